@@ -134,7 +134,7 @@ OPTION_FAULTS = {
 
 
 def actions(name, arg=None, msg=None):
-    """Scenario actions for a named fault; msg is a Message or message spec."""
+    """Scenario actions for a named fault; msg is a Message or message data."""
     if name not in FAULTS:
         raise FaultError("unknown fault %r (known: %s)" % (name, ", ".join(sorted(FAULTS))))
     if msg is not None and not isinstance(msg, Message):

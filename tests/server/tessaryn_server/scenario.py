@@ -65,19 +65,19 @@ def parse_value(value):
         raise ScenarioError(str(e))
 
 
-def parse_message(spec):
-    if isinstance(spec, Message):
-        return spec
-    if isinstance(spec, dict):
-        items = list(spec.items())
-    elif isinstance(spec, (list, tuple)):
+def parse_message(item):
+    if isinstance(item, Message):
+        return item
+    if isinstance(item, dict):
+        items = list(item.items())
+    elif isinstance(item, (list, tuple)):
         items = []
-        for pair in spec:
+        for pair in item:
             if not isinstance(pair, (list, tuple)) or len(pair) != 2:
                 raise ScenarioError("a message pair is [name, value]: %r" % (pair,))
             items.append(pair)
     else:
-        raise ScenarioError("a message is an object or a list of pairs: %r" % (spec,))
+        raise ScenarioError("a message is an object or a list of pairs: %r" % (item,))
     return Message((parse_value(n), parse_value(v)) for n, v in items)
 
 
@@ -131,48 +131,48 @@ class ProtocolConfig:
 SIMPLE_ACTIONS = {"release", "release2", "protocol", "compress1", "close", "drop"}
 
 
-def parse_actions(specs):
+def parse_actions(items):
     """A reply list to a flat list of action dicts {"op": ...}."""
-    if not isinstance(specs, list):
-        raise ScenarioError("a reply is a list of actions: %r" % (specs,))
+    if not isinstance(items, list):
+        raise ScenarioError("a reply is a list of actions: %r" % (items,))
     out = []
-    for spec in specs:
-        out += parse_action(spec)
+    for item in items:
+        out += parse_action(item)
     return out
 
 
-def parse_action(spec):
-    if isinstance(spec, str):
-        if spec in ("release", "release2"):
-            return [{"op": "send", "msg": Message.make(spec)}]
-        if spec in SIMPLE_ACTIONS:
-            return [{"op": spec}]
-        raise ScenarioError("unknown action %r" % spec)
-    if not isinstance(spec, dict):
-        raise ScenarioError("an action is a name or an object: %r" % (spec,))
-    if "send" in spec:
-        return [{"op": "send", "msg": parse_message(spec["send"])}]
-    if "protocol" in spec:
-        return [{"op": "protocol", "overrides": dict(spec["protocol"])}]
-    if "sleep" in spec:
-        return [{"op": "sleep", "seconds": float(spec["sleep"])}]
-    if "raw" in spec:
-        raw = spec["raw"]
+def parse_action(item):
+    if isinstance(item, str):
+        if item in ("release", "release2"):
+            return [{"op": "send", "msg": Message.make(item)}]
+        if item in SIMPLE_ACTIONS:
+            return [{"op": item}]
+        raise ScenarioError("unknown action %r" % item)
+    if not isinstance(item, dict):
+        raise ScenarioError("an action is a name or an object: %r" % (item,))
+    if "send" in item:
+        return [{"op": "send", "msg": parse_message(item["send"])}]
+    if "protocol" in item:
+        return [{"op": "protocol", "overrides": dict(item["protocol"])}]
+    if "sleep" in item:
+        return [{"op": "sleep", "seconds": float(item["sleep"])}]
+    if "raw" in item:
+        raw = item["raw"]
         return [{"op": "raw", "data": raw if isinstance(raw, bytes) else bytes.fromhex(raw),
-                 "label": spec.get("label", "raw")}]
-    if "flush1" in spec:
-        msg = dict(spec["flush1"])
+                 "label": item.get("label", "raw")}]
+    if "flush1" in item:
+        msg = dict(item["flush1"])
         msg["func"] = "flush1"
-        out = [{"op": "flush1", "msg": parse_message(msg)}] * int(spec.get("count", 1))
-        if spec.get("wait"):
+        out = [{"op": "flush1", "msg": parse_message(msg)}] * int(item.get("count", 1))
+        if item.get("wait"):
             out.append({"op": "wait_flush"})
         return out
-    if "fault" in spec:
+    if "fault" in item:
         try:
-            return parse_actions(faults.actions(spec["fault"], spec.get("arg"), spec.get("msg")))
+            return parse_actions(faults.actions(item["fault"], item.get("arg"), item.get("msg")))
         except faults.FaultError as e:
             raise ScenarioError(str(e))
-    raise ScenarioError("unknown action %r" % (spec,))
+    raise ScenarioError("unknown action %r" % (item,))
 
 
 class Step:
