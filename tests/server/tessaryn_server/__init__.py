@@ -1,0 +1,1 @@
+"""A scripted Tessaryn server for the client's tests."""

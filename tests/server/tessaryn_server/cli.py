@@ -1,0 +1,106 @@
+"""Command line of the test server."""
+
+import argparse
+import os
+import sys
+
+from . import faults
+from .record import Recorder
+from .scenario import Scenario, ScenarioError
+from .server import Server
+
+
+def fault_help():
+    rows = [(n, h) for n, (h, _) in faults.FAULTS.items()] + list(faults.OPTION_FAULTS.items())
+    return "\n".join("  %-18s %s" % row for row in rows)
+
+
+def build_parser():
+    p = argparse.ArgumentParser(
+        prog="tessaryn_server",
+        description="Scripted Tessaryn server for the client's tests.",
+        epilog="faults (--fault NAME[=ARG], the answer to the first user-* command):\n" + fault_help(),
+        formatter_class=argparse.RawDescriptionHelpFormatter)
+    io = p.add_argument_group("transport")
+    io.add_argument("--host", default="127.0.0.1", help="address to listen on (127.0.0.1)")
+    io.add_argument("--port", type=int, default=0, help="TCP port; 0 picks a free one (0)")
+    io.add_argument("--port-file", help="write the port there once listening")
+    io.add_argument("--stdio", action="store_true", help="speak over stdin/stdout instead of TCP")
+    run = p.add_argument_group("run")
+    run.add_argument("--scenario", help="JSON scenario file")
+    run.add_argument("--fault", help="NAME[=ARG]: inject a fault, see below")
+    run.add_argument("--record", help="write the record of the run there")
+    run.add_argument("--idle-timeout", type=float, default=10.0,
+                     help="exit after this many seconds without traffic; 0 never (10)")
+    run.add_argument("--connections", type=int, help="exit after this many connections ended")
+    run.add_argument("--delay", type=float, help="seconds to wait before every answer")
+    run.add_argument("--keep-open", action="store_true", help="do not close after the client's release2")
+    proto = p.add_argument_group("protocol answer")
+    proto.add_argument("--level", type=int, help="server2 level; 0 announces none (40)")
+    proto.add_argument("--server", help="old-style 'server' variable")
+    proto.add_argument("--security", type=int, help="security level")
+    proto.add_argument("--xfiles", type=int, help="file-type name set")
+    proto.add_argument("--nocase", action="store_true", help="announce a case-insensitive server")
+    proto.add_argument("--unicode", action="store_true", help="announce a Unicode server")
+    return p
+
+
+def make_scenario(args):
+    if args.scenario and args.fault:
+        raise ScenarioError("--scenario and --fault do not go together; put the fault in the scenario")
+    scenario = Scenario.load(args.scenario) if args.scenario else Scenario({"strict": False})
+    if args.fault:
+        name, _, arg = args.fault.partition("=")
+        arg = arg or None
+        if name == "slow":
+            scenario.delay = float(arg or 1)
+        elif name == "no-close":
+            scenario.keep_open = True
+        else:
+            try:
+                scenario = Scenario({"strict": False, "steps": [
+                    {"expect": "user-*", "reply": faults.actions(name, arg)}]})
+            except faults.FaultError as e:
+                raise ScenarioError(str(e))
+            if args.connections is None:
+                scenario.connections = 1
+    overrides = {k: getattr(args, k) for k in ("level", "server", "security", "xfiles")
+                 if getattr(args, k) is not None}
+    if args.nocase:
+        overrides["nocase"] = True
+    if args.unicode:
+        overrides["unicode"] = True
+    scenario.protocol = scenario.protocol.with_overrides(overrides)
+    if args.delay is not None:
+        scenario.delay = args.delay
+    if args.keep_open:
+        scenario.keep_open = True
+    if args.connections is not None:
+        scenario.connections = args.connections
+    return scenario
+
+
+def write_port_file(path, port):
+    # Written whole, then renamed, so a fixture polling for it never reads half.
+    tmp = path + ".tmp"
+    with open(tmp, "w") as f:
+        f.write("%d\n" % port)
+    os.replace(tmp, path)
+
+
+def main(argv=None):
+    args = build_parser().parse_args(argv)
+    try:
+        scenario = make_scenario(args)
+    except ScenarioError as e:
+        print("tessaryn_server: %s" % e, file=sys.stderr)
+        return 2
+    server = Server(scenario, Recorder(args.record), idle_timeout=args.idle_timeout)
+    if args.stdio:
+        server.use_stdio()
+    else:
+        port = server.listen(args.host, args.port)
+        if args.port_file:
+            write_port_file(args.port_file, port)
+        print("listening %s %d" % (args.host, port), flush=True)
+    return server.run()
