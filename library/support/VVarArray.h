@@ -1,5 +1,6 @@
 // VVarArray: a VarArray whose elements a subclass knows how to order
-// and to free, with the sorted-array operations built on that.
+// and to free, with the sorted-array operations built on that. Delete it
+// as a VVarArray: its VarArray base has no virtual destructor.
 #pragma once
 
 #include "VarArray.h"
