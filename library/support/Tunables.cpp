@@ -269,12 +269,6 @@ Scaled ParseScaled(const char* p, const char* end, int64_t unit)
     return s;
 }
 
-bool NameIs(const char* name, const StrPtr& s)
-{
-    size_t n = size_t(s.Length());
-    return std::strlen(name) == n && std::memcmp(name, s.Text(), n) == 0;
-}
-
 bool InRange(int index) { return index >= 0 && index < T_COUNT; }
 
 void UnsetRow(Tunables::Row& r)
@@ -328,7 +322,7 @@ void Tunables::SetText(int index, const StrPtr& text)
 int Tunables::IndexOf(const StrPtr& name)
 {
     for (int i = 0; i < T_COUNT; ++i)
-        if (NameIs(rows[i].name, name))
+        if (name == rows[i].name)
             return i;
     return -1;
 }
