@@ -1,0 +1,215 @@
+#include "StrDict.h"
+
+#include <cstring>
+
+#include "Error.h"
+#include "MsgSupp.h"
+
+namespace
+{
+// name + index (+ ',' + second index) for the indexed variables of the
+// protocol. Short names stay on the stack; a long one still works.
+class IndexedKey
+{
+public:
+    IndexedKey(const StrPtr& name, int a) { Build(name, &a, 1); }
+    IndexedKey(const StrPtr& name, int a, int b)
+    {
+        int v[2] = {a, b};
+        Build(name, v, 2);
+    }
+    const StrPtr& Name() const { return view; }
+
+private:
+    void Build(const StrPtr& name, const int* index, int n)
+    {
+        char digits[2][24];
+        const char* text[2];
+        int len[2];
+        int total = name.Length() + (n - 1);
+        for (int i = 0; i < n; ++i)
+        {
+            text[i] = StrPtr::FormatInt64(index[i], digits[i] + sizeof digits[i]);
+            len[i] = int(digits[i] + sizeof digits[i] - 1 - text[i]);
+            total += len[i];
+        }
+        char* out = inlineBuf;
+        if (total >= int(sizeof inlineBuf))
+        {
+            heap.Clear();
+            out = heap.Alloc(total);
+            if (!out)
+                return;
+            heap.Terminate();
+        }
+        char* p = out;
+        if (name.Length())
+            std::memcpy(p, name.Text(), name.Length());
+        p += name.Length();
+        for (int i = 0; i < n; ++i)
+        {
+            if (i)
+                *p++ = ',';
+            std::memcpy(p, text[i], len[i]);
+            p += len[i];
+        }
+        *p = 0;
+        view.Set(out, total);
+    }
+
+    char inlineBuf[64];
+    StrBuf heap;
+    StrPtr view{"", 0};
+};
+} // namespace
+
+StrDict::~StrDict() = default;
+
+void StrDict::DoPut(const StrPtr&, const StrPtr&) {}
+
+bool StrDict::DoRemove(const StrPtr&) { return false; }
+
+int StrDict::DoEntryAt(int, StrPtr&, StrPtr&) { return 0; }
+
+void StrDict::DoClear() {}
+
+void StrDict::ReportMissing(const StrPtr& name, Error* e)
+{
+    if (e)
+        e->AddId(MsgSupp::NoParm) << name;
+}
+
+StrPtr* StrDict::FindAt(const char* name, int index)
+{
+    IndexedKey key(StrPtr(name), index);
+    return DoFind(key.Name());
+}
+
+StrPtr* StrDict::FindAt2(const char* name, int a, int b)
+{
+    IndexedKey key(StrPtr(name), a, b);
+    return DoFind(key.Name());
+}
+
+StrPtr* StrDict::Need(const char* name, Error* e)
+{
+    StrPtr n(name);
+    StrPtr* v = DoFind(n);
+    if (!v)
+        ReportMissing(n, e);
+    return v;
+}
+
+void StrDict::Put(const char* name, const char* value)
+{
+    if (value)
+        DoPut(StrPtr(name), StrPtr(value));
+}
+
+void StrDict::Put(const char* name, const StrPtr* value)
+{
+    if (value)
+        DoPut(StrPtr(name), *value);
+}
+
+void StrDict::PutInt(const char* name, int value)
+{
+    char digits[24];
+    char* text = StrPtr::FormatInt64(value, digits + sizeof digits);
+    DoPut(StrPtr(name), StrPtr(text, int(digits + sizeof digits - 1 - text)));
+}
+
+void StrDict::PutAt(const char* name, int index, const StrPtr& value)
+{
+    PutAt(StrPtr(name), index, value);
+}
+
+void StrDict::PutAt(const StrPtr& name, int index, const StrPtr& value)
+{
+    IndexedKey key(name, index);
+    DoPut(key.Name(), value);
+}
+
+void StrDict::PutAt2(const char* name, int a, int b, const StrPtr& value)
+{
+    IndexedKey key(StrPtr(name), a, b);
+    DoPut(key.Name(), value);
+}
+
+void StrDict::PutArgs(int count, const char* const* texts)
+{
+    StrPtr positional("", 0);
+    for (int i = 0; i < count; ++i)
+        if (texts[i])
+            DoPut(positional, StrPtr(texts[i]));
+}
+
+void StrDict::PutLine(const StrPtr& text)
+{
+    const char* p = text.Text();
+    const char* eq = p ? static_cast<const char*>(std::memchr(p, '=', text.Length())) : nullptr;
+    if (!eq)
+    {
+        DoPut(text, StrPtr("", 0));
+        return;
+    }
+    DoPut(StrPtr(p, int(eq - p)), StrPtr(eq + 1, int(text.End() - eq - 1)));
+}
+
+void StrDict::Replace(const char* name, const StrPtr* value)
+{
+    if (!value)
+        return;
+    StrPtr n(name);
+    // Every earlier entry goes, or a later find would still see one.
+    while (DoRemove(n))
+    {
+    }
+    DoPut(n, *value);
+}
+
+void StrDict::CopyFrom(StrDict& other)
+{
+    if (&other == this)
+        return;
+    DoClear();
+    StrPtr n, v;
+    for (int i = 0; other.DoEntryAt(i, n, v); ++i)
+        DoPut(n, v);
+}
+
+void StrDict::Load(FILE* f)
+{
+    // Lines longer than the buffer arrive in pieces, each taken as a line.
+    char line[4096];
+    while (std::fgets(line, sizeof line, f))
+    {
+        int len = int(std::strlen(line));
+        if (len && line[len - 1] == '\n')
+        {
+            --len;
+            if (len && line[len - 1] == '\r')
+                --len;
+        }
+        if (line[0] == '#')
+            continue;
+        const char* eq = static_cast<const char*>(std::memchr(line, '=', len));
+        if (!eq)
+            continue;
+        DoPut(StrPtr(line, int(eq - line)), StrPtr(eq + 1, int(line + len - eq - 1)));
+    }
+}
+
+void StrDict::Save(FILE* f)
+{
+    StrPtr n, v;
+    for (int i = 0; DoEntryAt(i, n, v); ++i)
+    {
+        if (n.Length())
+            std::fwrite(n.Text(), 1, n.Length(), f);
+        std::fputc('=', f);
+        if (v.Length())
+            std::fwrite(v.Text(), 1, v.Length(), f);
+        std::fputc('\n', f);
+    }
+}

@@ -1,0 +1,121 @@
+// StrDictTable: the entry table shared by StrBufDict (S = StrBuf, owned
+// copies) and StrPtrDict (S = StrPtr, views of the caller's bytes).
+//
+// Entries are made once and kept until the dictionary goes: a clear
+// only forgets them, and later puts reuse them and their buffers, so a
+// dictionary refilled for every message allocates only when it grows.
+#pragma once
+
+#include <cstring>
+
+#include "StrDict.h"
+#include "VarArray.h"
+
+template <class S>
+class StrDictTable : public StrDict
+{
+public:
+    StrDictTable() = default;
+    StrDictTable(const StrDictTable&) = delete;
+    StrDictTable& operator=(const StrDictTable&) = delete;
+    ~StrDictTable() override
+    {
+        for (int i = 0; i < allocated; ++i)
+            delete At(i);
+    }
+
+    int Count() const { return used; }
+
+protected:
+    struct Entry
+    {
+        S name;
+        S value;
+    };
+
+    Entry* At(int i) const { return static_cast<Entry*>(entries.At(i)); }
+
+    static bool Same(const StrPtr& a, const StrPtr& b)
+    {
+        return a.Length() == b.Length() &&
+               (!a.Length() || !std::memcmp(a.Text(), b.Text(), a.Length()));
+    }
+
+    static void Assign(StrPtr& to, const StrPtr& from)
+    {
+        if (from.Length())
+            to.Set(from);
+        else
+            to.Set("", 0);
+    }
+    static void Assign(StrBuf& to, const StrPtr& from)
+    {
+        if (from.Length())
+            to.Set(from);
+        else
+            to.Clear();
+    }
+
+    // The entry at index used, made when none is left over.
+    Entry* Next()
+    {
+        if (used == allocated)
+        {
+            entries.Put(new Entry);
+            ++allocated;
+        }
+        return At(used++);
+    }
+
+    Entry* Lookup(const StrPtr& name) const
+    {
+        for (int i = 0; i < used; ++i)
+            if (Same(At(i)->name, name))
+                return At(i);
+        return nullptr;
+    }
+
+    StrPtr* DoFind(const StrPtr& name) override
+    {
+        Entry* e = Lookup(name);
+        return e ? &e->value : nullptr;
+    }
+
+    // Always appends: a name put twice is there twice.
+    void DoPut(const StrPtr& name, const StrPtr& value) override
+    {
+        Entry* e = Next();
+        Assign(e->name, name);
+        Assign(e->value, value);
+    }
+
+    // The last entry takes the place of the removed one.
+    bool DoRemove(const StrPtr& name) override
+    {
+        for (int i = 0; i < used; ++i)
+        {
+            if (Same(At(i)->name, name))
+            {
+                entries.Exchange(i, used - 1);
+                --used;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    int DoEntryAt(int i, StrPtr& name, StrPtr& value) override
+    {
+        if (i < 0 || i >= used)
+            return 0;
+        name.Set(At(i)->name);
+        value.Set(At(i)->value);
+        return 1;
+    }
+
+    void DoClear() override { used = 0; }
+
+    VarArray entries;
+    int allocated = 0; // entries ever made
+    int used = 0;      // the first ones of entries
+};

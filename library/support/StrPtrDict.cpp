@@ -1,0 +1,3 @@
+#include "StrPtrDict.h"
+
+StrPtrDict::~StrPtrDict() = default;
