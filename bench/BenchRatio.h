@@ -12,16 +12,18 @@
 
 class RatioReporter : public benchmark::ConsoleReporter
 {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
         {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+            if (r.run_type != Run::RT_Iteration || r.error_occurred)
+                continue;
             std::string name = r.benchmark_name();
             size_t slash = name.rfind('/');
-            if (slash == std::string::npos) continue;
+            if (slash == std::string::npos)
+                continue;
             times[name.substr(0, slash)][name.substr(slash + 1)] = r.GetAdjustedCPUTime();
         }
     }
@@ -37,7 +39,7 @@ public:
         }
     }
 
-private:
+  private:
     std::map<std::string, std::map<std::string, double>> times;
 };
 
@@ -45,7 +47,8 @@ private:
     int main(int argc, char** argv)                                                                \
     {                                                                                              \
         benchmark::Initialize(&argc, argv);                                                        \
-        if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;                          \
+        if (benchmark::ReportUnrecognizedArguments(argc, argv))                                    \
+            return 1;                                                                              \
         RatioReporter reporter;                                                                    \
         benchmark::RunSpecifiedBenchmarks(&reporter);                                              \
         reporter.PrintRatios();                                                                    \
