@@ -166,6 +166,18 @@ void StrBuf::Terminate()
     }
 }
 
+void StrBuf::SetLength(int n)
+{
+    // Past the block a later growth would copy bytes that are not
+    // there; below 0 the terminator would land before the text.
+    if (n >= size)
+        n = size - 1;
+    if (n < 0)
+        n = 0;
+    length = n;
+    Terminate();
+}
+
 StrBuf& StrBuf::operator<<(int v) { return *this << static_cast<long long>(v); }
 
 StrBuf& StrBuf::operator<<(long long v)

@@ -56,12 +56,9 @@ public:
     // null when the string cannot grow that far.
     char* Alloc(int n);
     void Terminate();
-    // Sets the length (at most Size()-1) and terminates there.
-    void SetLength(int n)
-    {
-        length = n;
-        Terminate();
-    }
+    // Sets the length and terminates there. The length stays within
+    // the block: n is held to 0 .. Size()-1.
+    void SetLength(int n);
 
     StrBuf& operator<<(const char* s)
     {

@@ -37,7 +37,7 @@ int StrPtr::operator==(const StrPtr& s) const
 
 int StrPtr::HasSuffix(const char* bytes, int n) const
 {
-    return length >= n && std::memcmp(buffer + length - n, bytes, n) == 0;
+    return n >= 0 && length >= n && std::memcmp(buffer + length - n, bytes, n) == 0;
 }
 
 int StrPtr::StartsOf(const char* text) const
@@ -52,7 +52,8 @@ int StrPtr::StartsOf(const char* text) const
 
 void StrPtr::FillChar(char c, int n)
 {
-    std::memset(buffer, c, n < length ? n : length);
+    if (n > 0)
+        std::memset(buffer, c, n < length ? n : length);
 }
 
 int StrPtr::CompareN(const StrPtr& other) const

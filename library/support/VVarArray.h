@@ -1,12 +1,13 @@
 // VVarArray: a VarArray whose elements a subclass knows how to order
-// and to free, with the sorted-array operations built on that.
+// and to free, with the sorted-array operations built on that. Delete it
+// as a VVarArray: its VarArray base has no virtual destructor.
 #pragma once
 
 #include "VarArray.h"
 
 class VVarArray : public VarArray
 {
-public:
+  public:
     VVarArray() = default;
     explicit VVarArray(int capacity) : VarArray(capacity) {}
     virtual ~VVarArray() = default;
@@ -43,7 +44,7 @@ public:
     // Returns this array's new count. Any other mode changes nothing.
     int Merge(int mode, VVarArray& other);
 
-private:
+  private:
     void SortRange(void** a, int n) const;
     // True when the range ended up sorted within the move budget.
     bool TryInsertionSort(void** a, int n) const;

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <new>
 
+#include "DebugTrace.h"
+#include "Tunables.h"
+
 namespace
 {
 // Half again plus 75 slots, computed wide so a vast array caps at the
@@ -27,6 +30,8 @@ VarArray::VarArray(int initial)
 
 VarArray::~VarArray()
 {
+    if (Tunables::Get(DT_RECORDS) > 3)
+        DebugTrace::Printf("~VarArray %d/%d\n", count, capacity);
     delete[] elems;
 }
 
@@ -34,10 +39,14 @@ void** VarArray::AddSlot()
 {
     if (count >= capacity)
     {
-        if (capacity == INT_MAX) throw std::bad_alloc(); // as when the allocator gives up
+        if (capacity == INT_MAX)
+            throw std::bad_alloc(); // as when the allocator gives up
         int grown = Grown(capacity);
+        if (Tunables::Get(DT_RECORDS) > 4)
+            DebugTrace::Printf("VarArray extend %d\n", grown);
         void** slots = new void*[grown];
-        if (count) std::memcpy(slots, elems, sizeof(void*) * size_t(count));
+        if (count)
+            std::memcpy(slots, elems, sizeof(void*) * size_t(count));
         delete[] elems;
         elems = slots;
         capacity = grown;
@@ -47,7 +56,8 @@ void** VarArray::AddSlot()
 
 void* VarArray::Replace(int i, void* element)
 {
-    if (i < 0 || i >= count) return nullptr;
+    if (i < 0 || i >= count)
+        return nullptr;
     void* old = elems[i];
     elems[i] = element;
     return old;
@@ -55,7 +65,8 @@ void* VarArray::Replace(int i, void* element)
 
 void VarArray::Exchange(int i, int j)
 {
-    if (i < 0 || i >= count || j < 0 || j >= count) return;
+    if (i < 0 || i >= count || j < 0 || j >= count)
+        return;
     void* t = elems[i];
     elems[i] = elems[j];
     elems[j] = t;
@@ -63,14 +74,16 @@ void VarArray::Exchange(int i, int j)
 
 void VarArray::RemoveAt(int i)
 {
-    if (i < 0 || i >= count) return;
+    if (i < 0 || i >= count)
+        return;
     std::memmove(elems + i, elems + i + 1, sizeof(void*) * size_t(count - i - 1));
     --count;
 }
 
 void VarArray::SetCount(int n)
 {
-    if (n >= 0 && n < count) count = n;
+    if (n >= 0 && n < count)
+        count = n;
 }
 
 int VarArray::GrowSize(int needed) const

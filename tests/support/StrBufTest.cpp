@@ -108,6 +108,28 @@ TEST(StrBuf, SetAndExtendAndAlloc)
     EXPECT_EQ(s.Length(), 0);
 }
 
+TEST(StrBuf, SetLengthStaysInsideTheBlock)
+{
+    struct Row
+    {
+        int n, length;
+    } rows[] = {{3, 3}, {6, 6}, {7, 7}, {8, 7}, {100, 7}, {-5, 0}};
+    for (const Row& r : rows)
+    {
+        StrBuf s("abcdef"); // a block of 8
+        s.SetLength(r.n);
+        EXPECT_EQ(s.Length(), r.length) << r.n;
+        EXPECT_EQ(s.Text()[s.Length()], 0) << r.n;
+        s.Append(std::string(50, 'x').c_str()); // grows, copying the kept bytes
+        const int kept = r.length < 6 ? r.length : 6;
+        EXPECT_EQ(std::string(s.Text(), kept), std::string("abcdef", kept)) << r.n;
+    }
+    StrBuf empty;
+    empty.SetLength(4);
+    EXPECT_EQ(empty.Length(), 0);
+    EXPECT_EQ(empty.Size(), 0);
+}
+
 TEST(StrBuf, StripBlanks)
 {
     struct Row
@@ -164,6 +186,11 @@ TEST(StrPtr, EqualitySuffixAndStartsOf)
     EXPECT_EQ(abc.HasSuffix("bc", 2), 1);
     EXPECT_EQ(abc.HasSuffix("Bc", 2), 0);
     EXPECT_EQ(abc.HasSuffix("xabc", 4), 0);
+    EXPECT_EQ(abc.HasSuffix("c", -1), 0); // a negative count reads nothing
+    StrBuf filled("abc");
+    filled.FillChar('-', -1);
+    filled.FillChar('-', 2);
+    EXPECT_STREQ(filled.Text(), "--c");
     EXPECT_EQ(abc.StartsOf("abcdef"), 0);
     EXPECT_NE(abc.StartsOf("abd"), 0);
 }

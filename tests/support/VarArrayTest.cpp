@@ -2,16 +2,17 @@
 
 #include <string>
 
+#include "DebugTrace.h"
+#include "QxDebugConfig.h"
+#include "StrBuf.h"
 #include "StrPtrList.h"
+#include "Tunables.h"
 #include "VarArray.h"
 
 namespace
 {
 int tokens[400];
-void* Token(int i)
-{
-    return &tokens[i];
-}
+void* Token(int i) { return &tokens[i]; }
 } // namespace
 
 TEST(VarArray, GrowsByHalfAgainPlus75)
@@ -61,6 +62,38 @@ TEST(VarArray, IndicesOutsideTheCountChangeNothing)
     a.SetCount(1);
     EXPECT_EQ(a.Count(), 1);
     EXPECT_EQ(a.At(1), nullptr);
+}
+
+TEST(VarArray, TracesGrowthAndDestructionUnderRecordsDebugging)
+{
+    struct Row
+    {
+        int level;
+        const char* trace;
+    } rows[] = {
+        {3, ""},
+        {4, "~VarArray 76/187\n"},
+        {5, "VarArray extend 75\nVarArray extend 187\n~VarArray 76/187\n"},
+    };
+    for (const Row& r : rows)
+    {
+        std::string got;
+        {
+            QxDebugConfig capture;
+            capture.SetHook(
+                [](void* data, StrBuf* line) { *static_cast<std::string*>(data) += line->Text(); },
+                &got);
+            capture.Install();
+            Tunables::Set(DT_RECORDS, r.level);
+            {
+                VarArray a;
+                for (int i = 0; i < 76; ++i)
+                    a.Put(Token(i));
+            }
+            Tunables::Unset(StrPtr("records"));
+        }
+        EXPECT_EQ(got, r.trace) << "records=" << r.level;
+    }
 }
 
 TEST(VarArray, GrowSize)
