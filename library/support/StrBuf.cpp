@@ -115,7 +115,7 @@ void StrBuf::Set(const StrPtr& s)
 
 void StrBuf::Append(const char* s) { Append(s, static_cast<int>(std::strlen(s))); }
 
-void StrBuf::Append(const char* s, int n)
+void StrBuf::AppendGrowing(const char* s, int n)
 {
     char* old;
     char* at = Reserve(n, 1, &old);

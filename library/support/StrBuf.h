@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "StrPtr.h"
 
@@ -36,14 +37,30 @@ public:
     // Bytes allocated for text; 0 while the shared empty buffer is used.
     int Size() const { return size; }
 
-    void Clear() { length = 0; }
+    void Clear()
+    {
+        length = 0;
+        if (size)
+            buffer[0] = 0; // keeps Text() reading as the empty text
+    }
     void Set(const char* s);
     void Set(const char* s, int n);
     void Set(const StrPtr& s);
     void Set(const StrPtr* s) { Set(*s); }
 
     void Append(const char* s);
-    void Append(const char* s, int n);
+    void Append(const char* s, int n)
+    {
+        // The common case, room enough, stays inline and allocates nothing.
+        if (n >= 0 && unsigned(length) + unsigned(n) < unsigned(size))
+        {
+            std::memmove(buffer + length, s, size_t(n));
+            length += n;
+            buffer[length] = 0;
+            return;
+        }
+        AppendGrowing(s, n);
+    }
     void Append(const StrPtr* s) { Append(s->Text(), s->Length()); }
     // Append copies with an overlap-safe move. A source inside this
     // buffer is always safe, even when the buffer has to grow.
@@ -86,6 +103,7 @@ public:
 
 private:
     void Reset();
+    void AppendGrowing(const char* s, int n);
     // Makes room for `needed` bytes keeping the first `keep`; the old
     // block is handed back in *old for the caller to free after it has
     // copied its source. False (nothing changed) when needed is too big.

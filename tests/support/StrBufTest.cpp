@@ -101,6 +101,7 @@ TEST(StrBuf, SetAndExtendAndAlloc)
     s.Terminate();
     EXPECT_STREQ(s.Text(), "abz12");
     s.Clear();
+    EXPECT_STREQ(s.Text(), "");
     s << "n=" << -42 << StrPtr("!");
     EXPECT_STREQ(s.Text(), "n=-42!");
     StrBuf moved(std::move(s));
