@@ -434,7 +434,8 @@ int RegistryStore::Modify(Change change)
         return EACCES;
     size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0)
-        if (int rc = MakeDirectories(path.substr(0, slash), 0700))
+        // A store for everybody's reading lies in a directory they can enter.
+        if (int rc = MakeDirectories(path.substr(0, slash), (newMode & 0044) ? 0755 : 0700))
             return rc;
 
     FileLock lock(path + ".lock");

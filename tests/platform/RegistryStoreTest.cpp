@@ -254,6 +254,14 @@ TEST_F(RegistryStoreTest, FilesAreOwnerOnlyAndTheMachineHiveIsReadOnlyForUsers)
         ASSERT_TRUE(machine.Writable());
         ASSERT_EQ(machine.SetString("Software\\Tessaryn\\Environment", "QXUSER", "bob"), 0);
         EXPECT_EQ(ModeOf(machinePath), 0644u);
+
+        setenv("XDG_CONFIG_DIRS", (root + "/fresh").c_str(), 1);
+        RegistryStore fresh(RegistryStore::kMachine);
+        ASSERT_EQ(fresh.SetNumber("Software\\Tessaryn", "n", 1), 0);
+        EXPECT_EQ(ModeOf(fresh.Path()), 0644u);
+        mode_t mask = umask(022);
+        umask(mask);
+        EXPECT_EQ(ModeOf(root + "/fresh/tessaryn"), 0755u & ~mask);
     }
 }
 
