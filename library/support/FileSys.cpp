@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "CharSetCvt.h"
+#include "CharSetApi.h"
 #include "Error.h"
 #include "FileIO.h"
 #include "FileSysLocal.h"
@@ -733,16 +733,13 @@ FileSysType FileSys::DetectType(int scanSize)
         result = FST_TEXT;
     else
     {
-        std::unique_ptr<CharSetCvt> cvt(FileSysLocal::NewToUtf8(cs));
-        result = FST_TEXT;
-        if (cvt)
-        {
-            std::vector<char> out(size_t(n) * 3 + 4);
-            const char* s = reinterpret_cast<const char*>(p);
-            char* t = out.data();
-            cvt->Convert(s, s + n, t, out.data() + out.size());
-            result = cvt->LastError() == CharSetCvt::BadChar ? FST_TEXT : FST_UNICODE;
-        }
+        // A converter that takes the bytes makes it Unicode text; none at
+        // all leaves it plain text.
+        std::vector<char> out(size_t(n) * 3 + 4);
+        int produced = 0;
+        int r = FileSysLocal::ConvertToUtf8(cs, reinterpret_cast<const char*>(p), n, out.data(),
+                                            int(out.size()), &produced);
+        result = r == 0 ? FST_UNICODE : FST_TEXT;
     }
 
     if (candidate)
@@ -750,23 +747,18 @@ FileSysType FileSys::DetectType(int scanSize)
         // The candidate holds when the text converts and looks like
         // words: at least one blank in forty characters.
         result = candidate;
-        std::unique_ptr<CharSetCvt> cvt(FileSysLocal::NewToUtf8(cs));
-        if (cvt)
+        std::vector<char> out(size_t(n) * 2 + 4);
+        int produced = 0;
+        int r = FileSysLocal::ConvertToUtf8(cs, reinterpret_cast<const char*>(p), n, out.data(),
+                                            int(out.size()), &produced);
+        if (r == 1)
+            result = FST_BINARY;
+        else if (r == 0)
         {
-            cvt->ClearError();
-            std::vector<char> out(size_t(n) * 2 + 4);
-            const char* s = reinterpret_cast<const char*>(p);
-            char* t = out.data();
-            cvt->Convert(s, s + n, t, out.data() + out.size());
-            if (cvt->LastError() == CharSetCvt::BadChar)
+            int spaces = 0;
+            int chars = FileSysLocal::CountUtf8(out.data(), produced, &spaces);
+            if (40 * spaces < chars)
                 result = FST_BINARY;
-            else
-            {
-                int spaces = 0;
-                int chars = FileSysLocal::CountUtf8(out.data(), int(t - out.data()), &spaces);
-                if (40 * spaces < chars)
-                    result = FST_BINARY;
-            }
         }
     }
 

@@ -63,7 +63,12 @@ StrBuf FileSysLocal::CurrentDir()
 
 int FileSysLocal::GlobalCharSet() { return 0; }
 
-CharSetCvt* FileSysLocal::NewToUtf8(int /*from*/) { return nullptr; }
+int FileSysLocal::ConvertToUtf8(int /*from*/, const char* /*bytes*/, int /*n*/, char* /*out*/, int /*room*/,
+                                int* produced)
+{
+    *produced = 0;
+    return -1;
+}
 
 namespace
 {

@@ -6,8 +6,6 @@
 
 #include "StrBuf.h"
 
-class CharSetCvt;
-
 class FileSysLocal
 {
 public:
@@ -24,8 +22,12 @@ public:
 
     // The library's global character set (0 none until configured).
     static int GlobalCharSet();
-    // A new converter from the charset to UTF-8, or null.
-    static CharSetCvt* NewToUtf8(int from);
+    // Converts bytes of a charset to UTF-8 into [out, out + room) with a
+    // fresh converter (its start state not reset, so a byte-order mark
+    // converts like any character); *produced is the output's length.
+    // -1 when there is no converter for the charset, 1 for a character
+    // that is invalid or cannot be mapped, else 0.
+    static int ConvertToUtf8(int from, const char* bytes, int n, char* out, int room, int* produced);
     // 1 when the bytes are well-formed UTF-8; a sequence cut by the end
     // of the bytes counts as well-formed (the scan may stop inside it).
     static int Utf8Valid(const char* bytes, int n);
