@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 
 #include "CharSetCvtCp.h"
 #include "CharSetCvtEUCJP.h"
@@ -71,6 +72,20 @@ namespace
 {
 constexpr int kMaxBuffer = 0x7FFFFFFF - 2;
 
+// Whether a whole-text attempt that stopped partial should give up: the
+// input itself is cut short when the stop left room to spare, or when
+// it came at the same place again with room for any character (no
+// character or mark needs more than 5 bytes). A stop for want of room
+// is worth a larger buffer, even at the same place (a mark of 4 bytes
+// needs 5 of room).
+bool CutShort(const char* source, const char*& lastStop, long room)
+{
+    if (room > 10 || (source == lastStop && room >= 5))
+        return true;
+    lastStop = source;
+    return false;
+}
+
 // The next buffer size when an attempt ran out of room: doubled, or 0
 // when that would overflow.
 int Doubled(int size)
@@ -96,26 +111,22 @@ char* CharSetCvt::ConvertNew(const char* text, int length, int* outLength)
     const char* end = text + length;
     for (;;)
     {
-        char* buffer = new char[static_cast<size_t>(size) + 2];
+        std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(size) + 2]);
         const char* source = text;
-        char* target = buffer;
-        Convert(source, end, target, buffer + size);
+        char* target = buffer.get();
+        Convert(source, end, target, buffer.get() + size);
         if (source == end)
         {
             target[0] = target[1] = 0;
             if (outLength)
-                *outLength = static_cast<int>(target - buffer);
-            return buffer;
+                *outLength = static_cast<int>(target - buffer.get());
+            return buffer.release();
         }
-        delete[] buffer;
+        long room = buffer.get() + size - target;
         if (lastError == BadChar)
             return nullptr;
-        if (lastError == Partial)
-        {
-            if (source == lastStop)
-                return nullptr;
-            lastStop = source;
-        }
+        if (lastError == Partial && CutShort(source, lastStop, room))
+            return nullptr;
         size = Doubled(size);
         if (!size)
             return nullptr;
@@ -185,13 +196,8 @@ char* CharSetCvt::ConvertOwn(const char* text, int length, int* outLength, bool 
         }
         if (lastError == BadChar && !retry)
             return nullptr;
-        if (lastError == Partial)
-        {
-            // Room left over means the input itself is cut short.
-            if (targetEnd - target > 10 || source == lastStop)
-                return nullptr;
-            lastStop = source;
-        }
+        if (lastError == Partial && CutShort(source, lastStop, targetEnd - target))
+            return nullptr;
         int size = Doubled(ownBufferSize);
         if (!size)
             return nullptr;
