@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CharSetCvt.h"
+#include "CharSetUTF8.h"
 #include "CodePageTables.h"
 
 namespace
@@ -28,26 +29,8 @@ size_t TextBytes()
 
 void PutUtf8(std::string& s, unsigned cp)
 {
-    if (cp < 0x80)
-        s += char(cp);
-    else if (cp < 0x800)
-    {
-        s += char(0xC0 | cp >> 6);
-        s += char(0x80 | (cp & 0x3F));
-    }
-    else if (cp < 0x10000)
-    {
-        s += char(0xE0 | cp >> 12);
-        s += char(0x80 | (cp >> 6 & 0x3F));
-        s += char(0x80 | (cp & 0x3F));
-    }
-    else
-    {
-        s += char(0xF0 | cp >> 18);
-        s += char(0x80 | (cp >> 12 & 0x3F));
-        s += char(0x80 | (cp >> 6 & 0x3F));
-        s += char(0x80 | (cp & 0x3F));
-    }
+    unsigned char bytes[4];
+    s.append(reinterpret_cast<char*>(bytes), size_t(CharSetUTF8::EncodeUTF8(cp, bytes, bytes + 4)));
 }
 
 // Text of words: ASCII words and words from the pool of the target's

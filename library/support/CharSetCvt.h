@@ -122,6 +122,15 @@ public:
     CharStep* NewCharStep(const char* text) override;
 
 protected:
+    // A byte-order mark at the start of the text is dropped, once.
+    bool SkipStartMark(unsigned cp)
+    {
+        if (!atStart || cp != 0xFEFF)
+            return false;
+        atStart = 0;
+        return true;
+    }
+
     unsigned SaveState() const override { return unsigned(atStart); }
     void RestoreState(unsigned state) override { atStart = int(state & 1); }
 

@@ -2,25 +2,12 @@
 
 #include <cstring>
 
+#include "CharSetIO.h"
 #include "CharSetTrace.h"
-#include "CharSetUTF8.h"
 #include "CharStep.h"
 #include "CodeMap.h"
 
-using namespace CharSetUTF8;
-
-namespace
-{
-using uchar = unsigned char;
-
-// One map per pair table, made on first use and kept for the process.
-template <const CodePair* Table, const int* Count>
-const CodeMap* MapFor()
-{
-    static const CodeMap* map = new CodeMap(Table, *Count, 0xFFFD);
-    return map;
-}
-} // namespace
+using namespace CharSetIO;
 
 // ------------------------------------------------------- to UTF-8
 
@@ -34,56 +21,14 @@ void CharSetCvtCptoUTF8::FillLeadBytes()
 
 int CharSetCvtCptoUTF8::Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)
 {
-    const uchar* s = reinterpret_cast<const uchar*>(source);
-    const uchar* se = reinterpret_cast<const uchar*>(sourceEnd);
-    uchar* d = reinterpret_cast<uchar*>(target);
-    uchar* de = reinterpret_cast<uchar*>(targetEnd);
+    Span io(source, sourceEnd, target, targetEnd);
     const CodeMap& m = *map;
-    while (s < se)
-    {
-        unsigned b = *s;
-        if (b < 0x80)
-        {
-            if (d >= de)
-            {
-                lastError = Partial;
-                break;
-            }
-            *d++ = uchar(b);
-            ++s;
-            Counted(b);
-            continue;
-        }
-        int n = 1;
-        unsigned code = b;
-        if (lead[b])
-        {
-            if (se - s < 2)
-            {
-                lastError = Partial;
-                break;
-            }
-            code = b << 8 | s[1];
-            n = 2;
-        }
-        unsigned cp = m[code];
-        if (cp == 0xFFFD)
-        {
-            lastError = BadChar;
-            break;
-        }
-        int w = EncodeUTF8(cp, d, de);
-        if (!w)
-        {
-            lastError = Partial;
-            break;
-        }
-        d += w;
-        s += n;
-        Counted(cp);
-    }
-    source = reinterpret_cast<const char*>(s);
-    target = reinterpret_cast<char*>(d);
+    const bool* leads = lead;
+    DecodeCodes(
+        io, lastError, {line, charCount},
+        [leads](const unsigned char* s, const unsigned char* e) { return !leads[*s] ? 1 : e - s < 2 ? 0 : 2; },
+        [&m](const unsigned char* s, int n) { return n == 1 ? (*s < 0x80 ? *s : unsigned(m[*s])) : m[s[0] << 8 | s[1]]; });
+    io.Done(source, target);
     return 0;
 }
 
@@ -103,72 +48,13 @@ CharSetCvtUTF8toCp::CharSetCvtUTF8toCp(const CodePair* table, int tableSize) : t
 
 int CharSetCvtUTF8toCp::Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)
 {
-    const uchar* s = reinterpret_cast<const uchar*>(source);
-    const uchar* se = reinterpret_cast<const uchar*>(sourceEnd);
-    uchar* d = reinterpret_cast<uchar*>(target);
-    uchar* de = reinterpret_cast<uchar*>(targetEnd);
+    Span io(source, sourceEnd, target, targetEnd);
     const CodeMap& m = *map;
-    while (s < se)
-    {
-        unsigned c = *s;
-        if (c < 0x80)
-        {
-            if (d >= de)
-            {
-                lastError = Partial;
-                break;
-            }
-            *d++ = uchar(c);
-            ++s;
-            atStart = 0;
-            Counted(c);
-            continue;
-        }
-        unsigned cp;
-        int n = DecodeUTF8(s, se, cp, 3);
-        if (n <= 0)
-        {
-            lastError = n == kPartial ? Partial : BadChar;
-            break;
-        }
-        unsigned code = m[cp];
-        if (code == 0xFFFD)
-        {
-            if (atStart && cp == 0xFEFF)
-            {
-                s += n;
-                atStart = 0;
-                continue;
-            }
-            lastError = BadChar;
-            break;
-        }
-        if (code > 0xFF)
-        {
-            if (de - d < 2)
-            {
-                lastError = Partial;
-                break;
-            }
-            d[0] = uchar(code >> 8);
-            d[1] = uchar(code);
-            d += 2;
-        }
-        else
-        {
-            if (d >= de)
-            {
-                lastError = Partial;
-                break;
-            }
-            *d++ = uchar(code);
-        }
-        s += n;
-        atStart = 0;
-        Counted(cp);
-    }
-    source = reinterpret_cast<const char*>(s);
-    target = reinterpret_cast<char*>(d);
+    int& error = lastError;
+    EncodeCodes(
+        io, lastError, atStart, {line, charCount}, 0x80, [&m](unsigned cp) { return unsigned(m[cp]); },
+        [&error](Span& out, unsigned code) { return PutBytes(out, code, code > 0xFF ? 2 : 1, error); });
+    io.Done(source, target);
     return 0;
 }
 
@@ -187,7 +73,7 @@ void CharSetCvtUTF8toCp::TraceUnmapped(unsigned from, unsigned via, unsigned bac
 #define QUORL_CP_PAIR(Name, Dec, Enc, Step)                                                          \
     CharSetCvtCp##Name##toUTF8::CharSetCvtCp##Name##toUTF8() : CharSetCvtCptoUTF8(Dec, Dec##Count)   \
     {                                                                                                \
-        map = MapFor<Dec, &Dec##Count>();                                                            \
+        map = &SharedCodeMap<Dec, &Dec##Count>();                                                            \
         FillLeadBytes();                                                                             \
     }                                                                                                \
     CharSetCvt* CharSetCvtCp##Name##toUTF8::Duplicate() const { return new CharSetCvtCp##Name##toUTF8; } \
@@ -195,7 +81,7 @@ void CharSetCvtUTF8toCp::TraceUnmapped(unsigned from, unsigned via, unsigned bac
     CharStep* CharSetCvtCp##Name##toUTF8::NewCharStep(const char* text) { return new Step(text); }   \
     CharSetCvtUTF8toCp##Name::CharSetCvtUTF8toCp##Name() : CharSetCvtUTF8toCp(Enc, Enc##Count)       \
     {                                                                                                \
-        map = MapFor<Enc, &Enc##Count>();                                                            \
+        map = &SharedCodeMap<Enc, &Enc##Count>();                                                            \
     }                                                                                                \
     CharSetCvt* CharSetCvtUTF8toCp##Name::Duplicate() const { return new CharSetCvtUTF8toCp##Name; } \
     CharSetCvt* CharSetCvtUTF8toCp##Name::Reverse() const { return new CharSetCvtCp##Name##toUTF8; }

@@ -2,30 +2,16 @@
 
 #include <cstdio>
 
+#include "CharSetIO.h"
 #include "CharSetTrace.h"
-#include "CharSetUTF8.h"
 #include "CharStep.h"
 #include "CodeMap.h"
 #include "CodePageTables.h"
 
-using namespace CharSetUTF8;
+using namespace CharSetIO;
 
 namespace
 {
-using uchar = unsigned char;
-
-const CodeMap* DecodeMap()
-{
-    static const CodeMap* map = new CodeMap(eucjpDecode, eucjpDecodeCount, 0xFFFD);
-    return map;
-}
-
-const CodeMap* EncodeMap()
-{
-    static const CodeMap* map = new CodeMap(eucjpEncode, eucjpEncodeCount, 0xFFFD);
-    return map;
-}
-
 inline bool Gr(unsigned b)
 {
     return b >= 0xA1 && b <= 0xFE;
@@ -40,7 +26,7 @@ constexpr unsigned kUserLast = 0xE757;
 unsigned UserDefinedChar(unsigned row, unsigned cell, bool x0212)
 {
     if (row < 0xF5 || row > 0xFE || !Gr(cell))
-        return 0;
+        return 0xFFFD;
     return (x0212 ? kUser0212 : kUserFirst) + (row - 0xF5) * 94 + (cell - 0xA1);
 }
 
@@ -71,7 +57,7 @@ const char* CharSetCvtEUCJPtoUTF8::FormatEucCode(int code)
     return buffer;
 }
 
-CharSetCvtEUCJPtoUTF8::CharSetCvtEUCJPtoUTF8() : map(DecodeMap()) {}
+CharSetCvtEUCJPtoUTF8::CharSetCvtEUCJPtoUTF8() : map(&SharedCodeMap<eucjpDecode, &eucjpDecodeCount>()) {}
 
 CharSetCvt* CharSetCvtEUCJPtoUTF8::Duplicate() const
 {
@@ -90,75 +76,31 @@ CharStep* CharSetCvtEUCJPtoUTF8::NewCharStep(const char* text)
 
 int CharSetCvtEUCJPtoUTF8::Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)
 {
-    const uchar* s = reinterpret_cast<const uchar*>(source);
-    const uchar* se = reinterpret_cast<const uchar*>(sourceEnd);
-    uchar* d = reinterpret_cast<uchar*>(target);
-    uchar* de = reinterpret_cast<uchar*>(targetEnd);
+    Span io(source, sourceEnd, target, targetEnd);
     const CodeMap& m = *map;
-    while (s < se)
-    {
-        unsigned b = *s;
-        if (b <= 0x20)
-        {
-            if (d >= de)
-            {
-                lastError = Partial;
-                break;
-            }
-            *d++ = uchar(b);
-            ++s;
-            Counted(b);
-            continue;
-        }
-        int n = 1;
-        unsigned code = b, cp = 0;
-        if (b >= 0x7F)
-        {
-            n = b == 0x8F ? 3 : 2;
-            if (se - s < n)
-            {
-                lastError = Partial;
-                break;
-            }
-            // Only well-formed sequences: 8E 2E must not read as '.'.
-            bool ok;
-            if (b == 0x8E)
-            {
-                code = s[1];
-                ok = code >= 0xA1 && code <= 0xDF;
-            }
+    DecodeCodes(
+        io, lastError, {line, charCount},
+        [](const unsigned char* s, const unsigned char* e) {
+            int n = *s < 0x7F ? 1 : *s == 0x8F ? 3 : 2;
+            return e - s < n ? 0 : n;
+        },
+        // Only well-formed sequences: 8E 2E must not read as '.'.
+        [&m](const unsigned char* s, int n) {
+            unsigned b = s[0], cp = 0xFFFD;
+            if (n == 1)
+                cp = b <= 0x20 ? b : m[b];
+            else if (b == 0x8E)
+                cp = s[1] >= 0xA1 && s[1] <= 0xDF ? m[s[1]] : 0xFFFD;
             else if (b == 0x8F)
             {
-                code = (s[1] << 8 | s[2]) - 0x8080;
-                ok = Gr(s[1]) && Gr(s[2]);
+                if (Gr(s[1]) && Gr(s[2]) && (cp = m[(s[1] << 8 | s[2]) - 0x8080]) == 0xFFFD)
+                    cp = UserDefinedChar(s[1], s[2], true);
             }
-            else
-            {
-                code = b << 8 | s[1];
-                ok = Gr(b) && Gr(s[1]);
-            }
-            if (ok && (cp = m[code]) == 0xFFFD)
-                cp = b == 0x8E ? 0 : b == 0x8F ? UserDefinedChar(s[1], s[2], true) : UserDefinedChar(b, s[1], false);
-        }
-        else
-            cp = m[code];
-        if (!cp || cp == 0xFFFD)
-        {
-            lastError = BadChar;
-            break;
-        }
-        int w = EncodeUTF8(cp, d, de);
-        if (!w)
-        {
-            lastError = Partial;
-            break;
-        }
-        d += w;
-        s += n;
-        Counted(cp);
-    }
-    source = reinterpret_cast<const char*>(s);
-    target = reinterpret_cast<char*>(d);
+            else if (Gr(b) && Gr(s[1]) && (cp = m[b << 8 | s[1]]) == 0xFFFD)
+                cp = UserDefinedChar(b, s[1], false);
+            return cp;
+        });
+    io.Done(source, target);
     return 0;
 }
 
@@ -179,7 +121,7 @@ void CharSetCvtEUCJPtoUTF8::TraceUnmapped(unsigned from, unsigned via, unsigned 
     CharSetTrace::Printf(" -> U+%04x -> %s\n", via & 0xFFFF, FormatEucCode(int(back)));
 }
 
-CharSetCvtUTF8toEUCJP::CharSetCvtUTF8toEUCJP() : map(EncodeMap()) {}
+CharSetCvtUTF8toEUCJP::CharSetCvtUTF8toEUCJP() : map(&SharedCodeMap<eucjpEncode, &eucjpEncodeCount>()) {}
 
 CharSetCvt* CharSetCvtUTF8toEUCJP::Duplicate() const
 {
@@ -193,90 +135,28 @@ CharSetCvt* CharSetCvtUTF8toEUCJP::Reverse() const
 
 int CharSetCvtUTF8toEUCJP::Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)
 {
-    const uchar* s = reinterpret_cast<const uchar*>(source);
-    const uchar* se = reinterpret_cast<const uchar*>(sourceEnd);
-    uchar* d = reinterpret_cast<uchar*>(target);
-    uchar* de = reinterpret_cast<uchar*>(targetEnd);
+    Span io(source, sourceEnd, target, targetEnd);
     const CodeMap& m = *map;
-    while (s < se)
-    {
-        unsigned c = *s;
-        if (c <= 0x20)
-        {
-            if (d >= de)
-            {
-                lastError = Partial;
-                break;
-            }
-            *d++ = uchar(c);
-            ++s;
-            atStart = 0;
-            Counted(c);
-            continue;
-        }
-        unsigned cp;
-        int n = DecodeUTF8(s, se, cp, 3);
-        if (n <= 0)
-        {
-            lastError = n == kPartial ? Partial : BadChar;
-            break;
-        }
-        unsigned code = m[cp];
-        if (code == 0xFFFD)
-        {
-            if (cp >= kUserFirst && cp <= kUserLast)
+    int& error = lastError;
+    EncodeCodes(
+        io, lastError, atStart, {line, charCount}, 0x21,
+        [&m](unsigned cp) {
+            unsigned code = m[cp];
+            if (code == 0xFFFD && cp >= kUserFirst && cp <= kUserLast)
             {
                 bool x0212 = cp >= kUser0212;
                 unsigned h = cp - (x0212 ? kUser0212 : kUserFirst);
-                code = (0xF5 + h / 94) << 8 | (0xA1 + h % 94);
-                if (x0212)
-                    code -= 0x8080;
+                code = ((0xF5 + h / 94) << 8 | (0xA1 + h % 94)) - (x0212 ? 0x8080 : 0);
             }
-            else if (atStart && cp == 0xFEFF)
-            {
-                s += n;
-                atStart = 0;
-                continue;
-            }
-        }
-        if (code == 0xFFFD || !Encodable(code))
-        {
-            lastError = BadChar;
-            break;
-        }
-        int w = code <= 0x7E ? 1 : code <= 0xDF ? 2 : code < 0xA100 ? 3 : 2;
-        if (de - d < w)
-        {
-            lastError = Partial;
-            break;
-        }
-        if (code <= 0x7E)
-            *d++ = uchar(code);
-        else if (code <= 0xDF)
-        {
-            d[0] = 0x8E;
-            d[1] = uchar(code);
-            d += 2;
-        }
-        else if (code < 0xA100)
-        {
-            d[0] = 0x8F;
-            d[1] = uchar((code >> 8) | 0x80);
-            d[2] = uchar((code & 0xFF) | 0x80);
-            d += 3;
-        }
-        else
-        {
-            d[0] = uchar(code >> 8);
-            d[1] = uchar(code);
-            d += 2;
-        }
-        s += n;
-        atStart = 0;
-        Counted(cp);
-    }
-    source = reinterpret_cast<const char*>(s);
-    target = reinterpret_cast<char*>(d);
+            return code == 0xFFFD || Encodable(code) ? code : 0xFFFDu;
+        },
+        [&error](Span& out, unsigned code) {
+            return code <= 0x7E    ? PutBytes(out, code, 1, error)
+                   : code <= 0xDF  ? PutBytes(out, 0x8E00 | code, 2, error)
+                   : code < 0xA100 ? PutBytes(out, 0x8F8080 | code, 3, error)
+                                   : PutBytes(out, code, 2, error);
+        });
+    io.Done(source, target);
     return 0;
 }
 

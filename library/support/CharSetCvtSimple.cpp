@@ -1,11 +1,9 @@
 #include "CharSetCvtSimple.h"
 
-#include <cstring>
-
-#include "CharSetUTF8.h"
+#include "CharSetIO.h"
 #include "CodeMap.h"
 
-using namespace CharSetUTF8;
+using namespace CharSetIO;
 
 namespace
 {
@@ -24,22 +22,86 @@ const CodeMap* MapOf(const SimpleCodePage* page)
     return maps[page - simpleCodePages];
 }
 
-// Copies a run of ASCII bytes, counting lines; answers the new source.
-inline const uchar* CopyAscii(const uchar* s, const uchar* se, uchar*& d, const uchar* de, int& line, int& charCount)
+// Copies a run of ASCII bytes, counting its lines.
+void CopyAscii(Span& io, Counters& count)
 {
-    long room = de - d;
-    const uchar* stop = se - s > room ? s + room : se;
-    const uchar* run = s;
-    while (s < stop && *s < 0x80)
-        *d++ = *s++;
-    for (const uchar* p = run; (p = static_cast<const uchar*>(std::memchr(p, '\n', size_t(s - p)))); ++p)
+    long room = io.de - io.d;
+    const uchar* stop = io.se - io.s > room ? io.s + room : io.se;
+    const uchar* run = io.s;
+    while (io.s < stop && *io.s < 0x80)
+        *io.d++ = *io.s++;
+    count.Run(run, io.s);
+}
+
+// UTF-8 to one byte per character: byteOf(cp) is the byte, or 0xFFFD.
+template <class ByteOf>
+void Encode(Span& io, int& error, Counters&& count, int& atStart, int maxLength, ByteOf byteOf)
+{
+    while (io.s < io.se)
     {
-        ++line;
-        charCount = 0;
-        run = p + 1;
+        if (io.d >= io.de)
+        {
+            error = CharSetCvt::Partial;
+            break;
+        }
+        if (*io.s < 0x80)
+        {
+            CopyAscii(io, count);
+            atStart = 0;
+            continue;
+        }
+        unsigned cp;
+        int n = ReadUTF8(io, cp, maxLength, error);
+        if (!n)
+            break;
+        unsigned b = byteOf(cp);
+        if (b == 0xFFFD)
+        {
+            if (atStart && cp == 0xFEFF)
+            {
+                io.s += n;
+                atStart = 0;
+                continue;
+            }
+            error = CharSetCvt::BadChar;
+            break;
+        }
+        *io.d++ = uchar(b);
+        io.s += n;
+        atStart = 0;
+        count(cp);
     }
-    charCount += int(s - run);
-    return s;
+}
+
+// One byte per character to UTF-8: ucsOf(byte) is the character, or
+// 0xFFFD.
+template <class UcsOf>
+void Decode(Span& io, int& error, Counters&& count, UcsOf ucsOf)
+{
+    while (io.s < io.se)
+    {
+        if (io.d >= io.de)
+        {
+            error = CharSetCvt::Partial;
+            break;
+        }
+        unsigned b = *io.s;
+        if (b < 0x80)
+        {
+            CopyAscii(io, count);
+            continue;
+        }
+        unsigned cp = ucsOf(b);
+        if (cp == 0xFFFD)
+        {
+            error = CharSetCvt::BadChar;
+            break;
+        }
+        if (!PutUTF8(io, cp, error))
+            break;
+        ++io.s;
+        count(cp);
+    }
 }
 } // namespace
 
@@ -59,49 +121,10 @@ CharSetCvt* CharSetCvtUTF8toSimple::Reverse() const
 
 int CharSetCvtUTF8toSimple::Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)
 {
-    const uchar* s = reinterpret_cast<const uchar*>(source);
-    const uchar* se = reinterpret_cast<const uchar*>(sourceEnd);
-    uchar* d = reinterpret_cast<uchar*>(target);
-    uchar* de = reinterpret_cast<uchar*>(targetEnd);
-    while (s < se)
-    {
-        if (d >= de)
-        {
-            lastError = Partial;
-            break;
-        }
-        if (*s < 0x80)
-        {
-            s = CopyAscii(s, se, d, de, line, charCount);
-            atStart = 0;
-            continue;
-        }
-        unsigned cp;
-        int n = DecodeUTF8(s, se, cp, 3);
-        if (n <= 0)
-        {
-            lastError = n == kPartial ? Partial : BadChar;
-            break;
-        }
-        unsigned b = (*map)[cp];
-        if (b == 0xFFFD)
-        {
-            if (atStart && cp == 0xFEFF)
-            {
-                s += n;
-                atStart = 0;
-                continue;
-            }
-            lastError = BadChar;
-            break;
-        }
-        *d++ = uchar(b);
-        s += n;
-        atStart = 0;
-        Counted(cp);
-    }
-    source = reinterpret_cast<const char*>(s);
-    target = reinterpret_cast<char*>(d);
+    Span io(source, sourceEnd, target, targetEnd);
+    const CodeMap& m = *map;
+    Encode(io, lastError, {line, charCount}, atStart, 3, [&m](unsigned cp) { return unsigned(m[cp]); });
+    io.Done(source, target);
     return 0;
 }
 
@@ -117,43 +140,11 @@ CharSetCvt* CharSetCvtSimpletoUTF8::Reverse() const
 
 int CharSetCvtSimpletoUTF8::Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)
 {
-    const uchar* s = reinterpret_cast<const uchar*>(source);
-    const uchar* se = reinterpret_cast<const uchar*>(sourceEnd);
-    uchar* d = reinterpret_cast<uchar*>(target);
-    uchar* de = reinterpret_cast<uchar*>(targetEnd);
-    const int first = codePage->firstByte;
+    Span io(source, sourceEnd, target, targetEnd);
+    const unsigned first = unsigned(codePage->firstByte);
     const uint16_t* bytes = codePage->bytes;
-    while (s < se)
-    {
-        if (d >= de)
-        {
-            lastError = Partial;
-            break;
-        }
-        unsigned b = *s;
-        if (b < 0x80)
-        {
-            s = CopyAscii(s, se, d, de, line, charCount);
-            continue;
-        }
-        unsigned cp = b < unsigned(first) ? 0xFFFD : bytes[b - first];
-        if (cp == 0xFFFD)
-        {
-            lastError = BadChar;
-            break;
-        }
-        int w = EncodeUTF8(cp, d, de);
-        if (!w)
-        {
-            lastError = Partial;
-            break;
-        }
-        d += w;
-        ++s;
-        Counted(cp);
-    }
-    source = reinterpret_cast<const char*>(s);
-    target = reinterpret_cast<char*>(d);
+    Decode(io, lastError, {line, charCount}, [first, bytes](unsigned b) { return b < first ? 0xFFFDu : bytes[b - first]; });
+    io.Done(source, target);
     return 0;
 }
 
@@ -171,48 +162,9 @@ CharSetCvt* CharSetCvtUTF8to8859_1::Reverse() const
 
 int CharSetCvtUTF8to8859_1::Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)
 {
-    const uchar* s = reinterpret_cast<const uchar*>(source);
-    const uchar* se = reinterpret_cast<const uchar*>(sourceEnd);
-    uchar* d = reinterpret_cast<uchar*>(target);
-    uchar* de = reinterpret_cast<uchar*>(targetEnd);
-    while (s < se)
-    {
-        if (d >= de)
-        {
-            lastError = Partial;
-            break;
-        }
-        if (*s < 0x80)
-        {
-            s = CopyAscii(s, se, d, de, line, charCount);
-            atStart = 0;
-            continue;
-        }
-        unsigned cp;
-        int n = DecodeUTF8(s, se, cp);
-        if (n <= 0)
-        {
-            lastError = n == kPartial ? Partial : BadChar;
-            break;
-        }
-        if (cp > 0xFF)
-        {
-            if (atStart && cp == 0xFEFF)
-            {
-                s += n;
-                atStart = 0;
-                continue;
-            }
-            lastError = BadChar;
-            break;
-        }
-        *d++ = uchar(cp);
-        s += n;
-        atStart = 0;
-        Counted(cp);
-    }
-    source = reinterpret_cast<const char*>(s);
-    target = reinterpret_cast<char*>(d);
+    Span io(source, sourceEnd, target, targetEnd);
+    Encode(io, lastError, {line, charCount}, atStart, 4, [](unsigned cp) { return cp <= 0xFF ? cp : 0xFFFDu; });
+    io.Done(source, target);
     return 0;
 }
 
@@ -228,35 +180,8 @@ CharSetCvt* CharSetCvt8859_1toUTF8::Reverse() const
 
 int CharSetCvt8859_1toUTF8::Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)
 {
-    const uchar* s = reinterpret_cast<const uchar*>(source);
-    const uchar* se = reinterpret_cast<const uchar*>(sourceEnd);
-    uchar* d = reinterpret_cast<uchar*>(target);
-    uchar* de = reinterpret_cast<uchar*>(targetEnd);
-    while (s < se)
-    {
-        if (d >= de)
-        {
-            lastError = Partial;
-            break;
-        }
-        unsigned b = *s;
-        if (b < 0x80)
-        {
-            s = CopyAscii(s, se, d, de, line, charCount);
-            continue;
-        }
-        if (de - d < 2)
-        {
-            lastError = Partial;
-            break;
-        }
-        d[0] = uchar(b < 0xC0 ? 0xC2 : 0xC3);
-        d[1] = uchar(b < 0xC0 ? b : b - 0x40);
-        d += 2;
-        ++s;
-        Counted(b);
-    }
-    source = reinterpret_cast<const char*>(s);
-    target = reinterpret_cast<char*>(d);
+    Span io(source, sourceEnd, target, targetEnd);
+    Decode(io, lastError, {line, charCount}, [](unsigned b) { return b; });
+    io.Done(source, target);
     return 0;
 }

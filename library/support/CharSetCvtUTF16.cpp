@@ -1,11 +1,9 @@
 #include "CharSetCvtUTF16.h"
 
-#include <cstring>
-
-#include "CharSetUTF8.h"
+#include "CharSetIO.h"
 #include "CharStep.h"
 
-using namespace CharSetUTF8;
+using namespace CharSetIO;
 
 namespace
 {
@@ -29,6 +27,9 @@ inline unsigned Get16(const uchar* s, int little)
 {
     return little ? unsigned(s[0]) | unsigned(s[1]) << 8 : unsigned(s[0]) << 8 | s[1];
 }
+
+template <int Unit>
+inline void PutUnit(uchar* d, unsigned u, int little);
 
 inline void Put32(uchar* d, unsigned u, int little)
 {
@@ -54,6 +55,24 @@ inline unsigned Get32(const uchar* s, int little)
                   : unsigned(s[0]) << 24 | unsigned(s[1]) << 16 | unsigned(s[2]) << 8 | s[3];
 }
 
+template <>
+inline void PutUnit<2>(uchar* d, unsigned u, int little)
+{
+    Put16(d, u, little);
+}
+
+template <>
+inline void PutUnit<4>(uchar* d, unsigned u, int little)
+{
+    Put32(d, u, little);
+}
+
+template <int Unit>
+inline unsigned GetUnit(const uchar* s, int little)
+{
+    return Unit == 2 ? Get16(s, little) : Get32(s, little);
+}
+
 // What the decoders refuse besides ill-formed units: surrogates and the
 // noncharacters U+FDD0-U+FDEF.
 inline bool Refused(unsigned cp)
@@ -73,328 +92,170 @@ private:
 };
 } // namespace
 
-// ------------------------------------------------------------ to UTF-16
+// ------------------------------------------------------- shared loops
 
-CharSetCvt* CharSetCvtUTF816::Duplicate() const
+template <int Unit>
+void CharSetCvtUTF16::Encode(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)
 {
-    return new CharSetCvtUTF816(configuredOrder, withBom);
-}
-
-CharSetCvt* CharSetCvtUTF816::Reverse() const
-{
-    return new CharSetCvtUTF168(configuredOrder, withBom);
-}
-
-int CharSetCvtUTF816::Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)
-{
-    const uchar* s = reinterpret_cast<const uchar*>(source);
-    const uchar* se = reinterpret_cast<const uchar*>(sourceEnd);
-    uchar* d = reinterpret_cast<uchar*>(target);
-    uchar* de = reinterpret_cast<uchar*>(targetEnd);
+    Span io(source, sourceEnd, target, targetEnd);
+    Counters count(line, charCount);
     const int little = currentOrder;
     if (atStart && withBom && !markWritten)
     {
-        if (de - d < 3)
+        // Room for the mark and then some.
+        if (io.de - io.d < Unit + 1)
         {
             lastError = Partial;
-            return 0;
+            return;
         }
-        Put16(d, 0xFEFF, little);
-        d += 2;
+        PutUnit<Unit>(io.d, 0xFEFF, little);
+        io.d += Unit;
         markWritten = 1;
     }
-    while (s < se)
+    while (io.s < io.se)
     {
-        unsigned c = *s;
-        if (c < 0x80)
+        if (*io.s < 0x80)
         {
             // Runs of ASCII, the common case.
-            if (de - d < 2)
+            long room = (io.de - io.d) / Unit;
+            if (!room)
             {
                 lastError = Partial;
                 break;
             }
-            const uchar* run = s;
-            long room = (de - d) / 2;
-            const uchar* stop = se - s > room ? s + room : se;
-            if (little)
-                while (s < stop && *s < 0x80)
-                {
-                    d[0] = *s++;
-                    d[1] = 0;
-                    d += 2;
-                }
-            else
-                while (s < stop && *s < 0x80)
-                {
-                    d[0] = 0;
-                    d[1] = *s++;
-                    d += 2;
-                }
-            for (const uchar* p = run; (p = static_cast<const uchar*>(std::memchr(p, '\n', size_t(s - p)))); ++p)
+            const uchar* run = io.s;
+            const uchar* stop = io.se - io.s > room ? io.s + room : io.se;
+            while (io.s < stop && *io.s < 0x80)
             {
-                ++line;
-                charCount = 0;
-                run = p + 1;
+                PutUnit<Unit>(io.d, *io.s++, little);
+                io.d += Unit;
             }
-            charCount += int(s - run);
+            count.Run(run, io.s);
             atStart = 0;
             continue;
         }
         unsigned cp;
-        int n = DecodeUTF8(s, se, cp);
-        if (n <= 0)
-        {
-            lastError = n == kPartial ? Partial : BadChar;
+        int n = ReadUTF8(io, cp, 4, lastError);
+        if (!n)
             break;
-        }
-        if (atStart && cp == 0xFEFF)
+        if (SkipStartMark(cp))
         {
-            s += n;
-            atStart = 0;
+            io.s += n;
             continue;
         }
-        if (cp > 0xFFFF)
+        bool pair = Unit == 2 && cp > 0xFFFF;
+        if (io.de - io.d < (pair ? 4 : Unit))
         {
-            if (de - d < 4)
-            {
-                lastError = Partial;
-                break;
-            }
-            Put16(d, 0xD7C0 + (cp >> 10), little);
-            Put16(d + 2, 0xDC00 + (cp & 0x3FF), little);
-            d += 4;
+            lastError = Partial;
+            break;
+        }
+        if (pair)
+        {
+            PutUnit<Unit>(io.d, 0xD7C0 + (cp >> 10), little);
+            PutUnit<Unit>(io.d + 2, 0xDC00 + (cp & 0x3FF), little);
+            io.d += 4;
         }
         else
         {
-            if (de - d < 2)
+            PutUnit<Unit>(io.d, cp, little);
+            io.d += Unit;
+        }
+        io.s += n;
+        atStart = 0;
+        count(cp);
+    }
+    io.Done(source, target);
+}
+
+template <int Unit>
+void CharSetCvtUTF16::Decode(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)
+{
+    Span io(source, sourceEnd, target, targetEnd);
+    Counters count(line, charCount);
+    if (atStart && io.se - io.s >= Unit)
+    {
+        unsigned u = GetUnit<Unit>(io.s, currentOrder);
+        if (u == 0xFEFF)
+            io.s += Unit;
+        else if (u == (Unit == 2 ? 0xFFFEu : 0xFFFE0000u))
+        {
+            currentOrder ^= 1;
+            io.s += Unit;
+        }
+        atStart = 0;
+    }
+    const int little = currentOrder;
+    while (io.se - io.s >= Unit)
+    {
+        unsigned cp = GetUnit<Unit>(io.s, little);
+        if (cp < 0x80 && io.d < io.de)
+        {
+            // Runs of ASCII, the common case; counted from the output.
+            unsigned char* run = io.d;
+            do
+            {
+                *io.d++ = static_cast<unsigned char>(cp);
+                io.s += Unit;
+            } while (io.se - io.s >= Unit && io.d < io.de && (cp = GetUnit<Unit>(io.s, little)) < 0x80);
+            count.Run(run, io.d);
+            continue;
+        }
+        int n = Unit;
+        if (Unit == 2 && cp >= 0xD800 && cp <= 0xDBFF)
+        {
+            if (io.se - io.s < 4)
             {
                 lastError = Partial;
                 break;
             }
-            Put16(d, cp, little);
-            d += 2;
+            unsigned low = Get16(io.s + 2, little);
+            if (low < 0xDC00 || low > 0xDFFF)
+            {
+                lastError = BadChar;
+                break;
+            }
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            n = 4;
         }
-        s += n;
-        atStart = 0;
-        Counted(cp);
+        // Beyond U+10FFFF there is no UTF-8 form.
+        else if (Refused(cp) || cp > 0x10FFFF)
+        {
+            lastError = BadChar;
+            break;
+        }
+        if (!PutUTF8(io, cp, lastError))
+            break;
+        io.s += n;
+        count(cp);
     }
-    source = reinterpret_cast<const char*>(s);
-    target = reinterpret_cast<char*>(d);
-    return 0;
+    // Bytes left over at the end: the unit is cut short.
+    if (!lastError && io.s < io.se && io.se - io.s < Unit && io.d < io.de)
+        lastError = Partial;
+    io.Done(source, target);
 }
 
-// ---------------------------------------------------------- from UTF-16
+// ------------------------------------------------------------ the four
 
-CharSetCvt* CharSetCvtUTF168::Duplicate() const
-{
-    return new CharSetCvtUTF168(configuredOrder, withBom);
-}
+#define QUORL_UTF_CVT(Name, Partner, Loop, Unit)                                                         \
+    CharSetCvt* Name::Duplicate() const { return new Name(configuredOrder, withBom); }                  \
+    CharSetCvt* Name::Reverse() const { return new Partner(configuredOrder, withBom); }                 \
+    int Name::Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)       \
+    {                                                                                                    \
+        Loop<Unit>(source, sourceEnd, target, targetEnd);                                                \
+        return 0;                                                                                        \
+    }
 
-CharSetCvt* CharSetCvtUTF168::Reverse() const
-{
-    return new CharSetCvtUTF816(configuredOrder, withBom);
-}
+QUORL_UTF_CVT(CharSetCvtUTF816, CharSetCvtUTF168, Encode, 2)
+QUORL_UTF_CVT(CharSetCvtUTF168, CharSetCvtUTF816, Decode, 2)
+QUORL_UTF_CVT(CharSetCvtUTF832, CharSetCvtUTF328, Encode, 4)
+QUORL_UTF_CVT(CharSetCvtUTF328, CharSetCvtUTF832, Decode, 4)
 
 CharStep* CharSetCvtUTF168::NewCharStep(const char* text)
 {
     return new CharStepUnits(text, 2);
 }
 
-int CharSetCvtUTF168::Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)
-{
-    const uchar* s = reinterpret_cast<const uchar*>(source);
-    const uchar* se = reinterpret_cast<const uchar*>(sourceEnd);
-    uchar* d = reinterpret_cast<uchar*>(target);
-    uchar* de = reinterpret_cast<uchar*>(targetEnd);
-    if (atStart && se - s >= 2)
-    {
-        unsigned u = Get16(s, currentOrder);
-        if (u == 0xFEFF)
-            s += 2;
-        else if (u == 0xFFFE)
-        {
-            currentOrder ^= 1;
-            s += 2;
-        }
-        atStart = 0;
-    }
-    const int little = currentOrder;
-    while (se - s >= 2)
-    {
-        unsigned u = Get16(s, little);
-        if (u < 0x80)
-        {
-            if (d >= de)
-            {
-                lastError = Partial;
-                break;
-            }
-            *d++ = uchar(u);
-            s += 2;
-            Counted(u);
-            continue;
-        }
-        int n = 2;
-        unsigned cp = u;
-        if (u >= 0xD800 && u <= 0xDBFF)
-        {
-            if (se - s < 4)
-            {
-                lastError = Partial;
-                break;
-            }
-            unsigned low = Get16(s + 2, little);
-            if (low < 0xDC00 || low > 0xDFFF)
-            {
-                lastError = BadChar;
-                break;
-            }
-            cp = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-            n = 4;
-        }
-        else if (Refused(u))
-        {
-            lastError = BadChar;
-            break;
-        }
-        int w = EncodeUTF8(cp, d, de);
-        if (!w)
-        {
-            lastError = Partial;
-            break;
-        }
-        d += w;
-        s += n;
-        Counted(cp);
-    }
-    // An odd byte left at the end: the unit is cut short.
-    if (!lastError && s < se && se - s < 2 && d < de)
-        lastError = Partial;
-    source = reinterpret_cast<const char*>(s);
-    target = reinterpret_cast<char*>(d);
-    return 0;
-}
-
-// ------------------------------------------------------------ to UTF-32
-
-CharSetCvt* CharSetCvtUTF832::Duplicate() const
-{
-    return new CharSetCvtUTF832(configuredOrder, withBom);
-}
-
-CharSetCvt* CharSetCvtUTF832::Reverse() const
-{
-    return new CharSetCvtUTF328(configuredOrder, withBom);
-}
-
-int CharSetCvtUTF832::Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)
-{
-    const uchar* s = reinterpret_cast<const uchar*>(source);
-    const uchar* se = reinterpret_cast<const uchar*>(sourceEnd);
-    uchar* d = reinterpret_cast<uchar*>(target);
-    uchar* de = reinterpret_cast<uchar*>(targetEnd);
-    const int little = currentOrder;
-    if (atStart && withBom && !markWritten)
-    {
-        if (de - d < 5)
-        {
-            lastError = Partial;
-            return 0;
-        }
-        Put32(d, 0xFEFF, little);
-        d += 4;
-        markWritten = 1;
-    }
-    while (s < se)
-    {
-        unsigned cp;
-        int n = DecodeUTF8(s, se, cp);
-        if (n <= 0)
-        {
-            lastError = n == kPartial ? Partial : BadChar;
-            break;
-        }
-        if (atStart && cp == 0xFEFF)
-        {
-            s += n;
-            atStart = 0;
-            continue;
-        }
-        if (de - d < 4)
-        {
-            lastError = Partial;
-            break;
-        }
-        Put32(d, cp, little);
-        d += 4;
-        s += n;
-        atStart = 0;
-        Counted(cp);
-    }
-    source = reinterpret_cast<const char*>(s);
-    target = reinterpret_cast<char*>(d);
-    return 0;
-}
-
-// ---------------------------------------------------------- from UTF-32
-
-CharSetCvt* CharSetCvtUTF328::Duplicate() const
-{
-    return new CharSetCvtUTF328(configuredOrder, withBom);
-}
-
-CharSetCvt* CharSetCvtUTF328::Reverse() const
-{
-    return new CharSetCvtUTF832(configuredOrder, withBom);
-}
-
 CharStep* CharSetCvtUTF328::NewCharStep(const char* text)
 {
     return new CharStepUnits(text, 4);
-}
-
-int CharSetCvtUTF328::Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)
-{
-    const uchar* s = reinterpret_cast<const uchar*>(source);
-    const uchar* se = reinterpret_cast<const uchar*>(sourceEnd);
-    uchar* d = reinterpret_cast<uchar*>(target);
-    uchar* de = reinterpret_cast<uchar*>(targetEnd);
-    if (atStart && se - s >= 4)
-    {
-        unsigned u = Get32(s, currentOrder);
-        if (u == 0xFEFF)
-            s += 4;
-        else if (u == 0xFFFE0000u)
-        {
-            currentOrder ^= 1;
-            s += 4;
-        }
-        atStart = 0;
-    }
-    const int little = currentOrder;
-    while (se - s >= 4)
-    {
-        unsigned cp = Get32(s, little);
-        // Beyond U+10FFFF there is no UTF-8 form.
-        if (Refused(cp) || cp > 0x10FFFF)
-        {
-            lastError = BadChar;
-            break;
-        }
-        int w = EncodeUTF8(cp, d, de);
-        if (!w)
-        {
-            lastError = Partial;
-            break;
-        }
-        d += w;
-        s += 4;
-        Counted(cp);
-    }
-    if (!lastError && s < se && se - s < 4 && d < de)
-        lastError = Partial;
-    source = reinterpret_cast<const char*>(s);
-    target = reinterpret_cast<char*>(d);
-    return 0;
 }

@@ -33,6 +33,12 @@ protected:
         markWritten = int(state >> 2 & 1);
     }
 
+    // The shared loops, by code-unit size (2 or 4 bytes).
+    template <int Unit>
+    void Encode(const char*& source, const char* sourceEnd, char*& target, char* targetEnd);
+    template <int Unit>
+    void Decode(const char*& source, const char* sourceEnd, char*& target, char* targetEnd);
+
     int configuredOrder;
     int currentOrder;
     int withBom;

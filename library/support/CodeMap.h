@@ -28,3 +28,12 @@ private:
     uint16_t* pages[256];
     std::unique_ptr<uint16_t[]> storage;
 };
+
+// The map of one constant pair table, made on first use and kept for
+// the process (miss value U+FFFD).
+template <const CodePair* Table, const int* Count>
+const CodeMap& SharedCodeMap()
+{
+    static const CodeMap* map = new CodeMap(Table, *Count, 0xFFFD);
+    return *map;
+}

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CharSetCvt.h"
+#include "CharSetUTF8.h"
 
 struct CvtResult
 {
@@ -38,28 +39,9 @@ inline std::unique_ptr<CharSetCvt> NewCvt(int from, int to)
 
 inline std::string Utf8Of(unsigned cp)
 {
-    std::string s;
-    if (cp < 0x80)
-        s += char(cp);
-    else if (cp < 0x800)
-    {
-        s += char(0xC0 | cp >> 6);
-        s += char(0x80 | (cp & 0x3F));
-    }
-    else if (cp < 0x10000)
-    {
-        s += char(0xE0 | cp >> 12);
-        s += char(0x80 | (cp >> 6 & 0x3F));
-        s += char(0x80 | (cp & 0x3F));
-    }
-    else
-    {
-        s += char(0xF0 | cp >> 18);
-        s += char(0x80 | (cp >> 12 & 0x3F));
-        s += char(0x80 | (cp >> 6 & 0x3F));
-        s += char(0x80 | (cp & 0x3F));
-    }
-    return s;
+    unsigned char bytes[4];
+    int n = CharSetUTF8::EncodeUTF8(cp, bytes, bytes + 4);
+    return std::string(reinterpret_cast<char*>(bytes), size_t(n));
 }
 
 // The one character of a UTF-8 string, or -1 when it is not exactly one.
