@@ -46,7 +46,7 @@ bool Encodable(unsigned code)
 
 const char* CharSetCvtEUCJPtoUTF8::FormatEucCode(int code)
 {
-    static char buffer[16];
+    thread_local char buffer[16];
     short c = static_cast<short>(code);
     if (c < 128)
         std::snprintf(buffer, sizeof buffer, "%6x", static_cast<unsigned>(code) & 0xFFFF);

@@ -21,7 +21,8 @@ public:
     void TraceMapping(unsigned from, unsigned to) override;
     void TraceUnmapped(unsigned from, unsigned via, unsigned back) override;
 
-    // An internal code as the traces print it, in one static buffer.
+    // An internal code as the traces print it, in one buffer per thread
+    // that the next call overwrites.
     static const char* FormatEucCode(int code);
 
 private:
