@@ -1,0 +1,79 @@
+// MD5 of a large buffer in process, against md5sum over the same bytes
+// (from a file in the page cache). The counter "ratio" is md5sum's time
+// over ours: above 1 we are faster.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Md5Hash.h"
+
+namespace
+{
+constexpr size_t kBytes = 64 << 20;
+
+std::vector<char> MakeBuffer()
+{
+    std::vector<char> bytes(kBytes);
+    uint32_t x = 1;
+    for (char& c : bytes)
+    {
+        x = x * 1664525 + 1013904223;
+        c = char(x >> 24);
+    }
+    return bytes;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void Md5AgainstMd5sum(benchmark::State& state)
+{
+    std::vector<char> bytes = MakeBuffer();
+    char name[] = "/tmp/md5benchXXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+    {
+        state.SkipWithError("cannot write the sample file");
+        return;
+    }
+    close(fd);
+    std::string command = std::string("md5sum ") + name + " >/dev/null";
+
+    double ours = 0, theirs = 0;
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        Md5Hash md5;
+        md5.Update(bytes.data(), bytes.size());
+        StrBuf hex;
+        md5.FinalHex(hex);
+        benchmark::DoNotOptimize(hex.Text());
+        double t = Seconds(start);
+        ours += t;
+        state.SetIterationTime(t);
+
+        start = std::chrono::steady_clock::now();
+        if (system(command.c_str()) != 0)
+        {
+            state.SkipWithError("md5sum failed");
+            break;
+        }
+        theirs += Seconds(start);
+    }
+    unlink(name);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
+    state.counters["ratio"] = ours > 0 ? theirs / ours : 0;
+}
+} // namespace
+
+BENCHMARK(Md5AgainstMd5sum)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+BENCHMARK_MAIN();
