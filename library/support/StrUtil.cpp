@@ -2,8 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include "CharSetApi.h"
+#include "CharSetValid.h"
+#include "CharStep.h"
 #include "DebugTrace.h"
+#include "GlobalCharSet.h"
 #include "StrDict.h"
 
 namespace
@@ -639,6 +644,39 @@ void StrUtil::DumpPrintable(const StrPtr& bytes)
     }
     line.Append("\n");
     DebugTrace::Printf("%s", line.Text());
+}
+
+int StrUtil::CharCount(const StrPtr& text)
+{
+    int charSet = GlobalCharSet::Get();
+    if (!charSet || text.Length() <= 0)
+        return text.Length() > 0 ? text.Length() : 0;
+    std::unique_ptr<CharStep> step(CharStep::Create(text.Text(), charSet));
+    return step->CountTo(text.End());
+}
+
+void StrUtil::TruncateChars(const StrPtr& text, StrBuf& out, int n)
+{
+    int length = text.Length() > 0 ? text.Length() : 0;
+    int charSet = GlobalCharSet::Get();
+    int keep = n < 0 ? 0 : n;
+    if (charSet && length)
+    {
+        std::unique_ptr<CharStep> step(CharStep::Create(text.Text(), charSet));
+        keep = int(step->Skip(keep) - text.Text());
+    }
+    out.Set(text.Text() ? text.Text() : "", keep < length ? keep : length);
+}
+
+int StrUtil::ValidUtf8Length(const StrPtr& text)
+{
+    if (GlobalCharSet::Get() != CharSetApi::Utf8 || text.Length() <= 0)
+        return text.Length() > 0 ? text.Length() : 0;
+    CharSetUTF8Valid valid;
+    const char* stop = nullptr;
+    if (valid.Check(text.Text(), text.Length(), &stop) == CharSetValid::Valid)
+        return text.Length();
+    return int(stop - text.Text());
 }
 
 void StrUtil::CommonDirPrefix(StrBuf& prefix, int& started, const StrPtr& path)

@@ -92,6 +92,15 @@ public:
     // newline.
     static void DumpPrintable(const StrPtr& bytes);
 
+    // Characters in the library's character set (GlobalCharSet): bytes
+    // when it is 0, else stepped over multi-byte characters. Texts are
+    // terminated after their length.
+    static int CharCount(const StrPtr& text);
+    // Sets out to the first n characters of text (all when shorter).
+    static void TruncateChars(const StrPtr& text, StrBuf& out, int n);
+    // In UTF-8, the length of the longest valid prefix; else the length.
+    static int ValidUtf8Length(const StrPtr& text);
+
     // Narrows prefix to the directory part it shares with path (ASCII
     // case folded when caseMode is 1); it keeps ending at a '/'. While
     // started is 0 the call takes path up to its last '/' and sets it.

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "CharSetApi.h"
+#include "GlobalCharSet.h"
 #include "QxDebugConfig.h"
 #include "StrBuf.h"
 #include "StrBufDict.h"
@@ -376,4 +378,62 @@ TEST(StrUtil, UnpackingNeverReadsPastTheData)
     EXPECT_EQ(StrUtil::UnpackDecimal(in), -42);
     EXPECT_EQ(in.Length(), 0);
     EXPECT_EQ(StrUtil::UnpackDecimal(in), 0);
+}
+
+namespace
+{
+struct CharSetGuard
+{
+    int saved = GlobalCharSet::Get();
+    explicit CharSetGuard(int id) { GlobalCharSet::Set(id); }
+    ~CharSetGuard() { GlobalCharSet::Set(saved); }
+};
+} // namespace
+
+TEST(StrUtil, CharactersInTheLibraryCharSet)
+{
+    // "né 日本" in UTF-8, and two Shift-JIS characters after an 'a'.
+    std::string utf8 = "n\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac";
+    std::string sjis = "a\x93\xfa\x96\x7b";
+    struct
+    {
+        int charSet;
+        std::string text;
+        int count;
+        int n;
+        std::string truncated;
+    } rows[] = {
+        {CharSetApi::None, utf8, 10, 2, "n\xc3"},
+        {CharSetApi::Utf8, utf8, 5, 2, "n\xc3\xa9"},
+        {CharSetApi::Utf8, utf8, 5, 4, "n\xc3\xa9 \xe6\x97\xa5"},
+        {CharSetApi::Utf8, utf8, 5, 9, utf8},
+        {CharSetApi::ShiftJis, sjis, 3, 2, "a\x93\xfa"},
+        {CharSetApi::Iso8859_1, sjis, 5, 2, "a\x93"},
+        {CharSetApi::Utf8, "", 0, 3, ""},
+    };
+    for (auto& r : rows)
+    {
+        CharSetGuard cs(r.charSet);
+        StrBuf text;
+        text.Set(r.text.data(), int(r.text.size()));
+        EXPECT_EQ(StrUtil::CharCount(text), r.count) << r.charSet << " " << r.text;
+        StrBuf out;
+        StrUtil::TruncateChars(text, out, r.n);
+        EXPECT_EQ(S(out), r.truncated) << r.charSet << " " << r.text;
+    }
+}
+
+TEST(StrUtil, ValidUtf8Length)
+{
+    std::string text = "ok \xc3\xa9 \xc3\x28 rest";
+    StrPtr view = V(text);
+    {
+        CharSetGuard cs(CharSetApi::Utf8);
+        EXPECT_EQ(StrUtil::ValidUtf8Length(view), 6);
+        EXPECT_EQ(StrUtil::ValidUtf8Length("all good \xe2\x82\xac"), 12);
+        std::string cut = "ab\xe2\x82";
+        EXPECT_EQ(StrUtil::ValidUtf8Length(V(cut)), 2);
+    }
+    CharSetGuard cs(CharSetApi::None);
+    EXPECT_EQ(StrUtil::ValidUtf8Length(view), int(text.size()));
 }
