@@ -457,10 +457,13 @@ struct JoinFrame
     MapParam* slot;
     int state;
     int n;
-    // The slot as it stood, so that a pattern naming one wildcard twice
-    // cannot leave a stale slice behind for the cut.
-    int start;
-    int end;
+    // The slots as they stood. A pair of wildcards bound together gets
+    // two frames; the one resumed last must undo what the other's branch
+    // did to its partner's slot. Saving the own slot too keeps a pattern
+    // that names one wildcard twice from leaving a stale slice for the cut.
+    MapParam saved;
+    MapParam* partner;
+    MapParam partnerSaved;
 };
 
 void AppendPattern(StrBuf& out, const MapHalf& h, const MapChar* at, char marker)
@@ -547,10 +550,11 @@ void MapHalf::Join(const MapHalf& other, MapJoiner& joiner) const
     // A walk that would need more frames than there are gives up like an
     // intersection with too many wildcards: the caller must not take a
     // partial answer for a whole one.
-    auto push = [&](const MapChar* fa, const MapChar* fb, MapParam& slot, int st) {
+    auto push = [&](const MapChar* fa, const MapChar* fb, MapParam& slot, int st,
+                    MapParam* partner = nullptr) {
         if (count == kJoinFrames)
             return false;
-        frames[count++] = {fa, fb, &slot, st, n, slot.start, slot.end};
+        frames[count++] = {fa, fb, &slot, st, n, slot, partner, partner ? *partner : MapParam{}};
         return true;
     };
     // A generated wildcard; the tenth takes digit 0, since "%%10" would
@@ -640,9 +644,9 @@ void MapHalf::Join(const MapHalf& other, MapJoiner& joiner) const
             generate(a, b);
             sa.end = sb.end = J.Length();
             if (action == RHS_STAR)
-                ok = push(a + 1, b, sb, 2) && push(a, b + 1, sa, 1);
+                ok = push(a + 1, b, sb, 2, &sa) && push(a, b + 1, sa, 1, &sb);
             else
-                ok = push(a, b + 1, sa, 1) && push(a + 1, b, sb, 2);
+                ok = push(a, b + 1, sa, 1, &sb) && push(a + 1, b, sb, 2, &sa);
             ++a;
             ++b;
             state = 0;
@@ -675,9 +679,11 @@ void MapHalf::Join(const MapHalf& other, MapJoiner& joiner) const
             b = f.b;
             state = f.state;
             n = f.n;
-            *f.slot = {f.start, f.end};
-            if (J.Length() > f.end)
-                J.SetLength(f.end);
+            *f.slot = f.saved;
+            if (f.partner)
+                *f.partner = f.partnerSaved;
+            if (J.Length() > f.saved.end)
+                J.SetLength(f.saved.end);
         }
         if (debug >= 4)
             TraceFrames(frames, count, J);

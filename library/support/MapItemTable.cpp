@@ -96,7 +96,11 @@ void MapItemTable::InsertNoDup(const StrPtr& left, const StrPtr& right, int type
             if (i->left.Text() == l.Text() && i->right.Text() == r.Text())
                 return;
         }
-        else if (i->left.Covers(l) && i->right.Covers(r))
+        // An exclusion stands even below a line that covers it: a join
+        // takes each line on its own, and without the exclusion the
+        // older line would map there again through a different pairing
+        // of its wildcards.
+        else if ((type != MfUnmap || i->IsExclude()) && i->left.Covers(l) && i->right.Covers(r))
             return;
     }
     Insert(left, right, type);
