@@ -8,25 +8,13 @@
 #include "Error.h"
 #include "MapHalf.h"
 #include "MapItemTable.h"
+#include "MapTestScopes.h"
 #include "MapJoiner.h"
 #include "MsgParse.h"
 #include "Tunables.h"
 
 namespace
 {
-struct CaseModeScope
-{
-    int saved = caseMode.load();
-    explicit CaseModeScope(int mode) { caseMode = mode; }
-    ~CaseModeScope() { caseMode = saved; }
-};
-
-struct MaxWildScope
-{
-    explicit MaxWildScope(int n) { Tunables::Set(T_MAP_MAXWILD, n); }
-    ~MaxWildScope() { Tunables::Unset(StrPtr("map.maxwild")); }
-};
-
 // Kinds and parameter numbers as text: 'c' literal, '/' slash, then the
 // wildcards by parameter: "%1", "*10", ".20".
 std::string Shape(const MapHalf& h)

@@ -12,25 +12,13 @@
 
 #include "Error.h"
 #include "MapItemTable.h"
+#include "MapTestScopes.h"
 #include "MsgParse.h"
 #include "Tunables.h"
 #include "ViewMap.h"
 
 namespace
 {
-struct CaseModeScope
-{
-    int saved = caseMode.load();
-    explicit CaseModeScope(int mode) { caseMode = mode; }
-    ~CaseModeScope() { caseMode = saved; }
-};
-
-struct MaxWildScope
-{
-    explicit MaxWildScope(int n) { Tunables::Set(T_MAP_MAXWILD, n); }
-    ~MaxWildScope() { Tunables::Unset(StrPtr("map.maxwild")); }
-};
-
 // The oracle's own reading of a pattern: literals and wildcards with the
 // parameter numbers that pair them across a line.
 struct Token
