@@ -14,6 +14,7 @@
 #include "MapItemTable.h"
 #include "MapTestScopes.h"
 #include "MsgParse.h"
+#include "QxDebugConfig.h"
 #include "Tunables.h"
 #include "ViewMap.h"
 
@@ -542,5 +543,43 @@ TEST(ViewMapTest, TableOperations)
         EXPECT_STREQ(g.Head()->left.Text().Text(), r.wantLeft);
         EXPECT_STREQ(g.Head()->right.Text().Text(), r.wantRight);
     }
+}
+TEST(ViewMapTest, DumpsAndDistinctPrefixes)
+{
+    std::string trace;
+    QxDebugConfig capture;
+    capture.SetHook([](void* data, StrBuf* line) { *static_cast<std::string*>(data) += line->Text(); }, &trace);
+    capture.Install();
+
+    MapItemTable t;
+    t.Insert("//depot/a/...", "//ws/a/...", MfMap);
+    t.Insert("//depot/a/b/*", "//ws/b/*", MfUnmap);
+    t.Insert("//depot/c", "//ws/c", MfRemap);
+    t.Dump("view");
+    t.Dump("old", 1);
+    EXPECT_EQ(trace, "map view: 3 items, joinError 0, emptyReason 0\n"
+                     "\t+ //depot/c -> //ws/c\n"
+                     "\t- //depot/a/b/* -> //ws/b/*\n"
+                     "\t  //depot/a/... -> //ws/a/...\n"
+                     "map old: 3 items, joinError 0, emptyReason 0\n"
+                     "\t  //depot/a/... -> //ws/a/...\n"
+                     "\t- //depot/a/b/* -> //ws/b/*\n"
+                     "\t+ //depot/c -> //ws/c\n");
+
+    trace.clear();
+    t.DumpTree(0, "root");
+    EXPECT_EQ(trace, "MapTree\n"
+                     "root  //depot/a/...\n"
+                     "\t=== -//depot/a/b/*\n"
+                     "\t>>> +//depot/c\n");
+    EXPECT_EQ(t.TreeDepth(0), 2);
+
+    // Exclusions give no prefix; a prefix extending another folds into it.
+    std::vector<MapString> s = t.MapStrings(0);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_STREQ(s[0].half->Text().Text(), "//depot/a/...");
+    EXPECT_EQ(s[0].flag, 1);
+    EXPECT_STREQ(s[1].half->Text().Text(), "//depot/c");
+    EXPECT_EQ(s[1].flag, 0);
 }
 } // namespace
