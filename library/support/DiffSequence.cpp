@@ -12,7 +12,7 @@
 #include "WClassReader.h"
 #include "WordReader.h"
 
-DiffSequence::DiffSequence(DiffFile* f, const DiffOptions& options, Error* e)
+DiffSequence::DiffSequence(FileSys* f, const DiffOptions& options, Error* e)
 {
     file = new ReadBuffer;
     switch (options.mode)
@@ -72,15 +72,13 @@ void DiffSequence::Grow(Error* e)
         want = INT_MAX;
     if (want <= capacity)
     {
-        errno = ENOMEM;
-        DiffFile::SysError(e, "malloc", "out of memory");
+        FileSys::SysError(e, "malloc", "out of memory", ENOMEM);
         return;
     }
     void* grown = realloc(tokens, size_t(want) * sizeof(DiffToken));
     if (!grown)
     {
-        errno = ENOMEM;
-        DiffFile::SysError(e, "malloc", "out of memory");
+        FileSys::SysError(e, "malloc", "out of memory", ENOMEM);
         return;
     }
     tokens = static_cast<DiffToken*>(grown);

@@ -27,7 +27,7 @@ public:
     // Opens the file and cuts it into tokens with the reader of the
     // options' mode. Stops at the first failure in e, read failures
     // included; the caller checks e.
-    DiffSequence(DiffFile* file, const DiffOptions& options, Error* e);
+    DiffSequence(FileSys* file, const DiffOptions& options, Error* e);
     DiffSequence(const DiffSequence&) = delete;
     DiffSequence& operator=(const DiffSequence&) = delete;
     ~DiffSequence();

@@ -17,7 +17,7 @@ FileDiff::~FileDiff()
         fclose(stream);
 }
 
-void FileDiff::Compare(DiffFile* a, DiffFile* b, const DiffOptions& opts, Error* e)
+void FileDiff::Compare(FileSys* a, FileSys* b, const DiffOptions& opts, Error* e)
 {
     options = &opts;
     sequenceA = new DiffSequence(a, opts, e);
@@ -49,7 +49,7 @@ void FileDiff::CreateOutputFile(const StrPtr& name, Error* e)
     FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!f)
     {
-        DiffFile::SysError(e, "write", name);
+        FileSys::SysError(e, "write", name, errno);
         if (fd >= 0)
             close(fd);
         return;
@@ -97,16 +97,16 @@ void FileDiff::FinishOutput(Error* e)
     bool failed = fflush(stream) != 0 || ferror(stream);
     failed = fclose(stream) != 0 || failed;
     if (failed && e->GetSeverity() <= 1)
-        DiffFile::SysError(e, "write", "diff");
+        FileSys::SysError(e, "write", "diff", errno);
     stream = nullptr;
     ownsStream = false;
 }
 
-void FileDiff::WriteDeletedUnified(DiffFile* file, Error* e)
+void FileDiff::WriteDeletedUnified(FileSys* file, Error* e)
 {
     if (!stream)
         return;
-    const int limit = DiffFile::BufferSize();
+    const int limit = FileSys::BufferSize();
     StrBuf piece;
     // One line of the file, put together again when ReadLine cut it at
     // its limit; 0 at the end.

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "DiffFile.h"
+#include "FileSys.h"
 
 class DiffAnalysis;
 class DiffOptions;
@@ -29,7 +29,7 @@ public:
 
     // Reads both files (opened here) with the options' reader; stops at
     // the first failure in e, which the caller checks before writing.
-    void Compare(DiffFile* a, DiffFile* b, const DiffOptions& options, Error* e);
+    void Compare(FileSys* a, FileSys* b, const DiffOptions& options, Error* e);
 
     // An open stream that stays the caller's: CR LF in the copied lines
     // becomes LF and the lines written here end with LF.
@@ -47,7 +47,7 @@ public:
     // Writes an open file as one unified hunk of deleted lines, for a
     // comparison that could not be made. A failure to read it is
     // reported and nothing is written.
-    void WriteDeletedUnified(DiffFile* file, Error* e);
+    void WriteDeletedUnified(FileSys* file, Error* e);
 
     void WriteNormal();
     void WriteContext(int context);

@@ -10,7 +10,7 @@ ReadBuffer::~ReadBuffer()
     Close();
 }
 
-void ReadBuffer::Open(DiffFile* f, Error* e)
+void ReadBuffer::Open(FileSys* f, Error* e)
 {
     file = f;
     file->Open(0, e);
@@ -23,12 +23,11 @@ void ReadBuffer::Open(DiffFile* f, Error* e)
     sizeUnknown = size < 0;
     if (sizeUnknown)
         size = std::numeric_limits<int64_t>::max();
-    bufferSize = DiffFile::BufferSize();
+    bufferSize = FileSys::BufferSize();
     buffer = static_cast<char*>(malloc(size_t(bufferSize)));
     if (!buffer)
     {
-        errno = ENOMEM;
-        DiffFile::SysError(e, "malloc", "out of memory");
+        FileSys::SysError(e, "malloc", "out of memory", ENOMEM);
         size = 0;
     }
     cur = end = buffer;

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "DiffFile.h"
+#include "FileSys.h"
 #include "Error.h"
 
 class ReadBuffer
@@ -21,7 +21,7 @@ public:
     ~ReadBuffer();
 
     // Opens the file for reading into e; starts empty at offset 0.
-    void Open(DiffFile* f, Error* e);
+    void Open(FileSys* f, Error* e);
     // Frees the block and closes the file.
     void Close();
 
@@ -69,7 +69,7 @@ private:
     int64_t size = 0;
     int64_t position = 0;
     int bufferSize = 0;
-    DiffFile* file = nullptr;
+    FileSys* file = nullptr;
     Error error;
     // The size was unknown at open: read until the file says the end.
     bool sizeUnknown = false;
