@@ -103,20 +103,22 @@ void DiffSequence::AddToken(uint32_t hash, Error* e)
 
 int DiffSequence::WriteTokens(FILE* out, int n, int lineMode)
 {
-    if (n > count)
-        n = count;
-    int64_t available = tokens[n].offset - file->Tell();
     char block[1024];
     int lastLf = 1;
-    while (available > 0)
+    while (int got = ReadUpTo(n, block, sizeof block, lineMode))
     {
-        int got = file->ReadText(block, sizeof block, available, lineMode);
-        if (got <= 0)
-            break;
         fwrite(block, 1, size_t(got), out);
         lastLf = block[got - 1] == '\n';
     }
     return lastLf;
+}
+
+int DiffSequence::ReadUpTo(int n, char* buf, int size, int lineMode)
+{
+    if (n > count)
+        n = count;
+    int64_t available = tokens[n].offset - file->Tell();
+    return available > 0 ? file->ReadText(buf, size, available, lineMode) : 0;
 }
 
 int DiffSequence::ReadToken(int i, char* buf, int size, int lineMode)

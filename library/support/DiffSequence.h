@@ -49,6 +49,9 @@ public:
     // n (at most Count()); 1 when nothing was written or the last byte
     // was LF, else 0.
     int WriteTokens(FILE* out, int n, int lineMode);
+    // At most size bytes of the text from the read position up to the
+    // start of token n; 0 when nothing is left.
+    int ReadUpTo(int n, char* buf, int size, int lineMode);
     // The text of token i, at most size bytes; the count copied.
     int ReadToken(int i, char* buf, int size, int lineMode);
 

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdarg>
+#include <cstring>
+
 #include "DiffAnalysis.h"
 #include "DiffOptions.h"
 #include "DiffSequence.h"
@@ -85,6 +88,58 @@ void FileDiff::Write(const DiffOptions& opts)
     }
 }
 
+int FileDiff::CopyTokens(DiffSequence* s, int n)
+{
+    int lastLf = 1;
+    for (;;)
+    {
+        if (kOutSize - outLength < 1024)
+            Flush();
+        int got = s->ReadUpTo(n, pending + outLength, kOutSize - outLength, lineMode);
+        if (!got)
+            return lastLf;
+        outLength += got;
+        lastLf = pending[outLength - 1] == '\n';
+    }
+}
+
+void FileDiff::Put(const char* text, int n)
+{
+    if (n > kOutSize - outLength)
+    {
+        Flush();
+        if (n > kOutSize)
+        {
+            fwrite(text, 1, size_t(n), stream);
+            return;
+        }
+    }
+    memcpy(pending + outLength, text, size_t(n));
+    outLength += n;
+}
+
+void FileDiff::Put(const char* text)
+{
+    Put(text, int(strlen(text)));
+}
+
+void FileDiff::PutF(const char* format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    Put(text, n < int(sizeof text) ? n : int(sizeof text) - 1);
+}
+
+void FileDiff::Flush()
+{
+    if (outLength && stream)
+        fwrite(pending, 1, size_t(outLength), stream);
+    outLength = 0;
+}
+
 void FileDiff::FinishOutput(Error* e)
 {
     // Output copied from an input that could not be read again is cut
@@ -92,6 +147,7 @@ void FileDiff::FinishOutput(Error* e)
     for (DiffSequence* s : {sequenceA, sequenceB})
         if (s && e->GetSeverity() <= 1 && s->ReadError()->GetSeverity() > 1)
             e->Merge(*s->ReadError());
+    Flush();
     if (!ownsStream)
         return;
     bool failed = fflush(stream) != 0 || ferror(stream);
@@ -135,13 +191,14 @@ void FileDiff::WriteDeletedUnified(FileSys* file, Error* e)
     file->Seek(0, e);
     if (e->GetSeverity() > 1)
         return;
-    fprintf(stream, "@@ -1,%d +1,0 @@\n", count);
+    PutF("@@ -1,%d +1,0 @@\n", count);
     for (int i = 0; i < count && e->GetSeverity() <= 1 && readLine(&line); ++i)
     {
-        fputc('-', stream);
-        fwrite(line.Text(), 1, size_t(line.Length()), stream);
-        fputc('\n', stream);
+        Put("-", 1);
+        Put(line.Text(), line.Length());
+        Put("\n", 1);
     }
+    Flush();
 }
 
 std::vector<FileDiff::Change> FileDiff::Changes() const
@@ -172,11 +229,11 @@ void FileDiff::WriteLines(const char* prefix, DiffSequence* s, int from, int to,
     int lf = 1;
     for (int i = from; i < to; ++i)
     {
-        fputs(prefix, stream);
-        lf = s->WriteTokens(stream, i + 1, lineMode);
+        Put(prefix);
+        lf = CopyTokens(s, i + 1);
     }
     if (!lf && unified)
-        fputs("\n\\ No newline at end of file\n", stream);
+        Put("\n\\ No newline at end of file\n");
 }
 
 void FileDiff::WriteNormal()
@@ -186,18 +243,19 @@ void FileDiff::WriteNormal()
         char letter = ch.a < ch.c ? (ch.b < ch.p ? 'c' : 'd') : 'a';
         int firstA = letter == 'a' ? ch.a : ch.a + 1;
         int firstB = letter == 'd' ? ch.b : ch.b + 1;
-        fprintf(stream, "%d", firstA);
+        PutF("%d", firstA);
         if (ch.c > firstA)
-            fprintf(stream, ",%d", ch.c);
-        fprintf(stream, "%c%d", letter, firstB);
+            PutF(",%d", ch.c);
+        PutF("%c%d", letter, firstB);
         if (ch.p > firstB)
-            fprintf(stream, ",%d", ch.p);
-        fputs(lineEnd, stream);
+            PutF(",%d", ch.p);
+        Put(lineEnd);
         WriteLines("< ", sequenceA, ch.a, ch.c);
         if (letter == 'c')
-            fprintf(stream, "---%s", lineEnd);
+            PutF("---%s", lineEnd);
         WriteLines("> ", sequenceB, ch.b, ch.p);
     }
+    Flush();
 }
 
 void FileDiff::WriteContext(int context)
@@ -211,11 +269,11 @@ void FileDiff::WriteContext(int context)
         end = HunkEnd(changes, first, context);
         const Change& head = changes[first];
         const Change& tail = changes[end - 1];
-        fprintf(stream, "***************%s", lineEnd);
+        PutF("***************%s", lineEnd);
 
         int l = head.a - context > 0 ? head.a - context : 0;
         int eA = tail.c + context < countA ? tail.c + context : countA;
-        fprintf(stream, "*** %d,%d ****%s", l + 1, eA, lineEnd);
+        PutF("*** %d,%d ****%s", l + 1, eA, lineEnd);
         bool any = false;
         for (size_t i = first; i < end; ++i)
         {
@@ -232,7 +290,7 @@ void FileDiff::WriteContext(int context)
 
         int m = head.b - context > 0 ? head.b - context : 0;
         int eB = tail.p + context < countB ? tail.p + context : countB;
-        fprintf(stream, "--- %d,%d ----%s", m + 1, eB, lineEnd);
+        PutF("--- %d,%d ----%s", m + 1, eB, lineEnd);
         any = false;
         for (size_t i = first; i < end; ++i)
         {
@@ -247,6 +305,7 @@ void FileDiff::WriteContext(int context)
         if (any)
             WriteLines("  ", sequenceB, m, eB);
     }
+    Flush();
 }
 
 void FileDiff::WriteUnified(int context)
@@ -264,7 +323,7 @@ void FileDiff::WriteUnified(int context)
         int eA = tail.c + context < countA ? tail.c + context : countA;
         int m = head.b - context > 0 ? head.b - context : 0;
         int eB = tail.p + context < countB ? tail.p + context : countB;
-        fprintf(stream, "@@ -%d,%d +%d,%d @@%s", l + 1, eA - l, m + 1, eB - m, lineEnd);
+        PutF("@@ -%d,%d +%d,%d @@%s", l + 1, eA - l, m + 1, eB - m, lineEnd);
         for (size_t i = first; i < end; ++i)
         {
             const Change& ch = changes[i];
@@ -275,6 +334,7 @@ void FileDiff::WriteUnified(int context)
         }
         WriteLines(" ", sequenceA, l, eA, true);
     }
+    Flush();
 }
 
 void FileDiff::WriteRcs()
@@ -282,13 +342,14 @@ void FileDiff::WriteRcs()
     for (const Change& ch : Changes())
     {
         if (ch.a < ch.c)
-            fprintf(stream, "d%d %d%s", ch.a + 1, ch.c - ch.a, lineEnd);
+            PutF("d%d %d%s", ch.a + 1, ch.c - ch.a, lineEnd);
         if (ch.b < ch.p)
         {
-            fprintf(stream, "a%d %d%s", ch.c, ch.p - ch.b, lineEnd);
+            PutF("a%d %d%s", ch.c, ch.p - ch.b, lineEnd);
             WriteLines("", sequenceB, ch.b, ch.p);
         }
     }
+    Flush();
 }
 
 void FileDiff::WriteHtml()
@@ -299,21 +360,22 @@ void FileDiff::WriteHtml()
         if (from >= to)
             return;
         s->Seek(from);
-        s->WriteTokens(stream, to, lineMode);
+        CopyTokens(s, to);
     };
     DiffRun* r = analysis->FirstRun();
     for (; r->next; r = r->next)
     {
         DiffRun* n = r->next;
         copy(sequenceA, r->startA, r->endA);
-        fputs("<font color=red>", stream);
+        Put("<font color=red>");
         copy(sequenceA, r->endA, n->startA);
-        fputs("</font><font color=blue>", stream);
+        Put("</font><font color=blue>");
         copy(sequenceB, r->endB, n->startB);
-        fputs("</font>", stream);
+        Put("</font>");
     }
     // The text after the last change, so that the page holds all of A.
     copy(sequenceA, r->startA, r->endA);
+    Flush();
 }
 
 void FileDiff::WriteSummary()
@@ -339,6 +401,7 @@ void FileDiff::WriteSummary()
             changeB += ch.p - ch.b;
         }
     }
-    fprintf(stream, "add %d chunks %d lines\ndeleted %d chunks %d lines\nchanged %d chunks %d / %d lines\n",
+    PutF("add %d chunks %d lines\ndeleted %d chunks %d lines\nchanged %d chunks %d / %d lines\n",
             addChunks, addLines, delChunks, delLines, changeChunks, changeA, changeB);
+    Flush();
 }

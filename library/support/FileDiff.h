@@ -74,6 +74,16 @@ private:
 
     // Tokens from to to - 1, each after the prefix.
     void WriteLines(const char* prefix, DiffSequence* s, int from, int to, bool unified = false);
+    // The text from the read position of s up to token n; 1 when it was
+    // empty or ended with LF.
+    int CopyTokens(DiffSequence* s, int n);
+
+    // Output is gathered here and handed to the stream in large blocks,
+    // so that an unbuffered stream costs no call per line.
+    void Put(const char* text, int n);
+    void Put(const char* text);
+    void PutF(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void Flush();
 
     DiffSequence* sequenceA = nullptr;
     DiffSequence* sequenceB = nullptr;
@@ -84,4 +94,7 @@ private:
     int lineMode = 0;
     const char* lineEnd = "\r\n";
     int flag = 0;
+    static constexpr int kOutSize = 65536;
+    int outLength = 0;
+    char pending[kOutSize];
 };
