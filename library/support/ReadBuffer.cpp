@@ -165,18 +165,32 @@ int ReadBuffer::ReadText(char* dst, int n, int64_t& available, int lineMode)
     int done = 0;
     while (done < n && available > 0 && Avail())
     {
-        char c = *cur++;
+        int64_t k = end - cur;
+        if (k > n - done)
+            k = n - done;
+        if (k > available)
+            k = available;
+        // Bytes up to the next CR go as they are; only a CR needs care.
+        const char* cr = lineMode >= 1 && lineMode <= 3
+                             ? static_cast<const char*>(memchr(cur, '\r', size_t(k)))
+                             : nullptr;
+        int64_t plain = cr ? cr - cur : k;
+        memcpy(dst + done, cur, size_t(plain));
+        cur += plain;
+        done += int(plain);
+        available -= plain;
+        if (!cr)
+            continue;
+        ++cur;
         --available;
-        if (c == '\r')
+        char c = '\r';
+        if (lineMode == 1)
+            c = '\n';
+        else if (available > 0 && Peek() == '\n')
         {
-            if (lineMode == 1)
-                c = '\n';
-            else if ((lineMode == 2 || lineMode == 3) && available > 0 && Peek() == '\n')
-            {
-                ++cur;
-                --available;
-                c = '\n';
-            }
+            ++cur;
+            --available;
+            c = '\n';
         }
         dst[done++] = c;
     }

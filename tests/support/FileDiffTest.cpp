@@ -192,6 +192,15 @@ TEST_F(FileDiffTest, StreamsGetLfAndFilesKeepTheBytes)
     std::string a = "a\r\nb\r\nc\r\n", b = "a\r\nB\r\nc\r\n";
     EXPECT_EQ(Diff(a, b, "").out, "2c2\n< b\n---\n> B\n");
     EXPECT_EQ(Diff(a, b, "", true).out, "2c2\r\n< b\r\n---\r\n> B\r\n");
+
+    // Over many blocks, with CR LF cut by block ends; a lone CR stays.
+    std::string big, want = "1,3000c1\n";
+    for (int i = 0; i < 3000; ++i)
+    {
+        big += std::string(i % 7, 'x') + "\r\r\n";
+        want += "< " + std::string(i % 7, 'x') + "\r\n";
+    }
+    EXPECT_EQ(Diff(big, "other\n", "").out, want + "---\n> other\n");
 }
 
 TEST_F(FileDiffTest, OutputFileThatCannotBeMadeIsReported)
