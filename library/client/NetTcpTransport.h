@@ -41,7 +41,7 @@ public:
     int LastRead() const { return lastRead; }
 
     // How long a close waits for the peer after a read, at most.
-    static constexpr int kCloseWaitMs = 5000;
+    static constexpr int kCloseWaitMs = 1000;
 
 protected:
     // "-> " on an accepted transport's debug lines, "<- " otherwise.
