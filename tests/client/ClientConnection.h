@@ -12,6 +12,8 @@
 
 struct ClientConnection
 {
+    // Unconnected: the test sets rpc itself.
+    ClientConnection() = default;
     explicit ClientConnection(const std::string& port)
     {
         Error e;
