@@ -135,28 +135,37 @@ int NetTcpTransport::SendOrReceive(NetIoWindow& io, Error& sendError, Error& rec
     MsecTimer timer;
     const int64_t limitMs = int64_t(maxWait) * 1000;
 
+    // The first round tries at once: a socket that is ready needs no
+    // wait, and the wait would cost a system call for every transfer.
+    bool first = true;
     for (;;)
     {
         bool readable = wantRead, writable = wantWrite;
-        int timeout = (wantRead && keepAlive) || maxWait ? kPollMs : -1;
-        int r = Wait(readable, writable, timeout);
-        if (r < 0)
+        if (!first)
         {
-            NetAddSysError(receiveError, "select", StrPtr("socket"), errno);
-            return 0;
+            int timeout = (wantRead && keepAlive) || maxWait ? kPollMs : -1;
+            int r = Wait(readable, writable, timeout);
+            if (r < 0)
+            {
+                NetAddSysError(receiveError, "select", StrPtr("socket"), errno);
+                return 0;
+            }
+            if (!r && maxWait && timer.MsecSince() >= limitMs)
+            {
+                lastRead = 0;
+                receiveError.AddId(MsgRpc::TcpDuration)
+                    << (wantRead ? "receive" : "send") << maxWait;
+                return 0;
+            }
+            if (wantRead && keepAlive && !keepAlive->IsAlive())
+            {
+                lastRead = 0;
+                receiveError.AddId(MsgRpc::TcpRecvInterrupted);
+                return 0;
+            }
         }
-        if (!r && maxWait && timer.MsecSince() >= limitMs)
-        {
-            lastRead = 0;
-            receiveError.AddId(MsgRpc::TcpDuration) << (wantRead ? "receive" : "send") << maxWait;
-            return 0;
-        }
-        if (wantRead && keepAlive && !keepAlive->IsAlive())
-        {
-            lastRead = 0;
-            receiveError.AddId(MsgRpc::TcpRecvInterrupted);
-            return 0;
-        }
+        bool tried = first;
+        first = false;
 
         if (writable)
         {
@@ -173,11 +182,19 @@ int NetTcpTransport::SendOrReceive(NetIoWindow& io, Error& sendError, Error& rec
             {
                 int code = NetLastSocketCode();
                 if (Retryable(code))
-                    continue;
-                NetAddSocketError(sendError, "write", StrPtr("socket"), code);
-                sendError.AddId(MsgRpc::TcpSend);
+                {
+                    if (!tried)
+                        continue;
+                }
+                else
+                {
+                    NetAddSocketError(sendError, "write", StrPtr("socket"), code);
+                    sendError.AddId(MsgRpc::TcpSend);
+                    if (!readable)
+                        return 0;
+                }
             }
-            if (!readable)
+            else if (!readable)
                 return 0;
         }
         if (!readable)
