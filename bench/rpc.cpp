@@ -44,20 +44,22 @@ double ThroughRpc(const std::string& data, bool& ok)
     Fill(out, data);
 
     auto start = std::chrono::steady_clock::now();
-    std::thread reader([&] {
-        RpcRecvBuffer in;
-        Error re, se;
-        for (int i = 0; i < kMessages; ++i)
+    std::thread reader(
+        [&]
         {
-            in.Clear();
-            if (receiver.ReceiveMessage(in, re, se) != 1)
+            RpcRecvBuffer in;
+            Error re, se;
+            for (int i = 0; i < kMessages; ++i)
             {
-                ok = false;
-                return;
+                in.Clear();
+                if (receiver.ReceiveMessage(in, re, se) != 1)
+                {
+                    ok = false;
+                    return;
+                }
+                in.Parse(re);
             }
-            in.Parse(re);
-        }
-    });
+        });
     Error re, se;
     for (int i = 0; i < kMessages; ++i)
         sender.SendMessage(out, re, se);
@@ -76,25 +78,25 @@ double Raw(const std::string& frame)
     socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
     const size_t total = frame.size() * kMessages;
     auto start = std::chrono::steady_clock::now();
-    std::thread reader([&] {
-        std::vector<char> buf(32768);
-        size_t got = 0;
-        while (got < total)
+    std::thread reader(
+        [&]
         {
-            ssize_t n = read(fds[1], buf.data(), buf.size());
-            if (n <= 0)
-                return;
-            got += size_t(n);
-        }
-    });
+            std::vector<char> buf(32768);
+            size_t got = 0;
+            while (got < total)
+            {
+                ssize_t n = read(fds[1], buf.data(), buf.size());
+                if (n <= 0) return;
+                got += size_t(n);
+            }
+        });
     for (int i = 0; i < kMessages; ++i)
     {
         size_t done = 0;
         while (done < frame.size())
         {
             ssize_t n = write(fds[0], frame.data() + done, frame.size() - done);
-            if (n <= 0)
-                break;
+            if (n <= 0) break;
             done += size_t(n);
         }
     }
@@ -135,6 +137,12 @@ void RpcAgainstRaw(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(RpcAgainstRaw)->Arg(16)->Arg(1000)->Arg(16000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RpcAgainstRaw)
+    ->Arg(16)
+    ->Arg(1000)
+    ->Arg(16000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -5,8 +5,7 @@
 
 void AddrInfoQuery::Release()
 {
-    if (result)
-        freeaddrinfo(result);
+    if (result) freeaddrinfo(result);
     result = nullptr;
 }
 
@@ -22,13 +21,11 @@ int AddrInfoQuery::Lookup()
                      (flags & kAddrConfig ? AI_ADDRCONFIG : 0) |
                      (flags & kV4Mapped ? AI_V4MAPPED : 0);
     // The host's AI_ALL means something only with AI_V4MAPPED.
-    if ((hints.ai_flags & AI_ALL) && !(hints.ai_flags & AI_V4MAPPED))
-        hints.ai_flags &= ~AI_ALL;
+    if ((hints.ai_flags & AI_ALL) && !(hints.ai_flags & AI_V4MAPPED)) hints.ai_flags &= ~AI_ALL;
     errno = 0;
     code = getaddrinfo(hostText.Length() ? hostText.Text() : nullptr,
-        portText.Length() ? portText.Text() : nullptr, &hints, &result);
+                       portText.Length() ? portText.Text() : nullptr, &hints, &result);
     savedErrno = errno;
-    if (code)
-        result = nullptr;
+    if (code) result = nullptr;
     return code;
 }

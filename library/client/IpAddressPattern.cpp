@@ -44,8 +44,7 @@ const unsigned char* IpAddressPattern::Bytes(int& count) const
 
 bool IpAddressPattern::operator==(const IpAddressPattern& other) const
 {
-    if (text != other.text || prefix != other.prefix || kind != other.kind)
-        return false;
+    if (text != other.text || prefix != other.prefix || kind != other.kind) return false;
     int n, m;
     const unsigned char* a = Bytes(n);
     const unsigned char* b = other.Bytes(m);
@@ -54,18 +53,15 @@ bool IpAddressPattern::operator==(const IpAddressPattern& other) const
 
 bool IpAddressPattern::Matches(const IpAddressPattern& other) const
 {
-    if (kind == kInvalid || kind != other.kind)
-        return false;
+    if (kind == kInvalid || kind != other.kind) return false;
     int n, m;
     const unsigned char* a = Bytes(n);
     const unsigned char* b = other.Bytes(m);
     int bits = prefix < 0 || prefix > n * 8 ? n * 8 : prefix;
     int whole = bits / 8;
-    if (std::memcmp(a, b, size_t(whole)))
-        return false;
+    if (std::memcmp(a, b, size_t(whole))) return false;
     int rest = bits % 8;
-    if (!rest)
-        return true;
+    if (!rest) return true;
     unsigned mask = (0xFF00u >> rest) & 0xFF;
     return (a[whole] & mask) == (b[whole] & mask);
 }

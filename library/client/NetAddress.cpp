@@ -26,7 +26,7 @@ void NetAddressText(int family, const sockaddr* address, int flags, StrBuf& out)
         char name[NI_MAXHOST];
         socklen_t len = family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
         if (!getnameinfo(address, len, name, sizeof name, nullptr, 0,
-                family == AF_INET6 ? NI_NAMEREQD : 0))
+                         family == AF_INET6 ? NI_NAMEREQD : 0))
         {
             out.Set(name);
             named = true;
@@ -34,9 +34,11 @@ void NetAddressText(int family, const sockaddr* address, int flags, StrBuf& out)
     }
     if (!named)
     {
-        const void* raw = family == AF_INET
-                              ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(address)->sin_addr)
-                              : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr);
+        const void* raw =
+            family == AF_INET
+                ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(address)->sin_addr)
+                : static_cast<const void*>(
+                      &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr);
         StrBuf numeric;
         if (!NetAddressToText(family, raw, numeric))
         {
@@ -48,8 +50,7 @@ void NetAddressText(int family, const sockaddr* address, int flags, StrBuf& out)
         else
             out << numeric;
     }
-    if (flags & NAF_PORT)
-        out << ":" << NetAddressPort(address);
+    if (flags & NAF_PORT) out << ":" << NetAddressPort(address);
 }
 
 bool NetIsIPv4Literal(const StrPtr& text, bool loose)
@@ -60,13 +61,11 @@ bool NetIsIPv4Literal(const StrPtr& text, bool loose)
         char c = text.Text()[i];
         if (c == ':')
         {
-            if (++colons > 1)
-                break;
+            if (++colons > 1) break;
         }
         else if (c == '.')
         {
-            if (++dots > 3)
-                return false;
+            if (++dots > 3) return false;
         }
         else if (c < '0' || c > '9')
             return false;
@@ -79,24 +78,21 @@ bool NetIsIPv6Literal(const StrPtr& text)
     const char* p = text.Text();
     const char* end = p + text.Length();
     bool bracket = p < end && *p == '[';
-    if (bracket)
-        ++p;
+    if (bracket) ++p;
     int colons = 0, dots = 0;
     for (; p < end; ++p)
     {
         char c = *p;
         if (c == ':')
         {
-            if (dots)
-                return false;
+            if (dots) return false;
             ++colons;
         }
         else if (c == '.')
             ++dots;
         else if (c == ']')
         {
-            if (!bracket || p + 1 != end)
-                return false;
+            if (!bracket || p + 1 != end) return false;
         }
         else if (c == '%')
         {
@@ -105,10 +101,8 @@ bool NetIsIPv6Literal(const StrPtr& text)
             {
                 bool alnum = (*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'z') ||
                              (*p >= 'A' && *p <= 'Z');
-                if (alnum)
-                    continue;
-                if (*p == ']' && bracket && p + 1 == end)
-                    continue;
+                if (alnum) continue;
+                if (*p == ']' && bracket && p + 1 == end) continue;
                 return false;
             }
             break;
@@ -125,12 +119,10 @@ bool NetParseIPv4(const StrPtr& text, uint32_t& address)
     int count = 0;
     const char* p = text.Text();
     const char* end = p + text.Length();
-    if (p == end)
-        return false;
+    if (p == end) return false;
     for (;;)
     {
-        if (count == 4 || p == end)
-            return false;
+        if (count == 4 || p == end) return false;
         int base = 10;
         if (*p == '0')
         {
@@ -139,8 +131,7 @@ bool NetParseIPv4(const StrPtr& text, uint32_t& address)
             {
                 base = 16;
                 p += 2;
-                if (p == end || *p == '.')
-                    return false;
+                if (p == end || *p == '.') return false;
             }
         }
         uint64_t v = 0;
@@ -157,26 +148,20 @@ bool NetParseIPv4(const StrPtr& text, uint32_t& address)
                 d = c - 'A' + 10;
             else
                 return false;
-            if (d >= base)
-                return false;
+            if (d >= base) return false;
             v = v * unsigned(base) + unsigned(d);
-            if (v > 0xFFFFFFFFu)
-                return false;
+            if (v > 0xFFFFFFFFu) return false;
         }
-        if (p == start)
-            return false;
+        if (p == start) return false;
         parts[count++] = v;
-        if (p == end)
-            break;
+        if (p == end) break;
         ++p; // the dot
     }
     // The last part fills the bytes the others leave.
     static constexpr uint64_t kLastMax[] = {0xFFFFFFFFu, 0xFFFFFFu, 0xFFFFu, 0xFFu};
     for (int i = 0; i + 1 < count; ++i)
-        if (parts[i] > 0xFF)
-            return false;
-    if (parts[count - 1] > kLastMax[count - 1])
-        return false;
+        if (parts[i] > 0xFF) return false;
+    if (parts[count - 1] > kLastMax[count - 1]) return false;
     uint32_t a = 0;
     for (int i = 0; i + 1 < count; ++i)
         a |= uint32_t(parts[i]) << (24 - 8 * i);
@@ -193,8 +178,7 @@ bool NetAddressToText(int family, const void* addr, StrBuf& out)
         return false;
     }
     char text[INET6_ADDRSTRLEN];
-    if (!inet_ntop(family, addr, text, sizeof text))
-        return false;
+    if (!inet_ntop(family, addr, text, sizeof text)) return false;
     out.Set(text);
     return true;
 }
@@ -211,10 +195,9 @@ bool NetTextToAddress(int family, const StrPtr& text, void* addr)
 }
 
 bool NetSetSocketOption(const char* owner, int socket, int level, int option, const void* value,
-    socklen_t length, const char* optionName)
+                        socklen_t length, const char* optionName)
 {
-    if (!setsockopt(socket, level, option, value, length))
-        return true;
+    if (!setsockopt(socket, level, option, value, length)) return true;
     if (Tunables::Get(DT_NET) >= 1)
     {
         StrBuf why;
@@ -222,7 +205,7 @@ bool NetSetSocketOption(const char* owner, int socket, int level, int option, co
         int v = 0;
         std::memcpy(&v, value, length < sizeof v ? length : sizeof v);
         DebugTrace::Printf("%s setsockopt(%s, %d) failed, error = %s\n", owner, optionName, v,
-            why.Text());
+                           why.Text());
     }
     return false;
 }
@@ -236,8 +219,7 @@ bool NetIsLoopback(const StrPtr& text)
     };
     IpAddressPattern address(text, -1);
     for (const IpAddressPattern& p : kLoopbacks)
-        if (p.Matches(address))
-            return true;
+        if (p.Matches(address)) return true;
     return false;
 }
 
@@ -258,7 +240,7 @@ bool NetIsAnyAddress(const sockaddr* address)
     {
         static const in6_addr any = IN6ADDR_ANY_INIT;
         return !std::memcmp(&reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, &any,
-            sizeof any);
+                            sizeof any);
     }
     return false;
 }

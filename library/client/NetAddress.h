@@ -38,7 +38,7 @@ bool NetTextToAddress(int family, const StrPtr& text, void* addr);
 // setsockopt; a failure is printed at "net" level 1 with the owner, the
 // option's name and the value.
 bool NetSetSocketOption(const char* owner, int socket, int level, int option, const void* value,
-    socklen_t length, const char* optionName);
+                        socklen_t length, const char* optionName);
 
 // 127.0.0.1/8, ::1 and ::ffff:127.0.0.1/104.
 bool NetIsLoopback(const StrPtr& text);

@@ -81,8 +81,7 @@ int NetBuffer::Exchange(Error& receiveError, Error& sendError)
 
 void NetBuffer::Send(const char* bytes, int count, Error& receiveError, Error& sendError)
 {
-    if (Tunables::Get(DT_NET) >= 5)
-        Dump("NetBuffer snd", bytes, count);
+    if (Tunables::Get(DT_NET) >= 5) Dump("NetBuffer snd", bytes, count);
 
     while (count > 0)
     {
@@ -101,16 +100,14 @@ void NetBuffer::Send(const char* bytes, int count, Error& receiveError, Error& s
             io.sendStart = io.sendEnd = SendBase();
             bytes += sent;
             count -= sent;
-            if (!moved)
-                return;
+            if (!moved) return;
             continue;
         }
 
         if (queued == SendCapacity())
         {
             CompactReceive();
-            if (!inner->SendOrReceive(io, sendError, receiveError))
-                return;
+            if (!inner->SendOrReceive(io, sendError, receiveError)) return;
             continue;
         }
 
@@ -139,8 +136,7 @@ void NetBuffer::Send(const char* bytes, int count, Error& receiveError, Error& s
             {
                 // The stream holds more than the free room takes: make room.
                 CompactReceive();
-                if (!inner->SendOrReceive(io, sendError, receiveError))
-                    return;
+                if (!inner->SendOrReceive(io, sendError, receiveError)) return;
             }
         }
         else
@@ -197,12 +193,10 @@ int NetBuffer::ReceiveExact(char* destination, int count, Error& receiveError, E
             if (deflateStream)
             {
                 Flush(receiveError, sendError);
-                if (io.recvEnd != recvStart)
-                    continue;
+                if (io.recvEnd != recvStart) continue;
             }
             recvStart = io.recvEnd = RecvBase();
-            if (!Exchange(receiveError, sendError))
-                return 0;
+            if (!Exchange(receiveError, sendError)) return 0;
         }
         else
         {
@@ -215,13 +209,11 @@ int NetBuffer::ReceiveExact(char* destination, int count, Error& receiveError, E
             delivered += int(direct.recvEnd - (destination + delivered));
             io.sendStart = direct.sendStart;
             recvStart = io.recvEnd = RecvBase();
-            if (!moved)
-                return 0;
+            if (!moved) return 0;
         }
     }
 
-    if (Tunables::Get(DT_NET) >= 5)
-        Dump("NetBuffer rcv", destination, count);
+    if (Tunables::Get(DT_NET) >= 5) Dump("NetBuffer rcv", destination, count);
     return count;
 }
 
@@ -233,13 +225,11 @@ int NetBuffer::Receive(char* buffer, int size, Error& e)
 
 void NetBuffer::Flush(Error& receiveError, Error& sendError)
 {
-    if (Tunables::Get(DT_NET) >= 4)
-        DebugTrace::Printf("NetBuffer flush\n");
+    if (Tunables::Get(DT_NET) >= 4) DebugTrace::Printf("NetBuffer flush\n");
 
     for (;;)
     {
-        if (io.sendStart == io.sendEnd && !compressedPending)
-            return;
+        if (io.sendStart == io.sendEnd && !compressedPending) return;
         CompactSend();
         int room = int(SendLimit() - io.sendEnd);
         if (compressedPending && room)
@@ -258,19 +248,15 @@ void NetBuffer::Flush(Error& receiveError, Error& sendError)
             // A full output block may leave more inside the stream.
             compressedPending = deflateStream->avail_out == 0;
         }
-        if (io.sendStart == io.sendEnd && !compressedPending)
-            return;
-        if (!Exchange(receiveError, sendError))
-            return;
+        if (io.sendStart == io.sendEnd && !compressedPending) return;
+        if (!Exchange(receiveError, sendError)) return;
     }
 }
 
 void NetBuffer::StartSendCompression(Error& e)
 {
-    if (deflateStream)
-        return;
-    if (Tunables::Get(DT_NET) >= 4)
-        DebugTrace::Printf("NetBuffer send compressing\n");
+    if (deflateStream) return;
+    if (Tunables::Get(DT_NET) >= 4) DebugTrace::Printf("NetBuffer send compressing\n");
     z_stream* z = new z_stream;
     std::memset(z, 0, sizeof *z);
     if (deflateInit2(z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -284,10 +270,8 @@ void NetBuffer::StartSendCompression(Error& e)
 
 void NetBuffer::StartReceiveCompression(Error& e)
 {
-    if (inflateStream)
-        return;
-    if (Tunables::Get(DT_NET) >= 4)
-        DebugTrace::Printf("NetBuffer recv compressing\n");
+    if (inflateStream) return;
+    if (Tunables::Get(DT_NET) >= 4) DebugTrace::Printf("NetBuffer recv compressing\n");
     z_stream* z = new z_stream;
     std::memset(z, 0, sizeof *z);
     if (inflateInit2(z, -15) != Z_OK)
@@ -322,8 +306,7 @@ void NetBuffer::SetBufferSizes(int receiveSize, int sendSize)
 
 int NetBuffer::IsAlive()
 {
-    if (inner->IsAlive())
-        return 1;
+    if (inner->IsAlive()) return 1;
     recvStart = io.recvEnd = RecvBase();
     return 0;
 }

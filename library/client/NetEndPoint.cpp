@@ -14,7 +14,6 @@ NetEndPoint* NetEndPoint::Create(const char* port, Error& e)
         endPoint = NetNewSecureEndPoint(local, e);
     else
         endPoint = new NetTcpEndPoint(e);
-    if (endPoint)
-        endPoint->SetPortParser(local);
+    if (endPoint) endPoint->SetPortParser(local);
     return endPoint;
 }

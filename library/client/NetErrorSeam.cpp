@@ -5,7 +5,10 @@
 #include "HostErrors.h"
 #include "MsgOs.h"
 
-int NetLastSocketCode() { return platform::WinsockCodeFromErrno(errno); }
+int NetLastSocketCode()
+{
+    return platform::WinsockCodeFromErrno(errno);
+}
 
 void NetAddSocketError(Error& e, const char* operation, const StrPtr& arg, int code)
 {

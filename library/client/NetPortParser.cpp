@@ -10,18 +10,20 @@ namespace
 {
 // Indexed by type.
 constexpr const char* kPrefixes[] = {
-    "", "jsh", "rsh", "tcp", "tcp4", "tcp6", "tcp46", "tcp64", "ssl", "ssl4", "ssl6", "ssl46",
-    "ssl64",
+    "",      "jsh", "rsh",  "tcp",  "tcp4",  "tcp6",  "tcp46",
+    "tcp64", "ssl", "ssl4", "ssl6", "ssl46", "ssl64",
 };
 constexpr int kTypes = sizeof kPrefixes / sizeof kPrefixes[0];
 
-bool Rfc3484() { return Tunables::Get(T_NET_RFC3484) != 0; }
+bool Rfc3484()
+{
+    return Tunables::Get(T_NET_RFC3484) != 0;
+}
 } // namespace
 
 NetPortParser& NetPortParser::operator=(const NetPortParser& other)
 {
-    if (this == &other)
-        return *this;
+    if (this == &other) return *this;
     portText = other.portText;
     transport = other.transport;
     host = other.host;
@@ -65,7 +67,8 @@ void NetPortParser::Parse()
         int len = int(colon - s);
         if (len >= 3 && len <= 5)
             for (int t = 1; t < kTypes; ++t)
-                if (int(std::strlen(kPrefixes[t])) == len && !std::memcmp(s, kPrefixes[t], size_t(len)))
+                if (int(std::strlen(kPrefixes[t])) == len &&
+                    !std::memcmp(s, kPrefixes[t], size_t(len)))
                 {
                     type = t;
                     rest.Set(colon + 1, n - len - 1);
@@ -129,8 +132,7 @@ void NetPortParser::Parse()
             int colons = 0;
             for (int i = 0; i < rn; ++i)
                 colons += r[i] == ':';
-            if (hostGiven)
-                --colons; // the one before the port
+            if (hostGiven) --colons; // the one before the port
             if (colons >= 2 && NetIsIPv6Literal(host))
                 type = type == kSsl ? kSsl6 : kTcp6;
             else if (NetIsIPv4Literal(host, false))
@@ -145,19 +147,15 @@ void NetPortParser::Parse()
 StrBuf NetPortParser::Text(int flags) const
 {
     StrBuf out;
-    if ((flags & 1) && transport.Length() && transport != "tcp")
-        out << transport << ":";
-    if (host.Length())
-        out << host;
-    if (flags & 2)
-        out << ":" << port;
+    if ((flags & 1) && transport.Length() && transport != "tcp") out << transport << ":";
+    if (host.Length()) out << host;
+    if (flags & 2) out << ":" << port;
     return out;
 }
 
 bool NetPortParser::RequirePort(Error& e) const
 {
-    if (type == kJsh || type == kRsh || hostGiven || port.Length())
-        return true;
+    if (type == kJsh || type == kRsh || hostGiven || port.Length()) return true;
     e.AddId(MsgServer::NoPortInAddress) << portText;
     return false;
 }
@@ -167,7 +165,10 @@ bool NetPortParser::MustIPv4() const
     return (ByPreference() && !Rfc3484()) || type == kTcp4 || type == kSsl4;
 }
 
-bool NetPortParser::MustIPv6() const { return type == kTcp6 || type == kSsl6; }
+bool NetPortParser::MustIPv6() const
+{
+    return type == kTcp6 || type == kSsl6;
+}
 
 bool NetPortParser::MayIPv4() const
 {
@@ -197,4 +198,7 @@ bool NetPortParser::WantsIPv6() const
            type == kSsl64;
 }
 
-bool NetPortParser::SystemOrder() const { return ByPreference() && Rfc3484(); }
+bool NetPortParser::SystemOrder() const
+{
+    return ByPreference() && Rfc3484();
+}

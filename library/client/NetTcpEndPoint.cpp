@@ -23,22 +23,26 @@ constexpr int kWsaHostNotFound = 11001;
 const addrinfo* FirstOf(const addrinfo* list, int family)
 {
     for (const addrinfo* a = list; a; a = a->ai_next)
-        if (a->ai_family == family)
-            return a;
+        if (a->ai_family == family) return a;
     return nullptr;
 }
 
-void Text(const addrinfo* a, StrBuf& out) { NetAddressText(a->ai_family, a->ai_addr, NAF_PORT, out); }
+void Text(const addrinfo* a, StrBuf& out)
+{
+    NetAddressText(a->ai_family, a->ai_addr, NAF_PORT, out);
+}
 } // namespace
 
 NetTcpEndPoint::NetTcpEndPoint(Error&) {}
 
-NetTcpEndPoint::~NetTcpEndPoint() { Unlisten(); }
+NetTcpEndPoint::~NetTcpEndPoint()
+{
+    Unlisten();
+}
 
 void NetTcpEndPoint::Unlisten()
 {
-    if (sock >= 0)
-        close(sock);
+    if (sock >= 0) close(sock);
     sock = -1;
 }
 
@@ -67,7 +71,7 @@ const StrPtr& NetTcpEndPoint::PrintableHost()
 }
 
 bool NetTcpEndPoint::Resolve(int mode, const StrPtr& host, const StrPtr& port, AddrInfoQuery& query,
-    Error& e)
+                             Error& e)
 {
     StrBuf logPort;
     logPort << "[" << host << "]:" << port;
@@ -79,13 +83,12 @@ bool NetTcpEndPoint::Resolve(int mode, const StrPtr& host, const StrPtr& port, A
     }
 
     int family = parser.MustIPv4() ? AF_INET : parser.MustIPv6() ? AF_INET6 : AF_UNSPEC;
-    int flags = parser.WantsIPv6() ? AddrInfoQuery::kAll
-                                   : AddrInfoQuery::kAll | AddrInfoQuery::kAddrConfig;
+    int flags =
+        parser.WantsIPv6() ? AddrInfoQuery::kAll : AddrInfoQuery::kAll | AddrInfoQuery::kAddrConfig;
     if (mode != kConnect)
     {
         flags |= AddrInfoQuery::kPassive;
-        if (parser.MayIPv4() && parser.MayIPv6())
-            flags |= AddrInfoQuery::kV4Mapped;
+        if (parser.MayIPv4() && parser.MayIPv6()) flags |= AddrInfoQuery::kV4Mapped;
     }
 
     query.SetHost(host);
@@ -95,13 +98,13 @@ bool NetTcpEndPoint::Resolve(int mode, const StrPtr& host, const StrPtr& port, A
     const int trace = Tunables::Get(DT_NET);
     if (trace >= 1)
         DebugTrace::Printf("NetTcpEndPoint::GetAddrInfo(port=%s, family=%d, flags=0x%x)\n",
-            logPort.Text(), family, flags);
+                           logPort.Text(), family, flags);
 
-    auto lookup = [&]() {
+    auto lookup = [&]()
+    {
         int code = query.Lookup();
         if (code)
-            e.AddId(MsgRpc::ErrorText)
-                << platform::ResolverText(code, query.SavedErrno()).c_str();
+            e.AddId(MsgRpc::ErrorText) << platform::ResolverText(code, query.SavedErrno()).c_str();
         return code ? platform::WinsockCodeFromResolver(code, query.SavedErrno()) : 0;
     };
 
@@ -112,8 +115,9 @@ bool NetTcpEndPoint::Resolve(int mode, const StrPtr& host, const StrPtr& port, A
                 (mode != kConnect ? AddrInfoQuery::kPassive : 0);
         query.SetFlags(flags);
         if (trace >= 1)
-            DebugTrace::Printf("%s NetTcpEndPoint::GetAddrInfo(port=%s, family=%d, flags=0x%x) [retry]\n",
-                Side(), logPort.Text(), family, flags);
+            DebugTrace::Printf(
+                "%s NetTcpEndPoint::GetAddrInfo(port=%s, family=%d, flags=0x%x) [retry]\n", Side(),
+                logPort.Text(), family, flags);
         e.Clear();
         code = lookup();
     }
@@ -123,8 +127,8 @@ bool NetTcpEndPoint::Resolve(int mode, const StrPtr& host, const StrPtr& port, A
         query.SetFlags(flags);
         if (trace >= 1)
             DebugTrace::Printf(
-                "%s NetTcpEndPoint::GetAddrInfo(port=%s, family=%d, flags=0x%x) [retry-2]\n", Side(),
-                logPort.Text(), family, flags);
+                "%s NetTcpEndPoint::GetAddrInfo(port=%s, family=%d, flags=0x%x) [retry-2]\n",
+                Side(), logPort.Text(), family, flags);
         e.Clear();
         code = lookup();
     }
@@ -138,7 +142,7 @@ int NetTcpEndPoint::TryAddress(int mode, const addrinfo* a, Error& e)
     Text(a, where);
     if (trace >= 1)
         DebugTrace::Printf("%s NetTcpEndPoint try socket(%d, %d, %d, %s)\n", Side(), a->ai_family,
-            a->ai_socktype, a->ai_protocol, where.Text());
+                           a->ai_socktype, a->ai_protocol, where.Text());
 
     int s = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
     if (s < 0)
@@ -150,7 +154,7 @@ int NetTcpEndPoint::TryAddress(int mode, const addrinfo* a, Error& e)
             StrBuf why;
             NetSocketErrorText(code, why);
             DebugTrace::Printf("%s NetTcpEndPoint socket(%d, %d, %d) failed, error = %s\n", Side(),
-                a->ai_family, a->ai_socktype, a->ai_protocol, why.Text());
+                               a->ai_family, a->ai_socktype, a->ai_protocol, why.Text());
         }
         return -1;
     }
@@ -168,7 +172,8 @@ int NetTcpEndPoint::TryAddress(int mode, const addrinfo* a, Error& e)
         int have = 0;
         socklen_t len = sizeof have;
         if (getsockopt(s, SOL_SOCKET, o.option, &have, &len) || have < want)
-            NetSetSocketOption("NetTcpEndPoint", s, SOL_SOCKET, o.option, &want, sizeof want, o.name);
+            NetSetSocketOption("NetTcpEndPoint", s, SOL_SOCKET, o.option, &want, sizeof want,
+                               o.name);
     }
     bool listening = mode != kConnect;
     if (listening && a->ai_family == AF_INET6)
@@ -177,7 +182,7 @@ int NetTcpEndPoint::TryAddress(int mode, const addrinfo* a, Error& e)
         if (trace >= 1)
             DebugTrace::Printf("%s NetTcpEndPoint setsockopt(IPV6_V6ONLY, %d)\n", Side(), only);
         NetSetSocketOption("NetTcpEndPoint", s, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only,
-            "IPV6_V6ONLY");
+                           "IPV6_V6ONLY");
     }
     MoreSocketOptions(s, listening);
 
@@ -188,7 +193,8 @@ int NetTcpEndPoint::TryAddress(int mode, const addrinfo* a, Error& e)
     if (r < 0)
     {
         bool v6 = a->ai_family == AF_INET6;
-        const char* op = listening ? (v6 ? "bind (IPv6)" : "bind") : (v6 ? "connect (IPv6)" : "connect");
+        const char* op =
+            listening ? (v6 ? "bind (IPv6)" : "bind") : (v6 ? "connect (IPv6)" : "connect");
         NetAddSocketError(e, op, where, NetLastSocketCode());
         close(s);
         return -1;
@@ -203,15 +209,13 @@ int NetTcpEndPoint::OpenSocket(int mode, Error& e)
         host.Set(parser.Host().Length() ? parser.Host() : parser.Address());
     else
     {
-        if (!parser.RequirePort(e))
-            return -1;
+        if (!parser.RequirePort(e)) return -1;
         host.Set(parser.Host());
         port.Set(parser.Port());
     }
 
     AddrInfoQuery query;
-    if (!Resolve(mode, host, port, query, e))
-        return -1;
+    if (!Resolve(mode, host, port, query, e)) return -1;
     const addrinfo* list = query.Result();
 
     const addrinfo* first;
@@ -221,8 +225,7 @@ int NetTcpEndPoint::OpenSocket(int mode, Error& e)
         first = list;
         if (first)
             for (const addrinfo* a = first->ai_next; a && !second; a = a->ai_next)
-                if (a->ai_family != first->ai_family)
-                    second = a;
+                if (a->ai_family != first->ai_family) second = a;
     }
     else
     {
@@ -233,12 +236,9 @@ int NetTcpEndPoint::OpenSocket(int mode, Error& e)
     }
 
     int s = -1;
-    if (first)
-        s = TryAddress(mode, first, e);
-    if (s < 0 && second)
-        s = TryAddress(mode, second, e);
-    if (s >= 0)
-        e.Clear();
+    if (first) s = TryAddress(mode, first, e);
+    if (s < 0 && second) s = TryAddress(mode, second, e);
+    if (s >= 0) e.Clear();
     return s;
 }
 
@@ -281,8 +281,7 @@ void NetTcpEndPoint::Listen(Error& e)
 int NetTcpEndPoint::ListenCheck(Error& e)
 {
     int s = OpenSocket(kBindTest, e);
-    if (s >= 0)
-        close(s);
+    if (s >= 0) close(s);
     return s;
 }
 
@@ -309,19 +308,16 @@ bool NetTcpEndPoint::PortDiffers(const StrPtr& other)
 {
     NetPortParser theirs(other);
     Error e;
-    if (!theirs.RequirePort(e))
-        return true;
+    if (!theirs.RequirePort(e)) return true;
 
     AddrInfoQuery query;
     const StrBuf& host = parser.Host().Length() ? parser.Host() : parser.PortText();
-    if (!Resolve(kBindTest, host, parser.Port(), query, e))
-        return true;
+    if (!Resolve(kBindTest, host, parser.Port(), query, e)) return true;
     bool v6First = parser.PreferIPv6();
     const addrinfo* a = FirstOf(query.Result(), v6First ? AF_INET6 : AF_INET);
     if (!a && (v6First ? parser.MayIPv4() : parser.MayIPv6()))
         a = FirstOf(query.Result(), v6First ? AF_INET : AF_INET6);
-    if (!a)
-        return true;
+    if (!a) return true;
     int port = NetAddressPort(a->ai_addr);
     return port <= 0 || port != theirs.Port().Atoi();
 }

@@ -21,13 +21,15 @@ namespace
 constexpr int kPollMs = 500; // how often a waiting transport asks its keep-alive object
 
 // Interrupted, would block, try again: wait and go on.
-bool Retryable(int code) { return code == 10004 || code == 10035 || code == 11002; }
+bool Retryable(int code)
+{
+    return code == 10004 || code == 10035 || code == 11002;
+}
 
 void SetNonBlocking(int s, bool on)
 {
     int flags = fcntl(s, F_GETFL);
-    if (flags >= 0)
-        fcntl(s, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK);
+    if (flags >= 0) fcntl(s, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK);
 }
 } // namespace
 
@@ -39,11 +41,14 @@ NetTcpTransport::NetTcpTransport(int socket, bool accepted) : sock(socket), acce
     {
         StrBuf local(LocalAddress(NAF_PORT));
         DebugTrace::Printf("%s NetTcpTransport %s connected to %s\n", Side(), local.Text(),
-            PeerAddress(NAF_PORT).Text());
+                           PeerAddress(NAF_PORT).Text());
     }
 }
 
-NetTcpTransport::~NetTcpTransport() { Close(); }
+NetTcpTransport::~NetTcpTransport()
+{
+    Close();
+}
 
 void NetTcpTransport::ApplyKeepAlive()
 {
@@ -55,19 +60,17 @@ void NetTcpTransport::ApplyKeepAlive()
             DebugTrace::Printf("%s NetTcpTransport: disabling TCP keepalives\n", Side());
         on = 0;
         NetSetSocketOption("NetTcpTransport", sock, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on,
-            "SO_KEEPALIVE");
+                           "SO_KEEPALIVE");
         return;
     }
-    if (trace >= 1)
-        DebugTrace::Printf("%s NetTcpTransport: enabling TCP keepalives\n", Side());
+    if (trace >= 1) DebugTrace::Printf("%s NetTcpTransport: enabling TCP keepalives\n", Side());
     on = 1;
     NetSetSocketOption("NetTcpTransport", sock, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on,
-        "SO_KEEPALIVE");
+                       "SO_KEEPALIVE");
 
     int idle = Tunables::Get(T_NET_KEEPALIVE_IDLE);
     int interval = Tunables::Get(T_NET_KEEPALIVE_INTERVAL);
-    if (!idle && !interval)
-        return;
+    if (!idle && !interval) return;
     if (idle > 0 && interval > 0)
     {
         if (trace >= 1)
@@ -80,15 +83,16 @@ void NetTcpTransport::ApplyKeepAlive()
         {
             StrBuf why;
             NetSocketErrorText(NetLastSocketCode(), why);
-            DebugTrace::Printf("NetTcpTransport WSAIoctl(idle=%d, interval=%d) failed, error = %s\n",
-                idle * 1000, interval * 1000, why.Text());
+            DebugTrace::Printf(
+                "NetTcpTransport WSAIoctl(idle=%d, interval=%d) failed, error = %s\n", idle * 1000,
+                interval * 1000, why.Text());
         }
         return;
     }
     if (trace >= 1)
         DebugTrace::Printf("%s NetTcpTransport: not setting TCP keepalive idle = %d secs, "
                            "interval = %d secs because both must be positive\n",
-            Side(), idle, interval);
+                           Side(), idle, interval);
 }
 
 int NetTcpTransport::Wait(bool& readable, bool& writable, int timeoutMs)
@@ -100,8 +104,7 @@ int NetTcpTransport::Wait(bool& readable, bool& writable, int timeoutMs)
     do
         r = poll(&waitRecord, 1, timeoutMs < 0 ? -1 : timeoutMs);
     while (r < 0 && errno == EINTR);
-    if (r < 0)
-        return -1;
+    if (r < 0) return -1;
     if (r == 0)
     {
         readable = writable = false;
@@ -122,13 +125,11 @@ bool NetTcpTransport::DataWaiting()
 
 int NetTcpTransport::SendOrReceive(NetIoWindow& io, Error& sendError, Error& receiveError)
 {
-    if (sock < 0)
-        return 0;
-    bool wantRead = io.recvLimit > io.recvEnd &&
-                    !(receiveError.GetSeverity() >= E_WARN && !DataWaiting());
+    if (sock < 0) return 0;
+    bool wantRead =
+        io.recvLimit > io.recvEnd && !(receiveError.GetSeverity() >= E_WARN && !DataWaiting());
     bool wantWrite = io.sendEnd > io.sendStart && sendError.GetSeverity() < E_WARN;
-    if (!wantRead && !wantWrite)
-        return 0;
+    if (!wantRead && !wantWrite) return 0;
 
     const int trace = Tunables::Get(DT_NET);
     const int maxWait = Tunables::Get(T_NET_MAXWAIT);
@@ -183,37 +184,31 @@ int NetTcpTransport::SendOrReceive(NetIoWindow& io, Error& sendError, Error& rec
                 int code = NetLastSocketCode();
                 if (Retryable(code))
                 {
-                    if (!tried)
-                        continue;
+                    if (!tried) continue;
                 }
                 else
                 {
                     NetAddSocketError(sendError, "write", StrPtr("socket"), code);
                     sendError.AddId(MsgRpc::TcpSend);
-                    if (!readable)
-                        return 0;
+                    if (!readable) return 0;
                 }
             }
             else if (!readable)
                 return 0;
         }
-        if (!readable)
-            continue;
+        if (!readable) continue;
 
         ssize_t n = recv(sock, io.recvEnd, size_t(io.recvLimit - io.recvEnd), 0);
         if (n < 0)
         {
             int code = NetLastSocketCode();
-            if (Retryable(code))
-                continue;
+            if (Retryable(code)) continue;
             NetAddSocketError(receiveError, "read", StrPtr("socket"), code);
             receiveError.AddId(MsgRpc::TcpRecv);
             return 0;
         }
-        if (n == 0)
-            return 0;
-        if (trace >= 4)
-            DebugTrace::Printf("%s NetTcpTransport recv %d bytes\n", Side(), int(n));
+        if (n == 0) return 0;
+        if (trace >= 4) DebugTrace::Printf("%s NetTcpTransport recv %d bytes\n", Side(), int(n));
         lastRead = receiveError.GetSeverity() >= E_WARN ? DataWaiting() : 1;
         io.recvEnd += n;
         return 1;
@@ -228,8 +223,7 @@ void NetTcpTransport::Send(const char* bytes, int count, Error& e)
     while (io.sendStart < io.sendEnd && e.GetSeverity() < E_WARN)
     {
         // Nothing to read: the receive side of the window stays empty.
-        if (!SendOrReceive(io, e, e))
-            break;
+        if (!SendOrReceive(io, e, e)) break;
     }
 }
 
@@ -239,21 +233,17 @@ int NetTcpTransport::Receive(char* buffer, int size, Error& e)
     io.recvEnd = buffer;
     io.recvLimit = buffer + size;
     SendOrReceive(io, e, e);
-    if (e.GetSeverity() >= E_WARN)
-        return -1;
+    if (e.GetSeverity() >= E_WARN) return -1;
     return int(io.recvEnd - buffer);
 }
 
 int NetTcpTransport::IsAlive()
 {
-    if (sock < 0)
-        return 0;
+    if (sock < 0) return 0;
     bool readable = true, writable = false;
     int r = Wait(readable, writable, 0);
-    if (r < 0)
-        return 0;
-    if (readable && !DataWaiting())
-        return 0;
+    if (r < 0) return 0;
+    if (readable && !DataWaiting()) return 0;
     return 1;
 }
 
@@ -273,8 +263,7 @@ int NetTcpTransport::Peek(int descriptor, char* buffer, int size)
 
 void NetTcpTransport::CheckPeerProtocol(Error& e)
 {
-    if (sock < 0 || SniffTls(sock) != 1)
-        return;
+    if (sock < 0 || SniffTls(sock) != 1) return;
     NetAddSocketError(e, "accept", StrPtr("socket"), NetLastSocketCode());
     e.AddId(MsgRpc::SslServerNotSsl);
     close(sock);
@@ -299,7 +288,8 @@ const StrPtr& NetTcpTransport::PeerAddress(int flags)
     if (sock < 0 || getpeername(sock, reinterpret_cast<sockaddr*>(&a), &len))
     {
         if (sock >= 0 && Tunables::Get(DT_NET) >= 1)
-            DebugTrace::Printf("Unable to get peer address: %s\n", platform::ErrnoText(errno).c_str());
+            DebugTrace::Printf("Unable to get peer address: %s\n",
+                               platform::ErrnoText(errno).c_str());
         peerText.Set("unknown");
     }
     else if (len > socklen_t(sizeof a))
@@ -343,11 +333,9 @@ int NetTcpTransport::SendBufferSize()
 {
     int size = 0, low = 0;
     socklen_t len = sizeof size;
-    if (sock < 0 || getsockopt(sock, SOL_SOCKET, SO_SNDBUF, &size, &len))
-        size = 4096;
+    if (sock < 0 || getsockopt(sock, SOL_SOCKET, SO_SNDBUF, &size, &len)) size = 4096;
     len = sizeof low;
-    if (sock >= 0 && !getsockopt(sock, SOL_SOCKET, SO_SNDLOWAT, &low, &len))
-        size -= low;
+    if (sock >= 0 && !getsockopt(sock, SOL_SOCKET, SO_SNDLOWAT, &low, &len)) size -= low;
     return size;
 }
 
@@ -355,20 +343,18 @@ int NetTcpTransport::ReceiveBufferSize()
 {
     int size = 0;
     socklen_t len = sizeof size;
-    if (sock < 0 || getsockopt(sock, SOL_SOCKET, SO_RCVBUF, &size, &len))
-        size = 4096;
+    if (sock < 0 || getsockopt(sock, SOL_SOCKET, SO_RCVBUF, &size, &len)) size = 4096;
     return size;
 }
 
 void NetTcpTransport::Close()
 {
-    if (sock < 0)
-        return;
+    if (sock < 0) return;
     if (Tunables::Get(DT_NET) >= 1)
     {
         StrBuf local(LocalAddress(NAF_PORT));
         DebugTrace::Printf("%s NetTcpTransport %s closing %s\n", Side(), local.Text(),
-            PeerAddress(NAF_PORT).Text());
+                           PeerAddress(NAF_PORT).Text());
         DebugTrace::Printf("%s NetTcpTransport lastRead=%d\n", Side(), lastRead);
     }
     if (lastRead == 1)
@@ -380,16 +366,14 @@ void NetTcpTransport::Close()
         while (timer.MsecSince() < kCloseWaitMs)
         {
             bool readable = true, writable = false;
-            if (Wait(readable, writable, kPollMs) < 0)
-                break;
+            if (Wait(readable, writable, kPollMs) < 0) break;
             if (readable)
             {
                 char c;
                 (void)recv(sock, &c, 1, 0);
                 break;
             }
-            if (keepAlive && !keepAlive->IsAlive())
-                break;
+            if (keepAlive && !keepAlive->IsAlive()) break;
         }
     }
     close(sock);

@@ -11,11 +11,20 @@ const StrPtr& NetTransport::EmptyText()
     return empty;
 }
 
-const StrPtr& NetTransport::CipherSuite() { return EmptyText(); }
+const StrPtr& NetTransport::CipherSuite()
+{
+    return EmptyText();
+}
 
-const StrPtr& NetTransport::PeerFingerprint() { return EmptyText(); }
+const StrPtr& NetTransport::PeerFingerprint()
+{
+    return EmptyText();
+}
 
-int NetTransport::Peek(int, char*, int) { return -1; }
+int NetTransport::Peek(int, char*, int)
+{
+    return -1;
+}
 
 // For transports without a wait of their own: one blocking direction at
 // a time, sending first.
@@ -24,8 +33,7 @@ int NetTransport::SendOrReceive(NetIoWindow& io, Error& sendError, Error& receiv
     if (io.sendEnd > io.sendStart && sendError.GetSeverity() < E_WARN)
     {
         Send(io.sendStart, int(io.sendEnd - io.sendStart), sendError);
-        if (sendError.GetSeverity() >= E_WARN)
-            return 0;
+        if (sendError.GetSeverity() >= E_WARN) return 0;
         io.sendStart = io.sendEnd;
         return 1;
     }
@@ -47,13 +55,10 @@ int NetTransport::SniffTls(int descriptor)
     int n = Peek(descriptor, reinterpret_cast<char*>(head), 3);
     if (n < 3)
     {
-        if (Tunables::Get(DT_SSL) >= 1)
-            DebugTrace::Printf("Peek return %d bytes.\n", n);
+        if (Tunables::Get(DT_SSL) >= 1) DebugTrace::Printf("Peek return %d bytes.\n", n);
         return 0;
     }
-    if (head[0] == 0x16 && head[1] == 0x03 && head[2] == 0x01)
-        return 1;
-    if (Tunables::Get(DT_SSL) >= 1)
-        DebugTrace::Printf("Peek signature not SSL.\n");
+    if (head[0] == 0x16 && head[1] == 0x03 && head[2] == 0x01) return 1;
+    if (Tunables::Get(DT_SSL) >= 1) DebugTrace::Printf("Peek signature not SSL.\n");
     return 2;
 }

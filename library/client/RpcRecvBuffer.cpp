@@ -46,7 +46,7 @@ void RpcRecvBuffer::Parse(Error& e)
         {
             if (trace >= 3)
                 DebugTrace::Printf("Rpc Buffer parse failure %.*s %d!\n", nameLength, p,
-                    int(need > left ? need - left : 0));
+                                   int(need > left ? need - left : 0));
             e.AddId(MsgRpc::NotPartner);
             return;
         }
@@ -59,7 +59,7 @@ void RpcRecvBuffer::Parse(Error& e)
             args.Append(value);
         if (trace >= 3)
             DebugTrace::Printf("RpcRecvBuffer %s = %s\n", p,
-                int(length) < kBigValue ? value.Text() : "<big>");
+                               int(length) < kBigValue ? value.Text() : "<big>");
         p = nul + 5 + length + 1;
     }
 }

@@ -22,20 +22,17 @@ void RpcSendBuffer::PutVar(const StrPtr& name, const StrPtr& value)
     EndVar();
     if (Tunables::Get(DT_RPC) >= 3)
         DebugTrace::Printf("RpcSendBuffer %.*s = %.*s\n", name.Length(), name.Text(),
-            value.Length() < kBigValue ? value.Length() : 5,
-            value.Length() < kBigValue ? value.Text() : "<big>");
+                           value.Length() < kBigValue ? value.Length() : 5,
+                           value.Length() < kBigValue ? value.Text() : "<big>");
 
     char* at = body.Alloc(name.Length() + 1 + 4 + value.Length() + 1);
-    if (!at)
-        return;
-    if (name.Length())
-        std::memcpy(at, name.Text(), size_t(name.Length()));
+    if (!at) return;
+    if (name.Length()) std::memcpy(at, name.Text(), size_t(name.Length()));
     at += name.Length();
     *at++ = 0;
     PutLength(at, unsigned(value.Length()));
     at += 4;
-    if (value.Length())
-        std::memcpy(at, value.Text(), size_t(value.Length()));
+    if (value.Length()) std::memcpy(at, value.Text(), size_t(value.Length()));
     at[value.Length()] = 0;
     body.Terminate();
 }
@@ -51,8 +48,7 @@ StrBuf& RpcSendBuffer::BeginVar(const char* name)
 
 void RpcSendBuffer::EndVar()
 {
-    if (!openOffset)
-        return;
+    if (!openOffset) return;
     PutLength(body.Text() + openOffset - 4, unsigned(body.Length() - openOffset));
     body.Append("", 1); // the closing NUL, not counted
     openOffset = 0;
@@ -62,6 +58,5 @@ void RpcSendBuffer::CopyVars(RpcRecvBuffer& received)
 {
     StrPtr name, value;
     for (int i = 0; received.Vars().EntryAt(i, name, value); ++i)
-        if (name != "func" && name != "data")
-            PutVar(name, value);
+        if (name != "func" && name != "data") PutVar(name, value);
 }

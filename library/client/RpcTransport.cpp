@@ -22,10 +22,8 @@ long long RpcTransport::CheckHeader(const unsigned char header[kHeaderSize])
 {
     unsigned length = unsigned(header[1]) | unsigned(header[2]) << 8 | unsigned(header[3]) << 16 |
                       unsigned(header[4]) << 24;
-    if (header[0] != (header[1] ^ header[2] ^ header[3] ^ header[4]))
-        return -1;
-    if (length < kMinBody || length > kMaxBody)
-        return -1;
+    if (header[0] != (header[1] ^ header[2] ^ header[3] ^ header[4])) return -1;
+    if (length < kMinBody || length > kMaxBody) return -1;
     return length;
 }
 

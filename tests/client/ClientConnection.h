@@ -19,8 +19,7 @@ struct ClientConnection
         Error e;
         endPoint.reset(NetEndPoint::Create(port.c_str(), e));
         if (endPoint)
-            if (NetTransport* t = endPoint->Connect(e))
-                rpc = std::make_unique<RpcTransport>(t);
+            if (NetTransport* t = endPoint->Connect(e)) rpc = std::make_unique<RpcTransport>(t);
         Format(e, connectError);
     }
 
@@ -38,8 +37,7 @@ struct ClientConnection
     {
         in.Clear();
         int r = rpc->ReceiveMessage(in, receiveError, sendError);
-        if (r == 1)
-            in.Parse(receiveError);
+        if (r == 1) in.Parse(receiveError);
         return r;
     }
 

@@ -44,7 +44,10 @@ public:
     const StrPtr& LocalAddress(int) override { return EmptyText(); }
     const StrPtr& PeerAddress(int) override { return EmptyText(); }
     bool IsAccepted() override { return false; }
-    void Send(const char* bytes, int count, Error&) override { output.append(bytes, size_t(count)); }
+    void Send(const char* bytes, int count, Error&) override
+    {
+        output.append(bytes, size_t(count));
+    }
     int Receive(char*, int, Error&) override { return 0; }
     void Close() override {}
     void SetKeepAlive(KeepAlive*) override {}

@@ -102,7 +102,8 @@ TEST(NetBufferTest, CompressedRoundTripEndsEachFlushWithAFullFlush)
     NetBuffer partial(cut);
     partial.StartReceiveCompression(re);
     std::string firstAgain(first.size(), '\0');
-    EXPECT_EQ(partial.ReceiveExact(firstAgain.data(), int(first.size()), re, se), int(first.size()));
+    EXPECT_EQ(partial.ReceiveExact(firstAgain.data(), int(first.size()), re, se),
+              int(first.size()));
     EXPECT_EQ(firstAgain, first);
 }
 
@@ -124,7 +125,8 @@ TEST(NetBufferTest, AnEndedOrBrokenStreamIsAnError)
     {
         const char* what;
         std::string input;
-    } rows[] = {{"ended stream", packed}, {"not deflate at all", std::string("\xff\xff\xff\xff", 4)}};
+    } rows[] = {{"ended stream", packed},
+                {"not deflate at all", std::string("\xff\xff\xff\xff", 4)}};
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);

@@ -48,7 +48,8 @@ TEST(NetPortParserTest, EveryForm)
         {"[::1", 0, "", "[:", "1", "[::1", true, true},
         {"host:", 0, "", "host", "", "host:", true, true},
         {"", 0, "", "", "", "", false, false},
-        {"rsh:server-command -i", 2, "rsh", "server-command -i", "", "server-command -i", false, true},
+        {"rsh:server-command -i", 2, "rsh", "server-command -i", "", "server-command -i", false,
+         true},
         {"rsh:cmd with:colons", 2, "rsh", "cmd with:colons", "", "cmd with:colons", false, true},
         {"jsh:cmd", 1, "jsh", "cmd", "", "cmd", false, true},
         {"rsh", 2, "rsh", "rsh", "", "rsh", false, true},
@@ -94,8 +95,8 @@ TEST(NetPortParserTest, TextCopiesAndFamilies)
         int rfc;
         const char* answers;
     } rows[] = {
-        {"host:1", 0, "10101000"}, {"host:1", 1, "00110001"}, {"ssl:host:1", 1, "00110001"},
-        {"rsh:x", 0, "00000000"},  {"tcp4:h:1", 0, "10101000"}, {"tcp6:h:1", 0, "01010110"},
+        {"host:1", 0, "10101000"},    {"host:1", 1, "00110001"},    {"ssl:host:1", 1, "00110001"},
+        {"rsh:x", 0, "00000000"},     {"tcp4:h:1", 0, "10101000"},  {"tcp6:h:1", 0, "01010110"},
         {"tcp46:h:1", 0, "00111010"}, {"ssl64:h:1", 0, "00110110"},
     };
     for (const Row& r : rows)
@@ -105,7 +106,7 @@ TEST(NetPortParserTest, TextCopiesAndFamilies)
         NetPortParser p(r.text);
         std::string got;
         for (bool v : {p.MustIPv4(), p.MustIPv6(), p.MayIPv4(), p.MayIPv6(), p.PreferIPv4(),
-                 p.PreferIPv6(), p.WantsIPv6(), p.SystemOrder()})
+                       p.PreferIPv6(), p.WantsIPv6(), p.SystemOrder()})
             got += v ? '1' : '0';
         EXPECT_EQ(got, r.answers);
     }
@@ -119,12 +120,12 @@ TEST(NetAddressTest, LiteralsAndPatterns)
         const char* text;
         bool v4, v4loose, v6;
     } literals[] = {
-        {"1.2.3.4", true, true, false},     {"1.2.3.4:1666", true, true, false},
-        {"1.2.3", false, true, false},      {"1.2.3.4.5", false, false, false},
-        {"host", false, false, false},      {"::1", false, false, true},
-        {"[::1]", false, false, true},      {"fe80::1%eth0", false, false, true},
+        {"1.2.3.4", true, true, false},          {"1.2.3.4:1666", true, true, false},
+        {"1.2.3", false, true, false},           {"1.2.3.4.5", false, false, false},
+        {"host", false, false, false},           {"::1", false, false, true},
+        {"[::1]", false, false, true},           {"fe80::1%eth0", false, false, true},
         {"::ffff:10.1.2.3", false, false, true}, {"1:2", false, false, false},
-        {"::1.2", false, false, false},     {"1.2::3", false, false, false},
+        {"::1.2", false, false, false},          {"1.2::3", false, false, false},
         {"[::1]x", false, false, false},
     };
     for (const Literal& l : literals)
@@ -141,11 +142,22 @@ TEST(NetAddressTest, LiteralsAndPatterns)
         bool ok;
         uint32_t value;
     } dotted[] = {
-        {"1.2.3.4", true, 0x01020304}, {"127.1", true, 0x7F000001}, {"0x7f.1", true, 0x7F000001},
-        {"010.0.0.1", true, 0x08000001}, {"4294967295", true, 0xFFFFFFFF}, {"1.65535", true, 0x0100FFFF}, {"1.16777216", false, 0},
-        {"1.2.65535", true, 0x0102FFFF}, {"1.2.3.256", false, 0}, {"256.1", false, 0},
-        {"08.1", false, 0}, {"1..2", false, 0}, {"", false, 0}, {"1.2.3.4.5", false, 0},
-        {"0x", false, 0}, {"1.2.3.4x", false, 0},
+        {"1.2.3.4", true, 0x01020304},
+        {"127.1", true, 0x7F000001},
+        {"0x7f.1", true, 0x7F000001},
+        {"010.0.0.1", true, 0x08000001},
+        {"4294967295", true, 0xFFFFFFFF},
+        {"1.65535", true, 0x0100FFFF},
+        {"1.16777216", false, 0},
+        {"1.2.65535", true, 0x0102FFFF},
+        {"1.2.3.256", false, 0},
+        {"256.1", false, 0},
+        {"08.1", false, 0},
+        {"1..2", false, 0},
+        {"", false, 0},
+        {"1.2.3.4.5", false, 0},
+        {"0x", false, 0},
+        {"1.2.3.4x", false, 0},
     };
     for (const Dotted& d : dotted)
     {
@@ -190,7 +202,7 @@ TEST(NetEndPointTest, EachPrefixMakesItsKind)
         Error se;
         EXPECT_EQ(NetEndPoint::Create(port, se), nullptr);
         EXPECT_EQ(ClientConnection::Text(se),
-            "Trying to use SSL when SSL library has not been compiled into program.");
+                  "Trying to use SSL when SSL library has not been compiled into program.");
     }
     Error pe;
     EXPECT_EQ(NetEndPoint::Create("rsh:server -i", pe), nullptr);

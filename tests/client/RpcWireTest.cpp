@@ -35,7 +35,10 @@ std::string Framed(const std::string& body)
     return h + body;
 }
 
-std::string S(const StrPtr* p) { return p ? std::string(p->Text(), size_t(p->Length())) : "<none>"; }
+std::string S(const StrPtr* p)
+{
+    return p ? std::string(p->Text(), size_t(p->Length())) : "<none>";
+}
 } // namespace
 
 using RpcWireServerTest = ServerFixture;
@@ -62,8 +65,9 @@ TEST_F(RpcWireServerTest, FramesReachTheServerByteForByte)
     EXPECT_EQ(frames[0].rawHex, "1111000000"
                                 "66756e6300070000007265"
                                 "6c6561736500");
-    EXPECT_EQ(frames[1].rawHex, ServerFixture::Hex(Framed(Var("", "a") + Var("empty", "") +
-                                    Var("bin", binary) + Var("", "b") + Var("func", "user-test"))));
+    EXPECT_EQ(frames[1].rawHex,
+              ServerFixture::Hex(Framed(Var("", "a") + Var("empty", "") + Var("bin", binary) +
+                                        Var("", "b") + Var("func", "user-test"))));
     std::vector<std::pair<std::string, std::string>> expected = {
         {"", "a"}, {"empty", ""}, {"bin", binary}, {"", "b"}, {"func", "user-test"}};
     EXPECT_EQ(frames[1].vars, expected);
@@ -77,7 +81,8 @@ TEST_F(RpcWireServerTest, ReceivesPositionalEmptyBinaryAndTheSmallestBody)
     StartServer({"--scenario", WriteScenario(R"({"steps": [{"expect": "user-test", "reply": [
         {"send": [["", "a"], ["n", "1"], ["empty", ""], ["bin", {"hex": "00017a00"}], ["", "b"],
                   ["func", "client-Echo"]]},
-        {"raw": ")" + ServerFixture::Hex(smallest) + R"("},
+        {"raw": ")" + ServerFixture::Hex(smallest) +
+                                             R"("},
         "release"]}]})")});
     ClientConnection c(Address());
     ASSERT_TRUE(c.rpc) << c.connectError.Text();
@@ -116,9 +121,9 @@ TEST_F(RpcWireServerTest, BrokenFramesAreRefusedWithTheirMessages)
         const char* varLeft; // a variable parsed before the fault, or null
     } rows[] = {
         {"bad-check", -1, partner, nullptr},
-        {"length-short", -1, partner, nullptr},   // 10: below the smallest body
-        {"length-long", -1, partner, nullptr},    // 0x1FFFFFFF
-        {"huge-length", -1, partial, nullptr},    // 0x1FFFFFFE passes, the bytes never come
+        {"length-short", -1, partner, nullptr}, // 10: below the smallest body
+        {"length-long", -1, partner, nullptr},  // 0x1FFFFFFF
+        {"huge-length", -1, partial, nullptr},  // 0x1FFFFFFE passes, the bytes never come
         {"short-body", -1, partial, nullptr},
         {"bad-terminator", 1, partner, nullptr},
         {"bit31-length", 1, partner, nullptr},
@@ -161,8 +166,8 @@ TEST(RpcRecvBufferTest, ParseTable)
         const char* what;
         std::string body;
         bool good;
-        int vars;  // named variables parsed
-        int args;  // positional ones
+        int vars; // named variables parsed
+        int args; // positional ones
     } rows[] = {
         {"empty body", "", true, 0, 0},
         {"named and positional", ok, true, 1, 1},
@@ -180,7 +185,7 @@ TEST(RpcRecvBufferTest, ParseTable)
         Error e;
         in.Parse(e);
         EXPECT_EQ(ClientConnection::Text(e),
-            row.good ? "" : "RpcTransport: partner is not a Tessaryn client/server.");
+                  row.good ? "" : "RpcTransport: partner is not a Tessaryn client/server.");
         EXPECT_EQ(in.Vars().Count(), row.vars);
         EXPECT_EQ(in.ArgCount(), row.args);
         if (row.vars && !row.good)
@@ -203,7 +208,7 @@ TEST(RpcSendBufferTest, EncodingStreamingAndCopies)
     b.AppendRaw("tent", 4);
     b.PutVar("func", StrPtr("client-WriteFile"));
     EXPECT_EQ(std::string(b.Bytes().Text(), size_t(b.Length())),
-        Var("data", "content") + Var("func", "client-WriteFile"));
+              Var("data", "content") + Var("func", "client-WriteFile"));
 
     // The reply to a flush1 echoes everything but func and data.
     RpcRecvBuffer in;
@@ -213,7 +218,8 @@ TEST(RpcSendBufferTest, EncodingStreamingAndCopies)
     in.Parse(e);
     b.Clear();
     b.CopyVars(in);
-    EXPECT_EQ(std::string(b.Bytes().Text(), size_t(b.Length())), Var("fseq", "3") + Var("himark", "9"));
+    EXPECT_EQ(std::string(b.Bytes().Text(), size_t(b.Length())),
+              Var("fseq", "3") + Var("himark", "9"));
 }
 
 TEST(RpcTransportTest, TooBigIsNeverSent)
@@ -240,8 +246,9 @@ TEST(RpcTransportTest, DebugOutputShowsBigValuesAsBig)
     {
         std::string text;
     } capture;
-    capture.SetHook([](void* data, StrBuf* line) { static_cast<Capture*>(data)->text += line->Text(); },
-        &capture);
+    capture.SetHook([](void* data, StrBuf* line)
+                    { static_cast<Capture*>(data)->text += line->Text(); },
+                    &capture);
     capture.Install();
     Tunables::Set(DT_RPC, 3);
     RpcSendBuffer b;
@@ -253,8 +260,10 @@ TEST(RpcTransportTest, DebugOutputShowsBigValuesAsBig)
     in.Parse(e);
     Tunables::Unset("rpc");
 
-    EXPECT_NE(capture.text.find("RpcSendBuffer small = " + std::string(109, 's') + "\n"), std::string::npos);
+    EXPECT_NE(capture.text.find("RpcSendBuffer small = " + std::string(109, 's') + "\n"),
+              std::string::npos);
     EXPECT_NE(capture.text.find("RpcSendBuffer large = <big>\n"), std::string::npos);
-    EXPECT_NE(capture.text.find("RpcRecvBuffer small = " + std::string(109, 's') + "\n"), std::string::npos);
+    EXPECT_NE(capture.text.find("RpcRecvBuffer small = " + std::string(109, 's') + "\n"),
+              std::string::npos);
     EXPECT_NE(capture.text.find("RpcRecvBuffer large = <big>\n"), std::string::npos);
 }

@@ -66,8 +66,9 @@ protected:
     {
         std::filesystem::remove(dir + "/port");
         std::string server = std::string(QUORL_TEST_DATA) + "/../../server/tessaryn_server";
-        std::vector<std::string> argv = {"python3", server, "--port-file", dir + "/port",
-            "--record", dir + "/record", "--idle-timeout", "8"};
+        std::vector<std::string> argv = {"python3",        server,     "--port-file",
+                                         dir + "/port",    "--record", dir + "/record",
+                                         "--idle-timeout", "8"};
         argv.insert(argv.end(), switches.begin(), switches.end());
         platform::SpawnIo io;
         io.out = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -77,8 +78,7 @@ protected:
         while (std::chrono::steady_clock::now() < deadline)
         {
             std::ifstream f(dir + "/port");
-            if (f >> port)
-                return;
+            if (f >> port) return;
             int status;
             ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the test server ended at start";
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -118,8 +118,7 @@ protected:
     const Frame* FrameAt(int seq) const
     {
         for (const Frame& f : frames)
-            if (f.seq == seq)
-                return &f;
+            if (f.seq == seq) return &f;
         return nullptr;
     }
 

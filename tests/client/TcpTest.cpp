@@ -58,7 +58,8 @@ struct Capture : QxDebugConfig
 {
     Capture()
     {
-        SetHook([](void* d, StrBuf* line) { static_cast<Capture*>(d)->text += line->Text(); }, this);
+        SetHook([](void* d, StrBuf* line) { static_cast<Capture*>(d)->text += line->Text(); },
+                this);
         Install();
     }
     std::string text;
@@ -115,7 +116,7 @@ TEST(NetTcpTest, ListenConnectAcceptAndAddresses)
         EXPECT_EQ(p.connected->PeerAddress(NAF_PORT).Text(), p.address);
         EXPECT_EQ(p.accepted->LocalAddress(NAF_PORT).Text(), p.address);
         EXPECT_EQ(std::string(p.accepted->PeerAddress(NAF_PORT).Text()),
-            p.connected->LocalAddress(NAF_PORT).Text());
+                  p.connected->LocalAddress(NAF_PORT).Text());
         EXPECT_TRUE(p.accepted->IsAccepted());
         EXPECT_FALSE(p.connected->IsAccepted());
         EXPECT_EQ(p.connected->IsIPv6(), v6);
@@ -124,8 +125,8 @@ TEST(NetTcpTest, ListenConnectAcceptAndAddresses)
 
         // What the kernel reports, not what was asked for.
         int fd = p.connected->Descriptor();
-        EXPECT_EQ(p.connected->SendBufferSize(),
-            GetIntOption(fd, SOL_SOCKET, SO_SNDBUF) - GetIntOption(fd, SOL_SOCKET, SO_SNDLOWAT));
+        EXPECT_EQ(p.connected->SendBufferSize(), GetIntOption(fd, SOL_SOCKET, SO_SNDBUF) -
+                                                     GetIntOption(fd, SOL_SOCKET, SO_SNDLOWAT));
         EXPECT_EQ(p.connected->ReceiveBufferSize(), GetIntOption(fd, SOL_SOCKET, SO_RCVBUF));
 
         // Both ends send before either reads.
@@ -180,9 +181,10 @@ TEST(NetTcpTest, RefusedAndOutOfRangeConnectsSayWhy)
         std::string port;
         std::string text;
     } rows[] = {
-        {address, "TCP connect to " + address + " failed.\nconnect: " + address + ": WSAECONNREFUSED"},
+        {address,
+         "TCP connect to " + address + " failed.\nconnect: " + address + ": WSAECONNREFUSED"},
         {"127.0.0.1:65536",
-            "TCP connect to 127.0.0.1:65536 failed.\nTCP port number 65536 is out of range."},
+         "TCP connect to 127.0.0.1:65536 failed.\nTCP port number 65536 is out of range."},
     };
     for (const Row& r : rows)
     {
@@ -209,7 +211,7 @@ TEST_F(NetTcpServerTest, MaximumWaitEndsASilentRead)
     double took = SecondsSince(start);
     Tunables::Unset("net.maxwait");
     EXPECT_EQ(ClientConnection::Text(c.receiveError),
-        "TCP receive exceeded maximum configured duration of 1 seconds.");
+              "TCP receive exceeded maximum configured duration of 1 seconds.");
     EXPECT_GE(took, 0.9);
     EXPECT_LT(took, 10.0);
 }
@@ -222,10 +224,12 @@ TEST_F(NetTcpServerTest, CancelEndsABlockedRead)
     FlagKeepAlive keepAlive;
     c.rpc->SetKeepAlive(&keepAlive);
     c.Send({{"func", "user-x"}});
-    std::thread cancel([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        keepAlive.alive.store(0, std::memory_order_relaxed);
-    });
+    std::thread cancel(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            keepAlive.alive.store(0, std::memory_order_relaxed);
+        });
     auto start = Clock::now();
     EXPECT_EQ(c.Receive(), 0);
     double took = SecondsSince(start);
@@ -241,14 +245,15 @@ TEST(NetTcpTest, KeepAliveSettings)
         int disable, idle, interval;
         int soKeepAlive;
         const char* line; // printed at "net" level 1
-        int keepIdle;      // what the socket holds afterwards, 0 for unchanged
+        int keepIdle;     // what the socket holds afterwards, 0 for unchanged
     } rows[] = {
         {0, 0, 0, 1, "-> NetTcpTransport: enabling TCP keepalives\n", 0},
         {0, 60, 0, 1,
-            "-> NetTcpTransport: not setting TCP keepalive idle = 60 secs, interval = 0 secs because "
-            "both must be positive\n",
-            0},
-        {0, 7, 3, 1, "-> NetTcpTransport: setting TCP keepalive idle = 7 secs, interval = 3 secs\n", 7},
+         "-> NetTcpTransport: not setting TCP keepalive idle = 60 secs, interval = 0 secs because "
+         "both must be positive\n",
+         0},
+        {0, 7, 3, 1, "-> NetTcpTransport: setting TCP keepalive idle = 7 secs, interval = 3 secs\n",
+         7},
         {1, 7, 3, 0, "-> NetTcpTransport: disabling TCP keepalives\n", 0},
     };
     for (const Row& r : rows)
@@ -269,7 +274,8 @@ TEST(NetTcpTest, KeepAliveSettings)
             NetTcpTransport t(dup(fd), true);
             text = capture.text;
             EXPECT_EQ(GetIntOption(t.Descriptor(), SOL_SOCKET, SO_KEEPALIVE), r.soKeepAlive);
-            EXPECT_EQ(GetIntOption(t.Descriptor(), IPPROTO_TCP, TCP_KEEPIDLE), r.keepIdle ? r.keepIdle : before);
+            EXPECT_EQ(GetIntOption(t.Descriptor(), IPPROTO_TCP, TCP_KEEPIDLE),
+                      r.keepIdle ? r.keepIdle : before);
             if (r.keepIdle)
             {
                 EXPECT_EQ(GetIntOption(t.Descriptor(), IPPROTO_TCP, TCP_KEEPINTVL), r.interval);
@@ -294,18 +300,21 @@ TEST(NetTcpTest, PlainListenerRefusesATlsClient)
     {
         std::string first;
         bool refused;
-    } rows[] = {{std::string("\x16\x03\x01\x02\x00", 5), true}, {std::string("\x16\x03\x03\x02\x00", 5), false}};
+    } rows[] = {{std::string("\x16\x03\x01\x02\x00", 5), true},
+                {std::string("\x16\x03\x03\x02\x00", 5), false}};
     for (const Row& r : rows)
     {
         SCOPED_TRACE(r.refused);
         LoopbackPair p("127.0.0.1:0");
         ASSERT_TRUE(p.accepted) << p.error;
-        ASSERT_EQ(write(p.connected->Descriptor(), r.first.data(), r.first.size()), ssize_t(r.first.size()));
+        ASSERT_EQ(write(p.connected->Descriptor(), r.first.data(), r.first.size()),
+                  ssize_t(r.first.size()));
         Error e;
         p.accepted->CheckPeerProtocol(e);
         EXPECT_EQ(e.Test(), r.refused);
-        EXPECT_EQ(ClientConnection::Text(e).rfind("Failed client SSL connection setup, server not using SSL.", 0) == 0,
-            r.refused);
+        EXPECT_EQ(ClientConnection::Text(e).rfind(
+                      "Failed client SSL connection setup, server not using SSL.", 0) == 0,
+                  r.refused);
         EXPECT_EQ(p.accepted->Descriptor() < 0, r.refused);
     }
 }
