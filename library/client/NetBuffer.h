@@ -1,0 +1,96 @@
+// NetBuffer: a transport over another one that buffers both directions,
+// lets the connection receive while it sends (two peers that both write
+// much never block each other), and, once both sides agree, compresses
+// the stream with raw deflate.
+//
+// Output queued by Send leaves at the latest when the caller starts to
+// read or flushes. Large sends and reads bypass the buffers. A NetBuffer
+// owns its inner transport and is used by one thread at a time, apart
+// from Flush, which the clean-up on interruption may call.
+#pragma once
+
+#include <zlib.h>
+
+#include "NetTransport.h"
+
+class NetBuffer : public NetTransport
+{
+public:
+    // Takes ownership of inner.
+    explicit NetBuffer(NetTransport* inner);
+    NetBuffer(const NetBuffer&) = delete;
+    NetBuffer& operator=(const NetBuffer&) = delete;
+    ~NetBuffer() override;
+
+    // Queues bytes; returns when all were taken or a direction failed.
+    void Send(const char* bytes, int count, Error& receiveError, Error& sendError);
+    // Delivers exactly count bytes: count, or 0 when the stream ended or
+    // failed first.
+    int ReceiveExact(char* destination, int count, Error& receiveError, Error& sendError);
+    // Pushes everything queued, the deflate stream's bytes included.
+    void Flush(Error& receiveError, Error& sendError);
+
+    // Each does nothing when its direction already compresses.
+    void StartReceiveCompression(Error& e);
+    void StartSendCompression(Error& e);
+    bool IsSendCompressed() const { return deflateStream != nullptr; }
+    bool IsReceiveCompressed() const { return inflateStream != nullptr; }
+
+    // Grows the buffers to at least these sizes, keeping their bytes.
+    void SetBufferSizes(int receiveSize, int sendSize);
+    int SendCapacity() const { return sendBuf.Length(); }
+    int ReceiveCapacity() const { return recvBuf.Length(); }
+
+    NetTransport* Inner() const { return inner; }
+
+    // Asks the inner transport; a connection that is gone drops the
+    // buffered input.
+    int IsAlive() override;
+
+    // The one-error forms: the error serves both directions.
+    void Send(const char* bytes, int count, Error& e) override { Send(bytes, count, e, e); }
+    int Receive(char* buffer, int size, Error& e) override;
+
+    void CheckPeerProtocol(Error& e) override { inner->CheckPeerProtocol(e); }
+    void DoHandshake(Error& e) override { inner->DoHandshake(e); }
+    bool IsNetwork() override { return inner->IsNetwork(); }
+    const StrPtr& LocalAddress(int flags) override { return inner->LocalAddress(flags); }
+    const StrPtr& PeerAddress(int flags) override { return inner->PeerAddress(flags); }
+    int LocalPort() override { return inner->LocalPort(); }
+    bool IsIPv6() override { return inner->IsIPv6(); }
+    bool IsAccepted() override { return inner->IsAccepted(); }
+    void Close() override { inner->Close(); }
+    void SetKeepAlive(KeepAlive* k) override { inner->SetKeepAlive(k); }
+    int SendBufferSize() override { return inner->SendBufferSize(); }
+    int ReceiveBufferSize() override { return inner->ReceiveBufferSize(); }
+    const StrPtr& CipherSuite() override { return inner->CipherSuite(); }
+    const StrPtr& PeerFingerprint() override { return inner->PeerFingerprint(); }
+    int Descriptor() override { return inner->Descriptor(); }
+    int Peek(int descriptor, char* buffer, int size) override
+    {
+        return inner->Peek(descriptor, buffer, size);
+    }
+
+private:
+    char* SendBase() const { return sendBuf.Text(); }
+    char* SendLimit() const { return sendBuf.Text() + sendBuf.Length(); }
+    char* RecvBase() const { return recvBuf.Text(); }
+    char* RecvLimit() const { return recvBuf.Text() + recvBuf.Length(); }
+
+    // Keeping room: an empty side goes back to its base; bytes that
+    // reach the end of their buffer move to its base.
+    void CompactSend();
+    void CompactReceive();
+    // One round of the inner transport on the buffers' window.
+    int Exchange(Error& receiveError, Error& sendError);
+
+    NetTransport* inner;
+    NetIoWindow io;
+    char* recvStart = nullptr; // the next byte to hand to the caller
+    StrBuf sendBuf;            // its length is the send capacity
+    StrBuf recvBuf;            // its length is the receive capacity
+    bool compressedPending = false;
+    bool inflateHeld = false; // the inflate stream may hold output
+    z_stream* inflateStream = nullptr;
+    z_stream* deflateStream = nullptr;
+};

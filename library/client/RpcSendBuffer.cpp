@@ -1,0 +1,62 @@
+#include "RpcSendBuffer.h"
+
+#include "DebugTrace.h"
+#include "RpcRecvBuffer.h"
+#include "Tunables.h"
+
+namespace
+{
+constexpr int kBigValue = 110; // debug output shows longer values as "<big>"
+
+void PutLength(char* at, unsigned v)
+{
+    at[0] = char(v & 0xFF);
+    at[1] = char((v >> 8) & 0xFF);
+    at[2] = char((v >> 16) & 0xFF);
+    at[3] = char((v >> 24) & 0xFF);
+}
+} // namespace
+
+void RpcSendBuffer::PutVar(const StrPtr& name, const StrPtr& value)
+{
+    EndVar();
+    if (Tunables::Get(DT_RPC) >= 3)
+        DebugTrace::Printf("RpcSendBuffer %.*s = %.*s\n", name.Length(), name.Text(),
+                           value.Length() < kBigValue ? value.Length() : 5,
+                           value.Length() < kBigValue ? value.Text() : "<big>");
+
+    char* at = body.Alloc(name.Length() + 1 + 4 + value.Length() + 1);
+    if (!at) return;
+    if (name.Length()) std::memcpy(at, name.Text(), size_t(name.Length()));
+    at += name.Length();
+    *at++ = 0;
+    PutLength(at, unsigned(value.Length()));
+    at += 4;
+    if (value.Length()) std::memcpy(at, value.Text(), size_t(value.Length()));
+    at[value.Length()] = 0;
+    body.Terminate();
+}
+
+StrBuf& RpcSendBuffer::BeginVar(const char* name)
+{
+    EndVar();
+    body.Append(name, int(std::strlen(name)) + 1); // with its NUL
+    body.Append("\0\0\0\0", 4);
+    openOffset = body.Length();
+    return body;
+}
+
+void RpcSendBuffer::EndVar()
+{
+    if (!openOffset) return;
+    PutLength(body.Text() + openOffset - 4, unsigned(body.Length() - openOffset));
+    body.Append("", 1); // the closing NUL, not counted
+    openOffset = 0;
+}
+
+void RpcSendBuffer::CopyVars(RpcRecvBuffer& received)
+{
+    StrPtr name, value;
+    for (int i = 0; received.Vars().EntryAt(i, name, value); ++i)
+        if (name != "func" && name != "data") PutVar(name, value);
+}

@@ -1,0 +1,33 @@
+// RpcTransport: message framing over a NetBuffer. A frame is a 5-byte
+// header, a check byte (the XOR of the next four) and the body length
+// least significant byte first, then the body. A bad header leaves the
+// stream unusable: there is no resynchronising.
+#pragma once
+
+#include "NetBuffer.h"
+#include "RpcRecvBuffer.h"
+#include "RpcSendBuffer.h"
+
+class RpcTransport : public NetBuffer
+{
+public:
+    static constexpr int kHeaderSize = 5;
+    static constexpr unsigned kMinBody = 11; // "func" with a one-byte value
+    static constexpr unsigned kMaxBody = 0x1FFFFFFE;
+
+    // Takes ownership of the transport an endpoint made.
+    explicit RpcTransport(NetTransport* inner) : NetBuffer(inner) {}
+
+    // Frames and queues one message (closing an open value first).
+    void SendMessage(RpcSendBuffer& buffer, Error& receiveError, Error& sendError);
+    // 1 a whole message was appended to the buffer's body; 0 the stream
+    // gave no header (its end, or an error already in receiveError);
+    // -1 a bad header or a short body.
+    int ReceiveMessage(RpcRecvBuffer& buffer, Error& receiveError, Error& sendError);
+
+    // Writes the header of a body of length bytes.
+    static void MakeHeader(unsigned length, unsigned char header[kHeaderSize]);
+    // The body length a header announces, or -1 when it is not one that
+    // a receiver accepts.
+    static long long CheckHeader(const unsigned char header[kHeaderSize]);
+};
