@@ -311,7 +311,7 @@ TEST(SpecForm, OverlongLinesAreKeptWhole)
 
 TEST(SpecForm, WordFieldsSplitCountAndJoin)
 {
-    SpecDef def("Pair;words:2;maxwords:3;;Many;words:1;maxwords:10;;Wide;words:1;maxwords:200;;"
+    SpecDef def("Pair;words:2;maxwords:3;;Many;words:1;maxwords:10;;Wide;words:1;maxwords:11;;"
                 "Paths;type:wlist;words:2;;Name;type:line;;Choice;type:select;words:1;val:yes/no;;",
         "", nullptr);
     struct Row
