@@ -484,6 +484,21 @@ int RegistryStore::Set(const std::string& key, const std::string& name, const Re
     });
 }
 
+int RegistryStore::CreateKey(const std::string& key)
+{
+    std::string k;
+    if (!NormalizeKey(key, k))
+        return EINVAL;
+    return Modify([&](Document& doc, bool& changed) {
+        if (!doc.Find(k))
+        {
+            doc.sections.push_back({k, {}});
+            changed = true;
+        }
+        return 0;
+    });
+}
+
 int RegistryStore::DeleteValue(const std::string& key, const std::string& name)
 {
     std::string k;

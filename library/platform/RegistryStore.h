@@ -90,6 +90,8 @@ public:
     // Every key that has a section, in file order.
     int ListKeys(std::vector<std::string>& out) const;
 
+    // The key without values (a section of its own) unless it exists.
+    int CreateKey(const std::string& key);
     // Creates the key when needed.
     int Set(const std::string& key, const std::string& name, const RegistryValue& value);
     int SetString(const std::string& key, const std::string& name, const std::string& value)
