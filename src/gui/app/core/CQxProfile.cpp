@@ -37,6 +37,18 @@ int CQxProfile::WriteProfileString(const std::string& section, const std::string
     return store->SetString(SectionKey(section), name, Utf8FromWide(value));
 }
 
+int CQxProfile::WriteProfileStrings(const std::string& section,
+    const std::vector<std::pair<std::string, std::wstring>>& values)
+{
+    if (!store)
+        return EINVAL;
+    std::vector<std::pair<std::string, platform::RegistryValue>> list;
+    list.reserve(values.size());
+    for (const auto& [name, text] : values)
+        list.emplace_back(name, platform::RegistryValue::String(Utf8FromWide(text)));
+    return store->SetValues(SectionKey(section), list);
+}
+
 int CQxProfile::DeleteProfileValue(const std::string& section, const std::string& name)
 {
     if (!store)

@@ -33,6 +33,9 @@ public:
         std::wstring& out) const;
     int WriteProfileString(const std::string& section, const std::string& name,
         const std::wstring& value);
+    // Several texts of one section in a single change of the store.
+    int WriteProfileStrings(const std::string& section,
+        const std::vector<std::pair<std::string, std::wstring>>& values);
     int DeleteProfileValue(const std::string& section, const std::string& name);
     // Every value of the section in one read (ENOENT when it has none).
     int ReadSection(const std::string& section,

@@ -285,6 +285,13 @@ bool CQxSettings::WriteValue(const std::wstring& text, const std::string& sectio
         if (sec != m_pSnapshot->end())
             sec->second[Lower(name)] = text;
     }
+    if (m_pPending)
+    {
+        if (m_pPending->empty() || m_pPending->back().first != section)
+            m_pPending->push_back({section, {}});
+        m_pPending->back().second.emplace_back(name, text);
+        return m_Profile.Ready();
+    }
     return m_Profile.WriteProfileString(section, name, text) == 0;
 }
 
@@ -436,11 +443,16 @@ bool CQxSettings::LoadSettings()
     }
 
     std::map<std::string, std::map<std::string, std::wstring>> snapshot;
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::wstring>>>> pending;
     m_pSnapshot = &snapshot;
+    m_pPending = &pending;
 
     // 2-4. The single values, "Options", "Settings" and "Layout" in order.
     for (const Row& row : kRows)
         LoadRow(row);
+    m_pPending = nullptr;
+    for (const auto& [section, values] : pending)
+        m_Profile.WriteProfileStrings(section, values);
 
     // 6. Recent ports, each with its character set; never written back.
     {

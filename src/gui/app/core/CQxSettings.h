@@ -283,8 +283,12 @@ private:
     // Serialises the setters of single values (taken after m_ConnLock
     // where both are held, never before it).
     std::mutex m_WriteLock;
-    // The load's view of the three sections, read once each.
+    // While loading: each section read once, and the values written back,
+    // gathered per section so that a first start changes the store a few
+    // times rather than once per value.
     std::map<std::string, std::map<std::string, std::wstring>>* m_pSnapshot = nullptr;
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::wstring>>>>*
+        m_pPending = nullptr;
 
     mutable std::mutex m_RectLock;
     Rect m_WindowPosition;
