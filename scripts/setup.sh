@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev python3
+  zlib1g-dev python3 unicode-data
 )
 
 missing=()

@@ -84,6 +84,12 @@ public:
     void SetCharCount(int n) { charCount = n; }
 
 protected:
+    // The per-text state that Convert carries from call to call (start
+    // of text, byte order), packed; the whole-text conversions restore
+    // it before each retry so that every attempt starts alike.
+    virtual unsigned SaveState() const { return 0; }
+    virtual void RestoreState(unsigned) {}
+
     // Counts one converted character, c its code point.
     void Counted(unsigned c)
     {
@@ -116,5 +122,17 @@ public:
     CharStep* NewCharStep(const char* text) override;
 
 protected:
+    // A byte-order mark at the start of the text is dropped, once.
+    bool SkipStartMark(unsigned cp)
+    {
+        if (!atStart || cp != 0xFEFF)
+            return false;
+        atStart = 0;
+        return true;
+    }
+
+    unsigned SaveState() const override { return unsigned(atStart); }
+    void RestoreState(unsigned state) override { atStart = int(state & 1); }
+
     int atStart = 0;
 };
