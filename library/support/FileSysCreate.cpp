@@ -1,5 +1,6 @@
 // The one place that names the concrete file classes.
 #include "FileIOAppend.h"
+#include "FileIOApple.h"
 #include "FileIOBinary.h"
 #include "FileIOBuffer.h"
 #include "FileIOCompress.h"
@@ -33,6 +34,7 @@ FileSys* FileSys::Create(FileSysClass c, LineType lineType)
     case FSC_APPEND:
         return new FileIOAppend;
     case FSC_APPLE:
+        return new FileIOApple;
     case FSC_NONE:
         break;
     }
