@@ -106,11 +106,21 @@ int FileIOBuffer::Read(char* buf, int len, Error* e)
         char* last = out + k - 1;
         if (lineType != LineTypeCrLf)
             *last = '\n';
-        if (lineType != LineTypeCr)
+        if (lineType == LineTypeCr)
+            continue;
+        // The LF is usually right here: no extra pass for it.
+        if (available > 0)
         {
-            crPending = true;
-            crOut = last;
+            if (*cursor == '\n')
+            {
+                ++cursor;
+                --available;
+                *last = '\n';
+            }
+            continue;
         }
+        crPending = true;
+        crOut = last;
     }
     return done;
 }
