@@ -171,6 +171,10 @@ TEST_F(IgnoreTree, LaterLinesOverrideEarlierOnes)
     EXPECT_EQ(Ignored(rules, "a/build/keep.txt"), 0);
     EXPECT_EQ(Ignored(rules, "b/build/a.o"), 1);
     EXPECT_EQ(Ignored(rules, "b/build/keep.txt"), 1);
+
+    // An ignore file that cannot be read takes nothing away.
+    std::filesystem::create_directories(At("b/c/.qxignore"));
+    EXPECT_EQ(Ignored(rules, "b/c/build/keep.txt"), 1);
 }
 
 TEST_F(IgnoreTree, CacheServesOneDirectoryAndItsNeighbours)
