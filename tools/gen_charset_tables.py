@@ -16,10 +16,11 @@ Sources, all on a Debian 12 machine:
     single-byte tables (Apple's Mac OS Roman is Python's mac_roman);
   - Debian's unicode-data: CaseFolding.txt and DerivedAge.txt.
 
-On top of the source data the generator applies the values that the
-design states for these tables (the OVERRIDES below); where the two
-disagree the design holds. Every choice is written into the generated
-files' header, and the source versions with it.
+On top of the source data the generator applies the values this library
+fixes for its tables (CP950_PREFERRED, SJIS_EXTRA, EUC_EXTRA, the single
+bytes of Shift-JIS, CP936's 0x80); where the source data disagrees,
+those values hold. Every choice is written into the generated files'
+header, and the source versions with it.
 """
 
 import ctypes
@@ -370,12 +371,12 @@ def euc_bytes(code):
 def eucjp():
     """eucJP-ms, keys and values as the converters use them.
 
-    The design's count (13671 decoding pairs) is eucJP-ms plus the 374
-    NEC-selected IBM extensions at 0xF9A1-0xFCFE, the place that code
-    page 20932/51932 gives them. Those rows are the stated user-defined
-    area (U+E178-U+E3AB would encode there and decode as kanji), so the
-    user-defined area holds and they are left out: 13297 pairs. The
-    encoding count (13282) is eucJP-ms exactly."""
+    A table of 13671 decoding pairs would be eucJP-ms plus the 374
+    NEC-selected IBM extensions at 0xF9A1-0xFCFE, where code page
+    20932/51932 puts them. Those rows belong to the user-defined area
+    (U+E178-U+E3AB would encode there and read back as kanji), so they
+    are left out: 13297 pairs. The encoding side (13282 pairs) is
+    eucJP-ms exactly."""
     d = glibc_decoder("EUC-JP-MS")
     dec = {}
     for b in range(0x20, 0x7F):

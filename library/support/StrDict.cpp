@@ -3,65 +3,8 @@
 #include <cstring>
 
 #include "Error.h"
+#include "IndexedName.h"
 #include "MsgSupp.h"
-
-namespace
-{
-// name + index (+ ',' + second index) for the indexed variables of the
-// protocol. Short names stay on the stack; a long one still works.
-class IndexedKey
-{
-public:
-    IndexedKey(const StrPtr& name, int a) { Build(name, &a, 1); }
-    IndexedKey(const StrPtr& name, int a, int b)
-    {
-        int v[2] = {a, b};
-        Build(name, v, 2);
-    }
-    const StrPtr& Name() const { return view; }
-
-private:
-    void Build(const StrPtr& name, const int* index, int n)
-    {
-        char digits[2][24];
-        const char* text[2];
-        int len[2];
-        int total = name.Length() + (n - 1);
-        for (int i = 0; i < n; ++i)
-        {
-            text[i] = StrPtr::FormatInt64(index[i], digits[i] + sizeof digits[i]);
-            len[i] = int(digits[i] + sizeof digits[i] - 1 - text[i]);
-            total += len[i];
-        }
-        char* out = inlineBuf;
-        if (total >= int(sizeof inlineBuf))
-        {
-            heap.Clear();
-            out = heap.Alloc(total);
-            if (!out)
-                return;
-            heap.Terminate();
-        }
-        char* p = out;
-        if (name.Length())
-            std::memcpy(p, name.Text(), name.Length());
-        p += name.Length();
-        for (int i = 0; i < n; ++i)
-        {
-            if (i)
-                *p++ = ',';
-            std::memcpy(p, text[i], len[i]);
-            p += len[i];
-        }
-        *p = 0;
-        view.Set(out, total);
-    }
-
-    char inlineBuf[64];
-    StrBuf heap;
-    StrPtr view{"", 0};
-};
-} // namespace
 
 StrDict::~StrDict() = default;
 
@@ -81,14 +24,15 @@ void StrDict::ReportMissing(const StrPtr& name, Error* e)
 
 StrPtr* StrDict::FindAt(const char* name, int index)
 {
-    IndexedKey key(StrPtr(name), index);
-    return DoFind(key.Name());
+    IndexedName key(StrPtr(name), index);
+    return DoFind(key);
 }
 
 StrPtr* StrDict::FindAt2(const char* name, int a, int b)
 {
-    IndexedKey key(StrPtr(name), a, b);
-    return DoFind(key.Name());
+    IndexedName key;
+    key.SetPair(StrPtr(name), a, b);
+    return DoFind(key);
 }
 
 StrPtr* StrDict::Need(const char* name, Error* e)
@@ -126,14 +70,15 @@ void StrDict::PutAt(const char* name, int index, const StrPtr& value)
 
 void StrDict::PutAt(const StrPtr& name, int index, const StrPtr& value)
 {
-    IndexedKey key(name, index);
-    DoPut(key.Name(), value);
+    IndexedName key(name, index);
+    DoPut(key, value);
 }
 
 void StrDict::PutAt2(const char* name, int a, int b, const StrPtr& value)
 {
-    IndexedKey key(StrPtr(name), a, b);
-    DoPut(key.Name(), value);
+    IndexedName key;
+    key.SetPair(StrPtr(name), a, b);
+    DoPut(key, value);
 }
 
 void StrDict::PutArgs(int count, const char* const* texts)

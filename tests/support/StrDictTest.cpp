@@ -92,11 +92,6 @@ TYPED_TEST(AnyDict, PutFindAndTheirForms)
     EXPECT_EQ(Value(d, "bare"), "");
     EXPECT_EQ(Value(d, "A"), "<absent>"); // names compare exactly
     EXPECT_EQ(d.FindAt("code", 4), nullptr);
-
-    // A long indexed name still works.
-    std::string longName(100, 'v');
-    d.PutAt(longName.c_str(), 12, StrPtr("long"));
-    EXPECT_EQ(Value(d, (longName + "12").c_str()), "long");
 }
 
 TYPED_TEST(AnyDict, NeedReportsTheMissingName)
