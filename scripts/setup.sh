@@ -8,6 +8,7 @@ packages=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev python3 unicode-data
+  diffutils patch
 )
 
 missing=()

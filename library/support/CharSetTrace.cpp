@@ -1,5 +1,7 @@
 #include "CharSetTrace.h"
 
+#include "DebugTrace.h"
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -25,7 +27,7 @@ void CharSetTrace::Printf(const char* format, ...)
     if (sink)
         sink(line);
     else
-        std::fputs(line, stderr);
+        DebugTrace::Printf("%s", line);
 }
 
 void CharSetTrace::Decoded(unsigned code, unsigned ucs)

@@ -1,15 +1,14 @@
 // CharSetTrace: where the converters' trace lines go.
 //
-// A small seam until the library's debug printer exists: the lines go
-// to standard error unless a sink is installed (tests install one; the
-// debug printer will, once it is there).
+// The lines go through the library's debug printer unless a sink is
+// installed (tests install one to capture them).
 #pragma once
 
 using CharSetTraceSink = void (*)(const char* line);
 
 namespace CharSetTrace
 {
-// Installs a sink (null: standard error); safe from any thread.
+// Installs a sink (null: the debug printer); safe from any thread.
 void SetSink(CharSetTraceSink sink);
 // Formats one line (at most 255 bytes) and hands it to the sink.
 void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

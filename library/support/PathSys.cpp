@@ -1,5 +1,6 @@
 #include "PathSys.h"
 
+#include "GlobalCharSet.h"
 #include "PathNT.h"
 #include "PathUNIX.h"
 
@@ -10,7 +11,7 @@ PathSys* PathSys::Create(Syntax syntax)
     switch (syntax)
     {
     case Syntax::NT:
-        return new PathNT(0);
+        return new PathNT(GlobalCharSet::Get());
     case Syntax::Local:
     case Syntax::UNIX:
         break;

@@ -1,0 +1,67 @@
+// DiffAnalysis: the runs in which two token sequences agree, found with
+// the O(ND) middle-snake search. The search is bounded by a cost cap
+// (tunables diff.slimit1, diff.slimit2, diff.sthresh): a range that
+// needs more rounds is split at its midpoint, so inputs with very many
+// differences cost time in proportion to their size, not its square.
+//
+// The run list always starts at (0, 0) and ends at the two counts (empty
+// runs stand in where needed). Between two consecutive runs r and n lies
+// one change: tokens r.endA to n.startA of A became r.endB to n.startB
+// of B; either side may be empty.
+#pragma once
+
+class DiffSequence;
+
+struct DiffRun
+{
+    DiffRun* next;
+    // Tokens start to end - 1 of each side; as many on both.
+    int startA;
+    int endA;
+    int startB;
+    int endB;
+};
+
+class DiffAnalysis
+{
+public:
+    // flag 0 lets smaller inputs use the larger limit diff.slimit2.
+    DiffAnalysis(DiffSequence* a, DiffSequence* b, int flag);
+    DiffAnalysis(const DiffAnalysis&) = delete;
+    DiffAnalysis& operator=(const DiffAnalysis&) = delete;
+    ~DiffAnalysis();
+
+    DiffRun* FirstRun() const { return first; }
+    DiffRun* LastRun() const { return last; }
+    int Cap() const { return cap; }
+
+    // max(42, min(limit / n, n)) for n tokens on average per side.
+    static int CapFor(int countA, int countB, int flag);
+
+private:
+    struct Snake
+    {
+        int xs, ys, xe, ye;
+    };
+
+    void CompareRange(int x0, int y0, int x1, int y1);
+    Snake MiddleSnake(int x0, int y0, int x1, int y1);
+    void SlideForward(int& x, int& y, int x1, int y1) const;
+    void SlideBackward(int& x, int& y, int x0, int y0) const;
+    // 1 when the hashes agree and the reader confirms the tokens.
+    int Same(int x, int y) const;
+    void Append(int startA, int endA, int startB);
+    void AddSentinels();
+    void ExtendRuns();
+
+    int cap;
+    DiffSequence* A;
+    DiffSequence* B;
+    DiffRun* first = nullptr;
+    DiffRun* last = nullptr;
+    // Diagonals -cap - 1 to cap + 1, indexed from their centres.
+    int* forward = nullptr;
+    int forwardCentre = 0;
+    int* backward = nullptr;
+    int backwardCentre = 0;
+};

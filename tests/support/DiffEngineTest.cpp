@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DiffAnalysis.h"
+#include "DiffSequence.h"
+#include "DiffTestFile.h"
+#include "Tunables.h"
+
+namespace
+{
+struct Span
+{
+    int startA, endA, startB, endB;
+    bool operator==(const Span&) const = default;
+};
+
+class DiffEngine : public ::testing::Test
+{
+protected:
+    std::string File(const std::string& name, const std::string& bytes)
+    {
+        std::string path = dir / name;
+        WriteBytes(path, bytes);
+        return path;
+    }
+
+    // The token lengths of a text under a reader mode.
+    std::vector<int> Tokens(const std::string& text, int mode)
+    {
+        DiffTestFile f(File("t", text));
+        DiffOptions opts;
+        opts.mode = mode;
+        Error e;
+        DiffSequence s(&f, opts, &e);
+        EXPECT_FALSE(e.Test()) << ErrorText(e);
+        std::vector<int> lengths;
+        for (int i = 0; i < s.Count(); ++i)
+            lengths.push_back(int(s.Length(i)));
+        return lengths;
+    }
+
+    std::vector<Span> Runs(const std::string& a, const std::string& b, int mode = 0)
+    {
+        DiffTestFile fa(File("a", a)), fb(File("b", b));
+        DiffOptions opts;
+        opts.mode = mode;
+        Error e;
+        FileDiff diff;
+        diff.Compare(&fa, &fb, opts, &e);
+        EXPECT_FALSE(e.Test()) << ErrorText(e);
+        std::vector<Span> runs;
+        for (DiffRun* r = diff.Analysis()->FirstRun(); r; r = r->next)
+            runs.push_back({r->startA, r->endA, r->startB, r->endB});
+        return runs;
+    }
+
+    ScratchDir dir;
+};
+
+uint32_t SlowHash(const std::string& s)
+{
+    uint32_t h = 0;
+    for (unsigned char c : s)
+        h = h * 293 + c;
+    return h;
+}
+} // namespace
+
+TEST(DiffHash, FourBytesAtOnceEqualTheByteLoop)
+{
+    EXPECT_EQ(DiffSequence::HashBytes(0, "ab", 2), 97u * 293 + 98);
+    std::string s;
+    for (int i = 0; i < 300; ++i)
+    {
+        s += char(i * 37 + 11);
+        EXPECT_EQ(DiffSequence::HashBytes(0, s.data(), int64_t(s.size())), SlowHash(s)) << i;
+    }
+    // Chained over a cut, as across buffer refills.
+    EXPECT_EQ(DiffSequence::HashBytes(DiffSequence::HashBytes(0, s.data(), 7), s.data() + 7, 100),
+              SlowHash(s.substr(0, 107)));
+}
+
+TEST_F(DiffEngine, EmptyFilesGiveTheSentinelRunsOnly)
+{
+    EXPECT_EQ(Runs("", ""), (std::vector<Span>{{0, 0, 0, 0}}));
+    EXPECT_EQ(Runs("", "a\nb\nc\n"), (std::vector<Span>{{0, 0, 0, 0}, {0, 0, 3, 3}}));
+    EXPECT_EQ(Runs("a\nb\n", "a\nb\n"), (std::vector<Span>{{0, 2, 0, 2}}));
+}
+
+TEST_F(DiffEngine, ReadersCutTokens)
+{
+    struct Row
+    {
+        int mode;
+        std::string text;
+        std::vector<int> lengths;
+    } rows[] = {
+        {DiffOptions::Lines, "a\nbc\nd", {2, 3, 1}},
+        {DiffOptions::Lines, "a\r\nb\rc\n", {3, 4}},
+        {DiffOptions::Words, "ab  c\n", {3, 1, 2}},
+        {DiffOptions::Words, "a\tb\vc\fd\re", {2, 2, 2, 2, 1}},
+        {DiffOptions::IgnoreLineEnds, "a\r\nb\rc\nd", {3, 2, 2, 1}},
+        {DiffOptions::IgnoreBlanks, "a b\r\r\n", {4, 2}},
+        {DiffOptions::CharClasses, "foo, bar\r\n\n", {3, 1, 1, 3, 2, 1}},
+        {DiffOptions::CharClasses, "\r\rx\xc3\xa9y!=\t \n", {2, 4, 2, 2, 1}},
+        {DiffOptions::CharClasses, "", {}},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(Tokens(r.text, r.mode), r.lengths) << r.mode << " " << r.text;
+}
+
+// Two one-line files: whether a reader mode takes them for equal.
+TEST_F(DiffEngine, WhiteSpaceAndLineEndModes)
+{
+    struct Row
+    {
+        int mode;
+        const char* a;
+        const char* b;
+        bool equal;
+    } rows[] = {
+        {DiffOptions::Lines, "abc", "abc\n", false},
+        {DiffOptions::Lines, "abc\r\n", "abc\n", false},
+        {DiffOptions::IgnoreLineEnds, "abc", "abc\n", true},
+        {DiffOptions::IgnoreLineEnds, "abc\r\n", "abc\n", true},
+        {DiffOptions::IgnoreLineEnds, "abc\r", "abc\n", true},
+        {DiffOptions::IgnoreLineEnds, "abc\r\n", "abc\r", true},
+        {DiffOptions::IgnoreLineEnds, "abc\n", "abd\n", false},
+        {DiffOptions::IgnoreLineEnds, "a b\n", "a  b\n", false},
+        {DiffOptions::IgnoreBlankAmount, "a  b\n", "a b  \n", true},
+        {DiffOptions::IgnoreBlankAmount, "a\t b\r\n", "a b", true},
+        {DiffOptions::IgnoreBlankAmount, "ab\n", "a b\n", false},
+        {DiffOptions::IgnoreBlankAmount, "ab\n", "a b  \n", false},
+        {DiffOptions::IgnoreBlankAmount, "a b\n", "a c\n", false},
+        {DiffOptions::IgnoreBlanks, "ab\n", "a  b\n", true},
+        {DiffOptions::IgnoreBlanks, "ab\n", "a b  \r\n", true},
+        {DiffOptions::IgnoreBlanks, " \tab", "ab\n", true},
+        {DiffOptions::IgnoreBlanks, "ab\n", "ac\n", false},
+        {DiffOptions::Words, "a b\n", "a  b\n", false},
+    };
+    for (const Row& r : rows)
+    {
+        std::vector<Span> runs = Runs(r.a, r.b, r.mode);
+        bool equal = runs.size() == 1 && runs[0].endA == 1 && runs[0].endB == 1;
+        EXPECT_EQ(equal, r.equal) << r.mode << " [" << r.a << "] [" << r.b << "]";
+    }
+}
+
+TEST_F(DiffEngine, EqualHashesOfDifferentLinesAreAChange)
+{
+    // These two lines share their hash.
+    ASSERT_EQ(SlowHash("k180060\n"), SlowHash("k47304409\n"));
+    EXPECT_EQ(Runs("a\nk180060\nb\n", "a\nk47304409\nb\n"),
+              (std::vector<Span>{{0, 1, 0, 1}, {2, 3, 2, 3}}));
+}
+
+TEST(DiffCap, FollowsTheLimits)
+{
+    EXPECT_EQ(DiffAnalysis::CapFor(100000, 100000, 0), 100);
+    EXPECT_EQ(DiffAnalysis::CapFor(1000, 1000, 0), 1000);
+    EXPECT_EQ(DiffAnalysis::CapFor(20000, 20000, 0), 5000);
+    EXPECT_EQ(DiffAnalysis::CapFor(20000, 20000, 1), 500);
+    EXPECT_EQ(DiffAnalysis::CapFor(10, 10, 0), 42);
+    EXPECT_EQ(DiffAnalysis::CapFor(0, 0, 0), 42);
+}
+
+TEST_F(DiffEngine, ReadFailureWhileLoadingIsReported)
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    DiffTestFile fa(File("a", text)), fb(File("b", text));
+    fb.failAt = 9000; // in the middle of the second file
+    DiffOptions opts;
+    Error e;
+    FileDiff diff;
+    diff.Compare(&fa, &fb, opts, &e);
+    EXPECT_TRUE(e.IsError());
+    EXPECT_NE(ErrorText(e).find("read: " + dir / "b"), std::string::npos) << ErrorText(e);
+}
