@@ -17,7 +17,6 @@
 #include "FileSys.h"
 #include "MsgSupp.h"
 #include "PathSys.h"
-#include "PlainFile.h"
 #include "ProtectedStore.h"
 #include "RegistryStore.h"
 #include "StrUtil.h"
@@ -266,7 +265,7 @@ void EnvSettings::FillFromSources(Item* item)
 
 int EnvSettings::ReadFile(const StrPtr& path, int origin)
 {
-    std::unique_ptr<FileSys> file(PlainFile::Make(kSettingsFileType));
+    std::unique_ptr<FileSys> file(FileSys::NewForType(kSettingsFileType));
     file->SetPath(path);
     Error e;
     file->Open(FOM_READ, &e);
@@ -325,7 +324,7 @@ void EnvSettings::LoadConfigFrom(const StrPtr& start)
     for (bool first = true;; first = false)
     {
         path->AssignLocal(*dir, name);
-        std::unique_ptr<FileSys> file(PlainFile::Make(kSettingsFileType));
+        std::unique_ptr<FileSys> file(FileSys::NewForType(kSettingsFileType));
         file->SetPath(*path);
         Error e;
         file->Open(FOM_READ, &e);
@@ -488,7 +487,7 @@ int EnvSettings::StoreInEnviroFile(const char* name, const char* value, Error* e
         // A deletion makes no file.
         if (!haveValue)
             return 0;
-        std::unique_ptr<FileSys> file(PlainFile::Make(kSettingsFileType | FST_M_EXCL));
+        std::unique_ptr<FileSys> file(FileSys::NewForType(kSettingsFileType | FST_M_EXCL));
         file->SetPath(path);
         file->SetPerm(FPM_RW);
         file->WriteWhole(line, e);
@@ -497,9 +496,9 @@ int EnvSettings::StoreInEnviroFile(const char* name, const char* value, Error* e
     }
     else
     {
-        std::unique_ptr<FileSys> old(PlainFile::Make(kSettingsFileType));
+        std::unique_ptr<FileSys> old(FileSys::NewForType(kSettingsFileType));
         old->SetPath(path);
-        std::unique_ptr<FileSys> temp(PlainFile::Make(kSettingsFileType));
+        std::unique_ptr<FileSys> temp(FileSys::NewForType(kSettingsFileType));
         if (!temp->NameTempBeside(path, e))
             return 0;
         old->Open(FOM_READ, e);

@@ -391,27 +391,30 @@ TEST_F(EnvSettingsTest, StoringToTheEnvironmentFile)
     EXPECT_FALSE(std::filesystem::exists(enviro));
 
     env.Store("QXCLIENT", "ws1", &e);
-    EXPECT_EQ(ReadBytes(enviro), "QXCLIENT=ws1\n");
+    EXPECT_EQ(ReadBytes(enviro), "QXCLIENT=ws1\r\n");
     WriteBytes(enviro, "# QXCLIENT=comment\r\nQXPORT=p:1   \r\nqxclient=old\r\nQXCLIENT=second\r\n");
     env.Forget();
     EXPECT_EQ(Str(env.ValueOf("QXCLIENT")), "second"); // the file's last line wins on reading
 
     env.Store("QXCLIENT", "ws2", &e);
     EXPECT_FALSE(e.Test()) << Text(e);
-    EXPECT_EQ(ReadBytes(enviro), "# QXCLIENT=comment\nQXPORT=p:1\nQXCLIENT=ws2\nQXCLIENT=second\n");
+    EXPECT_EQ(ReadBytes(enviro),
+              "# QXCLIENT=comment\r\nQXPORT=p:1\r\nQXCLIENT=ws2\r\nQXCLIENT=second\r\n");
     EXPECT_EQ(Str(env.ValueOf("QXCLIENT")), "ws2");
     EXPECT_EQ(UserValue("QXCLIENT"), "<absent>");
 
     env.Store("QXUSER", "bob", &e);
     env.Store("QXPORT", "", &e);
-    EXPECT_EQ(ReadBytes(enviro), "# QXCLIENT=comment\nQXCLIENT=ws2\nQXCLIENT=second\nQXUSER=bob\n");
+    EXPECT_EQ(ReadBytes(enviro),
+              "# QXCLIENT=comment\r\nQXCLIENT=ws2\r\nQXCLIENT=second\r\nQXUSER=bob\r\n");
     EXPECT_FALSE(e.Test()) << Text(e);
 
     // Not in the file and nothing to write: the registry's value goes.
     UserKey("QXHOST", "h");
     env.Store("QXHOST", nullptr, &e);
     EXPECT_EQ(UserValue("QXHOST"), "<absent>");
-    EXPECT_EQ(ReadBytes(enviro), "# QXCLIENT=comment\nQXCLIENT=ws2\nQXCLIENT=second\nQXUSER=bob\n");
+    EXPECT_EQ(ReadBytes(enviro),
+              "# QXCLIENT=comment\r\nQXCLIENT=ws2\r\nQXCLIENT=second\r\nQXUSER=bob\r\n");
     // No temporary file was left beside it.
     int files = 0;
     for (auto& entry : std::filesystem::directory_iterator(dir.Path()))
