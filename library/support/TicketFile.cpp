@@ -214,7 +214,7 @@ void TicketFile::Rewrite(Error* e)
         temp->Unlink(nullptr);
 }
 
-int TicketFile::ListByUser(const StrPtr& user, StrBuf& out)
+int TicketFile::Listing(StrBuf& out, const StrPtr* user)
 {
     if (!Prepare())
         return 0;
@@ -223,22 +223,10 @@ int TicketFile::ListByUser(const StrPtr& user, StrBuf& out)
     for (int i = 0; i < entries->Count(); ++i)
     {
         Entry* entry = At(i);
-        if (entry->user == user)
+        if (!user)
+            out << entry->port << " (" << entry->user << ") " << entry->value << "\n";
+        else if (entry->user == *user)
             out << entry->port << " " << entry->value << "\n";
-    }
-    return !e.Test();
-}
-
-int TicketFile::List(StrBuf& out)
-{
-    if (!Prepare())
-        return 0;
-    Error e;
-    Load(&e);
-    for (int i = 0; i < entries->Count(); ++i)
-    {
-        Entry* entry = At(i);
-        out << entry->port << " (" << entry->user << ") " << entry->value << "\n";
     }
     return !e.Test();
 }

@@ -39,9 +39,9 @@ public:
     // other failures go into e and leave the old file as it was.
     int Store(const StrPtr& port, const StrPtr& user, const StrPtr& value, int remove, Error* e);
     // "port value\n" for each entry whose user is exactly user.
-    int ListByUser(const StrPtr& user, StrBuf& out);
+    int ListByUser(const StrPtr& user, StrBuf& out) { return Listing(out, &user); }
     // "port (user) value\n" for each entry.
-    int List(StrBuf& out);
+    int List(StrBuf& out) { return Listing(out, nullptr); }
 
 private:
     struct Entry;
@@ -52,6 +52,8 @@ private:
     Entry* Match(const StrPtr& port, const StrPtr& user);
     void Rewrite(Error* e);
     Entry* At(int i) const;
+    // Every entry, or those of one user; 0 when the file cannot be read.
+    int Listing(StrBuf& out, const StrPtr* user);
 
     VarArray* entries = nullptr;
     FileSys* file = nullptr;
