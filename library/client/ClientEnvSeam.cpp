@@ -1,101 +1,63 @@
 #include "ClientEnvSeam.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
-
+#include "EnvSettings.h"
 #include "Error.h"
+#include "HostInfo.h"
+#include "TicketFile.h"
 
-// Until the settings store is here: the process environment alone.
+EnvSettings* ClientEnvNew() { return new EnvSettings; }
+void ClientEnvDelete(EnvSettings* env) { delete env; }
 
-EnvSettings* ClientEnvNew() { return nullptr; }
-void ClientEnvDelete(EnvSettings*) {}
+const char* ClientEnvValue(EnvSettings* env, const char* name) { return env->ValueOf(name); }
 
-const char* ClientEnvValue(EnvSettings*, const char* name)
+bool ClientEnvFromRegistry(EnvSettings* env, const char* name)
 {
-    const char* v = std::getenv(name);
-    return v && *v ? v : nullptr;
+    return env->CameFromRegistry(name) != 0;
 }
 
-bool ClientEnvFromRegistry(EnvSettings*, const char*) { return false; }
-
-void ClientEnvStore(EnvSettings*, const char* name, const StrPtr& value, Error&)
+void ClientEnvStore(EnvSettings* env, const char* name, const StrPtr& value, Error& e)
 {
-    // For this process only.
-    if (value.Length())
-        setenv(name, value.Text(), 1);
-    else
-        unsetenv(name);
+    env->Store(name, value.Text(), &e);
 }
 
-void ClientEnvLoadConfig(EnvSettings*, const StrPtr&) {}
-void ClientEnvConfigName(EnvSettings*, StrBuf& out) { out.Set("noconfig"); }
-void ClientEnvUseEnviroFile(EnvSettings*, const StrPtr&) {}
-void ClientEnvEnviroFile(EnvSettings*, StrBuf& out)
+void ClientEnvLoadConfig(EnvSettings* env, const StrPtr& dir) { env->LoadConfigFrom(dir); }
+void ClientEnvConfigName(EnvSettings* env, StrBuf& out) { out.Set(env->ConfigName()); }
+void ClientEnvUseEnviroFile(EnvSettings* env, const StrPtr& name)
 {
-    const char* v = std::getenv("QXENVIRO");
-    out.Set(v ? v : "");
+    env->UseEnviroFile(name.Length() ? name.Text() : nullptr);
+    env->Forget();
 }
-void ClientEnvUseCharSet(EnvSettings*, int) {}
-
-bool ClientHostCurrentDir(EnvSettings*, StrBuf& out)
+void ClientEnvEnviroFile(EnvSettings* env, StrBuf& out)
 {
-    if (const char* pwd = std::getenv("PWD"))
-    {
-        out.Set(pwd);
-        return true;
-    }
-    char buf[4096];
-    if (!getcwd(buf, sizeof buf)) return false;
-    out.Set(buf);
-    return true;
+    const char* name = env->EnviroFileName();
+    out.Set(name ? name : "");
 }
+void ClientEnvUseCharSet(EnvSettings* env, int charSet) { env->UseCharSet(charSet); }
 
-bool ClientHostName(StrBuf& out)
-{
-    char buf[256];
-    if (gethostname(buf, sizeof buf)) return false;
-    buf[sizeof buf - 1] = 0;
-    out.Set(buf);
-    return out.Length() > 0;
-}
-
-bool ClientHostUserName(EnvSettings*, StrBuf& out)
-{
-    if (const char* u = std::getenv("USERNAME"))
-    {
-        out.Set(u);
-        return true;
-    }
-    if (passwd* pw = getpwuid(getuid()))
-    {
-        out.Set(pw->pw_name);
-        return true;
-    }
-    return false;
-}
-
+bool ClientHostCurrentDir(EnvSettings* env, StrBuf& out) { return HostInfo::CurrentDir(out, env); }
+bool ClientHostName(StrBuf& out) { return HostInfo::HostName(out); }
+bool ClientHostUserName(EnvSettings* env, StrBuf& out) { return HostInfo::UserName(out, env); }
 void ClientHostOsName(StrBuf& out) { out.Set("UNIX"); }
-
-static bool HomeFile(const char* variable, const char* base, StrBuf& out)
+bool ClientHostTicketFile(EnvSettings* env, StrBuf& out)
 {
-    if (const char* v = std::getenv(variable); v && *v)
-    {
-        out.Set(v);
-        return true;
-    }
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) return false;
-    out.Set(home);
-    out.Append("/");
-    out.Append(base);
-    out.Append(".txt");
+    return HostInfo::TicketFilePath(out, env);
+}
+bool ClientHostTrustFile(EnvSettings* env, StrBuf& out) { return HostInfo::TrustFilePath(out, env); }
+
+bool ClientTicketFor(const StrPtr& file, const StrPtr& port, const StrPtr& user, StrBuf& out)
+{
+    StrBuf path(file);
+    TicketFile tickets(&path);
+    const char* v = tickets.TicketFor(port, user);
+    if (!v) return false;
+    out.Set(v);
     return true;
 }
 
-bool ClientHostTicketFile(EnvSettings*, StrBuf& out) { return HomeFile("QXTICKETS", "qxtickets", out); }
-bool ClientHostTrustFile(EnvSettings*, StrBuf& out) { return HomeFile("QXTRUST", "qxtrust", out); }
-
-bool ClientTicketFor(const StrPtr&, const StrPtr&, const StrPtr&, StrBuf&) { return false; }
-void ClientTicketStore(const StrPtr&, const StrPtr&, const StrPtr&, const StrPtr&, int, Error&) {}
+void ClientTicketStore(const StrPtr& file, const StrPtr& port, const StrPtr& user,
+                       const StrPtr& value, int remove, Error& e)
+{
+    StrBuf path(file);
+    TicketFile tickets(&path);
+    tickets.Store(port, user, value, remove, &e);
+}

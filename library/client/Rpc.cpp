@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "DebugTrace.h"
-#include "RpcErrorSeam.h"
+#include "ErrorLogger.h"
 #include "MsgRpc.h"
 #include "NetEndPoint.h"
 #include "RpcRecvBuffer.h"
@@ -381,7 +381,7 @@ void Rpc::DispatchNext(RpcDispatcher* dispatcher)
     if (const RpcFunctionEntry* onError = dispatcher->Find("errorHandler"))
         onError->handler(*this, handlerError);
     else
-        RpcReportError(handlerError);
+        errorLog.Report(handlerError);
 }
 
 void Rpc::WaitForAcks()
