@@ -348,9 +348,9 @@ void FileSys::SysError(Error* e, const char* operation, const StrPtr& arg, int e
 {
     if (!e)
         return;
-    char buf[256];
-    const char* text = strerror_r(errnum, buf, sizeof buf);
-    e->AddId(MsgOs::Sys) << operation << arg << text;
+    // The error's own helper words it from the last system error.
+    errno = errnum;
+    e->AddSysError(operation, arg);
 }
 
 void FileSys::SetPath(const StrPtr& name)
