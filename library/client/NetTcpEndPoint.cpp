@@ -197,8 +197,9 @@ int NetTcpEndPoint::TryAddress(int mode, const addrinfo* a, Error& e)
         bool v6 = a->ai_family == AF_INET6;
         const char* op =
             listening ? (v6 ? "bind (IPv6)" : "bind") : (v6 ? "connect (IPv6)" : "connect");
+        // Bind and connect failures carry the system's own text.
         NetErrors::SetFromErrno(errno);
-        e.AddSocketError(op, where);
+        e.AddNetError(op, where);
         close(s);
         return -1;
     }
