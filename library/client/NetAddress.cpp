@@ -9,7 +9,8 @@
 
 #include "DebugTrace.h"
 #include "IpAddressPattern.h"
-#include "NetErrorSeam.h"
+#include "Error.h"
+#include "NetErrors.h"
 #include "Tunables.h"
 
 void NetAddressText(int family, const sockaddr* address, int flags, StrBuf& out)
@@ -174,7 +175,7 @@ bool NetAddressToText(int family, const void* addr, StrBuf& out)
 {
     if (family != AF_INET && family != AF_INET6)
     {
-        errno = EAFNOSUPPORT;
+        NetErrors::SetFromErrno(EAFNOSUPPORT);
         return false;
     }
     char text[INET6_ADDRSTRLEN];
@@ -187,7 +188,7 @@ bool NetTextToAddress(int family, const StrPtr& text, void* addr)
 {
     if (family != AF_INET && family != AF_INET6)
     {
-        errno = EAFNOSUPPORT;
+        NetErrors::SetFromErrno(EAFNOSUPPORT);
         return false;
     }
     StrBuf copy(text); // terminated
@@ -200,8 +201,9 @@ bool NetSetSocketOption(const char* owner, int socket, int level, int option, co
     if (!setsockopt(socket, level, option, value, length)) return true;
     if (Tunables::Get(DT_NET) >= 1)
     {
+        NetErrors::SetFromErrno(errno);
         StrBuf why;
-        NetSocketErrorText(NetLastSocketCode(), why);
+        Error::LastNetErrorText(why);
         int v = 0;
         std::memcpy(&v, value, length < sizeof v ? length : sizeof v);
         DebugTrace::Printf("%s setsockopt(%s, %d) failed, error = %s\n", owner, optionName, v,

@@ -31,7 +31,8 @@ bool NetIsIPv6Literal(const StrPtr& text);
 bool NetParseIPv4(const StrPtr& text, uint32_t& address);
 
 // Numeric conversions of IPv4 and IPv6 addresses (network byte order
-// in addr). False (errno EAFNOSUPPORT for other families) on failure.
+// in addr). False on failure; other families set the socket error
+// WSAEAFNOSUPPORT (NetErrors).
 bool NetAddressToText(int family, const void* addr, StrBuf& out);
 bool NetTextToAddress(int family, const StrPtr& text, void* addr);
 

@@ -8,10 +8,9 @@
 
 #include "AddrInfoQuery.h"
 #include "DebugTrace.h"
-#include "HostErrors.h"
 #include "MsgRpc.h"
 #include "NetAddress.h"
-#include "NetErrorSeam.h"
+#include "NetErrors.h"
 #include "NetTcpTransport.h"
 #include "Tunables.h"
 
@@ -103,9 +102,12 @@ bool NetTcpEndPoint::Resolve(int mode, const StrPtr& host, const StrPtr& port, A
     auto lookup = [&]()
     {
         int code = query.Lookup();
-        if (code)
-            e.AddId(MsgRpc::ErrorText) << platform::ResolverText(code, query.SavedErrno()).c_str();
-        return code ? platform::WinsockCodeFromResolver(code, query.SavedErrno()) : 0;
+        if (!code) return 0;
+        NetErrors::SetFromResolver(code, query.SavedErrno());
+        StrBuf text;
+        Error::LastNetErrorText(text);
+        e.AddId(MsgRpc::ErrorText) << text;
+        return NetErrors::LastCode();
     };
 
     int code = lookup();
@@ -147,12 +149,12 @@ int NetTcpEndPoint::TryAddress(int mode, const addrinfo* a, Error& e)
     int s = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
     if (s < 0)
     {
-        int code = NetLastSocketCode();
-        NetAddSocketError(e, "socket", StrPtr("create"), code);
+        NetErrors::SetFromErrno(errno);
+        e.AddSocketError("socket", StrPtr("create"));
         if (trace >= 1)
         {
             StrBuf why;
-            NetSocketErrorText(code, why);
+            Error::LastNetErrorText(why);
             DebugTrace::Printf("%s NetTcpEndPoint socket(%d, %d, %d) failed, error = %s\n", Side(),
                                a->ai_family, a->ai_socktype, a->ai_protocol, why.Text());
         }
@@ -195,7 +197,9 @@ int NetTcpEndPoint::TryAddress(int mode, const addrinfo* a, Error& e)
         bool v6 = a->ai_family == AF_INET6;
         const char* op =
             listening ? (v6 ? "bind (IPv6)" : "bind") : (v6 ? "connect (IPv6)" : "connect");
-        NetAddSocketError(e, op, where, NetLastSocketCode());
+        // Bind and connect failures carry the system's own text.
+        NetErrors::SetFromErrno(errno);
+        e.AddNetError(op, where);
         close(s);
         return -1;
     }
@@ -269,7 +273,8 @@ void NetTcpEndPoint::Listen(Error& e)
     }
     if (listen(sock, Tunables::Get(T_NET_BACKLOG)) < 0)
     {
-        NetAddSocketError(e, "listen", parser.PortText(), NetLastSocketCode());
+        NetErrors::SetFromErrno(errno);
+        e.AddSocketError("listen", parser.PortText());
         e.AddId(MsgRpc::TcpListen) << Address(NAF_PORT);
         Unlisten();
         return;
@@ -295,7 +300,8 @@ NetTransport* NetTcpEndPoint::Accept(Error& e)
     while (s < 0 && errno == EINTR);
     if (s < 0)
     {
-        NetAddSocketError(e, "accept", StrPtr("socket"), NetLastSocketCode());
+        NetErrors::SetFromErrno(errno);
+        e.AddSocketError("accept", StrPtr("socket"));
         e.AddId(MsgRpc::TcpAccept);
         return nullptr;
     }

@@ -9,11 +9,10 @@
 #include <cerrno>
 
 #include "DebugTrace.h"
-#include "HostErrors.h"
 #include "MsecTimer.h"
 #include "MsgRpc.h"
 #include "NetAddress.h"
-#include "NetErrorSeam.h"
+#include "NetErrors.h"
 #include "Tunables.h"
 
 namespace
@@ -81,8 +80,9 @@ void NetTcpTransport::ApplyKeepAlive()
         if (setsockopt(sock, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) ||
             setsockopt(sock, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval))
         {
+            NetErrors::SetFromErrno(errno);
             StrBuf why;
-            NetSocketErrorText(NetLastSocketCode(), why);
+            Error::LastNetErrorText(why);
             DebugTrace::Printf(
                 "NetTcpTransport WSAIoctl(idle=%d, interval=%d) failed, error = %s\n", idle * 1000,
                 interval * 1000, why.Text());
@@ -148,7 +148,7 @@ int NetTcpTransport::SendOrReceive(NetIoWindow& io, Error& sendError, Error& rec
             int r = Wait(readable, writable, timeout);
             if (r < 0)
             {
-                NetAddSysError(receiveError, "select", StrPtr("socket"), errno);
+                receiveError.AddSysError("select", StrPtr("socket"));
                 return 0;
             }
             if (!r && maxWait && timer.MsecSince() >= limitMs)
@@ -181,14 +181,14 @@ int NetTcpTransport::SendOrReceive(NetIoWindow& io, Error& sendError, Error& rec
             }
             if (n < 0)
             {
-                int code = NetLastSocketCode();
-                if (Retryable(code))
+                NetErrors::SetFromErrno(errno);
+                if (Retryable(NetErrors::LastCode()))
                 {
                     if (!tried) continue;
                 }
                 else
                 {
-                    NetAddSocketError(sendError, "write", StrPtr("socket"), code);
+                    sendError.AddSocketError("write", StrPtr("socket"));
                     sendError.AddId(MsgRpc::TcpSend);
                     if (!readable) return 0;
                 }
@@ -201,9 +201,9 @@ int NetTcpTransport::SendOrReceive(NetIoWindow& io, Error& sendError, Error& rec
         ssize_t n = recv(sock, io.recvEnd, size_t(io.recvLimit - io.recvEnd), 0);
         if (n < 0)
         {
-            int code = NetLastSocketCode();
-            if (Retryable(code)) continue;
-            NetAddSocketError(receiveError, "read", StrPtr("socket"), code);
+            NetErrors::SetFromErrno(errno);
+            if (Retryable(NetErrors::LastCode())) continue;
+            receiveError.AddSocketError("read", StrPtr("socket"));
             receiveError.AddId(MsgRpc::TcpRecv);
             return 0;
         }
@@ -254,17 +254,17 @@ int NetTcpTransport::Peek(int descriptor, char* buffer, int size)
     do
         n = recv(descriptor, buffer, size_t(size), MSG_PEEK);
     while (n < 0 && errno == EINTR);
-    int err = errno;
+    if (n < 0) NetErrors::SetFromErrno(errno);
     SetNonBlocking(descriptor, true);
     if (n < 0 && Tunables::Get(DT_SSL) >= 1)
-        DebugTrace::Printf("%s Peek error is: %d\n", Side(), platform::WinsockCodeFromErrno(err));
+        DebugTrace::Printf("%s Peek error is: %d\n", Side(), NetErrors::LastCode());
     return int(n);
 }
 
 void NetTcpTransport::CheckPeerProtocol(Error& e)
 {
     if (sock < 0 || SniffTls(sock) != 1) return;
-    NetAddSocketError(e, "accept", StrPtr("socket"), NetLastSocketCode());
+    e.AddSocketError("accept", StrPtr("socket"));
     e.AddId(MsgRpc::SslServerNotSsl);
     close(sock);
     sock = -1;
@@ -288,8 +288,11 @@ const StrPtr& NetTcpTransport::PeerAddress(int flags)
     if (sock < 0 || getpeername(sock, reinterpret_cast<sockaddr*>(&a), &len))
     {
         if (sock >= 0 && Tunables::Get(DT_NET) >= 1)
-            DebugTrace::Printf("Unable to get peer address: %s\n",
-                               platform::ErrnoText(errno).c_str());
+        {
+            StrBuf why;
+            Error::LastSysErrorText(why);
+            DebugTrace::Printf("Unable to get peer address: %s\n", why.Text());
+        }
         peerText.Set("unknown");
     }
     else if (len > socklen_t(sizeof a))
@@ -310,7 +313,11 @@ int NetTcpTransport::LocalPort()
     if (sock < 0 || getsockname(sock, reinterpret_cast<sockaddr*>(&a), &len))
     {
         if (Tunables::Get(DT_NET) >= 1)
-            DebugTrace::Printf("Unable to get sockname: %s\n", platform::ErrnoText(errno).c_str());
+        {
+            StrBuf why;
+            Error::LastSysErrorText(why);
+            DebugTrace::Printf("Unable to get sockname: %s\n", why.Text());
+        }
         return -1;
     }
     return NetAddressPort(reinterpret_cast<sockaddr*>(&a));
@@ -323,7 +330,11 @@ bool NetTcpTransport::IsIPv6()
     if (sock < 0 || getsockname(sock, reinterpret_cast<sockaddr*>(&a), &len))
     {
         if (Tunables::Get(DT_NET) >= 1)
-            DebugTrace::Printf("Unable to get sockname: %s\n", platform::ErrnoText(errno).c_str());
+        {
+            StrBuf why;
+            Error::LastSysErrorText(why);
+            DebugTrace::Printf("Unable to get sockname: %s\n", why.Text());
+        }
         return false;
     }
     return a.ss_family == AF_INET6;

@@ -1,13 +1,13 @@
 #include "ChildProcess.h"
 
-#include "HostErrors.h"
-#include "MsgOs.h"
+#include <cerrno>
+
 #include "ProcessSpawn.h"
 
 void ChildProcess::AddSystemError(Error* e, const char* operation, const StrPtr& arg, int err)
 {
-    std::string text = platform::ErrnoText(err);
-    e->AddId(MsgOs::Sys) << operation << arg << text.c_str();
+    errno = err;
+    e->AddSysError(operation, arg);
 }
 
 bool ChildProcess::Start(const std::vector<std::string>& args, int in, int out, int err,

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "Error.h"
-#include "FileSysLocal.h"
+#include "PathUNIX.h"
 #include "MsgOs.h"
 #include "Tunables.h"
 
@@ -109,7 +109,11 @@ int MoveAcross(const char* from, const char* to)
         return err;
     }
     StrBuf temp;
-    int out = FileSys::MakeTempFile(FileSysLocal::Parent(StrPtr(to)), Tunables::Get(T_FILESYS_MAKETMP), temp);
+    PathUNIX dir;
+    dir.Set(StrPtr(to));
+    if (!dir.UpToParent())
+        dir.Clear();
+    int out = FileSys::MakeTempFile(dir, Tunables::Get(T_FILESYS_MAKETMP), temp);
     if (out < 0)
     {
         int err = errno;

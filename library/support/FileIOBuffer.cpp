@@ -216,6 +216,18 @@ int FileIOBuffer::ReadLine(StrBuf* line, Error* e)
         int have = FillIfEmpty(err);
         if (have < 0)
             return 0;
+        if (lineCr && lineType == LineTypeLfCrLf)
+        {
+            // The last line ended at a CR that closed its fill: its LF,
+            // when it comes, belongs to that line end.
+            lineCr = false;
+            if (have > 0 && *cursor == '\n')
+            {
+                ++cursor;
+                --available;
+                continue;
+            }
+        }
         if (lineCr)
         {
             // A CR that ended the last fill: with its LF it is the line
@@ -237,8 +249,24 @@ int FileIOBuffer::ReadLine(StrBuf* line, Error* e)
         if (room <= 0)
             return -1;
         int k = Min(available, room);
-        const char* end = lineType == LineTypeCr ? FindLineEnd(cursor, k)
-                                                 : static_cast<const char*>(memchr(cursor, '\n', size_t(k)));
+        // "Any" ends a line at LF, CR LF or a lone CR, as its Read does.
+        const char* end = lineType == LineTypeCr || lineType == LineTypeLfCrLf
+                              ? FindLineEnd(cursor, k)
+                              : static_cast<const char*>(memchr(cursor, '\n', size_t(k)));
+        if (end && *end == '\r' && lineType == LineTypeLfCrLf)
+        {
+            line->Append(cursor, int(end - cursor));
+            available -= int(end - cursor) + 1;
+            cursor = const_cast<char*>(end) + 1;
+            if (!available)
+                lineCr = true;
+            else if (*cursor == '\n')
+            {
+                ++cursor;
+                --available;
+            }
+            return 1;
+        }
         if (end)
         {
             int keep = int(end - cursor);

@@ -44,6 +44,7 @@ private:
     bool crPending = false;
     bool lfPending = false;
     // ReadLine's CR at the end of a fill: an LF at the start of the next
-    // one ends the line.
+    // one ends the line (for "any", it ended the line already and the LF
+    // is skipped).
     bool lineCr = false;
 };

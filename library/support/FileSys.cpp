@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,11 +15,15 @@
 #include <vector>
 
 #include "CharSetApi.h"
+#include "CharSetCvt.h"
+#include "CharSetUTF8.h"
+#include "CharSetValid.h"
 #include "Error.h"
 #include "FileIO.h"
-#include "FileSysLocal.h"
+#include "GlobalCharSet.h"
 #include "Md5Hash.h"
 #include "MsgOs.h"
+#include "PathUNIX.h"
 #include "SignalCleanup.h"
 #include "StrList.h"
 #include "Tunables.h"
@@ -52,6 +57,79 @@ StrBuf NextTempName()
     StrBuf name;
     name << "t" << int(gettid()) << "t" << next << ".tmp";
     return name;
+}
+
+// The directory part of a path: "" for a bare name and for the root.
+StrBuf ParentOf(const StrPtr& path)
+{
+    PathUNIX p;
+    p.Set(path);
+    if (!p.UpToParent())
+        return StrBuf();
+    return StrBuf(p);
+}
+
+StrBuf JoinPath(const StrPtr& dir, const StrPtr& name)
+{
+    PathUNIX p;
+    p.AssignLocal(dir, name);
+    return StrBuf(p);
+}
+
+int LiesUnderDir(const StrPtr& name, const StrPtr& dir)
+{
+    if (!dir.Length())
+        return 0;
+    PathUNIX p;
+    p.Set(name);
+    return p.LiesUnder(dir);
+}
+
+// The process's own working directory (not $PWD, which may be stale).
+StrBuf CurrentDir()
+{
+    char buf[PATH_MAX];
+    StrBuf out;
+    if (getcwd(buf, sizeof buf))
+        out.Set(buf);
+    return out;
+}
+
+// Converts bytes of a charset to UTF-8 with a fresh converter (a
+// byte-order mark converts like any character): -1 when there is no
+// converter, 1 for a character that is invalid or cannot be mapped,
+// else 0. A character cut by the end of the bytes is the scan's doing,
+// not the text's.
+int ConvertToUtf8(int from, const unsigned char* bytes, int n, std::vector<char>& out, int* produced)
+{
+    *produced = 0;
+    std::unique_ptr<CharSetCvt> cvt(CharSetCvt::NewForPair(from, CharSetApi::Utf8));
+    if (!cvt)
+        return -1;
+    const char* src = reinterpret_cast<const char*>(bytes);
+    char* dst = out.data();
+    cvt->Convert(src, src + n, dst, out.data() + out.size());
+    *produced = int(dst - out.data());
+    return cvt->LastError() == CharSetCvt::BadChar ? 1 : 0;
+}
+
+// Characters of UTF-8 text, and how many are ASCII white space; a byte
+// that does not decode counts as one character.
+int CountUtf8(const char* text, int n, int* spaces)
+{
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+    int chars = 0, ws = 0;
+    for (int i = 0; i < n; ++chars)
+    {
+        unsigned char c = s[i];
+        if (c == ' ' || (c >= '\t' && c <= '\r'))
+            ++ws;
+        unsigned cp;
+        int length = CharSetUTF8::DecodeUTF8(s + i, s + n, cp);
+        i += length > 0 ? length : 1;
+    }
+    *spaces = ws;
+    return chars;
 }
 
 StrBuf TempDir()
@@ -125,7 +203,7 @@ int StartsWith(const unsigned char* p, int n, const char* magic, int m)
 } // namespace
 
 FileSys::FileSys()
-    : pathCharSet(FileSysLocal::GlobalCharSet()), contentCharSet(FileSysLocal::GlobalCharSet())
+    : pathCharSet(GlobalCharSet::Get()), contentCharSet(GlobalCharSet::Get())
 {
     SignalCleanup::Global().Add(OnInterrupt, this);
 }
@@ -256,7 +334,7 @@ int FileSys::CanCreateSymlinks()
     // Links may be refused by the file system of the temporary
     // directory; one probe decides for the process.
     static const int answer = [] {
-        StrBuf link = FileSysLocal::Join(TempDir(), NextTempName());
+        StrBuf link = JoinPath(TempDir(), NextTempName());
         link << ".link";
         if (symlink("qx_test_target", link.Text()) != 0)
             return 0;
@@ -270,9 +348,9 @@ void FileSys::SysError(Error* e, const char* operation, const StrPtr& arg, int e
 {
     if (!e)
         return;
-    char buf[256];
-    const char* text = strerror_r(errnum, buf, sizeof buf);
-    e->AddId(MsgOs::Sys) << operation << arg << text;
+    // The error's own helper words it from the last system error.
+    errno = errnum;
+    e->AddSysError(operation, arg);
 }
 
 void FileSys::SetPath(const StrPtr& name)
@@ -295,7 +373,7 @@ int FileSys::MakeTempFile(const StrPtr& dir, int tries, StrBuf& name)
         tries = 1;
     for (int i = 0; i < tries; ++i)
     {
-        name = FileSysLocal::Join(dir, NextTempName());
+        name = JoinPath(dir, NextTempName());
         int fd = ::open(name.Text(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -324,7 +402,7 @@ int FileSys::CreateTempIn(const StrPtr& dir, int tries, Error* e)
 
 int FileSys::NameTempBeside(const StrPtr& near, Error* e)
 {
-    return CreateTempIn(FileSysLocal::Parent(near), Tunables::Get(T_FILESYS_MAKETMP), e);
+    return CreateTempIn(ParentOf(near), Tunables::Get(T_FILESYS_MAKETMP), e);
 }
 
 int FileSys::NameTempInTempDir(Error* e) { return CreateTempIn(TempDir(), 10, e); }
@@ -346,7 +424,7 @@ void FileSys::MakeDir(const StrPtr& name, Error* e)
         err->AddId(MsgOs::NameTooLong) << name << name.Length() << kMaxPath;
         return;
     }
-    StrBuf dir = FileSysLocal::Parent(name);
+    StrBuf dir = ParentOf(name);
     if (!dir.Length() || err->Test())
         return;
     struct stat st;
@@ -371,7 +449,7 @@ void FileSys::RemoveTree(const StrPtr& dir, Error* e)
     ListNames(dir.Text(), &names);
     for (int i = 0; i < names.Size(); ++i)
     {
-        StrBuf full = FileSysLocal::Join(dir, *names.At(i));
+        StrBuf full = JoinPath(dir, *names.At(i));
         int st = FileIO::StatName(full.Text());
         // A link is removed itself, never what it points to.
         if ((st & FSF_DIRECTORY) && !(st & FSF_SYMLINK))
@@ -390,7 +468,7 @@ void FileSys::RemoveEmptyDirs(const StrPtr& name, Error* e)
             e->AddId(MsgOs::NameTooLong) << name << name.Length() << kMaxPath;
         return;
     }
-    StrBuf dir = FileSysLocal::Parent(name);
+    StrBuf dir = ParentOf(name);
     while (dir.Length())
     {
         struct stat st;
@@ -400,13 +478,13 @@ void FileSys::RemoveEmptyDirs(const StrPtr& name, Error* e)
         {
             // A folder browser's ".DS_Store" alone does not keep it.
             StrList names;
-            StrBuf ds = FileSysLocal::Join(dir, StrPtr(".DS_Store"));
+            StrBuf ds = JoinPath(dir, StrPtr(".DS_Store"));
             if (ListNames(dir.Text(), &names) || names.Size() != 1 || !(*names.At(0) == ".DS_Store"))
                 return;
             if (::unlink(ds.Text()) != 0 || ::rmdir(dir.Text()) != 0)
                 return;
         }
-        dir = FileSysLocal::Parent(dir);
+        dir = ParentOf(dir);
     }
 }
 
@@ -589,7 +667,7 @@ int FileSys::IsUnderAnyDir(const StrPtr& dirs)
             return 0;
     }
     // A relative name without ".." lies under the current directory.
-    StrBuf name = path.Length() && p[0] == '/' ? StrBuf(path) : FileSysLocal::CurrentDir();
+    StrBuf name = path.Length() && p[0] == '/' ? StrBuf(path) : CurrentDir();
     const char* d = dirs.Text();
     const char* end = d + dirs.Length();
     while (d < end)
@@ -606,9 +684,9 @@ int FileSys::IsUnderAnyDir(const StrPtr& dirs)
 int FileSys::IsUnderDir(const StrPtr& name, const StrPtr& dir)
 {
     if (!dir.Length() || dir.Text()[0] != '.')
-        return FileSysLocal::LiesUnder(name, dir);
+        return LiesUnderDir(name, dir);
     // ".", "./sub" and ".sub" are all taken from the current directory.
-    StrBuf cwd = FileSysLocal::CurrentDir();
+    StrBuf cwd = CurrentDir();
     const char* rest = dir.Text();
     int n = dir.Length();
     if (n == 1 || rest[1] == '/')
@@ -616,10 +694,10 @@ int FileSys::IsUnderDir(const StrPtr& name, const StrPtr& dir)
         rest += 1;
         n -= 1;
     }
-    StrBuf full = n ? FileSysLocal::Join(cwd, StrPtr(rest[0] == '/' ? rest + 1 : rest,
+    StrBuf full = n ? JoinPath(cwd, StrPtr(rest[0] == '/' ? rest + 1 : rest,
                                                       rest[0] == '/' ? n - 1 : n))
                     : cwd;
-    return FileSysLocal::LiesUnder(name, full);
+    return LiesUnderDir(name, full);
 }
 
 FileSysType FileSys::DetectType(int scanSize)
@@ -702,9 +780,12 @@ FileSysType FileSys::DetectType(int scanSize)
         else if (!high)
             result = FST_TEXT;
         else
-            result = utf8Mark || FileSysLocal::Utf8Valid(reinterpret_cast<const char*>(p), n)
-                         ? FST_UNICODE
-                         : FST_TEXT;
+        {
+            // A sequence cut by the end of the scan still counts.
+            CharSetUTF8Valid check;
+            int v = check.Check(reinterpret_cast<const char*>(p), n, nullptr);
+            result = utf8Mark || v != CharSetValid::Invalid ? FST_UNICODE : FST_TEXT;
+        }
     }
     else if (cs == CharSetApi::Utf16NoBom || (cs >= CharSetApi::Utf16Le && cs <= CharSetApi::Utf16))
     {
@@ -739,8 +820,7 @@ FileSysType FileSys::DetectType(int scanSize)
         // all leaves it plain text.
         std::vector<char> out(size_t(n) * 3 + 4);
         int produced = 0;
-        int r = FileSysLocal::ConvertToUtf8(cs, reinterpret_cast<const char*>(p), n, out.data(),
-                                            int(out.size()), &produced);
+        int r = ConvertToUtf8(cs, p, n, out, &produced);
         result = r == 0 ? FST_UNICODE : FST_TEXT;
     }
 
@@ -751,14 +831,13 @@ FileSysType FileSys::DetectType(int scanSize)
         result = candidate;
         std::vector<char> out(size_t(n) * 2 + 4);
         int produced = 0;
-        int r = FileSysLocal::ConvertToUtf8(cs, reinterpret_cast<const char*>(p), n, out.data(),
-                                            int(out.size()), &produced);
+        int r = ConvertToUtf8(cs, p, n, out, &produced);
         if (r == 1)
             result = FST_BINARY;
         else if (r == 0)
         {
             int spaces = 0;
-            int chars = FileSysLocal::CountUtf8(out.data(), produced, &spaces);
+            int chars = CountUtf8(out.data(), produced, &spaces);
             if (40 * spaces < chars)
                 result = FST_BINARY;
         }

@@ -4,47 +4,27 @@
 
 #include "Error.h"
 #include "MsgSupp.h"
+#include "StrUtil.h"
 
 namespace
 {
 constexpr int kPasses = 16;
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // Exactly 32 hex digits into 16 bytes.
 bool DecodeHex(const StrPtr& text, unsigned char out[16])
 {
-    if (text.Length() != 32)
+    if (!StrUtil::IsHex32(text))
         return false;
-    const char* p = text.Text();
-    for (int i = 0; i < 16; ++i)
-    {
-        int hi = HexValue(p[2 * i]), lo = HexValue(p[2 * i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        out[i] = static_cast<unsigned char>(hi << 4 | lo);
-    }
+    StrBuf bytes;
+    StrUtil::FromHex(text, bytes);
+    std::memcpy(out, bytes.Text(), 16);
     return true;
 }
 
 void EncodeHex(const unsigned char in[16], StrBuf& out)
 {
-    char digits[32];
-    for (int i = 0; i < 16; ++i)
-    {
-        digits[2 * i] = StrPtr::HexDigit(in[i] >> 4);
-        digits[2 * i + 1] = StrPtr::HexDigit(in[i] & 15);
-    }
-    out.Set(digits, 32);
+    out.Clear();
+    StrUtil::ToHex(in, 16, out);
 }
 
 void BadParameters(Error* e) { e->AddId(MsgSupp::BadMangleParams); }

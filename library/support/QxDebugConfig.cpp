@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "DebugTrace.h"
+#include "ErrorLogger.h"
 #include "StrBuf.h"
 #include "Tunables.h"
 
@@ -62,5 +63,8 @@ void QxDebugConfig::Output()
     if (Tunables::Get(DT_TIME) >= 1)
         DebugTrace::Prefix(line);
     line << *buffer;
-    std::fwrite(line.Text(), 1, size_t(line.Length()), stdout);
+    if (errorLogger)
+        errorLogger->Write(line);
+    else
+        std::fwrite(line.Text(), 1, size_t(line.Length()), stdout);
 }

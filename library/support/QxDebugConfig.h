@@ -1,8 +1,10 @@
 // QxDebugConfig: a capture of the debug output of one thread. Installed,
 // it collects what DebugTrace::Printf writes on that thread and hands on
-// each finished line: to its hook, else to standard output.
+// each finished line: to its hook, else to its error logger, else to
+// standard output.
 #pragma once
 
+class ErrorLogger;
 class StrBuf;
 
 class QxDebugConfig
@@ -35,10 +37,14 @@ public:
         hook = h;
         hookData = data;
     }
+    // Lines without a hook go to this logger (not owned; null for
+    // standard output).
+    void SetErrorLogger(ErrorLogger* logger) { errorLogger = logger; }
 
 protected:
     StrBuf* buffer = nullptr; // owned
     int reserved = 0;
+    ErrorLogger* errorLogger = nullptr;
     Hook hook = nullptr;
     void* hookData = nullptr;
 };

@@ -1,26 +1,12 @@
 #include "SpecData.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "Error.h"
+#include "ErrorLogger.h"
 #include "MsgParse.h"
 #include "SpecField.h"
 
 namespace
 {
-// The one place a base-class call ends the process: it is a programming
-// error of the subclass. Until the error logger is in, the report goes
-// tagged to standard error the way the logger writes it.
-[[noreturn]] void AbortWith(const Error& e)
-{
-    StrBuf text;
-    e.Format(text, EF_INDENT | EF_NEWLINE);
-    std::fprintf(stderr, "Error error:\n%s", text.Text());
-    std::fflush(stderr);
-    std::exit(-1);
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Empty words and those with a blank or '#' would not read back alone.
@@ -40,8 +26,10 @@ SpecData::~SpecData() = default;
 void SpecData::Get(SpecField*, int, const char**, const char**)
 {
     Error e;
+    // A subclass that reads forms must supply Get: calling the base is a
+    // programming error, and the process ends.
     e.AddText(E_FATAL, "SpecData::Get called!");
-    AbortWith(e);
+    errorLog.Abort(e);
 }
 
 void SpecData::Set(SpecField*, int, const char**, Error* e)

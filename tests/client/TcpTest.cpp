@@ -161,7 +161,7 @@ TEST(NetTcpTest, BindTestAndPortComparison)
     Error e;
     std::unique_ptr<NetEndPoint> foreign(NetEndPoint::Create("192.0.2.1:1666", e));
     EXPECT_LT(foreign->ListenCheck(e), 0);
-    EXPECT_EQ(ClientConnection::Text(e), "bind: 192.0.2.1:0: WSAEADDRNOTAVAIL");
+    EXPECT_EQ(ClientConnection::Text(e), "bind: 192.0.2.1:0: Cannot assign requested address");
 
     std::unique_ptr<NetEndPoint> ep(NetEndPoint::Create("127.0.0.1:1666", e));
     struct Row
@@ -182,7 +182,7 @@ TEST(NetTcpTest, RefusedAndOutOfRangeConnectsSayWhy)
         std::string text;
     } rows[] = {
         {address,
-         "TCP connect to " + address + " failed.\nconnect: " + address + ": WSAECONNREFUSED"},
+         "TCP connect to " + address + " failed.\nconnect: " + address + ": Connection refused"},
         {"127.0.0.1:65536",
          "TCP connect to 127.0.0.1:65536 failed.\nTCP port number 65536 is out of range."},
     };

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "DebugTrace.h"
+#include "ErrorLogger.h"
+#include "PlainTestFile.h"
 #include "QxDebugConfig.h"
 #include "StrBuf.h"
 #include "Tunables.h"
@@ -116,6 +118,26 @@ TEST(DebugTrace, TimeLevelPrefixesCapturedLines)
     DebugTrace::Prefix(prefix);
     EXPECT_TRUE(std::regex_match(prefix.Text(), std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d \d{9} pid \d+: )")))
         << prefix.Text();
+}
+
+TEST(DebugTrace, CapturedLinesWithoutHookGoToTheCapturesLogger)
+{
+    ScratchDir dir;
+    std::string path = dir / "debug.log";
+    ErrorLogger log;
+    log.SetLog(path.c_str());
+    ASSERT_EQ(log.CurrentTarget(), ErrorLogger::kLogFile);
+
+    QxDebugConfig capture;
+    capture.SetErrorLogger(&log);
+    capture.Install();
+    testing::internal::CaptureStdout();
+    DebugTrace::Printf("to the ");
+    DebugTrace::Printf("%s\n", "log");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    // The log file stores its lines with CR LF.
+    EXPECT_EQ(ReadBytes(path), "to the log\r\n");
 }
 
 TEST(DebugTrace, ReserveGivesRoomAfterTheText)

@@ -114,7 +114,8 @@ TEST_F(FileVariants, ReadLineEndsLinesByMode)
         {FST_TEXT | FST_L_LF, {"a\r", "b\rc", "tail"}},
         {FST_TEXT | FST_L_CR, {"a", "", "b", "c", "tail"}},
         {FST_TEXT | FST_L_CRLF, {"a", "b\rc", "tail"}},
-        {FST_TEXT | FST_L_LFCRLF, {"a", "b\rc", "tail"}},
+        // "Any" reads a lone CR as a line end too, as its Read does.
+        {FST_TEXT | FST_L_LFCRLF, {"a", "b", "c", "tail"}},
     };
     for (const auto& r : rows)
     {
@@ -174,6 +175,16 @@ TEST_F(FileVariants, CrLfSplitAcrossTheBuffer)
     EXPECT_EQ(f->ReadLine(&line, &e), 1);
     EXPECT_EQ(std::string(line.Text()), q + "\rz");
     f->Close(&e);
+
+    // For "any" that CR ends its line wherever it falls.
+    f = Make(FST_TEXT | FST_L_LFCRLF, Path("lone"));
+    f->Open(FOM_READ, &e);
+    std::vector<std::string> got;
+    while (f->ReadLine(&line, &e) == 1)
+        got.push_back(line.Text());
+    f->Close(&e);
+    EXPECT_EQ(got, (std::vector<std::string>{head, q, "z"}));
+    EXPECT_FALSE(e.Test()) << Text(e);
 }
 
 TEST_F(FileVariants, GzipWrittenIsGzip)
