@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev python3 unicode-data
   diffutils patch
+  libwxgtk3.2-dev xvfb xauth imagemagick
 )
 
 missing=()

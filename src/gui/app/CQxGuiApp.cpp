@@ -160,11 +160,11 @@ unsigned CQxGuiApp::MessageBoxType(unsigned type)
     return type;
 }
 
-wxString CQxGuiApp::MessageBoxCaption(unsigned type) const
+wxString CQxGuiApp::MessageBoxCaption(unsigned type, const wxString& appName)
 {
     wxString caption = LoadStringResource(57344);
     if (caption.empty())
-        caption = GetAppName();
+        caption = appName;
     if ((type & MB_ICONMASK) == MB_ICONHAND)
         caption += " " + LoadStringResource(7);
     else if ((type & MB_ICONMASK) == MB_ICONEXCLAMATION)
@@ -175,7 +175,7 @@ wxString CQxGuiApp::MessageBoxCaption(unsigned type) const
 int CQxGuiApp::DoMessageBox(const wxString& prompt, unsigned type, unsigned)
 {
     type = MessageBoxType(type);
-    return ShowMessageBox(GetTopWindow(), prompt, MessageBoxCaption(type), type);
+    return ShowMessageBox(GetTopWindow(), prompt, MessageBoxCaption(type, GetAppName()), type);
 }
 
 void CQxGuiApp::OnAppAbout(wxCommandEvent&)

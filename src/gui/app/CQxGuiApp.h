@@ -43,7 +43,7 @@ public:
     static unsigned MessageBoxType(unsigned type);
     // String 57344 (else the application name), with " " and string 7
     // for the error icon or string 6 for the exclamation icon.
-    wxString MessageBoxCaption(unsigned type) const;
+    static wxString MessageBoxCaption(unsigned type, const wxString& appName);
 
     // The string id a system gets refused with (4 too old, 17 not
     // Linux), 0 when it is supported.
