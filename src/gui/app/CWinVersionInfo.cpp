@@ -5,7 +5,8 @@
 
 #include <sys/utsname.h>
 
-#include <wx/platinfo.h>
+#include <wx/app.h>
+#include <wx/apptrait.h>
 
 #include <cstdlib>
 
@@ -15,9 +16,12 @@ CWinVersionInfo::CWinVersionInfo()
     if (uname(&u) == 0)
         Parse(u.sysname, u.release, u.version);
     m_UiLanguage = guiplatform::UiLanguageFromEnvironment();
-    const wxPlatformInfo& p = wxPlatformInfo::Get();
-    m_ToolkitVersion = static_cast<uint32_t>(p.GetToolkitMajorVersion()) << 16
-        | (static_cast<uint32_t>(p.GetToolkitMinorVersion()) & 0xFFFF);
+    // Not wxPlatformInfo: it starts lsb_release, which costs the start
+    // a third of a second.
+    int major = 0, minor = 0;
+    if (wxTheApp && wxTheApp->GetTraits())
+        wxTheApp->GetTraits()->GetToolkitVersion(&major, &minor);
+    m_ToolkitVersion = static_cast<uint32_t>(major) << 16 | (static_cast<uint32_t>(minor) & 0xFFFF);
 }
 
 CWinVersionInfo::CWinVersionInfo(
