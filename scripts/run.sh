@@ -15,6 +15,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap "exit 130" INT TERM
 
 python3 tests/server/tessaryn_server --port-file "$work/port" --idle-timeout 0 --connections 1000 \
   >"$work/server.log" 2>&1 &
