@@ -462,6 +462,12 @@ int RegistryStore::Modify(Change change)
 
 int RegistryStore::Set(const std::string& key, const std::string& name, const RegistryValue& value)
 {
+    return SetValues(key, {{name, value}});
+}
+
+int RegistryStore::SetValues(const std::string& key,
+    const std::vector<std::pair<std::string, RegistryValue>>& values)
+{
     std::string k;
     if (!NormalizeKey(key, k))
         return EINVAL;
@@ -471,15 +477,34 @@ int RegistryStore::Set(const std::string& key, const std::string& name, const Re
         {
             doc.sections.push_back({k, {}});
             s = &doc.sections.back();
+            changed = true;
         }
-        Document::Line* l = Document::FindValue(*s, name);
-        if (l && l->value == value)
-            return 0;
-        if (l)
-            l->value = value;
-        else
-            s->lines.push_back({true, {}, name, value});
-        changed = true;
+        for (const auto& [name, value] : values)
+        {
+            Document::Line* l = Document::FindValue(*s, name);
+            if (l && l->value == value)
+                continue;
+            if (l)
+                l->value = value;
+            else
+                s->lines.push_back({true, {}, name, value});
+            changed = true;
+        }
+        return 0;
+    });
+}
+
+int RegistryStore::CreateKey(const std::string& key)
+{
+    std::string k;
+    if (!NormalizeKey(key, k))
+        return EINVAL;
+    return Modify([&](Document& doc, bool& changed) {
+        if (!doc.Find(k))
+        {
+            doc.sections.push_back({k, {}});
+            changed = true;
+        }
         return 0;
     });
 }

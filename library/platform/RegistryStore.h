@@ -90,6 +90,12 @@ public:
     // Every key that has a section, in file order.
     int ListKeys(std::vector<std::string>& out) const;
 
+    // Several values of one key in a single change, in order (a later
+    // one of the same name wins).
+    int SetValues(const std::string& key,
+        const std::vector<std::pair<std::string, RegistryValue>>& values);
+    // The key without values (a section of its own) unless it exists.
+    int CreateKey(const std::string& key);
     // Creates the key when needed.
     int Set(const std::string& key, const std::string& name, const RegistryValue& value);
     int SetString(const std::string& key, const std::string& name, const std::string& value)

@@ -151,6 +151,29 @@ TEST_F(RegistryStoreTest, LookupsAndMissedDeletionsCreateNothing)
     EXPECT_FALSE(store.KeyExists("Software\\Tessaryn\\Other"));
 }
 
+TEST_F(RegistryStoreTest, EmptyKeysAndSeveralValuesAtOnce)
+{
+    RegistryStore store(RegistryStore::kUser);
+    ASSERT_EQ(store.CreateKey("AppEvents\\Schemes\\X"), 0);
+    EXPECT_TRUE(store.KeyExists("appevents\\schemes\\x"));
+    std::vector<std::pair<std::string, RegistryValue>> values;
+    EXPECT_EQ(store.ListValues("AppEvents\\Schemes\\X", values), ENOENT);
+    std::string before = FileText(UserStore());
+    EXPECT_EQ(store.CreateKey("APPEVENTS\\Schemes\\X"), 0);
+    EXPECT_EQ(FileText(UserStore()), before);
+
+    ASSERT_EQ(store.SetValues("K", {{"a", RegistryValue::String("1")}, {"", RegistryValue::String("unnamed")},
+                                       {"A", RegistryValue::String("2")}, {"n", RegistryValue::Number(7)}}),
+        0);
+    ASSERT_EQ(store.ListValues("K", values), 0);
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0].first, "a");
+    EXPECT_EQ(values[0].second, RegistryValue::String("2"));
+    std::string unnamed;
+    EXPECT_EQ(store.GetString("K", "", unnamed), 0);
+    EXPECT_EQ(unnamed, "unnamed");
+}
+
 TEST_F(RegistryStoreTest, DeletionsRemoveWhatTheyNameAndReportRealFailures)
 {
     RegistryStore store(RegistryStore::kUser);
