@@ -42,8 +42,50 @@ bool FoundOnPath(const char* program)
 }
 } // namespace
 
+// What the settings store needs of the window program.
+class CQuorlApp::SettingsHost : public CQxSettingsHost
+{
+public:
+    explicit SettingsHost(CQuorlApp& a) : app(a) {}
+    std::wstring LoadStringResource(int id) override
+    {
+        return guiplatform::LoadStringResource(static_cast<uint32_t>(id)).ToStdWstring();
+    }
+    void PostClientChanged(int wParam) override { Post(0x5B8, wParam); }
+    void PostUserChanged(int wParam) override { Post(0x5B9, wParam); }
+    void SendPortChanging() override
+    {
+        // WM_COMMAND 459: the main window closes its modeless windows.
+        if (MessageBus* bus = MessageBus::Current())
+            bus->Send(app.m_MainWindowTarget, 0x111, 459);
+    }
+    void ShowRegistryError(const std::wstring& systemText) override
+    {
+        // The status pane is not there yet: the text goes to the log.
+        wxString text = FormatStringResource(2226, {wxString(systemText)});
+        std::cerr << "quorl: " << (text.empty() ? wxString(systemText) : text).utf8_string() << "\n";
+    }
+    void SetCrashReportEnabled(bool enabled) override
+    {
+        crashReportsAllowed.store(enabled, std::memory_order_relaxed);
+    }
+
+private:
+    void Post(uint32_t message, int wParam)
+    {
+        if (MessageBus* bus = MessageBus::Current())
+            bus->Post(app.m_MainWindowTarget, message, static_cast<uintptr_t>(wParam));
+    }
+    CQuorlApp& app;
+};
+
 CQuorlApp::CQuorlApp()
 {
+    m_pSettingsHost = std::make_unique<SettingsHost>(*this);
+    m_pEnviro = std::make_unique<CQxRegistryEnviro>(&m_ProtectedStore);
+    m_Settings.SetHost(m_pSettingsHost.get());
+    m_Settings.SetClientEnviro(m_pEnviro.get());
+    m_Settings.SetProtectedStore(&m_ProtectedStore);
     m_bMergeToolFound = FoundOnPath("DeRerad");
 }
 
@@ -65,11 +107,8 @@ bool CQuorlApp::InitInstance()
     if (!CQxGuiApp::InitInstance())
         return false;
 
-    // The settings store is not here yet: of its values the start needs
-    // only the crash-report switch, stored as text like every integer.
-    std::string allow = GetProfile().GetProfileString("Options", "AllowExceptionReporting");
-    crashReportsAllowed.store(allow == "1" || GetProfile().GetProfileInt("Options", "AllowExceptionReporting", 0) == 1,
-        std::memory_order_relaxed);
+    // Every stored value; this also switches crash reports on or off.
+    m_Settings.LoadSettings();
 
     m_bArgsOk = true;
     ProcessArguments();
@@ -80,7 +119,7 @@ bool CQuorlApp::InitInstance()
     }
 
     // The stored version; a failure does not stop the start.
-    GetProfile().WriteProfileString("", "Version", GetVersionString().utf8_string());
+    GetProfile().WriteProfileString("", "Version", GetVersionString().ToStdWstring());
 
     // Every connection sends this as the program's version.
     std::string text = BuildServerVersionText(GetVersionString().utf8_string());
@@ -91,6 +130,7 @@ bool CQuorlApp::InitInstance()
     if (!frame)
         return false;
     SetTopWindow(frame);
+    m_MainWindowTarget = WindowTarget::Attach(frame, GetMessageBus());
     frame->Show();
 
     SetAppName("Quorl");

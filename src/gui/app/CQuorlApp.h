@@ -5,6 +5,10 @@
 #pragma once
 
 #include "CQxGuiApp.h"
+#include "CQxRegistryEnviro.h"
+#include "CQxSettings.h"
+#include "CQxSettingsHost.h"
+#include "ProtectedStore.h"
 #include "ServerVersionText.h"
 
 #include <wx/frame.h>
@@ -31,9 +35,16 @@ public:
     // of the pane framework takes its place.
     virtual wxFrame* CreateMainWindow();
 
+    CQxProfile& GetProfile() override { return m_Settings.Profile(); }
+    // The main window's reply target on the message bus (0 before it
+    // exists): the settings store's notices go there.
+    guiplatform::TargetId GetMainWindowTarget() const { return m_MainWindowTarget; }
+
     // Whether an unhandled exception is to write a crash report: the
-    // Options value "AllowExceptionReporting" was 1 at start.
+    // settings store's "AllowExceptionReporting" is 1.
     static bool CrashReportsAllowed();
+
+    CQxSettings m_Settings;
 
     // Start-up fields (the command line sets them, the main frame reads).
     bool m_bArgsOk = false;
@@ -64,7 +75,12 @@ public:
     uint32_t m_nIdlePass = 0;
 
 private:
+    class SettingsHost;
     long m_nIdleCount = 0;
+    guiplatform::TargetId m_MainWindowTarget = 0;
+    std::unique_ptr<CQxSettingsHost> m_pSettingsHost;
+    platform::FileProtectedStore m_ProtectedStore;
+    std::unique_ptr<CQxRegistryEnviro> m_pEnviro;
 };
 
 CQuorlApp* GetQuorlApp();

@@ -64,7 +64,7 @@ bool CQxGuiApp::InitInstance()
             MB_OK | MB_ICONHAND);
         return false;
     }
-    m_Profile.SetRegistryKey("Tessaryn", "Quorl");
+    GetProfile().SetRegistryKey("Tessaryn");
     if (CheckOsVersion() != 0)
         return false;
     // No counterpart of the OLE start: drag and drop and the clipboard

@@ -6,7 +6,7 @@
 
 #include "CWinVersionInfo.h"
 #include "LanguageModule.h"
-#include "Profile.h"
+#include "CQxProfile.h"
 #include "WxMessageBus.h"
 
 #include <wx/app.h>
@@ -54,7 +54,9 @@ public:
     const wxString& GetLibraryName() const { return m_LibraryName; }
     const wxString& GetHelpPath() const { return m_HelpPath; }
     const CWinVersionInfo* GetOsInfo() const { return m_pOsInfo.get(); }
-    guiplatform::Profile& GetProfile() { return m_Profile; }
+    // The framework's profile functions, rooted at "Software\Tessaryn\Quorl"
+    // once the start has set the registry key.
+    virtual CQxProfile& GetProfile() = 0;
     guiplatform::MessageBus& GetMessageBus() { return *m_pBus; }
     const wxCursor& GetBusyCursor() const { return m_BusyCursor; }
 
@@ -83,6 +85,5 @@ private:
     guiplatform::LanguageModule m_Library;
     wxString m_ProgramPath;
     wxString m_HelpPath;
-    guiplatform::Profile m_Profile;
     std::unique_ptr<guiplatform::WxMessageBus> m_pBus;
 };
