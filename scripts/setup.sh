@@ -10,6 +10,7 @@ packages=(
   zlib1g-dev python3 unicode-data
   diffutils patch
   clang libclang-rt-14-dev
+  libwxgtk3.2-dev xvfb xauth imagemagick
 )
 
 missing=()

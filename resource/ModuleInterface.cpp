@@ -1,0 +1,45 @@
+// The module's C interface over its tables.
+#include "LanguageModuleAbi.h"
+
+extern "C" {
+extern const unsigned char quorl_embedded_xrc[];
+extern const size_t quorl_embedded_xrc_size;
+}
+
+const QuorlResString* StringTable(size_t* count);
+
+extern "C" {
+uint32_t quorl_res_abi(void)
+{
+    return QUORL_LANGMOD_ABI;
+}
+
+const QuorlResString* quorl_res_strings(size_t* count)
+{
+    return StringTable(count);
+}
+
+const char* quorl_res_info(int item)
+{
+    switch (item)
+    {
+    case QUORL_RES_VERSION: return QUORL_FILE_VERSION;
+    case QUORL_RES_LANGUAGE: return "English (United States)";
+    case QUORL_RES_LEGAL: return QUORL_LEGAL_TEXT;
+    }
+    return nullptr;
+}
+
+const char* quorl_res_xrc(size_t* size)
+{
+    *size = quorl_embedded_xrc_size;
+    return reinterpret_cast<const char*>(quorl_embedded_xrc);
+}
+
+const QuorlResBlob* quorl_res_bitmaps(size_t* count)
+{
+    // No images yet: the start needs none.
+    *count = 0;
+    return nullptr;
+}
+}

@@ -1,0 +1,45 @@
+// The US English string table: id -> UTF-8 text, sorted by id (the
+// compiler checks). Message formats take %1, %2 ... inserts.
+#include "LanguageModuleAbi.h"
+
+namespace
+{
+constexpr QuorlResString kStrings[] = {
+    {3, "The desktop services could not be initialised."},
+    {4, "This version of Quorl needs Linux 3.2 or later."},
+    {5, "No mail program is set up to send the message."},
+    {6, "Warning"},
+    {7, "Error"},
+    {8, "Unknown version"},
+    {9, "About Quorl"},
+    {11, "Language resources"},
+    {12, "Build %1"},
+    {13, "https://www.tessaryn.example/quorl"},
+    {14, "quorl-support@tessaryn.example"},
+    {15, "Quorl support request"},
+    {16, "Quorl Support"},
+    {17, "Quorl runs only on Linux."},
+    {1735, "The command line could not be understood.\n\nUsage: quorl [-p port] [-u user] [-c client] "
+           "[-C charset] [-P password] [-s path] [-S paths...] [-H path] [-I path] [-D path] "
+           "[-T file] [-m number] [-i 256] [-v pane] [-q | -Q] [-( client] [-F arg]"},
+    {2034, "Quorl"},
+    {2035, "Version "},
+    {2184, "Quorl command line"},
+    {57344, "Quorl"},
+};
+
+constexpr bool SortedAndUnique()
+{
+    for (size_t i = 1; i < sizeof kStrings / sizeof kStrings[0]; ++i)
+        if (!(kStrings[i - 1].id < kStrings[i].id))
+            return false;
+    return true;
+}
+static_assert(SortedAndUnique(), "the string table must be sorted by id, each id once");
+} // namespace
+
+const QuorlResString* StringTable(size_t* count)
+{
+    *count = sizeof kStrings / sizeof kStrings[0];
+    return kStrings;
+}

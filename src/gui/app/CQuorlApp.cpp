@@ -1,0 +1,222 @@
+#include "CQuorlApp.h"
+
+#include "CommandIds.h"
+#include "QxMessageBox.h"
+#include "ResourceModule.h"
+
+#include <unistd.h>
+
+#include <wx/menu.h>
+#include <wx/timer.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+using namespace guiplatform;
+
+namespace
+{
+std::atomic<bool> crashReportsAllowed{false};
+
+// A helper program that Windows finds by its version resource is found
+// on PATH here; its version is not readable (0).
+bool FoundOnPath(const char* program)
+{
+    const char* path = std::getenv("PATH");
+    if (!path)
+        return false;
+    std::string all(path);
+    for (size_t start = 0; start <= all.size();)
+    {
+        size_t end = all.find(':', start);
+        if (end == std::string::npos)
+            end = all.size();
+        std::string dir = all.substr(start, end - start);
+        if (!dir.empty() && dir[0] == '/' && access((dir + "/" + program).c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+} // namespace
+
+// What the settings store needs of the window program.
+class CQuorlApp::SettingsHost : public CQxSettingsHost
+{
+public:
+    explicit SettingsHost(CQuorlApp& a) : app(a) {}
+    std::wstring LoadStringResource(int id) override
+    {
+        return guiplatform::LoadStringResource(static_cast<uint32_t>(id)).ToStdWstring();
+    }
+    void PostClientChanged(int wParam) override { Post(0x5B8, wParam); }
+    void PostUserChanged(int wParam) override { Post(0x5B9, wParam); }
+    void SendPortChanging() override
+    {
+        // WM_COMMAND 459: the main window closes its modeless windows.
+        if (MessageBus* bus = MessageBus::Current())
+            bus->Send(app.m_MainWindowTarget, 0x111, 459);
+    }
+    void ShowRegistryError(const std::wstring& systemText) override
+    {
+        // The status pane is not there yet: the text goes to the log.
+        wxString text = FormatStringResource(2226, {wxString(systemText)});
+        std::cerr << "quorl: " << (text.empty() ? wxString(systemText) : text).utf8_string() << "\n";
+    }
+    void SetCrashReportEnabled(bool enabled) override
+    {
+        crashReportsAllowed.store(enabled, std::memory_order_relaxed);
+    }
+
+private:
+    void Post(uint32_t message, int wParam)
+    {
+        if (MessageBus* bus = MessageBus::Current())
+            bus->Post(app.m_MainWindowTarget, message, static_cast<uintptr_t>(wParam));
+    }
+    CQuorlApp& app;
+};
+
+CQuorlApp::CQuorlApp()
+{
+    m_pSettingsHost = std::make_unique<SettingsHost>(*this);
+    m_pEnviro = std::make_unique<CQxRegistryEnviro>(&m_ProtectedStore);
+    m_Settings.SetHost(m_pSettingsHost.get());
+    m_Settings.SetClientEnviro(m_pEnviro.get());
+    m_Settings.SetProtectedStore(&m_ProtectedStore);
+    m_bMergeToolFound = FoundOnPath("DeRerad");
+}
+
+CQuorlApp::~CQuorlApp() = default;
+
+CQuorlApp* GetQuorlApp()
+{
+    return dynamic_cast<CQuorlApp*>(wxApp::GetInstance());
+}
+
+bool CQuorlApp::CrashReportsAllowed()
+{
+    return crashReportsAllowed.load(std::memory_order_relaxed);
+}
+
+bool CQuorlApp::InitInstance()
+{
+    // Resource library, registry root, system check.
+    if (!CQxGuiApp::InitInstance())
+        return false;
+
+    // Every stored value; this also switches crash reports on or off.
+    m_Settings.LoadSettings();
+
+    m_bArgsOk = true;
+    ProcessArguments();
+    if (!m_bArgsOk)
+    {
+        ShowMessageBox(nullptr, LoadStringResource(1735), LoadStringResource(2184), MB_OK | MB_ICONWARNING);
+        return false;
+    }
+
+    // The stored version; a failure does not stop the start.
+    GetProfile().WriteProfileString("", "Version", GetVersionString().ToStdWstring());
+
+    // Every connection sends this as the program's version.
+    std::string text = BuildServerVersionText(GetVersionString().utf8_string());
+    std::memcpy(m_VersionText, text.data(), text.size());
+    m_VersionText[text.size()] = 0;
+
+    wxFrame* frame = CreateMainWindow();
+    if (!frame)
+        return false;
+    SetTopWindow(frame);
+    m_MainWindowTarget = WindowTarget::Attach(frame, GetMessageBus());
+    frame->Show();
+
+    SetAppName("Quorl");
+    return true;
+}
+
+int CQuorlApp::ExitInstance()
+{
+    return CQxGuiApp::ExitInstance();
+}
+
+wxFrame* CQuorlApp::CreateMainWindow()
+{
+    wxString title = LoadStringResource(57344);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, title.empty() ? wxString("Quorl") : title, wxDefaultPosition,
+        wxSize(900, 600));
+    if (wxMenuBar* menu = LoadMenuBarResource(128))
+        frame->SetMenuBar(menu);
+    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { frame->Close(); }, CommandIds::ToWx(57665));
+    return frame;
+}
+
+bool CQuorlApp::OnIdle(long count)
+{
+    if (count == 0)
+        m_nIdleCycle += 2;
+    m_nIdlePass = m_nIdleCycle;
+    bool more = CQxGuiApp::ProcessIdle();
+    m_nIdlePass = 0;
+    return more;
+}
+
+bool CQuorlApp::ProcessIdle()
+{
+    return OnIdle(m_nIdleCount++);
+}
+
+int CQuorlApp::FilterEvent(wxEvent& event)
+{
+    // Any event but idle, update-UI and timer events ends an idle cycle;
+    // timers never drive idle processing.
+    const wxEventType t = event.GetEventType();
+    if (t != wxEVT_IDLE && t != wxEVT_UPDATE_UI && t != wxEVT_TIMER)
+        m_nIdleCount = 0;
+    return CQxGuiApp::FilterEvent(event);
+}
+
+int RunApplication(int argc, char** argv)
+{
+    int result = -1;
+    bool started = false;
+    try
+    {
+        if (wxEntryStart(argc, argv))
+        {
+            started = true;
+            wxApp* app = wxTheApp;
+            if (app->CallOnInit())
+            {
+                result = app->OnRun();
+                app->OnExit();
+            }
+            else
+            {
+                if (wxWindow* top = app->GetTopWindow())
+                    top->Destroy();
+                if (auto* gui = dynamic_cast<CQxGuiApp*>(app))
+                    gui->ExitInstance();
+                // A start that failed is no success.
+                result = 1;
+            }
+        }
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "quorl: unhandled exception: " << e.what() << "\n";
+        if (CQuorlApp::CrashReportsAllowed())
+            std::cerr << "quorl: crash reports are not written yet\n";
+        result = -1;
+    }
+    catch (...)
+    {
+        std::cerr << "quorl: unhandled exception\n";
+        result = -1;
+    }
+    if (started)
+        wxEntryCleanup();
+    return result;
+}

@@ -1,0 +1,201 @@
+#include "CQxGuiApp.h"
+
+#include "CommandIds.h"
+#include "QxMessageBox.h"
+#include "ResourceModule.h"
+
+#include <unistd.h>
+
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/utils.h>
+
+#include <climits>
+
+using namespace guiplatform;
+
+CQxGuiApp::CQxGuiApp()
+{
+    Bind(wxEVT_MENU, &CQxGuiApp::OnAppAbout, this, CommandIds::ToWx(57664));
+    Bind(wxEVT_MENU, &CQxGuiApp::OnSendMail, this, CommandIds::ToWx(50001));
+    Bind(wxEVT_MENU, &CQxGuiApp::OnWebPage, this, CommandIds::ToWx(50002));
+}
+
+CQxGuiApp::~CQxGuiApp() = default;
+
+bool CQxGuiApp::OnInit()
+{
+    return InitInstance();
+}
+
+int CQxGuiApp::OnExit()
+{
+    return ExitInstance();
+}
+
+std::string CQxGuiApp::ModulePath() const
+{
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+bool CQxGuiApp::InitInstance()
+{
+    // Replies and worker requests run through the bus from the start.
+    m_pBus = std::make_unique<WxMessageBus>();
+    MessageBus::SetCurrent(m_pBus.get());
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    m_ProgramPath = argc > 0 ? wxString(argv[0]) : wxString();
+
+    LoadResourceLibrary();
+    if (!m_Library.IsLoaded())
+    {
+        ShowMessageBox(nullptr, wxString::FromUTF8(LanguageModule::FailureText(m_LibraryName.utf8_string())),
+            GetAppName(), MB_OK | MB_ICONHAND);
+        return false;
+    }
+    SetCurrentLanguageModule(&m_Library);
+    std::string error;
+    if (!LoadXrcResources(m_Library, error))
+    {
+        ShowMessageBox(nullptr, wxString::FromUTF8(error + ": " + m_LibraryName.utf8_string()), GetAppName(),
+            MB_OK | MB_ICONHAND);
+        return false;
+    }
+    GetProfile().SetRegistryKey("Tessaryn");
+    if (CheckOsVersion() != 0)
+        return false;
+    // No counterpart of the OLE start: drag and drop and the clipboard
+    // need no set-up under wxWidgets.
+    m_BusyCursor = wxCursor(wxCURSOR_WAIT);
+    return true;
+}
+
+int CQxGuiApp::ExitInstance()
+{
+    if (m_pBus)
+        m_pBus->Shutdown(); // breaks every worker's wait for this thread
+    UnloadXrcResources();
+    SetCurrentLanguageModule(nullptr);
+    m_Library.Unload();
+    return m_nExitCode;
+}
+
+void CQxGuiApp::LoadResourceLibrary()
+{
+    m_pOsInfo = std::make_unique<CWinVersionInfo>();
+    const unsigned language = m_pOsInfo->GetUiLanguage();
+    const std::string program = ModulePath();
+    // The application name is the program's file name at this point.
+    const std::string app = wxFileName(wxString::FromUTF8(program)).GetName().utf8_string();
+    m_Library.Load(program, app, language);
+    m_LibraryName = wxString::FromUTF8(m_Library.LibraryName());
+
+    const std::string given = LanguageModule::WithoutExtension(program) + ".html";
+    m_HelpPath = wxString::FromUTF8(LanguageModule::HelpPath(program, app, language, given,
+        [](const std::string& p) { return access(p.c_str(), F_OK) == 0; }));
+
+    ReadVersionInfo();
+    if (m_Library.IsLoaded() && m_ProgramVersion != m_LibraryVersion)
+        DoMessageBox(wxString::Format("The versions of the executable and the resource dll do not match:\n"
+                                      "\t%s %s\n\t%s %s\nSerious errors may result if you proceed!",
+                         m_ProgramVersion, m_ProgramPath, m_LibraryVersion, m_LibraryName),
+            MB_OK | MB_ICONHAND);
+}
+
+void CQxGuiApp::ReadVersionInfo()
+{
+    // The program's version data is compiled in; the module's comes
+    // through its interface.
+    m_ProgramLanguage = "English (United States)";
+    m_ProgramVersion = QUORL_FILE_VERSION;
+    m_ProgramLegal = QUORL_LEGAL_TEXT;
+    m_LibraryLanguage = wxString::FromUTF8(m_Library.Info(QUORL_RES_LANGUAGE));
+    m_LibraryVersion = wxString::FromUTF8(m_Library.Info(QUORL_RES_VERSION));
+    m_LibraryLegal = wxString::FromUTF8(m_Library.Info(QUORL_RES_LEGAL));
+    if (m_ProgramVersion.empty())
+        m_ProgramVersion = LoadStringResource(8);
+    if (m_LibraryVersion.empty() && m_Library.IsLoaded())
+    {
+        const char* unknown = m_Library.String(8);
+        m_LibraryVersion = unknown ? wxString::FromUTF8(unknown) : wxString();
+    }
+}
+
+unsigned CQxGuiApp::OsRefusal(const CWinVersionInfo& os)
+{
+    if (os.GetFamily() != CWinVersionInfo::kLinux)
+        return 17;
+    // The C library the program is built against needs Linux 3.2.
+    if (os.GetMajor() < 3 || (os.GetMajor() == 3 && os.GetMinor() < 2))
+        return 4;
+    return 0;
+}
+
+int CQxGuiApp::CheckOsVersion()
+{
+    unsigned refusal = OsRefusal(*m_pOsInfo);
+    if (!refusal)
+        return 0;
+    DoMessageBox(LoadStringResource(refusal), MB_OK | MB_ICONHAND);
+    return 1;
+}
+
+void CQxGuiApp::ProcessArgument(const wxString&) {}
+
+void CQxGuiApp::ProcessArguments()
+{
+    for (int i = 1; i < argc; ++i)
+        ProcessArgument(argv[i]);
+}
+
+unsigned CQxGuiApp::MessageBoxType(unsigned type)
+{
+    const unsigned kind = type & MB_TYPEMASK;
+    if ((type & MB_ICONMASK) == 0
+        && (kind == MB_OK || kind == MB_OKCANCEL || kind == MB_YESNOCANCEL || kind == MB_YESNO))
+        type |= MB_ICONEXCLAMATION;
+    return type;
+}
+
+wxString CQxGuiApp::MessageBoxCaption(unsigned type, const wxString& appName)
+{
+    wxString caption = LoadStringResource(57344);
+    if (caption.empty())
+        caption = appName;
+    if ((type & MB_ICONMASK) == MB_ICONHAND)
+        caption += " " + LoadStringResource(7);
+    else if ((type & MB_ICONMASK) == MB_ICONEXCLAMATION)
+        caption += " " + LoadStringResource(6);
+    return caption;
+}
+
+int CQxGuiApp::DoMessageBox(const wxString& prompt, unsigned type, unsigned)
+{
+    type = MessageBoxType(type);
+    return ShowMessageBox(GetTopWindow(), prompt, MessageBoxCaption(type, GetAppName()), type);
+}
+
+void CQxGuiApp::OnAppAbout(wxCommandEvent&)
+{
+    // The about box comes with its dialog template; until then the
+    // version data in a plain box.
+    DoMessageBox(LoadStringResource(2034) + "\n" + LoadStringResource(2035) + m_ProgramVersion + "\n"
+            + m_ProgramLegal + "\n\n" + LoadStringResource(11) + "\n" + LoadStringResource(2035)
+            + m_LibraryVersion + "\n" + m_LibraryLanguage + "\n" + m_LibraryLegal,
+        MB_OK | MB_ICONASTERISK);
+}
+
+void CQxGuiApp::OnSendMail(wxCommandEvent&)
+{
+    // xdg-open hands "mailto:" to the desktop's mail program.
+    if (!wxLaunchDefaultBrowser("mailto:" + LoadStringResource(14)))
+        DoMessageBox(LoadStringResource(5), MB_OK);
+}
+
+void CQxGuiApp::OnWebPage(wxCommandEvent&)
+{
+    wxLaunchDefaultBrowser(LoadStringResource(13));
+}

@@ -1,0 +1,161 @@
+#include "ResourceModule.h"
+
+#include "CommandIds.h"
+#include "MessageFormat.h"
+
+#include <wx/dialog.h>
+#include <wx/image.h>
+#include <wx/mstream.h>
+#include <wx/xml/xml.h>
+#include <wx/xrc/xmlres.h>
+
+#include <atomic>
+#include <memory>
+
+namespace guiplatform
+{
+namespace
+{
+std::atomic<LanguageModule*> currentModule{nullptr};
+const char kXrcDocumentName[] = "quorl-language-module";
+const char* const kPrefixes[] = {"dlg", "menu", "ctl", "cmd", "bmp"};
+
+bool RegisterTree(const wxXmlNode* node, std::string& error)
+{
+    for (; node; node = node->GetNext())
+    {
+        if (node->GetType() != wxXML_ELEMENT_NODE)
+            continue;
+        wxString name;
+        if (node->GetAttribute("name", &name))
+        {
+            std::string n = name.utf8_string();
+            int wanted = RegisterNumberedName(n);
+            if (wanted != wxID_NONE && wxXmlResource::GetXRCID(name) != wanted)
+            {
+                error = "XRC name " + n + " already stands for another id";
+                return false;
+            }
+        }
+        if (!RegisterTree(node->GetChildren(), error))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+LanguageModule* CurrentLanguageModule()
+{
+    return currentModule.load(std::memory_order_relaxed);
+}
+
+void SetCurrentLanguageModule(LanguageModule* module)
+{
+    currentModule.store(module, std::memory_order_relaxed);
+}
+
+wxString LoadStringResource(uint32_t id)
+{
+    LanguageModule* m = CurrentLanguageModule();
+    const char* text = m ? m->String(id) : nullptr;
+    return text ? wxString::FromUTF8(text) : wxString();
+}
+
+wxString FormatInserts(const wxString& format, const std::vector<wxString>& inserts)
+{
+    std::vector<std::string> narrow;
+    narrow.reserve(inserts.size());
+    for (const wxString& s : inserts)
+        narrow.push_back(s.utf8_string());
+    return wxString::FromUTF8(guiplatform::FormatInserts(format.utf8_string(), narrow));
+}
+
+wxString FormatStringResource(uint32_t id, const std::vector<wxString>& inserts)
+{
+    return FormatInserts(LoadStringResource(id), inserts);
+}
+
+int RegisterNumberedName(const std::string& name)
+{
+    for (const char* prefix : kPrefixes)
+    {
+        std::string p(prefix);
+        if (name.size() <= p.size() || name.compare(0, p.size(), p) != 0)
+            continue;
+        uint32_t n = 0;
+        for (size_t i = p.size(); i < name.size(); ++i)
+        {
+            if (name[i] < '0' || name[i] > '9' || n > 100000)
+                return wxID_NONE;
+            n = n * 10 + static_cast<uint32_t>(name[i] - '0');
+        }
+        int id = CommandIds::ToWx(n);
+        if (id == wxID_NONE)
+            return wxID_NONE;
+        wxXmlResource::GetXRCID(wxString::FromUTF8(name), id);
+        return id;
+    }
+    return wxID_NONE;
+}
+
+bool LoadXrcResources(const LanguageModule& module, std::string& error)
+{
+    std::string_view text = module.Xrc();
+    if (text.empty())
+    {
+        error = "the language module has no menus or dialogs";
+        return false;
+    }
+    wxMemoryInputStream in(text.data(), text.size());
+    auto doc = std::make_unique<wxXmlDocument>();
+    if (!doc->Load(in, "UTF-8") || !doc->GetRoot())
+    {
+        error = "the language module's XRC document does not parse";
+        return false;
+    }
+    if (!RegisterTree(doc->GetRoot()->GetChildren(), error))
+        return false;
+    wxXmlResource* res = wxXmlResource::Get();
+    res->InitAllHandlers();
+    res->Unload(kXrcDocumentName);
+    if (!res->LoadDocument(doc.release(), kXrcDocumentName))
+    {
+        error = "wxWidgets refused the language module's XRC document";
+        return false;
+    }
+    return true;
+}
+
+void UnloadXrcResources()
+{
+    wxXmlResource::Get()->Unload(kXrcDocumentName);
+}
+
+wxMenuBar* LoadMenuBarResource(uint32_t id)
+{
+    return wxXmlResource::Get()->LoadMenuBar(nullptr, "menu" + std::to_string(id));
+}
+
+wxMenu* LoadMenuResource(uint32_t id)
+{
+    return wxXmlResource::Get()->LoadMenu("menu" + std::to_string(id));
+}
+
+bool LoadDialogResource(wxDialog* dialog, wxWindow* parent, uint32_t id)
+{
+    return wxXmlResource::Get()->LoadDialog(dialog, parent, "dlg" + std::to_string(id));
+}
+
+wxBitmap LoadBitmapResource(uint32_t id)
+{
+    LanguageModule* m = CurrentLanguageModule();
+    std::string_view png = m ? m->Bitmap(id) : std::string_view();
+    if (png.empty())
+        return wxBitmap();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxMemoryInputStream in(png.data(), png.size());
+    wxImage image(in, wxBITMAP_TYPE_PNG);
+    return image.IsOk() ? wxBitmap(image) : wxBitmap();
+}
+} // namespace guiplatform

@@ -1,0 +1,161 @@
+#include "CQxGuiApp.h"
+#include "ProgramWindow.h"
+#include "QxMessageBox.h"
+#include "ResourceModule.h"
+#include "ServerVersionText.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace guiplatform;
+
+extern char** environ;
+
+TEST(ServerVersionText, FromTheFileVersion)
+{
+    struct Row
+    {
+        const char* version;
+        const char* text;
+    } rows[] = {
+        {"2014.1 BETA 20.0000", "4.1.U2014.1.BETA.200000"},
+        {"2014 BETA", "4.B.U2014.BETA"},     // no "." keeps every character
+        {"1.2", ".U12"},                     // nothing from position 3
+        {"abcd", "d.Uabcd"},
+        {"", ".U"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(BuildServerVersionText(r.version), r.text) << r.version;
+    std::string longer = BuildServerVersionText(std::string(80, 'x'));
+    EXPECT_EQ(longer.size(), 51u);
+    EXPECT_EQ(longer.substr(0, 5), "xxx.U");
+}
+
+TEST(CQxGuiApp, RefusesSystemsItCannotRunOn)
+{
+    struct Row
+    {
+        const char* sys;
+        const char* release;
+        unsigned refusal;
+    } rows[] = {
+        {"Linux", "6.1.0-18-amd64", 0}, {"Linux", "3.2.0", 0}, {"Linux", "3.1.9", 4},
+        {"Linux", "2.6.32", 4}, {"FreeBSD", "14.0", 17}, {"", "", 17},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(CQxGuiApp::OsRefusal(CWinVersionInfo(r.sys, r.release, "#1", 0x409)), r.refusal) << r.release;
+}
+
+TEST(CQxGuiApp, MessageBoxIconAndCaption)
+{
+    LanguageModule module;
+    ASSERT_TRUE(module.LoadFile(QUORL_BIN_DIR "/quorl409.so"));
+    SetCurrentLanguageModule(&module);
+    struct Row
+    {
+        unsigned type, expect;
+        const char* caption;
+    } rows[] = {
+        {MB_YESNO, MB_YESNO | MB_ICONEXCLAMATION, "Quorl Warning"},
+        {MB_OK, MB_OK | MB_ICONEXCLAMATION, "Quorl Warning"},
+        {MB_OK | MB_ICONHAND, MB_OK | MB_ICONHAND, "Quorl Error"},
+        {MB_ABORTRETRYIGNORE, MB_ABORTRETRYIGNORE, "Quorl"},
+        {MB_RETRYCANCEL, MB_RETRYCANCEL, "Quorl"},
+        {MB_OK | MB_ICONASTERISK, MB_OK | MB_ICONASTERISK, "Quorl"},
+    };
+    for (const Row& r : rows)
+    {
+        unsigned t = CQxGuiApp::MessageBoxType(r.type);
+        EXPECT_EQ(t, r.expect) << r.type;
+        EXPECT_EQ(CQxGuiApp::MessageBoxCaption(t, "quorl"), r.caption) << r.type;
+    }
+    SetCurrentLanguageModule(nullptr);
+}
+
+namespace
+{
+std::string TempDir()
+{
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorl-app-XXXXXX";
+    return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+// waitpid with a time limit; -1 when the child still runs.
+int WaitExit(pid_t pid, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 20)
+    {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+}
+} // namespace
+
+TEST(QuorlProgram, StartsShowsItsWindowAndEndsWithZeroOnClose)
+{
+    const std::string home = TempDir();
+    ASSERT_FALSE(home.empty());
+    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home, "XDG_CONFIG_DIRS=" + home + "/machine", "LANG=C"};
+    for (char** e = environ; *e; ++e)
+    {
+        std::string v(*e);
+        if (v.rfind("XDG_CONFIG_", 0) != 0 && v.rfind("LANG", 0) != 0 && v.rfind("LC_", 0) != 0)
+            env.push_back(v);
+    }
+    std::vector<char*> envp;
+    for (std::string& s : env)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string program = QUORL_BIN_DIR "/quorl";
+    std::string arg1 = "-p", arg2 = "127.0.0.1:1";
+    char* argv[] = {program.data(), arg1.data(), arg2.data(), nullptr};
+    pid_t pid = 0;
+    // Started from another folder: the module is found beside the program.
+    ASSERT_EQ(chdir(home.c_str()), 0);
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+
+    ProgramWindow window;
+    ASSERT_TRUE(window.Open());
+    unsigned long w = window.WaitForWindow(pid, "Quorl", 20000);
+    if (!w)
+    {
+        kill(pid, SIGKILL);
+        WaitExit(pid, 2000);
+        FAIL() << "the program showed no window";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let it paint
+    std::string shot = QUORL_SCREENSHOT_DIR "/quorl-startup.png";
+    std::string cmd = "import -window root '" + shot + "' 2>/dev/null";
+    EXPECT_EQ(system(cmd.c_str()), 0) << "no screenshot";
+
+    ASSERT_TRUE(window.RequestClose(w));
+    int rc = WaitExit(pid, 15000);
+    if (rc == -1)
+    {
+        kill(pid, SIGKILL);
+        WaitExit(pid, 2000);
+    }
+    EXPECT_EQ(rc, 0);
+
+    std::ifstream reg(home + "/tessaryn/registry");
+    std::stringstream text;
+    text << reg.rdbuf();
+    EXPECT_NE(text.str().find("[Software\\Tessaryn\\Quorl]\nVersion=" QUORL_FILE_VERSION "\n"), std::string::npos)
+        << text.str();
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+}
