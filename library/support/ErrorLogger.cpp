@@ -11,7 +11,6 @@
 #include "Error.h"
 #include "EventLog.h"
 #include "FileSys.h"
-#include "PlainFile.h"
 #include "StrBuf.h"
 
 constinit ErrorLogger errorLog;
@@ -74,7 +73,7 @@ void ErrorLogger::CheckDefaults()
 
 FileSys* ErrorLogger::NewLogFile(const StrPtr& path)
 {
-    FileSys* f = PlainFile::Make(FST_APPEND);
+    FileSys* f = FileSys::NewForType(FST_APPEND);
     f->SetPath(path);
     // An ordinary file that others may read, not a secret.
     f->SetPerm(FPM_RW);
@@ -241,7 +240,7 @@ long long ErrorLogger::LogFileSize()
     std::lock_guard<std::mutex> hold(state);
     if (!logFile)
         return 0;
-    std::unique_ptr<FileSys> reader(PlainFile::Make(FST_BINARY));
+    std::unique_ptr<FileSys> reader(FileSys::NewForType(FST_BINARY));
     reader->SetPath(*logFile->Path());
     Error e;
     reader->Open(FOM_READ, &e);

@@ -90,6 +90,16 @@ protected:
     ScratchDir dir;
 };
 
+// The log stores its lines with CR LF.
+std::string LogText(const std::string& path)
+{
+    std::string text = ReadBytes(path), out;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            out += text[i];
+    return out;
+}
+
 void CountHook(void* data, Error* e)
 {
     auto* seen = static_cast<std::vector<int>*>(data);
@@ -159,8 +169,9 @@ TEST_F(ErrorLoggerTest, LogFileIsMadeWithItsDirectoriesAndAppendedTo)
     log.ReportTagged(TwoIds());
     log.Write(StrPtr("more\n"));
     std::string want = "Error error:\n\tnewer\n\tolder one\nmore\n";
-    EXPECT_EQ(ReadBytes(path), want);
-    EXPECT_EQ(log.LogFileSize(), (long long)want.size());
+    EXPECT_EQ(LogText(path), want);
+    EXPECT_EQ(log.LogFileSize(), (long long)ReadBytes(path).size());
+    EXPECT_EQ(ReadBytes(path).find("\tnewer\r\n"), 14u);
 
     // A copy writes the same file through an object of its own.
     {
@@ -168,16 +179,16 @@ TEST_F(ErrorLoggerTest, LogFileIsMadeWithItsDirectoriesAndAppendedTo)
         EXPECT_EQ(copy.CurrentTarget(), ErrorLogger::kLogFile);
         copy.Write(StrPtr("copy\n"));
     }
-    EXPECT_EQ(ReadBytes(path), want + "copy\n");
+    EXPECT_EQ(LogText(path), want + "copy\n");
 
     // Rotation: the old text moves away, writing starts a new file.
     std::string rotated = dir / "client.old";
     Error e;
     log.RenameLog(rotated.c_str(), &e);
     EXPECT_FALSE(e.Test());
-    EXPECT_EQ(ReadBytes(rotated), want + "copy\n");
+    EXPECT_EQ(LogText(rotated), want + "copy\n");
     log.Write(StrPtr("fresh\n"));
-    EXPECT_EQ(ReadBytes(path), "fresh\n");
+    EXPECT_EQ(LogText(path), "fresh\n");
 
     // Asking for a stream leaves the file.
     log.SetLog("stderr");
@@ -185,7 +196,7 @@ TEST_F(ErrorLoggerTest, LogFileIsMadeWithItsDirectoriesAndAppendedTo)
     StreamCapture err(stderr);
     log.Write(StrPtr("to stderr\n"));
     EXPECT_EQ(err.Stop(), "to stderr\n");
-    EXPECT_EQ(ReadBytes(path), "fresh\n");
+    EXPECT_EQ(LogText(path), "fresh\n");
 }
 
 TEST_F(ErrorLoggerTest, FailedSetLogKeepsThePreviousTarget)
@@ -201,7 +212,7 @@ TEST_F(ErrorLoggerTest, FailedSetLogKeepsThePreviousTarget)
     EXPECT_EQ(log.CurrentTarget(), ErrorLogger::kLogFile);
     EXPECT_STREQ(log.LogFileName(), good.c_str());
     log.Write(StrPtr("still here\n"));
-    std::string text = ReadBytes(good);
+    std::string text = LogText(good);
     // The failure itself was reported where the logger wrote before.
     EXPECT_NE(text.find("Error error:\n\tmkdir: " + blocker), std::string::npos) << text;
     EXPECT_NE(text.find("still here\n"), std::string::npos);
