@@ -315,7 +315,8 @@ void ClientUser::OutputTagged(StrDict* record)
             continue;
         StrBuf line;
         line << name << " " << value;
-        OutputInfo(name.StartsOf("other") ? '2' : '1', line.Text());
+        bool other = name.Length() >= 5 && !strncmp(name.Text(), "other", 5);
+        OutputInfo(other ? '2' : '1', line.Text());
     }
     WriteInfo('0', "");
 }
