@@ -4,6 +4,8 @@
 // exchanges that only echo or report.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 #include "ClientApi.h"
@@ -317,4 +319,28 @@ TEST_F(ServicesTest, PingProgressAndErrorCount)
     EXPECT_EQ(Var(*pings[0], "confirm"), "<absent>");
     EXPECT_EQ(ui.progress, "new1 desc:Sending/3 total:100 update:50 done:1 deleted ");
     EXPECT_EQ(ui.errors, "failed here\n");
+}
+
+// The server's values go into the user's single sign-on command one
+// argument each: blanks, quotes and shell characters stay inside it.
+TEST_F(ServicesTest, SsoValuesStayWholeArguments)
+{
+    std::string script = dir + "/sso tool";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\"\n";
+    chmod(script.c_str(), 0755);
+    const std::string hostile = "a b\" ;touch " + dir + "/pwned";
+    StartServer({"--scenario", WriteScenario(
+        "{\"protocol\": {\"level\": 40}, \"steps\": ["
+        "{\"expect\": \"user-login\", \"reply\": [{\"send\": {\"func\": \"client-SSO\", "
+        "\"confirm\": \"srv-sso\", \"ssoArgs\": " + Json(hostile) + "}}]},"
+        "{\"expect\": \"srv-sso\", \"vars\": {\"status\": \"pass\"}, \"reply\": [\"release\"]}]}")});
+    setenv("QXLOGINSSO", ("\"" + script + "\" -u %ssoArgs% %QXPORT% %unknown%").c_str(), 1);
+    ScriptedUser ui;
+    RunCommand(ui, "login");
+    unsetenv("QXLOGINSSO");
+    EXPECT_EQ(Finish(), 0);
+    std::vector<const Frame*> answers = FramesOf("srv-sso");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(Var(*answers[0], "sso"), "4|-u|" + hostile + "|" + Address() + "|%unknown%|");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/pwned"));
 }
