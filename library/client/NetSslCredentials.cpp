@@ -35,8 +35,10 @@ bool Trace(int level)
 
 void Trim(const char*& b, const char*& e)
 {
-    while (b < e && (*b == ' ' || *b == '\t' || *b == '\r')) ++b;
-    while (e > b && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\r')) --e;
+    while (b < e && (*b == ' ' || *b == '\t' || *b == '\r'))
+        ++b;
+    while (e > b && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\r'))
+        --e;
 }
 
 // A whole decimal number within the bounds; false for anything else.
@@ -75,7 +77,8 @@ FILE* CreateOwnerOnly(const StrBuf& path)
 }
 } // namespace
 
-NetSslCredentials::NetSslCredentials() : c("US"), st("CA"), l(kDefaultLocality), o("Tessaryn Autogen Cert")
+NetSslCredentials::NetSslCredentials()
+    : c("US"), st("CA"), l(kDefaultLocality), o("Tessaryn Autogen Cert")
 {
     NetHostName(cn);
     NetSettingValue("QXSSLDIR", dir);
@@ -164,52 +167,20 @@ void NetSslCredentials::ReadCredentials(Error& e)
     if (e.GetSeverity() >= E_WARN) return;
     Release();
 
-    StrBuf keyPath, certPath;
-    Path(kKeyFile, keyPath);
-    Path(kCertificateFile, certPath);
-    FILE* f = fopen(keyPath.Text(), "re");
-    if (!f)
-    {
-        e.AddId(MsgOs::Sys) << "fopen" << keyPath << strerror(errno);
-        e.AddId(MsgRpc::SslKeyFilesMissing);
-        return;
-    }
-    key = PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
-    fclose(f);
-    if (!key)
-    {
-        NetSslLibrary::Failed("PEM_read_PrivateKey");
-        NetSslLibrary::AddStepError(e, "PEM_read_PrivateKey");
-        e.AddId(MsgRpc::SslKeyFilesMissing);
-        return;
-    }
-    NetSslLibrary::Called("PEM_read_PrivateKey");
+    key = ReadPem<EVP_PKEY>(kKeyFile, "PEM_read_PrivateKey", PEM_read_PrivateKey, e);
+    if (!key) return;
     if (EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA)
     {
         e.AddId(MsgRpc::SslKeyNotRsa);
         Release();
         return;
     }
-
-    f = fopen(certPath.Text(), "re");
-    if (!f)
-    {
-        e.AddId(MsgOs::Sys) << "fopen" << certPath << strerror(errno);
-        e.AddId(MsgRpc::SslKeyFilesMissing);
-        Release();
-        return;
-    }
-    certificate = PEM_read_X509(f, nullptr, nullptr, nullptr);
-    fclose(f);
+    certificate = ReadPem<X509>(kCertificateFile, "PEM_read_X509", PEM_read_X509, e);
     if (!certificate)
     {
-        NetSslLibrary::Failed("PEM_read_X509");
-        NetSslLibrary::AddStepError(e, "PEM_read_X509");
-        e.AddId(MsgRpc::SslKeyFilesMissing);
         Release();
         return;
     }
-    NetSslLibrary::Called("PEM_read_X509");
     if (!DatesValid(certificate))
     {
         e.AddId(MsgRpc::SslCertDates);
@@ -217,6 +188,32 @@ void NetSslCredentials::ReadCredentials(Error& e)
         return;
     }
     GetFingerprintFromCert(e);
+}
+
+template <typename T>
+T* NetSslCredentials::ReadPem(const char* file, const char* step,
+                              T* (*reader)(FILE*, T**, pem_password_cb*, void*), Error& e) const
+{
+    StrBuf path;
+    Path(file, path);
+    FILE* f = fopen(path.Text(), "re");
+    if (!f)
+    {
+        e.AddId(MsgOs::Sys) << "fopen" << path << strerror(errno);
+        e.AddId(MsgRpc::SslKeyFilesMissing);
+        return nullptr;
+    }
+    T* item = reader(f, nullptr, nullptr, nullptr);
+    fclose(f);
+    if (!item)
+    {
+        NetSslLibrary::Failed(step);
+        NetSslLibrary::AddStepError(e, step);
+        e.AddId(MsgRpc::SslKeyFilesMissing);
+        return nullptr;
+    }
+    NetSslLibrary::Called(step);
+    return item;
 }
 
 bool NetSslCredentials::DatesValid(X509* cert) const
@@ -252,7 +249,8 @@ void NetSslCredentials::GetFingerprintFromCert(Error& e)
     int length = pub ? i2d_PUBKEY(pub, &der) : -1;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int digestLength = 0;
-    bool ok = length > 0 && EVP_Digest(der, size_t(length), digest, &digestLength, EVP_sha256(), nullptr);
+    bool ok =
+        length > 0 && EVP_Digest(der, size_t(length), digest, &digestLength, EVP_sha256(), nullptr);
     OPENSSL_free(der);
     if (!ok)
     {
@@ -270,7 +268,8 @@ void NetSslCredentials::GetFingerprintFromCert(Error& e)
         char pair[2] = {hex[digest[i] >> 4], hex[digest[i] & 15]};
         fingerprint.Append(pair, 2);
     }
-    if (Trace(2)) DebugTrace::Printf("GetFingerprintFromCert Fingerprint is: %s\n", fingerprint.Text());
+    if (Trace(2))
+        DebugTrace::Printf("GetFingerprintFromCert Fingerprint is: %s\n", fingerprint.Text());
 }
 
 void NetSslCredentials::GetExpiration(StrBuf& out)
@@ -304,7 +303,8 @@ void NetSslCredentials::ParseConfig(Error& e)
     if (!f)
     {
         if (Trace(2))
-            DebugTrace::Printf("NetSslCredentials::ParseConfig - config.txt file not found in QXSSLDIR.\n");
+            DebugTrace::Printf(
+                "NetSslCredentials::ParseConfig - config.txt file not found in QXSSLDIR.\n");
         return;
     }
     StrBuf exText;
@@ -314,7 +314,8 @@ void NetSslCredentials::ParseConfig(Error& e)
     {
         const char* b = line;
         const char* end = line + strlen(line);
-        while (end > b && (end[-1] == '\n' || end[-1] == '\r')) --end;
+        while (end > b && (end[-1] == '\n' || end[-1] == '\r'))
+            --end;
         const char* eq = static_cast<const char*>(memchr(b, '=', size_t(end - b)));
         if (!eq) continue;
         const char* nb = b;
@@ -368,16 +369,19 @@ void NetSslCredentials::ParseConfig(Error& e)
             units = found;
         }
         else if (Trace(1))
-            DebugTrace::Printf("Certificate configuration file option \"%s\" unknown.\n", name.Text());
+            DebugTrace::Printf("Certificate configuration file option \"%s\" unknown.\n",
+                               name.Text());
     }
     fclose(f);
-    if (!e.Test() && int64_t(expire) * units > 2147483647LL) e.AddId(MsgRpc::SslCfgExpire) << exText;
+    if (!e.Test() && int64_t(expire) * units > 2147483647LL)
+        e.AddId(MsgRpc::SslCfgExpire) << exText;
 }
 
 bool NetSslCredentials::MakeKey(Error& e)
 {
     EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_RSA, nullptr);
-    bool ok = ctx && EVP_PKEY_keygen_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, 2048) == 1;
+    bool ok =
+        ctx && EVP_PKEY_keygen_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, 2048) == 1;
     if (ok)
     {
         BIGNUM* exponent = BN_new();

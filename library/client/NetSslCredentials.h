@@ -9,7 +9,10 @@
 // own. The private key file is made owner-only from its first byte on.
 #pragma once
 
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
+
+#include <cstdio>
 
 #include "Error.h"
 #include "StrBuf.h"
@@ -68,6 +71,10 @@ public:
 private:
     void Release();
     void Path(const char* file, StrBuf& out) const;
+    // One PEM item of a credential file; null with e set.
+    template <typename T>
+    T* ReadPem(const char* file, const char* step,
+               T* (*reader)(FILE*, T**, pem_password_cb*, void*), Error& e) const;
     // The certificate's dates include now.
     bool DatesValid(X509* cert) const;
     // Makes the key and the certificate; false with e set.

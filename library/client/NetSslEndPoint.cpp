@@ -1,9 +1,5 @@
 #include "NetSslEndPoint.h"
 
-#include <sys/socket.h>
-
-#include <cerrno>
-
 #include "DebugTrace.h"
 #include "MsgRpc.h"
 #include "NetErrorSeam.h"
@@ -73,14 +69,12 @@ NetTransport* NetSslEndPoint::Accept(Error& e)
 {
     if (Tunables::Get(DT_SSL) >= 4)
         DebugTrace::Printf("%s NetSslEndpoint accept on %d\n", Side(), sock);
-    int s;
-    do
-        s = accept4(sock, nullptr, nullptr, SOCK_CLOEXEC);
-    while (s < 0 && errno == EINTR);
+    int s = AcceptSocket();
     if (s < 0)
     {
         NetAddSocketError(e, "accept", StrPtr("socket"), NetLastSocketCode());
-        if (Tunables::Get(DT_SSL) >= 1) DebugTrace::Printf("NetSslEndpoint::Accept In fail error code.\n");
+        if (Tunables::Get(DT_SSL) >= 1)
+            DebugTrace::Printf("NetSslEndpoint::Accept In fail error code.\n");
         e.AddId(MsgRpc::SslAccept) << parser.PortText();
         return nullptr;
     }

@@ -149,8 +149,8 @@ SSL_CTX* NetSslLibrary::ClientContext(const StrPtr& service, Error& e)
     ContextLock lock(clientMutex);
     if (SSL_CTX* ctx = clientContext.load()) return ctx;
     if (Tunables::Get(DT_SSL) >= 2)
-        DebugTrace::Printf("%s NetSslTransport::SslClientInit - Initializing client CTX structure.\n",
-                           "<-");
+        DebugTrace::Printf(
+            "%s NetSslTransport::SslClientInit - Initializing client CTX structure.\n", "<-");
     if (!Initialize("<-", service, e)) return nullptr;
     SSL_CTX* ctx = NewContext(TLS_client_method(), service, e);
     return ctx ? Install(clientContext, ctx) : nullptr;
@@ -163,8 +163,8 @@ SSL_CTX* NetSslLibrary::ServerContext(NetSslCredentials& credentials, const StrP
     ContextLock lock(serverMutex);
     if (SSL_CTX* ctx = serverContext.load()) return ctx;
     if (Tunables::Get(DT_SSL) >= 2)
-        DebugTrace::Printf("%s NetSslTransport::SslServerInit - Initializing server CTX structure.\n",
-                           "->");
+        DebugTrace::Printf(
+            "%s NetSslTransport::SslServerInit - Initializing server CTX structure.\n", "->");
     if (!Initialize("->", service, e)) return nullptr;
     if (!credentials.Key())
     {

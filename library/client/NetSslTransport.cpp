@@ -114,7 +114,8 @@ bool NetSslTransport::HandshakeLoop(Error& e)
             else
             {
                 errno = sysErr;
-                AddHandshakeMessage(e, err == SSL_ERROR_SYSCALL && sysErr ? NetLastSocketCode() : 0);
+                AddHandshakeMessage(e,
+                                    err == SSL_ERROR_SYSCALL && sysErr ? NetLastSocketCode() : 0);
             }
             return false;
         }
@@ -154,7 +155,8 @@ void NetSslTransport::DoHandshake(Error& e)
         ok = true;
         if (IsAccepted())
         {
-            const char* suite = Tunables::Get(T_SSL_SECONDARY_SUITE) ? "CAMELLIA256-SHA" : "AES256-SHA";
+            const char* suite =
+                Tunables::Get(T_SSL_SECONDARY_SUITE) ? "CAMELLIA256-SHA" : "AES256-SHA";
             if (SSL_set_cipher_list(ssl, suite) != 1)
             {
                 NetSslLibrary::Failed("SSL_set_cipher_list");
@@ -235,7 +237,8 @@ void NetSslTransport::Failure(int sslError, int sysErr, bool writing, Error& e)
         NetAddSocketError(e, writing ? "write" : "read", StrPtr("socket"), NetLastSocketCode());
     }
     else if (UnexpectedEof(sslError))
-        e.AddId(MsgRpc::ErrorText) << (writing ? "SSL_write encountered an EOF." : "SSL_read encountered an EOF.");
+        e.AddId(MsgRpc::ErrorText)
+            << (writing ? "SSL_write encountered an EOF." : "SSL_read encountered an EOF.");
     else
     {
         StrBuf text;

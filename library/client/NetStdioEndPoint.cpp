@@ -36,10 +36,12 @@ void NetStdioEndPoint::Listen(Error&)
 NetTransport* NetStdioEndPoint::Connect(Error& e)
 {
     const StrBuf& command = parser.Host();
-    if (Tunables::Get(DT_NET) >= 1) DebugTrace::Printf("NetStdioEndPoint: cmd='%s'\n", command.Text());
+    if (Tunables::Get(DT_NET) >= 1)
+        DebugTrace::Printf("NetStdioEndPoint: cmd='%s'\n", command.Text());
 
     ArgList args;
-    for (const std::string& a : platform::SplitCommandLine(std::string(command.Text(), size_t(command.Length()))))
+    for (const std::string& a :
+         platform::SplitCommandLine(std::string(command.Text(), size_t(command.Length()))))
         args.Append(StrPtr(a.data(), int(a.size())));
 
     // Both kinds pipe the command's input and output and leave its error

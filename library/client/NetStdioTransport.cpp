@@ -104,7 +104,8 @@ void NetStdioTransport::Send(const char* bytes, int count, Error& e)
     int done = 0;
     while (done < count)
     {
-        ssize_t n = writeFd < 0 ? (errno = EBADF, -1) : write(writeFd, bytes + done, size_t(count - done));
+        ssize_t n =
+            writeFd < 0 ? (errno = EBADF, -1) : write(writeFd, bytes + done, size_t(count - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0)
         {

@@ -60,7 +60,8 @@ bool Load(const StrPtr& path, std::vector<Entry>& out, int& err)
             const char* user = line.c_str() + eq + 1;
             size_t sep = MarkedUser(user) ? line.find(':', eq + 1) : line.rfind(':');
             if (sep != std::string::npos && sep > eq)
-                out.push_back({line.substr(0, eq), line.substr(eq + 1, sep - eq - 1), line.substr(sep + 1)});
+                out.push_back(
+                    {line.substr(0, eq), line.substr(eq + 1, sep - eq - 1), line.substr(sep + 1)});
         }
         line.clear();
     };

@@ -41,7 +41,8 @@ std::string Shell(const std::string& command)
     if (!p) return out;
     char buf[512];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
     pclose(p);
     return out;
 }
@@ -50,8 +51,9 @@ std::string Shell(const std::string& command)
 // computes it: SHA-256 of the key's DER form, upper-case pairs and ':'.
 std::string KeyDigest(const std::string& cert)
 {
-    std::string hex = Shell("openssl x509 -in '" + cert +
-                            "' -pubkey -noout | openssl pkey -pubin -outform DER | openssl dgst -sha256 -r");
+    std::string hex =
+        Shell("openssl x509 -in '" + cert +
+              "' -pubkey -noout | openssl pkey -pubin -outform DER | openssl dgst -sha256 -r");
     std::string out;
     for (size_t i = 0; i + 1 < hex.size() && hex[i] != ' '; i += 2)
     {
@@ -77,7 +79,8 @@ std::string NewDir(const std::string& parent, const char* name, mode_t mode)
 }
 
 // Moves both windows until everything is sent and expect bytes came.
-void Pump(NetTransport* t, const std::string& out, std::string& in, size_t expect, std::string& error)
+void Pump(NetTransport* t, const std::string& out, std::string& in, size_t expect,
+          std::string& error)
 {
     std::string buffer(expect, '\0');
     NetIoWindow io;
@@ -119,7 +122,8 @@ protected:
     std::string Stored(const std::string& host, const char* user)
     {
         StrBuf v;
-        if (!NetTrustFileLookup(StrPtr(trust.c_str()), StrPtr(host.c_str()), StrPtr(user), v)) return "<none>";
+        if (!NetTrustFileLookup(StrPtr(trust.c_str()), StrPtr(host.c_str()), StrPtr(user), v))
+            return "<none>";
         return v.Text();
     }
 
@@ -142,10 +146,13 @@ TEST_F(SslServerTest, FirstUseTrustAChangedKeyAndAReplacement)
         EXPECT_EQ(host, Address());
 
         EXPECT_EQ(CheckText(host, first),
-                  "The authenticity of '" + host + "' can't be established,\n"
-                  "this may be your first attempt to connect to this QXPORT.\n"
-                  "The fingerprint for the key sent to your client is\n" + first + "\n"
-                  "To allow connection use the 'qx trust' command.");
+                  "The authenticity of '" + host +
+                      "' can't be established,\n"
+                      "this may be your first attempt to connect to this QXPORT.\n"
+                      "The fingerprint for the key sent to your client is\n" +
+                      first +
+                      "\n"
+                      "To allow connection use the 'qx trust' command.");
         Error se;
         ASSERT_TRUE(NetTrustFileStore(StrPtr(trust.c_str()), StrPtr(host.c_str()), StrPtr("**++**"),
                                       StrPtr(first.c_str()), false, se))
@@ -170,7 +177,8 @@ TEST_F(SslServerTest, FirstUseTrustAChangedKeyAndAReplacement)
     EXPECT_EQ(frames[1].func, "user-test");
 
     // Another key at the same address.
-    StartServer({"--port", host.substr(host.rfind(':') + 1), "--tls-cert", cert2, "--tls-key", dir + "/key2.pem"});
+    StartServer({"--port", host.substr(host.rfind(':') + 1), "--tls-cert", cert2, "--tls-key",
+                 dir + "/key2.pem"});
     ClientConnection c("ssl:" + Address());
     std::string second = Handshake(c);
     EXPECT_EQ(second, KeyDigest(cert2));
@@ -178,11 +186,15 @@ TEST_F(SslServerTest, FirstUseTrustAChangedKeyAndAReplacement)
     EXPECT_EQ(CheckText(host, second),
               "******* WARNING QXPORT IDENTIFICATION HAS CHANGED! *******\n"
               "It is possible that someone is intercepting your connection\n"
-              "to the Tessaryn QXPORT '" + host + "'\n"
-              "If this is not a scheduled key change, then you should contact\n"
-              "your Tessaryn administrator.\n"
-              "The fingerprint for the mismatched key sent to your client is\n" + second + "\n"
-              "To allow connection use the 'qx trust' command.");
+              "to the Tessaryn QXPORT '" +
+                  host +
+                  "'\n"
+                  "If this is not a scheduled key change, then you should contact\n"
+                  "your Tessaryn administrator.\n"
+                  "The fingerprint for the mismatched key sent to your client is\n" +
+                  second +
+                  "\n"
+                  "To allow connection use the 'qx trust' command.");
     EXPECT_EQ(Stored(host, "**++**"), first) << "a refused key changes nothing";
 
     // A key announced as the replacement is taken when it comes.
@@ -289,7 +301,8 @@ TEST(NetSslTest, OwnListenerAndClient)
         std::unique_ptr<NetTransport> accepted(server->Accept(ae));
         ASSERT_TRUE(accepted);
         accepted->CheckPeerProtocol(ae);
-        EXPECT_EQ(Text(ae), "Failed client connect, server using SSL.\nClient must add SSL protocol prefix to QXPORT.");
+        EXPECT_EQ(Text(ae), "Failed client connect, server using SSL.\nClient must add SSL "
+                            "protocol prefix to QXPORT.");
         Error se, re;
         accepted->Send("why", 3, se);
         EXPECT_FALSE(se.Test()) << Text(se);
@@ -316,7 +329,9 @@ TEST(NetSslCredentialsTest, ConfigLines)
         std::string error;
         int expire, units;
     } rows[] = {
-        {"UNITS=weeks\n", "Certificate config.txt: invalid UNITS value, must be either secs, mins, hours, or days.", 730, 86400},
+        {"UNITS=weeks\n",
+         "Certificate config.txt: invalid UNITS value, must be either secs, mins, hours, or days.",
+         730, 86400},
         {"EX=0\n", ex + "0" + exTail, 730, 86400},
         {"EX=ten\n", ex + "ten" + exTail, 730, 86400},
         {"EX=24856\n", ex + "24856" + exTail, 24856, 86400},
@@ -360,7 +375,8 @@ TEST(NetSslCredentialsTest, DirectoryAndFileRules)
     const std::string insecure = "QXSSLDIR directory or key and certificate files not secure.";
 
     EXPECT_EQ(read(""), "QXSSLDIR not defined or does not reference a valid directory.");
-    EXPECT_EQ(read(base + "/missing"), "QXSSLDIR not defined or does not reference a valid directory.");
+    EXPECT_EQ(read(base + "/missing"),
+              "QXSSLDIR not defined or does not reference a valid directory.");
     std::string open = NewDir(base, "open", 0755);
     EXPECT_EQ(read(open), insecure);
 
@@ -401,8 +417,9 @@ TEST(NetSslCredentialsTest, DirectoryAndFileRules)
     EXPECT_EQ(read(later), "Certificate date range invalid.");
 
     std::string ec = NewDir(base, "ec", 0700);
-    Shell("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout '" + ec +
-          "/privatekey.txt' -out '" + ec + "/certificate.txt' -days 1 -subj /CN=x 2>/dev/null");
+    Shell("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout '" +
+          ec + "/privatekey.txt' -out '" + ec +
+          "/certificate.txt' -days 1 -subj /CN=x 2>/dev/null");
     chmod((ec + "/privatekey.txt").c_str(), 0600);
     chmod((ec + "/certificate.txt").c_str(), 0600);
     EXPECT_EQ(read(ec), "Fail load key, not of type RSA.");

@@ -34,8 +34,11 @@ protected:
     // The port that starts the test server on pipes, recording into file.
     std::string StdioPort(const std::string& record, const std::vector<std::string>& switches = {})
     {
-        std::vector<std::string> argv = {"python3", std::string(QUORL_TEST_DATA) + "/../../server/tessaryn_server",
-                                         "--stdio", "--record", record, "--idle-timeout", "8"};
+        std::vector<std::string> argv = {
+            "python3", std::string(QUORL_TEST_DATA) + "/../../server/tessaryn_server",
+            "--stdio", "--record",
+            record,    "--idle-timeout",
+            "8"};
         argv.insert(argv.end(), switches.begin(), switches.end());
         std::string port = "rsh:";
         for (size_t i = 0; i < argv.size(); ++i)
@@ -51,7 +54,10 @@ protected:
             EXPECT_TRUE(c.rpc) << c.connectError.Text();
             if (!c.rpc) return {};
             c.Send({{"func", "release"}});
-            c.Send({{"", "a"}, {"empty", ""}, {"bin", std::string("\0\x01\xff\x7f", 4)}, {"func", "user-test"}});
+            c.Send({{"", "a"},
+                    {"empty", ""},
+                    {"bin", std::string("\0\x01\xff\x7f", 4)},
+                    {"func", "user-test"}});
             EXPECT_EQ(c.Receive(), 1) << ClientConnection::Text(c.receiveError);
             EXPECT_EQ(c.Var("func"), "release");
             c.Send({{"func", "release2"}});
@@ -150,8 +156,9 @@ TEST_F(NetStdioTest, CommandsStartWithoutAShell)
 {
     // Quoting groups an argument; nothing else in the text means more.
     std::string mark = dir + "/started by a shell";
-    for (std::string port : {"rsh:true ; touch \"" + mark + "\"", "rsh:true \"$(touch '" + mark + "')\"",
-                             "jsh:true | touch \"" + mark + "\"", "rsh:true && touch \"" + mark + "\""})
+    for (std::string port :
+         {"rsh:true ; touch \"" + mark + "\"", "rsh:true \"$(touch '" + mark + "')\"",
+          "jsh:true | touch \"" + mark + "\"", "rsh:true && touch \"" + mark + "\""})
     {
         SCOPED_TRACE(port);
         ClientConnection c(port);
