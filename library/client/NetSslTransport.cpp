@@ -45,7 +45,12 @@ NetSslTransport::~NetSslTransport()
 
 const StrPtr& NetSslTransport::PeerFingerprint()
 {
-    return IsAccepted() ? EmptyText() : credentials.GetFingerprint();
+    if (IsAccepted()) return EmptyText();
+    // Asked before the first exchange, the handshake runs now: an empty
+    // answer would let the trust check pass while the stream could still
+    // start. A failure is told by the next exchange.
+    if (!ssl && sock >= 0 && !mismatch) DoHandshake(laterError);
+    return credentials.GetFingerprint();
 }
 
 void NetSslTransport::CheckPeerProtocol(Error& e)
@@ -254,6 +259,11 @@ int NetSslTransport::SendOrReceive(NetIoWindow& io, Error& sendError, Error& rec
 {
     if (sock < 0)
     {
+        if (laterError.Test())
+        {
+            (io.sendEnd > io.sendStart ? sendError : receiveError).Merge(laterError);
+            laterError.Clear();
+        }
         if (Trace(1))
             DebugTrace::Printf("%s NetSslTransport::SendOrReceive connection closed, returning w/o "
                                "doing anything.\n",

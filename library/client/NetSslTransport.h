@@ -26,6 +26,8 @@ public:
     void DoHandshake(Error& e) override;
     void Close() override;
     const StrPtr& CipherSuite() override { return cipher; }
+    // On the connecting side the server key's fingerprint (the handshake
+    // runs first when it has not yet); empty on the accepting side.
     const StrPtr& PeerFingerprint() override;
     int SendOrReceive(NetIoWindow& io, Error& sendError, Error& receiveError) override;
 
@@ -51,6 +53,8 @@ private:
     StrBuf cipher;
     NetSslCredentials credentials;
     bool mismatch = false;
+    // A failed handshake that nobody could be told of yet.
+    Error laterError;
     // Which socket readiness a blocked write or read waits for.
     bool writeWaitsWrite = false;
     bool writeWaitsRead = false;

@@ -99,14 +99,15 @@ void Pump(NetTransport* t, const std::string& out, std::string& in, size_t expec
 class SslServerTest : public ServerFixture
 {
 protected:
-    // Connects and handshakes; the fingerprint the client received.
-    std::string Handshake(ClientConnection& c)
+    // Connects (and handshakes, unless asking for the fingerprint is to
+    // do it); the fingerprint the client received.
+    std::string Handshake(ClientConnection& c, bool explicitly = true)
     {
         EXPECT_TRUE(c.rpc) << c.connectError.Text();
         if (!c.rpc) return "";
         EXPECT_EQ(c.connectError.Length(), 0) << c.connectError.Text();
         Error e;
-        c.rpc->DoHandshake(e);
+        if (explicitly) c.rpc->DoHandshake(e);
         EXPECT_FALSE(e.Test()) << Text(e);
         return c.rpc->PeerFingerprint().Text();
     }
@@ -180,7 +181,7 @@ TEST_F(SslServerTest, FirstUseTrustAChangedKeyAndAReplacement)
     StartServer({"--port", host.substr(host.rfind(':') + 1), "--tls-cert", cert2, "--tls-key",
                  dir + "/key2.pem"});
     ClientConnection c("ssl:" + Address());
-    std::string second = Handshake(c);
+    std::string second = Handshake(c, false);
     EXPECT_EQ(second, KeyDigest(cert2));
     ASSERT_NE(second, first);
     EXPECT_EQ(CheckText(host, second),
@@ -209,20 +210,28 @@ TEST_F(SslServerTest, FirstUseTrustAChangedKeyAndAReplacement)
 
 TEST_F(SslServerTest, PlainServerAndNoKeyToCheck)
 {
-    StartServer({});
-    ClientConnection c("ssl:" + Address());
-    ASSERT_TRUE(c.rpc) << c.connectError.Text();
-    Error e;
-    c.rpc->DoHandshake(e);
-    std::string text = Text(e);
-    EXPECT_EQ(text.rfind("SSL connect to " + Address() + " failed", 0), 0u) << text;
-    EXPECT_NE(text.find("\n\tRemove SSL protocol prefix from QXPORT."), std::string::npos) << text;
-    EXPECT_EQ(c.rpc->PeerFingerprint().Length(), 0);
-    // Later calls do nothing rather than speak plain on a secure port.
-    c.Send({{"func", "user-x"}});
-    EXPECT_EQ(c.Receive(), 0);
-    c.rpc.reset();
-    Finish();
+    for (bool explicitly : {true, false})
+    {
+        SCOPED_TRACE(explicitly);
+        // The plain server takes the TLS hello for a broken frame and ends.
+        StartServer({});
+        ClientConnection c("ssl:" + Address());
+        ASSERT_TRUE(c.rpc) << c.connectError.Text();
+        Error e;
+        if (explicitly) c.rpc->DoHandshake(e);
+        // Asked for first, the key runs the handshake; nothing to check
+        // comes of a failed one, and the next exchange tells why.
+        EXPECT_EQ(c.rpc->PeerFingerprint().Length(), 0);
+        c.Send({{"func", "user-x"}});
+        EXPECT_EQ(c.Receive(), 0);
+        if (!explicitly) e = c.sendError.Test() ? c.sendError : c.receiveError;
+        std::string text = Text(e);
+        EXPECT_EQ(text.rfind("SSL connect to " + Address() + " failed", 0), 0u) << text;
+        EXPECT_NE(text.find("\n\tRemove SSL protocol prefix from QXPORT."), std::string::npos)
+            << text;
+        c.rpc.reset();
+        Finish();
+    }
 
     // No fingerprint (a plain transport): nothing to check.
     trust = dir + "/trust.txt";
