@@ -124,10 +124,10 @@ bool NetStdioTransport::AwaitInput(Error& e)
     for (;;)
     {
         int state = PipeState(readFd, kPollMs);
+        // A command that has ended is no failure (state -1): the read
+        // that follows shows the end.
         if (state == -2)
         {
-            // The command having ended is no failure: the read shows it.
-            if (errno == EBADF) return true;
             NetAddSysError(e, "PeekNamedPipe", StrPtr("stdio"), errno);
             return false;
         }
