@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev python3 unicode-data
+  zlib1g-dev libssl-dev openssl python3 unicode-data
   diffutils patch
   clang libclang-rt-14-dev
   libwxgtk3.2-dev xvfb xauth imagemagick

@@ -45,7 +45,7 @@ protected:
     bool listening = false;
 };
 
-// The endpoint kinds that live with their own transports. Until they are
-// built here, each answers null with the error that says it is missing.
+// The endpoint kinds that live with their own transports: the secure one
+// and the command pipes.
 NetEndPoint* NetNewSecureEndPoint(const NetPortParser& parser, Error& e);
 NetEndPoint* NetNewStdioEndPoint(const NetPortParser& parser, Error& e);

@@ -1,16 +1,14 @@
-// The secure and the command-pipe endpoints are made here once they
-// exist; until then a port that asks for them gets a clean refusal.
-#include "MsgRpc.h"
+// The endpoint kinds that have their own transports, made by kind.
 #include "NetEndPoint.h"
+#include "NetSslEndPoint.h"
+#include "NetStdioEndPoint.h"
 
 NetEndPoint* NetNewSecureEndPoint(const NetPortParser&, Error& e)
 {
-    e.AddId(MsgRpc::SslNotCompiled);
-    return nullptr;
+    return new NetSslEndPoint(e);
 }
 
 NetEndPoint* NetNewStdioEndPoint(const NetPortParser& parser, Error& e)
 {
-    e.AddId(MsgRpc::OperationFailed) << parser.Transport();
-    return nullptr;
+    return new NetStdioEndPoint(parser.IsRsh(), e);
 }

@@ -290,14 +290,20 @@ int NetTcpEndPoint::ListenCheck(Error& e)
     return s;
 }
 
-NetTransport* NetTcpEndPoint::Accept(Error& e)
+int NetTcpEndPoint::AcceptSocket()
 {
-    if (Tunables::Get(DT_NET) >= 1)
-        DebugTrace::Printf("%s NetTcpEndpoint accept on %d\n", Side(), sock);
     int s;
     do
         s = accept4(sock, nullptr, nullptr, SOCK_CLOEXEC);
     while (s < 0 && errno == EINTR);
+    return s;
+}
+
+NetTransport* NetTcpEndPoint::Accept(Error& e)
+{
+    if (Tunables::Get(DT_NET) >= 1)
+        DebugTrace::Printf("%s NetTcpEndpoint accept on %d\n", Side(), sock);
+    int s = AcceptSocket();
     if (s < 0)
     {
         NetErrors::SetFromErrno(errno);

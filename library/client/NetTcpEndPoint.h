@@ -47,6 +47,8 @@ protected:
     int OpenSocket(int mode, Error& e);
     // The lookup with its retries; false with the error set.
     bool Resolve(int mode, const StrPtr& host, const StrPtr& port, AddrInfoQuery& query, Error& e);
+    // The next connection on the listening socket, or -1 (errno says why).
+    int AcceptSocket();
     // Socket, options, bind or connect on one address; -1 on failure.
     int TryAddress(int mode, const struct addrinfo* a, Error& e);
 

@@ -361,6 +361,13 @@ int NetTcpTransport::ReceiveBufferSize()
 void NetTcpTransport::Close()
 {
     if (sock < 0) return;
+    AwaitPeerClose();
+    close(sock);
+    sock = -1;
+}
+
+void NetTcpTransport::AwaitPeerClose()
+{
     if (Tunables::Get(DT_NET) >= 1)
     {
         StrBuf local(LocalAddress(NAF_PORT));
@@ -368,25 +375,21 @@ void NetTcpTransport::Close()
                            PeerAddress(NAF_PORT).Text());
         DebugTrace::Printf("%s NetTcpTransport lastRead=%d\n", Side(), lastRead);
     }
-    if (lastRead == 1)
+    if (lastRead != 1) return;
+    // Let the peer close first, so that our close does not reset a
+    // reply still on its way; bounded, so a peer that never closes
+    // cannot hold us.
+    MsecTimer timer;
+    while (timer.MsecSince() < kCloseWaitMs)
     {
-        // Let the peer close first, so that our close does not reset a
-        // reply still on its way; bounded, so a peer that never closes
-        // cannot hold us.
-        MsecTimer timer;
-        while (timer.MsecSince() < kCloseWaitMs)
+        bool readable = true, writable = false;
+        if (Wait(readable, writable, kPollMs) < 0) break;
+        if (readable)
         {
-            bool readable = true, writable = false;
-            if (Wait(readable, writable, kPollMs) < 0) break;
-            if (readable)
-            {
-                char c;
-                (void)recv(sock, &c, 1, 0);
-                break;
-            }
-            if (keepAlive && !keepAlive->IsAlive()) break;
+            char c;
+            (void)recv(sock, &c, 1, 0);
+            break;
         }
+        if (keepAlive && !keepAlive->IsAlive()) break;
     }
-    close(sock);
-    sock = -1;
 }

@@ -46,8 +46,6 @@ public:
 protected:
     // "-> " on an accepted transport's debug lines, "<- " otherwise.
     const char* Side() const { return accepted ? "->" : "<-"; }
-
-private:
     // The wait on one socket: -1 failure, 0 timeout (both flags cleared),
     // 1 the flags say which directions are ready. A negative timeout
     // waits without limit.
@@ -55,6 +53,9 @@ private:
     // A 1-byte look without waiting: true when data is there.
     bool DataWaiting();
     void ApplyKeepAlive();
+    // What a close does before the socket goes: after a read, a bounded
+    // wait for the peer to close first.
+    void AwaitPeerClose();
 
     int sock;
     KeepAlive* keepAlive = nullptr;

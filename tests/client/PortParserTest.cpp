@@ -196,15 +196,18 @@ TEST(NetEndPointTest, EachPrefixMakesItsKind)
     EXPECT_EQ(tcp->GetPortParser().GetType(), NetPortParser::kTcp6);
     EXPECT_STREQ(tcp->PrintableHost().Text(), "[::1]");
 
-    // The secure transport is not part of this library yet: a clean refusal.
+    // The secure kinds and the command pipes have endpoints of their own.
     for (const char* port : {"ssl:host:1666", "ssl64:[::1]:1"})
     {
         Error se;
-        EXPECT_EQ(NetEndPoint::Create(port, se), nullptr);
-        EXPECT_EQ(ClientConnection::Text(se),
-                  "Trying to use SSL when SSL library has not been compiled into program.");
+        std::unique_ptr<NetEndPoint> ssl(NetEndPoint::Create(port, se));
+        ASSERT_TRUE(ssl) << ClientConnection::Text(se);
+        EXPECT_FALSE(ssl->IsPipe());
+        EXPECT_TRUE(ssl->GetPortParser().IsSecure());
     }
     Error pe;
-    EXPECT_EQ(NetEndPoint::Create("rsh:server -i", pe), nullptr);
-    EXPECT_EQ(ClientConnection::Text(pe), "Operation 'rsh' failed.");
+    std::unique_ptr<NetEndPoint> pipe(NetEndPoint::Create("rsh:server -i", pe));
+    ASSERT_TRUE(pipe);
+    EXPECT_TRUE(pipe->IsPipe());
+    EXPECT_STREQ(pipe->Host().Text(), "");
 }

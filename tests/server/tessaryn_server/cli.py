@@ -26,6 +26,8 @@ def build_parser():
     io.add_argument("--port", type=int, default=0, help="TCP port; 0 picks a free one (0)")
     io.add_argument("--port-file", help="write the port there once listening")
     io.add_argument("--stdio", action="store_true", help="speak over stdin/stdout instead of TCP")
+    io.add_argument("--tls-cert", help="TLS mode: the certificate (made with --tls-key when missing)")
+    io.add_argument("--tls-key", help="TLS mode: the private key")
     run = p.add_argument_group("run")
     run.add_argument("--scenario", help="JSON scenario file")
     run.add_argument("--fault", help="NAME[=ARG]: inject a fault, see below")
@@ -96,6 +98,12 @@ def main(argv=None):
         print("tessaryn_server: %s" % e, file=sys.stderr)
         return 2
     server = Server(scenario, Recorder(args.record), idle_timeout=args.idle_timeout)
+    if args.tls_cert or args.tls_key:
+        if not (args.tls_cert and args.tls_key) or args.stdio:
+            print("tessaryn_server: --tls-cert and --tls-key go together, over TCP", file=sys.stderr)
+            return 2
+        from . import tls
+        server.make_transport = tls.transport_factory(args.tls_cert, args.tls_key)
     if args.stdio:
         server.use_stdio()
     else:

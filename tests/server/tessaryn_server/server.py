@@ -366,6 +366,7 @@ class Server:
         self.listener = None
         self.stdio = False
         self.next_id = 1
+        self.make_transport = SocketTransport     # the TLS mode puts its own here
         self.limit = self.scenario.connections
         if self.limit is None and not self.scenario.steps:
             self.limit = 1
@@ -405,7 +406,7 @@ class Server:
                 return
             raise
         self.recorder.write("accept", self.next_id, "%s:%d" % peer[:2])
-        self.add(SocketTransport(sock))
+        self.add(self.make_transport(sock))
 
     def end_reason(self):
         """Why the server should stop now, or None to go on."""
