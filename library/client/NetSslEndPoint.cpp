@@ -2,7 +2,8 @@
 
 #include "DebugTrace.h"
 #include "MsgRpc.h"
-#include "NetErrorSeam.h"
+#include "HostErrors.h"
+#include "NetErrors.h"
 #include "NetSslLibrary.h"
 #include "NetSslTransport.h"
 #include "Tunables.h"
@@ -72,7 +73,8 @@ NetTransport* NetSslEndPoint::Accept(Error& e)
     int s = AcceptSocket();
     if (s < 0)
     {
-        NetAddSocketError(e, "accept", StrPtr("socket"), NetLastSocketCode());
+        NetErrors::SetFromErrno(errno);
+        e.AddSocketError("accept", StrPtr("socket"));
         if (Tunables::Get(DT_SSL) >= 1)
             DebugTrace::Printf("NetSslEndpoint::Accept In fail error code.\n");
         e.AddId(MsgRpc::SslAccept) << parser.PortText();

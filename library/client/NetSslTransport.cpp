@@ -10,7 +10,8 @@
 #include "MsecTimer.h"
 #include "MsgOs.h"
 #include "MsgRpc.h"
-#include "NetErrorSeam.h"
+#include "HostErrors.h"
+#include "NetErrors.h"
 #include "NetSslLibrary.h"
 #include "Tunables.h"
 
@@ -74,9 +75,13 @@ void NetSslTransport::AddHandshakeMessage(Error& e, int socketCode)
     StrBuf why;
     if (socketCode)
     {
-        StrBuf name;
-        NetSocketErrorText(socketCode, name);
-        why << "(" << name << ")";
+        const char* name = platform::WinsockName(socketCode);
+        why << "(";
+        if (name)
+            why << name;
+        else
+            why << socketCode;
+        why << ")";
     }
     else if (const char* reason = ERR_reason_error_string(ERR_peek_error()))
         why << "(" << reason << ")";
@@ -120,7 +125,7 @@ bool NetSslTransport::HandshakeLoop(Error& e)
             {
                 errno = sysErr;
                 AddHandshakeMessage(e,
-                                    err == SSL_ERROR_SYSCALL && sysErr ? NetLastSocketCode() : 0);
+                                    err == SSL_ERROR_SYSCALL && sysErr ? platform::WinsockCodeFromErrno(errno) : 0);
             }
             return false;
         }
@@ -129,7 +134,7 @@ bool NetSslTransport::HandshakeLoop(Error& e)
         MsecTimer timer;
         if (Wait(readable, writable, kPollMs) < 0)
         {
-            NetAddSysError(e, "select", StrPtr("socket"), errno);
+            e.AddSysError("select", StrPtr("socket"));
             return false;
         }
         spent += timer.MsecSince();
@@ -239,7 +244,8 @@ void NetSslTransport::Failure(int sslError, int sysErr, bool writing, Error& e)
     if (sslError == SSL_ERROR_SYSCALL && sysErr)
     {
         errno = sysErr;
-        NetAddSocketError(e, writing ? "write" : "read", StrPtr("socket"), NetLastSocketCode());
+        NetErrors::SetFromErrno(errno);
+        e.AddSocketError(writing ? "write" : "read", StrPtr("socket"));
     }
     else if (UnexpectedEof(sslError))
         e.AddId(MsgRpc::ErrorText)
@@ -360,7 +366,7 @@ int NetSslTransport::SendOrReceive(NetIoWindow& io, Error& sendError, Error& rec
         int r = Wait(readable, writable, timeout);
         if (r < 0)
         {
-            NetAddSysError(receiveError, "select", StrPtr("socket"), errno);
+            receiveError.AddSysError("select", StrPtr("socket"));
             return 0;
         }
         if (!r && maxWait && timer.MsecSince() >= limitMs)

@@ -11,7 +11,8 @@
 #include "ChildProcessIo.h"
 #include "DebugTrace.h"
 #include "MsgRpc.h"
-#include "NetErrorSeam.h"
+#include "HostErrors.h"
+#include "NetErrors.h"
 #include "Tunables.h"
 
 namespace
@@ -111,7 +112,8 @@ void NetStdioTransport::Send(const char* bytes, int count, Error& e)
         {
             int err = n < 0 ? errno : EIO;
             if (err == EPIPE) hold.Raised();
-            NetAddSysError(e, "write", StrPtr("socket stdio"), err);
+            errno = err;
+            e.AddSysError("write", StrPtr("socket stdio"));
             e.AddId(MsgRpc::TcpSend);
             return;
         }
@@ -128,7 +130,7 @@ bool NetStdioTransport::AwaitInput(Error& e)
         // that follows shows the end.
         if (state == -2)
         {
-            NetAddSysError(e, "PeekNamedPipe", StrPtr("stdio"), errno);
+            e.AddSysError("PeekNamedPipe", StrPtr("stdio"));
             return false;
         }
         if (!keepAlive->IsAlive())
@@ -149,7 +151,7 @@ int NetStdioTransport::Receive(char* buffer, int size, Error& e)
     while (n < 0 && errno == EINTR);
     if (n < 0)
     {
-        NetAddSysError(e, "read", StrPtr("socket stdio"), errno);
+        e.AddSysError("read", StrPtr("socket stdio"));
         e.AddId(MsgRpc::TcpRecv);
         return -1;
     }

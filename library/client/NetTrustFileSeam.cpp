@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "NetErrorSeam.h"
+#include "HostErrors.h"
+#include "NetErrors.h"
 
 namespace
 {
@@ -111,7 +112,8 @@ bool NetTrustFileStore(const StrPtr& path, const StrPtr& host, const StrPtr& use
     if (!path.Length()) return false;
     if (!Load(path, entries, err))
     {
-        NetAddSysError(e, "open for read", path, err);
+        errno = err;
+        e.AddSysError("open for read", path);
         return false;
     }
     std::string port = WithHost(host);
@@ -136,7 +138,7 @@ bool NetTrustFileStore(const StrPtr& path, const StrPtr& host, const StrPtr& use
     int fd = mkstemp(temp.data()); // owner-only, made fresh
     if (fd < 0)
     {
-        NetAddSysError(e, "open for write", StrPtr(temp.c_str()), errno);
+        e.AddSysError("open for write", StrPtr(temp.c_str()));
         return false;
     }
     std::string text;
@@ -164,7 +166,8 @@ bool NetTrustFileStore(const StrPtr& path, const StrPtr& host, const StrPtr& use
     if (!ok)
     {
         unlink(temp.c_str());
-        NetAddSysError(e, "write", path, err);
+        errno = err;
+        e.AddSysError("write", path);
         return false;
     }
     chmod(path.Text(), S_IRUSR);
