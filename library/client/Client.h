@@ -1,0 +1,264 @@
+// Client: the client side of one connection to a Tessaryn server. It is
+// an Rpc over its own RpcService with the table of client services,
+// carries the connection settings (each looked up in the environment on
+// first use while it is not set), converts command variables between
+// the user's character set and the server's UTF-8, and sends commands
+// as "user-" messages while it dispatches the server's requests to the
+// ClientUser of the command being served.
+//
+// Callers go through ClientApi. One thread uses a Client at a time.
+#pragma once
+
+#include <atomic>
+
+#include "HandleTable.h"
+#include "Rpc.h"
+#include "RpcService.h"
+#include "StrBuf.h"
+
+class CharSetCvt;
+class ClientUser;
+class EnvSettings;
+class IgnoreRules;
+class TransDict;
+
+// Holds the service so that it is built before the Rpc over it and
+// outlives it.
+struct ClientServiceHolder
+{
+    RpcService service;
+};
+
+class Client : private ClientServiceHolder, public Rpc
+{
+public:
+    static constexpr int kRing = 4; // slots; at most three commands outstanding
+
+    // Without settings of its own the client makes and owns them.
+    explicit Client(EnvSettings* env = nullptr);
+    ~Client() override;
+
+    int TraceKind() override { return 0; }
+
+    // Connects (character set, endpoint, transport, handshake) and, when
+    // no character set is configured, asks the server in a silent
+    // "discover" command.
+    void Init(Error& e);
+    // "release2", then disconnects. 1 when e or the connection holds a
+    // warning or worse or any error was counted.
+    int Close(Error& e);
+
+    // Sends "user-" + cmd ("user-help" for null) with the standard
+    // variables; the first command of a connection, and the first after
+    // a change of user or password, is waited for at once.
+    void SendCommand(const char* cmd, ClientUser* ui);
+    // Dispatches until that command (null: every command) has finished.
+    void WaitForCommands(ClientUser* ui);
+    void Run(const char* cmd, ClientUser* ui)
+    {
+        SendCommand(cmd, ui);
+        WaitForCommands(nullptr);
+    }
+
+    // The arguments as positional variables, converted like the others.
+    void SetArgv(int argc, const char* const* argv);
+
+    // Output, content, file names, dialog; -2 copies another id; all 0
+    // turns translation off.
+    void SetTranslation(int output, int content = -2, int fnames = -2, int dialog = -2);
+    bool IsUnicode() const { return unicode; }
+    int GetOutputCharset() const { return outputCharset; }
+
+    // "server2"/"server", "security", "unicode", "nocase"; null for
+    // anything else (and for "nocase" when the server did not say so).
+    const char* GetProtocol(const char* name);
+    void SetProtocol(const char* name, const char* value);
+    void SetProtocolV(const char* text);
+
+    // 1 when the connection can carry no further call: a receive error,
+    // a send error, or a command ended with a fatal client error.
+    int Dropped();
+    // The send error when it is a warning or worse, else the receive error.
+    const Error& ConnectionError();
+    // Marks the connection unusable: nothing more is sent on it.
+    void MarkDropped(const Error& why);
+
+    // Answers a request: the standard variables again below level 6,
+    // the request's variables but "func" and "data", then the function.
+    void Confirm(const StrPtr& function);
+    ClientUser* CurrentUi();
+    void ResetVarCaches();
+    // Where handlers read converted variables and file names.
+    StrDict* Translated() { return transVars; }
+    StrDict* TranslatedFnames() { return transFnames; }
+    CharSetCvt* DialogToClient() const { return dialogCvt; }
+    CharSetCvt* DialogToServer() const { return dialogRevCvt; }
+    HandleTable& Handles() { return handles; }
+
+    int GetErrors() const { return errors; }
+    void IncrementErrors() { ++errors; }
+    int GetFatals() const { return fatals; }
+    void IncrementFatals() { ++fatals; }
+    // The error rule of the services: a warning or worse is counted,
+    // handed to the command's HandleError and cleared, and prompt
+    // memory 2 is forgotten.
+    void ReportHandlerError(Error& e);
+
+    // Server properties from its "protocol" message.
+    int XfilesLevel() const { return xfiles; }
+    void SetXfilesLevel(int level) { xfiles = level; }
+    bool ServerNoCase() const { return nocase; }
+    void SetServerNoCase(bool on) { nocase = on; }
+    int SecurityLevel() const { return security; }
+    void SetSecurityLevel(int level) { security = level; }
+    bool ServerUnicode() const { return serverUnicode; }
+    void SetServerUnicode(bool on) { serverUnicode = on; }
+    bool ServerKeyChecked() const { return serverKeyOk; }
+    void SetServerKeyChecked() { serverKeyOk = true; }
+    void SetSyncTime(int t) { syncTime = t; }
+    int SyncTime() const { return syncTime; }
+
+    // Prompt memories: 1 the digest of the last digest prompt's
+    // password, 2 the last reply given to a prompt.
+    StrBuf& PromptMemory1() { return promptMemory1; }
+    StrBuf& PromptMemory2() { return promptMemory2; }
+
+    // Settings: a getter of an empty value looks the environment up.
+    const StrPtr& GetCharset();
+    const StrPtr& GetClient();
+    const StrPtr& GetClientNoHost();
+    const StrPtr& GetClientPath();
+    const StrPtr& GetCwd();
+    const StrPtr& GetHost();
+    const StrPtr& GetOs();
+    const StrPtr& GetPort();
+    const StrPtr& GetUser();
+    const StrPtr& GetPassword();
+    const StrPtr& GetPassword2() const { return password2; }
+    const StrPtr& GetLanguage();
+    const StrPtr& GetTicketFile();
+    const StrPtr& GetTrustFile();
+    const StrPtr& GetLoginSSO();
+    const StrPtr& GetZeroSync();
+    const StrPtr& GetIgnoreFile();
+    const StrPtr& GetInitRoot();
+    const StrPtr& GetConfig();
+    const StrPtr& GetEnviroFile();
+    const StrPtr& GetProg() const { return prog; }
+    const StrPtr& GetServerAddress() const { return serverAddress; }
+    const StrPtr& GetTicketKey() const { return ticketKey; }
+    const char* GetLibraryVersion() const;
+
+    void SetCharset(const StrPtr& v) { charset = v; }
+    void SetClient(const StrPtr& v) { client = v; }
+    void SetCwd(const StrPtr& v);
+    void SetCwdNoReload(const StrPtr& v) { cwd = v; }
+    void SetHost(const StrPtr& v) { host = v; }
+    void SetIgnoreFile(const StrPtr& v) { ignoreFile = v; }
+    void SetLanguage(const StrPtr& v) { language = v; }
+    void SetPassword(const StrPtr& v);
+    void SetPort(const StrPtr& v) { port = v; }
+    void SetProg(const StrPtr& v) { prog = v; }
+    void SetTicketFile(const StrPtr& v) { ticketFile = v; }
+    void SetTrustFile(const StrPtr& v) { trustFile = v; }
+    void SetUser(const StrPtr& v);
+    void SetServerAddress(const StrPtr& v) { serverAddress = v; }
+    void SetTicketKey(const StrPtr& v) { ticketKey = v; }
+    void SetPassword2(const StrPtr& v) { password2 = v; }
+    void SetEnviroFile(const StrPtr& v);
+    void IgnorePasswdSetting() { flags |= kNoPasswdSetting; }
+    // The C-text forms; null counts as empty.
+    void SetCharset(const char* v) { SetCharset(StrPtr(v ? v : "")); }
+    void SetClient(const char* v) { SetClient(StrPtr(v ? v : "")); }
+    void SetCwd(const char* v) { SetCwd(StrPtr(v ? v : "")); }
+    void SetCwdNoReload(const char* v) { SetCwdNoReload(StrPtr(v ? v : "")); }
+    void SetHost(const char* v) { SetHost(StrPtr(v ? v : "")); }
+    void SetIgnoreFile(const char* v) { SetIgnoreFile(StrPtr(v ? v : "")); }
+    void SetLanguage(const char* v) { SetLanguage(StrPtr(v ? v : "")); }
+    // Unlike the StrPtr form, leaves the second password alone.
+    void SetPassword(const char* v);
+    void SetPort(const char* v) { SetPort(StrPtr(v ? v : "")); }
+    void SetProg(const char* v) { SetProg(StrPtr(v ? v : "")); }
+    void SetTicketFile(const char* v) { SetTicketFile(StrPtr(v ? v : "")); }
+    void SetUser(const char* v) { SetUser(StrPtr(v ? v : "")); }
+    void SetEnviroFile(const char* v) { SetEnviroFile(StrPtr(v ? v : "")); }
+
+    // Each writes through the environment store, then sets the value.
+    void StoreCharset(const StrPtr& v, Error& e);
+    void StoreClient(const StrPtr& v, Error& e);
+    void StoreHost(const StrPtr& v, Error& e);
+    void StoreIgnoreFile(const StrPtr& v, Error& e);
+    void StoreLanguage(const StrPtr& v, Error& e);
+    void StorePassword(const StrPtr& v, Error& e);
+    void StorePort(const StrPtr& v, Error& e);
+    void StoreUser(const StrPtr& v, Error& e);
+
+    EnvSettings* GetEnv() const { return env; }
+    IgnoreRules* GetIgnore() const { return ignore; }
+
+    // The client-case value sent as "clientCase": 0 local names are
+    // case-sensitive (this host), 1 they are compared without case.
+    static int GetClientCase() { return clientCase.load(std::memory_order_relaxed); }
+    static void SetClientCase(int v) { clientCase.store(v, std::memory_order_relaxed); }
+
+protected:
+    void DoPut(const StrPtr& name, const StrPtr& value) override;
+
+private:
+    enum
+    {
+        kNoPasswdSetting = 0x100,
+    };
+
+    void PutStandardVars(ClientUser* ui);
+    void ClearTranslation();
+    // The environment's value of the variable into field when it is empty.
+    const StrPtr& Lookup(StrBuf& field, const char* variable);
+    void ApplyCharset(const StrPtr& name, Error& e);
+    // A ticket stored for this connection's port or peer, never for an
+    // address only the server named.
+    void FindTicket(const StrPtr& user);
+
+    HandleTable handles;
+    StrDict* transVars;
+    StrDict* transFnames;
+    CharSetCvt* dialogCvt = nullptr;
+    CharSetCvt* dialogRevCvt = nullptr;
+    int charsetPending = 1;
+    int outputCharset = 0;
+    int contentCharset = 0;
+    bool unicode = false;
+
+    ClientUser* ring[kRing] = {};
+    int ringHead = 0;
+    int ringTail = 0;
+    int commandFinished = 0;
+    bool serverKeyOk = false;
+    bool dropped = false;
+    Error droppedError;
+    int errors = 0;
+    int fatals = 0;
+
+    int xfiles = -1;
+    bool nocase = false;
+    int security = 0;
+    bool serverUnicode = false;
+
+    StrBuf charset, client, clientPath, cwd, host, os, prog, port, serverAddress, user;
+    StrBuf password, password2, ticketKey, language, ticketFile, trustFile;
+    StrBuf promptMemory1, promptMemory2;
+    StrBuf loginSSO, zeroSync, ignoreFile, charsetVarName, initRoot;
+    StrBuf configName, enviroFile;
+    bool userLooked = false;
+
+    EnvSettings* env;
+    bool ownsEnv;
+    IgnoreRules* ignore = nullptr;
+    int flags = 0;
+
+    int firstSend = 0;
+    int syncTime = 0;
+    char protocolText[32] = {};
+
+    static std::atomic<int> clientCase;
+};
