@@ -178,4 +178,14 @@ const char* WinsockName(int code)
         return "NO_ERROR";
     return nullptr;
 }
+std::string WinsockCodeText(int code)
+{
+    for (const WinsockEntry& e : kWinsock)
+        if (e.code == code && e.err)
+            return ErrnoText(e.err);
+    for (const ResolverEntry& r : kResolver)
+        if (r.winsock == code)
+            return ResolverText(r.code);
+    return {};
+}
 } // namespace platform

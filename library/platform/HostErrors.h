@@ -23,4 +23,9 @@ int WinsockCodeFromResolver(int code, int savedErrno = 0);
 // "NO_ERROR" for a code in 10001-10112 that has no constant; null for
 // any code outside 10001-10112 and 11001-11004.
 const char* WinsockName(int code);
+
+// The host's text for what a Winsock code stands for: the errno value
+// of its row, else the resolver result that maps to it; empty for a
+// code that stands for nothing here.
+std::string WinsockCodeText(int code);
 } // namespace platform

@@ -110,6 +110,40 @@ public:
     // Debug print to standard output.
     void Dump(const char* label) const;
 
+    // The forms an error travels in inside RPC messages. Packing appends
+    // to buf. Unpacking empties the error first and never reads past the
+    // view; a view that ends early reads as zeros and empty texts.
+    // Form 1 carries the messages already formatted, so every message
+    // read back has the error's severity and class and no arguments.
+    void PackForm1(StrBuf& buf) const;
+    void UnpackForm1(const StrPtr& packed);
+    // Form 2 carries codes, raw formats and arguments. The formats read
+    // back point into the packed data: keep it alive, or call OwnTexts.
+    void PackForm2(StrBuf& buf) const;
+    void UnpackForm2(const StrPtr& packed);
+    // As message variables: code0, fmt0, code1 ... beside the
+    // arguments. With rawFormats 0 the literals of each format are put
+    // as their bare text.
+    void PutToDict(StrDict& dict, int rawFormats) const;
+    // Reads the variables in place: the error then uses dict itself, so
+    // dict must outlive it (or OwnTexts must run). No arguments can be
+    // added to such an error.
+    void ReadFromDict(StrDict& dict);
+
+    // The host's text for an errno value; code 0 while errno is EMFILE
+    // stands for EMFILE.
+    static void SysErrorText(StrBuf& buf, int code);
+    static void LastSysErrorText(StrBuf& buf);
+    // The text of the calling thread's last socket error (NetErrors).
+    static void LastNetErrorText(StrBuf& buf);
+    // "%operation%: %arg%: %errmsg%" with the last system error's text.
+    Error& AddSysError(const char* operation, const StrPtr& arg);
+    // "%operation2%: %arg2%: %errmsg2%" with the last socket error's text.
+    Error& AddNetError(const char* operation, const StrPtr& arg);
+    // The last socket error by its Winsock constant's name, or "unknown
+    // network error" with its number less 10000.
+    Error& AddSocketError(const char* operation, const StrPtr& arg);
+
 private:
     // Empties the private part: no ids, no arguments, own dictionary.
     void Reset();

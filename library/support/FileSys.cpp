@@ -137,6 +137,8 @@ FileSys::~FileSys()
         ::unlink(path.Text());
 }
 
+bool FileSys::Failed(const Error* e) { return e && e->GetSeverity() >= E_WARN; }
+
 void FileSys::OnInterrupt(void* object)
 {
     FileSys* f = static_cast<FileSys*>(object);

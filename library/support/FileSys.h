@@ -280,6 +280,8 @@ public:
     static void SysError(Error* e, const char* operation, const StrPtr& arg, int errnum);
 
 protected:
+    // Warnings and worse stop the file layer; information does not.
+    static bool Failed(const Error* e);
     // The clean-up of an interrupt: removes a temporary file.
     static void OnInterrupt(void* object);
     // Draws names until one is created exclusively in the directory.

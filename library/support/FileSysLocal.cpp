@@ -4,52 +4,36 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
+
+#include "CharSetCvt.h"
+#include "GlobalCharSet.h"
+#include "PathSys.h"
 
 StrBuf FileSysLocal::Parent(const StrPtr& path)
 {
-    const char* s = path.Text();
-    int end = path.Length();
-    // Trailing separators belong to the last component.
-    while (end > 1 && s[end - 1] == '/')
-        --end;
-    int slash = end - 1;
-    while (slash >= 0 && s[slash] != '/')
-        --slash;
-    StrBuf dir;
-    if (slash < 0 || end <= 1)
-        return dir; // a bare name, or the root itself
-    int keep = slash;
-    while (keep > 0 && s[keep - 1] == '/')
-        --keep;
-    dir.Set(s, keep ? keep : 1);
-    return dir;
+    std::unique_ptr<PathSys> p(PathSys::NewLocal());
+    p->Set(path);
+    // The root has no parent: nothing to strip leaves nothing.
+    if (!p->UpToParent())
+        return StrBuf();
+    return StrBuf(*p);
 }
 
 StrBuf FileSysLocal::Join(const StrPtr& dir, const StrPtr& name)
 {
-    StrBuf out;
-    if (name.Length() && name.Text()[0] == '/')
-    {
-        out.Set(name);
-        return out;
-    }
-    out.Set(dir);
-    if (out.Length() && out.Text()[out.Length() - 1] != '/')
-        out.Append("/", 1);
-    out.Append(name.Text(), name.Length());
-    return out;
+    std::unique_ptr<PathSys> p(PathSys::NewLocal());
+    p->AssignLocal(dir, name);
+    return StrBuf(*p);
 }
 
 int FileSysLocal::LiesUnder(const StrPtr& name, const StrPtr& dir)
 {
-    int d = dir.Length();
-    while (d > 1 && dir.Text()[d - 1] == '/')
-        --d;
-    if (d == 0 || name.Length() < d || memcmp(name.Text(), dir.Text(), d) != 0)
+    if (!dir.Length())
         return 0;
-    if (name.Length() == d || dir.Text()[d - 1] == '/')
-        return 1;
-    return name.Text()[d] == '/';
+    std::unique_ptr<PathSys> p(PathSys::NewLocal());
+    p->Set(name);
+    return p->LiesUnder(dir);
 }
 
 StrBuf FileSysLocal::CurrentDir()
@@ -61,13 +45,21 @@ StrBuf FileSysLocal::CurrentDir()
     return out;
 }
 
-int FileSysLocal::GlobalCharSet() { return 0; }
+int FileSysLocal::GlobalCharSet() { return ::GlobalCharSet::Get(); }
 
-int FileSysLocal::ConvertToUtf8(int /*from*/, const char* /*bytes*/, int /*n*/, char* /*out*/, int /*room*/,
-                                int* produced)
+int FileSysLocal::ConvertToUtf8(int from, const char* bytes, int n, char* out, int room, int* produced)
 {
     *produced = 0;
-    return -1;
+    std::unique_ptr<CharSetCvt> cvt(CharSetCvt::NewForPair(from, CharSetApi::Utf8));
+    if (!cvt)
+        return -1;
+    const char* src = bytes;
+    char* dst = out;
+    cvt->Convert(src, bytes + n, dst, out + room);
+    *produced = int(dst - out);
+    // A character cut by the end of the bytes is the scan's doing, not
+    // the text's.
+    return cvt->LastError() == CharSetCvt::BadChar ? 1 : 0;
 }
 
 namespace

@@ -1,6 +1,7 @@
 // FileSysLocal: the few path and character-set services the file layer
 // needs, in one place so that the file layer does not care where they
-// come from. Paths are the host's POSIX names: '/' is the only
+// come from: the local path syntax (PathSys) and the converters
+// (CharSetCvt). Paths are the host's POSIX names: '/' is the only
 // separator.
 #pragma once
 
@@ -15,7 +16,7 @@ public:
     // dir + '/' + name with one '/' between; an absolute name replaces.
     static StrBuf Join(const StrPtr& dir, const StrPtr& name);
     // 1 when name is dir or lies below it, component by component,
-    // bytes compared exactly.
+    // bytes compared exactly; 0 for an empty dir.
     static int LiesUnder(const StrPtr& name, const StrPtr& dir);
     // The process's working directory; empty when it cannot be read.
     static StrBuf CurrentDir();

@@ -55,6 +55,34 @@ void SignalCleanup::IgnoreInterrupt()
         signal(SIGINT, SIG_IGN);
 }
 
+void SignalCleanup::HoldInterrupt()
+{
+    std::lock_guard<std::mutex> lock(installMutex);
+    if (interruptHolds.fetch_add(1, std::memory_order_relaxed) > 0)
+        return;
+    // Taken by the waiting thread, a SIGINT is skipped there; otherwise
+    // the system ignores it for the while.
+    heldChanged = !installed || !sigismember(&caught, SIGINT);
+    if (heldChanged)
+    {
+        struct sigaction ignore{};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGINT, &ignore, &heldPrevious);
+    }
+}
+
+void SignalCleanup::ReleaseInterrupt()
+{
+    std::lock_guard<std::mutex> lock(installMutex);
+    if (interruptHolds.load(std::memory_order_relaxed) <= 0 ||
+        interruptHolds.fetch_sub(1, std::memory_order_relaxed) > 1)
+        return;
+    if (heldChanged && !ignoreInterrupt.load(std::memory_order_relaxed))
+        sigaction(SIGINT, &heldPrevious, nullptr);
+    heldChanged = false;
+}
+
 void SignalCleanup::Install()
 {
     std::lock_guard<std::mutex> lock(installMutex);
@@ -93,7 +121,8 @@ void SignalCleanup::Wait(sigset_t set)
         int sig = 0;
         if (sigwait(&set, &sig) != 0)
             continue;
-        if (sig == SIGINT && ignoreInterrupt.load(std::memory_order_relaxed))
+        if (sig == SIGINT && (ignoreInterrupt.load(std::memory_order_relaxed) ||
+                                 interruptHolds.load(std::memory_order_relaxed) > 0))
             continue;
         RunAll();
         fflush(stdout);

@@ -32,6 +32,10 @@ public:
 
     // SIGINT is ignored from now on; SIGTERM and SIGHUP still clean up.
     void IgnoreInterrupt();
+    // SIGINT is ignored between a hold and its release (they nest): a
+    // child program that has the terminal takes the Ctrl-C itself.
+    void HoldInterrupt();
+    void ReleaseInterrupt();
     // Takes over each of the three signals whose disposition is the
     // default or "ignore"; a signal that already has a handler of the
     // program keeps it (remembered, not replaced). Later calls do nothing.
@@ -66,5 +70,10 @@ private:
     // The handlers that were there before Install, indexed by signal.
     struct sigaction previous[3]{};
     std::atomic<bool> ignoreInterrupt{false};
+    std::atomic<int> interruptHolds{0};
+    // SIGINT's disposition before the first hold, when the hold had to
+    // change it.
+    struct sigaction heldPrevious{};
+    bool heldChanged = false;
     std::atomic<bool> disabled{false};
 };

@@ -8,7 +8,6 @@
 
 #include "CharSetApi.h"
 #include "FileSys.h"
-#include "FileSysLocal.h"
 #include "PlainTestFile.h"
 #include "Tunables.h"
 
@@ -32,7 +31,6 @@ struct Sample
     int charSet;
     bool exec;
     FileSysType expected;
-    bool needsConverter; // the verdict comes from converting the text
 };
 
 // A small corpus made on the spot: each row is written as a file and
@@ -42,45 +40,40 @@ TEST(DetectType, Corpus)
     using C = CharSetApi;
     const std::string bom16 = "\xFF\xFE";
     const Sample rows[] = {
-        {"plain", "hello world\n", C::None, false, FST_TEXT, false},
-        {"plain-exec", "#!/bin/sh\necho\n", C::None, true, FST_TEXT | FST_M_EXEC, false},
-        {"control", "abc\x01\x02" "def", C::None, false, FST_BINARY, false},
-        {"control-exec", "\x7F" "ELF\x02\x01\x01", C::None, true, FST_BINARY_EXEC, false},
-        {"high-none", "caf\xE9 au lait", C::None, false, FST_TEXT, false},
-        {"pdf", "%PDF-1.4 just text", C::None, false, FST_BINARY, false},
-        {"gif", "GIF89a\x01\x00", C::None, false, FST_GZIP, false},
-        {"gzip", std::string("\x1F\x8B\x08\x00\x00\x00", 6), C::None, false, FST_GZIP, false},
-        {"zip", std::string("PK\x03\x04\x14\x00", 6), C::None, false, FST_GZIP, false},
-        {"jpeg", std::string("\xFF\xD8\xFF\xE0\x00\x10", 6), C::None, false, FST_GZIP, false},
-        {"compress", std::string("\x1F\x9D\x90\x00\x00", 5), C::None, false, FST_GZIP, false},
-        {"short-magic", std::string("\x1F\x8B\x08\x00", 4), C::None, false, FST_BINARY, false},
-        {"utf8-valid", "caf\xC3\xA9 cr\xC3\xA8me", C::Utf8, false, FST_UNICODE, false},
-        {"utf8-invalid", "caf\xE9 au lait", C::Utf8, false, FST_TEXT, false},
-        {"utf8-overlong", "a\xC0\xAF" "b", C::Utf8, false, FST_TEXT, false},
-        {"utf8-ascii", "just ascii", C::Utf8Bom, false, FST_TEXT, false},
-        {"utf8-mark", "\xEF\xBB\xBF" "x\xE9", C::Utf8, false, FST_UNICODE, false},
-        {"utf8-control", "caf\xC3\xA9\x01", C::Utf8, false, FST_BINARY, false},
-        {"utf8-exec", "caf\xC3\xA9", C::Utf8, true, FST_UNICODE | FST_M_EXEC, false},
-        {"utf16-words", bom16 + Utf16Le("a b"), C::None, false, FST_UTF16, false},
-        {"utf16-nowords", bom16 + Utf16Le(std::string(40, 'q')), C::None, false, FST_BINARY, true},
-        {"utf16-mark-zero", bom16 + std::string("\0\0a\0", 4), C::Utf16Le, false, FST_BINARY, false},
-        {"utf16-ascii", "ascii", C::Utf16Le, false, FST_TEXT, false},
-        {"utf16-zero-unit", std::string("\0\0a\0", 4), C::Utf16Le, false, FST_BINARY, false},
-        {"utf16-plain", Utf16Le("two words"), C::Utf16Le, false, FST_UNICODE, false},
-        {"utf32-mark", std::string("\xFF\xFE\0\0a\0\0\0", 8), C::Utf32Le, false, FST_UNICODE, false},
-        {"utf32-mark16", std::string("\xFE\xFF\0\0x", 5), C::Utf32Le, false, FST_BINARY, false},
-        {"utf32-ascii", "ascii", C::Utf32, false, FST_TEXT, false},
-        {"latin1-high", "caf\xE9", C::Iso8859_1, false, FST_UNICODE, true},
-        {"latin1-ascii", "cafe", C::Iso8859_1, false, FST_TEXT, false},
+        {"plain", "hello world\n", C::None, false, FST_TEXT},
+        {"plain-exec", "#!/bin/sh\necho\n", C::None, true, FST_TEXT | FST_M_EXEC},
+        {"control", "abc\x01\x02" "def", C::None, false, FST_BINARY},
+        {"control-exec", "\x7F" "ELF\x02\x01\x01", C::None, true, FST_BINARY_EXEC},
+        {"high-none", "caf\xE9 au lait", C::None, false, FST_TEXT},
+        {"pdf", "%PDF-1.4 just text", C::None, false, FST_BINARY},
+        {"gif", "GIF89a\x01\x00", C::None, false, FST_GZIP},
+        {"gzip", std::string("\x1F\x8B\x08\x00\x00\x00", 6), C::None, false, FST_GZIP},
+        {"zip", std::string("PK\x03\x04\x14\x00", 6), C::None, false, FST_GZIP},
+        {"jpeg", std::string("\xFF\xD8\xFF\xE0\x00\x10", 6), C::None, false, FST_GZIP},
+        {"compress", std::string("\x1F\x9D\x90\x00\x00", 5), C::None, false, FST_GZIP},
+        {"short-magic", std::string("\x1F\x8B\x08\x00", 4), C::None, false, FST_BINARY},
+        {"utf8-valid", "caf\xC3\xA9 cr\xC3\xA8me", C::Utf8, false, FST_UNICODE},
+        {"utf8-invalid", "caf\xE9 au lait", C::Utf8, false, FST_TEXT},
+        {"utf8-overlong", "a\xC0\xAF" "b", C::Utf8, false, FST_TEXT},
+        {"utf8-ascii", "just ascii", C::Utf8Bom, false, FST_TEXT},
+        {"utf8-mark", "\xEF\xBB\xBF" "x\xE9", C::Utf8, false, FST_UNICODE},
+        {"utf8-control", "caf\xC3\xA9\x01", C::Utf8, false, FST_BINARY},
+        {"utf8-exec", "caf\xC3\xA9", C::Utf8, true, FST_UNICODE | FST_M_EXEC},
+        {"utf16-words", bom16 + Utf16Le("a b"), C::None, false, FST_UTF16},
+        {"utf16-nowords", bom16 + Utf16Le(std::string(40, 'q')), C::None, false, FST_BINARY},
+        {"utf16-mark-zero", bom16 + std::string("\0\0a\0", 4), C::Utf16Le, false, FST_BINARY},
+        {"utf16-ascii", "ascii", C::Utf16Le, false, FST_TEXT},
+        {"utf16-zero-unit", std::string("\0\0a\0", 4), C::Utf16Le, false, FST_BINARY},
+        {"utf16-plain", Utf16Le("two words"), C::Utf16Le, false, FST_UNICODE},
+        {"utf32-mark", std::string("\xFF\xFE\0\0a\0\0\0", 8), C::Utf32Le, false, FST_UNICODE},
+        {"utf32-mark16", std::string("\xFE\xFF\0\0x", 5), C::Utf32Le, false, FST_BINARY},
+        {"utf32-ascii", "ascii", C::Utf32, false, FST_TEXT},
+        {"latin1-high", "caf\xE9", C::Iso8859_1, false, FST_UNICODE},
+        {"latin1-ascii", "cafe", C::Iso8859_1, false, FST_TEXT},
     };
     ScratchDir dir;
-    char probe[8];
-    int produced;
-    bool haveConverter = FileSysLocal::ConvertToUtf8(C::Utf16NoBom, "a\0", 2, probe, 8, &produced) >= 0;
     for (const Sample& s : rows)
     {
-        if (s.needsConverter && !haveConverter)
-            continue;
         std::string name = dir / s.name;
         WriteBytes(name, s.bytes);
         chmod(name.c_str(), s.exec ? 0755 : 0644);
