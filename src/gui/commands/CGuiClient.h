@@ -36,6 +36,7 @@ public:
 
     void PushCommand(CQxCommand* command) { m_Commands.push_back(command); }
     void RemoveCommand();
+    CGuiClientUser* GetUi() const { return m_pUi; }
     // Null when no command is registered.
     CQxCommand* HeadCommand() const { return m_Commands.empty() ? nullptr : m_Commands.back(); }
 
