@@ -26,7 +26,7 @@ class TransDict;
 // outlives it.
 struct ClientServiceHolder
 {
-    RpcService service;
+    RpcService ownService;
 };
 
 class Client : private ClientServiceHolder, public Rpc
@@ -80,7 +80,8 @@ public:
     int Dropped();
     // The send error when it is a warning or worse, else the receive error.
     const Error& ConnectionError();
-    // Marks the connection unusable: nothing more is sent on it.
+    // Marks the connection unusable: nothing more is sent on it, and
+    // the commands still outstanding get no more dispatching.
     void MarkDropped(const Error& why);
 
     // Answers a request: the standard variables again below level 6,
@@ -218,6 +219,7 @@ private:
     // A ticket stored for this connection's port or peer, never for an
     // address only the server named.
     void FindTicket(const StrPtr& user);
+    bool TicketKeyTrusted(const StrPtr& key);
 
     HandleTable handles;
     StrDict* transVars;
@@ -235,7 +237,6 @@ private:
     int commandFinished = 0;
     bool serverKeyOk = false;
     bool dropped = false;
-    Error droppedError;
     int errors = 0;
     int fatals = 0;
 

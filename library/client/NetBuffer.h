@@ -42,6 +42,8 @@ public:
     int ReceiveCapacity() const { return recvBuf.Length(); }
 
     NetTransport* Inner() const { return inner; }
+    // Input received and not yet handed to the caller.
+    bool HasBufferedInput() const { return io.recvEnd != recvStart || inflateHeld; }
 
     // Asks the inner transport; a connection that is gone drops the
     // buffered input.

@@ -4,11 +4,11 @@
 
 #include "DebugTrace.h"
 #include "MsgRpc.h"
+#include "RpcSendBuffer.h"
 #include "Tunables.h"
 
 namespace
 {
-constexpr int kBigValue = 110;
 
 unsigned GetLength(const char* at)
 {
@@ -57,9 +57,28 @@ void RpcRecvBuffer::Parse(Error& e)
             vars.Put(name, value);
         else
             args.Append(value);
-        if (trace >= 3)
-            DebugTrace::Printf("RpcRecvBuffer %s = %s\n", p,
-                               int(length) < kBigValue ? value.Text() : "<big>");
         p = nul + 5 + length + 1;
+    }
+    if (trace >= 3) TraceVars();
+}
+
+void RpcRecvBuffer::TraceVars()
+{
+    // After the walk, so that "func" is known: the "data" of a ticket
+    // must not reach the trace.
+    StrPtr* func = vars.Find("func");
+    bool maskData = func && *func == "client-SetPassword";
+    StrPtr name, value;
+    for (int i = 0; vars.EntryAt(i, name, value); ++i)
+    {
+        int shown;
+        const char* text = RpcSendBuffer::TraceValue(name, value, maskData, shown);
+        DebugTrace::Printf("RpcRecvBuffer %.*s = %.*s\n", name.Length(), name.Text(), shown, text);
+    }
+    for (int i = 0; i < args.Count(); ++i)
+    {
+        int shown;
+        const char* text = RpcSendBuffer::TraceValue(StrPtr("", 0), *args.At(i), false, shown);
+        DebugTrace::Printf("RpcRecvBuffer  = %.*s\n", shown, text);
     }
 }

@@ -30,6 +30,9 @@ public:
     StrPtr* GetArg(int i) const { return args.At(i); }
 
 private:
+    // The "rpc" level 3 lines of the variables, secrets masked.
+    void TraceVars();
+
     StrBuf body;
     StrPtrDict vars;
     StrPtrList args;

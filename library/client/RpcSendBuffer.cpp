@@ -21,9 +21,11 @@ void RpcSendBuffer::PutVar(const StrPtr& name, const StrPtr& value)
 {
     EndVar();
     if (Tunables::Get(DT_RPC) >= 3)
-        DebugTrace::Printf("RpcSendBuffer %.*s = %.*s\n", name.Length(), name.Text(),
-                           value.Length() < kBigValue ? value.Length() : 5,
-                           value.Length() < kBigValue ? value.Text() : "<big>");
+    {
+        int shown;
+        const char* text = TraceValue(name, value, maskSecrets, shown);
+        DebugTrace::Printf("RpcSendBuffer %.*s = %.*s\n", name.Length(), name.Text(), shown, text);
+    }
 
     char* at = body.Alloc(name.Length() + 1 + 4 + value.Length() + 1);
     if (!at) return;
@@ -52,6 +54,37 @@ void RpcSendBuffer::EndVar()
     PutLength(body.Text() + openOffset - 4, unsigned(body.Length() - openOffset));
     body.Append("", 1); // the closing NUL, not counted
     openOffset = 0;
+}
+
+bool RpcSendBuffer::IsSecretName(const StrPtr& name)
+{
+    static const char* const names[] = {"token", "token2", "password", "passwd", "ticket", nullptr};
+    for (const char* const* n = names; *n; ++n)
+        if (name == *n) return true;
+    return false;
+}
+
+bool RpcSendBuffer::RequestCarriesSecrets(const StrPtr& func)
+{
+    return func == "client-Prompt" || func == "client-Crypto" || func == "client-SetPassword";
+}
+
+const char* RpcSendBuffer::TraceValue(const StrPtr& name, const StrPtr& value, bool maskData,
+                                      int& length)
+{
+    static const char masked[] = "<masked>";
+    if (value.Length() && (IsSecretName(name) || (maskData && name == "data")))
+    {
+        length = int(sizeof masked) - 1;
+        return masked;
+    }
+    if (value.Length() >= kBigValue)
+    {
+        length = 5;
+        return "<big>";
+    }
+    length = value.Length();
+    return value.Text();
 }
 
 void RpcSendBuffer::CopyVars(RpcRecvBuffer& received)

@@ -24,6 +24,23 @@ public:
 
     // Every named variable of a received message but "func" and "data".
     void CopyVars(RpcRecvBuffer& received);
+    // Variables already encoded (the protocol variables of a service).
+    void AppendEncoded(const StrPtr& bytes)
+    {
+        EndVar();
+        body.Append(&bytes);
+    }
+
+    // The debug trace never shows secrets: the values of the names that
+    // always carry one, and while masking is on (a reply to a request
+    // that asks for a password or a ticket is being built) "data" too.
+    void SetMaskSecrets(bool on) { maskSecrets = on; }
+    static bool IsSecretName(const StrPtr& name);
+    // The requests whose replies, or whose own "data", carry secrets.
+    static bool RequestCarriesSecrets(const StrPtr& func);
+    // What the trace prints for a value.
+    static const char* TraceValue(const StrPtr& name, const StrPtr& value, bool maskData,
+                                  int& length);
 
     // Length 0 and no open value; the capacity stays.
     void Clear()
@@ -41,4 +58,5 @@ private:
     // Where the open value begins; 0 when none is open (a value never
     // begins at 0: its name's NUL and length come first).
     int openOffset = 0;
+    bool maskSecrets = false;
 };
