@@ -475,7 +475,7 @@ void CQxCommand::ExecCommand()
         }
     }
 
-    if (m_QuitSeen || QuitNow())
+    if (!m_SharedClient && (m_QuitSeen || QuitNow()))
     {
         // The program is closing: no reply, and nobody left to take the
         // command.

@@ -2,6 +2,7 @@
 // password and Unicode retries, cancel, and replies nobody takes.
 #include "CommandFixture.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "CCmd_Info.h"
@@ -234,4 +235,38 @@ TEST_F(CommandFixture, FileListGoesTwentyPerCall)
     EXPECT_FALSE(command.GetError()) << Utf8FromWide(command.GetErrorText());
     EXPECT_TRUE(files.empty());
     EXPECT_EQ(FinishServer(), 0) << Record();
+}
+
+TEST_F(CommandFixture, DroppedConnectionEndsTheCommandWithoutFurtherBatches)
+{
+    StartServer("drop.json");
+    std::vector<std::wstring> files;
+    for (int i = 0; i < 45; ++i)
+        files.push_back(L"//depot/f" + std::wstring(i < 10 ? L"0" : L"") + std::to_wstring(i));
+    FilesCommand command;
+    command.Init(0, false);
+    ASSERT_TRUE(command.Run(&files));
+    EXPECT_TRUE(command.GetError());
+    EXPECT_FALSE(command.GetErrorText().empty());
+    EXPECT_EQ(FinishServer(), 0) << Record();
+    std::vector<std::string> sent = SentFunctions();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "user-files"), 2) << Record();
+    bus.DispatchPending();
+    EXPECT_TRUE(window.HasStatus(kStatusError, command.GetErrorText()));
+}
+
+TEST_F(CommandFixture, QuittingEndsARunningCommandWithoutReply)
+{
+    StartServer("silent.json");
+    std::atomic<bool> deleted{false};
+    auto* info = new WatchedInfo(&deleted);
+    info->Init(replyTo, true);
+    ASSERT_TRUE(info->Run());
+    auto deadline = steady_clock::now() + seconds(10);
+    while (Record().find("user-info") == std::string::npos && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(10));
+    app.m_ServerState.SetQuitting();
+    EXPECT_TRUE(bus.DispatchUntil([&] { return deleted.load(); }, seconds(5)));
+    EXPECT_TRUE(collector.messages.empty());
+    EXPECT_FALSE(app.m_ServerState.IsBusy());
 }
