@@ -4,9 +4,10 @@
 //
 // Threads: LoadStringResource and RefreshCursor may be called from any
 // thread. AskPassword and ShowMessage run on the user-interface thread
-// (workers reach them through MessageBus::RunOnUiThreadAndWait);
-// UpdateCaption is called where a command is deleted, normally the
-// user-interface thread.
+// (workers reach them through MessageBus::RunOnUiThreadAndWait).
+// UpdateCaption is called where a command is deleted: normally the
+// user-interface thread, but a worker whose reply found no target
+// deletes its command itself, so it must be safe from any thread.
 #pragma once
 
 #include <string>

@@ -149,3 +149,10 @@ std::wstring GetSpecFieldValue(const std::wstring& field, const std::wstring& fo
     }
     return {};
 }
+
+std::wstring LeftChars(const std::wstring& text, int n)
+{
+    // A wide character is a whole code point here: no surrogate pairs to
+    // keep together.
+    return text.substr(0, n > 0 ? size_t(n) : 0);
+}

@@ -50,3 +50,5 @@ std::wstring GetFileExtension(const std::wstring& path);
 // after that line's first tab, or when it has none the indented block
 // that follows up to the next empty line; trimmed; empty when absent.
 std::wstring GetSpecFieldValue(const std::wstring& field, const std::wstring& form);
+// The first n characters of the text (all of it when shorter).
+std::wstring LeftChars(const std::wstring& text, int n);

@@ -71,6 +71,9 @@ TEST(AppServices, TextHelpers)
     EXPECT_EQ(GetFileExtension(L"/a.b/file.txt"), L"txt");
     EXPECT_EQ(GetFileExtension(L"/a.b/file"), L"");
     EXPECT_EQ(GetFileExtension(L"file."), L"");
+    EXPECT_EQ(LeftChars(L"abc\u00e9def", 4), L"abc\u00e9");
+    EXPECT_EQ(LeftChars(L"ab", 5), L"ab");
+    EXPECT_EQ(LeftChars(L"ab", -1), L"");
 
     std::wstring form = L"Client:\tws1\n\nRoot:\t /home/ws \n\nDescription:\n\tline one\n\tline two\n\n"
                         L"View:\n\t//depot/... //ws1/...\n";
