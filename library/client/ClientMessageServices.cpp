@@ -1,7 +1,6 @@
 // The message, prompt and account services of the client: output and
 // messages for the user, prompts with their digests, form editing,
-// tickets and single sign-on, acknowledgements, pings, progress, and
-// the server's protocol properties.
+// tickets and single sign-on, acknowledgements, pings and progress.
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -783,33 +782,4 @@ void ClientServices::Progress(Rpc& rpc, Error& e)
         if (!client.Handles().Register(handle, fresh, &full))
             delete fresh; // no room: the indicator goes with it
     }
-}
-
-void ClientServices::Protocol(Rpc& rpc, Error& /*e*/)
-{
-    Client& client = ClientOf(rpc);
-    client.ResetVarCaches();
-    if (StrPtr* v = client.Find("xfiles"))
-        client.SetXfilesLevel(v->Atoi());
-    if (StrPtr* v = client.Find("server2"))
-        client.SetServerLevel(v->Atoi());
-    else if (StrPtr* s = client.Find("server"))
-        client.SetServerLevel(s->Atoi());
-    if (StrPtr* v = client.Find("security"))
-        client.SetSecurityLevel(v->Atoi());
-    client.SetServerNoCase(client.Find("nocase") != nullptr);
-    client.SetServerUnicode(client.Find("unicode") != nullptr);
-}
-
-void ClientServices::ErrorHandler(Rpc& rpc, Error& e)
-{
-    Client& client = ClientOf(rpc);
-    e.AddId(MsgClient::Fatal);
-    client.IncrementErrors();
-    client.IncrementFatals();
-    if (ClientUser* ui = UiOf(client))
-        ui->HandleError(&e);
-    client.PromptMemory1().Clear();
-    client.PromptMemory2().Clear();
-    client.SetEndDispatch();
 }
