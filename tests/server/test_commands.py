@@ -150,11 +150,22 @@ class ServerCommands(EngineCase):
         self.assertEqual(self.s.run("info")[0], [C.UNICODE_SERVER])
         self.assertIn("Unicode: enabled", self.s.run("info", unicode=True)[0])
 
-    def test_failure_switch(self):
+    def test_failure_switch_and_fixture_failures(self):
         self.s.engine.failures = C.load_failures(["sync=3:Request too large (over maxresults)"])
         texts, _, _ = self.s.run("sync")
         self.assertEqual(texts, ["Request too large (over maxresults)"])
         self.assertRaises(ValueError, C.load_failures, ["sync=9:x"])
+        # A fixture's trigger line (7/362) that lets the command go on.
+        self.s.depot.failures["depots"] = {"severity": 1, "subsystem": 7, "number": 362, "fmt": "%result%",
+                                           "args": {"result": "trigger said hi"}, "continue": True}
+        c = WireClient(self.s.port)
+        self.s.clients.append(c)
+        c.send(Message.make("protocol"), Message.make("user-depots", client="ws", user="alice"))
+        c.recv()
+        out = ClientUser().run(c)
+        self.assertEqual(int(out[0].text("code0")) & 0xFFFF, (7 << 10) | 362)
+        self.assertEqual(text_of(out[1]), "Depot depot 2023/11/14 local depot/... 'Created by the test server.'")
+        self.assertEqual(self.s.run("add", "//depot/../x")[0], ["//depot/../x - a depot path can't hold '.' or '..'."])
 
 
 class Passwords(EngineCase):

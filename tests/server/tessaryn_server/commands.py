@@ -177,7 +177,7 @@ class Command:
             fail(31, UNICODE_SERVER, generic=M.G_CONTEXT, subsystem=M.SUB_SERVER)
         if self.name == "login" and self.level < LOGIN_LEVEL:
             raise CommandError(M.unknown_command())
-        failure = self.engine.failures.get(self.name)
+        failure = self.engine.failures.get(self.name) or self.depot.failures.get(self.name)
         if failure:
             self.say(M.Text(int(failure.get("severity", 3)), int(failure.get("number", 98)),
                             failure.get("fmt", "%text%"), int(failure.get("generic", M.G_UNKNOWN)),
@@ -261,6 +261,8 @@ class Command:
 
     def to_depot(self, path, ws=None):
         """A depot-syntax path or pattern for an argument, or None (not in view)."""
+        if path.startswith("//") and any(part in (".", "..") for part in path[2:].split("/")):
+            fail(62, "%path% - a depot path can't hold '.' or '..'.", generic=M.G_USAGE, path=path)
         if path.startswith("//"):
             head = path[2:].split("/", 1)[0]
             if head == self.client and head not in self.depot.depots:

@@ -225,6 +225,7 @@ class Depot:
         self.jobs = {}
         self.tickets = {}        # ticket -> (user, expiry)
         self.counter = 0         # last change number
+        self.failures = {}       # command -> message it answers with (see README.md)
         self.clock = DEFAULT_TIME
 
     # --- time and numbers --------------------------------------------------
@@ -348,10 +349,11 @@ class Depot:
 
     def _seed(self, data):
         unknown = set(data) - {"depots", "users", "clients", "changes", "labels", "branches", "jobs", "opened",
-                               "time"}
+                               "time", "failures"}
         if unknown:
             raise DepotError("unknown depot keys: %s" % ", ".join(sorted(unknown)))
         self.clock = int(data.get("time", DEFAULT_TIME))
+        self.failures = dict(data.get("failures", {}))
         for dep in data.get("depots", [{"name": "depot"}]):
             name = dep["name"]
             self.depots[name] = {"type": dep.get("type", "local"), "map": dep.get("map", name + "/..."),
