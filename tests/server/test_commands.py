@@ -267,6 +267,8 @@ class Files(EngineCase):
         self.assertEqual(s.run("add", "/ws/new.c")[0], ["//depot/new.c#1 - opened for add"])
         self.assertEqual(s.run("opened")[0], ["//depot/a.txt#1 - edit default change (text)",
                                              "//depot/new.c#1 - add default change (text)"])
+        self.assertEqual(s.run("opened", "-a", "//depot/new.c")[0],
+                         ["//depot/new.c#1 - add default change (text) by alice@ws"])
         _, recs, _ = s.run("fstat", "-Ro", "//ws/...", tag=True)
         self.assertEqual([(r["depotFile"], r["action"], r["change"]) for r in recs],
                          [("//depot/a.txt", "edit", "default"), ("//depot/new.c", "add", "default")])

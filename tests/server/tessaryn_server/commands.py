@@ -847,9 +847,10 @@ def c_opened(cmd):
                             "change": "default" if o.change == 0 else str(o.change), "type": o.type,
                             "user": ws.owner or cmd.user, "client": ws.name})
             else:
-                cmd.info(450, "%depotFile%#%rev% - %action% %change% (%type%)%by%", depotFile=path, rev=rev,
-                         action=o.action, change=cmd.change_label(o.change), type=o.type,
-                         by=" by %s@%s" % (ws.owner, ws.name) if "a" in opts else "")
+                who = {"user": ws.owner, "client": ws.name} if "a" in opts else {}
+                cmd.info(450, "%depotFile%#%rev% - %action% %change% (%type%)[ by %user%@%client%]",
+                         depotFile=path, rev=rev, action=o.action, change=cmd.change_label(o.change), type=o.type,
+                         **who)
     if not found:
         cmd.warn(451, "File(s) not opened on this client.")
 
