@@ -17,7 +17,7 @@ cleanup() {
 trap cleanup EXIT
 trap "exit 130" INT TERM
 
-python3 tests/server/tessaryn_server --port-file "$work/port" --idle-timeout 0 --connections 1000 \
+python3 tests/server/tessaryn_server --demo --demo-root "$work/ws" --port-file "$work/port" \
   >"$work/server.log" 2>&1 &
 server=$!
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
