@@ -17,8 +17,16 @@ bool CCmd_Login::Run(const std::wstring& password)
     return CQxCommand::Run();
 }
 
-void CCmd_Login::OnPrompt(const StrPtr&, StrBuf& reply, bool, Error*)
+// The password answers only a prompt that hides what is typed (no-echo
+// and digest prompts arrive so marked): any other prompt would show it
+// or send it in the clear.
+void CCmd_Login::OnPrompt(const StrPtr&, StrBuf& reply, bool noEcho, Error*)
 {
+    if (!noEcho)
+    {
+        reply.Clear();
+        return;
+    }
     reply.Set(ToServerCharSet(m_Password).Ptr());
 }
 

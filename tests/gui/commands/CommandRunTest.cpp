@@ -1,6 +1,7 @@
 // A command's run against the scripted server: replies, the queue, the
 // password and Unicode retries, cancel, and replies nobody takes.
 #include "CommandFixture.h"
+#include "CCmd_Login.h"
 
 #include <algorithm>
 #include <atomic>
@@ -171,6 +172,16 @@ TEST_F(CommandFixture, PasswordChangeTracesNoPasswords)
     EXPECT_TRUE(window.HasStatus(kStatusCompleted, L"Password updated."));
     for (const auto& [level, text] : window.status)
         EXPECT_EQ(text.find(L"-one"), std::wstring::npos) << Utf8FromWide(text);
+}
+
+TEST_F(CommandFixture, LoginNeverAnswersAnEchoedPromptWithThePassword)
+{
+    StartServer("login_echo.json"); // the server expects an empty answer
+    CCmd_Login login;
+    login.Init(0, false);
+    login.Run(L"s3cret");
+    EXPECT_EQ(FinishServer(), 0) << Record();
+    EXPECT_EQ(Record().find("s3cret"), std::string::npos);
 }
 
 TEST_F(CommandFixture, UnicodeRefusalRepeatsTheCallWithoutUnicode)
