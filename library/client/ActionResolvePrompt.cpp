@@ -55,6 +55,10 @@ int ActionResolvePrompt::Resolve(int preview, Error* e)
                              : suggestion == 5 ? optYours
                                                : optSkip;
     StrBuf defaultText = fallback;
+    // An unusable reply given twice running, would be given
+    // for ever (input that does not change): the question ends, skipped.
+    StrBuf lastUnusable;
+    bool haveUnusable = false;
 
     for (;;)
     {
@@ -91,11 +95,16 @@ int ActionResolvePrompt::Resolve(int preview, Error* e)
         Error m;
         if (reply == optHelp || reply == "h")
         {
+            haveUnusable = false;
             m = messages[kUserHelp];
             m << actionType;
         }
         else
         {
+            if (haveUnusable && reply == lastUnusable)
+                return 1;
+            lastUnusable = reply;
+            haveUnusable = true;
             m = messages[kUserError];
             m << reply;
         }
