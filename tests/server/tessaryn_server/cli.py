@@ -2,9 +2,12 @@
 
 import argparse
 import os
+import signal
 import sys
 
 from . import faults
+from .commands import Engine, load_failures
+from .depot import Depot, DepotError, demo_depot
 from .record import Recorder
 from .scenario import Scenario, ScenarioError
 from .server import Server
@@ -30,11 +33,17 @@ def build_parser():
     run.add_argument("--scenario", help="JSON scenario file")
     run.add_argument("--fault", help="NAME[=ARG]: inject a fault, see below")
     run.add_argument("--record", help="write the record of the run there")
-    run.add_argument("--idle-timeout", type=float, default=10.0,
-                     help="exit after this many seconds without traffic; 0 never (10)")
+    run.add_argument("--idle-timeout", type=float,
+                     help="exit after this many seconds without traffic; 0 never (10, 0 with --demo)")
     run.add_argument("--connections", type=int, help="exit after this many connections ended")
     run.add_argument("--delay", type=float, help="seconds to wait before every answer")
     run.add_argument("--keep-open", action="store_true", help="do not close after the client's release2")
+    dep = p.add_argument_group("depot (commands answered from an in-memory depot)")
+    dep.add_argument("--depot", help="JSON depot fixture")
+    dep.add_argument("--demo", action="store_true", help="the built-in demo depot, run until SIGTERM/SIGINT")
+    dep.add_argument("--demo-root", help="workspace root of the demo client 'ws' (/tmp/quorl-demo-ws)")
+    dep.add_argument("--fail", action="append", metavar="CMD=SEVERITY:TEXT",
+                     help="answer CMD with this message (severity 1-4) instead; repeatable")
     proto = p.add_argument_group("protocol answer")
     proto.add_argument("--level", type=int, help="server2 level; 0 announces none (40)")
     proto.add_argument("--server", help="old-style 'server' variable")
@@ -80,6 +89,28 @@ def make_scenario(args):
     return scenario
 
 
+def make_engine(args, scenario):
+    """The command engine, or None when no depot is asked for."""
+    if sum(bool(x) for x in (args.depot, args.demo, scenario.depot)) > 1:
+        raise ScenarioError("give one depot: --depot, --demo or the scenario's depot")
+    nocase = scenario.protocol.nocase
+    try:
+        if args.demo or scenario.depot == "demo":
+            depot = demo_depot(args.demo_root, nocase)
+        elif args.depot:
+            depot = Depot.load(args.depot, nocase)
+        elif scenario.depot:
+            depot = Depot.from_data(scenario.depot, nocase)
+        else:
+            if args.fail:
+                raise ScenarioError("--fail needs a depot")
+            return None
+        failures = load_failures(args.fail)
+    except (DepotError, ValueError) as e:
+        raise ScenarioError(str(e))
+    return Engine(depot, lambda: scenario.protocol, failures)
+
+
 def write_port_file(path, port):
     # Written whole, then renamed, so a fixture polling for it never reads half.
     tmp = path + ".tmp"
@@ -92,10 +123,16 @@ def main(argv=None):
     args = build_parser().parse_args(argv)
     try:
         scenario = make_scenario(args)
+        engine = make_engine(args, scenario)
     except ScenarioError as e:
         print("tessaryn_server: %s" % e, file=sys.stderr)
         return 2
-    server = Server(scenario, Recorder(args.record), idle_timeout=args.idle_timeout)
+    idle = args.idle_timeout
+    if idle is None:
+        idle = 0.0 if args.demo else 10.0
+    server = Server(scenario, Recorder(args.record), idle_timeout=idle, engine=engine)
+    for sig in (signal.SIGTERM, signal.SIGINT):
+        signal.signal(sig, lambda *_: server.stop("signal"))
     if args.stdio:
         server.use_stdio()
     else:

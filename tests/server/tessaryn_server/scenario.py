@@ -11,6 +11,8 @@ Python):
       "delay": 0,              # seconds before every answer
       "keep_open": false,      # do not close after the client's release2
       "connections": null,     # end after this many connections
+      "depot": null,           # "demo" or depot data (see depot.py): commands
+                               # no step takes run on it
       "steps": [
         {"expect": "user-sync",            # fnmatch pattern on func
          "args": ["//depot/a#1"],          # positional values, exact
@@ -217,7 +219,7 @@ class Step:
 
 
 class Scenario:
-    KEYS = {"protocol", "strict", "delay", "keep_open", "connections", "steps"}
+    KEYS = {"protocol", "strict", "delay", "keep_open", "connections", "steps", "depot"}
 
     def __init__(self, data=None):
         data = data or {}
@@ -230,6 +232,8 @@ class Scenario:
         self.keep_open = bool(data.get("keep_open", False))
         self.connections = data.get("connections")
         self.steps = [Step(i, s) for i, s in enumerate(data.get("steps", []))]
+        # Commands no step takes run on this depot: "demo", or depot data.
+        self.depot = data.get("depot")
         self.next_step = 0
 
     @classmethod

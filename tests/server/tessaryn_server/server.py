@@ -111,6 +111,7 @@ class Connection:
         self.end_kind = None
         self.end_reason = None
         self.closing_deadline = None
+        self.session = server.engine.session() if server.engine else None
 
     # --- input -----------------------------------------------------------
 
@@ -175,6 +176,8 @@ class Connection:
             self.flush_outstanding = max(0, self.flush_outstanding - 1)
         elif func in ("compress1", "compress2"):
             self.start_inflating()
+        elif func == "protocol" and self.session:
+            self.session.on_protocol(msg)
 
         sc = self.server.scenario
         head = sc.head()
@@ -182,14 +185,23 @@ class Connection:
             reply = self.take_step(head, msg)
         elif func in self.AUTO:
             reply = self.auto_reply(func, msg)
+        elif self.session and self.session.awaits(func):
+            reply = self.session.resume(msg)
         elif head and head.takes(func, self.cid):
             reply = self.take_step(head, msg)
+        elif self.session and func.startswith("user-"):
+            self.rec.write("command", self.cid, self.seq, func)
+            reply = self.session.start(msg)
         elif not sc.strict:
             reply = [{"op": "send", "msg": Message.make("release")}] if func.startswith("user-") else []
         else:
             expected = head.describe() if head else "no further message"
             self.mismatch(head, "got %s; expected %s" % (func, expected))
             return
+        if self.session and self.session.crash:
+            self.rec.write("error", self.cid, self.session.crash)
+            self.server.failed = True
+            self.session.crash = None
         if reply is None:
             return
         if func == "release2":
@@ -355,8 +367,9 @@ class Connection:
 
 
 class Server:
-    def __init__(self, scenario=None, recorder=None, idle_timeout=10.0):
+    def __init__(self, scenario=None, recorder=None, idle_timeout=10.0, engine=None):
         self.scenario = scenario or Scenario()
+        self.engine = engine
         self.recorder = recorder or Recorder()
         self.idle_timeout = idle_timeout
         self.conns = []
@@ -367,8 +380,19 @@ class Server:
         self.stdio = False
         self.next_id = 1
         self.limit = self.scenario.connections
-        if self.limit is None and not self.scenario.steps:
+        if self.limit is None and not self.scenario.steps and engine is None:
             self.limit = 1
+        self.stopped = None
+        self.wake_r, self.wake_w = os.pipe()
+        os.set_blocking(self.wake_w, False)
+
+    def stop(self, reason="stopped"):
+        """Ends the run from a signal handler or another thread."""
+        self.stopped = reason
+        try:
+            os.write(self.wake_w, b"x")
+        except OSError:
+            pass
 
     def listen(self, host="127.0.0.1", port=0):
         """Binds and returns the port; call run() afterwards."""
@@ -379,6 +403,8 @@ class Server:
         self.listener.setblocking(False)
         port = self.listener.getsockname()[1]
         self.recorder.write("listen", host, port)
+        if self.engine:
+            self.engine.address = "%s:%d" % (host, port)
         return port
 
     def use_stdio(self, rfd=0, wfd=1):
@@ -409,6 +435,8 @@ class Server:
 
     def end_reason(self):
         """Why the server should stop now, or None to go on."""
+        if self.stopped:
+            return self.stopped
         if self.conns:
             return None
         if self.failed:
@@ -460,6 +488,7 @@ class Server:
     def poll(self, timeout):
         """One round of I/O; true when anything happened."""
         poller = select.poll()
+        poller.register(self.wake_r, select.POLLIN)
         owners = {}
         if self.listener is not None and not self.stdio:
             poller.register(self.listener.fileno(), select.POLLIN)
@@ -469,6 +498,9 @@ class Server:
                 owners[fd] = c
         events = poller.poll(None if timeout is None else timeout * 1000)
         for fd, mask in events:
+            if fd == self.wake_r:
+                os.read(self.wake_r, 64)
+                continue
             if self.listener is not None and fd == self.listener.fileno():
                 self.accept()
                 continue
@@ -489,4 +521,6 @@ class Server:
             self.listener.close()
         self.recorder.write("exit", status, reason)
         self.recorder.close()
+        for fd in (self.wake_r, self.wake_w):
+            os.close(fd)
         return status

@@ -1,0 +1,1383 @@
+"""Server commands with real behaviour over the in-memory depot.
+
+Each "user-<name>" command runs as a generator: it queues messages with
+send(), and where it needs the client's answer it yields the reply
+function names it waits for; the connection resumes it with the message
+that came. When it ends, "release" follows.
+"""
+
+import difflib
+import inspect
+import posixpath
+import secrets
+import traceback
+
+from . import forms
+from . import messages as M
+from .depot import DepotError, Opened, Workspace, path_matches, fmt_date, fmt_datetime, has_wildcard, is_text, md5hex, wire_type
+from .wire import Message
+
+LOGIN_LEVEL = 18         # tickets and the login command from here on
+DIGEST_LEVEL = 17        # file digests on transfers
+MERGE_DIGEST_LEVEL = 16  # digest of the base on client-OpenMerge3
+ADDRESS_LEVEL = 29       # answers hashed once more with the client's daddr
+STRICT_SECURITY = 3      # every user needs a password; plain passwords refused from LOGIN_LEVEL
+BLOCK = 4096             # bytes per WriteFile/WriteMerge piece
+
+NEED_PASSWORD = "Tessaryn password (QXPASSWD) invalid or unset."
+EXPIRED = "Your session has expired, please login again."
+NOT_ALLOWED = "Password not allowed at this server security level, use 'login' command."
+MUST_SET = "Password must be set before access can be granted."
+UNICODE_CLIENT = "Unicode clients require a unicode enabled server."
+UNICODE_SERVER = "Unicode server permits only unicode enabled clients."
+
+
+class CommandError(Exception):
+    """Ends the command with this message (a messages.Text)."""
+
+    def __init__(self, text):
+        super().__init__(text.text())
+        self.message = text
+
+
+def fail(number, fmt, generic=M.G_UNKNOWN, severity=M.ERROR, **args):
+    raise CommandError(M.Text(severity, number, fmt, generic=generic, **args))
+
+
+def usage(text):
+    fail(1, "Usage: %text%", generic=M.G_USAGE, text=text)
+
+
+class Engine:
+    """Holds the depot and the commands; one Session per connection."""
+
+    def __init__(self, depot, protocol, failures=None, address="127.0.0.1"):
+        self.depot = depot
+        self.protocol = protocol      # callable: the server's ProtocolConfig now
+        self.failures = failures or {}
+        self.address = address
+
+    def session(self):
+        return Session(self)
+
+
+class Session:
+    def __init__(self, engine):
+        self.engine = engine
+        self.proto = Message()
+        self.gen = None
+        self.waiting = ()
+        self.cmd = None
+        self.crash = None
+
+    def on_protocol(self, msg):
+        self.proto = msg
+
+    def awaits(self, func):
+        return self.gen is not None and func in self.waiting
+
+    def start(self, msg):
+        """Actions for a new user-* command."""
+        self.cmd = Command(self, msg)
+        self.gen = self.cmd.run()
+        return self.drive(None)
+
+    def resume(self, msg):
+        return self.drive(msg)
+
+    def drive(self, value):
+        cmd = self.cmd
+        try:
+            waiting = self.gen.send(value)
+            self.waiting = tuple(waiting) if isinstance(waiting, (list, tuple)) else (waiting,)
+            return cmd.flush()
+        except StopIteration:
+            pass
+        except CommandError as e:
+            cmd.say(e.message)
+        except DepotError as e:
+            cmd.say(M.error(99, "%text%", text=str(e)))
+        except Exception as e:
+            # A fault of the server itself: the client gets a fatal error and
+            # its release, the run fails with the traceback on record.
+            self.crash = traceback.format_exc()
+            cmd.say(M.fatal(97, "Internal server error: %text%", text=repr(e)))
+        self.gen = None
+        self.waiting = ()
+        cmd.send(Message.make("release"))
+        return cmd.flush()
+
+
+def split_rev(arg):
+    """("//depot/a", "#3") from "//depot/a#3"; the spec part may be empty."""
+    start = 2 if arg.startswith("//") else 0
+    cut = [i for i in (arg.find("#", start), arg.find("@", start)) if i >= 0]
+    if not cut:
+        return arg, ""
+    i = min(cut)
+    return arg[:i], arg[i:]
+
+
+class Command:
+    def __init__(self, session, msg):
+        self.session = session
+        self.engine = session.engine
+        self.depot = session.engine.depot
+        self.msg = msg
+        self.name = msg.func[len("user-"):]
+        self.args = [a.decode("utf-8", "replace") for a in msg.args]
+        self.user = msg.text("user", "") or "nobody"
+        self.client = msg.text("client", "")
+        self.cwd = msg.text("cwd", "") or "/"
+        self.out = []
+
+    # --- output ----------------------------------------------------------------
+
+    @property
+    def proto(self):
+        return self.engine.protocol()
+
+    @property
+    def level(self):
+        return self.proto.level or 0
+
+    @property
+    def tagged(self):
+        return self.session.proto.has("tag") or self.msg.has("tag")
+
+    def send(self, msg):
+        self.out.append({"op": "send", "msg": msg})
+
+    def say(self, text, extra=()):
+        self.send(text.wire(self.level, extra))
+
+    def info(self, number, fmt, level=0, **args):
+        self.say(M.info(number, fmt, level, **args))
+
+    def warn(self, number, fmt, **args):
+        self.say(M.warning(number, fmt, **args))
+
+    def record(self, rec):
+        self.send(M.tagged(rec))
+
+    def flush(self):
+        out, self.out = self.out, []
+        return out
+
+    # --- running ---------------------------------------------------------------
+
+    def run(self):
+        handler = COMMANDS.get(self.name)
+        if handler is None:
+            raise CommandError(M.unknown_command())
+        unicode_client = self.msg.has("unicode")
+        if unicode_client and not self.proto.unicode:
+            fail(30, UNICODE_CLIENT, generic=M.G_CONTEXT, subsystem=M.SUB_SERVER)
+        if self.proto.unicode and not unicode_client:
+            fail(31, UNICODE_SERVER, generic=M.G_CONTEXT, subsystem=M.SUB_SERVER)
+        if self.name == "login" and self.level < LOGIN_LEVEL:
+            raise CommandError(M.unknown_command())
+        failure = self.engine.failures.get(self.name) or self.depot.failures.get(self.name)
+        if failure:
+            self.say(M.Text(int(failure.get("severity", 3)), int(failure.get("number", 98)),
+                            failure.get("fmt", "%text%"), int(failure.get("generic", M.G_UNKNOWN)),
+                            int(failure.get("subsystem", M.SUB_CMD)), **failure.get("args", {})))
+            if not failure.get("continue"):
+                return
+        if self.name not in NO_AUTH:
+            yield from self.authenticate()
+        result = handler(self)
+        if inspect.isgenerator(result):
+            yield from result
+
+    def authenticate(self):
+        """Checks the password or ticket by a client-Crypto challenge."""
+        pw = self.depot.password_digest(self.user)
+        security = self.proto.security or 0
+        if pw is None:
+            if security >= STRICT_SECURITY:
+                fail(40, MUST_SET, generic=M.G_PROTECT, subsystem=M.SUB_SERVER)
+            return
+        token = secrets.token_hex(16).upper()
+        self.send(Message([("token", token), ("confirm", "srv-tok"), ("serverAddress", self.engine.address),
+                           ("func", "client-Crypto")]))
+        reply = yield "srv-tok"
+        answer = reply.text("token", "")
+        daddr = reply.text("daddr")
+
+        def expected(secret):
+            h = md5hex(token + secret)
+            if self.level >= ADDRESS_LEVEL and daddr:
+                h = md5hex(h + daddr)
+            return h
+
+        if self.level >= LOGIN_LEVEL:
+            if any(answer == expected(t) for t in self.depot.valid_tickets(self.user)):
+                return
+            if answer == expected(pw):
+                if security >= STRICT_SECURITY:
+                    fail(41, NOT_ALLOWED, generic=M.G_PROTECT, subsystem=M.SUB_SERVER)
+                return
+            if any(u == self.user for u, _ in self.depot.tickets.values()):
+                fail(42, EXPIRED, generic=M.G_PROTECT, subsystem=M.SUB_SERVER)
+        elif answer == expected(pw):
+            return
+        fail(43, NEED_PASSWORD, generic=M.G_PROTECT, subsystem=M.SUB_SERVER)
+
+    def prompt(self, text, confirm="srv-pw"):
+        self.send(Message([("data", text), ("noecho", ""), ("confirm", confirm), ("func", "client-Prompt")]))
+        reply = yield confirm
+        return reply.text("data", "")
+
+    def options(self, flags, valued=""):
+        """Splits the arguments: (dict of flags, rest); valued flags take the next word."""
+        opts = {}
+        rest = []
+        it = iter(self.args)
+        for a in it:
+            if a.startswith("-") and len(a) > 1 and not rest:
+                f = a[1]
+                if f in valued:
+                    v = a[2:] or next(it, None)
+                    if v is None:
+                        usage("%s: -%s needs a value" % (self.name, f))
+                    opts[f] = v
+                elif f in flags:
+                    opts[f] = a[2:] or True
+                else:
+                    usage("%s: unknown flag %s" % (self.name, a))
+            else:
+                rest.append(a)
+        return opts, rest
+
+    # --- workspace and paths -------------------------------------------------------
+
+    def workspace(self):
+        ws = self.depot.clients.get(self.client)
+        if ws is None:
+            fail(50, "Client '%client%' unknown - use 'client' command to create it.", generic=M.G_CONTEXT,
+                 client=self.client)
+        return ws
+
+    def to_depot(self, path, ws=None):
+        """A depot-syntax path or pattern for an argument, or None (not in view)."""
+        if path.startswith("//") and any(part in (".", "..") for part in path[2:].split("/")):
+            fail(62, "%path% - a depot path can't hold '.' or '..'.", generic=M.G_USAGE, path=path)
+        if path.startswith("//"):
+            head = path[2:].split("/", 1)[0]
+            if head == self.client and head not in self.depot.depots:
+                return (ws or self.workspace()).view.to_depot(path)
+            return path
+        ws = ws or self.workspace()
+        local = posixpath.normpath(path if path.startswith("/") else posixpath.join(self.cwd, path))
+        if path.endswith("/...") and not local.endswith("..."):
+            local += "/..."
+        cp = ws.local_to_client(local)
+        return ws.view.to_depot(cp) if cp else None
+
+    def file_args(self, args, default_all=True, ws=None):
+        """(argument, depot pattern or None, rev spec) for each argument."""
+        if not args and default_all:
+            args = ["//%s/..." % self.client] if (ws or self.client in self.depot.clients) else ["//..."]
+        out = []
+        for a in args:
+            path, spec = split_rev(a)
+            out.append((a, self.to_depot(path, ws) if path else "//%s/..." % self.client, spec))
+        return out
+
+    def rev_at(self, path, spec, ws=None):
+        """The revision a spec names (None: no revision), or the head."""
+        d = self.depot
+        if not spec or spec in ("#head", "@now"):
+            return d.head(path)
+        if spec in ("#none", "#0"):
+            return None
+        if spec == "#have":
+            n = (ws or self.workspace()).have.get(path, 0)
+            return d.rev(path, n) if n else None
+        if spec.startswith("#"):
+            try:
+                return d.rev(path, int(spec[1:]))
+            except ValueError:
+                fail(60, "Invalid revision number '%rev%'.", generic=M.G_USAGE, rev=spec[1:])
+        if spec.startswith("@"):
+            name = spec[1:]
+            if name.isdigit():
+                return d.head(path, at_change=int(name))
+            if name in d.labels:
+                n = d.labels[name]["_revs"].get(path)
+                return d.rev(path, n) if n else None
+            if name in d.clients:
+                n = d.clients[name].have.get(path, 0)
+                return d.rev(path, n) if n else None
+            fail(61, "Invalid changelist/client/label/date '@%name%'.", generic=M.G_USAGE, name=name)
+        fail(60, "Invalid revision number '%rev%'.", generic=M.G_USAGE, rev=spec)
+
+    def no_such(self, arg):
+        self.warn(10, "%path% - no such file(s).", path=arg)
+
+    def not_in_view(self, arg):
+        self.warn(11, "%path% - file(s) not in client view.", path=arg)
+
+    def matches(self, path, pattern):
+        return path_matches(path, pattern, self.depot.nocase)
+
+    def mapped(self, ws, pattern):
+        return [p for p in self.depot.match(pattern) if ws.client_path(p)]
+
+    def change_label(self, number):
+        return "default change" if number == 0 else "change %d" % number
+
+    def transfer(self, ws, rev, local, handle):
+        """client-OpenFile/WriteFile/CloseFile and an Ack; yields for the answer."""
+        opened = [("path", local), ("handle", handle), ("type", wire_type(rev.type, ws.line_end)),
+                  ("perms", "rw" if "allwrite" in ws.options.split() else "ro"), ("time", str(rev.time))]
+        if self.level >= DIGEST_LEVEL:
+            opened.append(("digest", rev.digest))
+        self.send(Message(opened + [("func", "client-OpenFile")]))
+        for i in range(0, len(rev.content), BLOCK):
+            self.send(Message([("handle", handle), ("data", rev.content[i:i + BLOCK]),
+                               ("func", "client-WriteFile")]))
+        self.send(Message([("handle", handle), ("commit", ""), ("func", "client-CloseFile")]))
+        self.send(Message([("handle", handle), ("confirm", "srv-ack"), ("decline", "srv-nak"),
+                           ("func", "client-Ack")]))
+        reply = yield ("srv-ack", "srv-nak")
+        return reply.func == "srv-ack"
+
+    def receive_file(self, ws, path, local, ftype, handle):
+        """client-SendFile; yields for its pieces; returns the content or None."""
+        self.send(Message([("path", local), ("handle", handle), ("open", "srv-open"), ("write", "srv-blk"),
+                           ("confirm", "srv-ok"), ("decline", "srv-bad"), ("type", wire_type(ftype)),
+                           ("perms", "ro"), ("func", "client-SendFile")]))
+        yield "srv-open"
+        data = bytearray()
+        while True:
+            m = yield ("srv-blk", "srv-ok", "srv-bad")
+            if m.func == "srv-blk":
+                data += m.get("data", b"")
+                continue
+            if m.func == "srv-bad":
+                return None
+            digest = m.text("digest")
+            if digest and digest.upper() != md5hex(bytes(data)):
+                fail(70, "%depotFile% corrupted during transfer %clientDigest% vs %serverDigest%",
+                     generic=M.G_FAULT, depotFile=path, clientDigest=digest, serverDigest=md5hex(bytes(data)))
+            return bytes(data)
+
+
+# --- server information and users ---------------------------------------------------
+
+def c_info(cmd):
+    ws = cmd.depot.clients.get(cmd.client)
+    peer = cmd.msg.text("host", "") or "localhost"
+    p = cmd.proto
+    lines = [("userName", "User name", cmd.user), ("clientName", "Client name", cmd.client or "*unknown*"),
+             ("clientHost", "Client host", peer)]
+    if ws:
+        lines.append(("clientRoot", "Client root", ws.root))
+    else:
+        lines.append((None, "Client unknown.", None))
+    lines += [("clientCwd", "Current directory", cmd.cwd), ("clientAddress", "Client address", "127.0.0.1"),
+              ("serverAddress", "Server address", cmd.engine.address),
+              ("serverRoot", "Server root", "/srv/tessaryn"),
+              ("serverDate", "Server date", fmt_datetime(cmd.depot.clock) + " +0000 UTC"),
+              ("serverUptime", "Server uptime", "00:00:01"),
+              ("serverVersion", "Server version", "TSRV/LINUX/%d.0/1 (test server)" % cmd.level),
+              ("serverLicense", "Server license", "none"),
+              ("caseHandling", "Case Handling", "insensitive" if p.nocase else "sensitive")]
+    if p.unicode:
+        lines.append(("unicode", "Unicode", "enabled"))
+    if cmd.tagged:
+        cmd.record({tag: value for tag, _, value in lines if tag})
+        return
+    for i, (_, key, value) in enumerate(lines):
+        if value is None:
+            cmd.info(200, key)
+        else:
+            cmd.info(201, "%key%: %value%", key=key, value=value)
+
+
+def c_login(cmd):
+    opts, rest = cmd.options("asp")
+    user = rest[0] if rest else cmd.user
+    if "s" in opts:
+        if cmd.depot.valid_tickets(user):
+            cmd.info(210, "User %user% ticket expires in 12 hours 0 minutes.", user=user)
+        else:
+            fail(42, EXPIRED, generic=M.G_PROTECT, subsystem=M.SUB_SERVER)
+        return
+    pw = cmd.depot.password_digest(user)
+    if pw is None:
+        fail(211, "'login' not necessary, no password set for this user.", generic=M.G_CONTEXT)
+    answer = yield from cmd.prompt("Enter password: ")
+    if answer.upper() != pw:
+        fail(212, "Password invalid.", generic=M.G_PROTECT)
+    ticket = cmd.depot.issue_ticket(user)
+    setpw = [("data", ticket), ("data2", "login"), ("serverAddress", cmd.engine.address), ("user", user)]
+    if "p" in opts:
+        setpw.append(("output", ""))
+    cmd.send(Message(setpw + [("func", "client-SetPassword")]))
+    cmd.info(213, "User %user% logged in.", user=user)
+
+
+def c_logout(cmd):
+    opts, rest = cmd.options("a")
+    user = rest[0] if rest else cmd.user
+    cmd.depot.drop_tickets(user)
+    cmd.send(Message([("data", ""), ("data2", "logout"), ("serverAddress", cmd.engine.address), ("user", user),
+                      ("func", "client-SetPassword")]))
+    cmd.info(214, "User %user% logged out.", user=user)
+
+
+def c_passwd(cmd):
+    _, rest = cmd.options("")
+    user = rest[0] if rest else cmd.user
+    old = cmd.depot.password_digest(user)
+    if old is not None:
+        given = yield from cmd.prompt("Enter old password: ")
+        if given.upper() != old:
+            fail(220, "Password invalid.", generic=M.G_PROTECT)
+    new = yield from cmd.prompt("Enter new password: ")
+    again = yield from cmd.prompt("Re-enter new password: ")
+    if new != again:
+        fail(221, "Passwords don't match.", generic=M.G_USAGE)
+    if new.upper() == md5hex(""):
+        new = ""
+    cmd.depot.set_password(user, new.upper() if new else None)
+    cmd.depot.drop_tickets(user)
+    if cmd.level < LOGIN_LEVEL:
+        cmd.send(Message([("data", new.upper()), ("user", user), ("func", "client-SetPassword")]))
+    cmd.info(222, "Password updated." if new else "Password deleted.")
+
+
+# --- forms ------------------------------------------------------------------------------
+
+def spec_store(kind):
+    return {"client": "clients", "user": "users", "label": "labels", "branch": "branches", "job": "jobs"}[kind]
+
+
+def spec_fields(cmd, kind, name):
+    d = cmd.depot
+    if kind == "client":
+        ws = d.clients.get(name)
+        if ws:
+            return ws.form(), True
+        return Workspace(name, owner=cmd.user, root=posixpath.join("/tmp", name), when=d.clock).form(), False
+    store = getattr(d, spec_store(kind))
+    if name in store:
+        return {k: v for k, v in store[name].items() if not k.startswith("_")}, True
+    if kind == "user":
+        return {"User": name, "Email": "%s@example.test" % name, "FullName": name}, False
+    if kind == "job":
+        return {"Job": name, "Status": "open", "User": cmd.user, "Date": fmt_datetime(d.clock),
+                "Description": "<enter description here>"}, False
+    when = fmt_datetime(d.clock)
+    key = kind.capitalize()
+    return {key: name, "Update": when, "Access": when, "Owner": cmd.user, "Description": "Created by %s." % cmd.user,
+            "Options": "unlocked", "View": ["//depot/..." if kind == "label" else "//depot/... //depot/copy/..."]}, False
+
+
+def spec_output(cmd, kind, fields):
+    text = forms.render(kind, fields)
+    if cmd.tagged:
+        rec = {k: v for k, v in fields.items() if not isinstance(v, list)}
+        for k, v in fields.items():
+            if isinstance(v, list):
+                rec.update(("%s%d" % (k, i), x) for i, x in enumerate(v))
+        rec["specdef"] = forms.SPECDEFS[kind]
+        cmd.record(rec)
+    else:
+        cmd.say(M.info(300, "%data%", data=text), extra=[("specdef", forms.SPECDEFS[kind])])
+
+
+def read_form(cmd, kind):
+    cmd.send(Message([("confirm", "srv-form"), ("func", "client-InputData")]))
+    reply = yield "srv-form"
+    try:
+        return forms.parse(kind, reply.get("data", b""))
+    except forms.FormError as e:
+        fail(301, "%text%", generic=M.G_USAGE, text=str(e))
+
+
+def spec_command(kind):
+    def run(cmd):
+        opts, rest = cmd.options("oidft", "t")
+        d = cmd.depot
+        name = rest[0] if rest else {"client": cmd.client, "user": cmd.user}.get(kind)
+        if kind == "job" and not name:
+            name = "job%06d" % (len(d.jobs) + 1)
+        if not name:
+            usage("%s [ -o | -i | -d ] name" % kind)
+        label = kind.capitalize()
+        if "d" in opts:
+            store = getattr(d, spec_store(kind))
+            if name not in store:
+                fail(302, "%kind% '%name%' doesn't exist.", generic=M.G_UNKNOWN, kind=label, name=name)
+            if kind == "client" and store[name].opened:
+                fail(303, "Client '%name%' has files opened; use -f to force delete.", generic=M.G_NOTYET,
+                     name=name)
+            del store[name]
+            cmd.info(304, "%kind% %name% deleted.", kind=label, name=name)
+            return
+        if "i" in opts:
+            fields = yield from read_form(cmd, kind)
+            name = fields.get(label, name) or name
+            store_spec(cmd, kind, name, fields)
+            cmd.info(305, "%kind% %name% saved.", kind=label, name=name)
+            return
+        fields, _ = spec_fields(cmd, kind, name)
+        spec_output(cmd, kind, fields)
+    return run
+
+
+def store_spec(cmd, kind, name, fields):
+    d = cmd.depot
+    if kind == "client":
+        ws = d.clients.get(name) or Workspace(name, owner=cmd.user, nocase=d.nocase, when=d.now())
+        ws.owner = fields.get("Owner", ws.owner)
+        ws.host = fields.get("Host", ws.host)
+        ws.desc = fields.get("Description", ws.desc)
+        ws.root = fields.get("Root", ws.root)
+        ws.options = fields.get("Options", ws.options)
+        ws.submit_options = fields.get("SubmitOptions", ws.submit_options)
+        ws.line_end = fields.get("LineEnd", ws.line_end)
+        try:
+            ws.set_view(fields.get("View", ws.view.text_lines()))
+        except DepotError as e:
+            fail(306, "Error in client specification.\n%text%", generic=M.G_USAGE, text=str(e))
+        d.clients[name] = ws
+        return
+    if kind == "user":
+        pw = d.password_digest(name)
+        d.add_user(name, email=fields.get("Email"), full_name=fields.get("FullName"), when=d.now())
+        d.users[name]["_pw"] = pw
+        return
+    store = getattr(d, spec_store(kind))
+    keep = store.get(name, {}).get("_revs", {})
+    item = dict(spec_fields(cmd, kind, name)[0])
+    item.update(fields)
+    item[kind.capitalize()] = name
+    if kind == "label":
+        item["_revs"] = keep
+    store[name] = item
+
+
+def list_command(kind):
+    def run(cmd):
+        d = cmd.depot
+        if kind == "clients":
+            for ws in sorted(d.clients.values(), key=lambda w: w.name):
+                if cmd.tagged:
+                    cmd.record({"client": ws.name, "Owner": ws.owner, "Root": ws.root, "Host": ws.host,
+                                "Update": str(ws.time), "Description": ws.desc})
+                else:
+                    cmd.info(310, "Client %client% %date% root %root% '%desc%'", client=ws.name,
+                             date=fmt_date(ws.time), root=ws.root, desc=ws.desc.split("\n")[0])
+        elif kind == "users":
+            for name in sorted(d.users):
+                u = d.users[name]
+                if cmd.tagged:
+                    cmd.record({"User": name, "Email": u["Email"], "FullName": u["FullName"],
+                                "Update": u["Update"], "Access": u["Access"]})
+                else:
+                    cmd.info(311, "%user% <%email%> (%name%) accessed %date%", user=name, email=u["Email"],
+                             name=u["FullName"], date=u["Access"][:10])
+        elif kind == "jobs":
+            for name in sorted(d.jobs):
+                j = d.jobs[name]
+                if cmd.tagged:
+                    cmd.record(dict(j))
+                else:
+                    cmd.info(312, "%job% on %date% by %user% *%status%* '%desc%'", job=name, date=j["Date"][:10],
+                             user=j["User"], status=j["Status"], desc=j["Description"].split("\n")[0])
+        else:
+            store = d.labels if kind == "labels" else d.branches
+            key = "Label" if kind == "labels" else "Branch"
+            for name in sorted(store):
+                item = store[name]
+                if cmd.tagged:
+                    cmd.record({key.lower(): name, "Owner": item["Owner"], "Update": item["Update"],
+                                "Options": item["Options"], "Description": item["Description"]})
+                else:
+                    cmd.info(313, "%kind% %name% %date% '%desc%'", kind=key, name=name, date=item["Update"][:10],
+                             desc=item["Description"].split("\n")[0])
+    return run
+
+
+# --- depot listings ------------------------------------------------------------------------
+
+def c_depots(cmd):
+    for name, dep in sorted(cmd.depot.depots.items()):
+        if cmd.tagged:
+            cmd.record({"name": name, "time": str(dep["time"]), "type": dep["type"], "map": dep["map"],
+                        "desc": dep["desc"]})
+        else:
+            cmd.info(400, "Depot %depot% %date% %type% %map% '%desc%'", depot=name, date=fmt_date(dep["time"]),
+                     type=dep["type"], map=dep["map"], desc=dep["desc"])
+
+
+def c_dirs(cmd):
+    _, rest = cmd.options("CDHs", "")
+    if not rest:
+        usage("dirs [ -C -D -H ] dir[revRange]...")
+    for arg in rest:
+        path, _ = split_rev(arg)
+        pattern = cmd.to_depot(path)
+        found = cmd.depot.dirs(pattern) if pattern else []
+        live = [d for d in found if any(not revs[-1].deleted for p, revs in cmd.depot.files.items()
+                                        if p.startswith(d + "/"))]
+        if not live:
+            cmd.warn(401, "%dir% - no such file(s).", dir=arg)
+        for d in live:
+            if cmd.tagged:
+                cmd.record({"dir": d})
+            else:
+                cmd.info(402, "%dir%", dir=d)
+
+
+def head_fields(rev):
+    return {"depotFile": rev.depot_file, "rev": str(rev.rev), "change": str(rev.change), "action": rev.action,
+            "type": rev.type, "time": str(rev.time)}
+
+
+def c_files(cmd):
+    opts, rest = cmd.options("aAm", "m")
+    limit = int(opts["m"]) if "m" in opts else None
+    if not rest:
+        usage("files [ -a ] [ -m max ] file[revRange] ...")
+    shown = 0
+    for arg, pattern, spec in cmd.file_args(rest, default_all=False):
+        revs = [cmd.rev_at(p, spec) for p in (cmd.depot.match(pattern) if pattern else [])]
+        revs = [r for r in revs if r and (r.rev == 1 or not r.deleted or "a" in opts or r.deleted)]
+        if not revs:
+            cmd.no_such(arg)
+        for r in revs:
+            if limit is not None and shown >= limit:
+                return
+            shown += 1
+            if cmd.tagged:
+                cmd.record(head_fields(r))
+            else:
+                cmd.info(410, "%depotFile%#%rev% - %action% change %change% (%type%)", **head_fields(r))
+
+
+def c_changes(cmd):
+    opts, rest = cmd.options("lLmsuct", "msuc")
+    d = cmd.depot
+    changes = sorted(d.changes.values(), key=lambda c: -c.number)
+    if "s" in opts:
+        changes = [c for c in changes if c.status == opts["s"]]
+    if "u" in opts:
+        changes = [c for c in changes if c.user == opts["u"]]
+    if "c" in opts:
+        changes = [c for c in changes if c.client == opts["c"]]
+    if rest:
+        wanted = set()
+        for arg, pattern, spec in cmd.file_args(rest, default_all=False):
+            for p in d.match(pattern) if pattern else []:
+                wanted.update(r.change for r in d.files[p])
+        changes = [c for c in changes if c.number in wanted]
+    if "m" in opts:
+        changes = changes[:int(opts["m"])]
+    for c in changes:
+        desc = c.desc if "l" in opts or "L" in opts else c.desc.split("\n")[0][:31]
+        if cmd.tagged:
+            cmd.record({"change": str(c.number), "time": str(c.time), "user": c.user, "client": c.client,
+                        "status": c.status, "desc": desc})
+        else:
+            cmd.info(420, "Change %change% on %date% by %user%@%client%%pending% '%desc%'", change=c.number,
+                     date=fmt_date(c.time), user=c.user, client=c.client,
+                     pending=" *pending*" if c.status == "pending" else "", desc=desc)
+
+
+def opened_files(cmd, change):
+    return [(ws, o) for ws in cmd.depot.clients.values() for o in ws.opened.values() if o.change == change]
+
+
+def c_describe(cmd):
+    opts, rest = cmd.options("sdS", "d")
+    if not rest:
+        usage("describe [ -s -S ] changelist# ...")
+    for arg in rest:
+        c = cmd.depot.changes.get(int(arg)) if arg.isdigit() else None
+        if c is None:
+            fail(430, "%change% - no such changelist.", generic=M.G_UNKNOWN, change=arg)
+        if c.status == "submitted":
+            files = [(cmd.depot.rev(p, n), None) for p, n in c.files]
+        else:
+            files = [(None, o) for _, o in opened_files(cmd, c.number)]
+        if cmd.tagged:
+            rec = {"change": str(c.number), "user": c.user, "client": c.client, "time": str(c.time),
+                   "desc": c.desc, "status": c.status}
+            for i, (r, o) in enumerate(files):
+                rec["depotFile%d" % i] = r.depot_file if r else o.depot_file
+                rec["action%d" % i] = r.action if r else o.action
+                rec["type%d" % i] = r.type if r else o.type
+                rec["rev%d" % i] = str(r.rev if r else o.base_rev)
+                if r and "s" not in opts and "S" not in opts:
+                    rec["digest%d" % i] = r.digest
+            for i, job in enumerate(c.jobs):
+                rec["job%d" % i] = job
+            cmd.record(rec)
+            continue
+        cmd.info(431, "Change %change% by %user%@%client% on %date%%pending%", change=c.number, user=c.user,
+                 client=c.client, date=fmt_datetime(c.time), pending=" *pending*" if c.status == "pending" else "")
+        cmd.info(432, "%desc%", level=1, desc="\t" + c.desc.replace("\n", "\n\t"))
+        if c.jobs:
+            cmd.info(433, "Jobs fixed ...")
+            for job in c.jobs:
+                j = cmd.depot.jobs.get(job, {})
+                cmd.info(434, "%job% on %date% by %user% *%status%*", level=1, job=job,
+                         date=j.get("Date", "")[:10], user=j.get("User", ""), status=j.get("Status", ""))
+        cmd.info(435, "Affected files ..." if c.status == "submitted" else "Shelved files ...")
+        for r, o in files:
+            if r:
+                cmd.info(436, "... %depotFile%#%rev% %action%", level=1, depotFile=r.depot_file, rev=r.rev,
+                         action=r.action)
+            else:
+                cmd.info(436, "... %depotFile%#%rev% %action%", level=1, depotFile=o.depot_file,
+                         rev=o.base_rev or 1, action=o.action)
+        if c.status == "submitted" and "s" not in opts and "S" not in opts:
+            cmd.info(437, "Differences ...")
+            for r, _ in files:
+                if r.action != "edit" or not is_text(r.type):
+                    continue
+                prev = cmd.depot.rev(r.depot_file, r.rev - 1)
+                cmd.info(438, "==== %depotFile%#%rev% (%type%) ====", level=1, depotFile=r.depot_file,
+                         rev=r.rev, type=r.type)
+                diff = difflib.unified_diff(prev.content.decode("utf-8", "replace").splitlines(),
+                                            r.content.decode("utf-8", "replace").splitlines(), lineterm="", n=0)
+                text = "\n".join(list(diff)[2:])
+                if text:
+                    cmd.info(439, "%diff%", level=1, diff=text)
+
+
+def fstat_record(cmd, ws, path, opts):
+    d = cmd.depot
+    head = d.head(path)
+    o = ws.opened.get(path) if ws else None
+    rec = {"depotFile": path}
+    if ws and ws.client_path(path):
+        rec["clientFile"] = ws.local_path(path)
+        rec["isMapped"] = ""
+    if head:
+        rec.update(headAction=head.action, headType=head.type, headTime=str(head.time), headRev=str(head.rev),
+                   headChange=str(head.change), headModTime=str(head.time))
+        if "l" in opts.get("O", "") and not head.deleted:
+            rec.update(fileSize=str(len(head.content)), digest=head.digest)
+    if ws and ws.have.get(path):
+        rec["haveRev"] = str(ws.have[path])
+    if o:
+        rec.update(action=o.action, change="default" if o.change == 0 else str(o.change), type=o.type,
+                   actionOwner=ws.owner or cmd.user)
+        if o.resolve_from:
+            rec["unresolved"] = ""
+        elif o.resolved:
+            rec["resolved"] = ""
+    others = [w.name for w in d.clients.values() if w is not ws and path in w.opened]
+    for i, name in enumerate(others):
+        rec["otherOpen%d" % i] = "%s@%s" % (d.clients[name].owner, name)
+        rec["otherAction%d" % i] = d.clients[name].opened[path].action
+    if others:
+        rec["otherOpen"] = str(len(others))
+    return rec
+
+
+def c_fstat(cmd):
+    opts, rest = cmd.options("OReCcmsP", "OReCcm")
+    if "C" in opts and opts["C"] is not True:
+        rest.insert(0, opts.pop("C"))
+        opts["C"] = True
+    ws = cmd.depot.clients.get(cmd.client)
+    if not rest:
+        usage("fstat [ -Ol -Ro -e change -C -m max ] file[rev]...")
+    opened_only = opts.get("R") == "o"
+    limit = int(opts["m"]) if "m" in opts else None
+    shown = 0
+    for arg, pattern, spec in cmd.file_args(rest, default_all=False, ws=ws):
+        if pattern is None:
+            cmd.not_in_view(arg)
+            continue
+        paths = cmd.depot.match(pattern)
+        if ws:
+            paths += [p for p in ws.opened if p not in paths and cmd.matches(p, pattern)]
+        if opened_only:
+            paths = [p for p in paths if ws and p in ws.opened]
+            if "e" in opts:
+                want = 0 if opts["e"] == "default" else int(opts["e"])
+                paths = [p for p in paths if ws.opened[p].change == want]
+        if "C" in opts and ws:
+            paths = [p for p in paths if ws.client_path(p)]
+        if not paths:
+            if opened_only:
+                cmd.warn(12, "%path% - file(s) not opened on this client.", path=arg)
+            elif "C" in opts and cmd.depot.match(pattern):
+                cmd.not_in_view(arg)
+            else:
+                cmd.no_such(arg)
+            continue
+        for p in sorted(paths):
+            if limit is not None and shown >= limit:
+                return
+            shown += 1
+            rec = fstat_record(cmd, ws, p, opts)
+            if cmd.tagged:
+                cmd.record(rec)
+            else:
+                for k, v in rec.items():
+                    cmd.info(440, "... %name% %value%", level=1, name=k, value=v)
+
+
+def c_opened(cmd):
+    opts, rest = cmd.options("ac", "c")
+    clients = list(cmd.depot.clients.values()) if "a" in opts else [cmd.workspace()]
+    found = False
+    for ws in clients:
+        for path in sorted(ws.opened):
+            o = ws.opened[path]
+            if "c" in opts and str(o.change if o.change else "default") != opts["c"]:
+                continue
+            if rest and not any(p and cmd.matches(path, p) for _, p, _ in cmd.file_args(rest, ws=ws)):
+                continue
+            found = True
+            rev = o.base_rev or (1 if o.action == "add" else 0)
+            if cmd.tagged:
+                cmd.record({"depotFile": path, "clientFile": ws.client_path(path), "rev": str(rev),
+                            "haveRev": str(ws.have.get(path, 0)), "action": o.action,
+                            "change": "default" if o.change == 0 else str(o.change), "type": o.type,
+                            "user": ws.owner or cmd.user, "client": ws.name})
+            else:
+                who = {"user": ws.owner, "client": ws.name} if "a" in opts else {}
+                cmd.info(450, "%depotFile%#%rev% - %action% %change% (%type%)[ by %user%@%client%]",
+                         depotFile=path, rev=rev, action=o.action, change=cmd.change_label(o.change), type=o.type,
+                         **who)
+    if not found:
+        cmd.warn(451, "File(s) not opened on this client.")
+
+
+def c_have(cmd):
+    ws = cmd.workspace()
+    found = False
+    for arg, pattern, spec in cmd.file_args(cmd.args, ws=ws):
+        for p in cmd.depot.match(pattern) if pattern else []:
+            if ws.have.get(p):
+                found = True
+                cmd.info(455, "%depotFile%#%rev% - %localPath%", depotFile=p, rev=ws.have[p],
+                         localPath=ws.local_path(p))
+    if not found:
+        cmd.warn(456, "File(s) not on client.")
+
+
+def c_print(cmd):
+    opts, rest = cmd.options("oaq", "o")
+    if not rest:
+        usage("print [ -o localFile -q ] file[revRange]...")
+    for arg, pattern, spec in cmd.file_args(rest, default_all=False):
+        revs = [r for r in (cmd.rev_at(p, spec) for p in (cmd.depot.match(pattern) if pattern else []))
+                if r and not r.deleted]
+        if not revs:
+            cmd.no_such(arg)
+        for r in revs:
+            if "q" not in opts:
+                if cmd.tagged:
+                    rec = head_fields(r)
+                    rec["fileSize"] = str(len(r.content))
+                    cmd.record(rec)
+                else:
+                    cmd.info(460, "%depotFile%#%rev% - %action% change %change% (%type%)", **head_fields(r))
+            if "o" in opts:
+                ws = Workspace("print")
+                ok = yield from cmd.transfer(ws, r, opts["o"], "print")
+                if not ok:
+                    cmd.warn(461, "%path% - can't write the copy.", path=opts["o"])
+                continue
+            func = "client-OutputText" if is_text(r.type) else "client-OutputBinary"
+            for i in range(0, len(r.content), BLOCK):
+                cmd.send(Message([("data", r.content[i:i + BLOCK]), ("func", func)]))
+            cmd.send(Message([("data", b""), ("func", func)]))
+
+
+# --- sync ---------------------------------------------------------------------------------
+
+def c_sync(cmd):
+    opts, rest = cmd.options("fnkq")
+    ws = cmd.workspace()
+    preview = "n" in opts
+    for arg, pattern, spec in cmd.file_args(rest, ws=ws):
+        if pattern is None:
+            cmd.not_in_view(arg)
+            continue
+        paths = cmd.mapped(ws, pattern)
+        if not paths:
+            if cmd.depot.match(pattern):
+                cmd.not_in_view(arg)
+            else:
+                cmd.no_such(arg)
+            continue
+        changed = False
+        for p in paths:
+            target = cmd.rev_at(p, spec, ws)
+            have = ws.have.get(p, 0)
+            local = ws.local_path(p)
+            o = ws.opened.get(p)
+            if target is not None and target.deleted:
+                target = None
+            if o:
+                if target and target.rev > have and o.action == "edit":
+                    changed = True
+                    cmd.info(500, "%depotFile%#%rev% - is opened for edit - not changing %localPath%",
+                             depotFile=p, rev=target.rev, localPath=local)
+                    if not preview:
+                        o.resolve_from = (have, target.rev)
+                        ws.have[p] = target.rev
+                        cmd.info(501, "... %depotFile% - must resolve #%rev% before submitting", level=1,
+                                 depotFile=p, rev=target.rev)
+                elif target and target.rev != have:
+                    changed = True
+                    cmd.info(502, "%depotFile% - is opened for %action% and can't be replaced", depotFile=p,
+                             action=o.action)
+                continue
+            if target is None:
+                if have:
+                    changed = True
+                    cmd.info(503, "%depotFile%#%rev% - deleted as %localPath%", depotFile=p,
+                             rev="none" if not spec or spec in ("#none", "#0") else spec.lstrip("#@"),
+                             localPath=local)
+                    if not preview:
+                        cmd.send(Message([("path", local), ("rmdir", ""), ("func", "client-DeleteFile")]))
+                        del ws.have[p]
+                continue
+            if target.rev == have and "f" not in opts:
+                continue
+            changed = True
+            fmt = ("%depotFile%#%rev% - added as %localPath%" if not have else
+                   "%depotFile%#%rev% - refreshing %localPath%" if target.rev == have else
+                   "%depotFile%#%rev% - updating %localPath%")
+            cmd.info(504, fmt, depotFile=p, rev=target.rev, localPath=local)
+            if preview or "k" in opts:
+                if "k" in opts and not preview:
+                    ws.have[p] = target.rev
+                continue
+            ok = yield from cmd.transfer(ws, target, local, "sync")
+            if ok:
+                ws.have[p] = target.rev
+        if not changed:
+            cmd.warn(505, "%path% - file(s) up-to-date.", path=arg)
+
+
+# --- opening files ---------------------------------------------------------------------------
+
+def target_change(cmd, opts):
+    if "c" not in opts or opts["c"] == "default":
+        return 0
+    n = int(opts["c"]) if opts["c"].isdigit() else -1
+    c = cmd.depot.changes.get(n)
+    if c is None or c.status != "pending":
+        fail(510, "Change %change% unknown.", generic=M.G_UNKNOWN, change=opts["c"])
+    return n
+
+
+def open_command(action):
+    def run(cmd):
+        opts, rest = cmd.options("ctfn", "ct")
+        ws = cmd.workspace()
+        if not rest:
+            usage("%s [ -c changelist# ] [ -t type ] files..." % action)
+        change = target_change(cmd, opts)
+        for arg, pattern, spec in cmd.file_args(rest, ws=ws):
+            if pattern is None:
+                cmd.not_in_view(arg)
+                continue
+            paths = [pattern] if action == "add" and not has_wildcard(pattern) else cmd.mapped(ws, pattern)
+            if not paths:
+                cmd.no_such(arg)
+            for p in paths:
+                if not ws.client_path(p):
+                    cmd.not_in_view(arg)
+                    continue
+                head = cmd.depot.head(p)
+                o = ws.opened.get(p)
+                if o:
+                    if o.action == action:
+                        cmd.info(511, "%depotFile%#%rev% - currently opened for %action%", depotFile=p,
+                                 rev=o.base_rev or 1, action=action)
+                    else:
+                        cmd.warn(512, "%depotFile% - can't %action% (already opened for %other%)", depotFile=p,
+                                 action=action, other=o.action)
+                    continue
+                if action == "add":
+                    if head and not head.deleted:
+                        cmd.warn(513, "%depotFile% - can't add existing file", depotFile=p)
+                        continue
+                    rev = head.rev + 1 if head else 1
+                    ftype = opts.get("t", "text")
+                elif head is None or head.deleted:
+                    cmd.warn(514, "%depotFile% - file(s) not on client.", depotFile=p)
+                    continue
+                elif not ws.have.get(p):
+                    cmd.warn(514, "%depotFile% - file(s) not on client.", depotFile=p)
+                    continue
+                else:
+                    rev = ws.have[p]
+                    ftype = opts.get("t", head.type)
+                if "n" not in opts:
+                    ws.opened[p] = Opened(p, action, change, ftype, rev if action != "add" else 0)
+                    if action == "edit":
+                        cmd.send(Message([("path", ws.local_path(p)), ("perms", "rw"),
+                                          ("func", "client-ChmodFile")]))
+                    elif action == "delete":
+                        cmd.send(Message([("path", ws.local_path(p)), ("rmdir", ""), ("func", "client-DeleteFile")]))
+                cmd.info(515, "%depotFile%#%rev% - opened for %action%", depotFile=p, rev=rev, action=action)
+    return run
+
+
+def c_revert(cmd):
+    opts, rest = cmd.options("anc", "c")
+    ws = cmd.workspace()
+    if not rest:
+        usage("revert [ -a -n -c changelist# ] files...")
+    found = False
+    for arg, pattern, spec in cmd.file_args(rest, ws=ws):
+        for p in sorted(ws.opened):
+            if pattern is None or not (p == pattern or (has_wildcard(pattern) and cmd.matches(p, pattern))):
+                continue
+            o = ws.opened[p]
+            found = True
+            if "n" in opts:
+                cmd.info(520, "%depotFile%#%rev% - was %action%, reverted", depotFile=p, rev=o.base_rev,
+                         action=o.action)
+                continue
+            del ws.opened[p]
+            local = ws.local_path(p)
+            if o.action == "add":
+                cmd.info(521, "%depotFile%#none - was add, abandoned", depotFile=p)
+                continue
+            rev = cmd.depot.rev(p, ws.have.get(p, o.base_rev))
+            cmd.info(522, "%depotFile%#%rev% - was %action%, reverted", depotFile=p, rev=rev.rev, action=o.action)
+            yield from cmd.transfer(ws, rev, local, "revert")
+    if not found:
+        cmd.warn(12, "%path% - file(s) not opened on this client.", path=" ".join(rest))
+
+
+# --- submit --------------------------------------------------------------------------------
+
+def c_change(cmd):
+    opts, rest = cmd.options("odif")
+    d = cmd.depot
+    ws = d.clients.get(cmd.client)
+    number = int(rest[0]) if rest and rest[0].isdigit() else None
+    if "d" in opts:
+        c = d.changes.get(number)
+        if c is None or c.status != "pending":
+            fail(530, "Change %change% unknown.", change=rest[0] if rest else "")
+        if opened_files(cmd, number):
+            fail(531, "Change %change% has %count% open file(s) associated with it and can't be deleted.",
+                 generic=M.G_NOTYET, change=number, count=len(opened_files(cmd, number)))
+        del d.changes[number]
+        cmd.info(532, "Change %change% deleted.", change=number)
+        return
+    if "i" in opts:
+        fields = yield from read_form(cmd, "change")
+        num = fields.get("Change", "new")
+        if num == "new":
+            c = d.new_change(cmd.user, cmd.client, fields.get("Description", ""))
+            move_files(cmd, ws, fields, c.number)
+            count = len(opened_files(cmd, c.number))
+            cmd.info(533, "Change %change% created[ with %count% open file(s)].", change=c.number,
+                     count=count or "")
+        else:
+            c = d.changes.get(int(num)) if num.isdigit() else None
+            if c is None:
+                fail(530, "Change %change% unknown.", change=num)
+            c.desc = fields.get("Description", c.desc)
+            c.jobs = fields.get("Jobs", c.jobs)
+            if c.status == "pending":
+                move_files(cmd, ws, fields, c.number)
+            cmd.info(534, "Change %change% updated.", change=c.number)
+        return
+    spec_output(cmd, "change", change_form(cmd, ws, number))
+
+
+def change_form(cmd, ws, number):
+    d = cmd.depot
+    if number is None:
+        files = [p for p, o in sorted(ws.opened.items()) if o.change == 0] if ws else []
+        return {"Change": "new", "Client": cmd.client, "User": cmd.user, "Status": "new",
+                "Description": "<enter description here>", "Files": ["%s\t# %s" % (p, ws.opened[p].action)
+                                                                    for p in files]}
+    c = d.changes.get(number)
+    if c is None:
+        fail(530, "Change %change% unknown.", change=number)
+    files = ([p for p, _ in c.files] if c.status == "submitted" else
+             [o.depot_file for _, o in opened_files(cmd, number)])
+    return {"Change": str(c.number), "Date": fmt_datetime(c.time), "Client": c.client, "User": c.user,
+            "Status": c.status, "Description": c.desc, "Jobs": list(c.jobs), "Files": files}
+
+
+def move_files(cmd, ws, fields, number):
+    """Files named by a change form go into that change."""
+    if ws is None:
+        return
+    for line in fields.get("Files", []):
+        path = line.split("#")[0].split("\t")[0].strip()
+        if path in ws.opened:
+            ws.opened[path].change = number
+
+
+def c_submit(cmd):
+    opts, rest = cmd.options("cdif", "cdf")
+    d = cmd.depot
+    ws = cmd.workspace()
+    if "c" in opts:
+        number = int(opts["c"]) if opts["c"].isdigit() else -1
+        change = d.changes.get(number)
+        if change is None or change.status != "pending":
+            fail(540, "Change %change% unknown.", change=opts["c"])
+        desc = change.desc
+    else:
+        number = 0
+        change = None
+        desc = opts.get("d")
+        if "i" in opts:
+            fields = yield from read_form(cmd, "change")
+            desc = fields.get("Description", "")
+            wanted = {line.split("#")[0].split("\t")[0].strip() for line in fields.get("Files", [])}
+            if fields.get("Files") is not None:
+                for p, o in ws.opened.items():
+                    if o.change == 0 and p not in wanted:
+                        o.change = -1     # left out of this submit; back to default below
+        if desc is None:
+            usage("submit [ -c changelist# | -d description | -i ] [ file ]")
+    files = sorted(p for p, o in ws.opened.items() if o.change == number)
+    if rest:
+        patterns = [p for _, p, _ in cmd.file_args(rest, ws=ws) if p]
+        files = [f for f in files if any(cmd.matches(f, p) for p in patterns)]
+    for o in ws.opened.values():
+        if o.change == -1:
+            o.change = 0
+    if not files:
+        fail(541, "No files to submit.", generic=M.G_EMPTY, severity=M.WARN)
+    pending = [p for p in files if ws.opened[p].resolve_from]
+    if pending:
+        for p in pending:
+            cmd.warn(542, "%depotFile% - must resolve #%rev% before submitting", depotFile=p,
+                     rev=ws.opened[p].resolve_from[1])
+        fail(543, "Merges still pending -- use 'resolve' to merge files.", generic=M.G_NOTYET)
+    if change is None:
+        change = d.new_change(cmd.user, cmd.client, desc)
+        for p in files:
+            ws.opened[p].change = change.number
+        cmd.info(544, "Change %change% created with %count% open file(s).", change=change.number,
+                 count=len(files))
+    cmd.info(545, "Submitting change %change%.", change=change.number)
+    cmd.info(546, "Locking %count% files ...", count=len(files))
+    contents = {}
+    for p in files:
+        o = ws.opened[p]
+        if o.action == "delete":
+            continue
+        data = yield from cmd.receive_file(ws, p, ws.local_path(p), o.type, "submit")
+        if data is None:
+            fail(547, "%localPath% - can't read the file for submitting.\nSubmit failed -- fix problems above "
+                 "then use 'qx submit -c %change%'.", generic=M.G_FAULT, localPath=ws.local_path(p),
+                 change=change.number)
+        contents[p] = data
+    when = d.now()
+    change.time = when
+    change.status = "submitted"
+    change.user = cmd.user
+    change.files = []
+    for p in files:
+        o = ws.opened.pop(p)
+        r = d.add_rev(p, o.action, o.type, change, contents.get(p, b""), cmd.user, ws.name, when)
+        if r.deleted:
+            ws.have.pop(p, None)
+        else:
+            ws.have[p] = r.rev
+        cmd.info(548, "%action% %depotFile%#%rev%", level=1, action=o.action, depotFile=p, rev=r.rev)
+    cmd.info(549, "Change %change% submitted.", change=change.number)
+
+
+# --- resolve ------------------------------------------------------------------------------
+
+def diff3_chunks(base, theirs, yours):
+    """Line chunks with the client-WriteMerge bits (1 base, 2 theirs, 4 yours, 8 result, 16 conflict)."""
+    def regions(other):
+        # Base line ranges the other side changed: (b1, b2, o1, o2).
+        sm = difflib.SequenceMatcher(None, base, other, autojunk=False)
+        return [(i1, i2, j1, j2) for tag, i1, i2, j1, j2 in sm.get_opcodes() if tag != "equal"]
+
+    def other_index(changes, i):
+        # Where base line i falls in the other file, outside a change.
+        shift = 0
+        for b1, b2, o1, o2 in changes:
+            if b2 <= i:
+                shift = (o2 - o1) - (b2 - b1) + shift
+        return i + shift
+
+    t_changes, y_changes = regions(theirs), regions(yours)
+    marks = sorted([(b1, b2, "t", o1, o2) for b1, b2, o1, o2 in t_changes] +
+                   [(b1, b2, "y", o1, o2) for b1, b2, o1, o2 in y_changes])
+    out = []
+    pos = 0
+    i = 0
+    while i < len(marks):
+        b1, b2 = marks[i][0], marks[i][1]
+        group = [marks[i]]
+        i += 1
+        while i < len(marks) and (marks[i][0] < b2 or (marks[i][0] == b2 == b1) or marks[i][0] == b1):
+            b2 = max(b2, marks[i][1])
+            group.append(marks[i])
+            i += 1
+        if b1 > pos:
+            out.append((15, base[pos:b1]))
+        t_lo, t_hi = other_index(t_changes, b1), other_index(t_changes, b2)
+        y_lo, y_hi = other_index(y_changes, b1), other_index(y_changes, b2)
+        for _, _, side, o1, o2 in group:
+            if side == "t":
+                t_lo, t_hi = min(t_lo, o1), max(t_hi, o2)
+            else:
+                y_lo, y_hi = min(y_lo, o1), max(y_hi, o2)
+        sides = {g[2] for g in group}
+        t_part, y_part, b_part = theirs[t_lo:t_hi], yours[y_lo:y_hi], base[b1:b2]
+        if sides == {"t"}:
+            out += [(1 | 4, b_part), (2 | 8, t_part)]
+        elif sides == {"y"}:
+            out += [(1 | 2, b_part), (4 | 8, y_part)]
+        elif t_part == y_part:
+            out += [(1, b_part), (2 | 4 | 8, t_part)]
+        else:
+            out += [(1 | 16, b_part), (2 | 16, t_part), (4 | 16, y_part)]
+        pos = b2
+    if pos < len(base):
+        out.append((15, base[pos:]))
+    return [(bits, lines) for bits, lines in out if lines]
+
+
+def c_resolve(cmd):
+    opts, rest = cmd.options("a:nfst", "")
+    ws = cmd.workspace()
+    auto = {"as": "safe", "af": "force", "am": "auto", "at": "theirs", "ay": "yours"}
+    mode = None
+    for a in cmd.args:
+        if a in auto:
+            mode = auto[a]
+    rest = [a for a in rest if a not in auto]
+    files = sorted(p for p, o in ws.opened.items() if o.resolve_from)
+    if rest:
+        patterns = [p for _, p, _ in cmd.file_args(rest, ws=ws) if p]
+        files = [f for f in files if any(cmd.matches(f, p) for p in patterns)]
+    if not files:
+        cmd.warn(560, "No file(s) to resolve.")
+        return
+    for p in files:
+        o = ws.opened[p]
+        base_n, their_n = o.resolve_from
+        local = ws.local_path(p)
+        cmd.info(561, "%localPath% - merging %depotFile%#%theirRev% using base %depotFile%#%baseRev%",
+                 localPath=local, depotFile=p, theirRev=their_n, baseRev=base_n)
+        if "n" in cmd.args:
+            continue
+        base = cmd.depot.rev(p, base_n) if base_n else None
+        theirs = cmd.depot.rev(p, their_n)
+        if mode in ("theirs", "yours"):
+            how = mode
+            if mode == "theirs":
+                yield from cmd.transfer(ws, theirs, local, "resolve")
+        else:
+            how = yield from merge3(cmd, ws, p, local, base, theirs, mode)
+            if how is None:
+                cmd.info(562, "%localPath% - resolve skipped.", localPath=local)
+                continue
+        o.resolve_from = None
+        o.resolved = how
+        o.base_rev = their_n
+        verb = {"merged": "merge from", "edit": "edit from", "theirs": "copy from", "yours": "ignored"}.get(how, how)
+        if how == "yours":
+            cmd.info(563, "%localPath% - ignored %depotFile%#%rev%", localPath=local, depotFile=p, rev=their_n)
+        else:
+            cmd.info(563, "%localPath% - %how% %depotFile%#%rev%", localPath=local, how=verb, depotFile=p,
+                     rev=their_n)
+
+
+def merge3(cmd, ws, path, local, base, theirs, mode):
+    """client-OpenMerge3/WriteMerge/CloseMerge; yields for the choice; returns mergeHow or None."""
+    yours_data = yield from cmd.receive_file(ws, path, local, theirs.type, "yours")
+    if yours_data is None:
+        fail(564, "%localPath% - can't read the workspace file.", generic=M.G_FAULT, localPath=local)
+    split = lambda b: b.decode("utf-8", "replace").splitlines(keepends=True)  # noqa: E731
+    chunks = diff3_chunks(split(base.content if base else b""), split(theirs.content), split(yours_data))
+    handle = "merge"
+    opened = [("path", local), ("handle", handle), ("type", wire_type(theirs.type, ws.line_end)),
+              ("baseName", "%s#%d" % (path, base.rev) if base else ""), ("theirName", "%s#%d" % (path, theirs.rev)),
+              ("yourName", local)]
+    if base is None:
+        opened.append(("noBase", ""))
+    if cmd.level >= MERGE_DIGEST_LEVEL:
+        opened.append(("digest", theirs.digest))
+    cmd.send(Message(opened + [("func", "client-OpenMerge3")]))
+    for bits, lines in chunks:
+        data = "".join(lines).encode("utf-8")
+        for i in range(0, max(len(data), 1), BLOCK):
+            cmd.send(Message([("handle", handle), ("data", data[i:i + BLOCK]), ("bits", str(bits)),
+                              ("func", "client-WriteMerge")]))
+    close = [("handle", handle), ("mergeConfirm", "srv-m"), ("mergeDecline", "srv-md"), ("mergePerms", "rw")]
+    if mode:
+        close.append(("mergeAuto", mode))
+    cmd.send(Message(close + [("func", "client-CloseMerge")]))
+    reply = yield ("srv-m", "srv-md")
+    if reply.func == "srv-md":
+        return None
+    return reply.text("mergeHow", "merged")
+
+
+def c_diff(cmd):
+    opts, rest = cmd.options("d", "d")
+    ws = cmd.workspace()
+    for arg, pattern, spec in cmd.file_args(rest, ws=ws):
+        for p in sorted(ws.opened):
+            if pattern is None or not (p == pattern or (has_wildcard(pattern) and cmd.matches(p, pattern))):
+                continue
+            r = cmd.rev_at(p, spec or "#have", ws)
+            if r is None:
+                continue
+            local = ws.local_path(p)
+            cmd.info(570, "==== %depotFile%#%rev% - %localPath% ====", depotFile=p, rev=r.rev, localPath=local)
+            m = [("path", local), ("handle", "diff"), ("type", wire_type(r.type, ws.line_end))]
+            if "d" in opts:
+                m.append(("diffFlags", opts["d"]))
+            cmd.send(Message(m + [("func", "client-OpenDiff")]))
+            for i in range(0, len(r.content), BLOCK):
+                cmd.send(Message([("handle", "diff"), ("data", r.content[i:i + BLOCK]), ("func", "client-WriteDiff")]))
+            cmd.send(Message([("handle", "diff"), ("func", "client-CloseDiff")]))
+    return
+    yield
+
+
+COMMANDS = {
+    "info": c_info, "login": c_login, "logout": c_logout, "passwd": c_passwd,
+    "client": spec_command("client"), "user": spec_command("user"), "label": spec_command("label"),
+    "branch": spec_command("branch"), "job": spec_command("job"), "change": c_change,
+    "clients": list_command("clients"), "users": list_command("users"), "labels": list_command("labels"),
+    "branches": list_command("branches"), "jobs": list_command("jobs"),
+    "depots": c_depots, "dirs": c_dirs, "files": c_files, "changes": c_changes, "describe": c_describe,
+    "fstat": c_fstat, "opened": c_opened, "have": c_have, "print": c_print, "sync": c_sync,
+    "add": open_command("add"), "edit": open_command("edit"), "delete": open_command("delete"),
+    "revert": c_revert, "submit": c_submit, "resolve": c_resolve, "diff": c_diff,
+}
+
+# Commands anyone may run without a password or ticket.
+NO_AUTH = {"info", "login", "logout"}
+
+
+def load_failures(entries):
+    """--fail CMD=SEVERITY:TEXT entries to the engine's failure table."""
+    out = {}
+    for entry in entries or []:
+        name, _, rest = entry.partition("=")
+        sev, _, text = rest.partition(":")
+        if not name or not sev.isdigit() or not 1 <= int(sev) <= 4:
+            raise ValueError("--fail wants CMD=SEVERITY:TEXT, got %r" % entry)
+        out[name] = {"severity": int(sev), "fmt": "%text%", "args": {"text": text}}
+    return out
+

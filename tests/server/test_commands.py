@@ -1,0 +1,450 @@
+"""Commands over the in-memory depot, through the server's own wire client."""
+
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+from tessaryn_server import commands as C
+from tessaryn_server.commands import Engine, diff3_chunks
+from tessaryn_server.depot import Depot, DepotError, demo_depot, md5hex
+from tessaryn_server.messages import format_text
+from tessaryn_server.record import Recorder
+from tessaryn_server.scenario import Scenario
+from tessaryn_server.server import Server
+from tessaryn_server.wire import Message
+from wireclient import ClientUser, WireClient
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Two workspaces on one depot: enough for merges and other users' opens.
+SMALL = {
+    "users": [{"name": "alice"}, {"name": "carol", "password": "s3cret"}],
+    "clients": [{"name": "ws", "owner": "alice", "root": "/ws", "have": "head"},
+                {"name": "ws2", "owner": "bob", "root": "/ws2", "view": ["//depot/... //ws2/..."], "have": "head"}],
+    "changes": [
+        {"change": 1, "user": "alice", "desc": "First.", "files": [
+            {"path": "//depot/a.txt", "content": "one\ntwo\nthree\nfour\nfive\n"},
+            {"path": "//depot/sub/b.bin", "type": "binary", "contentHex": "00ff10"}]},
+        {"change": 2, "user": "alice", "desc": "Gone.", "files": [
+            {"path": "//depot/sub/b.bin", "action": "delete"}]},
+    ],
+}
+
+
+def text_of(msg):
+    """What the client would show for one output message."""
+    if msg.func == "client-Message":
+        args = {n.decode(): v.decode("utf-8", "replace") for n, v in msg.pairs}
+        return format_text(msg.text("fmt0"), args)
+    return msg.text("data", "")
+
+
+class DepotServer:
+    """The server in this process, on a thread, answering from a depot."""
+
+    def __init__(self, depot=None, **protocol):
+        self.scenario = Scenario({"protocol": protocol})
+        self.depot = depot if depot is not None else Depot.from_data(json.loads(json.dumps(SMALL)))
+        self.engine = Engine(self.depot, lambda: self.scenario.protocol)
+        self.server = Server(self.scenario, Recorder(), idle_timeout=0, engine=self.engine)
+        self.port = self.server.listen()
+        self.status = None
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+        self.clients = []
+
+    def _run(self):
+        self.status = self.server.run()
+
+    def run(self, cmd, *args, user="alice", client="ws", cu=None, tag=False, unicode=False):
+        """One command on a new connection: (output texts, tagged records, the ClientUser)."""
+        c = WireClient(self.port)
+        self.clients.append(c)
+        proto = [("cmpfile", ""), ("client", "78"), ("tag" if tag else "specstring", "yes"),
+                 ("sndbuf", "2048"), ("rcvbuf", "2048"), ("func", "protocol")]
+        named = [("client", client), ("cwd", "/ws"), ("os", "UNIX"), ("user", user)]
+        if unicode:
+            named += [("unicode", ""), ("charset", "1")]
+        c.send(Message(proto), Message([("", a) for a in args] + named + [("func", "user-" + cmd)]))
+        assert c.recv().func == "protocol"
+        cu = cu or ClientUser()
+        out = cu.run(c)
+        c.send(Message.make("release2"))
+        c.close()
+        texts = [text_of(m) for m in out if m.func != "client-FstatInfo"]
+        records = [{n.decode(): v.decode("utf-8", "replace") for n, v in m.pairs if n != b"func"}
+                   for m in out if m.func == "client-FstatInfo"]
+        return texts, records, cu
+
+    def close(self):
+        for c in self.clients:
+            c.close()
+        self.server.stop()
+        self.thread.join(5)
+
+
+class EngineCase(unittest.TestCase):
+    protocol = {}
+
+    def setUp(self):
+        self.s = DepotServer(**self.protocol)
+        self.addCleanup(self.s.close)
+
+
+class Messages(unittest.TestCase):
+    def test_format_and_code(self):
+        rows = [("%a% and %b%", {"a": "x", "b": "y"}, "x and y"),
+                ("100%% %'lit'%", {}, "100% lit"),
+                ("[opened by %who%|nobody]", {"who": "bob"}, "opened by bob"),
+                ("[opened by %who%|nobody]", {}, "nobody"),
+                ("%!skip%rest", {"skip": "x"}, "rest")]
+        for fmt, args, want in rows:
+            self.assertEqual(format_text(fmt, args), want, fmt)
+        m = C.M.error(26, "x %a%", generic=2, subsystem=7, a="1").wire(40)
+        self.assertEqual(int(m.text("code0")), (3 << 28) | (1 << 24) | (2 << 16) | (7 << 10) | 26)
+
+    def test_old_server_sends_plain_lines(self):
+        s = DepotServer(level=5)
+        self.addCleanup(s.close)
+        c = WireClient(s.port)
+        s.clients.append(c)
+        c.send(Message.make("protocol"), Message.make("user-files", "//depot/nothing", client="ws", user="alice"))
+        c.recv()
+        err = c.recv()
+        self.assertEqual((err.func, err.text("data"), err.has("warning")),
+                         ("client-OutputError", "//depot/nothing - no such file(s).\n", True))
+        c.send(Message.make("user-depots", client="ws", user="alice"))
+        self.assertEqual(c.recv().func, "release")
+        self.assertEqual(c.recv().func, "client-OutputInfo")
+
+
+class ServerCommands(EngineCase):
+    def test_info_lines_and_record(self):
+        texts, _, _ = self.s.run("info")
+        self.assertIn("User name: alice", texts)
+        self.assertIn("Client root: /ws", texts)
+        self.assertIn("Server address: 127.0.0.1:%d" % self.s.port, texts)
+        texts, _, _ = self.s.run("info", client="stranger")
+        self.assertIn("Client unknown.", texts)
+        _, recs, _ = self.s.run("info", tag=True)
+        self.assertEqual((recs[0]["userName"], recs[0]["clientRoot"], recs[0]["caseHandling"]),
+                         ("alice", "/ws", "sensitive"))
+
+    def test_refusals(self):
+        rows = [(("frobnicate",), {}, "Unknown command.  Try 'qx help' for info."),
+                (("info",), {"unicode": True}, C.UNICODE_CLIENT),
+                (("sync",), {"client": "nope"}, "Client 'nope' unknown - use 'client' command to create it."),
+                (("describe", "99"), {}, "99 - no such changelist.")]
+        for args, kw, want in rows:
+            texts, _, _ = self.s.run(*args, **kw)
+            self.assertEqual(texts, [want], args)
+
+    def test_unicode_server_refuses_plain_client(self):
+        self.s.scenario.protocol.unicode = True
+        self.assertEqual(self.s.run("info")[0], [C.UNICODE_SERVER])
+        self.assertIn("Unicode: enabled", self.s.run("info", unicode=True)[0])
+
+    def test_failure_switch_and_fixture_failures(self):
+        self.s.engine.failures = C.load_failures(["sync=3:Request too large (over maxresults)"])
+        texts, _, _ = self.s.run("sync")
+        self.assertEqual(texts, ["Request too large (over maxresults)"])
+        self.assertRaises(ValueError, C.load_failures, ["sync=9:x"])
+        # A fixture's trigger line (7/362) that lets the command go on.
+        self.s.depot.failures["depots"] = {"severity": 1, "subsystem": 7, "number": 362, "fmt": "%result%",
+                                           "args": {"result": "trigger said hi"}, "continue": True}
+        c = WireClient(self.s.port)
+        self.s.clients.append(c)
+        c.send(Message.make("protocol"), Message.make("user-depots", client="ws", user="alice"))
+        c.recv()
+        out = ClientUser().run(c)
+        self.assertEqual(int(out[0].text("code0")) & 0xFFFF, (7 << 10) | 362)
+        self.assertEqual(text_of(out[1]), "Depot depot 2023/11/14 local depot/... 'Created by the test server.'")
+        self.assertEqual(self.s.run("add", "//depot/../x")[0], ["//depot/../x - a depot path can't hold '.' or '..'."])
+
+
+class Passwords(EngineCase):
+    def test_ticket_login_at_level_18_and_above(self):
+        s = self.s
+        self.assertEqual(s.run("depots", user="carol")[0], [C.NEED_PASSWORD])
+        self.assertEqual(s.run("login", user="carol", cu=ClientUser(prompts=["wrong"]))[0], ["Password invalid."])
+        texts, _, cu = s.run("login", user="carol", cu=ClientUser(prompts=["s3cret"]))
+        self.assertEqual(texts, ["User carol logged in."])
+        prompt = next(m for m in cu.seen if m.func == "client-Prompt")
+        self.assertEqual((prompt.text("data"), prompt.has("noecho")), ("Enter password: ", True))
+        setpw = next(m for m in cu.seen if m.func == "client-SetPassword")
+        ticket = cu.tickets["carol"]
+        self.assertEqual((setpw.text("data2"), len(ticket)), ("login", 32))
+        self.assertEqual(s.run("login", "-s", user="carol")[0], ["User carol ticket expires in 12 hours 0 minutes."])
+        texts, _, _ = s.run("depots", user="carol", cu=ClientUser(password=ticket))
+        self.assertTrue(texts[0].startswith("Depot depot "))
+        # The password itself still works below the strict security level.
+        self.assertNotEqual(s.run("depots", user="carol", cu=ClientUser(password="s3cret"))[0], [C.NEED_PASSWORD])
+        self.assertEqual(s.run("logout", user="carol")[0], ["User carol logged out."])
+        self.assertEqual(s.run("depots", user="carol", cu=ClientUser(password=ticket))[0], [C.NEED_PASSWORD])
+
+    def test_security_level_3(self):
+        self.s.scenario.protocol.security = 3
+        self.assertEqual(self.s.run("depots")[0], [C.MUST_SET])
+        self.assertEqual(self.s.run("depots", user="carol", cu=ClientUser(password="s3cret"))[0], [C.NOT_ALLOWED])
+        self.assertEqual(self.s.run("info")[0][0], "User name: alice")
+
+    def test_old_server_takes_the_password_and_has_no_login(self):
+        self.s.scenario.protocol.level = 12
+        self.assertEqual(self.s.run("login", user="carol")[0], ["Unknown command.  Try 'qx help' for info."])
+        good = self.s.run("depots", user="carol", cu=ClientUser(password=md5hex("s3cret")))[0]
+        self.assertTrue(good[0].startswith("Depot "))
+        self.assertEqual(self.s.run("depots", user="carol", cu=ClientUser(password="bad"))[0], [C.NEED_PASSWORD])
+
+    def test_passwd(self):
+        s = self.s
+        self.assertEqual(s.run("passwd", cu=ClientUser(prompts=["a", "b"]))[0], ["Passwords don't match."])
+        self.assertEqual(s.run("passwd", cu=ClientUser(prompts=["new", "new"]))[0], ["Password updated."])
+        self.assertEqual(s.depot.password_digest("alice"), md5hex("new"))
+        texts = s.run("passwd", user="carol", cu=ClientUser(password="s3cret", prompts=["nope", "x", "x"]))[0]
+        self.assertEqual(texts, ["Password invalid."])
+
+
+class Files(EngineCase):
+    def test_sync_transfers_with_digests_then_up_to_date(self):
+        s = self.s
+        ws = s.depot.clients["ws"]
+        ws.have.clear()
+        texts, _, cu = s.run("sync")
+        self.assertEqual(texts, ["//depot/a.txt#1 - added as /ws/a.txt"])
+        self.assertEqual(cu.files, {"/ws/a.txt": b"one\ntwo\nthree\nfour\nfive\n"})
+        opened = next(m for m in cu.seen if m.func == "client-OpenFile")
+        self.assertEqual((opened.text("type"), opened.text("perms"), opened.text("digest")),
+                         ("0", "ro", md5hex(cu.files["/ws/a.txt"])))
+        self.assertEqual(ws.have, {"//depot/a.txt": 1})
+        self.assertEqual(s.run("sync")[0], ["//ws/... - file(s) up-to-date."])
+        texts, _, cu = s.run("sync", "//depot/a.txt#none", cu=ClientUser(files=cu.files))
+        self.assertEqual((texts, cu.files, ws.have), (["//depot/a.txt#none - deleted as /ws/a.txt"], {}, {}))
+        rows = [("//depot/nothing", "//depot/nothing - no such file(s)."),
+                ("/elsewhere/x", "/elsewhere/x - file(s) not in client view.")]
+        for arg, want in rows:
+            self.assertEqual(s.run("sync", arg)[0], [want])
+        texts, _, cu = s.run("sync", "-n")
+        self.assertEqual((texts, cu.files, ws.have), (["//depot/a.txt#1 - added as /ws/a.txt"], {}, {}))
+
+    def test_declined_ack_keeps_the_have_list(self):
+        self.s.depot.clients["ws"].have.clear()
+        self.s.run("sync", cu=ClientUser(decline_acks=True))
+        self.assertEqual(self.s.depot.clients["ws"].have, {})
+
+    def test_print(self):
+        texts, _, _ = self.s.run("print", "//depot/a.txt")
+        self.assertEqual(texts, ["//depot/a.txt#1 - add change 1 (text)", "one\ntwo\nthree\nfour\nfive\n", ""])
+        texts, _, _ = self.s.run("print", "-q", "//depot/sub/b.bin#1")
+        self.assertEqual(texts, ["\x00\ufffd\x10", ""])
+        _, _, cu = self.s.run("print", "-q", "-o", "/tmp/copy", "//depot/a.txt")
+        self.assertEqual(cu.files["/tmp/copy"], b"one\ntwo\nthree\nfour\nfive\n")
+
+    def test_listings(self):
+        s = self.s
+        self.assertEqual(s.run("files", "//depot/...")[0], ["//depot/a.txt#1 - add change 1 (text)",
+                                                            "//depot/sub/b.bin#2 - delete change 2 (binary)"])
+        self.assertEqual(s.run("dirs", "//depot/*")[0], ["//depot/* - no such file(s)."])
+        self.assertEqual(s.run("changes")[0], ["Change 2 on 2023/11/14 by alice@ws 'Gone.'",
+                                              "Change 1 on 2023/11/14 by alice@ws 'First.'"])
+        self.assertEqual(s.run("depots", tag=True)[1][0]["name"], "depot")
+        _, recs, _ = s.run("fstat", "-Ol", "//depot/a.txt", tag=True)
+        self.assertEqual({k: recs[0].get(k) for k in ("clientFile", "headRev", "haveRev", "digest", "fileSize")},
+                         {"clientFile": "/ws/a.txt", "headRev": "1", "haveRev": "1",
+                          "digest": md5hex(b"one\ntwo\nthree\nfour\nfive\n"), "fileSize": "24"})
+        texts = s.run("describe", "-s", "1")[0]
+        self.assertEqual(texts[0], "Change 1 by alice@ws on 2023/11/14 22:14:20")
+        self.assertIn("... //depot/sub/b.bin#1 add", texts)
+
+    def test_edit_submit_describe(self):
+        s = self.s
+        self.assertEqual(s.run("edit", "a.txt")[0], ["//depot/a.txt#1 - opened for edit"])
+        self.assertEqual(s.run("add", "/ws/new.c")[0], ["//depot/new.c#1 - opened for add"])
+        self.assertEqual(s.run("opened")[0], ["//depot/a.txt#1 - edit default change (text)",
+                                             "//depot/new.c#1 - add default change (text)"])
+        self.assertEqual(s.run("opened", "-a", "//depot/new.c")[0],
+                         ["//depot/new.c#1 - add default change (text) by alice@ws"])
+        _, recs, _ = s.run("fstat", "-Ro", "//ws/...", tag=True)
+        self.assertEqual([(r["depotFile"], r["action"], r["change"]) for r in recs],
+                         [("//depot/a.txt", "edit", "default"), ("//depot/new.c", "add", "default")])
+        files = {"/ws/a.txt": b"one\n2\nthree\nfour\nfive\n", "/ws/new.c": b"int x;\n" * 2000}
+        form = "Change:\tnew\n\nDescription:\n\tTwo files.\n\nFiles:\n\t//depot/a.txt\t# edit\n\t//depot/new.c\t# add\n"
+        texts, _, cu = s.run("submit", "-i", cu=ClientUser(files=files, form=form))
+        self.assertEqual(texts, ["Change 3 created with 2 open file(s).", "Submitting change 3.",
+                                 "Locking 2 files ...", "edit //depot/a.txt#2", "add //depot/new.c#1",
+                                 "Change 3 submitted."])
+        blocks = [m for m in cu.seen if m.func == "client-SendFile"]
+        self.assertEqual([m.text("path") for m in blocks], ["/ws/a.txt", "/ws/new.c"])
+        self.assertEqual(s.depot.head("//depot/new.c").content, files["/ws/new.c"])
+        texts = s.run("describe", "3")[0]
+        self.assertIn("==== //depot/a.txt#2 (text) ====", texts)
+        self.assertIn("@@ -2 +2 @@\n-two\n+2", texts)
+        self.assertEqual(s.run("submit", "-d", "again")[0], ["No files to submit."])
+
+    def test_submit_stops_when_a_file_cannot_be_read(self):
+        s = self.s
+        s.run("edit", "//depot/a.txt")
+        texts = s.run("submit", "-d", "x")[0]
+        self.assertIn("can't read the file for submitting", texts[-1])
+        self.assertEqual(s.depot.head("//depot/a.txt").rev, 1)
+        self.assertIn("//depot/a.txt", s.depot.clients["ws"].opened)
+
+    def test_corrupted_upload_is_refused(self):
+        s = self.s
+        s.run("edit", "//depot/a.txt")
+
+        class Liar(ClientUser):
+            def answer(self, msg):
+                out = super().answer(msg)
+                if msg.func == "client-SendFile":
+                    out[-1] = self.confirm(msg, "confirm", digest=md5hex(b"other"))
+                return out
+        texts = s.run("submit", "-d", "x", cu=Liar(files={"/ws/a.txt": b"new\n"}))[0]
+        self.assertIn("corrupted during transfer", texts[-1])
+        self.assertEqual(s.depot.head("//depot/a.txt").rev, 1)
+
+    def test_revert(self):
+        s = self.s
+        s.run("edit", "//depot/a.txt")
+        texts, _, cu = s.run("revert", "//depot/a.txt")
+        self.assertEqual((texts, list(cu.files)), (["//depot/a.txt#1 - was edit, reverted"], ["/ws/a.txt"]))
+        self.assertEqual(s.run("revert", "//depot/a.txt")[0], ["//depot/a.txt - file(s) not opened on this client."])
+
+
+class Resolve(EngineCase):
+    def test_three_way_merge(self):
+        s = self.s
+        s.run("edit", "//depot/a.txt")
+        # Another workspace submits #2 meanwhile.
+        s.run("edit", "//depot/a.txt", user="bob", client="ws2")
+        theirs = b"one\ntwo\nthree\nfour\nFIVE\n"
+        s.run("submit", "-d", "theirs", user="bob", client="ws2", cu=ClientUser(files={"/ws2/a.txt": theirs}))
+        texts = s.run("sync")[0]
+        self.assertEqual(texts, ["//depot/a.txt#2 - is opened for edit - not changing /ws/a.txt",
+                                 "... //depot/a.txt - must resolve #2 before submitting"])
+        yours = {"/ws/a.txt": b"ONE\ntwo\nthree\nfour\nfive\n"}
+        self.assertIn("Merges still pending -- use 'resolve' to merge files.",
+                      s.run("submit", "-d", "x", cu=ClientUser(files=yours))[0])
+        texts, _, cu = s.run("resolve", cu=ClientUser(files=yours))
+        self.assertEqual(texts, ["/ws/a.txt - merging //depot/a.txt#2 using base //depot/a.txt#1",
+                                 "/ws/a.txt - merge from //depot/a.txt#2"])
+        opened, chunks = cu.merges[0]
+        self.assertEqual((opened.text("theirName"), opened.text("baseName")), ("//depot/a.txt#2", "//depot/a.txt#1"))
+        self.assertEqual(chunks, [(1 | 2, b"one\n"), (4 | 8, b"ONE\n"), (15, b"two\nthree\nfour\n"),
+                                  (1 | 4, b"five\n"), (2 | 8, b"FIVE\n")])
+        self.assertEqual(s.run("resolve")[0], ["No file(s) to resolve."])
+        texts = s.run("submit", "-d", "merged", cu=ClientUser(files={"/ws/a.txt": b"ONE\nFIVE\n"}))[0]
+        self.assertEqual(texts[-1], "Change 4 submitted.")
+
+    def test_declined_merge_stays_unresolved(self):
+        s = self.s
+        ws = s.depot.clients["ws"]
+        s.run("edit", "//depot/a.txt")
+        ws.opened["//depot/a.txt"].resolve_from = (1, 1)
+        texts, _, _ = s.run("resolve", cu=ClientUser(files={"/ws/a.txt": b"x\n"}, merge=None))
+        self.assertEqual(texts[-1], "/ws/a.txt - resolve skipped.")
+        self.assertIsNotNone(ws.opened["//depot/a.txt"].resolve_from)
+
+    def test_diff3_chunks(self):
+        rows = [
+            ("same", "a b c", "a b c", "a b c", [(15, "abc")]),
+            ("conflict", "a b c", "a X c", "a Y c", [(15, "a"), (17, "b"), (18, "X"), (20, "Y"), (15, "c")]),
+            ("both alike", "a b", "a Z", "a Z", [(15, "a"), (1, "b"), (14, "Z")]),
+            ("insert at end", "a", "a", "a n", [(15, "a"), (12, "n")]),
+            ("no base", "", "t", "y", [(18, "t"), (20, "y")]),
+        ]
+        for label, base, theirs, yours, want in rows:
+            got = diff3_chunks(base.split(), theirs.split(), yours.split())
+            self.assertEqual([(b, "".join(lines)) for b, lines in got], want, label)
+
+
+class Forms(EngineCase):
+    def test_client_form_out_and_in(self):
+        s = self.s
+        c = WireClient(s.port)
+        s.clients.append(c)
+        c.send(Message.make("protocol", specstring="yes"), Message.make("user-client", "-o", client="ws", user="alice"))
+        c.recv()
+        m = c.recv()
+        self.assertTrue(m.text("data").startswith("Client:\tws\n\nUpdate:"))
+        self.assertIn("Root:\t/ws\n", m.text("data"))
+        self.assertIn("View:\n\t//depot/... //ws/...\n", m.text("data"))
+        self.assertTrue(m.text("specdef").startswith("Client;code:301;"))
+        form = "Client:\tnew1\nOwner:\talice\nRoot:\t/r\nLineEnd:\tunix\nView:\n\t//depot/sub/... //new1/...\n"
+        self.assertEqual(s.run("client", "-i", cu=ClientUser(form=form))[0], ["Client new1 saved."])
+        ws = s.depot.clients["new1"]
+        self.assertEqual((ws.root, ws.local_path("//depot/sub/x"), ws.local_path("//depot/a.txt")),
+                         ("/r", "/r/x", None))
+        self.assertEqual(s.run("client", "-i", cu=ClientUser(form="Bogus:\tx\n"))[0],
+                         ["Error in client specification.\nUnknown field name 'Bogus'."])
+        self.assertIn("Client new1 2023/11/14 root /r 'Created by the test server.'", s.run("clients")[0])
+        self.assertEqual(s.run("client", "-d", "new1")[0], ["Client new1 deleted."])
+
+    def test_other_specs(self):
+        s = self.s
+        self.assertEqual(s.run("job", "-i", cu=ClientUser(form="Job:\tjob1\nStatus:\topen\nUser:\talice\n"
+                                                                "Description:\n\tFix it.\n"))[0], ["Job job1 saved."])
+        self.assertEqual(s.run("jobs")[0], ["job1 on 2023/11/14 by alice *open* 'Fix it.'"])
+        _, recs, _ = s.run("user", "-o", "carol", tag=True)
+        self.assertEqual((recs[0]["User"], recs[0]["Email"]), ("carol", "carol@example.test"))
+        texts = s.run("change", "-i", cu=ClientUser(form="Change:\tnew\nDescription:\n\tLater.\n"))[0]
+        self.assertEqual(texts, ["Change 3 created."])
+        self.assertEqual(s.run("changes", "-s", "pending")[0], ["Change 3 on 2023/11/14 by alice@ws *pending* 'Later.'"])
+
+
+class Fixtures(unittest.TestCase):
+    def test_bad_fixtures_are_refused(self):
+        rows = [{"bogus": 1}, {"changes": [{"files": []}]}, {"clients": [{"name": "w", "view": ["one-path"]}]}]
+        for data in rows:
+            self.assertRaises(DepotError, Depot.from_data, data)
+
+    def test_demo_depot(self):
+        d = demo_depot("/demo")
+        self.assertEqual(sorted(d.depots), ["depot", "projects", "spec"])
+        self.assertEqual(d.clients["ws"].local_path("//projects/tool/tool.py"), "/demo/projects/tool/tool.py")
+        self.assertEqual((d.head("//projects/tool/notes.txt").action, d.changes[5].status), ("delete", "pending"))
+        self.assertTrue(d.labels and d.branches and len(d.jobs) == 2 and len(d.users) == 2)
+
+    def test_demo_and_fixture_on_the_command_line(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            fixture = os.path.join(tmp, "depot.json")
+            with open(fixture, "w") as f:
+                json.dump(SMALL, f)
+            for args in (["--demo"], ["--depot", fixture]):
+                port_file = os.path.join(tmp, "port")
+                if os.path.exists(port_file):
+                    os.remove(port_file)
+                p = subprocess.Popen([sys.executable, os.path.join(HERE, "tessaryn_server"), "--port-file",
+                                      port_file] + args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                try:
+                    deadline = time.monotonic() + 5
+                    while not os.path.exists(port_file) and time.monotonic() < deadline:
+                        time.sleep(0.02)
+                    with open(port_file) as f:
+                        port = int(f.read())
+                    for _ in range(2):       # several connections, one after the other
+                        c = WireClient(port)
+                        c.send(Message.make("protocol"), Message.make("user-depots", client="ws", user="alice"))
+                        c.recv()
+                        self.assertTrue(ClientUser().run(c))
+                        c.send(Message.make("release2"))
+                        c.close()
+                    p.send_signal(signal.SIGTERM)
+                    self.assertEqual(p.wait(5), 0, args)
+                finally:
+                    if p.poll() is None:
+                        p.kill()
+                        p.wait()
+                    p.stderr.close()
+            bad = subprocess.run([sys.executable, os.path.join(HERE, "tessaryn_server"), "--depot",
+                                  os.path.join(tmp, "missing.json")], capture_output=True)
+            self.assertEqual(bad.returncode, 2)
+
+
+if __name__ == "__main__":
+    unittest.main()
