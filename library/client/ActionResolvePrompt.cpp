@@ -55,8 +55,8 @@ int ActionResolvePrompt::Resolve(int preview, Error* e)
                              : suggestion == 5 ? optYours
                                                : optSkip;
     StrBuf defaultText = fallback;
-    // An unusable reply given twice running, would be given
-    // for ever (input that does not change): the question ends, skipped.
+    // The same unusable reply twice running means input that will not
+    // change (a script, a closed terminal): the question ends as skipped.
     StrBuf lastUnusable;
     bool haveUnusable = false;
 
