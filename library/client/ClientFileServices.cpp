@@ -86,7 +86,6 @@ void ComputeMatch(Client& client, ClientFile* cf, Error& e)
     StrBufDict* match = cf->matchDict;
     if (!match)
     {
-        match = nullptr;
         client.ReportMissing(StrPtr("clientCloseMatch"), &e);
         return;
     }
