@@ -55,6 +55,10 @@ int ActionResolvePrompt::Resolve(int preview, Error* e)
                              : suggestion == 5 ? optYours
                                                : optSkip;
     StrBuf defaultText = fallback;
+    // The same unusable reply twice running means input that will not
+    // change (a script, a closed terminal): the question ends as skipped.
+    StrBuf lastUnusable;
+    bool haveUnusable = false;
 
     for (;;)
     {
@@ -91,11 +95,16 @@ int ActionResolvePrompt::Resolve(int preview, Error* e)
         Error m;
         if (reply == optHelp || reply == "h")
         {
+            haveUnusable = false;
             m = messages[kUserHelp];
             m << actionType;
         }
         else
         {
+            if (haveUnusable && reply == lastUnusable)
+                return 1;
+            lastUnusable = reply;
+            haveUnusable = true;
             m = messages[kUserError];
             m << reply;
         }

@@ -10,6 +10,7 @@
 #include "ClientServices.h"
 #include "ClientUser.h"
 #include "GlobalCharSet.h"
+#include "IgnoreRules.h"
 #include "MsgClient.h"
 #include "MsgRpc.h"
 #include "MsgServer.h"
@@ -40,6 +41,7 @@ Client::Client(EnvSettings* e) : Rpc(&ownService), transVars(this), transFnames(
 Client::~Client()
 {
     ClearTranslation();
+    delete ignore;
     if (ownsEnv) ClientEnvDelete(env);
 }
 

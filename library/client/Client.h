@@ -18,6 +18,7 @@
 
 class CharSetCvt;
 class ClientUser;
+class FileSys;
 class EnvSettings;
 class IgnoreRules;
 class TransDict;
@@ -195,7 +196,37 @@ public:
     void StoreUser(const StrPtr& v, Error& e);
 
     EnvSettings* GetEnv() const { return env; }
-    IgnoreRules* GetIgnore() const { return ignore; }
+    // Made on first use, kept for the connection's life.
+    IgnoreRules* GetIgnore();
+
+    // Where the server may have files written, read or removed: the
+    // workspace root when one is set, else the client path, else the
+    // current directory (';' separates several).
+    const StrPtr& GetWorkspaceRoot();
+    void SetWorkspaceRoot(const StrPtr& v) { workspaceRoot = v; }
+    void SetWorkspaceRoot(const char* v) { SetWorkspaceRoot(StrPtr(v ? v : "")); }
+    int GetContentCharset() const { return contentCharset; }
+
+    // How a service touches the file a request names.
+    enum FileAccess
+    {
+        kFileThrough = 0,   // content or mode: a link in the last place is followed
+        kFileLinkItself = 1, // replaced or removed: the link itself is what changes
+        kFileMayBeTemp = 2,  // a copy for a diff, match or merge: the temporary folder too
+    };
+    // The file object for the request's path variable (through the
+    // file-name dictionary) of the wire type: the command's kind of
+    // file, the request's character set, the absolute path. Refused,
+    // by the error rule, with null: a ticket or trust file, or a path
+    // that does not resolve under the workspace root. A missing path
+    // variable leaves its fatal error in e.
+    FileSys* FileForRequest(const char* pathVar, const StrPtr* type, int access, Error& e);
+    // The same check of a path already in local form; 0 with the
+    // refusal in e. resolved gets the absolute, normalised path.
+    int CheckFilePath(const StrPtr& path, int access, int isLink, StrBuf& resolved, Error& e);
+    // Removes the folders left empty above the file, up to (never
+    // including) the workspace root the file lies under.
+    void RemoveEmptyDirsAbove(const StrPtr& path);
 
     // The client-case value sent as "clientCase": 0 local names are
     // case-sensitive (this host), 1 they are compared without case.
@@ -255,6 +286,7 @@ private:
     EnvSettings* env;
     bool ownsEnv;
     IgnoreRules* ignore = nullptr;
+    StrBuf workspaceRoot;
     int flags = 0;
 
     int firstSend = 0;

@@ -67,6 +67,7 @@ public:
     void SetHost(const char* v) { client->SetHost(v); }
     void SetHost(const StrPtr& v) { client->SetHost(v); }
     void SetIgnoreFile(const char* v) { client->SetIgnoreFile(v); }
+    void SetWorkspaceRoot(const char* v) { client->SetWorkspaceRoot(v); }
     void SetIgnoreFile(const StrPtr& v) { client->SetIgnoreFile(v); }
     void SetLanguage(const char* v) { client->SetLanguage(v); }
     void SetLanguage(const StrPtr& v) { client->SetLanguage(v); }

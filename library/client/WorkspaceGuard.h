@@ -1,0 +1,31 @@
+// WorkspaceGuard: where the server may make the client touch files.
+// Every path a service receives must resolve, through every symbolic
+// link and ".." on the way, to a place under one of the workspace roots
+// (or the temporary folder, for the copies of diffs, matches and
+// merges); a server that names anything else is refused.
+#pragma once
+
+#include "StrBuf.h"
+
+class WorkspaceGuard
+{
+public:
+    // The real absolute form of a path: each existing component is
+    // looked up on disk, a link is replaced by what it points to (at
+    // most 40 of them), ".." climbs from the real parent, and the
+    // components that do not exist yet are appended as they are. A
+    // relative path starts at base. With followFinal 0 a link in the
+    // last place is kept as it is (an operation on the link itself).
+    // 0 when there are too many links.
+    static int Resolve(const StrPtr& path, const StrPtr& base, int followFinal, StrBuf& out);
+
+    // The absolute form of a path without "." and ".." (no disk access).
+    static void Normalize(const StrPtr& path, const StrPtr& base, StrBuf& out);
+
+    // 1 when the resolved path is one of the ';'-separated roots (each
+    // resolved the same way) or lies under one.
+    static int IsUnder(const StrPtr& resolved, const StrPtr& roots, const StrPtr& base);
+
+    // The folder of temporary copies: TMPDIR, TEMP, TMP, else /tmp.
+    static StrBuf TempFolder();
+};
