@@ -87,6 +87,7 @@ CQuorlApp::CQuorlApp()
     m_Settings.SetClientEnviro(m_pEnviro.get());
     m_Settings.SetProtectedStore(&m_ProtectedStore);
     m_bMergeToolFound = FoundOnPath("DeRerad");
+    Bind(wxEVT_MENU, &CQuorlApp::OnFileNew, this, CommandIds::ToWx(57600));
 }
 
 CQuorlApp::~CQuorlApp() = default;
@@ -121,17 +122,18 @@ bool CQuorlApp::InitInstance()
     // The stored version; a failure does not stop the start.
     GetProfile().WriteProfileString("", "Version", GetVersionString().ToStdWstring());
 
+    // The main window's document template: an empty document in the
+    // main frame.
+    m_pDocTemplate = std::make_unique<CQxSingleDocTemplate>(
+        128, [] { return std::make_unique<CQuorlDoc>(); }, [this](CQuorlDoc&) { return CreateMainWindow(); });
+
     // Every connection sends this as the program's version.
     std::string text = BuildServerVersionText(GetVersionString().utf8_string());
     std::memcpy(m_VersionText, text.data(), text.size());
     m_VersionText[text.size()] = 0;
 
-    wxFrame* frame = CreateMainWindow();
-    if (!frame)
+    if (!OpenNewDocument())
         return false;
-    SetTopWindow(frame);
-    m_MainWindowTarget = WindowTarget::Attach(frame, GetMessageBus());
-    frame->Show();
 
     SetAppName("Quorl");
     return true;
@@ -140,6 +142,27 @@ bool CQuorlApp::InitInstance()
 int CQuorlApp::ExitInstance()
 {
     return CQxGuiApp::ExitInstance();
+}
+
+bool CQuorlApp::OpenNewDocument()
+{
+    const bool first = !m_pDocTemplate->GetFrame();
+    wxFrame* frame = m_pDocTemplate->OpenNew();
+    if (!frame)
+        return false;
+    if (first)
+    {
+        SetTopWindow(frame);
+        m_MainWindowTarget = WindowTarget::Attach(frame, GetMessageBus());
+        frame->Show();
+    }
+    return true;
+}
+
+void CQuorlApp::OnFileNew(wxCommandEvent&)
+{
+    if (m_pDocTemplate)
+        OpenNewDocument();
 }
 
 wxFrame* CQuorlApp::CreateMainWindow()

@@ -8,6 +8,7 @@
 #include "CQxRegistryEnviro.h"
 #include "CQxSettings.h"
 #include "CQxSettingsHost.h"
+#include "CQxSingleDocTemplate.h"
 #include "ProtectedStore.h"
 #include "ServerVersionText.h"
 
@@ -31,9 +32,14 @@ public:
     bool ProcessIdle() override;
     int FilterEvent(wxEvent& event) override;
 
-    // The main window: a plain frame with menu 128 until the main frame
-    // of the pane framework takes its place.
+    // The main window for the document template: a plain frame with
+    // menu 128 until the main frame of the pane framework takes its
+    // place (this one function makes it).
     virtual wxFrame* CreateMainWindow();
+    // Command 57600, the framework's new file: the document template's
+    // new document; the first one brings the main window.
+    void OnFileNew(wxCommandEvent&);
+    CQxSingleDocTemplate* GetDocTemplate() const { return m_pDocTemplate.get(); }
 
     CQxProfile& GetProfile() override { return m_Settings.Profile(); }
     // The main window's reply target on the message bus (0 before it
@@ -81,6 +87,10 @@ private:
     std::unique_ptr<CQxSettingsHost> m_pSettingsHost;
     platform::FileProtectedStore m_ProtectedStore;
     std::unique_ptr<CQxRegistryEnviro> m_pEnviro;
+    std::unique_ptr<CQxSingleDocTemplate> m_pDocTemplate;
+
+    // The document template's step: false when no main window came.
+    bool OpenNewDocument();
 };
 
 CQuorlApp* GetQuorlApp();
