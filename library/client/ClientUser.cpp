@@ -18,6 +18,7 @@
 #include "CommandLine.h"
 #include "DiffOptions.h"
 #include "EchoOff.h"
+#include "EnvSettings.h"
 #include "Error.h"
 #include "FileDiff.h"
 #include "MsgClient.h"
@@ -177,6 +178,8 @@ ClientUser::~ClientUser() = default;
 
 const char* ClientUser::Setting(const char* name) const
 {
+    if (env)
+        return env->ValueOf(name);
     const char* v = getenv(name);
     return v && *v ? v : nullptr;
 }
@@ -312,7 +315,8 @@ void ClientUser::OutputTagged(StrDict* record)
             continue;
         StrBuf line;
         line << name << " " << value;
-        OutputInfo(name.StartsOf("other") ? '2' : '1', line.Text());
+        bool other = name.Length() >= 5 && !strncmp(name.Text(), "other", 5);
+        OutputInfo(other ? '2' : '1', line.Text());
     }
     WriteInfo('0', "");
 }

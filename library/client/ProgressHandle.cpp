@@ -1,0 +1,5 @@
+#include "ProgressHandle.h"
+
+#include "ClientUser.h"
+
+ProgressHandle::~ProgressHandle() { delete progress; }

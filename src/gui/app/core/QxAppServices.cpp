@@ -1,0 +1,158 @@
+#include "QxAppServices.h"
+
+#include <cwctype>
+
+#include "CQxAppHost.h"
+#include "CQxAppState.h"
+#include "MessageFormat.h"
+#include "QxMessages.h"
+#include "QxWideText.h"
+
+namespace
+{
+intptr_t StatusParam(int level, bool flag)
+{
+    return intptr_t(level & 0xFFFF) | (flag ? kStatusFlagBit : 0);
+}
+
+void PostToMainWindow(uint32_t message, intptr_t lParam,
+    std::unique_ptr<guiplatform::MessagePayload> payload)
+{
+    CQxAppState* app = GetAppState();
+    guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
+    // Without a main window the payload simply goes with the pointer.
+    if (app && bus && app->GetMainWindow())
+        bus->Post(app->GetMainWindow(), message, 0, lParam, std::move(payload));
+}
+
+std::wstring Lower(const std::wstring& text)
+{
+    std::wstring out = text;
+    for (wchar_t& c : out)
+        c = wchar_t(std::towlower(wint_t(c)));
+    return out;
+}
+
+std::wstring Trim(const std::wstring& text)
+{
+    size_t b = text.find_first_not_of(L" \t\r\n");
+    if (b == std::wstring::npos)
+        return {};
+    size_t e = text.find_last_not_of(L" \t\r\n");
+    return text.substr(b, e - b + 1);
+}
+} // namespace
+
+void PostStatusMsg(const std::wstring& text, int level, bool flag)
+{
+    if (text.empty())
+        return;
+    auto copy = std::make_unique<CQxStatusText>();
+    copy->text = text;
+    PostToMainWindow(WM_STATUS_TEXT, StatusParam(level, flag), std::move(copy));
+}
+
+void PostStatusLines(std::vector<std::wstring> lines, int level, bool flag)
+{
+    auto copy = std::make_unique<CQxStatusLines>();
+    copy->lines = std::move(lines);
+    PostToMainWindow(WM_STATUS_TEXT2, StatusParam(level, flag), std::move(copy));
+}
+
+std::wstring LoadStringResource(int id)
+{
+    CQxAppState* app = GetAppState();
+    CQxAppHost* host = app ? app->GetHost() : nullptr;
+    return host ? host->LoadStringResource(id) : std::wstring();
+}
+
+std::wstring FormatStringResource(int id, const std::vector<std::wstring>& inserts)
+{
+    std::vector<std::string> narrow;
+    narrow.reserve(inserts.size());
+    for (const std::wstring& insert : inserts)
+        narrow.push_back(Utf8FromWide(insert));
+    return WideFromUtf8(guiplatform::FormatInserts(Utf8FromWide(LoadStringResource(id)), narrow));
+}
+
+std::wstring FormatServerText(const std::wstring& text)
+{
+    std::wstring out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        wchar_t c = text[i];
+        if (c == L'\t')
+            continue;
+        if (c == L'\n' && (i == 0 || text[i - 1] != L'\r'))
+            out += L'\r';
+        out += c;
+    }
+    if (out.size() >= 2 && out.compare(out.size() - 2, 2, L"\r\n") == 0)
+        out.resize(out.size() - 2);
+    return out;
+}
+
+int CompareServerCase(const std::wstring& a, const std::wstring& b)
+{
+    CQxAppState* app = GetAppState();
+    if (app && app->m_ServerState.m_NoCase.load(std::memory_order_relaxed))
+        return Lower(a).compare(Lower(b));
+    return a.compare(b);
+}
+
+int FindNoCase(const std::wstring& text, const std::wstring& what, int start)
+{
+    if (start < 0 || size_t(start) > text.size())
+        return -1;
+    size_t at = Lower(text).find(Lower(what), size_t(start));
+    return at == std::wstring::npos ? -1 : int(at);
+}
+
+std::wstring GetFileExtension(const std::wstring& path)
+{
+    size_t slash = path.find_last_of(L"/\\");
+    size_t dot = path.rfind(L'.');
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
+        return {};
+    return path.substr(dot + 1);
+}
+
+std::wstring GetSpecFieldValue(const std::wstring& field, const std::wstring& form)
+{
+    size_t pos = 0;
+    while (pos < form.size())
+    {
+        size_t end = form.find(L'\n', pos);
+        if (end == std::wstring::npos)
+            end = form.size();
+        std::wstring line = form.substr(pos, end - pos);
+        if (line.compare(0, field.size(), field) == 0)
+        {
+            size_t tab = line.find(L'\t');
+            if (tab != std::wstring::npos)
+                return Trim(line.substr(tab + 1));
+            // The indented block below the field's line, as it stands.
+            size_t from = end + 1, next = from;
+            while (next < form.size())
+            {
+                size_t e = form.find(L'\n', next);
+                if (e == std::wstring::npos)
+                    e = form.size();
+                if (Trim(form.substr(next, e - next)).empty())
+                    break;
+                next = e + 1;
+            }
+            return from < form.size() ? Trim(form.substr(from, next - from)) : std::wstring();
+        }
+        pos = end + 1;
+    }
+    return {};
+}
+
+std::wstring LeftChars(const std::wstring& text, int n)
+{
+    // A wide character is a whole code point here: no surrogate pairs to
+    // keep together.
+    return text.substr(0, n > 0 ? size_t(n) : 0);
+}

@@ -1,0 +1,54 @@
+// The application core's text and status services used by the command
+// layer. Callable from any thread unless said otherwise.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "MessageBus.h"
+
+// What WM_STATUS_TEXT and WM_STATUS_TEXT2 carry; the main window takes it.
+struct CQxStatusText : guiplatform::MessagePayload
+{
+    std::wstring text;
+};
+struct CQxStatusLines : guiplatform::MessagePayload
+{
+    std::vector<std::wstring> lines;
+};
+
+// Status levels.
+enum
+{
+    kStatusInfo = 0,
+    kStatusCompleted = 1,
+    kStatusWarning = 2,
+    kStatusError = 3,
+    kStatusQuiet = 4, // dropped by the main window
+};
+
+// A copy of the text posted to the main window with WM_STATUS_TEXT;
+// nothing for an empty text; dropped when there is no main window.
+void PostStatusMsg(const std::wstring& text, int level, bool flag = false);
+void PostStatusLines(std::vector<std::wstring> lines, int level, bool flag = false);
+
+// The language module's text of the id; empty when it has none.
+std::wstring LoadStringResource(int id);
+// The text of the id with its inserts %1, %2 ... filled.
+std::wstring FormatStringResource(int id, const std::vector<std::wstring>& inserts);
+
+// Tabs removed, a line feed without its carriage return gets one, a
+// final line end dropped.
+std::wstring FormatServerText(const std::wstring& text);
+// Without regard to case when the server compares so, else exactly.
+int CompareServerCase(const std::wstring& a, const std::wstring& b);
+// Position of what in text from start, both lower-cased; -1 when absent.
+int FindNoCase(const std::wstring& text, const std::wstring& what, int start = 0);
+// After the last dot of the last path component; empty when none.
+std::wstring GetFileExtension(const std::wstring& path);
+// The value of the first line that begins with the field name: the text
+// after that line's first tab, or when it has none the indented block
+// that follows up to the next empty line; trimmed; empty when absent.
+std::wstring GetSpecFieldValue(const std::wstring& field, const std::wstring& form);
+// The first n characters of the text (all of it when shorter).
+std::wstring LeftChars(const std::wstring& text, int n);

@@ -1,0 +1,122 @@
+#include "CGuiClientUser.h"
+
+#include <cstring>
+
+#include "CGuiClient.h"
+#include "CQxCommand.h"
+#include "Error.h"
+#include "QxAppServices.h"
+#include "QxServerText.h"
+
+namespace
+{
+bool IsCatalogMessage(const MessageId* id, int subsystem, int number)
+{
+    return id && id->Subsystem() == subsystem && id->SubCode() == number;
+}
+} // namespace
+
+void CGuiClientUser::InputData(StrBuf* buf, Error* e)
+{
+    if (CQxCommand* command = m_pOwner->HeadCommand())
+        command->OnInputData(buf, e);
+}
+
+void CGuiClientUser::Message(Error* err)
+{
+    m_pOwner->ReadServerProtocol();
+    CQxCommand* command = m_pOwner->HeadCommand();
+    bool info = err->GetSeverity() == E_INFO;
+    std::wstring match = ErrorToString(*err, EF_NOXLATE | (info ? 0 : EF_NEWLINE));
+    std::wstring display;
+    if (m_pOwner->GetLanguage().Length())
+        display = ErrorToString(*err, info ? 0 : EF_NEWLINE);
+    if (display.empty())
+        display = match;
+    char level = char('0' + err->GetGeneric());
+
+    if (info)
+    {
+        // A trigger's output is for the user, not for the command.
+        if (IsCatalogMessage(err->IdAt(0), 7, 362))
+            PostStatusMsg(display, kStatusInfo);
+        else if (command)
+            command->OnOutputInfo(level, match, display);
+        return;
+    }
+    for (int i = 0; i < err->IdCount(); ++i)
+    {
+        const MessageId* id = err->IdAt(i);
+        if (IsCatalogMessage(id, 7, 47) || IsCatalogMessage(id, 7, 48))
+        {
+            bool failed = err->GetSeverity() >= E_FAILED;
+            PostStatusMsg(display, failed ? kStatusError : kStatusInfo, failed);
+            if (failed && command)
+                command->SetTriggerFailed();
+            return;
+        }
+    }
+    if (command)
+        command->OnOutputError(level, match, display);
+}
+
+void CGuiClientUser::WriteError(const char* text)
+{
+    m_pOwner->ReadServerProtocol();
+    std::wstring t = FromServerCharSet(text);
+    if (CQxCommand* command = m_pOwner->HeadCommand())
+        command->OnOutputError(char(127), t, t);
+}
+
+void CGuiClientUser::WriteInfo(char level, const char* text)
+{
+    m_pOwner->ReadServerProtocol();
+    std::wstring t = FromServerCharSet(text);
+    if (CQxCommand* command = m_pOwner->HeadCommand())
+        command->OnOutputInfo(level, t, t);
+}
+
+void CGuiClientUser::WriteBinary(const char* data, int length)
+{
+    std::wstring t = AnsiToWide(data, length > 0 ? size_t(length) : 0);
+    if (CQxCommand* command = m_pOwner->HeadCommand())
+        command->OnOutputText(t, length);
+}
+
+void CGuiClientUser::WriteText(const char* data, int length)
+{
+    std::wstring t = FromServerCharSet(StrPtr(data, length > 0 ? length : 0));
+    if (CQxCommand* command = m_pOwner->HeadCommand())
+        command->OnOutputText(t, int(t.size()));
+}
+
+void CGuiClientUser::OutputTagged(StrDict* record)
+{
+    if (CQxCommand* command = m_pOwner->HeadCommand())
+        command->OnOutputTagged(record);
+}
+
+void CGuiClientUser::Prompt(const StrPtr& prompt, StrBuf& reply, int noEcho, Error* e)
+{
+    if (CQxCommand* command = m_pOwner->HeadCommand())
+        command->OnPrompt(prompt, reply, noEcho != 0, e);
+}
+
+void CGuiClientUser::ErrorPause(const char* text, Error* e)
+{
+    std::wstring t = AnsiToWide(text, text ? std::strlen(text) : 0);
+    if (CQxCommand* command = m_pOwner->HeadCommand())
+        command->OnErrorPause(t, e);
+}
+
+void CGuiClientUser::Diff(FileSys* f1, FileSys* f2, int doPage, const char* flags, Error* e)
+{
+    if (CQxCommand* command = m_pOwner->HeadCommand())
+        command->OnDiff(f1, f2, doPage, flags, e);
+}
+
+int CGuiClientUser::ResolveMerge(ClientMerge* merger, Error* e)
+{
+    CQxCommand* command = m_pOwner->HeadCommand();
+    return command ? command->OnResolve(merger, e) : 0;
+}

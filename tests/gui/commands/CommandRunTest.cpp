@@ -1,0 +1,277 @@
+// A command's run against the scripted server: replies, the queue, the
+// password and Unicode retries, cancel, and replies nobody takes.
+#include "CommandFixture.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "CCmd_Info.h"
+#include "CCmd_Password.h"
+
+namespace
+{
+using namespace std::chrono;
+
+// An info command that may wait for the lock and notes its key.
+struct QueuedInfo : CCmd_Info
+{
+    bool IsQueueable() override { return true; }
+    void BeforeRun(bool* done) override
+    {
+        keyAtStart = GetServerKey();
+        CCmd_Info::BeforeRun(done);
+    }
+    int keyAtStart = 0;
+};
+
+// An info command that answers password demands.
+struct RetryingInfo : CCmd_Info
+{
+    bool AllowPasswordRetry() override { return true; }
+};
+
+// Tells when it is deleted: as a first base it goes last, after the
+// command's own destructor has done all it does.
+struct DeleteNotice
+{
+    explicit DeleteNotice(std::atomic<bool>* gone) : gone(gone) {}
+    ~DeleteNotice() { *gone = true; }
+    std::atomic<bool>* gone;
+};
+struct WatchedInfo : DeleteNotice, CCmd_Info
+{
+    explicit WatchedInfo(std::atomic<bool>* gone) : DeleteNotice(gone) {}
+};
+
+// One server call per batch of the caller's file list.
+struct FilesCommand : CQxCommand
+{
+    bool Run(std::vector<std::wstring>* files)
+    {
+        ClearArgs(0);
+        AddArg(L"files");
+        m_FileArgsStart = 1;
+        SetFileList(files);
+        AddNextFileArgs();
+        return CQxCommand::Run();
+    }
+};
+} // namespace
+
+TEST_F(CommandFixture, AsyncInfoPostsItsReplyWithTheRecord)
+{
+    StartServer("info.json");
+    auto* info = new CCmd_Info;
+    info->Init(replyTo, true);
+    ASSERT_TRUE(info->Run());
+    ASSERT_TRUE(WaitForReplies(1));
+    EXPECT_EQ(collector.messages, std::vector<uint32_t>({WM_INFO_DONE}));
+    auto* done = dynamic_cast<CCmd_Info*>(collector.replies[0].get());
+    ASSERT_NE(done, nullptr);
+    EXPECT_FALSE(done->GetError()) << Utf8FromWide(done->GetErrorText());
+    const CQxInfo& record = done->GetInfo();
+    EXPECT_EQ(record.m_UserName, L"bob");
+    EXPECT_EQ(record.m_ClientName, L"ws");
+    EXPECT_EQ(record.m_ClientRootDir, L"/home/bob/ws");
+    EXPECT_EQ(record.m_ServerVersion, L"TSRV/LINUX/2026.1/42");
+    EXPECT_EQ(record.m_ServerAddress, L"27.0.0.1:1666"); // two characters after the colon go
+    EXPECT_EQ(record.m_ClientUnknown, host.strings[1995]);
+    EXPECT_FALSE(record.m_CodePage.empty());
+    EXPECT_EQ(app.m_ServerState.m_ServerLevel.load(), 40);
+    EXPECT_FALSE(app.m_ServerState.IsBusy());
+    EXPECT_EQ(FinishServer(), 0) << Record();
+}
+
+TEST_F(CommandFixture, QueuedCommandsStartInOrderWithFreshKeys)
+{
+    StartServer("queue3.json");
+    int key = 0;
+    ASSERT_TRUE(app.GetServerLock(key));
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* command = new QueuedInfo;
+        command->Init(replyTo, true);
+        ASSERT_TRUE(command->Run());
+    }
+    EXPECT_EQ(app.m_ServerState.QueuedCount(), 3u);
+    bus.DispatchUntil([] { return false; }, milliseconds(100));
+    EXPECT_TRUE(collector.replies.empty());
+    app.ReleaseServerLock(key);
+    ASSERT_TRUE(WaitForReplies(3));
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* done = dynamic_cast<QueuedInfo*>(collector.replies[size_t(i)].get());
+        ASSERT_NE(done, nullptr);
+        EXPECT_EQ(done->keyAtStart, 2 + i);
+        EXPECT_EQ(done->GetInfo().m_ServerVersion, std::to_wstring(i + 1));
+    }
+    EXPECT_EQ(FinishServer(), 0) << Record();
+    EXPECT_FALSE(app.m_ServerState.IsBusy());
+}
+
+TEST_F(CommandFixture, CommandThatMayNotWaitIsRefusedWhileBusy)
+{
+    int key = 0;
+    ASSERT_TRUE(app.GetServerLock(key));
+    for (bool async : {true, false})
+    {
+        CCmd_Info info;
+        info.Init(replyTo, async);
+        EXPECT_FALSE(info.Run()) << async;
+    }
+    bus.DispatchPending();
+    EXPECT_TRUE(collector.messages.empty());
+    app.ReleaseServerLock(key);
+}
+
+TEST_F(CommandFixture, PasswordDemandLogsInOnANewConnectionAndRepeatsTheCall)
+{
+    StartServer("password18.json");
+    auto* info = new RetryingInfo;
+    info->Init(replyTo, true);
+    ASSERT_TRUE(info->Run());
+    ASSERT_TRUE(WaitForReplies(1));
+    auto* done = dynamic_cast<CCmd_Info*>(collector.replies[0].get());
+    EXPECT_FALSE(done->GetError()) << Utf8FromWide(done->GetErrorText());
+    EXPECT_EQ(done->GetInfo().m_ServerVersion, L"after login");
+    EXPECT_EQ(host.passwordAsks, 1);
+    EXPECT_TRUE(window.HasStatus(kStatusCompleted, L"User bob logged in."));
+    EXPECT_FALSE(app.m_ServerState.m_NeedPassword.load());
+    EXPECT_EQ(FinishServer(), 0) << Record();
+    std::string record = Record();
+    EXPECT_NE(record.find("accept\t2"), std::string::npos) << "the login has a connection of its own";
+}
+
+TEST_F(CommandFixture, CancelledPasswordDialogEndsTheCommandWithItsReply)
+{
+    StartServer("needpassword.json");
+    host.cancel = true;
+    auto* info = new RetryingInfo;
+    info->Init(replyTo, true);
+    ASSERT_TRUE(info->Run());
+    ASSERT_TRUE(WaitForReplies(1));
+    EXPECT_TRUE(collector.replies[0]->GetError());
+    EXPECT_TRUE(collector.replies[0]->GetPasswordCancelled());
+    EXPECT_EQ(collector.replies[0]->GetErrorText(), host.strings[1795]);
+    EXPECT_EQ(host.passwordAsks, 1);
+    EXPECT_EQ(FinishServer(), 0) << Record();
+}
+
+TEST_F(CommandFixture, PasswordChangeTracesNoPasswords)
+{
+    StartServer("passwd.json");
+    app.m_Settings.SetShowCommandTrace(1);
+    CCmd_Password passwd;
+    passwd.Init(0, false);
+    ASSERT_TRUE(passwd.Run(L"old-one", L"new-one"));
+    EXPECT_FALSE(passwd.GetError()) << Utf8FromWide(passwd.GetErrorText());
+    EXPECT_EQ(FinishServer(), 0) << Record();
+    bus.DispatchPending();
+    EXPECT_TRUE(window.HasStatus(kStatusInfo, L"Executing qx passwd"));
+    EXPECT_TRUE(window.HasStatus(kStatusCompleted, L"Password updated."));
+    for (const auto& [level, text] : window.status)
+        EXPECT_EQ(text.find(L"-one"), std::wstring::npos) << Utf8FromWide(text);
+}
+
+TEST_F(CommandFixture, UnicodeRefusalRepeatsTheCallWithoutUnicode)
+{
+    StartServer("unicode.json");
+    app.m_Settings.SetCharset(L"utf8", false, false, false);
+    auto* info = new CCmd_Info;
+    info->Init(replyTo, true);
+    ASSERT_TRUE(info->Run());
+    ASSERT_TRUE(WaitForReplies(1));
+    auto* done = dynamic_cast<CCmd_Info*>(collector.replies[0].get());
+    EXPECT_FALSE(done->GetError()) << Utf8FromWide(done->GetErrorText());
+    EXPECT_EQ(done->GetInfo().m_ServerVersion, L"plain");
+    EXPECT_FALSE(app.m_ServerState.m_UnicodeMode.load());
+    for (const auto& [level, text] : window.status)
+        EXPECT_EQ(text.find(L"Unicode"), std::wstring::npos) << Utf8FromWide(text);
+    EXPECT_EQ(FinishServer(), 0) << Record();
+}
+
+TEST_F(CommandFixture, CancelAgainstASilentServerEndsSoonAndFatal)
+{
+    StartServer("silent.json");
+    auto* info = new CCmd_Info;
+    info->Init(replyTo, true);
+    ASSERT_TRUE(info->Run());
+    // Cancel once the call is out.
+    auto deadline = steady_clock::now() + seconds(10);
+    while (Record().find("user-info") == std::string::npos && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(10));
+    ASSERT_NE(Record().find("user-info"), std::string::npos);
+    auto cancelled = steady_clock::now();
+    g_cancelCommand = 1;
+    ASSERT_TRUE(WaitForReplies(1, seconds(5)));
+    auto took = duration_cast<milliseconds>(steady_clock::now() - cancelled);
+    // The transport asks every half second; this bound leaves room for a
+    // loaded machine.
+    EXPECT_LT(took.count(), 2000);
+    EXPECT_TRUE(collector.replies[0]->GetError());
+    EXPECT_TRUE(window.HasStatus(kStatusError, host.strings[2036]));
+    EXPECT_FALSE(app.m_ServerState.IsBusy());
+}
+
+TEST_F(CommandFixture, ReplyToADestroyedTargetIsDroppedAndItsCommandDeleted)
+{
+    StartServer("info.json");
+    ReplyCollector gone;
+    guiplatform::TargetId target = bus.Register(&gone);
+    std::atomic<bool> deleted{false};
+    auto* info = new WatchedInfo(&deleted);
+    info->Init(target, true);
+    bus.Unregister(target);
+    ASSERT_TRUE(info->Run());
+    EXPECT_TRUE(bus.DispatchUntil([&] { return deleted.load(); }, seconds(20)));
+    EXPECT_TRUE(gone.messages.empty());
+    EXPECT_EQ(FinishServer(), 0) << Record();
+}
+
+TEST_F(CommandFixture, FileListGoesTwentyPerCall)
+{
+    StartServer("files45.json");
+    std::vector<std::wstring> files;
+    for (int i = 0; i < 45; ++i)
+        files.push_back(L"//depot/f" + std::wstring(i < 10 ? L"0" : L"") + std::to_wstring(i));
+    FilesCommand command;
+    command.Init(0, false);
+    ASSERT_TRUE(command.Run(&files));
+    EXPECT_FALSE(command.GetError()) << Utf8FromWide(command.GetErrorText());
+    EXPECT_TRUE(files.empty());
+    EXPECT_EQ(FinishServer(), 0) << Record();
+}
+
+TEST_F(CommandFixture, DroppedConnectionEndsTheCommandWithoutFurtherBatches)
+{
+    StartServer("drop.json");
+    std::vector<std::wstring> files;
+    for (int i = 0; i < 45; ++i)
+        files.push_back(L"//depot/f" + std::wstring(i < 10 ? L"0" : L"") + std::to_wstring(i));
+    FilesCommand command;
+    command.Init(0, false);
+    ASSERT_TRUE(command.Run(&files));
+    EXPECT_TRUE(command.GetError());
+    EXPECT_FALSE(command.GetErrorText().empty());
+    EXPECT_EQ(FinishServer(), 0) << Record();
+    std::vector<std::string> sent = SentFunctions();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "user-files"), 2) << Record();
+    bus.DispatchPending();
+    EXPECT_TRUE(window.HasStatus(kStatusError, command.GetErrorText()));
+}
+
+TEST_F(CommandFixture, QuittingEndsARunningCommandWithoutReply)
+{
+    StartServer("silent.json");
+    std::atomic<bool> deleted{false};
+    auto* info = new WatchedInfo(&deleted);
+    info->Init(replyTo, true);
+    ASSERT_TRUE(info->Run());
+    auto deadline = steady_clock::now() + seconds(10);
+    while (Record().find("user-info") == std::string::npos && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(10));
+    app.m_ServerState.SetQuitting();
+    EXPECT_TRUE(bus.DispatchUntil([&] { return deleted.load(); }, seconds(5)));
+    EXPECT_TRUE(collector.messages.empty());
+    EXPECT_FALSE(app.m_ServerState.IsBusy());
+}
