@@ -4,6 +4,8 @@
 // GetQuorlApp(); everything here runs on the user-interface thread.
 #pragma once
 
+#include "CQxAppHost.h"
+#include "CQxAppState.h"
 #include "CQxGuiApp.h"
 #include "CQxRegistryEnviro.h"
 #include "CQxSettings.h"
@@ -50,7 +52,12 @@ public:
     // settings store's "AllowExceptionReporting" is 1.
     static bool CrashReportsAllowed();
 
-    CQxSettings m_Settings;
+    // What the command layer shares with the windows: the settings store
+    // and the server state live there, installed as the process's
+    // application state for as long as this object lives.
+    CQxAppState m_State;
+    CQxSettings& m_Settings = m_State.m_Settings;
+    CServerState& m_ServerState = m_State.m_ServerState;
 
     // Start-up fields (the command line sets them, the main frame reads).
     bool m_bArgsOk = false;
@@ -82,6 +89,8 @@ public:
 
 private:
     class SettingsHost;
+    class AppHost;
+    std::unique_ptr<CQxAppHost> m_pAppHost;
     long m_nIdleCount = 0;
     guiplatform::TargetId m_MainWindowTarget = 0;
     std::unique_ptr<CQxSettingsHost> m_pSettingsHost;
@@ -94,6 +103,13 @@ private:
 };
 
 CQuorlApp* GetQuorlApp();
+
+// The server lock of the application's server state, taken (true with a
+// new key) or refused (false, key 0; also without an application), and
+// given back (key 0). Either way the mouse cursor is put where it is,
+// so that the busy cursor shows at once. Callable from any thread.
+bool GetServerLock(int& key);
+void ReleaseServerLock(int& key);
 
 // The entry routine: the initialise-then-run sequence; returns the
 // process's exit code (1 when the start failed).
