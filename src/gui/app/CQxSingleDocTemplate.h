@@ -32,9 +32,10 @@ public:
     CQxSingleDocTemplate& operator=(const CQxSingleDocTemplate&) = delete;
 
     // The framework's new-file step. Without a document: a new document,
-    // started, and its frame; with one (single document): the same
-    // document started afresh in its frame. Null when the document
-    // refuses or no frame comes; nothing is kept then.
+    // started, and its frame; null when the document refuses or no frame
+    // comes, and nothing is kept. With one (single document): the same
+    // document started afresh in its frame; null when it refuses, and
+    // both stay.
     wxFrame* OpenNew();
 
     uint32_t GetResourceId() const { return m_ResourceId; }
