@@ -4,6 +4,10 @@
 extern "C" {
 extern const unsigned char quorl_embedded_xrc[];
 extern const size_t quorl_embedded_xrc_size;
+extern const unsigned char quorl_bmp2005[];
+extern const size_t quorl_bmp2005_size;
+extern const unsigned char quorl_bmp2006[];
+extern const size_t quorl_bmp2006_size;
 }
 
 const QuorlResString* StringTable(size_t* count);
@@ -38,8 +42,12 @@ const char* quorl_res_xrc(size_t* size)
 
 const QuorlResBlob* quorl_res_bitmaps(size_t* count)
 {
-    // No images yet: the start needs none.
-    *count = 0;
-    return nullptr;
+    // Sorted by id. The about box's logo, full colour and 16 colours.
+    static const QuorlResBlob bitmaps[] = {
+        {2005, quorl_bmp2005, quorl_bmp2005_size},
+        {2006, quorl_bmp2006, quorl_bmp2006_size},
+    };
+    *count = sizeof bitmaps / sizeof bitmaps[0];
+    return bitmaps;
 }
 }

@@ -25,6 +25,7 @@ constexpr QuorlResString kStrings[] = {
     {2034, "Quorl"},
     {2035, "Version "},
     {2184, "Quorl command line"},
+    {2226, "The settings could not be stored: %1"},
     {57344, "Quorl"},
 };
 

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <wx/menu.h>
+#include <wx/thread.h>
+#include <wx/utils.h>
 #include <wx/timer.h>
 
 #include <atomic>
@@ -61,7 +63,9 @@ public:
     }
     void ShowRegistryError(const std::wstring& systemText) override
     {
-        // The status pane is not there yet: the text goes to the log.
+        // The status pane is not there yet: the text goes to stderr. Its
+        // one insert is the system's error text, never a key, a value or
+        // a password, so nothing secret reaches the log.
         wxString text = FormatStringResource(2226, {wxString(systemText)});
         std::cerr << "quorl: " << (text.empty() ? wxString(systemText) : text).utf8_string() << "\n";
     }
@@ -79,21 +83,93 @@ private:
     CQuorlApp& app;
 };
 
+// What the command layer needs of the window program.
+class CQuorlApp::AppHost : public CQxAppHost
+{
+public:
+    explicit AppHost(CQuorlApp& a) : app(a) {}
+    std::wstring LoadStringResource(int id) override
+    {
+        return guiplatform::LoadStringResource(static_cast<uint32_t>(id)).ToStdWstring();
+    }
+    bool AskPassword(std::wstring&, bool&) override
+    {
+        // The password dialog comes with its own window; until then the
+        // command hears a cancel and reports it.
+        return false;
+    }
+    void ShowMessage(const std::wstring& text, Icon icon) override
+    {
+        const unsigned type = icon == kIconStop ? MB_ICONHAND
+            : icon == kIconWarning              ? MB_ICONEXCLAMATION
+                                                : MB_ICONASTERISK;
+        app.DoMessageBox(wxString(text), MB_OK | type);
+    }
+    // The plain main window has no connection in its caption; the main
+    // frame's caption takes this over.
+    void UpdateCaption(bool) override {}
+    void RefreshCursor() override
+    {
+        // GTK is the user-interface thread's only.
+        if (wxIsMainThread())
+            RefreshCursorHere();
+        else if (wxTheApp)
+            wxTheApp->CallAfter([] { RefreshCursorHere(); });
+    }
+
+private:
+    static void RefreshCursorHere()
+    {
+        // The window under the mouse asks for its cursor again.
+        wxPoint at = wxGetMousePosition();
+        if (wxWindow* w = wxFindWindowAtPoint(at))
+        {
+            wxPoint local = w->ScreenToClient(at);
+            w->WarpPointer(local.x, local.y);
+        }
+    }
+    CQuorlApp& app;
+};
+
 CQuorlApp::CQuorlApp()
 {
+    m_pAppHost = std::make_unique<AppHost>(*this);
+    m_State.SetHost(m_pAppHost.get());
+    SetAppState(&m_State);
     m_pSettingsHost = std::make_unique<SettingsHost>(*this);
     m_pEnviro = std::make_unique<CQxRegistryEnviro>(&m_ProtectedStore);
     m_Settings.SetHost(m_pSettingsHost.get());
     m_Settings.SetClientEnviro(m_pEnviro.get());
     m_Settings.SetProtectedStore(&m_ProtectedStore);
     m_bMergeToolFound = FoundOnPath("DeRerad");
+    Bind(wxEVT_MENU, &CQuorlApp::OnFileNew, this, CommandIds::ToWx(57600));
 }
 
-CQuorlApp::~CQuorlApp() = default;
+CQuorlApp::~CQuorlApp()
+{
+    if (GetAppState() == &m_State)
+        SetAppState(nullptr);
+    m_State.SetHost(nullptr);
+}
 
 CQuorlApp* GetQuorlApp()
 {
     return dynamic_cast<CQuorlApp*>(wxApp::GetInstance());
+}
+
+bool GetServerLock(int& key)
+{
+    if (CQxAppState* state = GetAppState())
+        return state->GetServerLock(key);
+    key = 0;
+    return false;
+}
+
+void ReleaseServerLock(int& key)
+{
+    if (CQxAppState* state = GetAppState())
+        state->ReleaseServerLock(key);
+    key = 0;
 }
 
 bool CQuorlApp::CrashReportsAllowed()
@@ -121,17 +197,22 @@ bool CQuorlApp::InitInstance()
     // The stored version; a failure does not stop the start.
     GetProfile().WriteProfileString("", "Version", GetVersionString().ToStdWstring());
 
+    // The main window's document template: an empty document in the
+    // main frame.
+    m_pDocTemplate = std::make_unique<CQxSingleDocTemplate>(
+        128, [] { return std::make_unique<CQuorlDoc>(); }, [this](CQuorlDoc&) { return CreateMainWindow(); });
+
     // Every connection sends this as the program's version.
     std::string text = BuildServerVersionText(GetVersionString().utf8_string());
     std::memcpy(m_VersionText, text.data(), text.size());
     m_VersionText[text.size()] = 0;
+    m_State.SetVersionText(m_VersionText);
+    // The start-up fields the command layer consults.
+    m_State.m_bExitOnError.store(m_bExitOnError, std::memory_order_relaxed);
+    m_State.SetDiffPath(m_DiffPath.ToStdWstring());
 
-    wxFrame* frame = CreateMainWindow();
-    if (!frame)
+    if (!OpenNewDocument())
         return false;
-    SetTopWindow(frame);
-    m_MainWindowTarget = WindowTarget::Attach(frame, GetMessageBus());
-    frame->Show();
 
     SetAppName("Quorl");
     return true;
@@ -140,6 +221,28 @@ bool CQuorlApp::InitInstance()
 int CQuorlApp::ExitInstance()
 {
     return CQxGuiApp::ExitInstance();
+}
+
+bool CQuorlApp::OpenNewDocument()
+{
+    const bool first = !m_pDocTemplate->GetFrame();
+    wxFrame* frame = m_pDocTemplate->OpenNew();
+    if (!frame)
+        return false;
+    if (first)
+    {
+        SetTopWindow(frame);
+        m_MainWindowTarget = WindowTarget::Attach(frame, GetMessageBus());
+        m_State.SetMainWindow(m_MainWindowTarget);
+        frame->Show();
+    }
+    return true;
+}
+
+void CQuorlApp::OnFileNew(wxCommandEvent&)
+{
+    if (m_pDocTemplate)
+        OpenNewDocument();
 }
 
 wxFrame* CQuorlApp::CreateMainWindow()

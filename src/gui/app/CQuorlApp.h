@@ -4,10 +4,13 @@
 // GetQuorlApp(); everything here runs on the user-interface thread.
 #pragma once
 
+#include "CQxAppHost.h"
+#include "CQxAppState.h"
 #include "CQxGuiApp.h"
 #include "CQxRegistryEnviro.h"
 #include "CQxSettings.h"
 #include "CQxSettingsHost.h"
+#include "CQxSingleDocTemplate.h"
 #include "ProtectedStore.h"
 #include "ServerVersionText.h"
 
@@ -31,9 +34,14 @@ public:
     bool ProcessIdle() override;
     int FilterEvent(wxEvent& event) override;
 
-    // The main window: a plain frame with menu 128 until the main frame
-    // of the pane framework takes its place.
+    // The main window for the document template: a plain frame with
+    // menu 128 until the main frame of the pane framework takes its
+    // place (this one function makes it).
     virtual wxFrame* CreateMainWindow();
+    // Command 57600, the framework's new file: the document template's
+    // new document; the first one brings the main window.
+    void OnFileNew(wxCommandEvent&);
+    CQxSingleDocTemplate* GetDocTemplate() const { return m_pDocTemplate.get(); }
 
     CQxProfile& GetProfile() override { return m_Settings.Profile(); }
     // The main window's reply target on the message bus (0 before it
@@ -44,7 +52,12 @@ public:
     // settings store's "AllowExceptionReporting" is 1.
     static bool CrashReportsAllowed();
 
-    CQxSettings m_Settings;
+    // What the command layer shares with the windows: the settings store
+    // and the server state live there, installed as the process's
+    // application state for as long as this object lives.
+    CQxAppState m_State;
+    CQxSettings& m_Settings = m_State.m_Settings;
+    CServerState& m_ServerState = m_State.m_ServerState;
 
     // Start-up fields (the command line sets them, the main frame reads).
     bool m_bArgsOk = false;
@@ -76,14 +89,27 @@ public:
 
 private:
     class SettingsHost;
+    class AppHost;
+    std::unique_ptr<CQxAppHost> m_pAppHost;
     long m_nIdleCount = 0;
     guiplatform::TargetId m_MainWindowTarget = 0;
     std::unique_ptr<CQxSettingsHost> m_pSettingsHost;
     platform::FileProtectedStore m_ProtectedStore;
     std::unique_ptr<CQxRegistryEnviro> m_pEnviro;
+    std::unique_ptr<CQxSingleDocTemplate> m_pDocTemplate;
+
+    // The document template's step: false when no main window came.
+    bool OpenNewDocument();
 };
 
 CQuorlApp* GetQuorlApp();
+
+// The server lock of the application's server state, taken (true with a
+// new key) or refused (false, key 0; also without an application), and
+// given back (key 0). Either way the mouse cursor is put where it is,
+// so that the busy cursor shows at once. Callable from any thread.
+bool GetServerLock(int& key);
+void ReleaseServerLock(int& key);
 
 // The entry routine: the initialise-then-run sequence; returns the
 // process's exit code (1 when the start failed).

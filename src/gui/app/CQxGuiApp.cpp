@@ -180,12 +180,20 @@ int CQxGuiApp::DoMessageBox(const wxString& prompt, unsigned type, unsigned)
 
 void CQxGuiApp::OnAppAbout(wxCommandEvent&)
 {
-    // The about box comes with its dialog template; until then the
-    // version data in a plain box.
-    DoMessageBox(LoadStringResource(2034) + "\n" + LoadStringResource(2035) + m_ProgramVersion + "\n"
-            + m_ProgramLegal + "\n\n" + LoadStringResource(11) + "\n" + LoadStringResource(2035)
-            + m_LibraryVersion + "\n" + m_LibraryLanguage + "\n" + m_LibraryLegal,
-        MB_OK | MB_ICONASTERISK);
+    CQxAboutDialog dialog(AboutData());
+    if (dialog.Create(GetTopWindow()))
+    {
+        dialog.ShowModal();
+        return;
+    }
+    // A module without the template still tells the versions.
+    DoMessageBox(CQxAboutDialog::PlainText(CQxAboutDialog::TextRuns(AboutData())), MB_OK | MB_ICONASTERISK);
+}
+
+CQxAboutDialog::VersionData CQxGuiApp::AboutData() const
+{
+    return {m_ProgramVersion, CQxAboutDialog::BuildDate(), m_ProgramLegal, m_LibraryVersion, m_LibraryLanguage,
+        m_LibraryLegal};
 }
 
 void CQxGuiApp::OnSendMail(wxCommandEvent&)

@@ -4,6 +4,7 @@
 // on, formats every message box and installs the message bus.
 #pragma once
 
+#include "CQxAboutDialog.h"
 #include "CWinVersionInfo.h"
 #include "LanguageModule.h"
 #include "CQxProfile.h"
@@ -60,7 +61,9 @@ public:
     guiplatform::MessageBus& GetMessageBus() { return *m_pBus; }
     const wxCursor& GetBusyCursor() const { return m_BusyCursor; }
 
+    // Command 57664: the about box, modal over the main window.
     void OnAppAbout(wxCommandEvent&);
+    CQxAboutDialog::VersionData AboutData() const;
     void OnSendMail(wxCommandEvent&);
     void OnWebPage(wxCommandEvent&);
 
