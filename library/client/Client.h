@@ -206,6 +206,8 @@ protected:
     void DoPut(const StrPtr& name, const StrPtr& value) override;
 
 private:
+    // The "trust" command, run here on the arguments put for it.
+    void RunTrust(ClientUser* ui);
     enum
     {
         kNoPasswdSetting = 0x100,
