@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "CharSetApi.h"
 #include "CharSetCvt.h"
 #include "ClientEnvSeam.h"
 #include "ClientServices.h"
+#include "ClientTrust.h"
 #include "ClientUser.h"
 #include "GlobalCharSet.h"
 #include "IgnoreRules.h"
@@ -212,6 +214,12 @@ void Client::SendCommand(const char* cmd, ClientUser* ui)
         if (outputCharset) ui->SetOutputCharset(outputCharset);
     }
 
+    if (cmd && !strcmp(cmd, "trust"))
+    {
+        RunTrust(ui);
+        return;
+    }
+
     if (!serverKeyOk)
     {
         Error trust;
@@ -238,6 +246,24 @@ void Client::SendCommand(const char* cmd, ClientUser* ui)
     ringTail = next;
 
     if (!commandFinished) WaitForCommands(nullptr);
+}
+
+void Client::RunTrust(ClientUser* ui)
+{
+    // The arguments put for the command are read back as if received.
+    Error e;
+    LoopbackMessage(e);
+    std::vector<StrPtr> args;
+    for (int i = 0; !e.Test() && i < PositionalCount(); ++i)
+        args.push_back(*PositionalArgs(i));
+    ClientUser fallback;
+    ClientUser& user = ui ? *ui : fallback;
+    if (!e.Test()) ClientTrust::Run(*this, user, int(args.size()), args.data(), e);
+    if (e.GetSeverity() >= E_WARN)
+    {
+        user.Message(&e);
+        ++errors;
+    }
 }
 
 void Client::WaitForCommands(ClientUser* ui)

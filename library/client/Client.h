@@ -163,6 +163,10 @@ public:
     void SetProg(const StrPtr& v) { prog = v; }
     void SetTicketFile(const StrPtr& v) { ticketFile = v; }
     void SetTrustFile(const StrPtr& v) { trustFile = v; }
+    // The program the server may start for parallel transfers, by
+    // absolute path; none set refuses them.
+    void SetParallelProgram(const StrPtr& v) { parallelProgram = v; }
+    const StrPtr& GetParallelProgram() const { return parallelProgram; }
     void SetUser(const StrPtr& v);
     void SetServerAddress(const StrPtr& v) { serverAddress = v; }
     void SetTicketKey(const StrPtr& v) { ticketKey = v; }
@@ -237,6 +241,8 @@ protected:
     void DoPut(const StrPtr& name, const StrPtr& value) override;
 
 private:
+    // The "trust" command, run here on the arguments put for it.
+    void RunTrust(ClientUser* ui);
     enum
     {
         kNoPasswdSetting = 0x100,
@@ -278,6 +284,7 @@ private:
 
     StrBuf charset, client, clientPath, cwd, host, os, prog, port, serverAddress, user;
     StrBuf password, password2, ticketKey, language, ticketFile, trustFile;
+    StrBuf parallelProgram;
     StrBuf promptMemory1, promptMemory2;
     StrBuf loginSSO, zeroSync, ignoreFile, charsetVarName, initRoot;
     StrBuf configName, enviroFile;

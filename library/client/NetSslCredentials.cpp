@@ -17,9 +17,10 @@
 #include <cstring>
 
 #include "DebugTrace.h"
+#include "EnvSettings.h"
+#include "HostInfo.h"
 #include "MsgOs.h"
 #include "MsgRpc.h"
-#include "NetSettingsSeam.h"
 #include "NetSslLibrary.h"
 #include "Tunables.h"
 
@@ -80,8 +81,10 @@ FILE* CreateOwnerOnly(const StrBuf& path)
 NetSslCredentials::NetSslCredentials()
     : c("US"), st("CA"), l(kDefaultLocality), o("Tessaryn Autogen Cert")
 {
-    NetHostName(cn);
-    NetSettingValue("QXSSLDIR", dir);
+    HostInfo::HostName(cn);
+    EnvSettings settings;
+    const char* ssl = settings.ValueOf("QXSSLDIR");
+    dir.Set(ssl ? ssl : "");
 }
 
 NetSslCredentials::NetSslCredentials(const NetSslCredentials& other)

@@ -216,8 +216,30 @@ int SpawnProcess(const std::vector<std::string>& argv, const SpawnIo& io, pid_t&
         rc = posix_spawnattr_setsigdefault(&attr, &reset);
     if (!rc)
         rc = posix_spawnattr_setflags(&attr, flags);
+    // The child's own environment: the caller's, with the given names
+    // replaced, so that a secret for the child never lands in ours.
+    std::vector<char*> env;
+    if (io.environment)
+    {
+        for (char** v = environ; *v; ++v)
+        {
+            bool replaced = false;
+            for (const std::string& set : *io.environment)
+            {
+                size_t eq = set.find('=');
+                if (eq != std::string::npos && !strncmp(*v, set.c_str(), eq + 1))
+                    replaced = true;
+            }
+            if (!replaced)
+                env.push_back(*v);
+        }
+        for (const std::string& set : *io.environment)
+            env.push_back(const_cast<char*>(set.c_str()));
+        env.push_back(nullptr);
+    }
     if (!rc)
-        rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+        rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(),
+                          io.environment ? env.data() : environ);
 
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);

@@ -42,6 +42,9 @@ struct SpawnIo
     int out = -1;
     int err = -1;
     bool newSession = false;
+    // "NAME=value" entries that replace (or add to) the caller's
+    // environment in the child only; null keeps the caller's as it is.
+    const std::vector<std::string>* environment = nullptr;
 };
 
 // Starts argv[0] (looked up on PATH unless it holds a '/') with the

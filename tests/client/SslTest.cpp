@@ -23,8 +23,8 @@
 #include "NetSslCredentials.h"
 #include "NetSslCredentialsCommand.h"
 #include "NetSslEndPoint.h"
-#include "NetTrustFileSeam.h"
 #include "ServerFixture.h"
+#include "TicketFile.h"
 
 namespace
 {
@@ -122,10 +122,19 @@ protected:
 
     std::string Stored(const std::string& host, const char* user)
     {
-        StrBuf v;
-        if (!NetTrustFileLookup(StrPtr(trust.c_str()), StrPtr(host.c_str()), StrPtr(user), v))
-            return "<none>";
-        return v.Text();
+        StrBuf path(trust.c_str());
+        TicketFile file(&path);
+        const char* v = file.TicketFor(StrPtr(host.c_str()), StrPtr(user));
+        return v ? v : "<none>";
+    }
+
+    // Stores the fingerprint for the host under the marker user.
+    bool Trust(const std::string& host, const char* user, const std::string& key, Error& e)
+    {
+        StrBuf path(trust.c_str());
+        TicketFile file(&path);
+        return !file.Store(StrPtr(host.c_str()), StrPtr(user), StrPtr(key.c_str()), 0, &e) &&
+               !e.Test();
     }
 
     std::string trust;
@@ -155,9 +164,7 @@ TEST_F(SslServerTest, FirstUseTrustAChangedKeyAndAReplacement)
                       "\n"
                       "To allow connection use the 'qx trust' command.");
         Error se;
-        ASSERT_TRUE(NetTrustFileStore(StrPtr(trust.c_str()), StrPtr(host.c_str()), StrPtr("**++**"),
-                                      StrPtr(first.c_str()), false, se))
-            << Text(se);
+        ASSERT_TRUE(Trust(host, "**++**", first, se)) << Text(se);
         EXPECT_EQ(Mode(trust), 0400);
         EXPECT_EQ(CheckText(host, first), "");
 
@@ -200,8 +207,7 @@ TEST_F(SslServerTest, FirstUseTrustAChangedKeyAndAReplacement)
 
     // A key announced as the replacement is taken when it comes.
     Error se;
-    ASSERT_TRUE(NetTrustFileStore(StrPtr(trust.c_str()), StrPtr(host.c_str()), StrPtr("++++++"),
-                                  StrPtr(second.c_str()), false, se));
+    ASSERT_TRUE(Trust(host, "++++++", second, se)) << Text(se);
     EXPECT_EQ(CheckText(host, second), "");
     EXPECT_EQ(Stored(host, "**++**"), second);
     EXPECT_EQ(Stored(host, "++++++"), "<none>");
