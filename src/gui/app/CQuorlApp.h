@@ -4,12 +4,14 @@
 // GetQuorlApp(); everything here runs on the user-interface thread.
 #pragma once
 
+#include "CQuorlToolBarImageList.h"
 #include "CQxGuiApp.h"
 #include "CQxRegistryEnviro.h"
 #include "CQxSettings.h"
 #include "CQxSettingsHost.h"
 #include "ProtectedStore.h"
 #include "ServerVersionText.h"
+#include "CQxViewImageList.h"
 
 #include <wx/frame.h>
 
@@ -31,9 +33,13 @@ public:
     bool ProcessIdle() override;
     int FilterEvent(wxEvent& event) override;
 
-    // The main window: a plain frame with menu 128 until the main frame
-    // of the pane framework takes its place.
+    // The main window, CMainFrame; null when it cannot be made.
     virtual wxFrame* CreateMainWindow();
+    // Builds the two shared image lists ("Use256colorIcons" asks for the
+    // 16-colour ones); an image list that cannot be made stays empty.
+    void CreateImageLists();
+    // After a system colour change.
+    void UpdateImageListBackgrounds();
 
     CQxProfile& GetProfile() override { return m_Settings.Profile(); }
     // The main window's reply target on the message bus (0 before it
@@ -45,6 +51,8 @@ public:
     static bool CrashReportsAllowed();
 
     CQxSettings m_Settings;
+    CQxViewImageList m_ViewImageList;
+    CQuorlToolBarImageList m_ToolBarImageList;
 
     // Start-up fields (the command line sets them, the main frame reads).
     bool m_bArgsOk = false;
