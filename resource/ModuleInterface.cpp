@@ -4,10 +4,17 @@
 extern "C" {
 extern const unsigned char quorl_embedded_xrc[];
 extern const size_t quorl_embedded_xrc_size;
-extern const unsigned char quorl_bmp2005[];
-extern const size_t quorl_bmp2005_size;
-extern const unsigned char quorl_bmp2006[];
-extern const size_t quorl_bmp2006_size;
+#define QUORL_BITMAP(id)                        \
+    extern const unsigned char quorl_bmp##id[]; \
+    extern const size_t quorl_bmp##id##_size;
+QUORL_BITMAP(400)
+QUORL_BITMAP(401)
+QUORL_BITMAP(402)
+QUORL_BITMAP(403)
+QUORL_BITMAP(410)
+QUORL_BITMAP(2005)
+QUORL_BITMAP(2006)
+#undef QUORL_BITMAP
 }
 
 const QuorlResString* StringTable(size_t* count);
@@ -42,12 +49,19 @@ const char* quorl_res_xrc(size_t* size)
 
 const QuorlResBlob* quorl_res_bitmaps(size_t* count)
 {
-    // Sorted by id. The about box's logo, full colour and 16 colours.
-    static const QuorlResBlob bitmaps[] = {
+    // Toolbar strips 400 (16 colours), 401 (alpha), 410 (disabled menu
+    // items); view strips 402 (16 colours), 403 (alpha); the about box's
+    // logo 2005 (full colour) and 2006 (16 colours). Sorted by id.
+    static const QuorlResBlob images[] = {
+        {400, quorl_bmp400, quorl_bmp400_size},
+        {401, quorl_bmp401, quorl_bmp401_size},
+        {402, quorl_bmp402, quorl_bmp402_size},
+        {403, quorl_bmp403, quorl_bmp403_size},
+        {410, quorl_bmp410, quorl_bmp410_size},
         {2005, quorl_bmp2005, quorl_bmp2005_size},
         {2006, quorl_bmp2006, quorl_bmp2006_size},
     };
-    *count = sizeof bitmaps / sizeof bitmaps[0];
-    return bitmaps;
+    *count = sizeof images / sizeof images[0];
+    return images;
 }
 }

@@ -26,6 +26,17 @@ constexpr QuorlResString kStrings[] = {
     {2035, "Version "},
     {2184, "Quorl command line"},
     {2226, "The settings could not be stored: %1"},
+    {32771, "Show what the server says about itself and this connection\nServer information"},
+    {32934, "Show the pending changelists\nPending changelists"},
+    {32936, "Show the branches\nBranches"},
+    {32938, "Show the client workspaces\nClient workspaces"},
+    {32940, "Show the jobs\nJobs"},
+    {32942, "Show the labels\nLabels"},
+    {32943, "Show the submitted changelists\nSubmitted changelists"},
+    {32944, "Show the users\nUsers"},
+    {33055, "Go to a bookmarked path\nBookmarks"},
+    {33089, "Switch to a favorite connection\nFavorite connections"},
+    {33109, "Cancel the running command\nCancel"},
     {57344, "Quorl"},
 };
 

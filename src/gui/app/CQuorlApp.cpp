@@ -1,5 +1,7 @@
 #include "CQuorlApp.h"
 
+#include "CMainFrame.h"
+
 #include "CommandIds.h"
 #include "QxMessageBox.h"
 #include "ResourceModule.h"
@@ -211,6 +213,8 @@ bool CQuorlApp::InitInstance()
     m_State.m_bExitOnError.store(m_bExitOnError, std::memory_order_relaxed);
     m_State.SetDiffPath(m_DiffPath.ToStdWstring());
 
+    CreateImageLists();
+
     if (!OpenNewDocument())
         return false;
 
@@ -234,7 +238,10 @@ bool CQuorlApp::OpenNewDocument()
         SetTopWindow(frame);
         m_MainWindowTarget = WindowTarget::Attach(frame, GetMessageBus());
         m_State.SetMainWindow(m_MainWindowTarget);
-        frame->Show();
+        if (auto* main = dynamic_cast<CMainFrame*>(frame))
+            main->ActivateFrame();
+        else
+            frame->Show();
     }
     return true;
 }
@@ -248,12 +255,28 @@ void CQuorlApp::OnFileNew(wxCommandEvent&)
 wxFrame* CQuorlApp::CreateMainWindow()
 {
     wxString title = LoadStringResource(57344);
-    auto* frame = new wxFrame(nullptr, wxID_ANY, title.empty() ? wxString("Quorl") : title, wxDefaultPosition,
-        wxSize(900, 600));
-    if (wxMenuBar* menu = LoadMenuBarResource(128))
-        frame->SetMenuBar(menu);
+    auto* frame = new CMainFrame({m_Settings, m_ToolBarImageList, m_ViewImageList});
+    if (!frame->Create(title.empty() ? wxString("Quorl") : title))
+    {
+        frame->Destroy();
+        return nullptr;
+    }
     frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { frame->Close(); }, CommandIds::ToWx(57665));
     return frame;
+}
+
+void CQuorlApp::CreateImageLists()
+{
+    const bool sixteen = m_Settings.m_Use256colorIcons.load() != 0;
+    m_ViewImageList.m_bSixteenColours = sixteen;
+    m_ToolBarImageList.m_bSixteenColours = sixteen;
+    m_ViewImageList.Create();
+    m_ToolBarImageList.Create();
+}
+
+void CQuorlApp::UpdateImageListBackgrounds()
+{
+    ::UpdateImageListBackgrounds(m_ViewImageList, m_ToolBarImageList);
 }
 
 bool CQuorlApp::OnIdle(long count)

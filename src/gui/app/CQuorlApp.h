@@ -6,6 +6,7 @@
 
 #include "CQxAppHost.h"
 #include "CQxAppState.h"
+#include "CQuorlToolBarImageList.h"
 #include "CQxGuiApp.h"
 #include "CQxRegistryEnviro.h"
 #include "CQxSettings.h"
@@ -13,6 +14,7 @@
 #include "CQxSingleDocTemplate.h"
 #include "ProtectedStore.h"
 #include "ServerVersionText.h"
+#include "CQxViewImageList.h"
 
 #include <wx/frame.h>
 
@@ -34,14 +36,18 @@ public:
     bool ProcessIdle() override;
     int FilterEvent(wxEvent& event) override;
 
-    // The main window for the document template: a plain frame with
-    // menu 128 until the main frame of the pane framework takes its
-    // place (this one function makes it).
+    // The main window for the document template: CMainFrame; null when
+    // it cannot be made.
     virtual wxFrame* CreateMainWindow();
     // Command 57600, the framework's new file: the document template's
     // new document; the first one brings the main window.
     void OnFileNew(wxCommandEvent&);
     CQxSingleDocTemplate* GetDocTemplate() const { return m_pDocTemplate.get(); }
+    // Builds the two shared image lists ("Use256colorIcons" asks for the
+    // 16-colour ones); an image list that cannot be made stays empty.
+    void CreateImageLists();
+    // After a system colour change.
+    void UpdateImageListBackgrounds();
 
     CQxProfile& GetProfile() override { return m_Settings.Profile(); }
     // The main window's reply target on the message bus (0 before it
@@ -58,6 +64,8 @@ public:
     CQxAppState m_State;
     CQxSettings& m_Settings = m_State.m_Settings;
     CServerState& m_ServerState = m_State.m_ServerState;
+    CQxViewImageList m_ViewImageList;
+    CQuorlToolBarImageList m_ToolBarImageList;
 
     // Start-up fields (the command line sets them, the main frame reads).
     bool m_bArgsOk = false;

@@ -1,0 +1,41 @@
+// CQxImageList: an image list built from the language module's strips,
+// with the colour depth chosen from the display: 16 or more bits per
+// pixel take the 32-bit strips with alpha, fewer (or m_bSixteenColours,
+// the "Use256colorIcons" setting) the 16-colour strips with magenta as
+// the transparent colour. It may own two companions: the disabled
+// images (toolbar buttons) and the images for disabled menu items.
+#pragma once
+
+#include <wx/imaglist.h>
+
+#include <memory>
+
+class CQxImageList : public wxImageList
+{
+public:
+    using wxImageList::Create;
+    // Builds the list; false when a list cannot be made (the caller goes
+    // on with an empty one).
+    virtual bool Create() = 0;
+    // After a system colour change: rebuilds unless the list does not
+    // depend on the background (16 colours on a 16-colour display, or
+    // 32-bit images on a 32-bit display).
+    void ResetBkColor(const wxColour& colour);
+
+    wxImageList* GetDisabledList() const { return m_pDisabledList.get(); }
+    wxImageList* GetMenuDisabledList() const { return m_pMenuDisabledList.get(); }
+    int GetBitsPerPixel() const { return m_nBitsPerPixel; }
+
+    std::unique_ptr<wxImageList> m_pDisabledList;
+    std::unique_ptr<wxImageList> m_pMenuDisabledList;
+    int m_nBitsPerPixel = 0;
+    bool m_bSixteenColours = false;
+
+protected:
+    // The display's bits per pixel (tests stand in other displays).
+    virtual int DisplayBitsPerPixel() const;
+};
+
+// After a system colour change: the view list on the window colour, the
+// toolbar list on the button face.
+void UpdateImageListBackgrounds(CQxImageList& view, CQxImageList& toolbar);

@@ -1,0 +1,188 @@
+// CMainFrame: the program's one top-level window. Its client area is an
+// outer splitter (pane area above, status pane below) whose top row is
+// an inner splitter (depot pane left, one right-hand pane right); the
+// seven right-hand panes share that cell, one shown at a time. The frame
+// owns the toolbar, the two-field status bar, timer 99 and the layout
+// it restores from and stores to the "Layout" key.
+//
+// Panes come with their own issues: until then each has a placeholder
+// window with the pane's ids.
+#pragma once
+
+#include "CFlatSplitter.h"
+#include "CQxSettings.h"
+#include "CVudizavoSplitter.h"
+
+#include <wx/aui/auibar.h>
+#include <wx/dataobj.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class CPanePlaceholder;
+class CQuorlDoc;
+class CQuorlToolBarImageList;
+class CQxViewImageList;
+
+class CMainFrame : public wxFrame
+{
+public:
+    // The design's window ids.
+    static constexpr uint32_t kPaneFirst = 59648;  // the outer splitter; its row 0 = the inner splitter
+    static constexpr uint32_t kRightCell = kPaneFirst + 1;  // inner splitter row 0, column 1
+    static constexpr uint32_t kStatusCell = kPaneFirst + 16; // outer splitter row 1
+    static constexpr uint32_t kToolBarId = 59392;
+    static constexpr uint32_t kStatusBarId = 59393;
+    static constexpr uint32_t kViewToolBar = 59392;  // ID_VIEW_TOOLBAR
+    static constexpr int kTimerId = 99;
+    static constexpr int kTimerPeriodMs = 200;
+    static constexpr int kRightPanes = 7;
+
+    enum ShowCommand
+    {
+        kShowNormal,
+        kShowMinimized,
+        kShowMaximized,
+    };
+
+    // One toolbar button: command id, style (0 plain, 1 separator, 2 check,
+    // 136 whole drop-down), image.
+    struct ToolButton
+    {
+        uint32_t id;
+        int style;
+        int image;
+    };
+    static const std::array<ToolButton, 31> kToolButtons;
+
+    struct Shared
+    {
+        CQxSettings& settings;
+        CQuorlToolBarImageList& toolImages;
+        CQxViewImageList& viewImages;
+    };
+
+    explicit CMainFrame(const Shared& shared);
+    ~CMainFrame() override;
+
+    // Creates the window (OnCreate with OnCreateClient); false when a
+    // part of it cannot be made, and the window is then destroyed.
+    bool Create(const wxString& title);
+    // Shows the window; the first time with the stored placement and
+    // splitter sizes. startupMode: a start-up mode is active (the window
+    // opens minimised).
+    void ActivateFrame(ShowCommand show = kShowNormal, bool startupMode = false);
+
+    // Stores placement and splitter sizes under "Layout" (the close does
+    // this before the window goes).
+    void SaveLayout();
+    // The rectangle the window has when neither minimised nor maximised.
+    const wxRect& GetNormalRect() const { return m_rcNormal; }
+
+    // Moves activation between panes: from the depot pane to the
+    // right-hand pane shown; from any other to the status pane when
+    // toStatus is set, else to the depot pane.
+    void SetActivePaneView(wxWindow* view, bool toStatus);
+    // Stops (false) or restarts (true) drawing of window when it is one
+    // the panes redraw together: outside the outer splitter, the depot
+    // pane and its children, the right-hand pane shown and its children,
+    // the inner splitter. Always true.
+    bool EnumSetRedrawProc(wxWindow* window, bool redraw);
+    // Shows right-hand pane index (0-6) in the inner splitter's cell.
+    void ShowRightPane(int index);
+
+    CVudizavoSplitter& GetOuterSplitter() { return m_wndSplitter; }
+    CFlatSplitter& GetPaneSplitter() { return m_wndPaneSplitter; }
+    wxAuiToolBar* GetMainToolBar() const { return m_pToolBar; }
+    wxWindow* GetRightPane(int index) const;
+    wxWindow* GetDepotView() const;
+    wxWindow* GetStatusView() const;
+    uint32_t GetPaneLogicalId(int index) const;
+    const wxDataFormat& GetFileNameFormat() const { return m_cfFileName; }
+    const wxDataFormat& GetFileNameWFormat() const { return m_cfFileNameW; }
+    bool IsTimerRunning() const { return m_Timer.IsRunning(); }
+
+    void SetStatusBarText(const wxString& text, bool redraw = true);
+
+    // Construction values (see the design's data model).
+    bool m_bIconsInMenus = false;
+    bool m_bViewModeAlt = false;
+    bool m_bContextMenuOpen = false;
+    int m_nMonitors = 1;
+    bool m_bRestorePlacement = true;
+    bool m_bAppActive = true;
+    bool m_bUserActivity = true;
+    int m_nBrowseResult = 0;
+    bool m_bMorvaneRevGraph = false;
+    bool m_bMorvaneAnnotate = false;
+    unsigned m_nMorvaneVersion = 0;
+    int m_nFindFlagsList = 0x10001;
+    int m_nFindFlagsStatus = 0x10000;
+    int m_nRightPane = 0;
+    bool m_bExpandPending = false;
+    bool m_bJobsRefreshDeferred = false;
+    int m_nAlertLevel = 0;
+    int m_nRedrawTicks = 0;
+    bool m_bSubmittedRefreshDue = true;
+    bool m_bAlertTextShown = false;
+    bool m_bFullDepotRefresh = true;
+    bool m_bClosing = false;
+    int m_nInfoMode = 0;
+    int m_nTimerId = 0;
+    uint32_t m_dwLastPoll = 0;
+    int m_nUpdateState = 2;
+    bool m_bWizardPending = false;
+    int m_nModalCount = 0;
+    std::array<uint32_t, kRightPanes> m_dwPaneRefreshed{};
+    bool m_bPaneOperation = false;
+    // Menu-item images made from the toolbar: command id per slot (-15
+    // bookmarks, -14 favorites, 0 the end mark), normal and disabled.
+    static constexpr int kMenuBitmapSlots = 32;
+    std::array<int, kMenuBitmapSlots> m_MenuBitmapIds{};
+    std::array<wxBitmap, kMenuBitmapSlots> m_MenuBitmaps;
+    std::array<wxBitmap, kMenuBitmapSlots> m_MenuBitmapsDisabled;
+    int m_nMenuBitmaps = 0;
+    bool m_bDisabledBitmaps = false;
+
+private:
+    bool OnCreateClient();
+    bool CreateMainToolBar();
+    void MakeMenuBitmap(const ToolButton& button, int toolIndex);
+    void ApplySplitterSizes();
+    void RecordNormalRect();
+
+    void OnSize(wxSizeEvent& event);
+    void OnMove(wxMoveEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnSysColourChanged(wxSysColourChangedEvent& event);
+    void OnViewToolBar(wxCommandEvent& event);
+    void OnViewPane(wxCommandEvent& event);
+    void OnToolDropDown(wxAuiToolBarEvent& event);
+    void OnActivateApp(wxActivateEvent& event);
+
+    Shared m_Shared;
+    CVudizavoSplitter m_wndSplitter;
+    CFlatSplitter m_wndPaneSplitter;
+    CPanePlaceholder* m_pStatusView = nullptr;
+    CPanePlaceholder* m_pDepotView = nullptr;
+    std::array<CPanePlaceholder*, kRightPanes> m_pRightPanes{};
+    wxWindow* m_pRightPane = nullptr;
+    wxAuiToolBar* m_pToolBar = nullptr;
+    wxStatusBar* m_pStatusBar = nullptr;
+    wxTimer m_Timer;
+    wxDataFormat m_cfFileName;
+    wxDataFormat m_cfFileNameW;
+    wxRect m_rcNormal;
+    std::unique_ptr<CQuorlDoc> m_pDoc;
+};
+
+// Set at the end of the main window's creation; worker threads that must
+// show a dialog owned by it wait (100 ms steps) until it is.
+extern std::atomic<CMainFrame*> g_pMainFrame;
+// Waits until g_pMainFrame is set or quitting says to stop.
+CMainFrame* WaitForMainFrame(const std::atomic<bool>* quitting);

@@ -1,0 +1,214 @@
+#include "CQuorlToolBarImageList.h"
+#include "CQxImageDib.h"
+#include "CQxViewImageList.h"
+#include "ResourceModule.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace guiplatform;
+
+namespace
+{
+// A source strip whose cell c carries one opaque pixel in column c % 24
+// of row c / 24, coloured by its number: a composed cell shows which
+// source cells were drawn into it.
+void MakeMarkedSource(CQxImageDib& s)
+{
+    ASSERT_TRUE(s.CreateBlank(24 * 40, 16));
+    s.Fill(wxColour(0, 0, 0));
+    for (int c = 0; c < 40; ++c)
+    {
+        uint8_t* p = s.Pixel(c * 24 + c % 24, c / 24);
+        p[0] = static_cast<uint8_t>(c + 1);
+        p[1] = p[2] = 0;
+        p[3] = 255;
+    }
+}
+
+bool Drawn(const CQxImageDib& t, int cell, int sourceCell)
+{
+    return t.Pixel(cell * 24 + sourceCell % 24, sourceCell / 24)[0] == sourceCell + 1;
+}
+
+class FakeDisplayToolBar : public CQuorlToolBarImageList
+{
+public:
+    explicit FakeDisplayToolBar(int d) : depth(d) {}
+    int depth;
+
+protected:
+    int DisplayBitsPerPixel() const override { return depth; }
+};
+
+class FakeDisplayView : public CQxViewImageList
+{
+public:
+    explicit FakeDisplayView(int d) : depth(d) {}
+    int depth;
+    int builds = 0;
+    bool Create() override
+    {
+        ++builds;
+        return CQxViewImageList::Create();
+    }
+
+protected:
+    int DisplayBitsPerPixel() const override { return depth; }
+};
+
+struct ModuleFixture : testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_TRUE(module.LoadFile(QUORL_BIN_DIR "/quorl409.so"));
+        SetCurrentLanguageModule(&module);
+    }
+    void TearDown() override { SetCurrentLanguageModule(nullptr); }
+    LanguageModule module;
+};
+} // namespace
+
+TEST(ComposeViewImages, CellsAndIndexes)
+{
+    CQxImageDib source(24), target(24);
+    MakeMarkedSource(source);
+    ASSERT_TRUE(target.CreateBlank(24 * kViewImageCells, 16));
+    ComposeViewImages(target, source, wxColour(1, 2, 3));
+
+    struct Row
+    {
+        int flags, cell;
+    } files[] = {
+        {0x80A, 284}, {0x124, 121}, {0x004, 31}, {0x002, 175}, {0x1000 | 0x400 | 0x40 | 0x08 | 0x002, 318},
+        {0x801, 319},
+        {0x001, 0}, {0x601, 0}, {0x602, 0}, {0x000, 0}, // outside the composed set
+    };
+    for (const Row& r : files)
+        EXPECT_EQ(GetFileImageIndex(r.flags), r.cell) << std::hex << r.flags;
+    EXPECT_EQ(GetFileImageIndex(-1), 0);
+    EXPECT_EQ(GetFileImageIndex(0x2000), 0);
+
+    EXPECT_EQ(GetClientImageIndex(false, false), 23);
+    EXPECT_EQ(GetClientImageIndex(true, false), 24);
+    EXPECT_EQ(GetClientImageIndex(false, true), 25);
+    EXPECT_EQ(GetClientImageIndex(true, true), 26);
+    EXPECT_EQ(GetUserImageIndex(false, false), 27);
+    EXPECT_EQ(GetUserImageIndex(true, true), 30);
+
+    // What each cell is made of.
+    EXPECT_TRUE(Drawn(target, 284, 23) && Drawn(target, 284, 26) && Drawn(target, 284, 34));
+    EXPECT_FALSE(Drawn(target, 284, 24) || Drawn(target, 284, 25));
+    for (int c : {24, 25, 28, 29})
+        EXPECT_TRUE(Drawn(target, 121, c)) << c;
+    EXPECT_TRUE(Drawn(target, 26, 20) && Drawn(target, 26, 37) && Drawn(target, 26, 36));
+    EXPECT_FALSE(Drawn(target, 26, 21));
+    EXPECT_TRUE(Drawn(target, 20, 39) && Drawn(target, 21, 5) && Drawn(target, 21, 35));
+    EXPECT_TRUE(Drawn(target, 7, 7));
+    // Cell 38 takes no part; the unused rest keeps the fill colour.
+    for (int cell = 0; cell < kViewImageCells; ++cell)
+        EXPECT_FALSE(Drawn(target, cell, 38)) << cell;
+    const uint8_t* fill = target.Pixel(284 * 24 + 20, 10);
+    EXPECT_EQ(fill[0], 3);
+    EXPECT_EQ(fill[1], 2);
+    EXPECT_EQ(fill[2], 1);
+}
+
+TEST(CQxImageDib, PixelArithmetic)
+{
+    CQxImageDib s(1), t(1);
+    ASSERT_TRUE(s.CreateBlank(3, 1));
+    ASSERT_TRUE(t.CreateBlank(3, 1));
+    const uint8_t src[12] = {10, 20, 30, 255, 200, 100, 50, 128, 1, 2, 3, 0};
+    std::memcpy(s.Pixel(0, 0), src, 12);
+    t.Fill(wxColour(90, 80, 70)); // pixels 70, 80, 90, 0
+    for (int i = 0; i < 3; ++i)
+        t.DrawImage(i, s, i);
+    const uint8_t* p = t.Pixel(0, 0);
+    // Opaque: the source bytes exactly.
+    EXPECT_EQ(std::vector<int>(p, p + 4), (std::vector<int>{10, 20, 30, 255}));
+    // Half: source + target x 127 >> 8, modulo 256.
+    EXPECT_EQ(std::vector<int>(p + 4, p + 8), (std::vector<int>{(200 + 70 * 127 / 256) & 255, 100 + 80 * 127 / 256,
+                                                  50 + 90 * 127 / 256, 128}));
+    // Alpha 0 leaves the target alone.
+    EXPECT_EQ(std::vector<int>(p + 8, p + 12), (std::vector<int>{70, 80, 90, 0}));
+
+    CQxImageDib q(1);
+    ASSERT_TRUE(q.CreateBlank(2, 1));
+    const uint8_t opaque[8] = {255, 255, 255, 255, 200, 100, 0, 0};
+    std::memcpy(q.Pixel(0, 0), opaque, 8);
+    q.Premultiply();
+    EXPECT_EQ(q.Pixel(0, 0)[0], 254);
+    EXPECT_EQ(q.Pixel(0, 0)[3], 255);
+    EXPECT_EQ(q.Pixel(1, 0)[0], 0);
+
+    std::memcpy(q.Pixel(0, 0), src, 8);
+    q.BlendOnto(wxColour(0, 0, 255));
+    EXPECT_EQ(std::vector<int>(q.Pixel(0, 0), q.Pixel(0, 0) + 4), (std::vector<int>{9, 19, 29, 255})); // x 255 >> 8
+    EXPECT_EQ(q.Pixel(1, 0)[0], (200 * 128 + 127 * 255) >> 8);
+    EXPECT_EQ(q.Pixel(1, 0)[3], 255);
+
+    // Disabled: the background is copied, others grey between dark and light.
+    CQxImageDib grey(1), from(1);
+    ASSERT_TRUE(from.CreateBlank(2, 1));
+    const uint8_t two[8] = {30, 20, 10, 0, 255, 255, 255, 255};
+    std::memcpy(from.Pixel(0, 0), two, 8);
+    ASSERT_TRUE(grey.MakeDisabled(from, wxColour(10, 20, 30), wxColour(0, 0, 0), wxColour(200, 200, 200)));
+    EXPECT_EQ(std::vector<int>(grey.Pixel(0, 0), grey.Pixel(0, 0) + 4), (std::vector<int>{30, 20, 10, 0}));
+    EXPECT_EQ(grey.Pixel(1, 0)[0], (200 * 255 + 30 * 0) >> 8);
+    EXPECT_EQ(grey.Pixel(1, 0)[3], 255);
+    CQxImageDib empty(1);
+    EXPECT_FALSE(grey.MakeDisabled(empty, wxColour(0, 0, 0)));
+}
+
+TEST_F(ModuleFixture, ImageListsFollowTheDisplayDepth)
+{
+    struct Row
+    {
+        int depth;
+        bool sixteen;
+        int bits;
+        bool disabledList;
+    } rows[] = {
+        {32, false, 32, false}, {24, false, 24, true}, {16, false, 16, true}, {8, false, 4, false},
+        {32, true, 4, false},
+    };
+    for (const Row& r : rows)
+    {
+        FakeDisplayToolBar list(r.depth);
+        list.m_bSixteenColours = r.sixteen;
+        ASSERT_TRUE(list.Create()) << r.depth;
+        EXPECT_EQ(list.GetBitsPerPixel(), r.bits) << r.depth;
+        EXPECT_EQ(list.GetDisabledList() != nullptr, r.disabledList) << r.depth;
+        EXPECT_GE(list.GetImageCount(), 29) << r.depth;
+        ASSERT_NE(list.GetMenuDisabledList(), nullptr);
+        EXPECT_EQ(list.GetMenuDisabledList()->GetImageCount(), list.GetImageCount());
+        int w = 0, h = 0;
+        list.GetSize(0, w, h);
+        EXPECT_EQ(w, 18);
+        EXPECT_EQ(h, 16);
+    }
+
+    // A 16-bit display still gets the composed 32-bit view list, rebuilt on
+    // every colour change; the 16-colour one on a 4-bit display is not.
+    FakeDisplayView view16(16);
+    ASSERT_TRUE(view16.Create());
+    EXPECT_EQ(view16.GetBitsPerPixel(), 16);
+    EXPECT_EQ(view16.GetImageCount(), kViewImageCells);
+    view16.ResetBkColor(*wxWHITE);
+    EXPECT_EQ(view16.builds, 2);
+    EXPECT_EQ(view16.GetImageCount(), kViewImageCells);
+
+    FakeDisplayView view4(4);
+    ASSERT_TRUE(view4.Create());
+    EXPECT_EQ(view4.GetBitsPerPixel(), 4);
+    EXPECT_EQ(view4.GetImageCount(), kViewImageCells);
+    view4.ResetBkColor(*wxWHITE);
+    EXPECT_EQ(view4.builds, 1);
+
+    FakeDisplayView view32(32);
+    view32.m_bSixteenColours = true;
+    ASSERT_TRUE(view32.Create());
+    EXPECT_EQ(view32.GetBitsPerPixel(), 4);
+}
