@@ -11,14 +11,7 @@
 #include <functional>
 #include <memory>
 
-// The main window's document: it holds no data.
-class CQuorlDoc
-{
-public:
-    virtual ~CQuorlDoc() = default;
-    // Starting the document afresh; false refuses.
-    virtual bool OnNewDocument() { return true; }
-};
+#include "CQuorlDoc.h"
 
 class CQxSingleDocTemplate
 {

@@ -1,7 +1,6 @@
 #include "CMainFrame.h"
 
 #include "CPanePlaceholder.h"
-#include "CQuorlDoc.h"
 #include "CQuorlToolBarImageList.h"
 #include "CQxViewImageList.h"
 #include "CommandIds.h"
@@ -83,7 +82,6 @@ CMainFrame::~CMainFrame()
     m_Timer.Stop();
     CMainFrame* self = this;
     g_pMainFrame.compare_exchange_strong(self, nullptr);
-    m_pDoc.reset();
 }
 
 bool CMainFrame::Create(const wxString& title)
@@ -92,10 +90,6 @@ bool CMainFrame::Create(const wxString& title)
         return false;
     if (wxMenuBar* menu = guiplatform::LoadMenuBarResource(128))
         SetMenuBar(menu);
-
-    // The document of the window; it holds nothing.
-    m_pDoc = std::make_unique<CQuorlDoc>();
-    m_pDoc->OnNewDocument();
 
     if (!OnCreateClient() || !CreateMainToolBar())
         return false;

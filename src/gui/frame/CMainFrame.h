@@ -24,7 +24,6 @@
 #include <memory>
 
 class CPanePlaceholder;
-class CQuorlDoc;
 class CQuorlToolBarImageList;
 class CQxViewImageList;
 
@@ -178,7 +177,6 @@ private:
     wxDataFormat m_cfFileName;
     wxDataFormat m_cfFileNameW;
     wxRect m_rcNormal;
-    std::unique_ptr<CQuorlDoc> m_pDoc;
 };
 
 // Set at the end of the main window's creation; worker threads that must
