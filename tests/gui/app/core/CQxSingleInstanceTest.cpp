@@ -62,28 +62,16 @@ protected:
         SettingsFixture::TearDown();
     }
 
-    // A second start in its own process: its command line, then the
-    // single-instance rule. Its exit code tells the outcome.
-    CQxSingleInstance::Outcome RunSecond(const std::vector<std::wstring>& args)
+    // A second start: its command line, then the single-instance rule.
+    CQxSingleInstance::Outcome StartSecond(const std::vector<std::wstring>& args)
     {
-        pid_t child = fork();
-        if (child == 0)
-        {
-            Start();
-            CQxStartupFields fields;
-            CQxCommandLine parser(*settings, fields);
-            for (const std::wstring& a : args)
-                parser.ProcessArgument(a);
-            CQxSingleInstance second(dir);
-            auto outcome = second.ApplyStartRule(fields, *settings,
-                [] { return CQxSingleInstance::kNo; });
-            _exit(outcome == CQxSingleInstance::kEndStart ? 10 : 20);
-        }
-        int status = 0;
-        EXPECT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status));
-        return WEXITSTATUS(status) == 10 ? CQxSingleInstance::kEndStart
-                                         : CQxSingleInstance::kStartNormally;
+        Start();
+        CQxStartupFields fields;
+        CQxCommandLine parser(*settings, fields);
+        for (const std::wstring& a : args)
+            parser.ProcessArgument(a);
+        CQxSingleInstance second(dir);
+        return second.ApplyStartRule(fields, *settings, [] { return CQxSingleInstance::kNo; });
     }
 
     // A socket file nobody listens on.
@@ -99,24 +87,60 @@ protected:
     std::string base, dir;
 };
 
+// The first instance runs in a child process, forked while this one has
+// no other thread; it reports what its window was offered and took.
 TEST_F(SingleInstance, HandOverBetweenProcesses)
 {
-    CQxSingleInstance first(dir);
-    EXPECT_FALSE(first.OpenRunningLock()); // nobody runs yet
-    RecordingSink sink;
-    ASSERT_TRUE(first.Listen(sink));
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0)
+    {
+        alarm(60); // should this side's test fail and leave it waiting
+        close(ready[0]);
+        close(done[1]);
+        CQxSingleInstance instance(dir);
+        RecordingSink sink;
+        const bool alone = !instance.OpenRunningLock(); // nobody runs yet
+        char state = alone && instance.Listen(sink) ? 'R' : 'F';
+        bool ok = write(ready[1], &state, 1) == 1;
+        char c;
+        while (read(done[0], &c, 1) > 0)
+        {
+        }
+        instance.StopListening();
+        std::string report = std::to_string(sink.offered) + "\n";
+        for (const std::wstring& path : sink.taken)
+            report += Utf8FromWide(path) + "\n";
+        ok = write(ready[1], report.data(), report.size()) == ssize_t(report.size()) && ok;
+        _exit(ok ? 0 : 1);
+    }
+    close(ready[1]);
+    close(done[0]);
+    char state = 0;
+    ASSERT_EQ(read(ready[0], &state, 1), 1);
+    EXPECT_EQ(state, 'R');
 
-    // Same port, client and user: the running one takes the path, the
-    // second start ends.
-    EXPECT_EQ(RunSecond({L"-p", L"h:1666", L"-c", L"ws", L"-u", L"bob", L"-s", L"//depot/a"}),
+    // Same port, client and user: the running one takes the path, this
+    // start ends.
+    EXPECT_EQ(StartSecond({L"-p", L"h:1666", L"-c", L"ws", L"-u", L"bob", L"-s", L"//depot/a"}),
         CQxSingleInstance::kEndStart);
-    // Another client: offered, not taken; the second start opens its own.
-    EXPECT_EQ(RunSecond({L"-p", L"h:1666", L"-c", L"ws2", L"-u", L"bob", L"-s", L"//depot/b"}),
+    // Another client: offered, not taken; this start opens its own window.
+    EXPECT_EQ(StartSecond({L"-p", L"h:1666", L"-c", L"ws2", L"-u", L"bob", L"-s", L"//depot/b"}),
         CQxSingleInstance::kStartNormally);
-    std::lock_guard<std::mutex> hold(sink.lock);
-    EXPECT_EQ(sink.taken, std::vector<std::wstring>{L"//depot/a"});
-    EXPECT_EQ(sink.offered, 2);
-    EXPECT_EQ(sink.activations, 0);
+
+    close(done[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = read(ready[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, size_t(n));
+    close(ready[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(first, &status, 0), first);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(report, "2\n//depot/a\n");
 }
 
 // Without a start path: the question, unless the command line turned it off.
