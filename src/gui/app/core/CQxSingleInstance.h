@@ -64,7 +64,8 @@ public:
     // start path, the request (port, client, user in effect and that path)
     // is handed over and the start ends when an instance takes it; without
     // one, and when the command line leaves the question on, the user is
-    // asked (Yes: the running instances come to the front).
+    // asked (Yes: the running instances come to the front; without a
+    // question function nobody is asked and the start goes on).
     Outcome ApplyStartRule(const CQxStartupFields& fields, const std::wstring& port,
         const std::wstring& client, const std::wstring& user,
         const std::function<Answer()>& askIfRunning);
