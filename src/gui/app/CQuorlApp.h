@@ -42,6 +42,9 @@ public:
     // new document; the first one brings the main window.
     void OnFileNew(wxCommandEvent&);
     CQxSingleDocTemplate* GetDocTemplate() const { return m_pDocTemplate.get(); }
+    // The main window (null before the first document opens): the parent
+    // of the command layer's prompts.
+    wxFrame* GetMainWindow() const { return m_pDocTemplate ? m_pDocTemplate->GetFrame() : nullptr; }
 
     CQxProfile& GetProfile() override { return m_Settings.Profile(); }
     // The main window's reply target on the message bus (0 before it
