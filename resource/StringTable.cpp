@@ -19,9 +19,12 @@ constexpr QuorlResString kStrings[] = {
     {15, "Quorl support request"},
     {16, "Quorl Support"},
     {17, "Quorl runs only on Linux."},
+    {1654, "Password for user %1:"},
     {1735, "The command line could not be understood.\n\nUsage: quorl [-p port] [-u user] [-c client] "
            "[-C charset] [-P password] [-s path] [-S paths...] [-H path] [-I path] [-D path] "
            "[-T file] [-m number] [-i 256] [-v pane] [-q | -Q] [-( client] [-F arg]"},
+    {1743, "A password may contain only ASCII characters. "},
+    {1745, "Please type the password again."},
     {2034, "Quorl"},
     {2035, "Version "},
     {2184, "Quorl command line"},

@@ -2,6 +2,7 @@
 
 #include "CMainFrame.h"
 
+#include "CGetPwdDlg.h"
 #include "CommandIds.h"
 #include "QxMessageBox.h"
 #include "ResourceModule.h"
@@ -94,11 +95,13 @@ public:
     {
         return guiplatform::LoadStringResource(static_cast<uint32_t>(id)).ToStdWstring();
     }
-    bool AskPassword(std::wstring&, bool&) override
+    bool AskPassword(std::wstring& password, bool& keep) override
     {
-        // The password dialog comes with its own window; until then the
-        // command hears a cancel and reports it.
-        return false;
+        MessageBus* bus = MessageBus::Current();
+        if (!bus)
+            return false;
+        return CGetPwdDlg::AskFromAnyThread(
+            *bus, [this]() -> wxWindow* { return app.GetMainWindow(); }, app.m_nAppModalCount, password, keep);
     }
     void ShowMessage(const std::wstring& text, Icon icon) override
     {

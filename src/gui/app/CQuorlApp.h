@@ -18,6 +18,7 @@
 
 #include <wx/frame.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -48,6 +49,9 @@ public:
     void CreateImageLists();
     // After a system colour change.
     void UpdateImageListBackgrounds();
+    // The main window (null before the first document opens): the parent
+    // of the command layer's prompts.
+    wxFrame* GetMainWindow() const { return m_pDocTemplate ? m_pDocTemplate->GetFrame() : nullptr; }
 
     CQxProfile& GetProfile() override { return m_Settings.Profile(); }
     // The main window's reply target on the message bus (0 before it
@@ -67,6 +71,19 @@ public:
     CQxViewImageList m_ViewImageList;
     CQuorlToolBarImageList m_ToolBarImageList;
 
+    // The client workspace values live in m_State alone, which the
+    // command layer writes from its workers: these name them for the
+    // windows (atomic, so read them with load()).
+    std::atomic<int>& m_bClientUnixLineEnds = m_State.m_bUnixLineEnds;
+    std::atomic<int>& m_bClientViewOverlay = m_State.m_bOverlayMappings;
+    std::atomic<int>& m_SubmitOptions = m_State.m_SubmitOptions;
+    std::atomic<int>& m_HistoryMoreRevs = m_State.m_HistoryExtraRevs;
+    std::atomic<int>& m_HistoryRevsAsked = m_State.m_HistoryRequestedRevs;
+    // The normalised client root (see CQxAppState::SetClientRoot).
+    bool SetClientRoot(const wxString& root) { return m_State.SetClientRoot(root.ToStdWstring()); }
+    wxString GetClientRoot() const { return wxString(m_State.GetClientRoot()); }
+    bool ParseSubmitOptions(const wxString& value) { return m_State.ParseSubmitOptions(value.ToStdWstring()); }
+
     // Start-up fields (the command line sets them, the main frame reads).
     bool m_bArgsOk = false;
     bool m_bMergeToolFound = false;
@@ -74,16 +91,10 @@ public:
     bool m_bAskIfRunning = true;
     char m_VersionText[kServerVersionTextMax + 1] = {};
     int m_nAppModalCount = 0;
-    bool m_bClientUnixLineEnds = false;
-    bool m_bClientViewOverlay = false;
-    int m_SubmitOptions = 0;
-    wxString m_ClientRoot;
     wxString m_StartPath;
     bool m_bStartPathGiven = false;
     wxString m_HistoryPath;
     int m_HistoryMaxRevs = 0;
-    int m_HistoryMoreRevs = 0;
-    int m_HistoryRevsAsked = 0;
     bool m_bHistoryUseSettings = true;
     bool m_bExitOnError = false;
     wxString m_FileInfoPath;

@@ -1,6 +1,7 @@
 #include "CQxAboutDialog.h"
 #include "CommandIds.h"
 #include "GuiTestSupport.h"
+#include "LanguageModuleTest.h"
 #include "ResourceModule.h"
 
 #include <gtest/gtest.h>
@@ -16,28 +17,14 @@ using namespace guiplatform;
 
 namespace
 {
-class AboutDialog : public testing::Test
+class AboutDialog : public LanguageModuleTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(module.LoadFile(QUORL_BIN_DIR "/quorl409.so"));
-        SetCurrentLanguageModule(&module);
-        std::string error;
-        ASSERT_TRUE(LoadXrcResources(module, error)) << error;
-    }
-    void TearDown() override
-    {
-        UnloadXrcResources();
-        SetCurrentLanguageModule(nullptr);
-    }
-
     static CQxAboutDialog::VersionData Data()
     {
         return {"2014.1 BETA 20.0000", "May 28 2015", "Copyright (C) Tessaryn.", "2014.1 BETA 20.0000",
             "English (United States)", "Module legal."};
     }
-    LanguageModule module;
 };
 } // namespace
 
