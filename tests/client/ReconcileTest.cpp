@@ -1,11 +1,15 @@
-// The reconcile services against the scripted server: parallel
-// transfers start only the program the user named, a few at a time, with
-// the password in their environment alone.
+// The reconcile services against the scripted server: known files
+// compared with the workspace, new files found (plainly and in summary)
+// without ignored files or anything behind a link out of the workspace,
+// and parallel transfers that start only the program the user named, a
+// few at a time, with the password in their environment alone.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/time.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -101,4 +105,59 @@ TEST_F(ReconcileTest, ParallelReceiveStartsOnlyTheNamedProgram)
     for (const Frame& f : frames)
         for (const auto& [name, value] : f.vars)
             EXPECT_EQ(value.find("sekrit"), std::string::npos) << f.func << " " << name;
+}
+
+// Three reconciles over one workspace: the known files' states, the new
+// files (none ignored, none behind the link out), then the summary walk
+// with and without skipCurrent.
+TEST_F(ReconcileTest, FindsEditedMissingAndNewFiles)
+{
+    namespace fs = std::filesystem;
+    std::string ws = dir + "/ws";
+    fs::create_directories(ws + "/sub/a/b");
+    fs::create_directories(ws + "/known");
+    fs::create_directories(dir + "/outside/deep");
+    auto write = [](const std::string& path, const std::string& text) { std::ofstream(path) << text; };
+    write(ws + "/.qxignore", "*.log\n");
+    write(ws + "/debug.log", "noise\n");
+    write(ws + "/edited.txt", "new content\n");
+    write(ws + "/same.txt", "same\n");
+    write(ws + "/touched.txt", "changed, same time\n");
+    write(ws + "/new.txt", "new\n");
+    write(ws + "/sub/a/b/new.txt", "deep\n");
+    write(ws + "/sub/a/b/skip.txt", "outside the view\n");
+    write(ws + "/known/k.txt", "k\n");
+    write(dir + "/outside/secret.txt", "secret\n");
+    write(dir + "/outside/deep/secret2.txt", "secret\n");
+    fs::create_directory_symlink("../outside", ws + "/out");
+    struct stat st;
+    ASSERT_EQ(stat((ws + "/touched.txt").c_str(), &st), 0);
+
+    std::ifstream in(std::string(QUORL_TEST_DATA) + "/reconcile.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string scenario = std::regex_replace(text.str(), std::regex("@WS@"), ws);
+    scenario = std::regex_replace(scenario, std::regex("@TIME@"), std::to_string(st.st_mtime));
+    StartServer({"--scenario", WriteScenario(scenario)});
+
+    RecordingUser ui;
+    ClientApi api(&ui);
+    api.SetPort(Address().c_str());
+    api.SetUser("alice");
+    api.SetClient("ws");
+    api.SetCharset("none");
+    api.SetWorkspaceRoot(ws.c_str());
+    api.SetIgnoreFile(".qxignore");
+    api.IgnorePasswdSetting();
+    Error e;
+    api.Init(e);
+    ASSERT_FALSE(e.Test()) << ClientConnection::Text(e);
+    for (int i = 0; i < 3; ++i)
+        api.Run("reconcile");
+    Error closing;
+    EXPECT_EQ(api.Close(closing), 0) << ui.errors;
+    EXPECT_EQ(Finish(), 0) << ui.errors;
+    for (const Frame& f : frames)
+        for (const auto& [name, value] : f.vars)
+            EXPECT_EQ(value.find("outside"), std::string::npos) << f.func << " " << name;
 }
