@@ -104,6 +104,18 @@ int WaitExit(pid_t pid, int timeoutMs)
     return -1;
 }
 
+// The exit code, or -1 after killing a child that did not end in time.
+int WaitOrKill(pid_t pid, int timeoutMs)
+{
+    int rc = WaitExit(pid, timeoutMs);
+    if (rc == -1)
+    {
+        kill(pid, SIGKILL);
+        WaitExit(pid, 2000);
+    }
+    return rc;
+}
+
 // The program's environment: its own settings and runtime folders under
 // home, the rest of the test's environment as it is.
 std::vector<std::string> ProgramEnvironment(const std::string& home)
@@ -162,8 +174,7 @@ TEST(QuorlProgram, SecondStartWithAPathHandsItToTheRunningOne)
     unsigned long w = window.WaitForWindow(first, "Quorl", 20000);
     if (!w)
     {
-        kill(first, SIGKILL);
-        WaitExit(first, 2000);
+        WaitOrKill(first, 0);
         FAIL() << "the first instance showed no window";
     }
     // The password is gone from what the system shows of the process.
@@ -179,31 +190,15 @@ TEST(QuorlProgram, SecondStartWithAPathHandsItToTheRunningOne)
     EXPECT_NE(w2, 0u) << "a request for another client was taken";
     if (w2)
         window.RequestClose(w2);
-    if (WaitExit(other, 15000) == -1)
-    {
-        kill(other, SIGKILL);
-        WaitExit(other, 2000);
-    }
+    WaitOrKill(other, 15000);
 
     pid_t second = Spawn({program, "-p", "127.0.0.1:1", "-c", "ws1", "-u", "bob", "-s", "//depot/a"}, envp);
     ASSERT_NE(second, 0);
-    int rc = WaitExit(second, 10000);
-    if (rc == -1)
-    {
-        kill(second, SIGKILL);
-        WaitExit(second, 2000);
-    }
-    EXPECT_EQ(rc, 0) << "the second start did not end quietly";
+    EXPECT_EQ(WaitOrKill(second, 10000), 0) << "the second start did not end quietly";
     EXPECT_EQ(ReadFile(home + "/handed-over"), "//depot/a\n");
 
     ASSERT_TRUE(window.RequestClose(w));
-    int rc1 = WaitExit(first, 15000);
-    if (rc1 == -1)
-    {
-        kill(first, SIGKILL);
-        WaitExit(first, 2000);
-    }
-    EXPECT_EQ(rc1, 0);
+    EXPECT_EQ(WaitOrKill(first, 15000), 0);
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
 }
@@ -228,8 +223,7 @@ TEST(QuorlProgram, StartsShowsItsWindowAndEndsWithZeroOnClose)
     unsigned long w = window.WaitForWindow(pid, "Quorl", 20000);
     if (!w)
     {
-        kill(pid, SIGKILL);
-        WaitExit(pid, 2000);
+        WaitOrKill(pid, 0);
         FAIL() << "the program showed no window";
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let it paint
@@ -238,13 +232,7 @@ TEST(QuorlProgram, StartsShowsItsWindowAndEndsWithZeroOnClose)
     EXPECT_EQ(system(cmd.c_str()), 0) << "no screenshot";
 
     ASSERT_TRUE(window.RequestClose(w));
-    int rc = WaitExit(pid, 15000);
-    if (rc == -1)
-    {
-        kill(pid, SIGKILL);
-        WaitExit(pid, 2000);
-    }
-    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(WaitOrKill(pid, 15000), 0);
 
     std::ifstream reg(home + "/tessaryn/registry");
     std::stringstream text;
