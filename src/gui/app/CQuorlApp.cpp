@@ -1,14 +1,19 @@
 #include "CQuorlApp.h"
 
-#include "CMainFrame.h"
-
+#include "CCmd_Login.h"
 #include "CGetPwdDlg.h"
+#include "CGuiClient.h"
+#include "CMainFrame.h"
+#include "CQxCommandLine.h"
+#include "CQxInstanceRequest.h"
+#include "CQxInstanceSink.h"
 #include "CommandIds.h"
 #include "QxMessageBox.h"
 #include "ResourceModule.h"
 
 #include <unistd.h>
 
+#include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
@@ -17,6 +22,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 
 using namespace guiplatform;
@@ -136,6 +142,29 @@ private:
     CQuorlApp& app;
 };
 
+// Another instance's messages arrive on the listener's thread; the
+// window side runs on the user-interface thread while the sender waits.
+class CQuorlApp::InstanceSink : public CQxInstanceSink
+{
+public:
+    explicit InstanceSink(CQuorlApp& a) : app(a) {}
+    bool OnSendCommand(const CQxInstanceRequest& request) override
+    {
+        bool taken = false;
+        if (MessageBus* bus = MessageBus::Current())
+            bus->RunOnUiThreadAndWait([&] { taken = app.TakeHandOver(request); });
+        return taken;
+    }
+    void OnActivatePrevious() override
+    {
+        if (MessageBus* bus = MessageBus::Current())
+            bus->RunOnUiThreadAndWait([this] { app.BringToFront(); });
+    }
+
+private:
+    CQuorlApp& app;
+};
+
 CQuorlApp::CQuorlApp()
 {
     m_pAppHost = std::make_unique<AppHost>(*this);
@@ -191,11 +220,29 @@ bool CQuorlApp::InitInstance()
     // Every stored value; this also switches crash reports on or off.
     m_Settings.LoadSettings();
 
-    m_bArgsOk = true;
-    ProcessArguments();
+    ReadCommandLine();
     if (!m_bArgsOk)
     {
         ShowMessageBox(nullptr, LoadStringResource(1735), LoadStringResource(2184), MB_OK | MB_ICONWARNING);
+        return false;
+    }
+
+    // One running instance per connection: a path for a running one is
+    // handed to it, else the user may switch to it.
+    m_pSingleInstance = std::make_unique<CQxSingleInstance>();
+    if (m_pSingleInstance->ApplyStartRule(m_Startup, m_Settings, [this] {
+            switch (DoMessageBox(LoadStringResource(1733), MB_YESNOCANCEL | MB_ICONEXCLAMATION))
+            {
+            case IDYES:
+                return CQxSingleInstance::kYes;
+            case IDNO:
+                return CQxSingleInstance::kNo;
+            default:
+                return CQxSingleInstance::kCancel;
+            }
+        }) == CQxSingleInstance::kEndStart)
+    {
+        m_bEndedQuietly = true;
         return false;
     }
 
@@ -221,13 +268,115 @@ bool CQuorlApp::InitInstance()
     if (!OpenNewDocument())
         return false;
 
+    // From here on other instances may hand their requests to this one.
+    m_pInstanceSink = std::make_unique<InstanceSink>(*this);
+    m_pSingleInstance->Listen(*m_pInstanceSink);
+
     SetAppName("Quorl");
     return true;
 }
 
 int CQuorlApp::ExitInstance()
 {
+    // The bus goes first: a sink that waits for this thread gives up,
+    // so the listener can be stopped without waiting for it.
+    if (MessageBus* bus = MessageBus::Current())
+        bus->Shutdown();
+    if (m_pSingleInstance)
+        m_pSingleInstance->StopListening();
     return CQxGuiApp::ExitInstance();
+}
+
+void CQuorlApp::ReadCommandLine()
+{
+    CQxCommandLine parser(m_Settings, m_Startup);
+    parser.SetLogin([](const std::wstring& port, const std::wstring& user, const std::wstring& password) {
+        CCmd_Login login;
+        if (!login.Init(0, false))
+            return;
+        login.GetClient()->SetPort(port);
+        login.GetClient()->SetUser(user);
+        login.Run(password);
+    });
+    // The process's own arguments, so that the -P wipe shows in what the
+    // system reports; without them (no entry routine) wx's copy.
+    std::vector<std::string> copies;
+    std::vector<char*> own;
+    int count = GetOriginalArgc();
+    char** args = GetOriginalArgv();
+    if (!args)
+    {
+        for (int i = 0; i < argc; ++i)
+            copies.push_back(argv[i].utf8_string());
+        for (std::string& c : copies)
+            own.push_back(c.data());
+        own.push_back(nullptr);
+        count = static_cast<int>(copies.size());
+        args = own.data();
+    }
+    std::vector<std::string> before;
+    for (int i = 0; i < count; ++i)
+        before.emplace_back(args[i] ? args[i] : "");
+    parser.ProcessArguments(count, args);
+    for (int i = 0; i < count; ++i)
+    {
+        if (!before[i].empty() && args[i] && !*args[i])
+            ScrubArgument(before[i]);
+        for (volatile char* p = before[i].data(); *p; ++p)
+            *p = 0;
+    }
+    for (std::string& c : copies)
+        for (volatile char* p = c.data(); *p; ++p)
+            *p = 0;
+
+    m_bArgsOk = m_Startup.m_bArgsOk;
+    m_bAskIfRunning = m_Startup.m_bAskIfRunning;
+    m_StartPath = m_Startup.m_StartPath;
+    m_bStartPathGiven = m_Startup.m_bStartPathGiven;
+    m_HistoryPath = m_Startup.m_HistoryPath;
+    m_HistoryMaxRevs = m_Startup.m_HistoryMaxRevs;
+    m_bExitOnError = m_Startup.m_bExitOnError;
+    m_FileInfoPath = m_Startup.m_FileInfoPath;
+    m_SelectPath = m_Startup.m_SelectPath;
+    m_SelectPaths.assign(m_Startup.m_SelectPaths.begin(), m_Startup.m_SelectPaths.end());
+    m_DiffPath = m_Startup.m_DiffPath;
+    m_ToolsImportPath = m_Startup.m_ToolsImportPath;
+    m_StartPane = m_Startup.m_StartPane;
+}
+
+bool CQuorlApp::TakeHandOver(const CQxInstanceRequest& request)
+{
+    if (m_ServerState.IsBusy())
+        return false;
+    if (!request.IsForConnection(m_Settings.GetPort(), m_Settings.GetClient(), m_Settings.GetUser(),
+            m_Settings.GetPort(true)))
+        return false;
+    BringToFront();
+    m_Startup.m_StartPath = request.m_Path;
+    m_Startup.m_bStartPathGiven = true;
+    m_StartPath = request.m_Path;
+    m_bStartPathGiven = true;
+    // Lets a test see what arrived; the depot pane selects the path.
+    if (const char* trace = std::getenv("QUORL_HANDOVER_TRACE"); trace && *trace)
+        std::ofstream(trace, std::ios::app) << wxString(request.m_Path).utf8_string() << "\n";
+    return true;
+}
+
+void CQuorlApp::BringToFront()
+{
+    wxFrame* frame = m_pDocTemplate ? m_pDocTemplate->GetFrame() : nullptr;
+    if (!frame)
+        return;
+    if (frame->IsIconized())
+        frame->Iconize(false);
+    frame->Raise();
+    // The last pop-up window that is up comes in front of it.
+    wxWindow* popup = nullptr;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (w != frame && w->IsShown() && dynamic_cast<wxDialog*>(w))
+            popup = w;
+    if (popup)
+        popup->Raise();
 }
 
 bool CQuorlApp::OpenNewDocument()
@@ -311,6 +460,8 @@ int RunApplication(int argc, char** argv)
 {
     int result = -1;
     bool started = false;
+    // Kept before wx copies them: the -P wipe must reach these.
+    CQxGuiApp::SetOriginalArguments(argc, argv);
     try
     {
         if (wxEntryStart(argc, argv))
@@ -328,8 +479,10 @@ int RunApplication(int argc, char** argv)
                     top->Destroy();
                 if (auto* gui = dynamic_cast<CQxGuiApp*>(app))
                     gui->ExitInstance();
-                // A start that failed is no success.
-                result = 1;
+                // A start that failed is no success; one that another
+                // instance took over is.
+                auto* quorl = dynamic_cast<CQuorlApp*>(app);
+                result = quorl && quorl->m_bEndedQuietly ? 0 : 1;
             }
         }
     }

@@ -12,6 +12,8 @@
 #include "CQxSettings.h"
 #include "CQxSettingsHost.h"
 #include "CQxSingleDocTemplate.h"
+#include "CQxSingleInstance.h"
+#include "CQxStartupFields.h"
 #include "ProtectedStore.h"
 #include "ServerVersionText.h"
 #include "CQxViewImageList.h"
@@ -105,8 +107,24 @@ public:
     wchar_t m_StartPane = 0;
     uint32_t m_nIdleCycle = 1;
     uint32_t m_nIdlePass = 0;
+    // What the command line parser filled; a handed-over path lands here
+    // (and in m_StartPath) too.
+    CQxStartupFields m_Startup;
+    // The start ended quietly (another instance has it, or the user chose
+    // so): no failure.
+    bool m_bEndedQuietly = false;
+
+    // User-interface thread: a request another instance handed over;
+    // true when this instance takes it.
+    bool TakeHandOver(const CQxInstanceRequest& request);
+    // The main window restored and in front, with its last pop-up.
+    void BringToFront();
 
 private:
+    class InstanceSink;
+    std::unique_ptr<CQxSingleInstance> m_pSingleInstance;
+    std::unique_ptr<CQxInstanceSink> m_pInstanceSink;
+    void ReadCommandLine();
     class SettingsHost;
     class AppHost;
     std::unique_ptr<CQxAppHost> m_pAppHost;

@@ -11,6 +11,8 @@
 #include <wx/utils.h>
 
 #include <climits>
+#include <string>
+#include <vector>
 
 using namespace guiplatform;
 
@@ -144,6 +146,59 @@ int CQxGuiApp::CheckOsVersion()
 }
 
 void CQxGuiApp::ProcessArgument(const wxString&) {}
+
+namespace
+{
+// Set once by the entry routine before any thread runs.
+int originalArgc = 0;
+char** originalArgv = nullptr;
+} // namespace
+
+void CQxGuiApp::SetOriginalArguments(int argc, char** argv)
+{
+    originalArgc = argc;
+    originalArgv = argv;
+}
+
+int CQxGuiApp::GetOriginalArgc()
+{
+    return originalArgc;
+}
+
+char** CQxGuiApp::GetOriginalArgv()
+{
+    return originalArgv;
+}
+
+bool CQxGuiApp::Initialize(int& count, wxChar** args)
+{
+    if (!wxApp::Initialize(count, args))
+        return false;
+    // GTK has taken its own options out by now.
+    m_nWxArgc = count;
+    m_pWxArgv = args;
+    return true;
+}
+
+void CQxGuiApp::ScrubArgument(const std::string& value)
+{
+    if (value.empty())
+        return;
+    const wxString wide = wxString::FromUTF8(value);
+    std::vector<std::wstring> kept;
+    for (int i = 0; i < argc; ++i)
+        kept.push_back(argv[i] == wide ? std::wstring() : argv[i].ToStdWstring());
+    std::vector<wchar_t*> pointers;
+    for (std::wstring& k : kept)
+        pointers.push_back(k.data());
+    argv.Init(static_cast<int>(pointers.size()), pointers.data());
+    for (int i = 0; m_pWxArgv && i < m_nWxArgc; ++i)
+    {
+        if (m_pWxArgv[i] && wide == m_pWxArgv[i])
+            for (volatile wxChar* p = m_pWxArgv[i]; *p; ++p)
+                *p = 0;
+    }
+}
 
 void CQxGuiApp::ProcessArguments()
 {

@@ -36,6 +36,16 @@ public:
     virtual void ProcessArgument(const wxString& argument);
     virtual void ProcessArguments();
 
+    // The program's own argument array, kept by the entry routine before
+    // the framework copies it: what the process shows as its arguments.
+    static void SetOriginalArguments(int argc, char** argv);
+    static int GetOriginalArgc();
+    static char** GetOriginalArgv();
+    // Blanks every argument equal to value in the framework's copies of
+    // the arguments (used for a wiped password).
+    void ScrubArgument(const std::string& value);
+    bool Initialize(int& argc, wxChar** argv) override;
+
     // Every message box of the program; see MessageBoxType and
     // MessageBoxCaption.
     virtual int DoMessageBox(const wxString& prompt, unsigned type, unsigned helpId = 0);
@@ -89,4 +99,7 @@ private:
     wxString m_ProgramPath;
     wxString m_HelpPath;
     std::unique_ptr<guiplatform::WxMessageBus> m_pBus;
+    // The framework's own wide copy of the arguments.
+    int m_nWxArgc = 0;
+    wxChar** m_pWxArgv = nullptr;
 };

@@ -103,23 +103,113 @@ int WaitExit(pid_t pid, int timeoutMs)
     }
     return -1;
 }
+
+// The exit code, or -1 after killing a child that did not end in time.
+int WaitOrKill(pid_t pid, int timeoutMs)
+{
+    int rc = WaitExit(pid, timeoutMs);
+    if (rc == -1)
+    {
+        kill(pid, SIGKILL);
+        WaitExit(pid, 2000);
+    }
+    return rc;
+}
+
+// The program's environment: its own settings and runtime folders under
+// home, the rest of the test's environment as it is.
+std::vector<std::string> ProgramEnvironment(const std::string& home)
+{
+    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home, "XDG_CONFIG_DIRS=" + home + "/machine",
+        "XDG_RUNTIME_DIR=" + home + "/run", "QUORL_HANDOVER_TRACE=" + home + "/handed-over", "LANG=C"};
+    std::filesystem::create_directories(home + "/run");
+    std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
+    for (char** e = environ; *e; ++e)
+    {
+        std::string v(*e);
+        if (v.rfind("XDG_CONFIG_", 0) != 0 && v.rfind("XDG_RUNTIME_DIR=", 0) != 0 && v.rfind("LANG", 0) != 0
+            && v.rfind("LC_", 0) != 0 && v.rfind("QUORL_HANDOVER_TRACE=", 0) != 0)
+            env.push_back(v);
+    }
+    return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (std::string& s : texts)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+pid_t Spawn(std::vector<std::string> args, std::vector<char*>& envp)
+{
+    std::vector<char*> argv = Pointers(args);
+    pid_t pid = 0;
+    return posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : 0;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 } // namespace
+
+TEST(QuorlProgram, SecondStartWithAPathHandsItToTheRunningOne)
+{
+    const std::string home = TempDir();
+    ASSERT_FALSE(home.empty());
+    std::vector<std::string> env = ProgramEnvironment(home);
+    std::vector<char*> envp = Pointers(env);
+    const std::string program = QUORL_BIN_DIR "/quorl";
+    ASSERT_EQ(chdir(home.c_str()), 0);
+    pid_t first = Spawn({program, "-p", "127.0.0.1:1", "-c", "ws1", "-u", "bob", "-P", "s3cret-pw"}, envp);
+    ASSERT_NE(first, 0);
+    ProgramWindow window;
+    ASSERT_TRUE(window.Open());
+    unsigned long w = window.WaitForWindow(first, "Quorl", 20000);
+    if (!w)
+    {
+        WaitOrKill(first, 0);
+        FAIL() << "the first instance showed no window";
+    }
+    // The password is gone from what the system shows of the process.
+    std::string cmdline = ReadFile("/proc/" + std::to_string(first) + "/cmdline");
+    EXPECT_NE(cmdline.find("bob"), std::string::npos);
+    EXPECT_EQ(cmdline.find("s3cret"), std::string::npos);
+
+    // Another client: not for the first one, so the second opens its own
+    // window (and is closed here).
+    pid_t other = Spawn({program, "-p", "127.0.0.1:1", "-c", "ws2", "-u", "bob", "-s", "//depot/b"}, envp);
+    ASSERT_NE(other, 0);
+    unsigned long w2 = window.WaitForWindow(other, "Quorl", 20000);
+    EXPECT_NE(w2, 0u) << "a request for another client was taken";
+    if (w2)
+        window.RequestClose(w2);
+    WaitOrKill(other, 15000);
+
+    pid_t second = Spawn({program, "-p", "127.0.0.1:1", "-c", "ws1", "-u", "bob", "-s", "//depot/a"}, envp);
+    ASSERT_NE(second, 0);
+    EXPECT_EQ(WaitOrKill(second, 10000), 0) << "the second start did not end quietly";
+    EXPECT_EQ(ReadFile(home + "/handed-over"), "//depot/a\n");
+
+    ASSERT_TRUE(window.RequestClose(w));
+    EXPECT_EQ(WaitOrKill(first, 15000), 0);
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+}
 
 TEST(QuorlProgram, StartsShowsItsWindowAndEndsWithZeroOnClose)
 {
     const std::string home = TempDir();
     ASSERT_FALSE(home.empty());
-    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home, "XDG_CONFIG_DIRS=" + home + "/machine", "LANG=C"};
-    for (char** e = environ; *e; ++e)
-    {
-        std::string v(*e);
-        if (v.rfind("XDG_CONFIG_", 0) != 0 && v.rfind("LANG", 0) != 0 && v.rfind("LC_", 0) != 0)
-            env.push_back(v);
-    }
-    std::vector<char*> envp;
-    for (std::string& s : env)
-        envp.push_back(s.data());
-    envp.push_back(nullptr);
+    // Its own runtime folder: no other instance of this user is seen.
+    std::vector<std::string> env = ProgramEnvironment(home);
+    std::vector<char*> envp = Pointers(env);
     std::string program = QUORL_BIN_DIR "/quorl";
     std::string arg1 = "-p", arg2 = "127.0.0.1:1";
     char* argv[] = {program.data(), arg1.data(), arg2.data(), nullptr};
@@ -133,8 +223,7 @@ TEST(QuorlProgram, StartsShowsItsWindowAndEndsWithZeroOnClose)
     unsigned long w = window.WaitForWindow(pid, "Quorl", 20000);
     if (!w)
     {
-        kill(pid, SIGKILL);
-        WaitExit(pid, 2000);
+        WaitOrKill(pid, 0);
         FAIL() << "the program showed no window";
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let it paint
@@ -143,13 +232,7 @@ TEST(QuorlProgram, StartsShowsItsWindowAndEndsWithZeroOnClose)
     EXPECT_EQ(system(cmd.c_str()), 0) << "no screenshot";
 
     ASSERT_TRUE(window.RequestClose(w));
-    int rc = WaitExit(pid, 15000);
-    if (rc == -1)
-    {
-        kill(pid, SIGKILL);
-        WaitExit(pid, 2000);
-    }
-    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(WaitOrKill(pid, 15000), 0);
 
     std::ifstream reg(home + "/tessaryn/registry");
     std::stringstream text;
