@@ -318,6 +318,14 @@ void Client::DoPut(const StrPtr& name, const StrPtr& value)
     Rpc::DoPut(name, value);
 }
 
+LastChance* Client::HandledObject(const StrPtr& name, Error& e)
+{
+    LastChance* object = handles.ObjectOf(name, &e);
+    if (!object)
+        ReportHandlerError(e);
+    return object;
+}
+
 void Client::ReportHandlerError(Error& e)
 {
     if (e.GetSeverity() < E_WARN) return;

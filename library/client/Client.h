@@ -105,6 +105,10 @@ public:
     // handed to the command's HandleError and cleared, and prompt
     // memory 2 is forgotten.
     void ReportHandlerError(Error& e);
+    // The object a multi-request exchange keeps under a handle name;
+    // when there is none, the lookup's error goes through the error rule
+    // and the answer is null.
+    LastChance* HandledObject(const StrPtr& name, Error& e);
 
     // Server properties from its "protocol" message.
     int XfilesLevel() const { return xfiles; }

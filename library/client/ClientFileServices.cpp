@@ -275,12 +275,9 @@ void ClientServices::WriteFile(Rpc& rpc, Error& e)
     StrPtr* data = client.Need("data", &e);
     if (e.Test())
         return;
-    auto* cf = static_cast<ClientFile*>(client.Handles().ObjectOf(*handle, &e));
+    auto* cf = static_cast<ClientFile*>(client.HandledObject(*handle, e));
     if (!cf)
-    {
-        client.ReportHandlerError(e);
         return;
-    }
     if (cf->GetError())
         return;
     if (cf->checksum && ClientFile::DigestsStream(cf->file->GetType()))
@@ -302,12 +299,9 @@ void ClientServices::CloseFile(Rpc& rpc, Error& e)
     client.Need("func", &e);
     if (e.Test())
         return;
-    auto* cf = static_cast<ClientFile*>(client.Handles().ObjectOf(handle.value, &e));
+    auto* cf = static_cast<ClientFile*>(client.HandledObject(handle.value, e));
     if (!cf)
-    {
-        client.ReportHandlerError(e);
         return;
-    }
     FileSys* f = cf->file;
     if (f)
     {
@@ -967,12 +961,9 @@ void ClientServices::AckMatch(Rpc& rpc, Error& e)
     client.Need("confirm", &e);
     if (e.Test())
         return;
-    auto* cf = static_cast<ClientFile*>(client.Handles().ObjectOf(handle.value, &e));
+    auto* cf = static_cast<ClientFile*>(client.HandledObject(handle.value, e));
     if (!cf)
-    {
-        client.ReportHandlerError(e);
         return;
-    }
     StrBufDict* m = cf->matchDict;
     if (!m || !m->Find("fromFile") || !m->Find("key"))
     {

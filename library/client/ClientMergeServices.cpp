@@ -114,12 +114,9 @@ void ClientServices::WriteMerge(Rpc& rpc, Error& e)
     StrPtr* data = client.Need("data", &e);
     if (e.Test())
         return;
-    auto* merge = static_cast<ClientMerge*>(client.Handles().ObjectOf(*handle, &e));
+    auto* merge = static_cast<ClientMerge*>(client.HandledObject(*handle, e));
     if (!merge)
-    {
-        client.ReportHandlerError(e);
         return;
-    }
     if (merge->GetError())
         return;
     merge->Write(*data, client.Find("bits"), &e);
@@ -138,12 +135,9 @@ void ClientServices::CloseMerge(Rpc& rpc, Error& e)
     if (e.Test())
         return;
     StrBuf handle(*handleVar);
-    auto* merge = static_cast<ClientMerge*>(client.Handles().ObjectOf(handle, &e));
+    auto* merge = static_cast<ClientMerge*>(client.HandledObject(handle, e));
     if (!merge)
-    {
-        client.ReportHandlerError(e);
         return;
-    }
     auto copy = [&](const char* name, StrBuf& out) {
         StrPtr* v = client.Find(name);
         if (v)
