@@ -10,6 +10,7 @@
 #include "CommandIds.h"
 #include "QxMessageBox.h"
 #include "ResourceModule.h"
+#include "QxResourceIds.h"
 
 #include <unistd.h>
 
@@ -223,7 +224,7 @@ bool CQuorlApp::InitInstance()
     ReadCommandLine();
     if (!m_bArgsOk)
     {
-        ShowMessageBox(nullptr, LoadStringResource(1735), LoadStringResource(2184), MB_OK | MB_ICONWARNING);
+        ShowMessageBox(nullptr, LoadStringResource(IDS_COMMAND_LINE_USAGE), LoadStringResource(IDS_COMMAND_LINE_CAPTION), MB_OK | MB_ICONWARNING);
         return false;
     }
 
@@ -231,7 +232,7 @@ bool CQuorlApp::InitInstance()
     // handed to it, else the user may switch to it.
     m_pSingleInstance = std::make_unique<CQxSingleInstance>();
     if (m_pSingleInstance->ApplyStartRule(m_Startup, m_Settings, [this] {
-            switch (DoMessageBox(LoadStringResource(1733), MB_YESNOCANCEL | MB_ICONEXCLAMATION))
+            switch (DoMessageBox(LoadStringResource(IDS_ALREADY_RUNNING_QUESTION), MB_YESNOCANCEL | MB_ICONEXCLAMATION))
             {
             case IDYES:
                 return CQxSingleInstance::kYes;
@@ -406,7 +407,7 @@ void CQuorlApp::OnFileNew(wxCommandEvent&)
 
 wxFrame* CQuorlApp::CreateMainWindow()
 {
-    wxString title = LoadStringResource(57344);
+    wxString title = LoadStringResource(IDS_MAIN_FRAME_TITLE);
     auto* frame = new CMainFrame({m_Settings, m_ToolBarImageList, m_ViewImageList});
     if (!frame->Create(title.empty() ? wxString("Quorl") : title))
     {

@@ -2,6 +2,7 @@
 
 #include "CommandIds.h"
 #include "ResourceModule.h"
+#include "QxResourceIds.h"
 
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>
@@ -34,13 +35,13 @@ CQxAboutDialog::CQxAboutDialog(const VersionData& data) : m_Data(data) {}
 
 std::vector<CQxAboutDialog::Run> CQxAboutDialog::TextRuns(const VersionData& d)
 {
-    const wxString version = LoadStringResource(2035);
+    const wxString version = LoadStringResource(IDS_VERSION_PREFIX);
     return {
-        {LoadStringResource(2034), true},
+        {LoadStringResource(IDS_PRODUCT_NAME), true},
         {"\n\t" + version + WithoutLastDot(d.programVersion) + "\n\t" + d.buildDate + "\n\t" + d.programLegal
                 + "\n\n\t",
             false},
-        {LoadStringResource(11), true},
+        {LoadStringResource(IDS_ABOUT_LANGUAGE_RESOURCES), true},
         {"\n\t" + version + WithoutLastDot(d.libraryVersion) + "\n\t" + d.libraryLanguage + "\n\t" + d.libraryLegal
                 + "\n",
             false},
@@ -70,7 +71,7 @@ bool CQxAboutDialog::Create(wxWindow* parent)
     m_pText = dynamic_cast<wxTextCtrl*>(FindWindow(CommandIds::ToWx(2003)));
     if (!m_pText)
         return false;
-    SetTitle(LoadStringResource(9));
+    SetTitle(LoadStringResource(IDS_ABOUT_TITLE));
 
     const wxColour white = *wxWHITE;
     SetBackgroundColour(white);

@@ -3,6 +3,7 @@
 #include "CommandIds.h"
 #include "QxMessageBox.h"
 #include "ResourceModule.h"
+#include "QxResourceIds.h"
 
 #include <unistd.h>
 
@@ -118,7 +119,7 @@ void CQxGuiApp::ReadVersionInfo()
     m_LibraryVersion = wxString::FromUTF8(m_Library.Info(QUORL_RES_VERSION));
     m_LibraryLegal = wxString::FromUTF8(m_Library.Info(QUORL_RES_LEGAL));
     if (m_ProgramVersion.empty())
-        m_ProgramVersion = LoadStringResource(8);
+        m_ProgramVersion = LoadStringResource(IDS_UNKNOWN_VERSION);
     if (m_LibraryVersion.empty() && m_Library.IsLoaded())
     {
         const char* unknown = m_Library.String(8);
@@ -217,13 +218,13 @@ unsigned CQxGuiApp::MessageBoxType(unsigned type)
 
 wxString CQxGuiApp::MessageBoxCaption(unsigned type, const wxString& appName)
 {
-    wxString caption = LoadStringResource(57344);
+    wxString caption = LoadStringResource(IDS_MAIN_FRAME_TITLE);
     if (caption.empty())
         caption = appName;
     if ((type & MB_ICONMASK) == MB_ICONHAND)
-        caption += " " + LoadStringResource(7);
+        caption += " " + LoadStringResource(IDS_CAPTION_ERROR);
     else if ((type & MB_ICONMASK) == MB_ICONEXCLAMATION)
-        caption += " " + LoadStringResource(6);
+        caption += " " + LoadStringResource(IDS_CAPTION_WARNING);
     return caption;
 }
 
@@ -254,11 +255,11 @@ CQxAboutDialog::VersionData CQxGuiApp::AboutData() const
 void CQxGuiApp::OnSendMail(wxCommandEvent&)
 {
     // xdg-open hands "mailto:" to the desktop's mail program.
-    if (!wxLaunchDefaultBrowser("mailto:" + LoadStringResource(14)))
-        DoMessageBox(LoadStringResource(5), MB_OK);
+    if (!wxLaunchDefaultBrowser("mailto:" + LoadStringResource(IDS_ABOUT_SUPPORT_ADDRESS)))
+        DoMessageBox(LoadStringResource(IDS_NO_MAIL_PROGRAM), MB_OK);
 }
 
 void CQxGuiApp::OnWebPage(wxCommandEvent&)
 {
-    wxLaunchDefaultBrowser(LoadStringResource(13));
+    wxLaunchDefaultBrowser(LoadStringResource(IDS_ABOUT_WEB_ADDRESS));
 }

@@ -6,6 +6,7 @@
 #include "CGuiClient.h"
 #include "CQxAppState.h"
 #include "QxAppServices.h"
+#include "QxResourceIds.h"
 
 namespace
 {
@@ -76,7 +77,7 @@ void CCmd_Info::OnOutputInfo(char, const std::wstring&, const std::wstring& disp
     };
     if (key == L"Client unknown.")
     {
-        m_Info.m_ClientUnknown = LoadStringResource(1995);
+        m_Info.m_ClientUnknown = LoadStringResource(IDS_CLIENT_UNKNOWN);
         return;
     }
     for (const auto& field : fields)

@@ -354,7 +354,7 @@ std::wstring CQxCommand::ReleaseClient(Error& e)
             if (cancelled || (e.GetSeverity() > E_INFO && e.IsFatal()))
             {
                 if (!m_DropReported && !m_QuitSeen)
-                    PostStatusMsg(cancelled ? LoadStringResource(2036) : ErrorToString(e, EF_NEWLINE),
+                    PostStatusMsg(cancelled ? LoadStringResource(IDS_COMMAND_CANCELLED) : ErrorToString(e, EF_NEWLINE),
                         kStatusError);
                 if (cancelled)
                     m_FatalError = true;
@@ -420,7 +420,7 @@ void CQxCommand::CheckConnection()
     m_DropReported = true;
     const Error& why = m_pClient->GetClientObject()->ConnectionError();
     if (IsInterrupt(why))
-        m_ErrorText = LoadStringResource(2036);
+        m_ErrorText = LoadStringResource(IDS_COMMAND_CANCELLED);
     else if (why.Test())
         m_ErrorText = FormatServerText(ErrorToString(why, EF_NEWLINE));
     PostStatusMsg(m_ErrorText, kStatusError);
@@ -544,7 +544,7 @@ void CQxCommand::OnOutputError(char, const std::wstring& match, const std::wstri
     {
         state.m_NeedPassword = true;
         PostStatusMsg(display, kStatusWarning);
-        m_ErrorText = LoadStringResource(1795);
+        m_ErrorText = LoadStringResource(IDS_SERVER_NEEDS_PASSWORD);
         m_FatalError = true;
         return;
     }
@@ -596,7 +596,7 @@ void CQxCommand::OnOutputError(char, const std::wstring& match, const std::wstri
         if (display != match)
             PostStatusMsg(display, kStatusWarning);
         std::wstring text = match.substr(0, match.find(L';'));
-        text += LoadStringResource(1796) + settings.GetUser(false) + LoadStringResource(1797);
+        text += LoadStringResource(IDS_MAXRESULTS_PART1) + settings.GetUser(false) + LoadStringResource(IDS_MAXRESULTS_PART2);
         PostStatusMsg(text, kStatusError);
         m_FatalError = true;
         return;
@@ -612,7 +612,7 @@ void CQxCommand::OnOutputError(char, const std::wstring& match, const std::wstri
     }
     if (Contains(match, L"Client template (-t) only allowed for new client"))
     {
-        PostStatusMsg(LoadStringResource(1799), kStatusWarning);
+        PostStatusMsg(LoadStringResource(IDS_CLIENT_TEMPLATE_NEW_ONLY), kStatusWarning);
         m_FatalError = true;
         return;
     }
@@ -632,7 +632,7 @@ void CQxCommand::OnOutputError(char, const std::wstring& match, const std::wstri
     int level = state.m_ServerLevel.load(std::memory_order_relaxed);
     if (level == 1 || level == 2)
     {
-        PostStatusMsg(LoadStringResource(1800), kStatusError);
+        PostStatusMsg(LoadStringResource(IDS_SERVER_TOO_OLD), kStatusError);
         m_FatalError = true;
         return;
     }

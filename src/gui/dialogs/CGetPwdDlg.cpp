@@ -7,6 +7,7 @@
 #include "MessageBus.h"
 #include "QxMessageBox.h"
 #include "ResourceModule.h"
+#include "QxResourceIds.h"
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
@@ -113,7 +114,7 @@ void CGetPwdDlg::OnOK(wxCommandEvent&)
         EndModal(wxID_OK);
         return;
     }
-    ShowMessageBox(this, LoadStringResource(1743) + LoadStringResource(1745),
+    ShowMessageBox(this, LoadStringResource(IDS_PASSWORD_ASCII_ONLY) + LoadStringResource(IDS_PASSWORD_TYPE_AGAIN),
         wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), MB_OK | MB_ICONWARNING);
     m_Password.clear();
     edit->Clear();

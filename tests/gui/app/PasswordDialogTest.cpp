@@ -9,6 +9,7 @@
 #include "QxMessageBox.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
+#include "QxResourceIds.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ TEST_F(PasswordDialog, CancelAndARefusedNonAsciiPassword)
         Click(&dialog, wxID_OK);
         // Refused: the field is emptied and the prompt stays.
         EXPECT_EQ(boxes, 1);
-        EXPECT_EQ(boxText, LoadStringResource(1743) + LoadStringResource(1745));
+        EXPECT_EQ(boxText, LoadStringResource(IDS_PASSWORD_ASCII_ONLY) + LoadStringResource(IDS_PASSWORD_TYPE_AGAIN));
         EXPECT_TRUE(Edit(&dialog)->GetValue().empty());
         EXPECT_TRUE(dialog.GetPassword().empty());
         EXPECT_TRUE(dialog.IsModal());

@@ -45,8 +45,9 @@ inline std::map<int, std::wstring> LoadStringTable()
         if (line.empty() || line[0] == '#')
             continue;
         size_t tab = line.find('\t');
+        size_t nameEnd = line.find('\t', tab + 1);
         std::string text;
-        for (size_t i = tab + 1; i < line.size(); ++i)
+        for (size_t i = nameEnd + 1; i < line.size(); ++i)
             if (line[i] == '\\' && i + 1 < line.size())
             {
                 char c = line[++i];

@@ -1,5 +1,6 @@
 #include "CommandIds.h"
 #include "ResourceModule.h"
+#include "QxResourceIds.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +58,8 @@ TEST(ResourceModule, XrcNamesGetTheGivenIdsAndStringsFormat)
     EXPECT_NE(bar->FindItem(wxID_EXIT), nullptr);
     EXPECT_EQ(LoadMenuBarResource(129), nullptr);
 
-    EXPECT_EQ(LoadStringResource(3), "three");
-    EXPECT_EQ(LoadStringResource(4), "");
+    EXPECT_EQ(LoadStringResource(IDS_APP_INIT_FAILED), "three");
+    EXPECT_EQ(LoadStringResource(IDS_APP_NEEDS_NEWER_LINUX), "");
     EXPECT_EQ(FormatStringResource(1735, {wxString::FromUTF8("\xc3\xa4"), "b"}), wxString::FromUTF8("tst: \xc3\xa4 and b"));
     EXPECT_TRUE(LoadBitmapResource(403).IsOk() == false);
 
@@ -69,5 +70,5 @@ TEST(ResourceModule, XrcNamesGetTheGivenIdsAndStringsFormat)
     dlg.Destroy();
     UnloadXrcResources();
     SetCurrentLanguageModule(nullptr);
-    EXPECT_EQ(LoadStringResource(3), "");
+    EXPECT_EQ(LoadStringResource(IDS_APP_INIT_FAILED), "");
 }

@@ -66,6 +66,7 @@ const CQxSettings::Row CQxSettings::kRows[kRowCount] = {
     }
 #define QX_RECT(section, name, dflt)
 #include "CQxSettingsList.h"
+#include "QxResourceIds.h"
 #undef QX_INT
 #undef QX_INT_IN
 #undef QX_TEXT
@@ -337,7 +338,7 @@ std::wstring CQxSettings::DefaultText(const Row& row) const
     switch (row.rule)
     {
     case kTempFiles: return TempFilesDefault();
-    case kResourceText: return m_pHost ? m_pHost->LoadStringResource(353) : std::wstring();
+    case kResourceText: return m_pHost ? m_pHost->LoadStringResource(IDS_DIALOG_FONT_FACE_DEFAULT) : std::wstring();
     default: return row.textDefault;
     }
 }
@@ -350,7 +351,7 @@ int CQxSettings::DefaultInt(const Row& row) const
     case kOwnerFlagDefault: return m_LabelFilterByOwner.IsEmpty() ? 0 : 1;
     case kLocaleClock: return LocaleUses24Hour() ? 1 : 0;
     case kResourceNumber:
-        return m_pHost ? ClampToInt(LeadingNumber(m_pHost->LoadStringResource(354))) : 0;
+        return m_pHost ? ClampToInt(LeadingNumber(m_pHost->LoadStringResource(IDS_DIALOG_FONT_SIZE_DEFAULT))) : 0;
     default: return row.intDefault;
     }
 }
