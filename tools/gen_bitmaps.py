@@ -67,15 +67,17 @@ TOOLBAR_CELLS = 29
 #   ("icon", name)            16-pixel icon in the middle of the cell;
 #                             name@32 draws the theme's 32-pixel picture
 #                             (the coloured one) at 16 pixels
-#   ("icon", name, "faded")   the same, half transparent and grey
+#   ("icon", name, "faded")   the same, grey and paler
 #   ("icon", name, "grey")    the same, without colour
+#   ("file", name[, style])   the same squeezed to a 10 x 16 page in
+#                             columns 7-16, so that the marks at its
+#                             sides leave it readable
 #   ("badged", name, emblem)  icon with an 8-pixel emblem at its lower right
 #   ("mark", emblem, corner)  8-pixel emblem alone in a corner of the cell
 #   ("bar",)                  the bar that joins the two add marks
 # Corners: own action top left, other clients' action top right, have
 # state bottom left, lock bottom right; on accounts current bottom left,
-# default bottom right. The base icons fill columns 4-19, so a mark
-# covers at most four columns of its base.
+# default bottom right. A mark touches at most one column of a file base.
 TL, TR, BL, BR = (0, 0), (16, 0), (0, 8), (16, 8)
 VIEW = [
     (0, ("icon", "folder-network@32"), "remote or spec depot (root)"),
@@ -101,9 +103,9 @@ VIEW = [
     (19, ("icon", "emblem-question"), "status level 7: other"),
     (20, ("icon", "computer"), "client (account base)"),
     (21, ("icon", "user-identity"), "user (account base)"),
-    (22, ("icon", "text-plain", "faded"), "0x001 have revision above head"),
-    (23, ("icon", "text-plain"), "0x002 text or symlink file"),
-    (24, ("icon", "application-octet-stream"), "0x004 file of another type"),
+    (22, ("file", "text-plain", "faded"), "0x001 have revision above head"),
+    (23, ("file", "text-plain"), "0x002 text or symlink file"),
+    (24, ("file", "application-octet-stream"), "0x004 file of another type"),
     (25, ("bar",), "0x020+0x100 added here and by another client"),
     (26, ("mark", "vcs-locally-modified", TL), "0x008 this client: edit or integrate"),
     (27, ("mark", "vcs-removed", TL), "0x010 this client: delete"),
@@ -187,11 +189,13 @@ def read_png(path):
     return rows
 
 
-def render(name, size, tmp):
+def render(name, size, tmp, width=None):
+    """The icon at size pixels, or squeezed to width x size."""
     name, _, drawn = name.partition("@")
-    out = os.path.join(tmp, f"{name}-{drawn}-{size}.png")
+    width = width or size
+    out = os.path.join(tmp, f"{name}-{drawn}-{width}x{size}.png")
     source = find_svg(name, int(drawn) if drawn else size)
-    subprocess.run(["rsvg-convert", "-w", str(size), "-h", str(size), "-o", out, source], check=True)
+    subprocess.run(["rsvg-convert", "-w", str(width), "-h", str(size), "-o", out, source], check=True)
     return read_png(out)
 
 
@@ -236,7 +240,9 @@ def styled(img, style):
                 grey = round(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2])
                 p[0] = p[1] = p[2] = grey
             if style == "faded":
-                p[3] //= 2
+                # Paler, but as opaque as before: it stays a picture in
+                # the 16-colour strip too.
+                p[0] = p[1] = p[2] = p[0] + (255 - p[0]) * 9 // 20
     return out
 
 
@@ -254,6 +260,9 @@ def view_strip(tmp):
         if spec[0] == "icon":
             icon = render(spec[1], 16, tmp)
             over(strip, styled(icon, spec[2]) if len(spec) > 2 else icon, x + 4, 0)
+        elif spec[0] == "file":
+            icon = render(spec[1], 16, tmp, width=10)
+            over(strip, styled(icon, spec[2]) if len(spec) > 2 else icon, x + 7, 0)
         elif spec[0] == "badged":
             over(strip, render(spec[1], 16, tmp), x + 4, 0)
             over(strip, render(spec[2], 8, tmp), x + 13, 8)
@@ -261,9 +270,10 @@ def view_strip(tmp):
             dx, dy = spec[2]
             over(strip, render(spec[1], 8, tmp), x + dx, dy)
         elif spec[0] == "bar":
-            # Two rows in the add marks' blue, joining both top corners.
+            # Two rows in the add marks' blue above the page, joining both
+            # top corners.
             for bx in range(8, 16):
-                for by in (3, 4):
+                for by in (0, 1):
                     strip[by][x + bx] = list(ADD_BLUE) + [255]
     return strip
 
@@ -280,7 +290,7 @@ def sixteen_colours(strip):
     for row in strip:
         line = []
         for p in row:
-            if p[3] < 100:
+            if p[3] < 128:
                 line.append(list(MAGENTA))
                 continue
             a = p[3] / 255
@@ -296,7 +306,7 @@ def menu_disabled(strip):
     for row in strip:
         line = []
         for p in row:
-            if p[3] < 100:
+            if p[3] < 128:
                 line.append(list(MAGENTA))
             else:
                 lum = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]
