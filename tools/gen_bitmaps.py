@@ -125,7 +125,8 @@ VIEW = [
 ]
 VIEW_CELLS = 40
 
-# Program icon 406: the network folder, at the sizes of the hicolor theme.
+# Program icon 406: the network folder, in colour at every size of the
+# hicolor theme.
 ICON = "folder-network"
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
@@ -332,7 +333,10 @@ def main():
         for size in ICON_SIZES:
             folder = os.path.join(res, "icons", "hicolor", f"{size}x{size}", "apps")
             os.makedirs(folder, exist_ok=True)
-            write_png(os.path.join(folder, "quorl.png"), render(ICON, size, tmp), True)
+            # Below 32 pixels the theme draws the folder in one colour: the
+            # program icon keeps the coloured one.
+            name = ICON + "@32" if size < 32 else ICON
+            write_png(os.path.join(folder, "quorl.png"), render(name, size, tmp), True)
 
 
 if __name__ == "__main__":
