@@ -68,7 +68,6 @@ TOOLBAR_CELLS = 29
 #                             name@32 draws the theme's 32-pixel picture
 #                             (the coloured one) at 16 pixels
 #   ("icon", name, "faded")   the same, grey and paler
-#   ("icon", name, "grey")    the same, without colour
 #   ("file", name[, style])   the same squeezed to a 10 x 16 page in
 #                             columns 7-16, so that the marks at its
 #                             sides leave it readable
@@ -237,13 +236,11 @@ def styled(img, style):
     out = [[p[:] for p in row] for row in img]
     for row in out:
         for p in row:
-            if style in ("grey", "faded"):
-                grey = round(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2])
-                p[0] = p[1] = p[2] = grey
             if style == "faded":
-                # Paler, but as opaque as before: it stays a picture in
-                # the 16-colour strip too.
-                p[0] = p[1] = p[2] = p[0] + (255 - p[0]) * 9 // 20
+                # Grey and paler, but as opaque as before: it stays a
+                # picture in the 16-colour strip too.
+                grey = round(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2])
+                p[0] = p[1] = p[2] = grey + (255 - grey) * 9 // 20
     return out
 
 
