@@ -43,15 +43,15 @@ wxString CCaptionTextControl::GetDrawnText() const
     wxClientDC dc(const_cast<CCaptionTextControl*>(this));
     dc.SetFont(GetFont());
     const wxString text = GetLabel().Left(255);
-    return wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, std::max(0, GetClientSize().x - 2 * kTextInset),
-        wxELLIPSIZE_FLAGS_NONE);
+    return wxControl::Ellipsize(text, dc, wxELLIPSIZE_END,
+                                std::max(0, GetClientSize().x - 2 * kTextInset),
+                                wxELLIPSIZE_FLAGS_NONE);
 }
 
 void CCaptionTextControl::UpdateTruncated()
 {
     const bool truncated = GetDrawnText() != GetLabel().Left(255);
-    if (truncated == m_bTruncated && (!truncated || GetToolTipText() == GetLabel()))
-        return;
+    if (truncated == m_bTruncated && (!truncated || GetToolTipText() == GetLabel())) return;
     m_bTruncated = truncated;
     if (truncated)
         SetToolTip(GetLabel());
@@ -69,7 +69,8 @@ void CCaptionTextControl::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     const wxWindow* strip = GetParent();
-    dc.SetBackground(wxBrush(strip ? strip->GetBackgroundColour() : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    dc.SetBackground(wxBrush(strip ? strip->GetBackgroundColour()
+                                   : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
     dc.Clear();
     dc.SetFont(GetFont());
     dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));

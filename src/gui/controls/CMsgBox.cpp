@@ -29,8 +29,7 @@ MsgBoxHook& Hook()
 wxString AppName()
 {
     wxString name = guiplatform::LoadStringResource(57344);
-    if (name.empty() && wxTheApp)
-        name = wxTheApp->GetAppDisplayName();
+    if (name.empty() && wxTheApp) name = wxTheApp->GetAppDisplayName();
     return name;
 }
 } // namespace
@@ -40,7 +39,8 @@ void SetMsgBoxHook(MsgBoxHook hook)
     Hook() = std::move(hook);
 }
 
-CMsgBox::CMsgBox(wxString text, unsigned style, int escResult, wxWindow* parent, bool showCheck, bool large)
+CMsgBox::CMsgBox(wxString text, unsigned style, int escResult, wxWindow* parent, bool showCheck,
+                 bool large)
     : m_nEscResult(escResult), m_bLarge(large), m_bShowCheck(showCheck), m_pParent(parent)
 {
     // Tab-ended parts are the captions; parts past the third are dropped.
@@ -48,7 +48,9 @@ CMsgBox::CMsgBox(wxString text, unsigned style, int escResult, wxWindow* parent,
     {
         if (m_nButtons < 3)
         {
-            wxString& caption = m_nButtons == 0 ? m_strButton1 : m_nButtons == 1 ? m_strButton2 : m_strButton3;
+            wxString& caption = m_nButtons == 0   ? m_strButton1
+                                : m_nButtons == 1 ? m_strButton2
+                                                  : m_strButton3;
             caption = text.Left(tab);
             ++m_nButtons;
         }
@@ -59,31 +61,52 @@ CMsgBox::CMsgBox(wxString text, unsigned style, int escResult, wxWindow* parent,
 
     switch (style & kDefButtonMask)
     {
-    case kDefButton2: m_nDefaultButton = IDC_MSGBOX_MIDDLE; break;
-    case kDefButton3: m_nDefaultButton = IDC_MSGBOX_THIRD; break;
-    default: m_nDefaultButton = m_nButtons == 1 ? IDC_MSGBOX_MIDDLE : IDC_MSGBOX_FIRST; break;
+    case kDefButton2:
+        m_nDefaultButton = IDC_MSGBOX_MIDDLE;
+        break;
+    case kDefButton3:
+        m_nDefaultButton = IDC_MSGBOX_THIRD;
+        break;
+    default:
+        m_nDefaultButton = m_nButtons == 1 ? IDC_MSGBOX_MIDDLE : IDC_MSGBOX_FIRST;
+        break;
     }
 
     uint32_t suffix = 0;
     switch (style & guiplatform::MB_ICONMASK)
     {
-    case guiplatform::MB_ICONHAND: m_nIconId = guiplatform::MB_ICONHAND; suffix = IDS_CAPTION_ERROR; break;
-    case guiplatform::MB_ICONQUESTION: m_nIconId = guiplatform::MB_ICONQUESTION; break;
-    case guiplatform::MB_ICONEXCLAMATION: m_nIconId = guiplatform::MB_ICONEXCLAMATION; suffix = IDS_CAPTION_WARNING; break;
-    case guiplatform::MB_ICONASTERISK: m_nIconId = guiplatform::MB_ICONASTERISK; break;
-    default: break;
+    case guiplatform::MB_ICONHAND:
+        m_nIconId = guiplatform::MB_ICONHAND;
+        suffix = IDS_CAPTION_ERROR;
+        break;
+    case guiplatform::MB_ICONQUESTION:
+        m_nIconId = guiplatform::MB_ICONQUESTION;
+        break;
+    case guiplatform::MB_ICONEXCLAMATION:
+        m_nIconId = guiplatform::MB_ICONEXCLAMATION;
+        suffix = IDS_CAPTION_WARNING;
+        break;
+    case guiplatform::MB_ICONASTERISK:
+        m_nIconId = guiplatform::MB_ICONASTERISK;
+        break;
+    default:
+        break;
     }
     m_strCaption = AppName();
-    if (suffix)
-        m_strCaption += " " + guiplatform::LoadStringResource(suffix);
+    if (suffix) m_strCaption += " " + guiplatform::LoadStringResource(suffix);
 }
 
 int CMsgBox::ResultOf(int buttonId) const
 {
     if (m_nButtons == 2)
-        return buttonId == int(IDC_MSGBOX_FIRST) ? int(IDC_MSGBOX_FIRST) : buttonId == int(IDC_MSGBOX_THIRD) ? int(IDC_MSGBOX_MIDDLE) : 0;
+        return buttonId == int(IDC_MSGBOX_FIRST)   ? int(IDC_MSGBOX_FIRST)
+               : buttonId == int(IDC_MSGBOX_THIRD) ? int(IDC_MSGBOX_MIDDLE)
+                                                   : 0;
     if (m_nButtons == 3)
-        return buttonId == int(IDC_MSGBOX_FIRST) || buttonId == int(IDC_MSGBOX_MIDDLE) || buttonId == int(IDC_MSGBOX_THIRD) ? buttonId : 0;
+        return buttonId == int(IDC_MSGBOX_FIRST) || buttonId == int(IDC_MSGBOX_MIDDLE) ||
+                       buttonId == int(IDC_MSGBOX_THIRD)
+                   ? buttonId
+                   : 0;
     return buttonId == int(IDC_MSGBOX_MIDDLE) ? int(IDC_MSGBOX_MIDDLE) : 0;
 }
 
@@ -95,14 +118,13 @@ public:
 
     bool Init()
     {
-        if (!guiplatform::LoadDialogResource(this, m_Box.m_pParent, IDD_MSGBOX))
-            return false;
+        if (!guiplatform::LoadDialogResource(this, m_Box.m_pParent, IDD_MSGBOX)) return false;
         auto* text = dynamic_cast<wxTextCtrl*>(FindWindow(ToWx(IDC_MSGBOX_TEXT)));
         auto* icon = dynamic_cast<wxStaticBitmap*>(FindWindow(ToWx(IDC_MSGBOX_ICON)));
         auto* check = dynamic_cast<wxCheckBox*>(FindWindow(ToWx(IDC_MSGBOX_DONT_SHOW)));
-        wxButton* buttons[3] = {Button(IDC_MSGBOX_FIRST), Button(IDC_MSGBOX_MIDDLE), Button(IDC_MSGBOX_THIRD)};
-        if (!text || !icon || !check || !buttons[0] || !buttons[1] || !buttons[2])
-            return false;
+        wxButton* buttons[3] = {Button(IDC_MSGBOX_FIRST), Button(IDC_MSGBOX_MIDDLE),
+                                Button(IDC_MSGBOX_THIRD)};
+        if (!text || !icon || !check || !buttons[0] || !buttons[1] || !buttons[2]) return false;
 
         if (m_Box.m_bLarge)
             text->SetMinSize(wxSize(text->GetMinSize().x * 3 / 2, text->GetMinSize().y * 2));
@@ -126,7 +148,8 @@ public:
             buttons[0]->SetLabel(m_Box.m_strButton1);
             buttons[2]->SetLabel(m_Box.m_strButton2);
             buttons[1]->Hide();
-            focus = m_Box.m_nDefaultButton == int(IDC_MSGBOX_FIRST) ? IDC_MSGBOX_FIRST : IDC_MSGBOX_THIRD;
+            focus = m_Box.m_nDefaultButton == int(IDC_MSGBOX_FIRST) ? IDC_MSGBOX_FIRST
+                                                                    : IDC_MSGBOX_THIRD;
         }
         else if (m_Box.m_nButtons == 3)
         {
@@ -144,8 +167,7 @@ public:
         check->Show(m_Box.m_bShowCheck);
         check->Enable(m_Box.m_bShowCheck);
         check->SetValue(false);
-        if (wxWindow* esc = FindWindow(ToWx(IDC_MSGBOX_ESC)))
-            esc->Hide();
+        if (wxWindow* esc = FindWindow(ToWx(IDC_MSGBOX_ESC))) esc->Hide();
 
         for (uint32_t id : {IDC_MSGBOX_FIRST, IDC_MSGBOX_MIDDLE, IDC_MSGBOX_THIRD})
             Bind(wxEVT_BUTTON, &Dialog::OnButton, this, ToWx(id));
@@ -180,8 +202,7 @@ private:
         if (auto* check = dynamic_cast<wxCheckBox*>(FindWindow(ToWx(IDC_MSGBOX_DONT_SHOW))))
             m_Box.m_bDontShow = check->GetValue();
         const int result = m_Box.ResultOf(int(guiplatform::CommandIds::FromWx(event.GetId())));
-        if (result)
-            EndModal(result);
+        if (result) EndModal(result);
     }
     void OnCancelButton(wxCommandEvent&) { OnCancel(); }
     void OnCharHook(wxKeyEvent& event)
@@ -205,24 +226,24 @@ private:
 
 int CMsgBox::DoModal()
 {
-    if (Hook())
-        return Hook()(*this);
+    if (Hook()) return Hook()(*this);
     Dialog dlg(*this);
-    if (!dlg.Init())
-        return 0;
+    if (!dlg.Init()) return 0;
     return dlg.ShowModal();
 }
 
-int ShowMsgBoxText(const wxString& text, unsigned style, int escResult, wxWindow* parent, bool* pDontShow, bool large)
+int ShowMsgBoxText(const wxString& text, unsigned style, int escResult, wxWindow* parent,
+                   bool* pDontShow, bool large)
 {
     CMsgBox box(text, style, escResult, parent, pDontShow != nullptr, large);
     const int result = box.DoModal();
-    if (pDontShow)
-        *pDontShow = box.m_bDontShow;
+    if (pDontShow) *pDontShow = box.m_bDontShow;
     return result;
 }
 
-int ShowMsgBox(unsigned textId, unsigned style, int escResult, wxWindow* parent, bool* pDontShow, bool large)
+int ShowMsgBox(unsigned textId, unsigned style, int escResult, wxWindow* parent, bool* pDontShow,
+               bool large)
 {
-    return ShowMsgBoxText(guiplatform::LoadStringResource(textId), style, escResult, parent, pDontShow, large);
+    return ShowMsgBoxText(guiplatform::LoadStringResource(textId), style, escResult, parent,
+                          pDontShow, large);
 }

@@ -14,7 +14,8 @@ class CMsgBox
 {
 public:
     // style: MB_ icon and default-button bits (other bits are ignored).
-    CMsgBox(wxString text, unsigned style, int escResult, wxWindow* parent, bool showCheck, bool large);
+    CMsgBox(wxString text, unsigned style, int escResult, wxWindow* parent, bool showCheck,
+            bool large);
 
     // Runs the dialog modally (or hands it to the installed hook) and
     // returns its result.
@@ -23,7 +24,10 @@ public:
     // What the construction made of the arguments.
     const wxString& GetText() const { return m_strText; }
     const wxString& GetCaption() const { return m_strCaption; }
-    const wxString& GetButton(int i) const { return i == 0 ? m_strButton1 : i == 1 ? m_strButton2 : m_strButton3; }
+    const wxString& GetButton(int i) const
+    {
+        return i == 0 ? m_strButton1 : i == 1 ? m_strButton2 : m_strButton3;
+    }
     int GetButtonCount() const { return m_nButtons; }
     int GetDefaultButton() const { return m_nDefaultButton; }
     // The standard icon: 0 none, else the MB_ICON value.
@@ -55,9 +59,9 @@ private:
 // Runs the message box with string textId, or with a ready text. A
 // non-null pDontShow shows the check box and receives its state.
 int ShowMsgBox(unsigned textId, unsigned style, int escResult, wxWindow* parent = nullptr,
-    bool* pDontShow = nullptr, bool large = false);
+               bool* pDontShow = nullptr, bool large = false);
 int ShowMsgBoxText(const wxString& text, unsigned style, int escResult, wxWindow* parent = nullptr,
-    bool* pDontShow = nullptr, bool large = false);
+                   bool* pDontShow = nullptr, bool large = false);
 
 // For tests and runs without anyone to answer: when set, every CMsgBox is
 // handed to the hook instead of shown; the hook may set m_bDontShow and

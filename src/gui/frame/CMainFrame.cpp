@@ -3,12 +3,12 @@
 #include "CPanePlaceholder.h"
 #include "CQuorlToolBarImageList.h"
 #include "CQxAppState.h"
-#include "CStatusView.h"
-#include "QxAppServices.h"
-#include "QxResourceIds.h"
 #include "CQxViewImageList.h"
+#include "CStatusView.h"
 #include "CommandIds.h"
 #include "MainFramePlacement.h"
+#include "QxAppServices.h"
+#include "QxResourceIds.h"
 #include "ResourceModule.h"
 #include "SystemMetrics.h"
 
@@ -32,27 +32,27 @@ CMainFrame* WaitForMainFrame(const std::atomic<bool>* quitting)
 {
     for (;;)
     {
-        if (CMainFrame* frame = g_pMainFrame.load())
-            return frame;
-        if (quitting && quitting->load(std::memory_order_relaxed))
-            return nullptr;
+        if (CMainFrame* frame = g_pMainFrame.load()) return frame;
+        if (quitting && quitting->load(std::memory_order_relaxed)) return nullptr;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
 
 const std::array<CMainFrame::ToolButton, 31> CMainFrame::kToolButtons = {{
-    {32788, 0, 0}, {32785, 0, 1}, {32922, 0, 2}, {0, 1, 0}, {32786, 0, 3}, {0, 1, 0},
-    {32787, 0, 4}, {32791, 0, 5}, {32792, 0, 6}, {0, 1, 0}, {33055, 136, 7}, {33089, 136, 8},
-    {0, 1, 0}, {32806, 0, 9}, {0, 1, 0}, {413, 0, 10}, {404, 0, 11}, {32888, 0, 12},
-    {32929, 0, 13}, {0, 1, 0}, {32934, 2, 14}, {32943, 2, 15}, {32936, 2, 16}, {32942, 2, 17},
-    {32938, 2, 18}, {32944, 2, 19}, {32940, 2, 20}, {0, 1, 0}, {33109, 0, 28}, {32772, 0, 21},
+    {32788, 0, 0},   {32785, 0, 1},   {32922, 0, 2},  {0, 1, 0},      {32786, 0, 3},
+    {0, 1, 0},       {32787, 0, 4},   {32791, 0, 5},  {32792, 0, 6},  {0, 1, 0},
+    {33055, 136, 7}, {33089, 136, 8}, {0, 1, 0},      {32806, 0, 9},  {0, 1, 0},
+    {413, 0, 10},    {404, 0, 11},    {32888, 0, 12}, {32929, 0, 13}, {0, 1, 0},
+    {32934, 2, 14},  {32943, 2, 15},  {32936, 2, 16}, {32942, 2, 17}, {32938, 2, 18},
+    {32944, 2, 19},  {32940, 2, 20},  {0, 1, 0},      {33109, 0, 28}, {32772, 0, 21},
     {32771, 0, 22},
 }};
 
 namespace
 {
 // The toolbar button of each right-hand pane, by pane index.
-constexpr uint32_t kPaneCommands[CMainFrame::kRightPanes] = {32934, 32942, 32936, 32944, 32938, 32940, 32943};
+constexpr uint32_t kPaneCommands[CMainFrame::kRightPanes] = {32934, 32942, 32936, 32944,
+                                                             32938, 32940, 32943};
 // The cancel button's menu item.
 constexpr uint32_t kCancelMenuItem = 32978;
 constexpr int kBookmarksSlot = -15, kFavoritesSlot = -14;
@@ -68,8 +68,7 @@ wxString ToolTipText(uint32_t id)
 bool IsInside(const wxWindow* w, const wxWindow* ancestor)
 {
     for (; w; w = w->GetParent())
-        if (w == ancestor)
-            return true;
+        if (w == ancestor) return true;
     return false;
 }
 } // namespace
@@ -92,11 +91,9 @@ bool CMainFrame::Create(const wxString& title)
 {
     if (!wxFrame::Create(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(900, 600)))
         return false;
-    if (wxMenuBar* menu = guiplatform::LoadMenuBarResource(128))
-        SetMenuBar(menu);
+    if (wxMenuBar* menu = guiplatform::LoadMenuBarResource(128)) SetMenuBar(menu);
 
-    if (!OnCreateClient() || !CreateMainToolBar())
-        return false;
+    if (!OnCreateClient() || !CreateMainToolBar()) return false;
 
     m_bIconsInMenus = m_Shared.settings.m_IconsInMenus.load() != 0;
     m_nMonitors = std::max(1, static_cast<int>(wxDisplay::GetCount()));
@@ -112,10 +109,8 @@ bool CMainFrame::Create(const wxString& title)
     if (m_bIconsInMenus)
     {
         for (size_t i = 0; i < kToolButtons.size(); ++i)
-            if (kToolButtons[i].style != 1)
-                MakeMenuBitmap(kToolButtons[i], static_cast<int>(i));
-        if (m_nMenuBitmaps < kMenuBitmapSlots)
-            m_MenuBitmapIds[m_nMenuBitmaps] = 0;
+            if (kToolButtons[i].style != 1) MakeMenuBitmap(kToolButtons[i], static_cast<int>(i));
+        if (m_nMenuBitmaps < kMenuBitmapSlots) m_MenuBitmapIds[m_nMenuBitmaps] = 0;
         ++m_nMenuBitmaps;
         if (wxMenuBar* bar = GetMenuBar())
             if (wxMenuItem* exit = bar->FindItem(ToWx(57665)))
@@ -129,8 +124,7 @@ bool CMainFrame::Create(const wxString& title)
     }
 
     m_pStatusBar = CreateStatusBar(2, wxSTB_DEFAULT_STYLE, ToWx(kStatusBarId));
-    if (!m_pStatusBar)
-        return false;
+    if (!m_pStatusBar) return false;
     const int widths[2] = {-1, 220};
     m_pStatusBar->SetStatusWidths(2, widths);
     RegisterBusTarget();
@@ -164,14 +158,11 @@ bool CMainFrame::Create(const wxString& title)
     if (wxMenuBar* bar = GetMenuBar())
     {
         std::vector<uint32_t> remove;
-        if (!m_bMorvaneRevGraph)
-            remove = {33082, 460};
-        if (m_Shared.settings.m_EnableSubChgIntegFilter.load() == 0)
-            remove.push_back(33153);
+        if (!m_bMorvaneRevGraph) remove = {33082, 460};
+        if (m_Shared.settings.m_EnableSubChgIntegFilter.load() == 0) remove.push_back(33153);
         for (uint32_t id : remove)
             if (wxMenuItem* item = bar->FindItem(ToWx(id)))
-                if (wxMenu* menu = item->GetMenu())
-                    menu->Destroy(item);
+                if (wxMenu* menu = item->GetMenu()) menu->Destroy(item);
     }
     return true;
 }
@@ -179,17 +170,17 @@ bool CMainFrame::Create(const wxString& title)
 bool CMainFrame::OnCreateClient()
 {
     // The outer splitter: the pane area above, the status pane below.
-    if (!m_wndSplitter.Create(this, wxID_ANY))
-        return false;
+    if (!m_wndSplitter.Create(this, wxID_ANY)) return false;
     m_pStatusView = new CStatusView(&m_wndSplitter, this, m_Shared.settings, &m_Shared.viewImages);
-    if (!m_wndPaneSplitter.Create(&m_wndSplitter, wxID_ANY))
-        return false;
+    if (!m_wndPaneSplitter.Create(&m_wndSplitter, wxID_ANY)) return false;
     m_wndPaneSplitter.SetWindowStyleFlag(m_wndPaneSplitter.GetWindowStyleFlag() | wxBORDER_NONE);
     const bool swap = m_Shared.settings.m_SwapButtonPosition.load() != 0;
-    m_pDepotView = new CPanePlaceholder(&m_wndPaneSplitter, kPaneFirst, wxString(), true, &m_Shared.toolImages, swap);
+    m_pDepotView = new CPanePlaceholder(&m_wndPaneSplitter, kPaneFirst, wxString(), true,
+                                        &m_Shared.toolImages, swap);
     for (int i = 0; i < kRightPanes; ++i)
-        m_pRightPanes[i] = new CPanePlaceholder(&m_wndPaneSplitter, GetPaneLogicalId(i),
-            ToolTipText(kPaneCommands[i]), i == 0, &m_Shared.toolImages, swap);
+        m_pRightPanes[i] =
+            new CPanePlaceholder(&m_wndPaneSplitter, GetPaneLogicalId(i),
+                                 ToolTipText(kPaneCommands[i]), i == 0, &m_Shared.toolImages, swap);
     m_nRightPane = 0;
     m_pRightPane = m_pRightPanes[0];
     m_pRightPanes[0]->SetLogicalId(kRightCell);
@@ -222,8 +213,7 @@ wxWindow* CMainFrame::GetStatusView() const
 
 void CMainFrame::ShowRightPane(int index)
 {
-    if (index < 0 || index >= kRightPanes)
-        return;
+    if (index < 0 || index >= kRightPanes) return;
     CPanePlaceholder* next = m_pRightPanes[index];
     if (next != m_pRightPane)
     {
@@ -248,9 +238,8 @@ void CMainFrame::ShowRightPane(int index)
 bool CMainFrame::CreateMainToolBar()
 {
     m_pToolBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-        wxAUI_TB_HORIZONTAL | wxAUI_TB_PLAIN_BACKGROUND);
-    if (!m_pToolBar)
-        return false;
+                                  wxAUI_TB_HORIZONTAL | wxAUI_TB_PLAIN_BACKGROUND);
+    if (!m_pToolBar) return false;
     CQuorlToolBarImageList& images = m_Shared.toolImages;
     wxImageList* disabled = images.GetDisabledList();
     m_pToolBar->SetToolBitmapSize(wxSize(18, 16));
@@ -262,13 +251,15 @@ bool CMainFrame::CreateMainToolBar()
             continue;
         }
         const int wxId = ToWx(b.id);
-        wxBitmap normal = b.image < images.GetImageCount() ? images.GetBitmap(b.image) : wxBitmap(18, 16);
-        wxBitmap grey = disabled && b.image < disabled->GetImageCount() ? disabled->GetBitmap(b.image)
-                                                                        : wxBitmap();
-        m_pToolBar->AddTool(wxId, wxString(), normal, grey, b.style == 2 ? wxITEM_CHECK : wxITEM_NORMAL,
-            ToolTipText(b.id), wxString(), nullptr);
-        if (b.style == 136)
-            m_pToolBar->SetToolDropDown(wxId, true);
+        wxBitmap normal =
+            b.image < images.GetImageCount() ? images.GetBitmap(b.image) : wxBitmap(18, 16);
+        wxBitmap grey = disabled && b.image < disabled->GetImageCount()
+                            ? disabled->GetBitmap(b.image)
+                            : wxBitmap();
+        m_pToolBar->AddTool(wxId, wxString(), normal, grey,
+                            b.style == 2 ? wxITEM_CHECK : wxITEM_NORMAL, ToolTipText(b.id),
+                            wxString(), nullptr);
+        if (b.style == 136) m_pToolBar->SetToolDropDown(wxId, true);
     }
     m_pToolBar->Realize();
     m_pToolBar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &CMainFrame::OnToolDropDown, this);
@@ -277,11 +268,9 @@ bool CMainFrame::CreateMainToolBar()
 
 void CMainFrame::MakeMenuBitmap(const ToolButton& button, int)
 {
-    if (m_nMenuBitmaps >= kMenuBitmapSlots - 1)
-        return;
+    if (m_nMenuBitmaps >= kMenuBitmapSlots - 1) return;
     CQuorlToolBarImageList& images = m_Shared.toolImages;
-    if (button.image >= images.GetImageCount())
-        return;
+    if (button.image >= images.GetImageCount()) return;
     const int slot = m_nMenuBitmaps++;
     wxBitmap normal(20, 16);
     {
@@ -306,9 +295,9 @@ void CMainFrame::MakeMenuBitmap(const ToolButton& button, int)
     m_bDisabledBitmaps = true;
 
     wxMenuBar* bar = GetMenuBar();
-    auto attach = [&](wxMenuItem* item) {
-        if (item)
-            item->SetBitmap(normal);
+    auto attach = [&](wxMenuItem* item)
+    {
+        if (item) item->SetBitmap(normal);
     };
     if (button.id == 33055 || button.id == 33089)
     {
@@ -325,8 +314,7 @@ void CMainFrame::MakeMenuBitmap(const ToolButton& button, int)
     }
     const uint32_t id = button.id == 33109 ? kCancelMenuItem : button.id;
     m_MenuBitmapIds[slot] = static_cast<int>(id);
-    if (bar)
-        attach(bar->FindItem(ToWx(id)));
+    if (bar) attach(bar->FindItem(ToWx(id)));
 }
 
 void CMainFrame::ActivateFrame(ShowCommand show, bool startupMode)
@@ -340,21 +328,21 @@ void CMainFrame::ActivateFrame(ShowCommand show, bool startupMode)
     m_bRestorePlacement = false;
     CQxSettings& settings = m_Shared.settings;
     const wxRect screen = wxDisplay(0u).GetGeometry();
-    CQxSettings::Rect r = PlaceMainWindow(settings.GetWindowPosition(), screen.width, screen.height, m_nMonitors);
+    CQxSettings::Rect r =
+        PlaceMainWindow(settings.GetWindowPosition(), screen.width, screen.height, m_nMonitors);
     m_rcNormal = wxRect(wxPoint(r.left, r.top), wxPoint(r.right - 1, r.bottom - 1));
     SetSize(m_rcNormal);
 
-    bool maximise = show == kShowMaximized || (show == kShowNormal && settings.m_WindowRestoreMaximized.load() != 0);
+    bool maximise = show == kShowMaximized ||
+                    (show == kShowNormal && settings.m_WindowRestoreMaximized.load() != 0);
     bool minimise = show == kShowMinimized || startupMode;
 
     Layout();
     ApplySplitterSizes();
 
     Show();
-    if (maximise)
-        Maximize();
-    if (minimise)
-        Iconize();
+    if (maximise) Maximize();
+    if (minimise) Iconize();
 }
 
 void CMainFrame::ApplySplitterSizes()
@@ -377,8 +365,8 @@ void CMainFrame::SaveLayout()
 {
     CQxSettings& settings = m_Shared.settings;
     RecordNormalRect();
-    settings.SetWindowPosition({m_rcNormal.GetLeft(), m_rcNormal.GetTop(), m_rcNormal.GetRight() + 1,
-        m_rcNormal.GetBottom() + 1});
+    settings.SetWindowPosition({m_rcNormal.GetLeft(), m_rcNormal.GetTop(),
+                                m_rcNormal.GetRight() + 1, m_rcNormal.GetBottom() + 1});
     settings.SetWindowIconic(IsIconized() ? 1 : 0);
     settings.SetWindowRestoreMaximized(IsMaximized() ? 1 : 0);
     settings.SetHorizontalSplitter(m_wndSplitter.BottomHeight());
@@ -389,8 +377,7 @@ void CMainFrame::RecordNormalRect()
 {
     // GTK keeps no normal placement: the last size and place the window had
     // while neither minimised nor maximised stand for it.
-    if (IsShown() && !IsIconized() && !IsMaximized() && !IsFullScreen())
-        m_rcNormal = GetRect();
+    if (IsShown() && !IsIconized() && !IsMaximized() && !IsFullScreen()) m_rcNormal = GetRect();
 }
 
 void CMainFrame::OnSize(wxSizeEvent&)
@@ -417,8 +404,7 @@ void CMainFrame::OnTimer(wxTimerEvent&)
 {
     // The automatic poll and the loads of the right-hand panes join this
     // tick with the panes that need them.
-    if (m_pStatusView && m_pStatusView->IsRedrawOff())
-        m_pStatusView->SetRedraw(true);
+    if (m_pStatusView && m_pStatusView->IsRedrawOff()) m_pStatusView->SetRedraw(true);
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event)
@@ -440,25 +426,23 @@ void CMainFrame::OnSysColourChanged(wxSysColourChangedEvent& event)
 {
     UpdateImageListBackgrounds(m_Shared.viewImages, m_Shared.toolImages);
     event.Skip();
-    if (!m_pToolBar)
-        return;
+    if (!m_pToolBar) return;
     wxImageList* disabled = m_Shared.toolImages.GetDisabledList();
     for (const ToolButton& b : kToolButtons)
     {
-        if (b.style == 1 || b.image >= m_Shared.toolImages.GetImageCount())
-            continue;
+        if (b.style == 1 || b.image >= m_Shared.toolImages.GetImageCount()) continue;
         m_pToolBar->SetToolBitmap(ToWx(b.id), m_Shared.toolImages.GetBitmap(b.image));
         if (wxAuiToolBarItem* item = m_pToolBar->FindTool(ToWx(b.id)))
-            item->SetDisabledBitmap(disabled && b.image < disabled->GetImageCount() ? disabled->GetBitmap(b.image)
-                                                                                    : wxBitmap());
+            item->SetDisabledBitmap(disabled && b.image < disabled->GetImageCount()
+                                        ? disabled->GetBitmap(b.image)
+                                        : wxBitmap());
     }
     m_pToolBar->Refresh();
 }
 
 void CMainFrame::OnViewToolBar(wxCommandEvent&)
 {
-    if (!m_pToolBar)
-        return;
+    if (!m_pToolBar) return;
     m_pToolBar->Show(!m_pToolBar->IsShown());
     Layout();
 }
@@ -467,8 +451,7 @@ void CMainFrame::OnViewPane(wxCommandEvent& event)
 {
     const uint32_t id = guiplatform::CommandIds::FromWx(event.GetId());
     for (int i = 0; i < kRightPanes; ++i)
-        if (kPaneCommands[i] == id)
-            ShowRightPane(i);
+        if (kPaneCommands[i] == id) ShowRightPane(i);
 }
 
 void CMainFrame::OnToolDropDown(wxAuiToolBarEvent& event)
@@ -492,22 +475,19 @@ void CMainFrame::SetActivePaneView(wxWindow* view, bool toStatus)
         next = m_pRightPane;
     else
         next = toStatus ? static_cast<wxWindow*>(m_pStatusView) : m_pDepotView;
-    if (next)
-        next->SetFocus();
+    if (next) next->SetFocus();
 }
 
 bool CMainFrame::EnumSetRedrawProc(wxWindow* window, bool redraw)
 {
-    if (!window)
-        return true;
+    if (!window) return true;
     const bool affected = !IsInside(window, &m_wndSplitter) || IsInside(window, m_pDepotView) ||
-                          (m_pRightPane && IsInside(window, m_pRightPane)) || window == &m_wndPaneSplitter;
-    if (!affected)
-        return true;
+                          (m_pRightPane && IsInside(window, m_pRightPane)) ||
+                          window == &m_wndPaneSplitter;
+    if (!affected) return true;
     if (redraw)
     {
-        if (window->IsFrozen())
-            window->Thaw();
+        if (window->IsFrozen()) window->Thaw();
         window->Refresh();
     }
     else if (!window->IsFrozen())
@@ -523,11 +503,9 @@ const wxColour CMainFrame::kAlertColour(255, 144, 144);
 void CMainFrame::RegisterBusTarget()
 {
     // Before the start's first warning (the machine-key test) can come.
-    if (!guiplatform::MessageBus::Current())
-        return;
+    if (!guiplatform::MessageBus::Current()) return;
     m_BusTarget = guiplatform::WindowTarget::Attach(this);
-    if (CQxAppState* app = GetAppState())
-        app->SetMainWindow(m_BusTarget);
+    if (CQxAppState* app = GetAppState()) app->SetMainWindow(m_BusTarget);
     Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnStatusText, this, int(WM_STATUS_TEXT));
     Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnStatusLines, this, int(WM_STATUS_TEXT2));
 }
@@ -551,14 +529,12 @@ void CMainFrame::OnStatusLines(guiplatform::QxMessageEvent& event)
 
 void CMainFrame::AddStatusMessage(const std::wstring& text, int level, bool flag)
 {
-    if (level != kStatusQuiet && m_pStatusView)
-        m_pStatusView->AddMessage(text, level, flag, true);
+    if (level != kStatusQuiet && m_pStatusView) m_pStatusView->AddMessage(text, level, flag, true);
 }
 
 void CMainFrame::AddStatusBatch(const std::vector<std::wstring>& lines, int level, bool flag)
 {
-    if (level == kStatusQuiet || lines.empty() || !m_pStatusView)
-        return;
+    if (level == kStatusQuiet || lines.empty() || !m_pStatusView) return;
     m_pStatusView->SetRedraw(false);
     for (size_t i = 0; i < lines.size(); ++i)
         m_pStatusView->AddMessage(lines[i], level, flag, i + 1 == lines.size());
@@ -568,13 +544,13 @@ void CMainFrame::AddStatusBatch(const std::vector<std::wstring>& lines, int leve
 
 void CMainFrame::SetStatusBarText(const wxString& text, bool redraw)
 {
-    if (!m_pStatusBar)
-        return;
+    if (!m_pStatusBar) return;
     m_bAlertTextShown = false;
     wxString shown = text;
     if (shown.empty() && m_nAlertLevel)
     {
-        shown = guiplatform::LoadStringResource(m_nAlertLevel == kStatusError ? IDS_CAPTION_ERROR : IDS_CAPTION_WARNING);
+        shown = guiplatform::LoadStringResource(
+            m_nAlertLevel == kStatusError ? IDS_CAPTION_ERROR : IDS_CAPTION_WARNING);
         m_bAlertTextShown = true;
     }
     m_pStatusBar->SetStatusText(shown, 1);
@@ -587,8 +563,7 @@ void CMainFrame::SetStatusBarText(const wxString& text, bool redraw)
 
 void CMainFrame::SetStatusAlert(int level)
 {
-    if (IsExitOnError() || !m_pStatusBar)
-        return;
+    if (IsExitOnError() || !m_pStatusBar) return;
     if (level)
     {
         m_nAlertLevel = std::max(level, m_nAlertLevel);
@@ -602,17 +577,14 @@ void CMainFrame::SetStatusAlert(int level)
     m_nAlertLevel = 0;
     m_pStatusBar->SetBackgroundColour(wxNullColour);
     m_pStatusBar->Refresh();
-    if (m_bAlertTextShown)
-        SetStatusBarText("", true);
+    if (m_bAlertTextShown) SetStatusBarText("", true);
 }
 
 void CMainFrame::SetMessageText(const wxString& text)
 {
     wxString shown = text;
-    if (m_nModalCount > 0)
-        shown += guiplatform::LoadStringResource(IDS_MODAL_DIALOG_OPEN);
-    if (m_pStatusBar)
-        m_pStatusBar->SetStatusText(shown, 0);
+    if (m_nModalCount > 0) shown += guiplatform::LoadStringResource(IDS_MODAL_DIALOG_OPEN);
+    if (m_pStatusBar) m_pStatusBar->SetStatusText(shown, 0);
 }
 
 void CMainFrame::AddAppModalCount(int delta)
@@ -642,8 +614,7 @@ void CMainFrame::OnMenuSelect(uint32_t item)
         m_bToolLineShown = false;
         SetMessageText(wxString());
     }
-    if (!tool)
-        return;
+    if (!tool) return;
     SetMessageText(ToolMenuLine(int(item - kFirstToolCommand)));
     m_bToolLineShown = true;
 }

@@ -2,8 +2,8 @@
 
 #include "CEmptyPaneContent.h"
 
-CPanePlaceholder::CPanePlaceholder(wxWindow* parent, uint32_t logicalId, const wxString& caption, bool shown,
-    CQuorlToolBarImageList* images, bool swapButtons)
+CPanePlaceholder::CPanePlaceholder(wxWindow* parent, uint32_t logicalId, const wxString& caption,
+                                   bool shown, CQuorlToolBarImageList* images, bool swapButtons)
     : CQxPaneView(images), m_nLogicalId(logicalId), m_Caption(caption)
 {
     Create(parent, wxID_ANY, shown, swapButtons);

@@ -15,7 +15,7 @@ public:
     // logicalId: the window id of the pane (the splitter cell's id, or
     // the hidden right-hand pane's id).
     CPanePlaceholder(wxWindow* parent, uint32_t logicalId, const wxString& caption, bool shown,
-        CQuorlToolBarImageList* images = nullptr, bool swapButtons = false);
+                     CQuorlToolBarImageList* images = nullptr, bool swapButtons = false);
 
     uint32_t GetLogicalId() const { return m_nLogicalId; }
     void SetLogicalId(uint32_t id) { m_nLogicalId = id; }

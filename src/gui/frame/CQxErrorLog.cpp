@@ -17,7 +17,8 @@ std::string Utf16Le(const std::wstring& text)
 {
     std::string out;
     out.reserve(text.size() * 2);
-    auto unit = [&out](uint32_t u) {
+    auto unit = [&out](uint32_t u)
+    {
         out += char(u & 0xFF);
         out += char((u >> 8) & 0xFF);
     };
@@ -63,10 +64,8 @@ bool WriteAll(int fd, const char* data, size_t size)
     while (size)
     {
         ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         data += n;
         size -= size_t(n);
     }
@@ -83,8 +82,7 @@ std::wstring CQxErrorLog::LogName(const std::wstring& folder, int n)
 {
     wchar_t name[16];
     swprintf(name, 16, L"Qrlerr%02x.txt", unsigned(n) & 0xFF);
-    if (folder.empty() || folder.back() == L'/')
-        return folder + name;
+    if (folder.empty() || folder.back() == L'/') return folder + name;
     return folder + L"/" + name;
 }
 
@@ -99,8 +97,7 @@ bool CQxErrorLog::Open(const std::wstring& folder)
         // Never through a link, and never waiting on something that is no
         // plain file.
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-        if (fd < 0)
-            continue;
+        if (fd < 0) continue;
         struct stat st;
         // The lock comes before the truncation: a log another instance
         // holds stays as it is, and this one moves on.
@@ -121,31 +118,27 @@ bool CQxErrorLog::Open(const std::wstring& folder)
 
 void CQxErrorLog::Close()
 {
-    if (m_fd >= 0)
-        ::close(m_fd); // the lock goes with the descriptor
+    if (m_fd >= 0) ::close(m_fd); // the lock goes with the descriptor
     m_fd = -1;
 }
 
 bool CQxErrorLog::Write(const std::wstring& text)
 {
-    if (m_fd < 0)
-        return false;
+    if (m_fd < 0) return false;
     const std::string bytes = Utf16Le(text);
     return ::lseek(m_fd, 0, SEEK_END) >= 0 && WriteAll(m_fd, bytes.data(), bytes.size());
 }
 
 std::wstring CQxErrorLog::ReadAll() const
 {
-    if (m_fd < 0)
-        return {};
+    if (m_fd < 0) return {};
     struct stat st;
-    if (::fstat(m_fd, &st) != 0 || st.st_size <= 0)
-        return {};
+    if (::fstat(m_fd, &st) != 0 || st.st_size <= 0) return {};
     std::string bytes(size_t(st.st_size), '\0');
     ssize_t got = ::pread(m_fd, &bytes[0], bytes.size(), 0);
-    if (got <= 0)
-        return {};
+    if (got <= 0) return {};
     bytes.resize(size_t(got));
-    size_t from = bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE ? 2 : 0;
+    size_t from =
+        bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE ? 2 : 0;
     return FromUtf16Le(bytes.substr(from));
 }

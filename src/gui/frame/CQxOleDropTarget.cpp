@@ -13,9 +13,11 @@ CQxOleDropTarget::CQxOleDropTarget(CQxPaneView* view) : m_pView(view)
     data->Add(new wxFileDataObject, true);
     data->Add(new wxTextDataObject);
     SetDataObject(data);
-    m_Tick = [] {
+    m_Tick = []
+    {
         using namespace std::chrono;
-        return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+        return uint32_t(
+            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
     };
 }
 
@@ -31,8 +33,7 @@ unsigned CQxOleDropTarget::ScrollCode(const wxRect& area, wxPoint p, int inset)
 {
     wxRect inner = area;
     inner.Deflate(inset);
-    if (!area.Contains(p) || inner.Contains(p))
-        return kNotScrolling;
+    if (!area.Contains(p) || inner.Contains(p)) return kNotScrolling;
     unsigned x = p.x < inner.GetLeft() ? 0 : p.x > inner.GetRight() ? 1 : 0xFF;
     unsigned y = p.y < inner.GetTop() ? 0 : p.y > inner.GetBottom() ? 1 : 0xFF;
     return x | (y << 8);
@@ -41,8 +42,7 @@ unsigned CQxOleDropTarget::ScrollCode(const wxRect& area, wxPoint p, int inset)
 wxDragResult CQxOleDropTarget::OnDragScroll(wxPoint point, bool ctrl, bool shift)
 {
     wxWindow* content = m_pView->GetContent();
-    if (!content)
-        return wxDragNone;
+    if (!content) return wxDragNone;
     const wxRect area(content->GetPosition(), content->GetClientSize());
     const unsigned code = ScrollCode(area, point, kScrollInset);
     if (code != kNotScrolling && m_pView->OnScroll(code, false))
@@ -82,9 +82,9 @@ wxDragResult CQxOleDropTarget::OnEnter(wxCoord x, wxCoord y, wxDragResult sugges
 wxDragResult CQxOleDropTarget::OnDragOver(wxCoord x, wxCoord y, wxDragResult suggested)
 {
     const wxPoint p = ToView(x, y);
-    const wxDragResult scroll = OnDragScroll(p, wxGetKeyState(WXK_CONTROL), wxGetKeyState(WXK_SHIFT));
-    if (m_nLastCode != kNotScrolling)
-        return scroll;
+    const wxDragResult scroll =
+        OnDragScroll(p, wxGetKeyState(WXK_CONTROL), wxGetKeyState(WXK_SHIFT));
+    if (m_nLastCode != kNotScrolling) return scroll;
     return m_pView->OnDragOver(GetDataObject(), suggested, p);
 }
 
@@ -101,7 +101,6 @@ bool CQxOleDropTarget::OnDrop(wxCoord, wxCoord)
 
 wxDragResult CQxOleDropTarget::OnData(wxCoord x, wxCoord y, wxDragResult suggested)
 {
-    if (!GetData())
-        return wxDragNone;
+    if (!GetData()) return wxDragNone;
     return m_pView->OnDrop(GetDataObject(), suggested, ToView(x, y)) ? suggested : wxDragNone;
 }

@@ -25,7 +25,6 @@ CQxPaneView* CQxPaneContent::GetPaneView()
 
 wxWindow* CQxPaneContent::ContentOf(wxWindow* pane)
 {
-    if (auto* view = dynamic_cast<CQxPaneView*>(pane))
-        return view->GetContent();
+    if (auto* view = dynamic_cast<CQxPaneView*>(pane)) return view->GetContent();
     return pane;
 }

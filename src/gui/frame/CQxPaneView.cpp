@@ -38,24 +38,22 @@ CQxPaneView::CQxPaneView(CQuorlToolBarImageList* images) : m_pImages(images) {}
 
 CQxPaneView::~CQxPaneView()
 {
-    if (ActiveView().get() == this)
-        ActiveView() = nullptr;
+    if (ActiveView().get() == this) ActiveView() = nullptr;
 }
 
 bool CQxPaneView::Create(wxWindow* parent, wxWindowID id, bool shown, bool swapButtons)
 {
-    if (!shown)
-        Hide();
-    if (!wxPanel::Create(parent, id, wxDefaultPosition, wxSize(50, 10), wxTAB_TRAVERSAL | wxBORDER_NONE))
+    if (!shown) Hide();
+    if (!wxPanel::Create(parent, id, wxDefaultPosition, wxSize(50, 10),
+                         wxTAB_TRAVERSAL | wxBORDER_NONE))
         return false;
     m_pReBar = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
     m_pReBar->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     m_pToolBar = new wxToolBar(m_pReBar, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-        wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER);
+                               wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER);
     m_pCaption = new CCaptionTextControl(m_pReBar, ToWx(IDC_PANE_CAPTION));
     m_pCaption->SetLabel(" ");
-    if (!CreateContent() || !GetContent())
-        return false;
+    if (!CreateContent() || !GetContent()) return false;
 
     m_fontNormal = m_pReBar->GetFont();
     m_fontBold = m_fontNormal.Bold();
@@ -75,8 +73,7 @@ bool CQxPaneView::Create(wxWindow* parent, wxWindowID id, bool shown, bool swapB
     Bind(wxEVT_SYS_COLOUR_CHANGED, &CQxPaneView::OnSysColourChanged, this);
 
     OnInitialUpdate();
-    if (swapButtons)
-        MoveToolBarFirst();
+    if (swapButtons) MoveToolBarFirst();
     return true;
 }
 
@@ -87,7 +84,8 @@ void CQxPaneView::OnInitialUpdate()
     m_pToolBar->Realize();
     m_pToolBar->Show(m_pToolBar->GetToolsCount() > 0);
 
-    m_nCaptionBarHeight = std::max(guiplatform::SystemMetric(guiplatform::Metric::CaptionHeight), kMinStripHeight);
+    m_nCaptionBarHeight =
+        std::max(guiplatform::SystemMetric(guiplatform::Metric::CaptionHeight), kMinStripHeight);
     m_nContentTop = m_nCaptionBarHeight + guiplatform::SystemMetric(guiplatform::Metric::EdgeY);
     LayoutPane(GetClientSize());
 }
@@ -99,18 +97,21 @@ void CQxPaneView::AddToolButton(uint32_t command, int style, int image)
         m_pToolBar->AddSeparator();
         return;
     }
-    wxBitmap normal = m_pImages && image < m_pImages->GetImageCount() ? m_pImages->GetBitmap(image) : wxBitmap(18, 16);
+    wxBitmap normal = m_pImages && image < m_pImages->GetImageCount() ? m_pImages->GetBitmap(image)
+                                                                      : wxBitmap(18, 16);
     wxImageList* disabled = m_pImages ? m_pImages->GetDisabledList() : nullptr;
-    wxBitmap grey = disabled && image < disabled->GetImageCount() ? disabled->GetBitmap(image) : wxBitmap();
-    const wxItemKind kind = style == 2 ? wxITEM_CHECK : style == 136 ? wxITEM_DROPDOWN : wxITEM_NORMAL;
+    wxBitmap grey =
+        disabled && image < disabled->GetImageCount() ? disabled->GetBitmap(image) : wxBitmap();
+    const wxItemKind kind = style == 2     ? wxITEM_CHECK
+                            : style == 136 ? wxITEM_DROPDOWN
+                                           : wxITEM_NORMAL;
     m_pToolBar->AddTool(ToWx(command), wxString(), normal, grey, kind, ToolTipOf(command));
     m_ToolImages.emplace_back(ToWx(command), image);
 }
 
 void CQxPaneView::LayoutStrip()
 {
-    if (!m_pReBar)
-        return;
+    if (!m_pReBar) return;
     const wxSize strip = m_pReBar->GetClientSize();
     const int toolWidth = m_pToolBar->IsShown() ? m_pToolBar->GetBestSize().x : 0;
     const int toolHeight = std::min(strip.y, std::max(kButtonHeight, m_pToolBar->GetBestSize().y));
@@ -130,8 +131,7 @@ void CQxPaneView::LayoutStrip()
 
 void CQxPaneView::LayoutPane(const wxSize& size)
 {
-    if (!m_nCaptionBarHeight)
-        return; // before the initial update nothing is placed
+    if (!m_nCaptionBarHeight) return; // before the initial update nothing is placed
     m_pReBar->SetSize(0, 0, size.x, m_nCaptionBarHeight);
     LayoutStrip();
     if (wxWindow* content = GetContent())
@@ -164,8 +164,7 @@ void CQxPaneView::MoveToolBarFirst()
 
 void CQxPaneView::UpdateCaption()
 {
-    if (!m_pContent || !m_pCaption)
-        return;
+    if (!m_pContent || !m_pCaption) return;
     m_pCaption->SetLabel(m_pContent->GetCaption());
     m_pReBar->Refresh();
     m_pCaption->Refresh();
@@ -179,18 +178,15 @@ void CQxPaneView::OnCaptionClick()
 void CQxPaneView::OnSetFocus(wxFocusEvent& event)
 {
     event.Skip();
-    if (wxWindow* content = GetContent())
-        content->SetFocus();
+    if (wxWindow* content = GetContent()) content->SetFocus();
 }
 
 void CQxPaneView::OnChildFocus(wxChildFocusEvent& event)
 {
     event.Skip();
     CQxPaneView* previous = ActiveView().get();
-    if (previous == this)
-        return;
-    if (previous)
-        previous->OnActivateView(false);
+    if (previous == this) return;
+    if (previous) previous->OnActivateView(false);
     ActiveView() = this;
     OnActivateView(true);
 }
@@ -199,8 +195,7 @@ void CQxPaneView::OnActivateView(bool activate)
 {
     m_bActive = activate;
     wxWindow* content = GetContent();
-    if (!content)
-        return;
+    if (!content) return;
     m_pToolBar->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
     m_pCaption->SetFont(activate ? m_fontBold : m_fontNormal);
     UpdateCaption();
@@ -216,8 +211,7 @@ void CQxPaneView::OnCmdMsg(wxCommandEvent& event)
         m_bInCommand = true;
         const bool handled = content->GetEventHandler()->ProcessEventLocally(event);
         m_bInCommand = false;
-        if (handled)
-            return;
+        if (handled) return;
     }
     event.Skip();
 }
@@ -226,8 +220,7 @@ void CQxPaneView::OnSysColourChanged(wxSysColourChangedEvent& event)
 {
     event.Skip();
     m_pReBar->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
-    if (!m_pImages)
-        return;
+    if (!m_pImages) return;
     // The buttons take the shared images again.
     wxImageList* disabled = m_pImages->GetDisabledList();
     for (const auto& [wxId, image] : m_ToolImages)
@@ -248,29 +241,25 @@ bool CQxPaneView::OnScroll(unsigned, bool)
 wxDragResult CQxPaneView::OnDragEnter(wxDataObject* data, wxDragResult suggested, wxPoint point)
 {
     wxWindow* content = GetContent();
-    if (!m_pContent || !content)
-        return wxDragNone;
+    if (!m_pContent || !content) return wxDragNone;
     return m_pContent->DragEnter(data, suggested, point - content->GetPosition());
 }
 
 wxDragResult CQxPaneView::OnDragOver(wxDataObject* data, wxDragResult suggested, wxPoint point)
 {
     wxWindow* content = GetContent();
-    if (!m_pContent || !content)
-        return wxDragNone;
+    if (!m_pContent || !content) return wxDragNone;
     return m_pContent->DragOver(data, suggested, point - content->GetPosition());
 }
 
 void CQxPaneView::OnDragLeave()
 {
-    if (m_pContent)
-        m_pContent->DragLeave();
+    if (m_pContent) m_pContent->DragLeave();
 }
 
 bool CQxPaneView::OnDrop(wxDataObject* data, wxDragResult effect, wxPoint point)
 {
     wxWindow* content = GetContent();
-    if (!m_pContent || !content)
-        return false;
+    if (!m_pContent || !content) return false;
     return m_pContent->Drop(data, effect, point - content->GetPosition());
 }

@@ -63,14 +63,38 @@ public:
     virtual bool OnDrop(wxDataObject* data, wxDragResult effect, wxPoint point);
 
     // The forwarders CMainFrame::LinkPanes uses: the content's setters.
-    void SetBranchWnd(wxWindow* w) { if (m_pContent) m_pContent->SetBranchWnd(w); }
-    void SetDeltaWnd(wxWindow* w) { if (m_pContent) m_pContent->SetDeltaWnd(w); }
-    void SetClientWnd(wxWindow* w) { if (m_pContent) m_pContent->SetClientWnd(w); }
-    void SetDepotWnd(wxWindow* w) { if (m_pContent) m_pContent->SetDepotWnd(w); }
-    void SetJobWnd(wxWindow* w) { if (m_pContent) m_pContent->SetJobWnd(w); }
-    void SetLabelWnd(wxWindow* w) { if (m_pContent) m_pContent->SetLabelWnd(w); }
-    void SetOldChgWnd(wxWindow* w) { if (m_pContent) m_pContent->SetOldChgWnd(w); }
-    void SetUserWnd(wxWindow* w) { if (m_pContent) m_pContent->SetUserWnd(w); }
+    void SetBranchWnd(wxWindow* w)
+    {
+        if (m_pContent) m_pContent->SetBranchWnd(w);
+    }
+    void SetDeltaWnd(wxWindow* w)
+    {
+        if (m_pContent) m_pContent->SetDeltaWnd(w);
+    }
+    void SetClientWnd(wxWindow* w)
+    {
+        if (m_pContent) m_pContent->SetClientWnd(w);
+    }
+    void SetDepotWnd(wxWindow* w)
+    {
+        if (m_pContent) m_pContent->SetDepotWnd(w);
+    }
+    void SetJobWnd(wxWindow* w)
+    {
+        if (m_pContent) m_pContent->SetJobWnd(w);
+    }
+    void SetLabelWnd(wxWindow* w)
+    {
+        if (m_pContent) m_pContent->SetLabelWnd(w);
+    }
+    void SetOldChgWnd(wxWindow* w)
+    {
+        if (m_pContent) m_pContent->SetOldChgWnd(w);
+    }
+    void SetUserWnd(wxWindow* w)
+    {
+        if (m_pContent) m_pContent->SetUserWnd(w);
+    }
 
     CQxPaneContent* GetPaneContent() const { return m_pContent; }
     CCaptionTextControl* GetCaptionControl() const { return m_pCaption; }

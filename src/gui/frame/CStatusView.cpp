@@ -69,8 +69,7 @@ void CStatusView::RowRing::PushBack(Row row)
 
 void CStatusView::RowRing::PopFront()
 {
-    if (!m_nCount)
-        return;
+    if (!m_nCount) return;
     m_Buf[m_nHead] = Row{};
     m_nHead = (m_nHead + 1) % m_Buf.size();
     --m_nCount;
@@ -92,7 +91,8 @@ void CStatusView::SetOpenLogHook(std::function<void(const std::wstring&, bool)> 
     OpenLogHook() = std::move(hook);
 }
 
-CStatusView::CStatusView(wxWindow* parent, CMainFrame* frame, CQxSettings& settings, wxImageList* images)
+CStatusView::CStatusView(wxWindow* parent, CMainFrame* frame, CQxSettings& settings,
+                         wxImageList* images)
     : m_pFrame(frame), m_Settings(settings)
 {
     m_bShowAll = settings.m_ShowStatusMsgs.load() != 0;
@@ -100,33 +100,38 @@ CStatusView::CStatusView(wxWindow* parent, CMainFrame* frame, CQxSettings& setti
     m_Log.Open(settings.m_TempFiles.Get());
 
     Create(parent, wxID_ANY, wxDefaultPosition, wxSize(50, 10),
-        wxLC_REPORT | wxLC_VIRTUAL | wxLC_NO_HEADER | wxBORDER_SIMPLE);
-    if (images)
-        SetImageList(images, wxIMAGE_LIST_SMALL);
+           wxLC_REPORT | wxLC_VIRTUAL | wxLC_NO_HEADER | wxBORDER_SIMPLE);
+    if (images) SetImageList(images, wxIMAGE_LIST_SMALL);
     InsertColumn(0, wxString(), wxLIST_FORMAT_LEFT, 1800);
     SetItemCount(0);
 
     Bind(wxEVT_SET_FOCUS, &CStatusView::OnSetFocus, this);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Clear(); }, ToWx(ID_STATUS_CLEAR));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnToggleShowAll(); }, ToWx(ID_STATUS_SHOW_ALL));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OpenErrorLog(); }, ToWx(ID_OPEN_ERROR_LOG));
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_bLogWritten); }, ToWx(ID_OPEN_ERROR_LOG));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { Clear(); }, ToWx(ID_STATUS_CLEAR));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnToggleShowAll(); }, ToWx(ID_STATUS_SHOW_ALL));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OpenErrorLog(); }, ToWx(ID_OPEN_ERROR_LOG));
+    Bind(
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_bLogWritten); },
+        ToWx(ID_OPEN_ERROR_LOG));
 }
 
 CStatusView::~CStatusView()
 {
-    if (m_bRedrawOff)
-        Thaw();
+    if (m_bRedrawOff) Thaw();
 }
 
 wxString CStatusView::OnGetItemText(long item, long) const
 {
-    return item >= 0 && size_t(item) < m_Rows.Size() ? wxString(m_Rows[size_t(item)].text) : wxString();
+    return item >= 0 && size_t(item) < m_Rows.Size() ? wxString(m_Rows[size_t(item)].text)
+                                                     : wxString();
 }
 
 int CStatusView::OnGetItemImage(long item) const
 {
-    return item >= 0 && size_t(item) < m_Rows.Size() ? kFirstLevelImage + m_Rows[size_t(item)].level : -1;
+    return item >= 0 && size_t(item) < m_Rows.Size() ? kFirstLevelImage + m_Rows[size_t(item)].level
+                                                     : -1;
 }
 
 std::wstring CStatusView::TimeStamp(int hour, int minute, int second, bool clock24)
@@ -142,10 +147,8 @@ std::wstring CStatusView::TimeStamp(int hour, int minute, int second, bool clock
 int CStatusView::RecentLimit(int maxRows)
 {
     const int q = maxRows / 16;
-    if (q <= 250)
-        return std::min(maxRows, 250);
-    if (q <= 2000)
-        return std::min(maxRows, q);
+    if (q <= 250) return std::min(maxRows, 250);
+    if (q <= 2000) return std::min(maxRows, q);
     return 2000;
 }
 
@@ -157,8 +160,7 @@ void CStatusView::ApplyLineLimits()
 
 bool CStatusView::ParseLogLine(const std::wstring& line, int& level, std::wstring& text)
 {
-    if (line.empty() || line[0] < L'0' || line[0] > L'9')
-        return false;
+    if (line.empty() || line[0] < L'0' || line[0] > L'9') return false;
     level = 0;
     for (size_t i = 0; i < line.size() && line[i] >= L'0' && line[i] <= L'9' && level < 1000; ++i)
         level = level * 10 + (line[i] - L'0');
@@ -176,8 +178,7 @@ bool CStatusView::ParseLogLine(const std::wstring& line, int& level, std::wstrin
 void CStatusView::AddMessage(const std::wstring& text, int level, bool flag, bool ensureVisible)
 {
     const bool logged = flag || level == 2 || level == 3 || level == 5;
-    if (logged && m_pFrame && m_pFrame->IsExitOnError())
-        flag = true;
+    if (logged && m_pFrame && m_pFrame->IsExitOnError()) flag = true;
 
     std::wstring row;
     row.reserve(text.size() + 10);
@@ -188,7 +189,8 @@ void CStatusView::AddMessage(const std::wstring& text, int level, bool flag, boo
         row = TimeStamp(h, m, s, m_Settings.m_Use24hourClock.load() != 0);
     }
     bool any = false;
-    auto flush = [&] {
+    auto flush = [&]
+    {
         AddRow(row, any ? 6 : level, ensureVisible, logged, true);
         any = true;
         row.clear();
@@ -197,16 +199,13 @@ void CStatusView::AddMessage(const std::wstring& text, int level, bool flag, boo
     {
         if (c == L'\n')
         {
-            if (!row.empty())
-                flush();
+            if (!row.empty()) flush();
         }
         else if (c != L'\r' && c != L'\t')
             row += c;
     }
-    if (!row.empty())
-        flush();
-    if (!any)
-        return;
+    if (!row.empty()) flush();
+    if (!any) return;
 
     if (level == 2)
         guiplatform::PlaySoundEvent("TessarynWarning", true);
@@ -215,26 +214,23 @@ void CStatusView::AddMessage(const std::wstring& text, int level, bool flag, boo
 
     if (level == 3)
     {
-        if (!m_pFrame || !m_pFrame->m_bContextMenuOpen)
-            ReleaseMouseCapture();
-        if (!flag)
-            ShowErrorBox(text);
+        if (!m_pFrame || !m_pFrame->m_bContextMenuOpen) ReleaseMouseCapture();
+        if (!flag) ShowErrorBox(text);
     }
     if (flag)
     {
         std::wstring dialog = text;
         for (wchar_t& c : dialog)
-            if (c == L'\t')
-                c = L' ';
+            if (c == L'\t') c = L' ';
         dialog = L"OK\t" + dialog;
         size_t feeds = 0;
         for (wchar_t c : dialog)
             feeds += c == L'\n';
         const bool large = feeds > 5 || dialog.size() > 200;
-        ShowMsgBoxText(wxString(dialog), level == 2 ? guiplatform::MB_ICONEXCLAMATION : guiplatform::MB_ICONHAND,
-            IDC_MSGBOX_MIDDLE, this, nullptr, large);
-        if (m_pFrame)
-            m_pFrame->SetStatusAlert(level);
+        ShowMsgBoxText(wxString(dialog),
+                       level == 2 ? guiplatform::MB_ICONEXCLAMATION : guiplatform::MB_ICONHAND,
+                       IDC_MSGBOX_MIDDLE, this, nullptr, large);
+        if (m_pFrame) m_pFrame->SetStatusAlert(level);
     }
 }
 
@@ -244,28 +240,25 @@ void CStatusView::ReleaseMouseCapture()
     for (int i = 0; i < 16; ++i)
     {
         wxWindow* captured = wxWindow::GetCapture();
-        if (!captured)
-            break;
+        if (!captured) break;
         captured->ReleaseMouse();
     }
 }
 
 void CStatusView::ShowErrorBox(const std::wstring& text)
 {
-    if (m_pFrame)
-        m_pFrame->AddAppModalCount(1);
+    if (m_pFrame) m_pFrame->AddAppModalCount(1);
     guiplatform::PlaySoundEvent("TessarynError", false);
     wxString caption = guiplatform::LoadStringResource(57344);
-    if (caption.empty() && wxTheApp)
-        caption = wxTheApp->GetAppDisplayName();
+    if (caption.empty() && wxTheApp) caption = wxTheApp->GetAppDisplayName();
     caption += " " + guiplatform::LoadStringResource(IDS_CAPTION_ERROR);
-    guiplatform::ShowMessageBox(m_pFrame ? static_cast<wxWindow*>(m_pFrame) : this, wxString(text), caption,
-        guiplatform::MB_OK | guiplatform::MB_ICONHAND);
-    if (m_pFrame)
-        m_pFrame->AddAppModalCount(-1);
+    guiplatform::ShowMessageBox(m_pFrame ? static_cast<wxWindow*>(m_pFrame) : this, wxString(text),
+                                caption, guiplatform::MB_OK | guiplatform::MB_ICONHAND);
+    if (m_pFrame) m_pFrame->AddAppModalCount(-1);
 }
 
-void CStatusView::AddRow(const std::wstring& text, int level, bool ensureVisible, bool writeLog, bool keep)
+void CStatusView::AddRow(const std::wstring& text, int level, bool ensureVisible, bool writeLog,
+                         bool keep)
 {
     if (writeLog || m_bShowAll || ShownWithoutShowAll(level))
     {
@@ -278,10 +271,8 @@ void CStatusView::AddRow(const std::wstring& text, int level, bool ensureVisible
         m_Rows.PushBack({text, level});
         const long index = long(m_Rows.Size()) - 1;
         SetItemCount(long(m_Rows.Size()));
-        if (dropped && !m_bRedrawOff)
-            Refresh(false); // every row moved up by one
-        if (ensureVisible)
-            EnsureVisible(index);
+        if (dropped && !m_bRedrawOff) Refresh(false); // every row moved up by one
+        if (ensureVisible) EnsureVisible(index);
         m_nNextRow = int(index) + 1;
         m_bNewRows = true;
     }
@@ -291,19 +282,16 @@ void CStatusView::AddRow(const std::wstring& text, int level, bool ensureVisible
     std::wstring line = head + text + L"\r\n";
     if (keep)
     {
-        if (m_RecentRows.size() > size_t(m_nMaxRecent))
-            m_RecentRows.pop_front();
+        if (m_RecentRows.size() > size_t(m_nMaxRecent)) m_RecentRows.pop_front();
         m_RecentRows.push_back(line);
     }
     if (writeLog)
     {
         m_bLogWritten = true;
         m_Log.Write(line); // a failed write is not reported
-        if (m_pFrame)
-            m_pFrame->SetStatusAlert(level);
+        if (m_pFrame) m_pFrame->SetStatusAlert(level);
     }
-    if (m_Settings.m_StatusUpdate10thsSec.load() != 0 && m_bShowAll)
-        SetRedraw(false);
+    if (m_Settings.m_StatusUpdate10thsSec.load() != 0 && m_bShowAll) SetRedraw(false);
 }
 
 void CStatusView::Clear()
@@ -340,8 +328,7 @@ void CStatusView::OnToggleShowAll()
     {
         const std::deque<std::wstring> recent = m_RecentRows;
         for (const std::wstring& line : recent)
-            if (ParseLogLine(line, level, text))
-                AddRow(text, level, true, false, false);
+            if (ParseLogLine(line, level, text)) AddRow(text, level, true, false, false);
         return;
     }
     const std::wstring log = m_Log.ReadAll();
@@ -368,8 +355,7 @@ void CStatusView::OpenErrorLog()
         // The text editor the user named ($VISUAL, else $EDITOR), else the
         // desktop's program for text files.
         wxString program;
-        if (!wxGetEnv("VISUAL", &program) || program.empty())
-            wxGetEnv("EDITOR", &program);
+        if (!wxGetEnv("VISUAL", &program) || program.empty()) wxGetEnv("EDITOR", &program);
         if (program.empty())
             wxLaunchDefaultApplication(wxString(path));
         else
@@ -381,17 +367,14 @@ void CStatusView::OpenErrorLog()
     }
     else
         wxLaunchDefaultApplication(wxString(path));
-    if (m_pFrame)
-        m_pFrame->SetStatusAlert(0);
+    if (m_pFrame) m_pFrame->SetStatusAlert(0);
 }
 
 void CStatusView::OnActivateView(bool activate)
 {
-    if (!activate)
-        return;
+    if (!activate) return;
     SetRedraw(true);
-    if (m_pFrame)
-        m_pFrame->SetStatusAlert(0);
+    if (m_pFrame) m_pFrame->SetStatusAlert(0);
     const long count = GetItemCount();
     if (m_bNewRows || GetSelectedItemCount() == 0)
     {

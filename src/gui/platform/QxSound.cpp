@@ -15,18 +15,16 @@ SoundHook& Hook()
 
 const char* DesktopSound(const std::string& event)
 {
-    if (event == "TessarynCompleted")
-        return "complete";
-    if (event == "TessarynWarning")
-        return "dialog-warning";
-    if (event == "TessarynError")
-        return "dialog-error";
+    if (event == "TessarynCompleted") return "complete";
+    if (event == "TessarynWarning") return "dialog-warning";
+    if (event == "TessarynError") return "dialog-error";
     return nullptr;
 }
 
 bool HasPlayer(wxString& path)
 {
-    static const wxString found = [] {
+    static const wxString found = []
+    {
         wxPathList paths;
         paths.AddEnvList("PATH");
         return paths.FindAbsoluteValidPath("canberra-gtk-play");
@@ -49,8 +47,7 @@ void PlaySoundEvent(const std::string& event, bool async)
         return;
     }
     const char* id = DesktopSound(event);
-    if (!id)
-        return;
+    if (!id) return;
     wxString player;
     if (!HasPlayer(player))
     {
