@@ -18,8 +18,8 @@
 #include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/thread.h>
-#include <wx/timer.h>
 #include <wx/utils.h>
+#include <wx/timer.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -38,12 +38,14 @@ std::atomic<bool> crashReportsAllowed{false};
 bool FoundOnPath(const char* program)
 {
     const char* path = std::getenv("PATH");
-    if (!path) return false;
+    if (!path)
+        return false;
     std::string all(path);
     for (size_t start = 0; start <= all.size();)
     {
         size_t end = all.find(':', start);
-        if (end == std::string::npos) end = all.size();
+        if (end == std::string::npos)
+            end = all.size();
         std::string dir = all.substr(start, end - start);
         if (!dir.empty() && dir[0] == '/' && access((dir + "/" + program).c_str(), X_OK) == 0)
             return true;
@@ -67,7 +69,8 @@ public:
     void SendPortChanging() override
     {
         // WM_COMMAND 459: the main window closes its modeless windows.
-        if (MessageBus* bus = MessageBus::Current()) bus->Send(app.m_MainWindowTarget, 0x111, 459);
+        if (MessageBus* bus = MessageBus::Current())
+            bus->Send(app.m_MainWindowTarget, 0x111, 459);
     }
     void ShowRegistryError(const std::wstring& systemText) override
     {
@@ -107,16 +110,16 @@ public:
     bool AskPassword(std::wstring& password, bool& keep) override
     {
         MessageBus* bus = MessageBus::Current();
-        if (!bus) return false;
+        if (!bus)
+            return false;
         return CGetPwdDlg::AskFromAnyThread(
-            *bus, [this]() -> wxWindow* { return app.GetMainWindow(); }, app.m_nAppModalCount,
-            password, keep);
+            *bus, [this]() -> wxWindow* { return app.GetMainWindow(); }, app.m_nAppModalCount, password, keep);
     }
     void ShowMessage(const std::wstring& text, Icon icon) override
     {
-        const unsigned type = icon == kIconStop      ? MB_ICONHAND
-                              : icon == kIconWarning ? MB_ICONEXCLAMATION
-                                                     : MB_ICONASTERISK;
+        const unsigned type = icon == kIconStop ? MB_ICONHAND
+            : icon == kIconWarning              ? MB_ICONEXCLAMATION
+                                                : MB_ICONASTERISK;
         app.DoMessageBox(wxString(text), MB_OK | type);
     }
     // The plain main window has no connection in its caption; the main
@@ -184,7 +187,8 @@ CQuorlApp::CQuorlApp()
 
 CQuorlApp::~CQuorlApp()
 {
-    if (GetAppState() == &m_State) SetAppState(nullptr);
+    if (GetAppState() == &m_State)
+        SetAppState(nullptr);
     m_State.SetHost(nullptr);
 }
 
@@ -195,14 +199,16 @@ CQuorlApp* GetQuorlApp()
 
 bool GetServerLock(int& key)
 {
-    if (CQxAppState* state = GetAppState()) return state->GetServerLock(key);
+    if (CQxAppState* state = GetAppState())
+        return state->GetServerLock(key);
     key = 0;
     return false;
 }
 
 void ReleaseServerLock(int& key)
 {
-    if (CQxAppState* state = GetAppState()) state->ReleaseServerLock(key);
+    if (CQxAppState* state = GetAppState())
+        state->ReleaseServerLock(key);
     key = 0;
 }
 
@@ -214,7 +220,8 @@ bool CQuorlApp::CrashReportsAllowed()
 bool CQuorlApp::InitInstance()
 {
     // Resource library, registry root, system check.
-    if (!CQxGuiApp::InitInstance()) return false;
+    if (!CQxGuiApp::InitInstance())
+        return false;
 
     // Every stored value; this also switches crash reports on or off.
     m_Settings.LoadSettings();
@@ -222,29 +229,24 @@ bool CQuorlApp::InitInstance()
     ReadCommandLine();
     if (!m_bArgsOk)
     {
-        ShowMessageBox(nullptr, LoadStringResource(IDS_COMMAND_LINE_USAGE),
-                       LoadStringResource(IDS_COMMAND_LINE_CAPTION), MB_OK | MB_ICONWARNING);
+        ShowMessageBox(nullptr, LoadStringResource(IDS_COMMAND_LINE_USAGE), LoadStringResource(IDS_COMMAND_LINE_CAPTION), MB_OK | MB_ICONWARNING);
         return false;
     }
 
     // One running instance per connection: a path for a running one is
     // handed to it, else the user may switch to it.
     m_pSingleInstance = std::make_unique<CQxSingleInstance>();
-    if (m_pSingleInstance->ApplyStartRule(m_Startup, m_Settings,
-                                          [this]
-                                          {
-                                              switch (DoMessageBox(
-                                                  LoadStringResource(IDS_ALREADY_RUNNING_QUESTION),
-                                                  MB_YESNOCANCEL | MB_ICONEXCLAMATION))
-                                              {
-                                              case IDYES:
-                                                  return CQxSingleInstance::kYes;
-                                              case IDNO:
-                                                  return CQxSingleInstance::kNo;
-                                              default:
-                                                  return CQxSingleInstance::kCancel;
-                                              }
-                                          }) == CQxSingleInstance::kEndStart)
+    if (m_pSingleInstance->ApplyStartRule(m_Startup, m_Settings, [this] {
+            switch (DoMessageBox(LoadStringResource(IDS_ALREADY_RUNNING_QUESTION), MB_YESNOCANCEL | MB_ICONEXCLAMATION))
+            {
+            case IDYES:
+                return CQxSingleInstance::kYes;
+            case IDNO:
+                return CQxSingleInstance::kNo;
+            default:
+                return CQxSingleInstance::kCancel;
+            }
+        }) == CQxSingleInstance::kEndStart)
     {
         m_bEndedQuietly = true;
         return false;
@@ -256,8 +258,7 @@ bool CQuorlApp::InitInstance()
     // The main window's document template: an empty document in the
     // main frame.
     m_pDocTemplate = std::make_unique<CQxSingleDocTemplate>(
-        128, [] { return std::make_unique<CQuorlDoc>(); },
-        [this](CQuorlDoc&) { return CreateMainWindow(); });
+        128, [] { return std::make_unique<CQuorlDoc>(); }, [this](CQuorlDoc&) { return CreateMainWindow(); });
 
     // Every connection sends this as the program's version.
     std::string text = BuildServerVersionText(GetVersionString().utf8_string());
@@ -270,7 +271,8 @@ bool CQuorlApp::InitInstance()
 
     CreateImageLists();
 
-    if (!OpenNewDocument()) return false;
+    if (!OpenNewDocument())
+        return false;
 
     // From here on other instances may hand their requests to this one.
     m_pInstanceSink = std::make_unique<InstanceSink>(*this);
@@ -284,23 +286,24 @@ int CQuorlApp::ExitInstance()
 {
     // The bus goes first: a sink that waits for this thread gives up,
     // so the listener can be stopped without waiting for it.
-    if (MessageBus* bus = MessageBus::Current()) bus->Shutdown();
-    if (m_pSingleInstance) m_pSingleInstance->StopListening();
+    if (MessageBus* bus = MessageBus::Current())
+        bus->Shutdown();
+    if (m_pSingleInstance)
+        m_pSingleInstance->StopListening();
     return CQxGuiApp::ExitInstance();
 }
 
 void CQuorlApp::ReadCommandLine()
 {
     CQxCommandLine parser(m_Settings, m_Startup);
-    parser.SetLogin(
-        [](const std::wstring& port, const std::wstring& user, const std::wstring& password)
-        {
-            CCmd_Login login;
-            if (!login.Init(0, false)) return;
-            login.GetClient()->SetPort(port);
-            login.GetClient()->SetUser(user);
-            login.Run(password);
-        });
+    parser.SetLogin([](const std::wstring& port, const std::wstring& user, const std::wstring& password) {
+        CCmd_Login login;
+        if (!login.Init(0, false))
+            return;
+        login.GetClient()->SetPort(port);
+        login.GetClient()->SetUser(user);
+        login.Run(password);
+    });
     // The process's own arguments, so that the -P wipe shows in what the
     // system reports; without them (no entry routine) wx's copy.
     std::vector<std::string> copies;
@@ -323,7 +326,8 @@ void CQuorlApp::ReadCommandLine()
     parser.ProcessArguments(count, args);
     for (int i = 0; i < count; ++i)
     {
-        if (!before[i].empty() && args[i] && !*args[i]) ScrubArgument(before[i]);
+        if (!before[i].empty() && args[i] && !*args[i])
+            ScrubArgument(before[i]);
         for (volatile char* p = before[i].data(); *p; ++p)
             *p = 0;
     }
@@ -348,9 +352,10 @@ void CQuorlApp::ReadCommandLine()
 
 bool CQuorlApp::TakeHandOver(const CQxInstanceRequest& request)
 {
-    if (m_ServerState.IsBusy()) return false;
+    if (m_ServerState.IsBusy())
+        return false;
     if (!request.IsForConnection(m_Settings.GetPort(), m_Settings.GetClient(), m_Settings.GetUser(),
-                                 m_Settings.GetPort(true)))
+            m_Settings.GetPort(true)))
         return false;
     BringToFront();
     m_Startup.m_StartPath = request.m_Path;
@@ -366,21 +371,26 @@ bool CQuorlApp::TakeHandOver(const CQxInstanceRequest& request)
 void CQuorlApp::BringToFront()
 {
     wxFrame* frame = m_pDocTemplate ? m_pDocTemplate->GetFrame() : nullptr;
-    if (!frame) return;
-    if (frame->IsIconized()) frame->Iconize(false);
+    if (!frame)
+        return;
+    if (frame->IsIconized())
+        frame->Iconize(false);
     frame->Raise();
     // The last pop-up window that is up comes in front of it.
     wxWindow* popup = nullptr;
     for (wxWindow* w : wxTopLevelWindows)
-        if (w != frame && w->IsShown() && dynamic_cast<wxDialog*>(w)) popup = w;
-    if (popup) popup->Raise();
+        if (w != frame && w->IsShown() && dynamic_cast<wxDialog*>(w))
+            popup = w;
+    if (popup)
+        popup->Raise();
 }
 
 bool CQuorlApp::OpenNewDocument()
 {
     const bool first = !m_pDocTemplate->GetFrame();
     wxFrame* frame = m_pDocTemplate->OpenNew();
-    if (!frame) return false;
+    if (!frame)
+        return false;
     if (first)
     {
         SetTopWindow(frame);
@@ -396,7 +406,8 @@ bool CQuorlApp::OpenNewDocument()
 
 void CQuorlApp::OnFileNew(wxCommandEvent&)
 {
-    if (m_pDocTemplate) OpenNewDocument();
+    if (m_pDocTemplate)
+        OpenNewDocument();
 }
 
 wxFrame* CQuorlApp::CreateMainWindow()
@@ -409,8 +420,7 @@ wxFrame* CQuorlApp::CreateMainWindow()
         frame->Destroy();
         return nullptr;
     }
-    frame->Bind(
-        wxEVT_MENU, [frame](wxCommandEvent&) { frame->Close(); }, CommandIds::ToWx(57665));
+    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { frame->Close(); }, CommandIds::ToWx(57665));
     return frame;
 }
 
@@ -430,7 +440,8 @@ void CQuorlApp::UpdateImageListBackgrounds()
 
 bool CQuorlApp::OnIdle(long count)
 {
-    if (count == 0) m_nIdleCycle += 2;
+    if (count == 0)
+        m_nIdleCycle += 2;
     m_nIdlePass = m_nIdleCycle;
     bool more = CQxGuiApp::ProcessIdle();
     m_nIdlePass = 0;
@@ -447,7 +458,8 @@ int CQuorlApp::FilterEvent(wxEvent& event)
     // Any event but idle, update-UI and timer events ends an idle cycle;
     // timers never drive idle processing.
     const wxEventType t = event.GetEventType();
-    if (t != wxEVT_IDLE && t != wxEVT_UPDATE_UI && t != wxEVT_TIMER) m_nIdleCount = 0;
+    if (t != wxEVT_IDLE && t != wxEVT_UPDATE_UI && t != wxEVT_TIMER)
+        m_nIdleCount = 0;
     return CQxGuiApp::FilterEvent(event);
 }
 
@@ -470,8 +482,10 @@ int RunApplication(int argc, char** argv)
             }
             else
             {
-                if (wxWindow* top = app->GetTopWindow()) top->Destroy();
-                if (auto* gui = dynamic_cast<CQxGuiApp*>(app)) gui->ExitInstance();
+                if (wxWindow* top = app->GetTopWindow())
+                    top->Destroy();
+                if (auto* gui = dynamic_cast<CQxGuiApp*>(app))
+                    gui->ExitInstance();
                 // A start that failed is no success; one that another
                 // instance took over is.
                 auto* quorl = dynamic_cast<CQuorlApp*>(app);
@@ -491,6 +505,7 @@ int RunApplication(int argc, char** argv)
         std::cerr << "quorl: unhandled exception\n";
         result = -1;
     }
-    if (started) wxEntryCleanup();
+    if (started)
+        wxEntryCleanup();
     return result;
 }

@@ -32,27 +32,27 @@ CMainFrame* WaitForMainFrame(const std::atomic<bool>* quitting)
 {
     for (;;)
     {
-        if (CMainFrame* frame = g_pMainFrame.load()) return frame;
-        if (quitting && quitting->load(std::memory_order_relaxed)) return nullptr;
+        if (CMainFrame* frame = g_pMainFrame.load())
+            return frame;
+        if (quitting && quitting->load(std::memory_order_relaxed))
+            return nullptr;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
 
 const std::array<CMainFrame::ToolButton, 31> CMainFrame::kToolButtons = {{
-    {32788, 0, 0},   {32785, 0, 1},   {32922, 0, 2},  {0, 1, 0},      {32786, 0, 3},
-    {0, 1, 0},       {32787, 0, 4},   {32791, 0, 5},  {32792, 0, 6},  {0, 1, 0},
-    {33055, 136, 7}, {33089, 136, 8}, {0, 1, 0},      {32806, 0, 9},  {0, 1, 0},
-    {413, 0, 10},    {404, 0, 11},    {32888, 0, 12}, {32929, 0, 13}, {0, 1, 0},
-    {32934, 2, 14},  {32943, 2, 15},  {32936, 2, 16}, {32942, 2, 17}, {32938, 2, 18},
-    {32944, 2, 19},  {32940, 2, 20},  {0, 1, 0},      {33109, 0, 28}, {32772, 0, 21},
+    {32788, 0, 0}, {32785, 0, 1}, {32922, 0, 2}, {0, 1, 0}, {32786, 0, 3}, {0, 1, 0},
+    {32787, 0, 4}, {32791, 0, 5}, {32792, 0, 6}, {0, 1, 0}, {33055, 136, 7}, {33089, 136, 8},
+    {0, 1, 0}, {32806, 0, 9}, {0, 1, 0}, {413, 0, 10}, {404, 0, 11}, {32888, 0, 12},
+    {32929, 0, 13}, {0, 1, 0}, {32934, 2, 14}, {32943, 2, 15}, {32936, 2, 16}, {32942, 2, 17},
+    {32938, 2, 18}, {32944, 2, 19}, {32940, 2, 20}, {0, 1, 0}, {33109, 0, 28}, {32772, 0, 21},
     {32771, 0, 22},
 }};
 
 namespace
 {
 // The toolbar button of each right-hand pane, by pane index.
-constexpr uint32_t kPaneCommands[CMainFrame::kRightPanes] = {32934, 32942, 32936, 32944,
-                                                             32938, 32940, 32943};
+constexpr uint32_t kPaneCommands[CMainFrame::kRightPanes] = {32934, 32942, 32936, 32944, 32938, 32940, 32943};
 // The cancel button's menu item.
 constexpr uint32_t kCancelMenuItem = 32978;
 constexpr int kBookmarksSlot = -15, kFavoritesSlot = -14;
@@ -68,7 +68,8 @@ wxString ToolTipText(uint32_t id)
 bool IsInside(const wxWindow* w, const wxWindow* ancestor)
 {
     for (; w; w = w->GetParent())
-        if (w == ancestor) return true;
+        if (w == ancestor)
+            return true;
     return false;
 }
 } // namespace
@@ -91,9 +92,11 @@ bool CMainFrame::Create(const wxString& title)
 {
     if (!wxFrame::Create(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(900, 600)))
         return false;
-    if (wxMenuBar* menu = guiplatform::LoadMenuBarResource(128)) SetMenuBar(menu);
+    if (wxMenuBar* menu = guiplatform::LoadMenuBarResource(128))
+        SetMenuBar(menu);
 
-    if (!OnCreateClient() || !CreateMainToolBar()) return false;
+    if (!OnCreateClient() || !CreateMainToolBar())
+        return false;
 
     m_bIconsInMenus = m_Shared.settings.m_IconsInMenus.load() != 0;
     m_nMonitors = std::max(1, static_cast<int>(wxDisplay::GetCount()));
@@ -109,8 +112,10 @@ bool CMainFrame::Create(const wxString& title)
     if (m_bIconsInMenus)
     {
         for (size_t i = 0; i < kToolButtons.size(); ++i)
-            if (kToolButtons[i].style != 1) MakeMenuBitmap(kToolButtons[i], static_cast<int>(i));
-        if (m_nMenuBitmaps < kMenuBitmapSlots) m_MenuBitmapIds[m_nMenuBitmaps] = 0;
+            if (kToolButtons[i].style != 1)
+                MakeMenuBitmap(kToolButtons[i], static_cast<int>(i));
+        if (m_nMenuBitmaps < kMenuBitmapSlots)
+            m_MenuBitmapIds[m_nMenuBitmaps] = 0;
         ++m_nMenuBitmaps;
         if (wxMenuBar* bar = GetMenuBar())
             if (wxMenuItem* exit = bar->FindItem(ToWx(57665)))
@@ -124,7 +129,8 @@ bool CMainFrame::Create(const wxString& title)
     }
 
     m_pStatusBar = CreateStatusBar(2, wxSTB_DEFAULT_STYLE, ToWx(kStatusBarId));
-    if (!m_pStatusBar) return false;
+    if (!m_pStatusBar)
+        return false;
     const int widths[2] = {-1, 220};
     m_pStatusBar->SetStatusWidths(2, widths);
     RegisterBusTarget();
@@ -158,11 +164,14 @@ bool CMainFrame::Create(const wxString& title)
     if (wxMenuBar* bar = GetMenuBar())
     {
         std::vector<uint32_t> remove;
-        if (!m_bMorvaneRevGraph) remove = {33082, 460};
-        if (m_Shared.settings.m_EnableSubChgIntegFilter.load() == 0) remove.push_back(33153);
+        if (!m_bMorvaneRevGraph)
+            remove = {33082, 460};
+        if (m_Shared.settings.m_EnableSubChgIntegFilter.load() == 0)
+            remove.push_back(33153);
         for (uint32_t id : remove)
             if (wxMenuItem* item = bar->FindItem(ToWx(id)))
-                if (wxMenu* menu = item->GetMenu()) menu->Destroy(item);
+                if (wxMenu* menu = item->GetMenu())
+                    menu->Destroy(item);
     }
     return true;
 }
@@ -170,9 +179,11 @@ bool CMainFrame::Create(const wxString& title)
 bool CMainFrame::OnCreateClient()
 {
     // The outer splitter: the pane area above, the status pane below.
-    if (!m_wndSplitter.Create(this, wxID_ANY)) return false;
+    if (!m_wndSplitter.Create(this, wxID_ANY))
+        return false;
     m_pStatusView = new CStatusView(&m_wndSplitter, this, m_Shared.settings, &m_Shared.viewImages);
-    if (!m_wndPaneSplitter.Create(&m_wndSplitter, wxID_ANY)) return false;
+    if (!m_wndPaneSplitter.Create(&m_wndSplitter, wxID_ANY))
+        return false;
     m_wndPaneSplitter.SetWindowStyleFlag(m_wndPaneSplitter.GetWindowStyleFlag() | wxBORDER_NONE);
     const bool swap = m_Shared.settings.m_SwapButtonPosition.load() != 0;
     m_pDepotView = new CPanePlaceholder(&m_wndPaneSplitter, kPaneFirst, wxString(), true,
@@ -213,7 +224,8 @@ wxWindow* CMainFrame::GetStatusView() const
 
 void CMainFrame::ShowRightPane(int index)
 {
-    if (index < 0 || index >= kRightPanes) return;
+    if (index < 0 || index >= kRightPanes)
+        return;
     CPanePlaceholder* next = m_pRightPanes[index];
     if (next != m_pRightPane)
     {
@@ -238,8 +250,9 @@ void CMainFrame::ShowRightPane(int index)
 bool CMainFrame::CreateMainToolBar()
 {
     m_pToolBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                  wxAUI_TB_HORIZONTAL | wxAUI_TB_PLAIN_BACKGROUND);
-    if (!m_pToolBar) return false;
+        wxAUI_TB_HORIZONTAL | wxAUI_TB_PLAIN_BACKGROUND);
+    if (!m_pToolBar)
+        return false;
     CQuorlToolBarImageList& images = m_Shared.toolImages;
     wxImageList* disabled = images.GetDisabledList();
     m_pToolBar->SetToolBitmapSize(wxSize(18, 16));
@@ -251,15 +264,13 @@ bool CMainFrame::CreateMainToolBar()
             continue;
         }
         const int wxId = ToWx(b.id);
-        wxBitmap normal =
-            b.image < images.GetImageCount() ? images.GetBitmap(b.image) : wxBitmap(18, 16);
-        wxBitmap grey = disabled && b.image < disabled->GetImageCount()
-                            ? disabled->GetBitmap(b.image)
-                            : wxBitmap();
-        m_pToolBar->AddTool(wxId, wxString(), normal, grey,
-                            b.style == 2 ? wxITEM_CHECK : wxITEM_NORMAL, ToolTipText(b.id),
-                            wxString(), nullptr);
-        if (b.style == 136) m_pToolBar->SetToolDropDown(wxId, true);
+        wxBitmap normal = b.image < images.GetImageCount() ? images.GetBitmap(b.image) : wxBitmap(18, 16);
+        wxBitmap grey = disabled && b.image < disabled->GetImageCount() ? disabled->GetBitmap(b.image)
+                                                                        : wxBitmap();
+        m_pToolBar->AddTool(wxId, wxString(), normal, grey, b.style == 2 ? wxITEM_CHECK : wxITEM_NORMAL,
+            ToolTipText(b.id), wxString(), nullptr);
+        if (b.style == 136)
+            m_pToolBar->SetToolDropDown(wxId, true);
     }
     m_pToolBar->Realize();
     m_pToolBar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &CMainFrame::OnToolDropDown, this);
@@ -268,9 +279,11 @@ bool CMainFrame::CreateMainToolBar()
 
 void CMainFrame::MakeMenuBitmap(const ToolButton& button, int)
 {
-    if (m_nMenuBitmaps >= kMenuBitmapSlots - 1) return;
+    if (m_nMenuBitmaps >= kMenuBitmapSlots - 1)
+        return;
     CQuorlToolBarImageList& images = m_Shared.toolImages;
-    if (button.image >= images.GetImageCount()) return;
+    if (button.image >= images.GetImageCount())
+        return;
     const int slot = m_nMenuBitmaps++;
     wxBitmap normal(20, 16);
     {
@@ -295,9 +308,9 @@ void CMainFrame::MakeMenuBitmap(const ToolButton& button, int)
     m_bDisabledBitmaps = true;
 
     wxMenuBar* bar = GetMenuBar();
-    auto attach = [&](wxMenuItem* item)
-    {
-        if (item) item->SetBitmap(normal);
+    auto attach = [&](wxMenuItem* item) {
+        if (item)
+            item->SetBitmap(normal);
     };
     if (button.id == 33055 || button.id == 33089)
     {
@@ -314,7 +327,8 @@ void CMainFrame::MakeMenuBitmap(const ToolButton& button, int)
     }
     const uint32_t id = button.id == 33109 ? kCancelMenuItem : button.id;
     m_MenuBitmapIds[slot] = static_cast<int>(id);
-    if (bar) attach(bar->FindItem(ToWx(id)));
+    if (bar)
+        attach(bar->FindItem(ToWx(id)));
 }
 
 void CMainFrame::ActivateFrame(ShowCommand show, bool startupMode)
@@ -328,21 +342,21 @@ void CMainFrame::ActivateFrame(ShowCommand show, bool startupMode)
     m_bRestorePlacement = false;
     CQxSettings& settings = m_Shared.settings;
     const wxRect screen = wxDisplay(0u).GetGeometry();
-    CQxSettings::Rect r =
-        PlaceMainWindow(settings.GetWindowPosition(), screen.width, screen.height, m_nMonitors);
+    CQxSettings::Rect r = PlaceMainWindow(settings.GetWindowPosition(), screen.width, screen.height, m_nMonitors);
     m_rcNormal = wxRect(wxPoint(r.left, r.top), wxPoint(r.right - 1, r.bottom - 1));
     SetSize(m_rcNormal);
 
-    bool maximise = show == kShowMaximized ||
-                    (show == kShowNormal && settings.m_WindowRestoreMaximized.load() != 0);
+    bool maximise = show == kShowMaximized || (show == kShowNormal && settings.m_WindowRestoreMaximized.load() != 0);
     bool minimise = show == kShowMinimized || startupMode;
 
     Layout();
     ApplySplitterSizes();
 
     Show();
-    if (maximise) Maximize();
-    if (minimise) Iconize();
+    if (maximise)
+        Maximize();
+    if (minimise)
+        Iconize();
 }
 
 void CMainFrame::ApplySplitterSizes()
@@ -365,8 +379,8 @@ void CMainFrame::SaveLayout()
 {
     CQxSettings& settings = m_Shared.settings;
     RecordNormalRect();
-    settings.SetWindowPosition({m_rcNormal.GetLeft(), m_rcNormal.GetTop(),
-                                m_rcNormal.GetRight() + 1, m_rcNormal.GetBottom() + 1});
+    settings.SetWindowPosition({m_rcNormal.GetLeft(), m_rcNormal.GetTop(), m_rcNormal.GetRight() + 1,
+        m_rcNormal.GetBottom() + 1});
     settings.SetWindowIconic(IsIconized() ? 1 : 0);
     settings.SetWindowRestoreMaximized(IsMaximized() ? 1 : 0);
     settings.SetHorizontalSplitter(m_wndSplitter.BottomHeight());
@@ -377,7 +391,8 @@ void CMainFrame::RecordNormalRect()
 {
     // GTK keeps no normal placement: the last size and place the window had
     // while neither minimised nor maximised stand for it.
-    if (IsShown() && !IsIconized() && !IsMaximized() && !IsFullScreen()) m_rcNormal = GetRect();
+    if (IsShown() && !IsIconized() && !IsMaximized() && !IsFullScreen())
+        m_rcNormal = GetRect();
 }
 
 void CMainFrame::OnSize(wxSizeEvent&)
@@ -426,23 +441,25 @@ void CMainFrame::OnSysColourChanged(wxSysColourChangedEvent& event)
 {
     UpdateImageListBackgrounds(m_Shared.viewImages, m_Shared.toolImages);
     event.Skip();
-    if (!m_pToolBar) return;
+    if (!m_pToolBar)
+        return;
     wxImageList* disabled = m_Shared.toolImages.GetDisabledList();
     for (const ToolButton& b : kToolButtons)
     {
-        if (b.style == 1 || b.image >= m_Shared.toolImages.GetImageCount()) continue;
+        if (b.style == 1 || b.image >= m_Shared.toolImages.GetImageCount())
+            continue;
         m_pToolBar->SetToolBitmap(ToWx(b.id), m_Shared.toolImages.GetBitmap(b.image));
         if (wxAuiToolBarItem* item = m_pToolBar->FindTool(ToWx(b.id)))
-            item->SetDisabledBitmap(disabled && b.image < disabled->GetImageCount()
-                                        ? disabled->GetBitmap(b.image)
-                                        : wxBitmap());
+            item->SetDisabledBitmap(disabled && b.image < disabled->GetImageCount() ? disabled->GetBitmap(b.image)
+                                                                                    : wxBitmap());
     }
     m_pToolBar->Refresh();
 }
 
 void CMainFrame::OnViewToolBar(wxCommandEvent&)
 {
-    if (!m_pToolBar) return;
+    if (!m_pToolBar)
+        return;
     m_pToolBar->Show(!m_pToolBar->IsShown());
     Layout();
 }
@@ -451,7 +468,8 @@ void CMainFrame::OnViewPane(wxCommandEvent& event)
 {
     const uint32_t id = guiplatform::CommandIds::FromWx(event.GetId());
     for (int i = 0; i < kRightPanes; ++i)
-        if (kPaneCommands[i] == id) ShowRightPane(i);
+        if (kPaneCommands[i] == id)
+            ShowRightPane(i);
 }
 
 void CMainFrame::OnToolDropDown(wxAuiToolBarEvent& event)
@@ -475,19 +493,22 @@ void CMainFrame::SetActivePaneView(wxWindow* view, bool toStatus)
         next = m_pRightPane;
     else
         next = toStatus ? static_cast<wxWindow*>(m_pStatusView) : m_pDepotView;
-    if (next) next->SetFocus();
+    if (next)
+        next->SetFocus();
 }
 
 bool CMainFrame::EnumSetRedrawProc(wxWindow* window, bool redraw)
 {
-    if (!window) return true;
+    if (!window)
+        return true;
     const bool affected = !IsInside(window, &m_wndSplitter) || IsInside(window, m_pDepotView) ||
-                          (m_pRightPane && IsInside(window, m_pRightPane)) ||
-                          window == &m_wndPaneSplitter;
-    if (!affected) return true;
+                          (m_pRightPane && IsInside(window, m_pRightPane)) || window == &m_wndPaneSplitter;
+    if (!affected)
+        return true;
     if (redraw)
     {
-        if (window->IsFrozen()) window->Thaw();
+        if (window->IsFrozen())
+            window->Thaw();
         window->Refresh();
     }
     else if (!window->IsFrozen())
@@ -544,7 +565,8 @@ void CMainFrame::AddStatusBatch(const std::vector<std::wstring>& lines, int leve
 
 void CMainFrame::SetStatusBarText(const wxString& text, bool redraw)
 {
-    if (!m_pStatusBar) return;
+    if (!m_pStatusBar)
+        return;
     m_bAlertTextShown = false;
     wxString shown = text;
     if (shown.empty() && m_nAlertLevel)

@@ -37,13 +37,12 @@ class CMainFrame : public wxFrame
 {
 public:
     // The design's window ids.
-    static constexpr uint32_t kPaneFirst =
-        59648; // the outer splitter; its row 0 = the inner splitter
-    static constexpr uint32_t kRightCell = kPaneFirst + 1;   // inner splitter row 0, column 1
+    static constexpr uint32_t kPaneFirst = 59648;  // the outer splitter; its row 0 = the inner splitter
+    static constexpr uint32_t kRightCell = kPaneFirst + 1;  // inner splitter row 0, column 1
     static constexpr uint32_t kStatusCell = kPaneFirst + 16; // outer splitter row 1
     static constexpr uint32_t kToolBarId = 59392;
     static constexpr uint32_t kStatusBarId = 59393;
-    static constexpr uint32_t kViewToolBar = 59392; // ID_VIEW_TOOLBAR
+    static constexpr uint32_t kViewToolBar = 59392;  // ID_VIEW_TOOLBAR
     static constexpr int kTimerId = 99;
     static constexpr int kTimerPeriodMs = 200;
     static constexpr int kRightPanes = 7;

@@ -37,7 +37,8 @@ std::wstring Lower(const std::wstring& text)
 std::wstring Trim(const std::wstring& text)
 {
     size_t b = text.find_first_not_of(L" \t\r\n");
-    if (b == std::wstring::npos) return {};
+    if (b == std::wstring::npos)
+        return {};
     size_t e = text.find_last_not_of(L" \t\r\n");
     return text.substr(b, e - b + 1);
 }
@@ -97,11 +98,14 @@ std::wstring FormatServerText(const std::wstring& text)
     for (size_t i = 0; i < text.size(); ++i)
     {
         wchar_t c = text[i];
-        if (c == L'\t') continue;
-        if (c == L'\n' && (i == 0 || text[i - 1] != L'\r')) out += L'\r';
+        if (c == L'\t')
+            continue;
+        if (c == L'\n' && (i == 0 || text[i - 1] != L'\r'))
+            out += L'\r';
         out += c;
     }
-    if (out.size() >= 2 && out.compare(out.size() - 2, 2, L"\r\n") == 0) out.resize(out.size() - 2);
+    if (out.size() >= 2 && out.compare(out.size() - 2, 2, L"\r\n") == 0)
+        out.resize(out.size() - 2);
     return out;
 }
 
@@ -115,7 +119,8 @@ int CompareServerCase(const std::wstring& a, const std::wstring& b)
 
 int FindNoCase(const std::wstring& text, const std::wstring& what, int start)
 {
-    if (start < 0 || size_t(start) > text.size()) return -1;
+    if (start < 0 || size_t(start) > text.size())
+        return -1;
     size_t at = Lower(text).find(Lower(what), size_t(start));
     return at == std::wstring::npos ? -1 : int(at);
 }
@@ -124,7 +129,8 @@ std::wstring GetFileExtension(const std::wstring& path)
 {
     size_t slash = path.find_last_of(L"/\\");
     size_t dot = path.rfind(L'.');
-    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return {};
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
+        return {};
     return path.substr(dot + 1);
 }
 
@@ -134,19 +140,23 @@ std::wstring GetSpecFieldValue(const std::wstring& field, const std::wstring& fo
     while (pos < form.size())
     {
         size_t end = form.find(L'\n', pos);
-        if (end == std::wstring::npos) end = form.size();
+        if (end == std::wstring::npos)
+            end = form.size();
         std::wstring line = form.substr(pos, end - pos);
         if (line.compare(0, field.size(), field) == 0)
         {
             size_t tab = line.find(L'\t');
-            if (tab != std::wstring::npos) return Trim(line.substr(tab + 1));
+            if (tab != std::wstring::npos)
+                return Trim(line.substr(tab + 1));
             // The indented block below the field's line, as it stands.
             size_t from = end + 1, next = from;
             while (next < form.size())
             {
                 size_t e = form.find(L'\n', next);
-                if (e == std::wstring::npos) e = form.size();
-                if (Trim(form.substr(next, e - next)).empty()) break;
+                if (e == std::wstring::npos)
+                    e = form.size();
+                if (Trim(form.substr(next, e - next)).empty())
+                    break;
                 next = e + 1;
             }
             return from < form.size() ? Trim(form.substr(from, next - from)) : std::wstring();
