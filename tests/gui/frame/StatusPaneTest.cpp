@@ -6,6 +6,7 @@
 #include "CQxSettingsHost.h"
 #include "CQxViewImageList.h"
 #include "CStatusView.h"
+#include "CommandIds.h"
 #include "GuiTestSupport.h"
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
@@ -433,7 +434,8 @@ TEST_F(StatusFixture, ALoggedWarningTurnsTheBarRedUntilThePaneIsActivated)
     wxString opened;
     CStatusView::SetOpenLogHook([&](const std::wstring& path, bool) { opened = path; });
     AddToStatus(L"careful", 2);
-    pane->OpenErrorLog();
+    wxCommandEvent open(wxEVT_MENU, CommandIds::ToWx(ID_OPEN_ERROR_LOG)); // the frame's command
+    frame->ProcessWindowEvent(open);
     EXPECT_EQ(opened, wxString(temp + "/Qrlerr00.txt"));
     EXPECT_EQ(frame->m_nAlertLevel, 0);
     CStatusView::SetOpenLogHook(nullptr);
