@@ -49,8 +49,7 @@ public:
         }
         rows.push_back(line);
         SetItemCount(long(rows.size()));
-        if (dropped)
-            Refresh(false);
+        if (dropped) Refresh(false);
         EnsureVisible(long(rows.size()) - 1);
     }
     wxString OnGetItemText(long item, long) const override { return rows[size_t(item)]; }
@@ -63,7 +62,8 @@ void Settle()
     wxTheApp->ProcessIdle();
 }
 
-template <class Feed> double MicrosPerLine(const std::vector<std::wstring>& lines, wxWindow* list, Feed feed)
+template <class Feed>
+double MicrosPerLine(const std::vector<std::wstring>& lines, wxWindow* list, Feed feed)
 {
     auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < lines.size(); ++i)
@@ -77,7 +77,8 @@ template <class Feed> double MicrosPerLine(const std::vector<std::wstring>& line
     }
     list->Update();
     Settle();
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+               .count() /
            double(lines.size());
 }
 
@@ -113,8 +114,7 @@ int main(int argc, char** argv)
 
     // A registry and a temporary-files folder of its own.
     char pattern[] = "/tmp/quorl-bench-status-XXXXXX";
-    if (!mkdtemp(pattern))
-        return 1;
+    if (!mkdtemp(pattern)) return 1;
     const std::string home = pattern;
     setenv("XDG_CONFIG_HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_DIRS", (home + "/machine").c_str(), 1);
@@ -129,7 +129,8 @@ int main(int argc, char** argv)
         settings.SetMaxStatusLines(kMaxRows);
         settings.SetTempFiles(std::wstring(home.begin(), home.end()) + L"/temp");
 
-        auto* frame = new wxFrame(nullptr, wxID_ANY, "status pane", wxPoint(0, 0), wxSize(900, 500));
+        auto* frame =
+            new wxFrame(nullptr, wxID_ANY, "status pane", wxPoint(0, 0), wxSize(900, 500));
         auto* pane = new CStatusView(frame, nullptr, settings, nullptr);
         auto* bare = new BareList(frame);
         auto* sizer = new wxBoxSizer(wxHORIZONTAL);
@@ -146,13 +147,17 @@ int main(int argc, char** argv)
         std::vector<std::wstring> lines;
         lines.reserve(size_t(count));
         for (int i = 0; i < count; ++i)
-            lines.push_back(L"Syncing //depot/main/src/file" + std::to_wstring(i) + L".cpp#3 - updating");
+            lines.push_back(L"Syncing //depot/main/src/file" + std::to_wstring(i) +
+                            L".cpp#3 - updating");
 
         std::vector<double> a, b;
         for (int r = 0; r < rounds; ++r)
         {
-            a.push_back(MicrosPerLine(lines, pane, [pane](const std::wstring& l) { pane->AddMessage(l, 0, false, true); }));
-            b.push_back(MicrosPerLine(lines, bare, [bare](const std::wstring& l) { bare->Add(l); }));
+            a.push_back(MicrosPerLine(lines, pane,
+                                      [pane](const std::wstring& l)
+                                      { pane->AddMessage(l, 0, false, true); }));
+            b.push_back(
+                MicrosPerLine(lines, bare, [bare](const std::wstring& l) { bare->Add(l); }));
         }
         ours = Median(a);
         theirs = Median(b);
@@ -161,8 +166,8 @@ int main(int argc, char** argv)
     }
     wxEntryCleanup();
     std::filesystem::remove_all(home);
-    std::printf("status pane      %8.2f us/line (%d lines x %d rounds, MaxStatusLines %d)\n", ours, count, rounds,
-                kMaxRows);
+    std::printf("status pane      %8.2f us/line (%d lines x %d rounds, MaxStatusLines %d)\n", ours,
+                count, rounds, kMaxRows);
     std::printf("bare wxListCtrl  %8.2f us/line\n", theirs);
     std::printf("%-28s quorl/std = %.2f\n", "statuspane", theirs > 0 ? ours / theirs : 0.0);
     return 0;

@@ -525,16 +525,15 @@ void CMainFrame::RegisterBusTarget()
 {
     // The frame's own open-log command is the status pane's.
     Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { m_pStatusView->OpenErrorLog(); }, ToWx(ID_OPEN_ERROR_LOG));
+        wxEVT_MENU, [this](wxCommandEvent&) { m_pStatusView->OpenErrorLog(); },
+        ToWx(ID_OPEN_ERROR_LOG));
     Bind(
         wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_pStatusView->CanOpenErrorLog()); },
         ToWx(ID_OPEN_ERROR_LOG));
     // Before the start's first warning (the machine-key test) can come.
-    if (!guiplatform::MessageBus::Current())
-        return;
+    if (!guiplatform::MessageBus::Current()) return;
     m_BusTarget = guiplatform::WindowTarget::Attach(this);
-    if (CQxAppState* app = GetAppState())
-        app->SetMainWindow(m_BusTarget);
+    if (CQxAppState* app = GetAppState()) app->SetMainWindow(m_BusTarget);
     Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnStatusText, this, int(WM_STATUS_TEXT));
     Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnStatusLines, this, int(WM_STATUS_TEXT2));
 }

@@ -530,3 +530,29 @@ TEST_F(StatusFixture, TheMachineKeyWarningIsTheFirstLine)
     EXPECT_EQ(ReadFile(temp + "/Qrlerr00.txt").substr(0, 4), kBom + Le("2"));
     settings().SetHost(static_cast<CQxSettingsHost*>(nullptr));
 }
+
+TEST_F(StatusFixture, MessagePaneTextsAndTheToolsLine)
+{
+    Open();
+    wxStatusBar* bar = frame->GetStatusBar();
+    frame->SetMessageText("Ready");
+    EXPECT_EQ(bar->GetStatusText(0), "Ready");
+    frame->m_nModalCount = 1;
+    frame->SetMessageText("Ready");
+    EXPECT_EQ(bar->GetStatusText(0), "Ready" + LoadStringResource(IDS_MODAL_DIALOG_OPEN));
+    frame->m_nModalCount = 0;
+
+    // A tools-menu item puts its line in the message pane; another item
+    // takes it away.
+    frame->m_bUserActivity = false;
+    bar->SetStatusText("prompt of a tool", 0);
+    frame->OnMenuSelect(58001);
+    EXPECT_TRUE(frame->m_bUserActivity);
+    frame->OnMenuSelect(58064);
+    bar->SetStatusText("still the tool", 0);
+    frame->OnMenuSelect(57665);
+    EXPECT_EQ(bar->GetStatusText(0), "");
+    bar->SetStatusText("another prompt", 0);
+    frame->OnMenuSelect(57664); // no tool line shown: left alone
+    EXPECT_EQ(bar->GetStatusText(0), "another prompt");
+}
