@@ -151,6 +151,16 @@ pid_t Spawn(std::vector<std::string> args, std::vector<char*>& envp)
     return posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : 0;
 }
 
+// The program's window once it shows; 0 (and the program killed) when
+// none shows in time.
+unsigned long WaitForProgramWindow(ProgramWindow& window, pid_t pid)
+{
+    unsigned long w = window.WaitForWindow(pid, "Quorl", 20000);
+    if (!w)
+        WaitOrKill(pid, 0);
+    return w;
+}
+
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path);
@@ -172,12 +182,8 @@ TEST(QuorlProgram, SecondStartWithAPathHandsItToTheRunningOne)
     ASSERT_NE(first, 0);
     ProgramWindow window;
     ASSERT_TRUE(window.Open());
-    unsigned long w = window.WaitForWindow(first, "Quorl", 20000);
-    if (!w)
-    {
-        WaitOrKill(first, 0);
-        FAIL() << "the first instance showed no window";
-    }
+    unsigned long w = WaitForProgramWindow(window, first);
+    ASSERT_NE(w, 0u) << "the first instance showed no window";
     // The password is gone from what the system shows of the process.
     std::string cmdline = ReadFile("/proc/" + std::to_string(first) + "/cmdline");
     EXPECT_NE(cmdline.find("bob"), std::string::npos);
@@ -221,12 +227,8 @@ TEST(QuorlProgram, StartsShowsItsWindowAndEndsWithZeroOnClose)
 
     ProgramWindow window;
     ASSERT_TRUE(window.Open());
-    unsigned long w = window.WaitForWindow(pid, "Quorl", 20000);
-    if (!w)
-    {
-        WaitOrKill(pid, 0);
-        FAIL() << "the program showed no window";
-    }
+    unsigned long w = WaitForProgramWindow(window, pid);
+    ASSERT_NE(w, 0u) << "the program showed no window";
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let it paint
     std::string shot = QUORL_SCREENSHOT_DIR "/quorl-startup.png";
     std::string cmd = "import -window root '" + shot + "' 2>/dev/null";
@@ -261,12 +263,8 @@ TEST(QuorlProgram, TheMachineKeyWarningIsTheFirstStatusLineAndIsLogged)
     ASSERT_NE(pid, 0);
     ProgramWindow window;
     ASSERT_TRUE(window.Open());
-    unsigned long w = window.WaitForWindow(pid, "Quorl", 20000);
-    if (!w)
-    {
-        WaitOrKill(pid, 0);
-        FAIL() << "the program showed no window";
-    }
+    unsigned long w = WaitForProgramWindow(window, pid);
+    ASSERT_NE(w, 0u) << "the program showed no window";
     // The log in "TempFiles" holds the warning as its first line.
     const std::string log = home + "/tmp/quorl/Qrlerr00.txt";
     std::string bytes;
