@@ -191,6 +191,12 @@ void CQxPaneView::OnChildFocus(wxChildFocusEvent& event)
     OnActivateView(true);
 }
 
+void CQxPaneView::DeactivateActiveView()
+{
+    if (CQxPaneView* active = ActiveView().get()) active->OnActivateView(false);
+    ActiveView() = nullptr;
+}
+
 void CQxPaneView::OnActivateView(bool activate)
 {
     m_bActive = activate;

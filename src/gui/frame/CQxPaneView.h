@@ -29,8 +29,8 @@ public:
     ~CQxPaneView() override;
 
     // Builds the caption strip, the toolbar, the caption and the content,
-    // then lays them out (the initial update); false, with nothing made,
-    // when a part cannot be made (CreateContent of the base says no).
+    // then lays them out (the initial update); false when a part cannot
+    // be made (CreateContent of the base says no).
     // swapButtons: "SwapButtonPosition", the toolbar left of the caption.
     bool Create(wxWindow* parent, wxWindowID id, bool shown, bool swapButtons);
 
@@ -49,6 +49,8 @@ public:
     // The pane becomes (true) or stops being the active view: bold or
     // normal caption, toolbar buttons brought up to date.
     virtual void OnActivateView(bool activate);
+    // No pane view is active any more (the status pane took over).
+    static void DeactivateActiveView();
     // The caption control shows the content's caption.
     void UpdateCaption();
     // The toolbar stands left of the caption.

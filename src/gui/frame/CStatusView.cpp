@@ -2,6 +2,7 @@
 
 #include "CMainFrame.h"
 #include "CMsgBox.h"
+#include "CQxPaneView.h"
 #include "CQxSettings.h"
 #include "CommandIds.h"
 #include "QxMessageBox.h"

@@ -149,6 +149,14 @@ TEST_F(PaneFixture, CaptionStripToolBarAndContentLayout)
     EXPECT_EQ(system(cmd.c_str()), 0);
     view->OnActivateView(false);
     EXPECT_EQ(caption->GetFont().GetWeight(), wxFONTWEIGHT_NORMAL);
+    // Focus in the content activates the pane; another pane taking over
+    // (the status pane here) deactivates it.
+    view->content->SetFocus();
+    PumpUntil([view] { return view->IsActive(); }, 1000);
+    EXPECT_TRUE(view->IsActive());
+    CQxPaneView::DeactivateActiveView();
+    EXPECT_FALSE(view->IsActive());
+    EXPECT_EQ(caption->GetFont().GetWeight(), wxFONTWEIGHT_NORMAL);
 
     // Resizing keeps the content below the strip.
     view->SetSize(0, 0, 300, 150);
