@@ -8,9 +8,10 @@
 #include "CQxInstanceRequest.h"
 #include "CQxInstanceSink.h"
 #include "CommandIds.h"
+#include "QxAppServices.h"
 #include "QxMessageBox.h"
-#include "ResourceModule.h"
 #include "QxResourceIds.h"
+#include "ResourceModule.h"
 
 #include <unistd.h>
 
@@ -73,11 +74,15 @@ public:
     }
     void ShowRegistryError(const std::wstring& systemText) override
     {
-        // The status pane is not there yet: the text goes to stderr. Its
-        // one insert is the system's error text, never a key, a value or
-        // a password, so nothing secret reaches the log.
-        wxString text = FormatStringResource(2226, {wxString(systemText)});
-        std::cerr << "quorl: " << (text.empty() ? wxString(systemText) : text).utf8_string() << "\n";
+        // A warning line for the status pane (posted: this may come from a
+        // worker, or from inside a store write). Its one insert is the
+        // system's error text, never a key, a value or a password, so
+        // nothing secret reaches the error log. Before the main window
+        // exists the line goes to stderr.
+        wxString text = FormatStringResource(IDS_SETTINGS_NOT_STORED, {wxString(systemText)});
+        if (text.empty()) text = systemText;
+        if (!::PostStatusMsg(text.ToStdWstring(), kStatusWarning, false))
+            std::cerr << "quorl: " << text.utf8_string() << "\n";
     }
     void SetCrashReportEnabled(bool enabled) override
     {
@@ -408,7 +413,8 @@ void CQuorlApp::OnFileNew(wxCommandEvent&)
 wxFrame* CQuorlApp::CreateMainWindow()
 {
     wxString title = LoadStringResource(IDS_MAIN_FRAME_TITLE);
-    auto* frame = new CMainFrame({m_Settings, m_ToolBarImageList, m_ViewImageList});
+    auto* frame = new CMainFrame({m_Settings, m_ToolBarImageList, m_ViewImageList,
+                                  &m_State.m_bExitOnError, &m_nAppModalCount});
     if (!frame->Create(title.empty() ? wxString("Quorl") : title))
     {
         frame->Destroy();

@@ -2,9 +2,13 @@
 
 #include "CPanePlaceholder.h"
 #include "CQuorlToolBarImageList.h"
+#include "CQxAppState.h"
 #include "CQxViewImageList.h"
+#include "CStatusView.h"
 #include "CommandIds.h"
 #include "MainFramePlacement.h"
+#include "QxAppServices.h"
+#include "QxResourceIds.h"
 #include "ResourceModule.h"
 #include "SystemMetrics.h"
 
@@ -96,6 +100,7 @@ bool CMainFrame::Create(const wxString& title)
 
     m_bIconsInMenus = m_Shared.settings.m_IconsInMenus.load() != 0;
     m_nMonitors = std::max(1, static_cast<int>(wxDisplay::GetCount()));
+    LinkPanes();
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_pToolBar, 0, wxEXPAND);
@@ -128,6 +133,7 @@ bool CMainFrame::Create(const wxString& title)
         return false;
     const int widths[2] = {-1, 220};
     m_pStatusBar->SetStatusWidths(2, widths);
+    RegisterBusTarget();
 
     Bind(wxEVT_SIZE, &CMainFrame::OnSize, this);
     Bind(wxEVT_MOVE, &CMainFrame::OnMove, this);
@@ -138,6 +144,8 @@ bool CMainFrame::Create(const wxString& title)
     Bind(wxEVT_MENU, &CMainFrame::OnViewToolBar, this, ToWx(kViewToolBar));
     for (uint32_t id : kPaneCommands)
         Bind(wxEVT_MENU, &CMainFrame::OnViewPane, this, ToWx(id));
+
+    Bind(wxEVT_MENU_HIGHLIGHT, &CMainFrame::OnMenuHighlight, this);
 
     // The pending pane is shown first; activation starts in the depot pane.
     ShowRightPane(0);
@@ -173,14 +181,17 @@ bool CMainFrame::OnCreateClient()
     // The outer splitter: the pane area above, the status pane below.
     if (!m_wndSplitter.Create(this, wxID_ANY))
         return false;
-    m_pStatusView = new CPanePlaceholder(&m_wndSplitter, kStatusCell, wxString(), true);
+    m_pStatusView = new CStatusView(&m_wndSplitter, this, m_Shared.settings, &m_Shared.viewImages);
     if (!m_wndPaneSplitter.Create(&m_wndSplitter, wxID_ANY))
         return false;
     m_wndPaneSplitter.SetWindowStyleFlag(m_wndPaneSplitter.GetWindowStyleFlag() | wxBORDER_NONE);
-    m_pDepotView = new CPanePlaceholder(&m_wndPaneSplitter, kPaneFirst, wxString(), true);
+    const bool swap = m_Shared.settings.m_SwapButtonPosition.load() != 0;
+    m_pDepotView = new CPanePlaceholder(&m_wndPaneSplitter, kPaneFirst, wxString(), true,
+                                        &m_Shared.toolImages, swap);
     for (int i = 0; i < kRightPanes; ++i)
-        m_pRightPanes[i] = new CPanePlaceholder(&m_wndPaneSplitter, GetPaneLogicalId(i),
-            ToolTipText(kPaneCommands[i]), i == 0);
+        m_pRightPanes[i] =
+            new CPanePlaceholder(&m_wndPaneSplitter, GetPaneLogicalId(i),
+                                 ToolTipText(kPaneCommands[i]), i == 0, &m_Shared.toolImages, swap);
     m_nRightPane = 0;
     m_pRightPane = m_pRightPanes[0];
     m_pRightPanes[0]->SetLogicalId(kRightCell);
@@ -406,8 +417,9 @@ void CMainFrame::OnMove(wxMoveEvent& event)
 
 void CMainFrame::OnTimer(wxTimerEvent&)
 {
-    // The status pane's redraw, the automatic poll and the loads of the
-    // right-hand panes join this tick with the panes that need them.
+    // The automatic poll and the loads of the right-hand panes join this
+    // tick with the panes that need them.
+    if (m_pStatusView && m_pStatusView->IsRedrawOff()) m_pStatusView->SetRedraw(true);
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event)
@@ -504,11 +516,188 @@ bool CMainFrame::EnumSetRedrawProc(wxWindow* window, bool redraw)
     return true;
 }
 
+// ---------------------------------------------------------------------------
+// Status bar and status lines
+
+const wxColour CMainFrame::kAlertColour(255, 144, 144);
+
+void CMainFrame::RegisterBusTarget()
+{
+    // The frame's own open-log command is the status pane's.
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { m_pStatusView->OpenErrorLog(); },
+        ToWx(ID_OPEN_ERROR_LOG));
+    Bind(
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_pStatusView->CanOpenErrorLog()); },
+        ToWx(ID_OPEN_ERROR_LOG));
+    // Before the start's first warning (the machine-key test) can come.
+    if (!guiplatform::MessageBus::Current()) return;
+    m_BusTarget = guiplatform::WindowTarget::Attach(this);
+    if (CQxAppState* app = GetAppState()) app->SetMainWindow(m_BusTarget);
+    Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnStatusText, this, int(WM_STATUS_TEXT));
+    Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnStatusLines, this, int(WM_STATUS_TEXT2));
+}
+
+void CMainFrame::OnStatusText(guiplatform::QxMessageEvent& event)
+{
+    const intptr_t lParam = event.GetLParam();
+    // The text is freed with the payload, whatever the level.
+    if (std::unique_ptr<CQxStatusText> text = event.TakePayload<CQxStatusText>())
+        AddStatusMessage(text->text, int(lParam & 0xFFFF), lParam > 0xFFFF);
+    event.SetResult(0);
+}
+
+void CMainFrame::OnStatusLines(guiplatform::QxMessageEvent& event)
+{
+    const intptr_t lParam = event.GetLParam();
+    if (std::unique_ptr<CQxStatusLines> lines = event.TakePayload<CQxStatusLines>())
+        AddStatusBatch(lines->lines, int(lParam & 0xFFFF), lParam > 0xFFFF);
+    event.SetResult(0);
+}
+
+void CMainFrame::AddStatusMessage(const std::wstring& text, int level, bool flag)
+{
+    if (level != kStatusQuiet && m_pStatusView) m_pStatusView->AddMessage(text, level, flag, true);
+}
+
+void CMainFrame::AddStatusBatch(const std::vector<std::wstring>& lines, int level, bool flag)
+{
+    if (level == kStatusQuiet || lines.empty() || !m_pStatusView) return;
+    m_pStatusView->SetRedraw(false);
+    for (size_t i = 0; i < lines.size(); ++i)
+        m_pStatusView->AddMessage(lines[i], level, flag, i + 1 == lines.size());
+    m_pStatusView->SetRedraw(true);
+    m_pStatusView->Update();
+}
+
 void CMainFrame::SetStatusBarText(const wxString& text, bool redraw)
 {
     if (!m_pStatusBar)
         return;
-    m_pStatusBar->SetStatusText(text, 0);
+    m_bAlertTextShown = false;
+    wxString shown = text;
+    if (shown.empty() && m_nAlertLevel)
+    {
+        shown = guiplatform::LoadStringResource(
+            m_nAlertLevel == kStatusError ? IDS_CAPTION_ERROR : IDS_CAPTION_WARNING);
+        m_bAlertTextShown = true;
+    }
+    m_pStatusBar->SetStatusText(shown, 1);
     if (redraw)
+    {
+        m_pStatusBar->Refresh();
         m_pStatusBar->Update();
+    }
+}
+
+void CMainFrame::SetStatusAlert(int level)
+{
+    if (IsExitOnError() || !m_pStatusBar) return;
+    if (level)
+    {
+        m_nAlertLevel = std::max(level, m_nAlertLevel);
+        if (m_pStatusBar->GetBackgroundColour() != kAlertColour)
+        {
+            m_pStatusBar->SetBackgroundColour(kAlertColour);
+            m_pStatusBar->Refresh();
+        }
+        return;
+    }
+    m_nAlertLevel = 0;
+    m_pStatusBar->SetBackgroundColour(wxNullColour);
+    m_pStatusBar->Refresh();
+    if (m_bAlertTextShown) SetStatusBarText("", true);
+}
+
+void CMainFrame::SetMessageText(const wxString& text)
+{
+    wxString shown = text;
+    if (m_nModalCount > 0) shown += guiplatform::LoadStringResource(IDS_MODAL_DIALOG_OPEN);
+    if (m_pStatusBar) m_pStatusBar->SetStatusText(shown, 0);
+}
+
+void CMainFrame::AddAppModalCount(int delta)
+{
+    if (m_Shared.appModalCount)
+        *m_Shared.appModalCount = std::max(0, *m_Shared.appModalCount + delta);
+}
+
+namespace
+{
+constexpr uint32_t kFirstToolCommand = 58001, kLastToolCommand = 58064;
+}
+
+wxString CMainFrame::ToolMenuLine(int) const
+{
+    // The tool slots of the settings store come with the tools menu;
+    // until then no tool has a command line.
+    return wxString();
+}
+
+void CMainFrame::OnMenuSelect(uint32_t item)
+{
+    m_bUserActivity = true;
+    const bool tool = item >= kFirstToolCommand && item <= kLastToolCommand;
+    if (m_bToolLineShown && !tool)
+    {
+        m_bToolLineShown = false;
+        SetMessageText(wxString());
+    }
+    if (!tool) return;
+    SetMessageText(ToolMenuLine(int(item - kFirstToolCommand)));
+    m_bToolLineShown = true;
+}
+
+void CMainFrame::OnMenuHighlight(wxMenuEvent& event)
+{
+    const uint32_t item = guiplatform::CommandIds::FromWx(event.GetMenuId());
+    // The base handling (after this handler) shows the command's prompt;
+    // a tool's command line follows it.
+    event.Skip();
+    if (item >= kFirstToolCommand && item <= kLastToolCommand)
+        CallAfter([this, item] { OnMenuSelect(item); });
+    else
+        OnMenuSelect(item);
+}
+
+// ---------------------------------------------------------------------------
+// Pane links
+
+void CMainFrame::LinkPanes()
+{
+    // Right-hand pane indexes: 0 pending, 1 labels, 2 branches, 3 users,
+    // 4 clients, 5 jobs, 6 submitted.
+    auto view = [](wxWindow* w) { return dynamic_cast<CQxPaneView*>(w); };
+    CQxPaneView* depot = view(m_pDepotView);
+    CQxPaneView* pending = view(m_pRightPanes[0]);
+    CQxPaneView* labels = view(m_pRightPanes[1]);
+    CQxPaneView* branches = view(m_pRightPanes[2]);
+    CQxPaneView* users = view(m_pRightPanes[3]);
+    CQxPaneView* clients = view(m_pRightPanes[4]);
+    CQxPaneView* jobs = view(m_pRightPanes[5]);
+    CQxPaneView* submitted = view(m_pRightPanes[6]);
+    if (!depot || !pending || !labels || !branches || !users || !clients || !jobs || !submitted)
+        return;
+    depot->SetBranchWnd(branches);
+    depot->SetDeltaWnd(pending);
+    depot->SetOldChgWnd(submitted);
+    depot->SetLabelWnd(labels);
+    depot->SetClientWnd(clients);
+    depot->SetUserWnd(users);
+    depot->SetJobWnd(jobs);
+    branches->SetDepotWnd(depot);
+    branches->SetDeltaWnd(pending);
+    clients->SetDepotWnd(depot);
+    pending->SetDepotWnd(depot);
+    pending->SetJobWnd(jobs);
+    pending->SetOldChgWnd(submitted);
+    jobs->SetDepotWnd(depot);
+    jobs->SetDeltaWnd(pending);
+    labels->SetDepotWnd(depot);
+    submitted->SetDepotWnd(depot);
+    submitted->SetJobWnd(jobs);
+    users->SetDepotWnd(depot);
+    users->SetClientWnd(clients);
+    users->SetBranchWnd(branches);
+    users->SetLabelWnd(labels);
 }

@@ -5,13 +5,16 @@
 // owns the toolbar, the two-field status bar, timer 99 and the layout
 // it restores from and stores to the "Layout" key.
 //
-// Panes come with their own issues: until then each has a placeholder
-// window with the pane's ids.
+// Panes come with their own issues: until then each place has a pane
+// view with an empty content and the pane's ids. The status pane is the
+// frame's CStatusView; every status line reaches it through the frame.
 #pragma once
 
 #include "CFlatSplitter.h"
 #include "CQxSettings.h"
 #include "CVudizavoSplitter.h"
+
+#include "WxMessageBus.h"
 
 #include <wx/aui/auibar.h>
 #include <wx/dataobj.h>
@@ -22,8 +25,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 class CPanePlaceholder;
+class CStatusView;
 class CQuorlToolBarImageList;
 class CQxViewImageList;
 
@@ -63,6 +69,10 @@ public:
         CQxSettings& settings;
         CQuorlToolBarImageList& toolImages;
         CQxViewImageList& viewImages;
+        // The application's exit-on-error mode and modal counter (null:
+        // neither).
+        const std::atomic<bool>* exitOnError = nullptr;
+        int* appModalCount = nullptr;
     };
 
     explicit CMainFrame(const Shared& shared);
@@ -105,7 +115,32 @@ public:
     const wxDataFormat& GetFileNameWFormat() const { return m_cfFileNameW; }
     bool IsTimerRunning() const { return m_Timer.IsRunning(); }
 
+    // --- Status bar and status lines ---------------------------------
+    // Pane 1 of the status bar; an empty text shows the alert text while
+    // an unseen warning or error is logged.
     void SetStatusBarText(const wxString& text, bool redraw = true);
+    // Raises the alert to level (the bar turns light red); 0 clears it.
+    void SetStatusAlert(int level);
+    // The message pane's text (with the modal note while a dialog counts).
+    void SetMessageText(const wxString& text);
+    // A status line for the status pane; level 4 is dropped.
+    void AddStatusMessage(const std::wstring& text, int level, bool flag);
+    // WM_STATUS_TEXT2's lines, drawn once at the end.
+    void AddStatusBatch(const std::vector<std::wstring>& lines, int level, bool flag);
+    // A menu item is highlighted (item: the logical command id).
+    void OnMenuSelect(uint32_t item);
+    CStatusView* GetStatusPane() const { return m_pStatusView; }
+    bool IsExitOnError() const { return m_Shared.exitOnError && m_Shared.exitOnError->load(); }
+    // The application's modal counter up or down (never below 0).
+    void AddAppModalCount(int delta);
+    // The frame's reply target on the message bus, registered before the
+    // start's first warning can come.
+    guiplatform::TargetId GetBusTarget() const { return m_BusTarget; }
+    static const wxColour kAlertColour;
+    // ------------------------------------------------------------------
+
+    // Tells each pane's content the windows of the panes it talks to.
+    void LinkPanes();
 
     // Construction values (see the design's data model).
     bool m_bIconsInMenus = false;
@@ -164,10 +199,20 @@ private:
     void OnToolDropDown(wxAuiToolBarEvent& event);
     void OnActivateApp(wxActivateEvent& event);
 
+    // Status messages from the bus, and menu highlighting.
+    void RegisterBusTarget();
+    void OnStatusText(guiplatform::QxMessageEvent& event);
+    void OnStatusLines(guiplatform::QxMessageEvent& event);
+    void OnMenuHighlight(wxMenuEvent& event);
+    // The tool's command line for the message pane (tools menu item i).
+    wxString ToolMenuLine(int i) const;
+    bool m_bToolLineShown = false;
+    guiplatform::TargetId m_BusTarget = 0;
+
     Shared m_Shared;
     CVudizavoSplitter m_wndSplitter;
     CFlatSplitter m_wndPaneSplitter;
-    CPanePlaceholder* m_pStatusView = nullptr;
+    CStatusView* m_pStatusView = nullptr;
     CPanePlaceholder* m_pDepotView = nullptr;
     std::array<CPanePlaceholder*, kRightPanes> m_pRightPanes{};
     wxWindow* m_pRightPane = nullptr;

@@ -1,31 +1,18 @@
 #include "CPanePlaceholder.h"
 
-#include <wx/dcbuffer.h>
-#include <wx/settings.h>
+#include "CEmptyPaneContent.h"
 
-CPanePlaceholder::CPanePlaceholder(wxWindow* parent, uint32_t logicalId, const wxString& caption, bool shown)
-    : m_nLogicalId(logicalId), m_Caption(caption)
+CPanePlaceholder::CPanePlaceholder(wxWindow* parent, uint32_t logicalId, const wxString& caption,
+                                   bool shown, CQuorlToolBarImageList* images, bool swapButtons)
+    : CQxPaneView(images), m_nLogicalId(logicalId), m_Caption(caption)
 {
-    if (!shown)
-        Hide();
-    Create(parent, wxID_ANY, wxDefaultPosition, wxSize(50, 10), wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS);
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    Bind(wxEVT_PAINT, &CPanePlaceholder::OnPaint, this);
+    Create(parent, wxID_ANY, shown, swapButtons);
+    UpdateCaption();
 }
 
-void CPanePlaceholder::OnPaint(wxPaintEvent&)
+bool CPanePlaceholder::CreateContent()
 {
-    wxAutoBufferedPaintDC dc(this);
-    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
-    dc.Clear();
-    if (m_Caption.empty())
-        return;
-    // The caption bar a pane shows above its content.
-    const wxSize size = GetClientSize();
-    const int h = dc.GetCharHeight() + 6;
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
-    dc.DrawRectangle(0, 0, size.x, h);
-    dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
-    dc.DrawText(m_Caption, 4, 3);
+    m_pEmpty = new CEmptyPaneContent(this, 1, m_Caption);
+    m_pContent = m_pEmpty;
+    return true;
 }

@@ -1,25 +1,31 @@
-// CPanePlaceholder: the window that holds a pane's place in the main
-// window until the pane itself is built: its cell, its id and its
-// caption.
+// CPanePlaceholder: the pane view that holds a pane's place in the main
+// window until the pane itself is built: its cell, its id, its caption
+// strip, and an empty content.
 #pragma once
 
-#include <wx/panel.h>
+#include "CQxPaneView.h"
 
 #include <cstdint>
 
-class CPanePlaceholder : public wxPanel
+class CEmptyPaneContent;
+
+class CPanePlaceholder : public CQxPaneView
 {
 public:
-    // logicalId: the design's window id of the pane (the splitter cell's
-    // id, or the hidden right-hand pane's id).
-    CPanePlaceholder(wxWindow* parent, uint32_t logicalId, const wxString& caption, bool shown);
+    // logicalId: the window id of the pane (the splitter cell's id, or
+    // the hidden right-hand pane's id).
+    CPanePlaceholder(wxWindow* parent, uint32_t logicalId, const wxString& caption, bool shown,
+                     CQuorlToolBarImageList* images = nullptr, bool swapButtons = false);
 
     uint32_t GetLogicalId() const { return m_nLogicalId; }
     void SetLogicalId(uint32_t id) { m_nLogicalId = id; }
     const wxString& GetCaption() const { return m_Caption; }
 
+protected:
+    bool CreateContent() override;
+
 private:
-    void OnPaint(wxPaintEvent& event);
     uint32_t m_nLogicalId;
     wxString m_Caption;
+    CEmptyPaneContent* m_pEmpty = nullptr;
 };

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -150,6 +151,16 @@ pid_t Spawn(std::vector<std::string> args, std::vector<char*>& envp)
     return posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : 0;
 }
 
+// The program's window once it shows; 0 (and the program killed) when
+// none shows in time.
+unsigned long WaitForProgramWindow(ProgramWindow& window, pid_t pid)
+{
+    unsigned long w = window.WaitForWindow(pid, "Quorl", 20000);
+    if (!w)
+        WaitOrKill(pid, 0);
+    return w;
+}
+
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path);
@@ -171,12 +182,8 @@ TEST(QuorlProgram, SecondStartWithAPathHandsItToTheRunningOne)
     ASSERT_NE(first, 0);
     ProgramWindow window;
     ASSERT_TRUE(window.Open());
-    unsigned long w = window.WaitForWindow(first, "Quorl", 20000);
-    if (!w)
-    {
-        WaitOrKill(first, 0);
-        FAIL() << "the first instance showed no window";
-    }
+    unsigned long w = WaitForProgramWindow(window, first);
+    ASSERT_NE(w, 0u) << "the first instance showed no window";
     // The password is gone from what the system shows of the process.
     std::string cmdline = ReadFile("/proc/" + std::to_string(first) + "/cmdline");
     EXPECT_NE(cmdline.find("bob"), std::string::npos);
@@ -220,12 +227,8 @@ TEST(QuorlProgram, StartsShowsItsWindowAndEndsWithZeroOnClose)
 
     ProgramWindow window;
     ASSERT_TRUE(window.Open());
-    unsigned long w = window.WaitForWindow(pid, "Quorl", 20000);
-    if (!w)
-    {
-        WaitOrKill(pid, 0);
-        FAIL() << "the program showed no window";
-    }
+    unsigned long w = WaitForProgramWindow(window, pid);
+    ASSERT_NE(w, 0u) << "the program showed no window";
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let it paint
     std::string shot = QUORL_SCREENSHOT_DIR "/quorl-startup.png";
     std::string cmd = "import -window root '" + shot + "' 2>/dev/null";
@@ -239,6 +242,44 @@ TEST(QuorlProgram, StartsShowsItsWindowAndEndsWithZeroOnClose)
     text << reg.rdbuf();
     EXPECT_NE(text.str().find("[Software\\Tessaryn\\Quorl]\nVersion=" QUORL_FILE_VERSION "\n"), std::string::npos)
         << text.str();
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+}
+
+TEST(QuorlProgram, TheMachineKeyWarningIsTheFirstStatusLineAndIsLogged)
+{
+    const std::string home = TempDir();
+    ASSERT_FALSE(home.empty());
+    // A machine store that cannot be written: its folder is a file.
+    {
+        std::ofstream(home + "/machine") << "not a folder";
+    }
+    std::filesystem::create_directories(home + "/tmp");
+    std::vector<std::string> env = ProgramEnvironment(home);
+    env.insert(env.begin(), "TMPDIR=" + home + "/tmp");
+    std::vector<char*> envp = Pointers(env);
+    ASSERT_EQ(chdir(home.c_str()), 0);
+    pid_t pid = Spawn({QUORL_BIN_DIR "/quorl", "-p", "127.0.0.1:1"}, envp);
+    ASSERT_NE(pid, 0);
+    ProgramWindow window;
+    ASSERT_TRUE(window.Open());
+    unsigned long w = WaitForProgramWindow(window, pid);
+    ASSERT_NE(w, 0u) << "the program showed no window";
+    // The log in "TempFiles" holds the warning as its first line.
+    const std::string log = home + "/tmp/quorl/Qrlerr00.txt";
+    std::string bytes;
+    for (int i = 0; i < 100 && bytes.size() <= 2; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(log, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(bytes.size(), 4u);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\xFF\xFE"
+                                              "2\0",
+                                              4));
+    ASSERT_TRUE(window.RequestClose(w));
+    EXPECT_EQ(WaitOrKill(pid, 15000), 0);
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
 }

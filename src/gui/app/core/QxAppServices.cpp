@@ -8,21 +8,22 @@
 #include "QxMessages.h"
 #include "QxWideText.h"
 
-namespace
-{
 intptr_t StatusParam(int level, bool flag)
 {
     return intptr_t(level & 0xFFFF) | (flag ? kStatusFlagBit : 0);
 }
 
-void PostToMainWindow(uint32_t message, intptr_t lParam,
-    std::unique_ptr<guiplatform::MessagePayload> payload)
+namespace
+{
+bool PostToMainWindow(uint32_t message, intptr_t lParam,
+                      std::unique_ptr<guiplatform::MessagePayload> payload)
 {
     CQxAppState* app = GetAppState();
     guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
     // Without a main window the payload simply goes with the pointer.
     if (app && bus && app->GetMainWindow())
-        bus->Post(app->GetMainWindow(), message, 0, lParam, std::move(payload));
+        return bus->Post(app->GetMainWindow(), message, 0, lParam, std::move(payload));
+    return false;
 }
 
 std::wstring Lower(const std::wstring& text)
@@ -43,20 +44,35 @@ std::wstring Trim(const std::wstring& text)
 }
 } // namespace
 
-void PostStatusMsg(const std::wstring& text, int level, bool flag)
+bool PostStatusMsg(const std::wstring& text, int level, bool flag)
 {
-    if (text.empty())
-        return;
+    if (text.empty()) return false;
     auto copy = std::make_unique<CQxStatusText>();
     copy->text = text;
-    PostToMainWindow(WM_STATUS_TEXT, StatusParam(level, flag), std::move(copy));
+    return PostToMainWindow(WM_STATUS_TEXT, StatusParam(level, flag), std::move(copy));
 }
 
-void PostStatusLines(std::vector<std::wstring> lines, int level, bool flag)
+bool PostStatusLines(std::vector<std::wstring> lines, int level, bool flag)
 {
     auto copy = std::make_unique<CQxStatusLines>();
     copy->lines = std::move(lines);
-    PostToMainWindow(WM_STATUS_TEXT2, StatusParam(level, flag), std::move(copy));
+    return PostToMainWindow(WM_STATUS_TEXT2, StatusParam(level, flag), std::move(copy));
+}
+
+void AddToStatus(const std::wstring& text, int level, bool flag)
+{
+    guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
+    if (!bus || !bus->IsUiThread())
+    {
+        PostStatusMsg(text, level, flag);
+        return;
+    }
+    CQxAppState* app = GetAppState();
+    if (!app || !app->GetMainWindow()) return;
+    // Sent on this thread: the main window has the line when Send returns.
+    auto copy = std::make_unique<CQxStatusText>();
+    copy->text = text;
+    bus->Send(app->GetMainWindow(), WM_STATUS_TEXT, 0, StatusParam(level, flag), std::move(copy));
 }
 
 std::wstring LoadStringResource(int id)

@@ -2,6 +2,7 @@
 // layer. Callable from any thread unless said otherwise.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,22 @@ enum
     kStatusWarning = 2,
     kStatusError = 3,
     kStatusQuiet = 4, // dropped by the main window
+    kStatusSummary = 5,
+    kStatusContinued = 6, // second and later rows of a message
+    kStatusOther = 7,
 };
 
 // A copy of the text posted to the main window with WM_STATUS_TEXT;
-// nothing for an empty text; dropped when there is no main window.
-void PostStatusMsg(const std::wstring& text, int level, bool flag = false);
-void PostStatusLines(std::vector<std::wstring> lines, int level, bool flag = false);
+// nothing for an empty text; dropped when there is no main window. True
+// when the message was posted.
+bool PostStatusMsg(const std::wstring& text, int level, bool flag = false);
+bool PostStatusLines(std::vector<std::wstring> lines, int level, bool flag = false);
+// A status line from any thread: on the user-interface thread the main
+// window takes it before the call returns; elsewhere PostStatusMsg.
+void AddToStatus(const std::wstring& text, int level, bool flag = false);
+// The lParam of the status messages: level in the low 16 bits, the flag
+// as kStatusFlagBit.
+intptr_t StatusParam(int level, bool flag);
 
 // The language module's text of the id; empty when it has none.
 std::wstring LoadStringResource(int id);

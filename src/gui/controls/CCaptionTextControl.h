@@ -1,0 +1,31 @@
+// CCaptionTextControl: the caption of a pane view's caption strip. It
+// draws its text on one line, vertically centred, shortened with an
+// ellipsis when the strip is too narrow; a shortened caption shows its
+// whole text as its tooltip, one that fits shows none. The strip's
+// background shows through.
+#pragma once
+
+#include <wx/control.h>
+
+class CCaptionTextControl : public wxControl
+{
+public:
+    CCaptionTextControl(wxWindow* parent, wxWindowID id);
+
+    void SetLabel(const wxString& label) override;
+    bool SetFont(const wxFont& font) override;
+    // The last drawing had to shorten the text.
+    bool IsTruncated() const { return m_bTruncated; }
+    // The text as the strip's width lets it be drawn.
+    wxString GetDrawnText() const;
+
+protected:
+    wxSize DoGetBestSize() const override;
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void UpdateTruncated();
+
+    bool m_bTruncated = false;
+};

@@ -1,0 +1,56 @@
+// CQxPaneContent: what every pane's content control (its list or tree)
+// gives the pane framework besides being a window: the control itself,
+// its caption, the name of what it lists, the drag-and-drop entries,
+// and the windows of the other panes it sends messages to (set by
+// CMainFrame::LinkPanes; the others stay null).
+#pragma once
+
+#include <wx/dnd.h>
+#include <wx/string.h>
+
+class CQxPaneView;
+class wxWindow;
+
+class CQxPaneContent
+{
+public:
+    virtual ~CQxPaneContent() = default;
+
+    virtual wxWindow* GetWnd() = 0;
+    virtual wxString GetCaption() const { return m_strCaption; }
+    virtual wxString GetTypeName() const { return m_strTypeName; }
+    // Drag and drop, the point in the control's client coordinates;
+    // suggested is what the keys held ask for. The defaults refuse.
+    virtual wxDragResult DragEnter(wxDataObject* data, wxDragResult suggested, wxPoint point);
+    virtual void DragLeave() {}
+    virtual wxDragResult DragOver(wxDataObject* data, wxDragResult suggested, wxPoint point);
+    virtual bool Drop(wxDataObject* data, wxDragResult effect, wxPoint point);
+
+    // The control's parent as a pane view; null when it is none.
+    CQxPaneView* GetPaneView();
+
+    // Each stores the window of a pane view's content, or the window
+    // itself when it is no pane view.
+    void SetBranchWnd(wxWindow* pane) { m_hBranchWnd = ContentOf(pane); }
+    void SetDeltaWnd(wxWindow* pane) { m_hDeltaWnd = ContentOf(pane); }
+    void SetClientWnd(wxWindow* pane) { m_hClientWnd = ContentOf(pane); }
+    void SetDepotWnd(wxWindow* pane) { m_hDepotWnd = ContentOf(pane); }
+    void SetJobWnd(wxWindow* pane) { m_hJobWnd = ContentOf(pane); }
+    void SetLabelWnd(wxWindow* pane) { m_hLabelWnd = ContentOf(pane); }
+    void SetOldChgWnd(wxWindow* pane) { m_hOldChgWnd = ContentOf(pane); }
+    void SetUserWnd(wxWindow* pane) { m_hUserWnd = ContentOf(pane); }
+
+    wxWindow* m_hBranchWnd = nullptr;
+    wxWindow* m_hDeltaWnd = nullptr;
+    wxWindow* m_hClientWnd = nullptr;
+    wxWindow* m_hDepotWnd = nullptr;
+    wxWindow* m_hJobWnd = nullptr;
+    wxWindow* m_hLabelWnd = nullptr;
+    wxWindow* m_hOldChgWnd = nullptr;
+    wxWindow* m_hUserWnd = nullptr;
+    wxString m_strCaption;
+    wxString m_strTypeName;
+
+private:
+    static wxWindow* ContentOf(wxWindow* pane);
+};

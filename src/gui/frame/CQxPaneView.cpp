@@ -1,0 +1,271 @@
+#include "CQxPaneView.h"
+
+#include "CCaptionTextControl.h"
+#include "CQuorlToolBarImageList.h"
+#include "CQxOleDropTarget.h"
+#include "CommandIds.h"
+#include "QxResourceIds.h"
+#include "ResourceModule.h"
+#include "SystemMetrics.h"
+
+#include <wx/dcclient.h>
+#include <wx/settings.h>
+#include <wx/weakref.h>
+
+using guiplatform::CommandIds::ToWx;
+
+namespace
+{
+constexpr int kButtonWidth = 25, kButtonHeight = 23;
+constexpr int kMinStripHeight = 23;
+
+// The pane view that is active: one at a time.
+wxWeakRef<CQxPaneView>& ActiveView()
+{
+    static wxWeakRef<CQxPaneView> active;
+    return active;
+}
+
+wxString ToolTipOf(uint32_t id)
+{
+    const wxString text = guiplatform::LoadStringResource(id);
+    const int nl = text.Find('\n');
+    return nl == wxNOT_FOUND ? text : text.Mid(nl + 1);
+}
+} // namespace
+
+CQxPaneView::CQxPaneView(CQuorlToolBarImageList* images) : m_pImages(images) {}
+
+CQxPaneView::~CQxPaneView()
+{
+    if (ActiveView().get() == this) ActiveView() = nullptr;
+}
+
+bool CQxPaneView::Create(wxWindow* parent, wxWindowID id, bool shown, bool swapButtons)
+{
+    if (!shown) Hide();
+    if (!wxPanel::Create(parent, id, wxDefaultPosition, wxSize(50, 10),
+                         wxTAB_TRAVERSAL | wxBORDER_NONE))
+        return false;
+    m_pReBar = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
+    m_pReBar->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    m_pToolBar = new wxToolBar(m_pReBar, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                               wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER);
+    m_pCaption = new CCaptionTextControl(m_pReBar, ToWx(IDC_PANE_CAPTION));
+    m_pCaption->SetLabel(" ");
+    if (!CreateContent() || !GetContent()) return false;
+
+    m_fontNormal = m_pReBar->GetFont();
+    m_fontBold = m_fontNormal.Bold();
+    m_pCaption->SetFont(m_fontNormal);
+
+    // The target lives on the content, where the mouse is while dragging.
+    m_pDropTarget = new CQxOleDropTarget(this);
+    GetContent()->SetDropTarget(m_pDropTarget);
+
+    m_pCaption->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { OnCaptionClick(); });
+    m_pCaption->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent&) { OnCaptionDblClick(); });
+    Bind(wxEVT_SIZE, &CQxPaneView::OnSize, this);
+    Bind(wxEVT_PAINT, &CQxPaneView::OnPaint, this);
+    Bind(wxEVT_SET_FOCUS, &CQxPaneView::OnSetFocus, this);
+    Bind(wxEVT_CHILD_FOCUS, &CQxPaneView::OnChildFocus, this);
+    Bind(wxEVT_MENU, &CQxPaneView::OnCmdMsg, this);
+    Bind(wxEVT_SYS_COLOUR_CHANGED, &CQxPaneView::OnSysColourChanged, this);
+
+    OnInitialUpdate();
+    if (swapButtons) MoveToolBarFirst();
+    return true;
+}
+
+void CQxPaneView::OnInitialUpdate()
+{
+    m_pToolBar->SetToolBitmapSize(wxSize(18, 16));
+    SetToolBarButtons();
+    m_pToolBar->Realize();
+    m_pToolBar->Show(m_pToolBar->GetToolsCount() > 0);
+
+    m_nCaptionBarHeight =
+        std::max(guiplatform::SystemMetric(guiplatform::Metric::CaptionHeight), kMinStripHeight);
+    m_nContentTop = m_nCaptionBarHeight + guiplatform::SystemMetric(guiplatform::Metric::EdgeY);
+    LayoutPane(GetClientSize());
+}
+
+void CQxPaneView::AddToolButton(uint32_t command, int style, int image)
+{
+    if (style == 1)
+    {
+        m_pToolBar->AddSeparator();
+        return;
+    }
+    wxBitmap normal = m_pImages && image < m_pImages->GetImageCount() ? m_pImages->GetBitmap(image)
+                                                                      : wxBitmap(18, 16);
+    wxImageList* disabled = m_pImages ? m_pImages->GetDisabledList() : nullptr;
+    wxBitmap grey =
+        disabled && image < disabled->GetImageCount() ? disabled->GetBitmap(image) : wxBitmap();
+    const wxItemKind kind = style == 2     ? wxITEM_CHECK
+                            : style == 136 ? wxITEM_DROPDOWN
+                                           : wxITEM_NORMAL;
+    m_pToolBar->AddTool(ToWx(command), wxString(), normal, grey, kind, ToolTipOf(command));
+    m_ToolImages.emplace_back(ToWx(command), image);
+}
+
+void CQxPaneView::LayoutStrip()
+{
+    if (!m_pReBar) return;
+    const wxSize strip = m_pReBar->GetClientSize();
+    const int toolWidth = m_pToolBar->IsShown() ? m_pToolBar->GetBestSize().x : 0;
+    const int toolHeight = std::min(strip.y, std::max(kButtonHeight, m_pToolBar->GetBestSize().y));
+    const int captionWidth = std::max(1, strip.x - toolWidth);
+    const int toolY = (strip.y - toolHeight) / 2;
+    if (m_bToolBarFirst)
+    {
+        m_pToolBar->SetSize(0, toolY, toolWidth, toolHeight);
+        m_pCaption->SetSize(toolWidth, 0, captionWidth, strip.y);
+    }
+    else
+    {
+        m_pCaption->SetSize(0, 0, captionWidth, strip.y);
+        m_pToolBar->SetSize(captionWidth, toolY, toolWidth, toolHeight);
+    }
+}
+
+void CQxPaneView::LayoutPane(const wxSize& size)
+{
+    if (!m_nCaptionBarHeight) return; // before the initial update nothing is placed
+    m_pReBar->SetSize(0, 0, size.x, m_nCaptionBarHeight);
+    LayoutStrip();
+    if (wxWindow* content = GetContent())
+        content->SetSize(0, m_nContentTop, size.x, std::max(0, size.y - m_nContentTop));
+}
+
+void CQxPaneView::OnSize(wxSizeEvent& event)
+{
+    event.Skip();
+    LayoutPane(GetClientSize());
+}
+
+void CQxPaneView::OnPaint(wxPaintEvent&)
+{
+    // The raised edge below the caption strip.
+    wxPaintDC dc(this);
+    const int w = GetClientSize().x;
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT)));
+    dc.DrawLine(0, m_nCaptionBarHeight, w, m_nCaptionBarHeight);
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+    for (int y = m_nCaptionBarHeight + 1; y < m_nContentTop; ++y)
+        dc.DrawLine(0, y, w, y);
+}
+
+void CQxPaneView::MoveToolBarFirst()
+{
+    m_bToolBarFirst = true;
+    LayoutStrip();
+}
+
+void CQxPaneView::UpdateCaption()
+{
+    if (!m_pContent || !m_pCaption) return;
+    m_pCaption->SetLabel(m_pContent->GetCaption());
+    m_pReBar->Refresh();
+    m_pCaption->Refresh();
+}
+
+void CQxPaneView::OnCaptionClick()
+{
+    SetFocus();
+}
+
+void CQxPaneView::OnSetFocus(wxFocusEvent& event)
+{
+    event.Skip();
+    if (wxWindow* content = GetContent()) content->SetFocus();
+}
+
+void CQxPaneView::OnChildFocus(wxChildFocusEvent& event)
+{
+    event.Skip();
+    CQxPaneView* previous = ActiveView().get();
+    if (previous == this) return;
+    if (previous) previous->OnActivateView(false);
+    ActiveView() = this;
+    OnActivateView(true);
+}
+
+void CQxPaneView::DeactivateActiveView()
+{
+    if (CQxPaneView* active = ActiveView().get()) active->OnActivateView(false);
+    ActiveView() = nullptr;
+}
+
+void CQxPaneView::OnActivateView(bool activate)
+{
+    m_bActive = activate;
+    wxWindow* content = GetContent();
+    if (!content) return;
+    m_pToolBar->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
+    m_pCaption->SetFont(activate ? m_fontBold : m_fontNormal);
+    UpdateCaption();
+}
+
+void CQxPaneView::OnCmdMsg(wxCommandEvent& event)
+{
+    // The content is offered the command first; what it leaves goes on
+    // up to the frame.
+    wxWindow* content = GetContent();
+    if (content && !m_bInCommand && event.GetEventObject() != content)
+    {
+        m_bInCommand = true;
+        const bool handled = content->GetEventHandler()->ProcessEventLocally(event);
+        m_bInCommand = false;
+        if (handled) return;
+    }
+    event.Skip();
+}
+
+void CQxPaneView::OnSysColourChanged(wxSysColourChangedEvent& event)
+{
+    event.Skip();
+    m_pReBar->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    if (!m_pImages) return;
+    // The buttons take the shared images again.
+    wxImageList* disabled = m_pImages->GetDisabledList();
+    for (const auto& [wxId, image] : m_ToolImages)
+    {
+        if (image < m_pImages->GetImageCount())
+            m_pToolBar->SetToolNormalBitmap(wxId, m_pImages->GetBitmap(image));
+        if (disabled && image < disabled->GetImageCount())
+            m_pToolBar->SetToolDisabledBitmap(wxId, disabled->GetBitmap(image));
+    }
+    m_pToolBar->Refresh();
+}
+
+bool CQxPaneView::OnScroll(unsigned, bool)
+{
+    return false;
+}
+
+wxDragResult CQxPaneView::OnDragEnter(wxDataObject* data, wxDragResult suggested, wxPoint point)
+{
+    wxWindow* content = GetContent();
+    if (!m_pContent || !content) return wxDragNone;
+    return m_pContent->DragEnter(data, suggested, point - content->GetPosition());
+}
+
+wxDragResult CQxPaneView::OnDragOver(wxDataObject* data, wxDragResult suggested, wxPoint point)
+{
+    wxWindow* content = GetContent();
+    if (!m_pContent || !content) return wxDragNone;
+    return m_pContent->DragOver(data, suggested, point - content->GetPosition());
+}
+
+void CQxPaneView::OnDragLeave()
+{
+    if (m_pContent) m_pContent->DragLeave();
+}
+
+bool CQxPaneView::OnDrop(wxDataObject* data, wxDragResult effect, wxPoint point)
+{
+    wxWindow* content = GetContent();
+    if (!m_pContent || !content) return false;
+    return m_pContent->Drop(data, effect, point - content->GetPosition());
+}

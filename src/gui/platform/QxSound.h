@@ -1,0 +1,20 @@
+// Sound events of the status pane ("TessarynCompleted",
+// "TessarynWarning", "TessarynError"): the desktop's event sounds
+// ("complete", "dialog-warning", "dialog-error") through
+// canberra-gtk-play when it is installed, else the bell. An unknown
+// event plays nothing.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace guiplatform
+{
+// async: return at once; otherwise wait (at most a few seconds) for the
+// sound to end.
+void PlaySoundEvent(const std::string& event, bool async);
+
+// For tests: when set, events are handed to the hook instead of played.
+using SoundHook = std::function<void(const std::string& event, bool async)>;
+void SetSoundHook(SoundHook hook);
+} // namespace guiplatform
