@@ -6,6 +6,7 @@
 
 #include "CQxAppHost.h"
 #include "CQxAppState.h"
+#include "CQxLauncher.h"
 #include "CQuorlToolBarImageList.h"
 #include "CQxGuiApp.h"
 #include "CQxRegistryEnviro.h"
@@ -120,7 +121,19 @@ public:
     // The main window restored and in front, with its last pop-up.
     void BringToFront();
 
+    // The external program launcher (see CQxLauncher); owner is the
+    // window a wait in place disables besides the main window.
+    bool RunApp(int mode, int waitMode, wxWindow* owner, int charsetFlag, LaunchWatchRecord* watch,
+        std::wstring* error, std::initializer_list<const wchar_t*> texts);
+    bool RunProgramWithFile(const wxString& program, const wxString& file);
+    bool RunMorvaneAnnotate(const wxString& path);
+    bool RunMorvaneRevisionGraph(const wxString& path);
+
 private:
+    std::unique_ptr<CQxLaunchHost> m_pLaunchHost;
+    std::unique_ptr<CQxLauncher> m_pLauncher;
+    void CreateLauncher();
+
     class InstanceSink;
     std::unique_ptr<CQxSingleInstance> m_pSingleInstance;
     std::unique_ptr<CQxInstanceSink> m_pInstanceSink;
