@@ -184,8 +184,7 @@ CQuorlApp::CQuorlApp()
 
 CQuorlApp::~CQuorlApp()
 {
-    if (GetLauncher() == m_pLauncher.get())
-        SetLauncher(nullptr);
+    if (GetLauncher() == m_pLauncher.get()) SetLauncher(nullptr);
     if (GetAppState() == &m_State)
         SetAppState(nullptr);
     m_State.SetHost(nullptr);
@@ -458,8 +457,7 @@ int CQuorlApp::FilterEvent(wxEvent& event)
     const wxEventType t = event.GetEventType();
     if (t != wxEVT_IDLE && t != wxEVT_UPDATE_UI && t != wxEVT_TIMER)
         m_nIdleCount = 0;
-    if (const int launch = CQuorlLaunchHost::FilterEvent(event); launch != -1)
-        return launch;
+    if (const int launch = CQuorlLaunchHost::FilterEvent(event); launch != -1) return launch;
     return CQxGuiApp::FilterEvent(event);
 }
 
@@ -512,7 +510,8 @@ int RunApplication(int argc, char** argv)
 
 void CQuorlApp::CreateLauncher()
 {
-    auto facts = [this] {
+    auto facts = [this]
+    {
         CQxLaunchHost::Facts f;
         f.mergeToolFound = m_bMergeToolFound;
         f.mergeToolVersion = m_MergeToolVersion;
@@ -524,17 +523,18 @@ void CQuorlApp::CreateLauncher()
         }
         return f;
     };
-    m_pLaunchHost = std::make_unique<CQuorlLaunchHost>(
-        [this] { return GetMainWindow(); }, facts, [this] { BringToFront(); });
+    m_pLaunchHost = std::make_unique<CQuorlLaunchHost>([this] { return GetMainWindow(); }, facts,
+                                                       [this] { BringToFront(); });
     m_pLauncher = std::make_unique<CQxLauncher>(m_State, *m_pLaunchHost);
     SetLauncher(m_pLauncher.get());
 }
 
 bool CQuorlApp::RunApp(int mode, int waitMode, wxWindow* owner, int charsetFlag,
-    LaunchWatchRecord* watch, std::wstring* error, std::initializer_list<const wchar_t*> texts)
+                       LaunchWatchRecord* watch, std::wstring* error,
+                       std::initializer_list<const wchar_t*> texts)
 {
-    return m_pLauncher->RunApp(
-        mode, waitMode, CQuorlLaunchHost::AsOwner(owner), charsetFlag, watch, error, texts);
+    return m_pLauncher->RunApp(mode, waitMode, CQuorlLaunchHost::AsOwner(owner), charsetFlag, watch,
+                               error, texts);
 }
 
 bool CQuorlApp::RunProgramWithFile(const wxString& program, const wxString& file)

@@ -29,22 +29,23 @@ public:
         CQuorlLaunchHost& host = m_Host;
         Step* self = this;
         // Deleted after its notification has returned.
-        wxTheApp->CallAfter([&host, self] {
-            auto& steps = host.m_Steps;
-            steps.erase(std::remove_if(steps.begin(), steps.end(),
-                            [self](const std::unique_ptr<Step>& s) { return s.get() == self; }),
-                steps.end());
-        });
-        if (run)
-            run();
+        wxTheApp->CallAfter(
+            [&host, self]
+            {
+                auto& steps = host.m_Steps;
+                steps.erase(std::remove_if(steps.begin(), steps.end(),
+                                           [self](const std::unique_ptr<Step>& s)
+                                           { return s.get() == self; }),
+                            steps.end());
+            });
+        if (run) run();
     }
     // A step still due when the program ends runs then, so that its
     // watcher still cleans up after the program.
     void RunNow()
     {
         Stop();
-        if (auto run = std::move(m_Run))
-            run();
+        if (auto run = std::move(m_Run)) run();
     }
 
 private:
@@ -53,8 +54,9 @@ private:
 };
 
 CQuorlLaunchHost::CQuorlLaunchHost(MainWindow mainWindow, FactSource facts,
-    std::function<void()> frontmost)
-    : m_MainWindow(std::move(mainWindow)), m_Facts(std::move(facts)), m_Frontmost(std::move(frontmost))
+                                   std::function<void()> frontmost)
+    : m_MainWindow(std::move(mainWindow)), m_Facts(std::move(facts)),
+      m_Frontmost(std::move(frontmost))
 {
 }
 
@@ -76,21 +78,18 @@ bool CQuorlLaunchHost::IsWaiting()
 
 int CQuorlLaunchHost::FilterEvent(wxEvent& event)
 {
-    if (g_waits == 0)
-        return -1;
+    if (g_waits == 0) return -1;
     const wxEventType type = event.GetEventType();
-    if (type == wxEVT_MENU || type == wxEVT_BUTTON)
-        return wxEventFilter::Event_Ignore;
+    if (type == wxEVT_MENU || type == wxEVT_BUTTON) return wxEventFilter::Event_Ignore;
     if (type == wxEVT_TIMER)
     {
-        if (CMainFrame* frame = g_pMainFrame.load())
-            frame->DelayAutoRefresh();
+        if (CMainFrame* frame = g_pMainFrame.load()) frame->DelayAutoRefresh();
     }
     return -1;
 }
 
 void CQuorlLaunchHost::BeginModalWait(LaunchOwner* owner, const std::wstring& caption,
-    bool reenableMain)
+                                      bool reenableMain)
 {
     Wait wait;
     wait.reenableMain = reenableMain;
@@ -116,10 +115,8 @@ void CQuorlLaunchHost::BeginModalWait(LaunchOwner* owner, const std::wstring& ca
                 wait.owner = top;
         }
     }
-    if (wait.owner)
-        wait.owner->Disable();
-    if (main)
-        main->Iconize(true);
+    if (wait.owner) wait.owner->Disable();
+    if (main) main->Iconize(true);
     m_Waits.push_back(wait);
     ++g_waits;
 }
@@ -127,29 +124,25 @@ void CQuorlLaunchHost::BeginModalWait(LaunchOwner* owner, const std::wstring& ca
 void CQuorlLaunchHost::PumpModalWait()
 {
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    if (!loop)
-        return;
+    if (!loop) return;
     // A loop told to end only ends this pass.
     while (loop->Pending())
     {
-        if (!loop->Dispatch() && wxTheApp->GetMainLoop())
-            break;
+        if (!loop->Dispatch() && wxTheApp->GetMainLoop()) break;
     }
     wxTheApp->ProcessPendingEvents();
 }
 
 void CQuorlLaunchHost::EndModalWait()
 {
-    if (m_Waits.empty())
-        return;
+    if (m_Waits.empty()) return;
     const Wait wait = m_Waits.back();
     m_Waits.pop_back();
     --g_waits;
     wxFrame* main = m_MainWindow();
     wxWindow* owner = wait.owner.get();
     auto* ownerTop = dynamic_cast<wxTopLevelWindow*>(owner);
-    if (ownerTop && ownerTop->IsIconized())
-        ownerTop->Iconize(false);
+    if (ownerTop && ownerTop->IsIconized()) ownerTop->Iconize(false);
     if (main && wait.reenableMain)
     {
         main->Enable();
@@ -168,8 +161,7 @@ void CQuorlLaunchHost::EndModalWait()
         main->Iconize(false);
         main->Show();
     }
-    if (m_Frontmost)
-        m_Frontmost();
+    if (m_Frontmost) m_Frontmost();
 }
 
 void CQuorlLaunchHost::RunAfter(int ms, std::function<void()> step)
@@ -180,6 +172,5 @@ void CQuorlLaunchHost::RunAfter(int ms, std::function<void()> step)
 
 void CQuorlLaunchHost::HideMainWindow()
 {
-    if (wxFrame* main = m_MainWindow())
-        main->Hide();
+    if (wxFrame* main = m_MainWindow()) main->Hide();
 }

@@ -25,7 +25,8 @@ public:
 
     Facts GetFacts() override { return m_Facts(); }
     void AddToStatus(const std::wstring& text, int level) override;
-    void BeginModalWait(LaunchOwner* owner, const std::wstring& caption, bool reenableMain) override;
+    void BeginModalWait(LaunchOwner* owner, const std::wstring& caption,
+                        bool reenableMain) override;
     void PumpModalWait() override;
     void EndModalWait() override;
     void RunAfter(int ms, std::function<void()> step) override;

@@ -45,11 +45,12 @@ struct LaunchWaitFixture : testing::Test
         main->Show();
         dialog = new wxDialog(main, wxID_ANY, "dialog", wxPoint(100, 100), wxSize(300, 200));
         panel = new wxPanel(dialog);
-        panel->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-            wxPaintDC dc(panel);
-            if (CQuorlLaunchHost::IsWaiting())
-                ++paintsWhileWaiting;
-        });
+        panel->Bind(wxEVT_PAINT,
+                    [this](wxPaintEvent&)
+                    {
+                        wxPaintDC dc(panel);
+                        if (CQuorlLaunchHost::IsWaiting()) ++paintsWhileWaiting;
+                    });
         dialog->Show();
         PumpUntil([this] { return main->IsShownOnScreen() && dialog->IsShownOnScreen(); });
     }
@@ -66,14 +67,16 @@ struct LaunchWaitFixture : testing::Test
     // would get through.
     void WatchTheWait()
     {
-        probe.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            mainEnabled = main->IsEnabled();
-            dialogEnabled = dialog->IsEnabled();
-            caption = main->GetTitle();
-            wxCommandEvent menu(wxEVT_MENU, 20003);
-            menuFiltered = CQuorlLaunchHost::FilterEvent(menu);
-            panel->Refresh();
-        });
+        probe.Bind(wxEVT_TIMER,
+                   [this](wxTimerEvent&)
+                   {
+                       mainEnabled = main->IsEnabled();
+                       dialogEnabled = dialog->IsEnabled();
+                       caption = main->GetTitle();
+                       wxCommandEvent menu(wxEVT_MENU, 20003);
+                       menuFiltered = CQuorlLaunchHost::FilterEvent(menu);
+                       panel->Refresh();
+                   });
         probe.StartOnce(200);
     }
 
@@ -85,7 +88,7 @@ struct LaunchWaitFixture : testing::Test
     wxPanel* panel = nullptr;
     int fronts = 0;
     CQuorlLaunchHost host{[this] { return main; }, [] { return CQxLaunchHost::Facts{}; },
-        [this] { ++fronts; }};
+                          [this] { ++fronts; }};
     CQxLauncher launcher{app, host};
     wxTimer probe;
     bool mainEnabled = true, dialogEnabled = true;
@@ -99,8 +102,8 @@ TEST_F(LaunchWaitFixture, WaitInPlaceDisablesMainWindowAndOwnerWhileTheyRepaint)
 {
     WatchTheWait();
     std::wstring error;
-    ASSERT_TRUE(launcher.RunApp(1, 1, CQuorlLaunchHost::AsOwner(dialog), 0, nullptr, &error,
-        {L"a", L"b"}))
+    ASSERT_TRUE(
+        launcher.RunApp(1, 1, CQuorlLaunchHost::AsOwner(dialog), 0, nullptr, &error, {L"a", L"b"}))
         << error;
     EXPECT_FALSE(mainEnabled);
     EXPECT_FALSE(dialogEnabled);
@@ -126,8 +129,8 @@ TEST_F(LaunchWaitFixture, MergeModeBringsTheMainWindowBackEnabled)
     std::wstring error;
     ASSERT_TRUE(launcher.RunApp(1, 1, nullptr, 0, nullptr, &error, {L"a", L"b"})) << error;
     EXPECT_FALSE(main->IsEnabled());
-    ASSERT_TRUE(launcher.RunApp(3, 1, nullptr, 0, nullptr, &error,
-        {L"b", L"t", L"y", L"r", L"T", L"B"}))
+    ASSERT_TRUE(
+        launcher.RunApp(3, 1, nullptr, 0, nullptr, &error, {L"b", L"t", L"y", L"r", L"T", L"B"}))
         << error;
     EXPECT_TRUE(main->IsEnabled());
 }

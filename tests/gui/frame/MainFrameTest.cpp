@@ -1,7 +1,7 @@
 #include "CMainFrame.h"
 #include "CPanePlaceholder.h"
-#include "CQxMenu.h"
 #include "CQuorlToolBarImageList.h"
+#include "CQxMenu.h"
 #include "CQxViewImageList.h"
 #include "CommandIds.h"
 #include "GuiTestSupport.h"
@@ -257,10 +257,12 @@ TEST_F(FrameFixture, ContextMenuOpensUpLeftAndCountsAsModal)
     real.Append(ToWx(32771), "item");
     int seen = -1;
     wxTimer close;
-    close.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        seen = frame->m_nModalCount;
-        wxUIActionSimulator().Char(WXK_ESCAPE);
-    });
+    close.Bind(wxEVT_TIMER,
+               [&](wxTimerEvent&)
+               {
+                   seen = frame->m_nModalCount;
+                   wxUIActionSimulator().Char(WXK_ESCAPE);
+               });
     close.StartOnce(300);
     const wxPoint at = frame->ClientToScreen(wxPoint(100, 100));
     EXPECT_TRUE(real.TrackPopupMenu(CQxMenu::kRightButton, at.x, at.y, frame));

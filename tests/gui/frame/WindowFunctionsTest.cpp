@@ -9,6 +9,9 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace
 {
 struct ListBoxFixture : testing::Test
@@ -54,6 +57,10 @@ TEST_F(ListBoxFixture, ExtentFollowsTheWidestItem)
     EXPECT_EQ(list->m_nHorzExtent, shortW);
     EXPECT_EQ(list->AddString(path), 1);
     EXPECT_EQ(list->m_nHorzExtent, longW);
+    PumpUntil([] { return false; }, 200);
+    std::string shot =
+        "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-listbox.png' 2>/dev/null";
+    EXPECT_EQ(system(shot.c_str()), 0);
     // A narrower item never shrinks it.
     EXPECT_EQ(list->InsertString(0, "bb"), 0);
     EXPECT_EQ(list->m_nHorzExtent, longW);

@@ -160,8 +160,7 @@ namespace
 bool IsCombiningMark(wchar_t c)
 {
     static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-    if (c < 0x300)
-        return false;
+    if (c < 0x300) return false;
     if (utf8)
     {
         const locale_t old = uselocale(utf8);
