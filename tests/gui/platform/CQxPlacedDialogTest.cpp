@@ -1,23 +1,19 @@
 #include "CQxPlacedDialog.h"
+#include "../../platform/TempHome.h"
 #include "CDialogPlacement.h"
 #include "CQxAppState.h"
 #include "GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 #include <wx/dialog.h>
 
-#include <filesystem>
 #include <string>
 
-TEST(CQxPlacedDialog, RestoresAndSavesARealDialog)
+using CQxPlacedDialogTest = TempHome;
+
+TEST_F(CQxPlacedDialogTest, RestoresAndSavesARealDialog)
 {
-    char pattern[] = "/tmp/quorl-placed-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string home = pattern;
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_DIRS", (home + "/machine").c_str(), 1);
     CQxAppState state;
     state.m_Settings.Profile().SetRegistryKey("Tessaryn");
     CQxAppState* before = GetAppState();
@@ -46,5 +42,4 @@ TEST(CQxPlacedDialog, RestoresAndSavesARealDialog)
     }
     PumpUntil([] { return false; }, 50);
     SetAppState(before);
-    std::filesystem::remove_all(home);
 }

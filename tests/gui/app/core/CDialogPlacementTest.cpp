@@ -1,11 +1,9 @@
 #include "CDialogPlacement.h"
+#include "../../../platform/TempHome.h"
 #include "CQxAppState.h"
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <string>
 
 namespace
@@ -35,15 +33,12 @@ struct FakeWindow : CQxPlacementWindow
     Screen screen{1920, 1080, 1, 17};
 };
 
-struct PlacementFixture : testing::Test
+// A fresh registry (TempHome) with the application state installed.
+struct PlacementFixture : TempHome
 {
     void SetUp() override
     {
-        char pattern[] = "/tmp/quorl-placement-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
-        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_DIRS", (home + "/machine").c_str(), 1);
+        TempHome::SetUp();
         state.m_Settings.Profile().SetRegistryKey("Tessaryn");
         before = GetAppState();
         SetAppState(&state);
@@ -52,7 +47,7 @@ struct PlacementFixture : testing::Test
     void TearDown() override
     {
         SetAppState(before);
-        std::filesystem::remove_all(home);
+        TempHome::TearDown();
     }
     void Store(const std::wstring& text)
     {
@@ -65,7 +60,6 @@ struct PlacementFixture : testing::Test
         return text;
     }
 
-    std::string home;
     CQxAppState state;
     CQxAppState* before = nullptr;
     FakeWindow window;

@@ -582,3 +582,55 @@ TEST_F(LauncherFixture, WaitModes)
     ASSERT_TRUE(Run(3, {L"b", L"t", L"y", L"r", L"T", L"B"}, 1));
     EXPECT_TRUE(host.reenableMain);
 }
+
+TEST_F(LauncherFixture, AssociationsAndProgramNames)
+{
+    CQxSettings& s = app.m_Settings;
+    CQxLauncher::Launch launch;
+    auto compose = [&](int mode, std::initializer_list<const wchar_t*> list)
+    {
+        CQxLauncher::Texts t;
+        size_t i = 0;
+        for (const wchar_t* text : list)
+        {
+            if (text) t[i] = std::wstring(text);
+            ++i;
+        }
+        launch = {};
+        return launcher.Compose(mode, 0, t, launch, &error);
+    };
+    // The right file's extension decides; a temporary right file hands
+    // it to the left one.
+    s.SetDiffAssociation(L"cpp", L"/opt/tools/QxDiff.exe");
+    s.m_WhtSpFlag = 0;
+    ASSERT_TRUE(compose(1, {L"left.cpp", L"right.tmp"}));
+    EXPECT_EQ(launch.argv,
+              (Args{"/opt/tools/QxDiff.exe", "left.cpp", "right.tmp", "-e", "-1", "4"}));
+    ASSERT_TRUE(compose(1, {L"left.tmp", L"right.c"}));
+    EXPECT_EQ(launch.argv[0], "QxDiff");
+
+    // Only the exact name is the maker's tool; others are plain and take
+    // the console flags.
+    s.m_DiffAppInternal = 0;
+    s.m_DiffApp.Set(L"/opt/tools/qxdiff.exe");
+    s.m_DiffAppIsConsole = 1;
+    s.m_DiffAppIsClose = 1;
+    ASSERT_TRUE(compose(1, {L"a", L"b", L"-l", L"T"}));
+    EXPECT_EQ(launch.argv, (Args{"fake-term", "-T", "Diff", "-e", "/bin/sh", "-c", "\"$@\"", "--",
+                                 "/opt/tools/qxdiff.exe", "a", "b"}));
+    // The own merge tool is not taken from a folder holding "dader".
+    s.m_MergeAppInternal = 0;
+    s.m_MergeApp.Set(L"/opt/dader/QuorlMrg.exe");
+    ASSERT_TRUE(compose(3, {L"b", L"t", L"y", L"r", L"T", L"B"}));
+    EXPECT_EQ(launch.argv, (Args{"/opt/dader/QuorlMrg.exe", "b", "t", "y", "r"}));
+
+    // Stored Windows names as they start here.
+    unsetenv("VISUAL");
+    EXPECT_EQ(CQxLauncher::MapStoredProgram(L"notepad"), L"xdg-open");
+    setenv("VISUAL", "gedit", 1);
+    EXPECT_EQ(CQxLauncher::MapStoredProgram(L"Notepad.exe"), L"gedit");
+    unsetenv("VISUAL");
+    EXPECT_EQ(CQxLauncher::MapStoredProgram(L"morvane.exe"), L"morvane");
+    EXPECT_EQ(CQxLauncher::MapStoredProgram(L"/opt/x/tool.exe"), L"/opt/x/tool.exe");
+    EXPECT_EQ(CQxLauncher::MapStoredProgram(L"meld"), L"meld");
+}
