@@ -198,6 +198,7 @@ std::wstring CQxLauncher::MapStoredProgram(const std::wstring& program)
         const char* visual = std::getenv("VISUAL");
         return visual && *visual ? WideFromUtf8(visual) : L"xdg-open";
     }
+    if (lower == L"explorer" || lower == L"explorer.exe") return L"xdg-open";
     if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, L".exe") == 0)
         return program.substr(0, program.size() - 4);
     return program;
@@ -557,10 +558,8 @@ bool CQxLauncher::Compose(int mode, int charsetFlag, const Texts& texts, Launch&
 
     // A program text in double quotes may carry option words after them.
     std::vector<std::string>& argv = launch.argv;
-    if (program.front() == L'"')
-        argv = platform::SplitCommandLine(Utf8FromWide(program), true);
-    else
-        argv = {Utf8FromWide(program)};
+    if (program.front() == L'"') argv = platform::SplitCommandLine(Utf8FromWide(program), true);
+    if (argv.empty() || argv[0].empty()) argv = {Utf8FromWide(program)};
     argv[0] = Utf8FromWide(MapStoredProgram(WideFromUtf8(argv[0])));
 
     if (charsetFlag != 0 && IsTool(program, L"DeRerad", true) &&

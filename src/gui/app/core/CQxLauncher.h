@@ -110,8 +110,9 @@ public:
                  std::wstring* error);
 
     // A stored Windows program name as it is started here: "notepad" the
-    // editor of $VISUAL or the desktop's opener, a bare "name.exe" the
-    // program "name" on PATH; anything else as it stands.
+    // editor of $VISUAL or the desktop's opener, "Explorer.exe" the
+    // desktop's opener, a bare "name.exe" the program "name" on PATH;
+    // anything else as it stands.
     static std::wstring MapStoredProgram(const std::wstring& program);
 
 private:

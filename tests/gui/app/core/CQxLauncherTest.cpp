@@ -631,6 +631,7 @@ TEST_F(LauncherFixture, AssociationsAndProgramNames)
     EXPECT_EQ(CQxLauncher::MapStoredProgram(L"Notepad.exe"), L"gedit");
     unsetenv("VISUAL");
     EXPECT_EQ(CQxLauncher::MapStoredProgram(L"morvane.exe"), L"morvane");
+    EXPECT_EQ(CQxLauncher::MapStoredProgram(L"Explorer.exe"), L"xdg-open");
     EXPECT_EQ(CQxLauncher::MapStoredProgram(L"/opt/x/tool.exe"), L"/opt/x/tool.exe");
     EXPECT_EQ(CQxLauncher::MapStoredProgram(L"meld"), L"meld");
 }
