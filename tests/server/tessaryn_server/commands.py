@@ -792,6 +792,9 @@ def fstat_record(cmd, ws, path, opts):
 
 def c_fstat(cmd):
     opts, rest = cmd.options("OReCcmsP", "OReCcm")
+    # -O may come more than once ("-Ol -Oh"): its letters add up.
+    if "O" in opts:
+        opts["O"] = "".join(a[2:] for a in cmd.args if a.startswith("-O"))
     if "C" in opts and opts["C"] is not True:
         rest.insert(0, opts.pop("C"))
         opts["C"] = True
