@@ -1,5 +1,8 @@
 #include "CCmd_Get.h"
 
+#include "CGuiClient.h"
+#include "CQxAppState.h"
+#include "Client.h"
 #include "Error.h"
 #include "MsgClient.h"
 #include "QxAppServices.h"
@@ -47,6 +50,16 @@ bool CCmd_Get::Run(std::vector<std::wstring>* files, const void* preview, bool f
         AddNextFileArgs();
     }
     return CQxCommand::Run();
+}
+
+void CCmd_Get::BeforeRun(bool*)
+{
+    // The library writes only below the workspace root: the client root
+    // once the application knows it.
+    CQxAppState* app = GetAppState();
+    std::wstring root = app ? app->GetClientRoot() : std::wstring();
+    if (!root.empty() && root != L"/")
+        m_pClient->GetClientObject()->SetWorkspaceRoot(ToServerCharSet(root).Ptr());
 }
 
 int CCmd_Get::ReportWarnings()

@@ -27,6 +27,7 @@ public:
     void OnOutputInfo(char level, const std::wstring& match, const std::wstring& display) override;
     void OnOutputError(char level, const std::wstring& match, const std::wstring& display) override;
     bool IsQueueable() override { return false; }
+    void BeforeRun(bool* done) override;
 
     std::vector<intptr_t> m_ItemRefs; // caller data: the items of the files synced
     std::list<std::wstring> m_UpdatedFiles;

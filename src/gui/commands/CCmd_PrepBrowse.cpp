@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cwctype>
 
+#include "CGuiClient.h"
 #include "CQxAppState.h"
+#include "Client.h"
 #include "Error.h"
 #include "QxAppServices.h"
 #include "QxMessages.h"
@@ -66,7 +68,35 @@ CCmd_PrepBrowse::CCmd_PrepBrowse(CGuiClient* shared) : CQxCommand(shared)
     m_ReplyMsg = WM_PREPBROWSE_DONE;
 }
 
-CCmd_PrepBrowse::~CCmd_PrepBrowse() = default;
+CCmd_PrepBrowse::~CCmd_PrepBrowse()
+{
+    RestoreWorkspaceRoot();
+}
+
+void CCmd_PrepBrowse::BeforeRun(bool*)
+{
+    if (CopyWrittenHere() || m_TempFilePath.empty())
+        return;
+    Client* client = m_pClient->GetClientObject();
+    const StrPtr& root = client->GetWorkspaceRoot();
+    m_SavedRoot.assign(root.Text(), size_t(root.Length()));
+    m_RootChanged = true;
+    std::wstring folder = m_TempFilePath.substr(0, m_TempFilePath.rfind(L'/'));
+    client->SetWorkspaceRoot(ToServerCharSet(folder).Ptr());
+}
+
+void CCmd_PrepBrowse::AfterRun()
+{
+    RestoreWorkspaceRoot();
+}
+
+void CCmd_PrepBrowse::RestoreWorkspaceRoot()
+{
+    if (!m_RootChanged || !m_pClient)
+        return;
+    m_RootChanged = false;
+    m_pClient->GetClientObject()->SetWorkspaceRoot(StrPtr(m_SavedRoot.c_str(), int(m_SavedRoot.size())));
+}
 
 FileSysType CCmd_PrepBrowse::CopyKind(const std::wstring& type, bool raw)
 {

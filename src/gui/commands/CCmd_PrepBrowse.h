@@ -53,6 +53,9 @@ public:
     void OnOutputText(const std::wstring& text, int length) override;
     bool HandleSpecificError(const std::wstring& match, const std::wstring& display) override;
     bool IsQueueable() override { return false; }
+    // The connection may write only the copy's folder while it runs.
+    void BeforeRun(bool* done) override;
+    void AfterRun() override;
 
     int m_ViewerCode = 10;    // for the reply handler
     std::wstring m_ExtraText; // for the reply handler
@@ -61,6 +64,7 @@ private:
     // False, shown at level 3, with the text and the path.
     bool Fail(const std::wstring& text, const std::wstring& path);
     bool CopyWrittenHere() const;
+    void RestoreWorkspaceRoot();
 
     static std::atomic<int> s_NameCounter;
 
@@ -71,4 +75,6 @@ private:
     bool m_Annotate = false;
     bool m_Header = false;
     bool m_NotFound = false;
+    bool m_RootChanged = false;
+    std::string m_SavedRoot;
 };
