@@ -119,7 +119,8 @@ TEST_F(SyncCommand, WarningSummary)
 TEST_F(SyncCommand, RefusedFileIsKnownByItsMessageId)
 {
     CCmd_Get get;
-    get.m_UpdatedFiles = {L"//depot/old#1 - updating /ws/old", L"//depot/new#1 - updating /ws/new"};
+    // Newest first: the file just announced is at the head.
+    get.m_UpdatedFiles = {L"//depot/new#1 - updating /ws/new", L"//depot/old#1 - updating /ws/old"};
     Error e;
     e.AddId(MsgClient::ClobberFile) << "/ws/new";
     get.SetCurrentError(&e);
