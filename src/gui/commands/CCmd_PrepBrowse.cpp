@@ -75,8 +75,7 @@ CCmd_PrepBrowse::~CCmd_PrepBrowse()
 
 void CCmd_PrepBrowse::BeforeRun(bool*)
 {
-    if (CopyWrittenHere() || m_TempFilePath.empty())
-        return;
+    if (CopyWrittenHere() || m_TempFilePath.empty()) return;
     Client* client = m_pClient->GetClientObject();
     const StrPtr& root = client->GetWorkspaceRoot();
     m_SavedRoot.assign(root.Text(), size_t(root.Length()));
@@ -92,10 +91,10 @@ void CCmd_PrepBrowse::AfterRun()
 
 void CCmd_PrepBrowse::RestoreWorkspaceRoot()
 {
-    if (!m_RootChanged || !m_pClient)
-        return;
+    if (!m_RootChanged || !m_pClient) return;
     m_RootChanged = false;
-    m_pClient->GetClientObject()->SetWorkspaceRoot(StrPtr(m_SavedRoot.c_str(), int(m_SavedRoot.size())));
+    m_pClient->GetClientObject()->SetWorkspaceRoot(
+        StrPtr(m_SavedRoot.c_str(), int(m_SavedRoot.size())));
 }
 
 FileSysType CCmd_PrepBrowse::CopyKind(const std::wstring& type, bool raw)

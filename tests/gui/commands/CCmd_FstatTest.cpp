@@ -64,10 +64,37 @@ TEST_F(FstatCommand, ArgumentsByServerLevel)
         bool ignoresPermission;
     } rows[] = {
         {40, false, false, false, 0, -1, 0, true, {L"fstat", L"-Ol", L"-Oh", L"-C", L"//x"}, false},
-        {40, true, true, true, 12, 0, 5, true,
-            {L"fstat", L"-Ol", L"-Oh", L"-Ro", L"-e", L"default", L"-s", L"-c", L"12", L"-m", L"5", L"//x"}, false},
-        {40, false, true, true, 0, 7, -1, true, {L"fstat", L"-Ol", L"-Oh", L"-Ro", L"-e", L"7", L"//x"}, true},
-        {40, false, true, false, 0, -1, 1, true, {L"fstat", L"-Ol", L"-Oh", L"-m", L"1", L"//x"}, true},
+        {40,
+         true,
+         true,
+         true,
+         12,
+         0,
+         5,
+         true,
+         {L"fstat", L"-Ol", L"-Oh", L"-Ro", L"-e", L"default", L"-s", L"-c", L"12", L"-m", L"5",
+          L"//x"},
+         false},
+        {40,
+         false,
+         true,
+         true,
+         0,
+         7,
+         -1,
+         true,
+         {L"fstat", L"-Ol", L"-Oh", L"-Ro", L"-e", L"7", L"//x"},
+         true},
+        {40,
+         false,
+         true,
+         false,
+         0,
+         -1,
+         1,
+         true,
+         {L"fstat", L"-Ol", L"-Oh", L"-m", L"1", L"//x"},
+         true},
         {20, false, true, false, 0, -1, 5, true, {L"fstat", L"-Ol", L"-Oh", L"//x"}, false},
         {3, false, false, false, 0, -1, 0, true, {L"fstat", L"//x"}, false},
         {18, false, false, true, 0, -1, 0, false, {}, false},
@@ -79,11 +106,10 @@ TEST_F(FstatCommand, ArgumentsByServerLevel)
         CCmd_Fstat fstat;
         fstat.Init(0, false);
         std::vector<std::wstring> files = {L"//x"};
-        EXPECT_EQ(fstat.Run(row.summary, &files, row.allFiles, row.change, row.openedOnly, row.openedIn,
-                      row.maximum),
-            row.runs);
-        if (!row.runs)
-            continue;
+        EXPECT_EQ(fstat.Run(row.summary, &files, row.allFiles, row.change, row.openedOnly,
+                            row.openedIn, row.maximum),
+                  row.runs);
+        if (!row.runs) continue;
         std::vector<std::wstring> args = fstat.GetArgs();
         EXPECT_EQ(args, row.args);
         EXPECT_TRUE(fstat.GetError());
@@ -141,7 +167,8 @@ TEST_F(FstatCommand, SynchronousRunKeepsItsRecordsAndDropsAddsWithoutHead)
         if (include)
         {
             auto added = std::find_if(records.begin(), records.end(),
-                [](const auto& r) { return r->m_DepotPath == L"//depot/big/new.txt"; });
+                                      [](const auto& r)
+                                      { return r->m_DepotPath == L"//depot/big/new.txt"; });
             ASSERT_NE(added, records.end());
             EXPECT_EQ((*added)->m_HaveRev, 1);
         }

@@ -36,7 +36,8 @@ TEST_F(SyncCommand, FortyFiveFilesGoInThreeCallsAndTheirWarningsAddUp)
                    "bulk": [{"prefix": "//depot/big/f", "count": 45, "suffix": ".txt"}]})");
     std::vector<std::wstring> files;
     for (int i = 0; i < 45; ++i)
-        files.push_back(i == 3 || i == 24 || i == 44 ? L"//depot/none/x" + std::to_wstring(i) : BigFile(i));
+        files.push_back(i == 3 || i == 24 || i == 44 ? L"//depot/none/x" + std::to_wstring(i)
+                                                     : BigFile(i));
     std::vector<std::wstring> sent = files;
     int marker = 0;
     auto* get = new CCmd_Get;
@@ -67,7 +68,8 @@ TEST_F(SyncCommand, FortyFiveFilesGoInThreeCallsAndTheirWarningsAddUp)
     EXPECT_EQ(done->m_LineCount, 45);
     // Newest first.
     EXPECT_EQ(done->m_UpdatedFiles.front().find(L"//depot/big/f00043.txt#1 - added as "), 0u);
-    EXPECT_TRUE(window.HasStatus(kStatusInfo, host.strings[2010] + L"//depot/big/f00000.txt#1 - added as"));
+    EXPECT_TRUE(
+        window.HasStatus(kStatusInfo, host.strings[2010] + L"//depot/big/f00000.txt#1 - added as"));
     EXPECT_TRUE(files.empty());
 }
 
@@ -103,15 +105,19 @@ TEST_F(SyncCommand, WarningSummary)
     EXPECT_EQ(get.ReportWarnings(), 0);
     bus.DispatchPending();
     ASSERT_EQ(window.status.size(), 1u);
-    EXPECT_EQ(window.status[0], std::make_pair(int(kStatusCompleted), std::wstring(L"Sync completed with no warnings or errors")));
+    EXPECT_EQ(window.status[0],
+              std::make_pair(int(kStatusCompleted),
+                             std::wstring(L"Sync completed with no warnings or errors")));
 
     window.status.clear();
     get.m_Warnings = {L"one", L"two", L"three"};
     EXPECT_EQ(get.ReportWarnings(), 3);
     bus.DispatchPending();
     std::vector<std::pair<int, std::wstring>> want = {{5, L"SYNC OPERATION WARNING SUMMARY:"},
-        {kStatusWarning, L"one"}, {kStatusWarning, L"two"}, {kStatusWarning, L"three"},
-        {5, L"Total of 3 warnings reported"}};
+                                                      {kStatusWarning, L"one"},
+                                                      {kStatusWarning, L"two"},
+                                                      {kStatusWarning, L"three"},
+                                                      {5, L"Total of 3 warnings reported"}};
     EXPECT_EQ(window.status, want);
 }
 

@@ -12,14 +12,14 @@ TEST_F(CommandFixture, RevisionLines)
         int rev, change;
         std::wstring action, date, user, description;
     } rows[] = {
-        {L"... #3 change 12 edit on 2024/01/02 10:11:12 by bob@ws (text) 'Fix it.'", L"", true, 3, 12, L"edit",
-            L"2024/01/02 10:11:12", L"bob@ws", L"(text) 'Fix it.'"},
-        {L"... #1 change 4 add on 2024/01/01 by ann@w1", L"", true, 1, 4, L"add", L"2024/01/01", L"ann@w1",
-            host.strings[1724]},
-        {L"... #2 change 9 edit on 2024/01/01 by ann@w1 (text) 'x'", L"copy from //depot/b#1", true, 2, 9,
-            L"edit; copy from //depot/b#1", L"2024/01/01", L"ann@w1", L"(text) 'x'"},
-        {L"... #2 change 9 integrate on 2024/01/01 by ann@w1 (text) 'x'", L"merge from //depot/b#2", true, 2, 9,
-            L"integrate: merge from //depot/b#2", L"2024/01/01", L"ann@w1", L"(text) 'x'"},
+        {L"... #3 change 12 edit on 2024/01/02 10:11:12 by bob@ws (text) 'Fix it.'", L"", true, 3,
+         12, L"edit", L"2024/01/02 10:11:12", L"bob@ws", L"(text) 'Fix it.'"},
+        {L"... #1 change 4 add on 2024/01/01 by ann@w1", L"", true, 1, 4, L"add", L"2024/01/01",
+         L"ann@w1", host.strings[1724]},
+        {L"... #2 change 9 edit on 2024/01/01 by ann@w1 (text) 'x'", L"copy from //depot/b#1", true,
+         2, 9, L"edit; copy from //depot/b#1", L"2024/01/01", L"ann@w1", L"(text) 'x'"},
+        {L"... #2 change 9 integrate on 2024/01/01 by ann@w1 (text) 'x'", L"merge from //depot/b#2",
+         true, 2, 9, L"integrate: merge from //depot/b#2", L"2024/01/01", L"ann@w1", L"(text) 'x'"},
         {L"... #2 chg 9 edit on 2024/01/01 by ann@w1", L"", false, 0, 0, L"", L"", L"", L""},
         {L"... change 9 #2 edit on 2024/01/01 by ann@w1", L"", false, 0, 0, L"", L"", L"", L""},
         {L"... #2 change 9 edit on never", L"", false, 0, 0, L"", L"", L"", L""},
@@ -30,8 +30,7 @@ TEST_F(CommandFixture, RevisionLines)
         SCOPED_TRACE(Utf8FromWide(row.line));
         CRevision r;
         EXPECT_EQ(r.SetFromLine(L"//depot/a.txt", 2, row.line, row.integration), row.accepted);
-        if (!row.accepted)
-            continue;
+        if (!row.accepted) continue;
         EXPECT_EQ(r.m_Revision, row.rev);
         EXPECT_EQ(r.m_Change, row.change);
         EXPECT_EQ(r.m_Action, row.action);
@@ -50,8 +49,10 @@ TEST(History, WalksOldestToNewestAndBack)
     // The filelog prints the newest first.
     for (int rev = 3; rev >= 1; --rev)
         EXPECT_TRUE(history.AddRevision(L"//depot/a.txt", 0,
-            L"... #" + std::to_wstring(rev) + L" change " + std::to_wstring(rev * 10) + L" edit on 2024/01/02 by b@w",
-            L""));
+                                        L"... #" + std::to_wstring(rev) + L" change " +
+                                            std::to_wstring(rev * 10) +
+                                            L" edit on 2024/01/02 by b@w",
+                                        L""));
     EXPECT_FALSE(history.AddRevision(L"//depot/other", 0, L"... #9 no change word", L""));
     EXPECT_EQ(history.GetRevisionCount(), 3);
     EXPECT_EQ(history.GetFileName(), L"//depot/a.txt");

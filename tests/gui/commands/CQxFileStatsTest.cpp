@@ -41,77 +41,110 @@ TEST_F(FileStats, TaggedRecords)
     } rows[] = {
         {"no depot file", {{"clientFile", "/ws/a"}}, false, nullptr},
         {"add without revisions has have revision 1",
-            {{"depotFile", "//depot/new.c"}, {"clientFile", "/ws/new.c"}, {"action", "add"}, {"type", "text"},
-                {"change", "default"}, {"actionOwner", "bob"}},
-            true,
-            [](const CQxFileStats& s) {
-                EXPECT_EQ(s.m_HaveRev, 1);
-                EXPECT_EQ(s.m_HeadRev, 0);
-                EXPECT_EQ(s.m_MyOpenAction, CQxFileStats::kActionAdd);
-                EXPECT_EQ(s.m_OpenChangeNum, 0);
-                EXPECT_EQ(s.m_HeadType, L"unknown");
-                EXPECT_EQ(s.m_Type, L"text");
-                EXPECT_EQ(s.m_ClientPath, L"/ws/new.c");
-                EXPECT_FALSE(s.m_OtherUserInMyClient);
-                EXPECT_EQ(s.m_OtherUsers, L"");
-            }},
-        {"branch without revisions too", {{"depotFile", "//depot/b"}, {"action", "branch"}}, true,
-            [](const CQxFileStats& s) { EXPECT_EQ(s.m_HaveRev, 1); }},
+         {{"depotFile", "//depot/new.c"},
+          {"clientFile", "/ws/new.c"},
+          {"action", "add"},
+          {"type", "text"},
+          {"change", "default"},
+          {"actionOwner", "bob"}},
+         true,
+         [](const CQxFileStats& s)
+         {
+             EXPECT_EQ(s.m_HaveRev, 1);
+             EXPECT_EQ(s.m_HeadRev, 0);
+             EXPECT_EQ(s.m_MyOpenAction, CQxFileStats::kActionAdd);
+             EXPECT_EQ(s.m_OpenChangeNum, 0);
+             EXPECT_EQ(s.m_HeadType, L"unknown");
+             EXPECT_EQ(s.m_Type, L"text");
+             EXPECT_EQ(s.m_ClientPath, L"/ws/new.c");
+             EXPECT_FALSE(s.m_OtherUserInMyClient);
+             EXPECT_EQ(s.m_OtherUsers, L"");
+         }},
+        {"branch without revisions too",
+         {{"depotFile", "//depot/b"}, {"action", "branch"}},
+         true,
+         [](const CQxFileStats& s) { EXPECT_EQ(s.m_HaveRev, 1); }},
         {"two other openers, delete then edit",
-            {{"depotFile", "//depot/a.txt"}, {"headRev", "3"}, {"haveRev", "2"}, {"otherOpen0", "ann@w1"},
-                {"otherAction0", "delete"}, {"otherOpen1", "cy@w2"}, {"otherAction1", "edit"}, {"otherOpen", "2"},
-                {"otherLock", ""}},
-            true,
-            [](const CQxFileStats& s) {
-                EXPECT_EQ(s.m_OtherOpenAction, CQxFileStats::kActionDelete);
-                EXPECT_EQ(s.m_OtherUsers, L"ann@w1/cy@w2");
-                EXPECT_EQ(s.m_OtherOpens, 2);
-                EXPECT_TRUE(s.m_OtherLock);
-                EXPECT_FALSE(s.m_MyLock);
-                EXPECT_EQ(s.m_HaveRev, 2);
-                EXPECT_EQ(s.m_ClientPath, L"");
-            }},
+         {{"depotFile", "//depot/a.txt"},
+          {"headRev", "3"},
+          {"haveRev", "2"},
+          {"otherOpen0", "ann@w1"},
+          {"otherAction0", "delete"},
+          {"otherOpen1", "cy@w2"},
+          {"otherAction1", "edit"},
+          {"otherOpen", "2"},
+          {"otherLock", ""}},
+         true,
+         [](const CQxFileStats& s)
+         {
+             EXPECT_EQ(s.m_OtherOpenAction, CQxFileStats::kActionDelete);
+             EXPECT_EQ(s.m_OtherUsers, L"ann@w1/cy@w2");
+             EXPECT_EQ(s.m_OtherOpens, 2);
+             EXPECT_TRUE(s.m_OtherLock);
+             EXPECT_FALSE(s.m_MyLock);
+             EXPECT_EQ(s.m_HaveRev, 2);
+             EXPECT_EQ(s.m_ClientPath, L"");
+         }},
         {"the last other opener's action counts",
-            {{"depotFile", "//depot/a.txt"}, {"otherOpen0", "ann@w1"}, {"otherAction0", "edit"},
-                {"otherOpen1", "cy@w2"}, {"otherAction1", "integrate"}},
-            true, [](const CQxFileStats& s) { EXPECT_EQ(s.m_OtherOpenAction, CQxFileStats::kActionIntegrate); }},
+         {{"depotFile", "//depot/a.txt"},
+          {"otherOpen0", "ann@w1"},
+          {"otherAction0", "edit"},
+          {"otherOpen1", "cy@w2"},
+          {"otherAction1", "integrate"}},
+         true,
+         [](const CQxFileStats& s)
+         { EXPECT_EQ(s.m_OtherOpenAction, CQxFileStats::kActionIntegrate); }},
         {"every number, lock, resolve and digest",
-            {{"depotFile", "//depot/x.bin"}, {"headRev", "7"}, {"haveRev", "7"}, {"change", "1234"},
-                {"headChange", "99"}, {"headTime", "1700000000"}, {"headAction", "edit"}, {"headType", "binary+l"},
-                {"action", "edit"}, {"ourLock", ""}, {"unresolved", ""}, {"digest", "ABCD"}, {"fileSize", "4096"}},
-            true,
-            [](const CQxFileStats& s) {
-                EXPECT_EQ(s.m_OpenChangeNum, 1234);
-                EXPECT_EQ(s.m_HeadChange, 99);
-                EXPECT_EQ(s.m_HeadTime, 1700000000);
-                EXPECT_EQ(s.m_HeadAction, CQxFileStats::kActionEdit);
-                EXPECT_TRUE(s.m_MyLock);
-                EXPECT_TRUE(s.m_Unresolved);
-                EXPECT_EQ(s.m_Digest, L"ABCD");
-                EXPECT_EQ(s.m_FileSize, 4096);
-                EXPECT_TRUE(s.IsOpenedExclusiveByMe());
-            }},
+         {{"depotFile", "//depot/x.bin"},
+          {"headRev", "7"},
+          {"haveRev", "7"},
+          {"change", "1234"},
+          {"headChange", "99"},
+          {"headTime", "1700000000"},
+          {"headAction", "edit"},
+          {"headType", "binary+l"},
+          {"action", "edit"},
+          {"ourLock", ""},
+          {"unresolved", ""},
+          {"digest", "ABCD"},
+          {"fileSize", "4096"}},
+         true,
+         [](const CQxFileStats& s)
+         {
+             EXPECT_EQ(s.m_OpenChangeNum, 1234);
+             EXPECT_EQ(s.m_HeadChange, 99);
+             EXPECT_EQ(s.m_HeadTime, 1700000000);
+             EXPECT_EQ(s.m_HeadAction, CQxFileStats::kActionEdit);
+             EXPECT_TRUE(s.m_MyLock);
+             EXPECT_TRUE(s.m_Unresolved);
+             EXPECT_EQ(s.m_Digest, L"ABCD");
+             EXPECT_EQ(s.m_FileSize, 4096);
+             EXPECT_TRUE(s.IsOpenedExclusiveByMe());
+         }},
         {"an action word that names none changes nothing",
-            {{"depotFile", "//depot/y"}, {"action", "Edit"}, {"headAction", "move/add"}}, true,
-            [](const CQxFileStats& s) {
-                EXPECT_EQ(s.m_MyOpenAction, 0);
-                EXPECT_EQ(s.m_HeadAction, 0);
-            }},
+         {{"depotFile", "//depot/y"}, {"action", "Edit"}, {"headAction", "move/add"}},
+         true,
+         [](const CQxFileStats& s)
+         {
+             EXPECT_EQ(s.m_MyOpenAction, 0);
+             EXPECT_EQ(s.m_HeadAction, 0);
+         }},
         {"opened here by another user",
-            {{"depotFile", "//depot/z"}, {"action", "edit"}, {"actionOwner", "carol"}}, true,
-            [](const CQxFileStats& s) {
-                EXPECT_TRUE(s.m_OtherUserInMyClient);
-                EXPECT_EQ(s.m_OtherUsers, L"carol@ws");
-                EXPECT_EQ(s.m_ActionOwner, L"carol");
-            }},
+         {{"depotFile", "//depot/z"}, {"action", "edit"}, {"actionOwner", "carol"}},
+         true,
+         [](const CQxFileStats& s)
+         {
+             EXPECT_TRUE(s.m_OtherUserInMyClient);
+             EXPECT_EQ(s.m_OtherUsers, L"carol@ws");
+             EXPECT_EQ(s.m_ActionOwner, L"carol");
+         }},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
         CQxFileStats stats;
         EXPECT_EQ(FromVars(stats, row.vars), row.accepted);
-        if (row.check)
-            row.check(stats);
+        if (row.check) row.check(stats);
     }
 }
 
@@ -127,47 +160,50 @@ TEST_F(FileStats, OpenedLines)
         {L"//depot/a.txt - edit default change (text)", false, nullptr},
         {L"//depot/a.txt#3 edit default change (text)", false, nullptr},
         {L"//depot/a.txt#3 - edit change 1234 (text) by ann@other *locked*", true,
-            [](const CQxFileStats& s) {
-                EXPECT_EQ(s.m_DepotPath, L"//depot/a.txt");
-                EXPECT_EQ(s.m_OtherOpens, 1);
-                EXPECT_EQ(s.m_OtherOpenAction, CQxFileStats::kActionEdit);
-                EXPECT_TRUE(s.m_OtherLock);
-                EXPECT_FALSE(s.m_OtherUserInMyClient);
-                EXPECT_EQ(s.m_OpenChangeNum, 1234);
-                EXPECT_EQ(s.m_HaveRev, 3);
-                EXPECT_EQ(s.m_OtherUsers, L"ann@other");
-                EXPECT_EQ(s.m_MyOpenAction, 0);
-                EXPECT_EQ(s.m_Type, L"text");
-                EXPECT_EQ(s.m_HeadType, L"text");
-            }},
+         [](const CQxFileStats& s)
+         {
+             EXPECT_EQ(s.m_DepotPath, L"//depot/a.txt");
+             EXPECT_EQ(s.m_OtherOpens, 1);
+             EXPECT_EQ(s.m_OtherOpenAction, CQxFileStats::kActionEdit);
+             EXPECT_TRUE(s.m_OtherLock);
+             EXPECT_FALSE(s.m_OtherUserInMyClient);
+             EXPECT_EQ(s.m_OpenChangeNum, 1234);
+             EXPECT_EQ(s.m_HaveRev, 3);
+             EXPECT_EQ(s.m_OtherUsers, L"ann@other");
+             EXPECT_EQ(s.m_MyOpenAction, 0);
+             EXPECT_EQ(s.m_Type, L"text");
+             EXPECT_EQ(s.m_HeadType, L"text");
+         }},
         {L"//depot/b.c#1 - add default change (text+x) by carol@ws", true,
-            [](const CQxFileStats& s) {
-                EXPECT_TRUE(s.m_OtherUserInMyClient);
-                EXPECT_EQ(s.m_OtherOpenAction, CQxFileStats::kActionAdd);
-                EXPECT_FALSE(s.m_OtherLock);
-            }},
+         [](const CQxFileStats& s)
+         {
+             EXPECT_TRUE(s.m_OtherUserInMyClient);
+             EXPECT_EQ(s.m_OtherOpenAction, CQxFileStats::kActionAdd);
+             EXPECT_FALSE(s.m_OtherLock);
+         }},
         {L"//depot/c#2 - delete change 7 (binary) by bob@ws *locked*", true,
-            [](const CQxFileStats& s) {
-                EXPECT_EQ(s.m_OtherOpens, 0);
-                EXPECT_EQ(s.m_OtherUsers, L"");
-                EXPECT_EQ(s.m_MyOpenAction, CQxFileStats::kActionDelete);
-                EXPECT_TRUE(s.m_MyLock);
-                EXPECT_EQ(s.m_OpenChangeNum, 7);
-            }},
+         [](const CQxFileStats& s)
+         {
+             EXPECT_EQ(s.m_OtherOpens, 0);
+             EXPECT_EQ(s.m_OtherUsers, L"");
+             EXPECT_EQ(s.m_MyOpenAction, CQxFileStats::kActionDelete);
+             EXPECT_TRUE(s.m_MyLock);
+             EXPECT_EQ(s.m_OpenChangeNum, 7);
+         }},
         {L"//depot/d#4 - frobnicate default change (ktext)", true,
-            [](const CQxFileStats& s) {
-                EXPECT_EQ(s.m_MyOpenAction, CQxFileStats::kActionUnknown);
-                EXPECT_EQ(s.m_HaveRev, 4);
-                EXPECT_FALSE(s.m_MyLock);
-            }},
+         [](const CQxFileStats& s)
+         {
+             EXPECT_EQ(s.m_MyOpenAction, CQxFileStats::kActionUnknown);
+             EXPECT_EQ(s.m_HaveRev, 4);
+             EXPECT_FALSE(s.m_MyLock);
+         }},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(Utf8FromWide(row.line));
         CQxFileStats stats;
         EXPECT_EQ(stats.SetFromOpened(row.line), row.accepted);
-        if (row.check)
-            row.check(stats);
+        if (row.check) row.check(stats);
     }
 }
 

@@ -3,6 +3,8 @@
 // each server call the client made.
 #pragma once
 
+#include <cstdio>
+
 #include "CommandFixture.h"
 
 class DepotFixture : public CommandFixture
@@ -11,7 +13,8 @@ protected:
     // The depot's workspace "ws" of user "bob" has its root in the test
     // folder ("<dir>/ws"); "%ROOT%" in the text stands for it. The server
     // ends after that many connections.
-    void StartDepot(std::string depot, int connections = 1, const std::vector<std::string>& more = {})
+    void StartDepot(std::string depot, int connections = 1,
+                    const std::vector<std::string>& more = {})
     {
         root = dir + "/ws";
         for (size_t at; (at = depot.find("%ROOT%")) != std::string::npos;)
@@ -19,6 +22,9 @@ protected:
         std::ofstream(dir + "/depot.json")
             << "{\"connections\": " << connections << ", \"depot\": " << depot << "}";
         app.m_ServerState.m_ServerLevel = 40; // as the server will announce
+        // A server started before in this test left its port and record.
+        std::remove((dir + "/port").c_str());
+        std::remove((dir + "/record").c_str());
         StartServer(dir + "/depot.json", more);
     }
 

@@ -26,8 +26,8 @@ protected:
     }
 };
 
-const std::vector<int> kJobCodes = {CQxJob::kCodeName, CQxJob::kCodeStatus, CQxJob::kCodeUser, CQxJob::kCodeDate,
-    CQxJob::kCodeDescription};
+const std::vector<int> kJobCodes = {CQxJob::kCodeName, CQxJob::kCodeStatus, CQxJob::kCodeUser,
+                                    CQxJob::kCodeDate, CQxJob::kCodeDescription};
 } // namespace
 
 TEST(WordTokenizer, Tokens)
@@ -75,8 +75,8 @@ TEST_F(ServerRecords, BranchLabelAndClientLines)
         bool accepted;
         std::wstring root, description;
     } rows[] = {
-        {L"Client ws 2024/01/02 root /home/bob/my work/ws 'Bob''s workspace. '", true, L"/home/bob/my work/ws",
-            L"Bob''s workspace."},
+        {L"Client ws 2024/01/02 root /home/bob/my work/ws 'Bob''s workspace. '", true,
+         L"/home/bob/my work/ws", L"Bob''s workspace."},
         {L"Client ws 2024/01/02 root /home/bob/two  blanks", true, L"/home/bob/two blanks", L""},
         {L"Client ws 2024/01/02 at /home/bob 'x '", false, L"", L""},
         {L"Client ws soon root /home/bob 'x '", false, L"", L""},
@@ -124,7 +124,8 @@ TEST_F(ServerRecords, TaggedRecordsAndValues)
     jobRecord.Put("Job", "job1");
     jobRecord.Put("Status", "open");
     CQxJob job;
-    EXPECT_TRUE(job.SetFromTagged(&jobRecord, {L"Job", L"Status", L"User", L""}, {101, 102, 103, 105}));
+    EXPECT_TRUE(
+        job.SetFromTagged(&jobRecord, {L"Job", L"Status", L"User", L""}, {101, 102, 103, 105}));
     EXPECT_EQ(job.m_Values, (std::vector<std::wstring>{L"job1", L"open", L"", L""}));
     EXPECT_EQ(job.m_StatusIndex, 1);
     EXPECT_EQ(job.m_DateIndex, -1);
@@ -140,7 +141,8 @@ TEST_F(ServerRecords, TaggedRecordsAndValues)
 TEST_F(ServerRecords, ChangeLinesAndTheirPaneText)
 {
     CQxChange own;
-    ASSERT_TRUE(own.SetFromLine(L"Change 12 on 2024/01/02 10:11:12 by bob@ws *pending* 'Fix the\nparser. '"));
+    ASSERT_TRUE(own.SetFromLine(
+        L"Change 12 on 2024/01/02 10:11:12 by bob@ws *pending* 'Fix the\nparser. '"));
     EXPECT_EQ(own.m_ChangeNumber, 12);
     EXPECT_EQ(own.m_Date, L"2024/01/02 10:11:12");
     EXPECT_TRUE(own.m_Pending);
@@ -150,15 +152,18 @@ TEST_F(ServerRecords, ChangeLinesAndTheirPaneText)
     EXPECT_EQ(own.GetFormattedChange(true, false), L"Change 12 - Fix the\r\nparser. ");
 
     CQxChange other;
-    ASSERT_TRUE(other.SetFromLine(L"Change 7 on 2024/01/02 by ann@elsewhere 'A description that is longer than "
-                                  L"thirty-one characters'"));
+    ASSERT_TRUE(other.SetFromLine(
+        L"Change 7 on 2024/01/02 by ann@elsewhere 'A description that is longer than "
+        L"thirty-one characters'"));
     EXPECT_EQ(other.m_Date, L"2024/01/02");
     EXPECT_FALSE(other.m_Pending);
     EXPECT_FALSE(other.m_Mine);
     EXPECT_EQ(other.GetFormattedChange(false, false), L"Change 7 - ann@elsewhere");
     EXPECT_EQ(other.GetFormattedChange(false, true), L"ann@elsewhere - Change 7");
-    EXPECT_EQ(other.GetFormattedChange(true, false), L"Change 7 by ann@elsewhere - A description that is longer th...");
-    EXPECT_EQ(other.GetFormattedChange(true, true), L"ann@elsewhere - Change 7 - A description that is longer th...");
+    EXPECT_EQ(other.GetFormattedChange(true, false),
+              L"Change 7 by ann@elsewhere - A description that is longer th...");
+    EXPECT_EQ(other.GetFormattedChange(true, true),
+              L"ann@elsewhere - Change 7 - A description that is longer th...");
 
     // A wider pane on a newer server: line ends flattened.
     app.m_ServerState.m_ServerLevel = 40;
@@ -169,9 +174,10 @@ TEST_F(ServerRecords, ChangeLinesAndTheirPaneText)
 TEST_F(ServerRecords, JobLines)
 {
     CQxJob job;
-    ASSERT_TRUE(job.SetFromLine(L"job7 on 2024/01/02 by ann *suspended* 'Make it faster.'", kJobCodes));
-    EXPECT_EQ(job.m_Values,
-        (std::vector<std::wstring>{L"job7", L"suspended", L"ann", L"2024/01/02", L"Make it faster."}));
+    ASSERT_TRUE(
+        job.SetFromLine(L"job7 on 2024/01/02 by ann *suspended* 'Make it faster.'", kJobCodes));
+    EXPECT_EQ(job.m_Values, (std::vector<std::wstring>{L"job7", L"suspended", L"ann", L"2024/01/02",
+                                                       L"Make it faster."}));
     EXPECT_EQ(job.GetFieldByCode(CQxJob::kCodeUser), L"ann");
     EXPECT_EQ(job.GetFieldText(-1), L"???");
     EXPECT_EQ(job.GetFieldText(5), L"???");
@@ -195,7 +201,7 @@ TEST_F(ServerRecords, JobLines)
     CQxJob converted;
     converted.Copy(job);
     converted.ConvertToNewSpec(kJobCodes, {L"Job", L"Extra", L"Status"},
-        {L"Job", L"Status", L"User", L"Date", L"Description"});
+                               {L"Job", L"Status", L"User", L"Date", L"Description"});
     EXPECT_EQ(converted.m_Values, (std::vector<std::wstring>{L"job7", L"", L"closed"}));
     EXPECT_EQ(converted.m_Codes, (std::vector<int>{101, 0, 102}));
     EXPECT_EQ(converted.m_StatusIndex, 2);
@@ -210,8 +216,8 @@ TEST_F(ServerRecords, UserAndFixLines)
         bool accepted;
         std::wstring email, fullName, date;
     } rows[] = {
-        {L"ann <ann@example.com> (Ann Q. Example) accessed 2024/01/02", true, L"ann@example.com", L"Ann Q. Example",
-            L"2024/01/02"},
+        {L"ann <ann@example.com> (Ann Q. Example) accessed 2024/01/02", true, L"ann@example.com",
+         L"Ann Q. Example", L"2024/01/02"},
         {L"bob <bob@x> (Bob) accessed 2024/01/03", true, L"bob@x", L"Bob", L"2024/01/03"},
         {L"bob <bob@x> (Bob)", false, L"", L"", L""},
         {L"<bob@x> (Bob) accessed 2024/01/03", false, L"", L"", L""},
@@ -234,7 +240,8 @@ TEST_F(ServerRecords, UserAndFixLines)
     EXPECT_EQ(fix.m_ChangeNumber, 12);
     EXPECT_EQ(fix.m_Date, L"2024/01/02");
     EXPECT_EQ(fix.m_User, L"bob@ws");
-    EXPECT_FALSE(CQxFix().SetFromFixesLine(L"job7 fixed by change 12 on someday by bob@ws (closed)"));
+    EXPECT_FALSE(
+        CQxFix().SetFromFixesLine(L"job7 fixed by change 12 on someday by bob@ws (closed)"));
     CQxFix added, deleted;
     ASSERT_TRUE(added.SetFromAddedFix(L"job7 fixed by change 13."));
     EXPECT_EQ(added.m_ChangeNumber, 13);
