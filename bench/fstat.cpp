@@ -42,9 +42,11 @@ struct Stream
         for (size_t i = 0; i < count; ++i)
         {
             auto r = std::make_unique<StrBufDict>();
-            std::string dir = "/src/module" + std::to_string(i % 97) + "/part" + std::to_string(i % 13);
+            std::string dir =
+                "/src/module" + std::to_string(i % 97) + "/part" + std::to_string(i % 13);
             std::string file = "/file" + std::to_string(i) + (i % 3 ? ".cpp" : ".h");
-            auto put = [&](const char* name, const std::string& value) {
+            auto put = [&](const char* name, const std::string& value)
+            {
                 r->Put(name, value.c_str());
                 bytes += std::strlen(name) + value.size();
             };
@@ -105,8 +107,7 @@ void Quorl(benchmark::State& state)
         for (auto& record : s.records)
         {
             auto stats = std::make_unique<CQxFileStats>();
-            if (stats->SetFromFstat(record.get()))
-                list.push_back(std::move(stats));
+            if (stats->SetFromFstat(record.get())) list.push_back(std::move(stats));
         }
         benchmark::DoNotOptimize(list.data());
     }
@@ -126,7 +127,7 @@ void Std(benchmark::State& state)
             StrPtr name, value;
             for (int i = 0; record->EntryAt(i, name, value); ++i)
                 map.emplace(std::string(name.Text(), size_t(name.Length())),
-                    std::string(value.Text(), size_t(value.Length())));
+                            std::string(value.Text(), size_t(value.Length())));
             list.push_back(std::move(map));
         }
         benchmark::DoNotOptimize(list.data());
