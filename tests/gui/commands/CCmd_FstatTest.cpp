@@ -30,12 +30,6 @@ struct BatchCollector : guiplatform::ReplyTarget
     std::unique_ptr<CCmd_Fstat> reply;
 };
 
-struct DeleteNotice
-{
-    explicit DeleteNotice(std::atomic<bool>* gone) : gone(gone) {}
-    ~DeleteNotice() { *gone = true; }
-    std::atomic<bool>* gone;
-};
 struct WatchedFstat : DeleteNotice, CCmd_Fstat
 {
     explicit WatchedFstat(std::atomic<bool>* gone) : DeleteNotice(gone) {}

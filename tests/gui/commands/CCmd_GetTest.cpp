@@ -17,14 +17,6 @@ std::wstring BigFile(int i)
     return name;
 }
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 class SyncCommand : public DepotFixture
 {
 };
@@ -93,8 +85,8 @@ TEST_F(SyncCommand, AWritableFileThatMayNotBeReplacedLeavesTheUpdatedList)
     ASSERT_EQ(get.m_Warnings.size(), 1u);
     EXPECT_NE(get.m_Warnings[0].find(L"Can't clobber writable file"), std::wstring::npos)
         << Utf8FromWide(get.m_Warnings[0]);
-    EXPECT_EQ(ReadAll(root + "/a.txt"), "my own work\n");
-    EXPECT_EQ(ReadAll(root + "/b.txt"), "depot b\n");
+    EXPECT_EQ(ReadFileText(root + "/a.txt"), "my own work\n");
+    EXPECT_EQ(ReadFileText(root + "/b.txt"), "depot b\n");
     bus.DispatchPending();
     EXPECT_TRUE(window.HasStatus(kStatusWarning, L"Can't clobber writable file"));
 }

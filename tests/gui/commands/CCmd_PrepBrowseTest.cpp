@@ -15,10 +15,7 @@ using namespace std::chrono;
 
 std::string ReadAll(const std::wstring& path)
 {
-    std::ifstream in(Utf8FromWide(path), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return ReadFileText(Utf8FromWide(path));
 }
 
 int Mode(const std::string& path)

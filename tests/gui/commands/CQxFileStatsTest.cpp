@@ -1,22 +1,14 @@
 // The file state record: filled from tagged fstat records and opened
 // lines, its setters' side effects and its pane texts.
-#include "CommandFixture.h"
+#include "DepotFixture.h"
 
 #include "CQxFileStats.h"
 #include "StrBufDict.h"
 
 namespace
 {
-class FileStats : public CommandFixture
+class FileStats : public BobAtWsFixture
 {
-protected:
-    void SetUp() override
-    {
-        CommandFixture::SetUp();
-        app.m_Settings.SetUser(L"bob", false, false, false);
-        app.m_Settings.SetClient(L"ws", false, false, false);
-        app.m_Settings.UpdateUserAtClient();
-    }
 };
 
 using Vars = std::vector<std::pair<const char*, const char*>>;

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +66,24 @@ inline std::map<int, std::wstring> LoadStringTable()
     }
     return table;
 }
+
+// A file's bytes; empty when it cannot be read.
+inline std::string ReadFileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Tells when it is deleted: as a first base it goes last, after the
+// command's own destructor has done all it does.
+struct DeleteNotice
+{
+    explicit DeleteNotice(std::atomic<bool>* gone) : gone(gone) {}
+    ~DeleteNotice() { *gone = true; }
+    std::atomic<bool>* gone;
+};
 
 struct ScriptedHost : CQxAppHost
 {
@@ -229,30 +248,32 @@ protected:
         return status;
     }
 
-    std::string Record() const
+    std::string Record() const { return ReadFileText(dir + "/record"); }
+
+    // The record's events, each split into its tab-separated fields.
+    std::vector<std::vector<std::string>> RecordEvents() const
     {
-        std::ifstream in(dir + "/record");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        std::vector<std::vector<std::string>> events;
+        std::istringstream in(Record());
+        std::string line;
+        while (std::getline(in, line))
+        {
+            std::vector<std::string>& f = events.emplace_back();
+            std::stringstream ss(line);
+            std::string field;
+            while (std::getline(ss, field, '\t'))
+                f.push_back(field);
+        }
+        return events;
     }
 
     // The functions of the frames the client sent, in order.
     std::vector<std::string> SentFunctions() const
     {
         std::vector<std::string> out;
-        std::istringstream in(Record());
-        std::string line;
-        while (std::getline(in, line))
-        {
-            std::vector<std::string> f;
-            std::stringstream ss(line);
-            std::string field;
-            while (std::getline(ss, field, '\t'))
-                f.push_back(field);
+        for (const auto& f : RecordEvents())
             if (f.size() >= 4 && f[0] == "frame")
                 out.push_back(f[3]);
-        }
         return out;
     }
 

@@ -1,11 +1,25 @@
 // DepotFixture: the command fixture with the test server answering from
 // an in-memory depot given as JSON text, and the positional arguments of
-// each server call the client made.
+// each server call the client made. BobAtWsFixture: the settings' user
+// and workspace without a server.
 #pragma once
 
 #include <cstdio>
 
 #include "CommandFixture.h"
+
+// User "bob" of workspace "ws", for the records that compare with them.
+class BobAtWsFixture : public CommandFixture
+{
+protected:
+    void SetUp() override
+    {
+        CommandFixture::SetUp();
+        app.m_Settings.SetUser(L"bob", false, false, false);
+        app.m_Settings.SetClient(L"ws", false, false, false);
+        app.m_Settings.UpdateUserAtClient();
+    }
+};
 
 class DepotFixture : public CommandFixture
 {
@@ -33,15 +47,7 @@ protected:
     {
         std::vector<std::vector<std::string>> calls;
         std::map<std::string, size_t> index; // "conn seq" of a matching frame
-        std::istringstream in(Record());
-        std::string line;
-        while (std::getline(in, line))
-        {
-            std::vector<std::string> f;
-            std::stringstream ss(line);
-            std::string field;
-            while (std::getline(ss, field, '\t'))
-                f.push_back(field);
+        for (const auto& f : RecordEvents())
             if (f.size() >= 4 && f[0] == "frame" && f[3] == function)
             {
                 index[f[1] + " " + f[2]] = calls.size();
@@ -50,7 +56,6 @@ protected:
             else if (f.size() >= 5 && f[0] == "var" && f[4].empty())
                 if (auto it = index.find(f[1] + " " + f[2]); it != index.end())
                     calls[it->second].push_back(f.size() > 5 ? f[5] : std::string());
-        }
         return calls;
     }
 

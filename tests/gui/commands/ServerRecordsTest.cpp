@@ -1,5 +1,5 @@
 // The server object records and the word splitter of their line parsers.
-#include "CommandFixture.h"
+#include "DepotFixture.h"
 
 #include "CQxBranch.h"
 #include "CQxChange.h"
@@ -14,16 +14,8 @@
 
 namespace
 {
-class ServerRecords : public CommandFixture
+class ServerRecords : public BobAtWsFixture
 {
-protected:
-    void SetUp() override
-    {
-        CommandFixture::SetUp();
-        app.m_Settings.SetUser(L"bob", false, false, false);
-        app.m_Settings.SetClient(L"ws", false, false, false);
-        app.m_Settings.UpdateUserAtClient();
-    }
 };
 
 const std::vector<int> kJobCodes = {CQxJob::kCodeName, CQxJob::kCodeStatus, CQxJob::kCodeUser,
