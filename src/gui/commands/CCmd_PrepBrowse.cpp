@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cwchar>
 #include <cwctype>
 
 #include "CGuiClient.h"
@@ -51,7 +52,7 @@ bool PrivateFolder(const std::string& folder)
 std::wstring SafeName(std::wstring name)
 {
     for (wchar_t& c : name)
-        if (c == L':' || c == L'\0' || Contains(L"/*?\"<>|", std::wstring(1, c).c_str())) c = L'_';
+        if (c == L':' || c == L'\0' || std::wcschr(L"/*?\"<>|", c)) c = L'_';
     return name == L"." || name == L".." ? L"_" : name;
 }
 

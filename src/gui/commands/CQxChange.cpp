@@ -1,6 +1,7 @@
 #include "CQxChange.h"
 
 #include <cstdlib>
+#include <cwctype>
 
 #include "CQxAppState.h"
 #include "CWordTokenizer.h"

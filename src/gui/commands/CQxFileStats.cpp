@@ -201,11 +201,13 @@ bool CQxFileStats::SetFromOpened(const std::wstring& line)
 
     if (StartsWith(rest, L"by"))
     {
+        // "by user@client": from the fourth character to the next blank.
         std::wstring opener;
         if (rest.size() > 3)
-            opener =
-                rest.substr(3, rest.find(L' ', 3) == std::wstring::npos ? std::wstring::npos
-                                                                        : rest.find(L' ', 3) - 3);
+        {
+            size_t end = rest.find(L' ', 3);
+            opener = rest.substr(3, end == std::wstring::npos ? std::wstring::npos : end - 3);
+        }
         m_OtherUsers = opener;
         if (CompareServerCase(opener, CurrentUserAtClient()) != 0)
         {

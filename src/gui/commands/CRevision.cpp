@@ -1,6 +1,7 @@
 #include "CRevision.h"
 
 #include <cstdlib>
+#include <cwctype>
 
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
