@@ -316,6 +316,52 @@ class Files(EngineCase):
         self.assertEqual(s.run("revert", "//depot/a.txt")[0], ["//depot/a.txt - file(s) not opened on this client."])
 
 
+class BrowseAndStatus(unittest.TestCase):
+    """Annotate, the noclobber flag of a sync, locks in fstat, bulk fixtures."""
+
+    def setUp(self):
+        data = json.loads(json.dumps(SMALL))
+        data["changes"].append({"change": 3, "user": "bob", "client": "ws2", "desc": "Edit.", "files": [
+            {"path": "//depot/a.txt", "content": "one\nTWO\nthree\nfour\nfive\nsix\n"}]})
+        data["opened"] = [{"client": "ws", "path": "//depot/a.txt", "action": "edit", "locked": True},
+                          {"client": "ws2", "path": "//depot/a.txt", "action": "delete"},
+                          {"client": "ws", "path": "//depot/new.txt", "action": "add"}]
+        data["bulk"] = [{"prefix": "//depot/big/f", "count": 120, "suffix": ".txt"}]
+        self.s = DepotServer(Depot.from_data(data))
+        self.addCleanup(self.s.close)
+
+    def test_annotate_pieces_name_the_revision_or_change_of_each_line(self):
+        texts, _, _ = self.s.run("annotate", "//depot/a.txt")
+        self.assertEqual(texts, ["//depot/a.txt#2 - edit change 3 (text)", "1: one\n", "2: TWO\n", "1: three\n",
+                                 "1: four\n", "1: five\n", "2: six\n", ""])
+        texts, _, _ = self.s.run("annotate", "-q", "-c", "//depot/a.txt#1")
+        self.assertEqual(texts, ["1: one\n", "1: two\n", "1: three\n", "1: four\n", "1: five\n", ""])
+        self.assertEqual(self.s.run("annotate", "//depot/nothing")[0], ["//depot/nothing - no such file(s)."])
+
+    def test_sync_into_a_noclobber_workspace_says_so(self):
+        self.s.depot.clients["ws"].have.clear()
+        _, _, cu = self.s.run("sync", "//depot/big/f00001.txt")
+        opened = next(m for m in cu.seen if m.func == "client-OpenFile")
+        self.assertTrue(opened.has("noclobber"))
+        self.s.depot.clients["ws"].options = "allwrite clobber"
+        self.s.depot.clients["ws"].have.clear()
+        _, _, cu = self.s.run("sync", "//depot/big/f00001.txt")
+        self.assertFalse(next(m for m in cu.seen if m.func == "client-OpenFile").has("noclobber"))
+
+    def test_fstat_locks_openers_and_bulk_files(self):
+        _, recs, _ = self.s.run("fstat", "//depot/a.txt", "//depot/new.txt", tag=True)
+        a, new = recs
+        self.assertIn("ourLock", a)
+        self.assertNotIn("otherLock", a)
+        self.assertEqual((a["otherOpen0"], a["otherAction0"], a["otherOpen"]), ("bob@ws2", "delete", "1"))
+        self.assertEqual((new["action"], new.get("headRev")), ("add", None))
+        _, recs, _ = self.s.run("fstat", "//depot/a.txt", tag=True, client="ws2")
+        self.assertIn("otherLock", recs[0])
+        _, recs, _ = self.s.run("fstat", "//depot/big/...", tag=True)
+        self.assertEqual([r["depotFile"] for r in recs][:2], ["//depot/big/f00000.txt", "//depot/big/f00001.txt"])
+        self.assertEqual(len(recs), 120)
+
+
 class Resolve(EngineCase):
     def test_three_way_merge(self):
         s = self.s

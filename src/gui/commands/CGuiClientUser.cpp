@@ -57,7 +57,21 @@ void CGuiClientUser::Message(Error* err)
         }
     }
     if (command)
+    {
+        command->SetCurrentError(err);
         command->OnOutputError(level, match, display);
+        command->SetCurrentError(nullptr);
+    }
+}
+
+void CGuiClientUser::HandleError(Error* err)
+{
+    CQxCommand* command = m_pOwner->HeadCommand();
+    if (command)
+        command->SetCurrentError(err);
+    ClientUser::HandleError(err);
+    if (command)
+        command->SetCurrentError(nullptr);
 }
 
 void CGuiClientUser::WriteError(const char* text)

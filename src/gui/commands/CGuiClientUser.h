@@ -15,6 +15,9 @@ public:
 
     void InputData(StrBuf* buf, Error* e) override;
     void Message(Error* err) override;
+    // The library's own errors (a file it may not replace ...): the
+    // command sees the error object beside the text.
+    void HandleError(Error* err) override;
     void WriteError(const char* text) override;
     void WriteInfo(char level, const char* text) override;
     void WriteBinary(const char* data, int length) override;

@@ -117,6 +117,10 @@ public:
     void SetHitMaxFileSeeks(bool hit) { m_HitMaxFileSeeks = hit; }
     void SetIgnorePermissionError(bool ignore) { m_IgnorePermissionError = ignore; }
     void SetUseTagged(bool tagged) { m_UseTagged = tagged; }
+    // The library's error behind the OnOutputError call in progress, for
+    // commands that recognise an error by its message id; null otherwise.
+    const Error* GetCurrentError() const { return m_pCurrentError; }
+    void SetCurrentError(const Error* e) { m_pCurrentError = e; }
 
     // Kept for the caller's reply handler.
     int m_CallerValue = 0;
@@ -166,6 +170,7 @@ protected:
     bool m_IgnorePermissionError = false;
     std::wstring m_ErrorText;
     bool m_CharsetRetry = false;
+    const Error* m_pCurrentError = nullptr;
 
     // The application's quitting flag, for an asynchronous command: the
     // command then gives its key back and its output is ignored.

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -34,31 +35,55 @@
 #include "QxMessages.h"
 #include "QxWideText.h"
 
-// The command layer's string table, read from its source file.
+// The string table, read from its source files.
 inline std::map<int, std::wstring> LoadStringTable()
 {
     std::map<int, std::wstring> table;
-    std::ifstream in(std::string(QUORL_TEST_DATA) + "/../../../../resource/strings/commands.txt");
-    std::string line;
-    while (std::getline(in, line))
+    std::string folder = std::string(QUORL_TEST_DATA) + "/../../../../resource/strings";
+    for (const auto& file : std::filesystem::directory_iterator(folder))
     {
-        if (line.empty() || line[0] == '#')
+        if (file.path().extension() != ".txt")
             continue;
-        size_t tab = line.find('\t');
-        size_t nameEnd = line.find('\t', tab + 1);
-        std::string text;
-        for (size_t i = nameEnd + 1; i < line.size(); ++i)
-            if (line[i] == '\\' && i + 1 < line.size())
-            {
-                char c = line[++i];
-                text += c == 'n' ? '\n' : c == 't' ? '\t' : c;
-            }
-            else
-                text += line[i];
-        table[std::stoi(line.substr(0, tab))] = WideFromUtf8(text);
+        std::ifstream in(file.path());
+        std::string line;
+        while (std::getline(in, line))
+        {
+            if (line.empty() || line[0] == '#')
+                continue;
+            size_t tab = line.find('\t');
+            size_t nameEnd = line.find('\t', tab + 1);
+            std::string text;
+            for (size_t i = nameEnd + 1; i < line.size(); ++i)
+                if (line[i] == '\\' && i + 1 < line.size())
+                {
+                    char c = line[++i];
+                    text += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+                }
+                else
+                    text += line[i];
+            table[std::stoi(line.substr(0, tab))] = WideFromUtf8(text);
+        }
     }
     return table;
 }
+
+// A file's bytes; empty when it cannot be read.
+inline std::string ReadFileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Tells when it is deleted: as a first base it goes last, after the
+// command's own destructor has done all it does.
+struct DeleteNotice
+{
+    explicit DeleteNotice(std::atomic<bool>* gone) : gone(gone) {}
+    ~DeleteNotice() { *gone = true; }
+    std::atomic<bool>* gone;
+};
 
 struct ScriptedHost : CQxAppHost
 {
@@ -168,14 +193,15 @@ protected:
         std::filesystem::remove_all(dir, ec);
     }
 
-    // Starts the server on the scenario file of the data folder and points
-    // the settings at it, user "bob" and client "ws".
+    // Starts the server on the scenario file (of the data folder unless
+    // the path is absolute) and points the settings at it, user "bob" and
+    // client "ws".
     void StartServer(const std::string& scenario, const std::vector<std::string>& more = {})
     {
         std::string server = std::string(QUORL_TEST_DATA) + "/../../../server/tessaryn_server";
         std::vector<std::string> argv = {"python3", server, "--port-file", dir + "/port",
             "--record", dir + "/record", "--idle-timeout", "8", "--scenario",
-            std::string(QUORL_TEST_DATA) + "/" + scenario};
+            scenario[0] == '/' ? scenario : std::string(QUORL_TEST_DATA) + "/" + scenario};
         argv.insert(argv.end(), more.begin(), more.end());
         platform::SpawnIo io;
         io.out = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -222,30 +248,32 @@ protected:
         return status;
     }
 
-    std::string Record() const
+    std::string Record() const { return ReadFileText(dir + "/record"); }
+
+    // The record's events, each split into its tab-separated fields.
+    std::vector<std::vector<std::string>> RecordEvents() const
     {
-        std::ifstream in(dir + "/record");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        std::vector<std::vector<std::string>> events;
+        std::istringstream in(Record());
+        std::string line;
+        while (std::getline(in, line))
+        {
+            std::vector<std::string>& f = events.emplace_back();
+            std::stringstream ss(line);
+            std::string field;
+            while (std::getline(ss, field, '\t'))
+                f.push_back(field);
+        }
+        return events;
     }
 
     // The functions of the frames the client sent, in order.
     std::vector<std::string> SentFunctions() const
     {
         std::vector<std::string> out;
-        std::istringstream in(Record());
-        std::string line;
-        while (std::getline(in, line))
-        {
-            std::vector<std::string> f;
-            std::stringstream ss(line);
-            std::string field;
-            while (std::getline(ss, field, '\t'))
-                f.push_back(field);
+        for (const auto& f : RecordEvents())
             if (f.size() >= 4 && f[0] == "frame")
                 out.push_back(f[3]);
-        }
         return out;
     }
 

@@ -31,14 +31,6 @@ struct RetryingInfo : CCmd_Info
     bool AllowPasswordRetry() override { return true; }
 };
 
-// Tells when it is deleted: as a first base it goes last, after the
-// command's own destructor has done all it does.
-struct DeleteNotice
-{
-    explicit DeleteNotice(std::atomic<bool>* gone) : gone(gone) {}
-    ~DeleteNotice() { *gone = true; }
-    std::atomic<bool>* gone;
-};
 struct WatchedInfo : DeleteNotice, CCmd_Info
 {
     explicit WatchedInfo(std::atomic<bool>* gone) : DeleteNotice(gone) {}

@@ -328,10 +328,13 @@ class Command:
     def change_label(self, number):
         return "default change" if number == 0 else "change %d" % number
 
-    def transfer(self, ws, rev, local, handle):
-        """client-OpenFile/WriteFile/CloseFile and an Ack; yields for the answer."""
+    def transfer(self, ws, rev, local, handle, noclobber=False):
+        """client-OpenFile/WriteFile/CloseFile and an Ack; yields for the answer. With noclobber
+        (a sync into a workspace with that option) the client must not replace a writable file."""
         opened = [("path", local), ("handle", handle), ("type", wire_type(rev.type, ws.line_end)),
                   ("perms", "rw" if "allwrite" in ws.options.split() else "ro"), ("time", str(rev.time))]
+        if noclobber:
+            opened.append(("noclobber", ""))
         if self.level >= DIGEST_LEVEL:
             opened.append(("digest", rev.digest))
         self.send(Message(opened + [("func", "client-OpenFile")]))
@@ -774,10 +777,14 @@ def fstat_record(cmd, ws, path, opts):
             rec["unresolved"] = ""
         elif o.resolved:
             rec["resolved"] = ""
+        if o.locked:
+            rec["ourLock"] = ""
     others = [w.name for w in d.clients.values() if w is not ws and path in w.opened]
     for i, name in enumerate(others):
         rec["otherOpen%d" % i] = "%s@%s" % (d.clients[name].owner, name)
         rec["otherAction%d" % i] = d.clients[name].opened[path].action
+        if d.clients[name].opened[path].locked:
+            rec["otherLock"] = ""
     if others:
         rec["otherOpen"] = str(len(others))
     return rec
@@ -785,6 +792,9 @@ def fstat_record(cmd, ws, path, opts):
 
 def c_fstat(cmd):
     opts, rest = cmd.options("OReCcmsP", "OReCcm")
+    # -O may come more than once ("-Ol -Oh"): its letters add up.
+    if "O" in opts:
+        opts["O"] = "".join(a[2:] for a in cmd.args if a.startswith("-O"))
     if "C" in opts and opts["C"] is not True:
         rest.insert(0, opts.pop("C"))
         opts["C"] = True
@@ -897,6 +907,50 @@ def c_print(cmd):
             cmd.send(Message([("data", b""), ("func", func)]))
 
 
+def annotate_lines(revs, ignore):
+    """(origin revision, line) for each line of the last revision: a line keeps the revision that
+    brought it in while the later ones leave it unchanged; ignore folds white space first."""
+    def key(line):
+        text = line.decode("utf-8", "replace")
+        return "".join(text.split()) if ignore == "w" else " ".join(text.split()) if ignore == "b" else text
+    blame = []
+    prev = []
+    for r in revs:
+        lines = r.content.splitlines(keepends=True)
+        matcher = difflib.SequenceMatcher(None, [key(x) for x in prev], [key(x) for x in lines], autojunk=False)
+        now = [r] * len(lines)
+        for a, b, n in matcher.get_matching_blocks():
+            now[b:b + n] = blame[a:a + n]
+        blame, prev = now, lines
+    return list(zip(blame, prev))
+
+
+def c_annotate(cmd):
+    """annotate [-a -c -q -i -db -dw] file[rev]...: a header line per file (unless -q), then one text
+    piece per line, "REV: line" ("CHANGE: line" with -c), and an empty piece."""
+    opts, rest = cmd.options("acqid")
+    if not rest:
+        usage("annotate [ -a -c -i -q -db -dw ] file[revRange]...")
+    for arg, pattern, spec in cmd.file_args(rest, default_all=False):
+        targets = [(p, cmd.rev_at(p, spec)) for p in (cmd.depot.match(pattern) if pattern else [])]
+        targets = [(p, r) for p, r in targets if r and not r.deleted]
+        if not targets:
+            cmd.no_such(arg)
+        for path, target in targets:
+            if not is_text(target.type):
+                cmd.warn(466, "%depotFile% - binary file(s) not annotated.", depotFile=path)
+                continue
+            if "q" not in opts:
+                cmd.info(465, "%depotFile%#%rev% - %action% change %change% (%type%)", **head_fields(target))
+            revs = [cmd.depot.rev(path, n) for n in range(1, target.rev + 1)]
+            start = max((i for i, r in enumerate(revs) if r.deleted), default=-1) + 1
+            ignore = opts.get("d") if opts.get("d") in ("b", "w") else None
+            for origin, line in annotate_lines(revs[start:], ignore):
+                number = origin.change if "c" in opts else origin.rev
+                cmd.send(Message([("data", b"%d: " % number + line), ("func", "client-OutputText")]))
+            cmd.send(Message([("data", b""), ("func", "client-OutputText")]))
+
+
 # --- sync ---------------------------------------------------------------------------------
 
 def c_sync(cmd):
@@ -958,7 +1012,7 @@ def c_sync(cmd):
                 if "k" in opts and not preview:
                     ws.have[p] = target.rev
                 continue
-            ok = yield from cmd.transfer(ws, target, local, "sync")
+            ok = yield from cmd.transfer(ws, target, local, "sync", noclobber="noclobber" in ws.options.split())
             if ok:
                 ws.have[p] = target.rev
         if not changed:
@@ -1361,7 +1415,7 @@ COMMANDS = {
     "clients": list_command("clients"), "users": list_command("users"), "labels": list_command("labels"),
     "branches": list_command("branches"), "jobs": list_command("jobs"),
     "depots": c_depots, "dirs": c_dirs, "files": c_files, "changes": c_changes, "describe": c_describe,
-    "fstat": c_fstat, "opened": c_opened, "have": c_have, "print": c_print, "sync": c_sync,
+    "fstat": c_fstat, "opened": c_opened, "have": c_have, "print": c_print, "annotate": c_annotate, "sync": c_sync,
     "add": open_command("add"), "edit": open_command("edit"), "delete": open_command("delete"),
     "revert": c_revert, "submit": c_submit, "resolve": c_resolve, "diff": c_diff,
 }

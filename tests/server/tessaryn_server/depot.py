@@ -122,6 +122,7 @@ class Opened:
         self.change = change     # 0 for the default change
         self.type = ftype
         self.base_rev = base_rev  # the revision the workspace file came from
+        self.locked = False       # the opener holds the file's lock
         self.resolve_from = None  # (base rev, their rev) while a merge is pending
         self.resolved = None      # how the last resolve ended
 
@@ -349,7 +350,7 @@ class Depot:
 
     def _seed(self, data):
         unknown = set(data) - {"depots", "users", "clients", "changes", "labels", "branches", "jobs", "opened",
-                               "time", "failures"}
+                               "time", "failures", "bulk"}
         if unknown:
             raise DepotError("unknown depot keys: %s" % ", ".join(sorted(unknown)))
         self.clock = int(data.get("time", DEFAULT_TIME))
@@ -369,6 +370,8 @@ class Depot:
             self.clients[ws.name] = ws
         for ch in sorted(data.get("changes", []), key=lambda c: int(c["change"])):
             self._seed_change(ch)
+        for entry in data.get("bulk", []):
+            self._seed_bulk(entry)
         for c in data.get("clients", []):
             ws = self.clients[c["name"]]
             have = c.get("have", {})
@@ -389,6 +392,7 @@ class Depot:
             ws.opened[path] = Opened(path, o.get("action", "edit"), change,
                                      o.get("type", head.type if head else "text"),
                                      ws.have.get(path, 0))
+            ws.opened[path].locked = bool(o.get("locked", False))
         for kind, store in (("labels", self.labels), ("branches", self.branches), ("jobs", self.jobs)):
             for item in data.get(kind, []):
                 store[item["name"]] = self._spec_item(kind, item)
@@ -412,6 +416,22 @@ class Depot:
                 ftype = f.get("type", prev.type if prev else "text")
                 self.add_rev(f["path"], action, ftype, change, b"" if action == "delete" else content,
                              change.user, change.client)
+
+    def _seed_bulk(self, entry):
+        """{"prefix": "//depot/big/f", "count": N, "suffix": ".txt", "type": "text", "user": ...}: N files
+        "<prefix><i, 5 digits><suffix>" added in one submitted change, for fixtures of any size."""
+        count = int(entry["count"])
+        if count < 0:
+            raise ValueError("bulk count must not be negative")
+        self.counter += 1
+        change = Change(self.counter, entry.get("user", "admin"), entry.get("client", "ws"),
+                        int(entry.get("time", self.clock + self.counter * 60)),
+                        entry.get("desc", "Bulk import."), "submitted")
+        self.changes[change.number] = change
+        for i in range(count):
+            path = "%s%05d%s" % (entry["prefix"], i, entry.get("suffix", ""))
+            content = ("file %d\n" % i).encode("utf-8")
+            self.add_rev(path, "add", entry.get("type", "text"), change, content, change.user, change.client)
 
     def _spec_item(self, kind, item):
         when = fmt_datetime(int(item.get("time", self.clock)))

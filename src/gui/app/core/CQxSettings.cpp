@@ -1,6 +1,7 @@
 #include "CQxSettings.h"
 
 #include <langinfo.h>
+#include <unistd.h>
 #include <locale.h>
 
 #include <cerrno>
@@ -143,10 +144,13 @@ bool EnvironmentText(const char* name, std::wstring& out)
     return true;
 }
 
-// "<temporary folder>/quorl", the temporary folder chosen by the
-// platform's rule (TMPDIR, TEMP, TMP, else /tmp).
+// "<temporary folder>/quorl-files-<uid>", the temporary folder chosen by
+// the platform's rule (TMPDIR, TEMP, TMP, else /tmp). One folder per
+// account: the commands create it 0700 and refuse one that is not the
+// user's own, so nobody else can plant or swap the copies in it.
 std::wstring TempFilesDefault()
 {
+    const std::string own = "/quorl-files-" + std::to_string(geteuid());
     std::string folder = "/tmp";
     for (const char* name : {"TMPDIR", "TEMP", "TMP"})
         if (const char* v = getenv(name); v && *v)
@@ -156,9 +160,9 @@ std::wstring TempFilesDefault()
         }
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    if (folder.size() + sizeof "/quorl" > PATH_MAX)
+    if (folder.size() + own.size() >= PATH_MAX)
         folder = "/tmp";
-    return WideFromUtf8(folder == "/" ? "/quorl" : folder + "/quorl");
+    return WideFromUtf8(folder == "/" ? own : folder + own);
 }
 
 // The user's time format (as LC_TIME gives it, without touching the

@@ -152,6 +152,9 @@ protected:
                 std::string tmp = root + "/tmp";
                 if (text.compare(0, tmp.size(), tmp) == 0)
                     text = "$TMPDIR" + text.substr(tmp.size());
+                std::string uid = "-" + std::to_string(geteuid());
+                if (text.size() > uid.size() && text.compare(text.size() - uid.size(), uid.size(), uid) == 0)
+                    text = text.substr(0, text.size() - uid.size()) + "-$UID";
                 out << name << "=" << text << "\n";
             }
         }
