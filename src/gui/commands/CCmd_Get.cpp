@@ -10,9 +10,6 @@
 
 namespace
 {
-// The status pane's summary level.
-constexpr int kStatusSummary = 5;
-
 bool Contains(const std::wstring& text, const wchar_t* part)
 {
     return text.find(part) != std::wstring::npos;

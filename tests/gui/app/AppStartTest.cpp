@@ -266,7 +266,7 @@ TEST(QuorlProgram, TheMachineKeyWarningIsTheFirstStatusLineAndIsLogged)
     unsigned long w = WaitForProgramWindow(window, pid);
     ASSERT_NE(w, 0u) << "the program showed no window";
     // The log in "TempFiles" holds the warning as its first line.
-    const std::string log = home + "/tmp/quorl/Qrlerr00.txt";
+    const std::string log = home + "/tmp/quorl-files-" + std::to_string(geteuid()) + "/Qrlerr00.txt";
     std::string bytes;
     for (int i = 0; i < 100 && bytes.size() <= 2; ++i)
     {
