@@ -1038,10 +1038,12 @@ const wchar_t* const kKnownCharsets[] = {L"shiftjis", L"winansi",    L"eucjp",  
                                          L"utf8",     L"iso8859-15", L"macosroman",  L"iso8859-5",
                                          L"cp1251",   L"koi8-r",     L"utf16le-bom", L"utf8-bom"};
 
-// The connection of a recent or favorite text, without its "@" path.
+// The connection of a recent or favorite text: before its first "@" (not
+// at the start) without trailing white space, else the whole text.
 std::wstring ConnectionOf(const std::wstring& text)
 {
-    return TrimRight(ConnectionPart(text));
+    size_t at = text.find(L'@');
+    return at != std::wstring::npos && at > 0 ? TrimRight(text.substr(0, at)) : text;
 }
 
 // The text after the first "@" when that "@" is not at the start.
@@ -1188,7 +1190,7 @@ bool CQxSettings::SaveConnectionExpandPath(const std::wstring& path)
 {
     std::lock_guard<std::mutex> hold(m_ListLock);
     std::wstring& first = m_Recent[kRecentPcu][0];
-    std::wstring connection = ConnectionOf(first);
+    std::wstring connection = TrimRight(ConnectionPart(first));
     if (connection.empty()) return false;
     if (!path.empty()) first = connection + L"@" + path;
     for (int i = 0; i < kFavoriteSlots; ++i)
@@ -1202,7 +1204,7 @@ bool CQxSettings::SaveConnectionExpandPath(const std::wstring& path)
             description = text.substr(hash + 1);
             text = TrimRight(text.substr(0, hash));
         }
-        if (ConnectionOf(text) != connection) continue;
+        if (TrimRight(ConnectionPart(text)) != connection) continue;
         std::wstring updated = connection;
         if (!path.empty()) updated += L"@" + path;
         if (!description.empty()) updated += L"#" + description;

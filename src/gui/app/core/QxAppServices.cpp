@@ -215,7 +215,7 @@ std::wstring WrapText(const std::wstring& text, int column)
         ++count;
         bool nextEndsLine = i + 1 < text.size() && IsLineEnd(text[i + 1]);
         if (column >= 0 && count > size_t(column) && candidate != std::wstring::npos &&
-            candidate >= lineStart && !nextEndsLine)
+            candidate > lineStart && !nextEndsLine)
         {
             // The blank stays at the end of its line; the rest moves down.
             out.insert(candidate + 1, L"\r\n");

@@ -126,6 +126,7 @@ TEST(TextHelpers, WrapTextBreaksAfterTheLastBlankWithinTheColumn)
         {L"ab cd\nx", 4, L"ab cd\nx"},                         // a line end follows: kept
         {L"ab\tcdefg", 4, L"ab\t\r\ncdefg"},                   // a tab breaks too
         {L"short", 70, L"short"},
+        {L" abcdefgh", 4, L" abcdefgh"}, // a blank that starts the line is no break
     };
     for (const Row& r : rows)
         EXPECT_EQ(WrapText(r.in, r.column), r.out) << Utf8FromWide(r.in);
