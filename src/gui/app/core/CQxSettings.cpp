@@ -1133,7 +1133,7 @@ void CQxSettings::RemoveRecent(RecentList list, const std::wstring& text)
         const std::wstring compared = list == kRecentPcu ? ConnectionOf(slot) : slot;
         if (compared == text)
             slot.clear();
-        else
+        else if (!slot.empty()) // the gaps of earlier removals close up too
             values.emplace_back(k.valuePrefix + std::to_string(values.size()), slot);
     }
     while (values.size() < slots.size())

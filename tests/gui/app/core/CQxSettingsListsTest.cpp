@@ -114,7 +114,8 @@ TEST_F(SettingsLists, RemovalLeavesAGapInMemoryAndClosesItInTheStore)
 {
     StoreList("Recent Filter List", "Filter", {"a", "b", "c"});
     StoreList("Recent Viewer List", "File", {"/usr/bin/meld", "gvim", "/opt/x/kdiff3"});
-    StoreList("Recent Port-Client-User List", "Pcu", {"p c u@//depot/x", "q c u", "p c u"});
+    StoreList("Recent Port-Client-User List", "Pcu",
+              {"p c u@//depot/x", "q c u", "p c u", "r c u "});
     Start();
     settings->RemoveRecentFilter(L"b");
     EXPECT_EQ(JobFilters(), "a,,c" + Empties(13));
@@ -131,9 +132,11 @@ TEST_F(SettingsLists, RemovalLeavesAGapInMemoryAndClosesItInTheStore)
     EXPECT_EQ(StoredList("Recent Viewer List", "File", 5), "/usr/bin/meld,/opt/x/kdiff3,,,");
 
     // A connection goes by its connection part, with or without a path.
+    // A stored blank after a connection without a path stays part of it.
     settings->RemoveRecentPcu(L"p c u");
-    EXPECT_EQ(Pcus(), ",q c u," + Empties(7));
-    EXPECT_EQ(StoredList("Recent Port-Client-User List", "Pcu", 10), "q c u" + Empties(9));
+    settings->RemoveRecentPcu(L"r c u");
+    EXPECT_EQ(Pcus(), ",q c u,,r c u " + Empties(6));
+    EXPECT_EQ(StoredList("Recent Port-Client-User List", "Pcu", 10), "q c u,r c u " + Empties(8));
 }
 
 TEST_F(SettingsLists, ConnectionsBringBackTheirExpandPath)
