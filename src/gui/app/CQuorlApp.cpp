@@ -69,9 +69,11 @@ public:
     void PostUserChanged(int wParam) override { Post(0x5B9, wParam); }
     void SendPortChanging() override
     {
-        // WM_COMMAND 459: the main window closes its modeless windows.
-        if (MessageBus* bus = MessageBus::Current())
-            bus->Send(app.m_MainWindowTarget, 0x111, 459);
+        // The main window closes its modeless windows. A worker's
+        // connection set-up posts it: the user-interface thread may be
+        // waiting for that worker.
+        SendCommandFromAnyThread(MessageBus::Current(), app.m_MainWindowTarget,
+            ID_CLOSE_MODELESS_WINDOWS);
     }
     void ShowRegistryError(const std::wstring& systemText) override
     {

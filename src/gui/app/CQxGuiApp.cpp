@@ -24,7 +24,10 @@ CQxGuiApp::CQxGuiApp()
     Bind(wxEVT_MENU, &CQxGuiApp::OnWebPage, this, CommandIds::ToWx(50002));
 }
 
-CQxGuiApp::~CQxGuiApp() = default;
+CQxGuiApp::~CQxGuiApp()
+{
+    SetAppMessageBox(nullptr);
+}
 
 bool CQxGuiApp::OnInit()
 {
@@ -48,6 +51,9 @@ bool CQxGuiApp::InitInstance()
     // Replies and worker requests run through the bus from the start.
     m_pBus = std::make_unique<WxMessageBus>();
     MessageBus::SetCurrent(m_pBus.get());
+    // The platform's helpers show their boxes as the program does.
+    SetAppMessageBox([this](wxWindow*, const wxString& text, unsigned type)
+                     { return DoMessageBox(text, type); });
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
     m_ProgramPath = argc > 0 ? wxString(argv[0]) : wxString();

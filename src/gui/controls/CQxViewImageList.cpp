@@ -2,6 +2,7 @@
 
 #include "CQxImage16.h"
 #include "CQxImageDib.h"
+#include "QxFileHelpers.h"
 
 #include <wx/settings.h>
 
@@ -71,6 +72,11 @@ void ComposeViewImages(CQxImage& target, const CQxImage& source, const wxColour&
 int GetFileImageIndex(int flags)
 {
     return flags >= 0 && flags < kFileStateCombinations ? g_fileStateImage[flags] : 0;
+}
+
+int GetFileStateImage(const CQxFileFacts& file, int form)
+{
+    return GetFileImageIndex(GetFileStateFlags(file, form));
 }
 
 int GetClientImageIndex(bool isCurrent, bool isDefault)

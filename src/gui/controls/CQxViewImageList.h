@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class CQxImage;
+struct CQxFileFacts;
 
 inline constexpr int kViewImageCells = 320;
 inline constexpr int kFileStateCombinations = 0x2000;
@@ -24,6 +25,8 @@ void ComposeViewImages(CQxImage& target, const CQxImage& source, const wxColour&
 // Cell of a file-state flag combination (the flags of GetFileStateImage);
 // 0 for a combination outside the table.
 int GetFileImageIndex(int flags);
+// The cell of a file in the depot (0) or pending (1) form.
+int GetFileStateImage(const CQxFileFacts& file, int form);
 int GetClientImageIndex(bool isCurrent, bool isDefault);
 int GetUserImageIndex(bool isCurrent, bool isDefault);
 

@@ -1,5 +1,6 @@
 #include "QxMessageBox.h"
 
+#include <wx/app.h>
 #include <wx/msgdlg.h>
 
 namespace guiplatform
@@ -16,6 +17,27 @@ MessageBoxHook& Hook()
 void SetMessageBoxHook(MessageBoxHook hook)
 {
     Hook() = std::move(hook);
+}
+
+namespace
+{
+AppMessageBox& AppBox()
+{
+    static AppMessageBox box; // user-interface thread only
+    return box;
+}
+} // namespace
+
+void SetAppMessageBox(AppMessageBox box)
+{
+    AppBox() = std::move(box);
+}
+
+int ShowAppMessageBox(wxWindow* parent, const wxString& text, unsigned type)
+{
+    if (AppBox()) return AppBox()(parent, text, type);
+    return ShowMessageBox(parent, text, wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
+                          type);
 }
 
 int ShowMessageBox(wxWindow* parent, const wxString& text, const wxString& caption, unsigned type)

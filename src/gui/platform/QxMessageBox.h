@@ -43,6 +43,13 @@ enum : int
 // Shows the box modally; returns IDOK, IDCANCEL, ...
 int ShowMessageBox(wxWindow* parent, const wxString& text, const wxString& caption, unsigned type);
 
+// The program's own box, which gives every box its caption and default
+// icon; the application installs it at start. Without one, a plain
+// ShowMessageBox under the application's display name.
+using AppMessageBox = std::function<int(wxWindow* parent, const wxString& text, unsigned type)>;
+void SetAppMessageBox(AppMessageBox box);
+int ShowAppMessageBox(wxWindow* parent, const wxString& text, unsigned type);
+
 // For tests and for runs without anyone to answer: when set, boxes are
 // handed to the hook instead of shown, and its result is returned.
 using MessageBoxHook = std::function<int(const wxString& text, const wxString& caption, unsigned type)>;

@@ -82,7 +82,6 @@ struct CQxSettings::Notes
 namespace
 {
 constexpr const char* kRecentPortKey = "Recent Port List";
-constexpr const char* kRecentPcuKey = "Recent Port-Client-User List";
 constexpr const char* kAssocKeys[] = {"Associations", "DiffAssocs", "MergeAssocs"};
 // Room the design gives an environment variable: 254 characters and the null.
 constexpr size_t kMaxEnvironmentText = 254;
@@ -459,7 +458,12 @@ bool CQxSettings::LoadSettings()
     for (const auto& [section, values] : pending)
         m_Profile.WriteProfileStrings(section, values);
 
-    // 6. Recent ports, each with its character set; never written back.
+    // 5. The tool, bookmark and favorite slots; never written back.
+    LoadSlots();
+
+    // 6. The recent lists; never written back. Recent ports, each with
+    // its character set.
+    LoadRecentLists();
     {
         std::lock_guard<std::recursive_mutex> hold(m_ConnLock);
         for (int i = 0; i < kRecentPorts; ++i)
@@ -859,9 +863,7 @@ std::wstring CQxSettings::GetStoredPassword() const
 
 void CQxSettings::StartWithLastConnection()
 {
-    std::wstring text;
-    StoredText(kRecentPcuKey, "PCU0", text);
-    text = ConnectionPart(text);
+    std::wstring text = ConnectionPart(GetRecentPcu(0));
     std::wstring port;
     size_t first = std::wstring::npos;
     if (!text.empty() && text[0] == L'"')
@@ -1011,4 +1013,307 @@ bool CQxSettings::SetAssoc(AssocList list, const std::wstring& ext, const std::w
     if ((rc == 0 || rc == ENOENT) && !program.empty())
         rc = store->SetString(key, name, Utf8FromWide(program));
     return rc == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Recent lists
+
+struct CQxSettings::RecentKey
+{
+    const char* key;
+    const char* valuePrefix;
+    int slots;
+};
+
+const CQxSettings::RecentKey CQxSettings::kRecentKeys[kRecentLists] = {
+    {"Recent Tool Arg List", "Arg", kRecentToolArgs},
+    {"Recent Find String List", "FindStr", kRecentFindStrs},
+    {"Recent Viewer List", "File", kRecentViewers},
+    {"Recent Filter List", "Filter", kRecentFilters},
+    {"Recent Chg Filter List", "Filter", kRecentChgFilters},
+    {"Recent Charset List", "Charset", kRecentCharsets},
+    {"Recent Port-Client-User List", "Pcu", kRecentPcus},
+};
+
+namespace
+{
+// What a first start offers as recent character sets.
+const wchar_t* const kKnownCharsets[] = {L"shiftjis", L"winansi",    L"eucjp",       L"iso8859-1",
+                                         L"utf8",     L"iso8859-15", L"macosroman",  L"iso8859-5",
+                                         L"cp1251",   L"koi8-r",     L"utf16le-bom", L"utf8-bom"};
+
+// The connection of a recent or favorite text: before its first "@" (not
+// at the start) without trailing white space, else the whole text.
+std::wstring ConnectionOf(const std::wstring& text)
+{
+    size_t at = text.find(L'@');
+    return at != std::wstring::npos && at > 0 ? TrimRight(text.substr(0, at)) : text;
+}
+
+// The text after the first "@" when that "@" is not at the start.
+bool PathAfterAt(const std::wstring& text, std::wstring& path)
+{
+    size_t at = text.find(L'@');
+    if (at == std::wstring::npos || at == 0) return false;
+    path = text.substr(at + 1);
+    return true;
+}
+} // namespace
+
+void CQxSettings::LoadRecentLists()
+{
+    std::lock_guard<std::mutex> hold(m_ListLock);
+    for (int list = 0; list < kRecentLists; ++list)
+    {
+        const RecentKey& k = kRecentKeys[list];
+        std::vector<std::wstring>& slots = m_Recent[list];
+        slots.assign(size_t(k.slots), std::wstring());
+        for (int i = 0; i < k.slots; ++i)
+        {
+            std::wstring dflt;
+            if (list == kRecentCharset && i < int(std::size(kKnownCharsets)))
+                dflt = kKnownCharsets[i];
+            ReadString(slots[i], k.key, k.valuePrefix + std::to_string(i), nullptr, dflt);
+        }
+    }
+    std::lock_guard<std::recursive_mutex> holdConn(m_ConnLock);
+    for (int i = 0; i < kRecentPorts; ++i)
+    {
+        std::string n = std::to_string(i);
+        ReadString(m_RecentPort[i], kRecentPortKey, "Port" + n, nullptr, {});
+        ReadString(m_RecentPortCharset[i], kRecentPortKey, "Charset" + n, nullptr, {});
+    }
+}
+
+std::wstring CQxSettings::GetRecent(RecentList list, int index) const
+{
+    std::lock_guard<std::mutex> hold(m_ListLock);
+    const std::vector<std::wstring>& slots = m_Recent[list];
+    return index >= 0 && size_t(index) < slots.size() ? slots[index] : std::wstring();
+}
+
+std::wstring CQxSettings::GetRecentViewerName(int index) const
+{
+    // A program path is a local one: its name follows the last '/'.
+    std::wstring program = GetRecentViewer(index);
+    size_t slash = program.rfind(L'/');
+    return slash == std::wstring::npos ? program : program.substr(slash + 1);
+}
+
+bool CQxSettings::WriteRecentLocked(RecentList list)
+{
+    const RecentKey& k = kRecentKeys[list];
+    std::vector<std::pair<std::string, std::wstring>> values;
+    for (int i = 0; i < k.slots; ++i)
+        values.emplace_back(k.valuePrefix + std::to_string(i), m_Recent[list][i]);
+    return m_Profile.WriteProfileStrings(k.key, values) == 0;
+}
+
+void CQxSettings::AddRecent(RecentList list, const std::wstring& given)
+{
+    std::wstring text = list == kRecentChgFilter ? TrimRight(given) : given;
+    if (text.empty() || (list == kRecentCharset && text.find(L'@') != std::wstring::npos)) return;
+    std::lock_guard<std::mutex> hold(m_ListLock);
+    std::vector<std::wstring>& slots = m_Recent[list];
+    std::vector<std::wstring> next{text};
+    for (std::wstring& slot : slots)
+    {
+        slot = TrimRight(slot);
+        if (!slot.empty() && slot != text) next.push_back(slot);
+    }
+    next.resize(slots.size());
+    slots = std::move(next);
+    WriteRecentLocked(list);
+}
+
+void CQxSettings::RemoveRecent(RecentList list, const std::wstring& text)
+{
+    std::lock_guard<std::mutex> hold(m_ListLock);
+    const RecentKey& k = kRecentKeys[list];
+    std::vector<std::wstring>& slots = m_Recent[list];
+    std::vector<std::pair<std::string, std::wstring>> values;
+    for (std::wstring& slot : slots)
+    {
+        const std::wstring compared = list == kRecentPcu ? ConnectionOf(slot) : slot;
+        if (compared == text)
+            slot.clear();
+        else if (!slot.empty()) // the gaps of earlier removals close up too
+            values.emplace_back(k.valuePrefix + std::to_string(values.size()), slot);
+    }
+    while (values.size() < slots.size())
+        values.emplace_back(k.valuePrefix + std::to_string(values.size()), std::wstring());
+    m_Profile.WriteProfileStrings(k.key, values);
+}
+
+void CQxSettings::AddRecentPcu(const std::wstring& text)
+{
+    if (text.empty()) return;
+    SetExpandPath(std::wstring());
+    std::wstring head = TrimRight(text);
+    if (head.find(L'@') != std::wstring::npos) return;
+    std::wstring expandPath;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> hold(m_ListLock);
+        std::vector<std::wstring>& slots = m_Recent[kRecentPcu];
+        std::vector<std::wstring> next{head};
+        for (std::wstring& slot : slots)
+        {
+            slot = TrimRight(slot);
+            if (slot.empty()) continue;
+            if (ConnectionOf(slot) != head)
+            {
+                next.push_back(slot);
+                continue;
+            }
+            // The same connection: it comes to the head with its path.
+            next[0] = slot;
+            if (PathAfterAt(slot, expandPath)) found = true;
+        }
+        if (!found)
+            for (const Slot& favorite : m_FavoriteSlots)
+            {
+                const std::wstring& name = favorite.text[kMenuName];
+                if (name.empty() || ConnectionOf(name) != head) continue;
+                std::wstring path;
+                if (PathAfterAt(name, path))
+                {
+                    expandPath = path.substr(0, path.find(L'#'));
+                    found = true;
+                }
+                break;
+            }
+        next.resize(slots.size());
+        slots = std::move(next);
+        WriteRecentLocked(kRecentPcu);
+    }
+    if (found) SetExpandPath(expandPath);
+}
+
+bool CQxSettings::SaveConnectionExpandPath(const std::wstring& path)
+{
+    std::lock_guard<std::mutex> hold(m_ListLock);
+    std::wstring& first = m_Recent[kRecentPcu][0];
+    std::wstring connection = TrimRight(ConnectionPart(first));
+    if (connection.empty()) return false;
+    if (!path.empty()) first = connection + L"@" + path;
+    for (int i = 0; i < kFavoriteSlots; ++i)
+    {
+        std::wstring text = m_FavoriteSlots[i].text[kMenuName];
+        if (text.empty()) continue;
+        std::wstring description;
+        size_t hash = text.find(L'#');
+        if (hash != std::wstring::npos && hash > 0)
+        {
+            description = text.substr(hash + 1);
+            text = TrimRight(text.substr(0, hash));
+        }
+        if (TrimRight(ConnectionPart(text)) != connection) continue;
+        std::wstring updated = connection;
+        if (!path.empty()) updated += L"@" + path;
+        if (!description.empty()) updated += L"#" + description;
+        StoreSlotLocked(kFavoriteSlot, kMenuName, i, updated);
+        break;
+    }
+    return m_Profile.WriteProfileString(kRecentKeys[kRecentPcu].key, "Pcu0", first) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Tool, bookmark and favorite slots
+
+namespace
+{
+const char* const kSlotKeys[] = {"Tools", "Bookmarks", "Favorites"};
+const char* const kSlotValueNames[] = {
+    "MenuName",  "Command",   "Arguments",       "InitialDirectory", "PromptText",
+    "IsConsole", "IsPrompt",  "IsOutput2Status", "IsCloseOnExit",    "IsShowBrowse",
+    "IsRefresh", "OnContext", "IsSubMenu"};
+} // namespace
+
+CQxSettings::Slot* CQxSettings::SlotAt(SlotMenu menu, int index)
+{
+    return const_cast<Slot*>(static_cast<const CQxSettings*>(this)->SlotAt(menu, index));
+}
+
+const CQxSettings::Slot* CQxSettings::SlotAt(SlotMenu menu, int index) const
+{
+    if (index < 0) return nullptr;
+    switch (menu)
+    {
+    case kToolSlot:
+        return index < kToolSlots ? &m_ToolSlots[index] : nullptr;
+    case kBookmarkSlot:
+        return index < kBookmarkSlots ? &m_BookmarkSlots[index] : nullptr;
+    case kFavoriteSlot:
+        return index < kFavoriteSlots ? &m_FavoriteSlots[index] : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+void CQxSettings::LoadSlots()
+{
+    std::lock_guard<std::mutex> hold(m_ListLock);
+    const int counts[] = {kToolSlots, kBookmarkSlots, kFavoriteSlots};
+    for (int menu = 0; menu < kSlotMenus; ++menu)
+    {
+        // Bookmarks and favorites have a menu name and IsSubMenu only.
+        std::vector<int> fields;
+        for (int f = 0; f < kSlotFields; ++f)
+            if (menu == kToolSlot || f == kMenuName || f == kIsSubMenu) fields.push_back(f);
+        for (int i = 0; i < counts[menu]; ++i)
+        {
+            Slot& slot = *SlotAt(SlotMenu(menu), i);
+            for (int f : fields)
+            {
+                std::string name = kSlotValueNames[f] + std::to_string(i);
+                if (f < kSlotTexts)
+                    ReadString(slot.text[f], kSlotKeys[menu], name, nullptr, {});
+                else
+                    ReadIntValue(slot.flag[f - kSlotTexts], kSlotKeys[menu], name, 0);
+            }
+        }
+    }
+}
+
+std::wstring CQxSettings::GetSlotText(SlotMenu menu, SlotField field, int index) const
+{
+    std::lock_guard<std::mutex> hold(m_ListLock);
+    const Slot* slot = SlotAt(menu, index);
+    return slot ? slot->text[field] : std::wstring();
+}
+
+int CQxSettings::GetSlotFlag(SlotMenu menu, SlotField field, int index) const
+{
+    std::lock_guard<std::mutex> hold(m_ListLock);
+    const Slot* slot = SlotAt(menu, index);
+    return slot ? slot->flag[field - kSlotTexts] : 0;
+}
+
+bool CQxSettings::SetSlotText(SlotMenu menu, SlotField field, int index, const std::wstring& text)
+{
+    std::lock_guard<std::mutex> hold(m_ListLock);
+    return StoreSlotLocked(menu, field, index, text);
+}
+
+bool CQxSettings::SetSlotFlag(SlotMenu menu, SlotField field, int index, int flag)
+{
+    std::lock_guard<std::mutex> hold(m_ListLock);
+    return StoreSlotLocked(menu, field, index, std::to_wstring(flag));
+}
+
+// Stores the value in memory, then writes it while the slot has a menu
+// name and deletes it while it has none.
+bool CQxSettings::StoreSlotLocked(SlotMenu menu, SlotField field, int index,
+                                  const std::wstring& text)
+{
+    Slot* slot = SlotAt(menu, index);
+    if (!slot) return false;
+    if (field < kSlotTexts)
+        slot->text[field] = text;
+    else
+        slot->flag[field - kSlotTexts] = ClampToInt(LeadingNumber(text));
+    std::string name = kSlotValueNames[field] + std::to_string(index);
+    if (slot->text[kMenuName].empty()) return DeleteValue(kSlotKeys[menu], name);
+    return WriteValue(text, kSlotKeys[menu], name);
 }

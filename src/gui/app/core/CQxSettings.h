@@ -172,6 +172,135 @@ public:
     std::wstring GetRecentPort(int index) const;
     void AddRecentPort(const std::wstring& port, const std::wstring& charset);
 
+    // The other recent lists, slot 0 the most recent; an empty slot may
+    // stand between used ones after a removal. Getters take 0 to the
+    // list's size - 1 (another index reads empty).
+    static constexpr int kRecentToolArgs = 16, kRecentFindStrs = 16, kRecentViewers = 5,
+                         kRecentFilters = 16, kRecentChgFilters = 16, kRecentCharsets = 16,
+                         kRecentPcus = 10;
+    std::wstring GetRecentToolArg(int index) const
+    {
+        return GetRecent(kRecentToolArg, index);
+    }
+    std::wstring GetRecentFindStr(int index) const
+    {
+        return GetRecent(kRecentFindStr, index);
+    }
+    std::wstring GetRecentViewer(int index) const
+    {
+        return GetRecent(kRecentViewer, index);
+    }
+    std::wstring GetRecentFilter(int index) const
+    {
+        return GetRecent(kRecentFilter, index);
+    }
+    std::wstring GetRecentChgFilter(int index) const
+    {
+        return GetRecent(kRecentChgFilter, index);
+    }
+    std::wstring GetRecentCharset(int index) const
+    {
+        return GetRecent(kRecentCharset, index);
+    }
+    std::wstring GetRecentPcu(int index) const
+    {
+        return GetRecent(kRecentPcu, index);
+    }
+    // The viewer's program name: after its last '/', empty for an empty slot.
+    std::wstring GetRecentViewerName(int index) const;
+    // At the head; an equal older entry goes, the oldest falls off, and
+    // the whole list is written. An empty text changes nothing; so does
+    // a character set holding "@". A changelist filter loses its trailing
+    // white space first.
+    void AddRecentToolArg(const std::wstring& text)
+    {
+        AddRecent(kRecentToolArg, text);
+    }
+    void AddRecentFindStr(const std::wstring& text)
+    {
+        AddRecent(kRecentFindStr, text);
+    }
+    void AddRecentViewer(const std::wstring& text)
+    {
+        AddRecent(kRecentViewer, text);
+    }
+    void AddRecentFilter(const std::wstring& text)
+    {
+        AddRecent(kRecentFilter, text);
+    }
+    void AddRecentChgFilter(const std::wstring& text)
+    {
+        AddRecent(kRecentChgFilter, text);
+    }
+    void AddRecentCharset(const std::wstring& text)
+    {
+        AddRecent(kRecentCharset, text);
+    }
+    // A connection ("port client user"): empties "ExpandPath", then takes
+    // the depot path remembered with that connection (in the recent list,
+    // else in the first favorite of it) into "ExpandPath".
+    void AddRecentPcu(const std::wstring& text);
+    // Memory keeps the others in their slots; the store holds them closed up.
+    void RemoveRecentViewer(const std::wstring& text)
+    {
+        RemoveRecent(kRecentViewer, text);
+    }
+    void RemoveRecentFilter(const std::wstring& text)
+    {
+        RemoveRecent(kRecentFilter, text);
+    }
+    void RemoveRecentPcu(const std::wstring& text)
+    {
+        RemoveRecent(kRecentPcu, text);
+    }
+    // The depot path to expand next time for recent connection 0 (an empty
+    // path keeps its path there), also in the first favorite of that
+    // connection; true when recent connection 0 was written.
+    bool SaveConnectionExpandPath(const std::wstring& path);
+
+    // Tool, bookmark and favorite slots. A slot without a menu name is
+    // empty and stores nothing: setting its name empty deletes that value,
+    // and every other value set while it is empty is deleted too. Each
+    // setter writes its one value; true when that registry step worked.
+    static constexpr int kToolSlots = 64, kBookmarkSlots = 128, kFavoriteSlots = 64;
+#define QX_SLOT_TEXT(Menu, Field)                                                                  \
+    std::wstring Get##Menu##Field(int index) const                                                 \
+    {                                                                                              \
+        return GetSlotText(k##Menu##Slot, k##Field, index);                                        \
+    }                                                                                              \
+    bool Set##Menu##Field(int index, const std::wstring& text)                                     \
+    {                                                                                              \
+        return SetSlotText(k##Menu##Slot, k##Field, index, text);                                  \
+    }
+#define QX_SLOT_FLAG(Menu, Field)                                                                  \
+    int Get##Menu##Field(int index) const                                                          \
+    {                                                                                              \
+        return GetSlotFlag(k##Menu##Slot, k##Field, index);                                        \
+    }                                                                                              \
+    bool Set##Menu##Field(int index, int flag)                                                     \
+    {                                                                                              \
+        return SetSlotFlag(k##Menu##Slot, k##Field, index, flag);                                  \
+    }
+    QX_SLOT_TEXT(Tool, MenuName)
+    QX_SLOT_TEXT(Tool, Command)
+    QX_SLOT_TEXT(Tool, Arguments)
+    QX_SLOT_TEXT(Tool, InitialDirectory)
+    QX_SLOT_TEXT(Tool, PromptText)
+    QX_SLOT_FLAG(Tool, IsConsole)
+    QX_SLOT_FLAG(Tool, IsPrompt)
+    QX_SLOT_FLAG(Tool, IsOutput2Status)
+    QX_SLOT_FLAG(Tool, IsCloseOnExit)
+    QX_SLOT_FLAG(Tool, IsShowBrowse)
+    QX_SLOT_FLAG(Tool, IsRefresh)
+    QX_SLOT_FLAG(Tool, OnContext)
+    QX_SLOT_FLAG(Tool, IsSubMenu)
+    QX_SLOT_TEXT(Bookmark, MenuName)
+    QX_SLOT_FLAG(Bookmark, IsSubMenu)
+    QX_SLOT_TEXT(Favorite, MenuName)
+    QX_SLOT_FLAG(Favorite, IsSubMenu)
+#undef QX_SLOT_TEXT
+#undef QX_SLOT_FLAG
+
     // File associations: extension -> program. Lookups ignore case.
     void LoadAssociations() { LoadAssocList(kEditAssoc); }
     void LoadDiffAssociations() { LoadAssocList(kDiffAssoc); }
@@ -236,6 +365,54 @@ private:
     // Host calls gathered under a lock and made after it is released.
     struct Notes;
 
+    enum RecentList
+    {
+        kRecentToolArg,
+        kRecentFindStr,
+        kRecentViewer,
+        kRecentFilter,
+        kRecentChgFilter,
+        kRecentCharset,
+        kRecentPcu,
+        kRecentLists
+    };
+    struct RecentKey;
+    static const RecentKey kRecentKeys[kRecentLists];
+
+    enum SlotMenu
+    {
+        kToolSlot,
+        kBookmarkSlot,
+        kFavoriteSlot,
+        kSlotMenus
+    };
+    // The values of a slot, in the order the tools dialog writes them:
+    // five texts, then eight flags (bookmarks and favorites use the
+    // menu name and IsSubMenu only).
+    enum SlotField
+    {
+        kMenuName,
+        kCommand,
+        kArguments,
+        kInitialDirectory,
+        kPromptText,
+        kSlotTexts,
+        kIsConsole = kSlotTexts,
+        kIsPrompt,
+        kIsOutput2Status,
+        kIsCloseOnExit,
+        kIsShowBrowse,
+        kIsRefresh,
+        kOnContext,
+        kIsSubMenu,
+        kSlotFields
+    };
+    struct Slot
+    {
+        std::array<std::wstring, kSlotTexts> text;
+        std::array<int, kSlotFields - kSlotTexts> flag{};
+    };
+
     enum AssocList
     {
         kEditAssoc,
@@ -269,6 +446,20 @@ private:
     void StartWithLastConnection();
     void Deliver(Notes& notes);
 
+    void LoadRecentLists();
+    std::wstring GetRecent(RecentList list, int index) const;
+    void AddRecent(RecentList list, const std::wstring& text);
+    void RemoveRecent(RecentList list, const std::wstring& text);
+    bool WriteRecentLocked(RecentList list);
+    void LoadSlots();
+    std::wstring GetSlotText(SlotMenu menu, SlotField field, int index) const;
+    int GetSlotFlag(SlotMenu menu, SlotField field, int index) const;
+    bool SetSlotText(SlotMenu menu, SlotField field, int index, const std::wstring& text);
+    bool SetSlotFlag(SlotMenu menu, SlotField field, int index, int flag);
+    bool StoreSlotLocked(SlotMenu menu, SlotField field, int index, const std::wstring& text);
+    Slot* SlotAt(SlotMenu menu, int index);
+    const Slot* SlotAt(SlotMenu menu, int index) const;
+
     void LoadAssocList(AssocList list);
     int FindAssoc(AssocList list, const std::wstring& ext) const;
     int FindAssocLocked(AssocList list, const std::wstring& ext) const;
@@ -298,6 +489,14 @@ private:
     std::wstring m_Host, m_UserAtClient;
     std::wstring m_LastClient, m_LastPermClient, m_LastUser, m_LastPermUser;
     std::array<std::wstring, kRecentPorts> m_RecentPort, m_RecentPortCharset;
+
+    // The recent lists (but the ports) and the slots; taken before
+    // m_WriteLock where both are held, never after it.
+    mutable std::mutex m_ListLock;
+    std::array<std::vector<std::wstring>, kRecentLists> m_Recent;
+    std::array<Slot, kToolSlots> m_ToolSlots;
+    std::array<Slot, kBookmarkSlots> m_BookmarkSlots;
+    std::array<Slot, kFavoriteSlots> m_FavoriteSlots;
 
     mutable std::mutex m_AssocLock;
     std::array<std::vector<std::wstring>, kAssocLists> m_Assoc;

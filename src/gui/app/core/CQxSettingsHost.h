@@ -20,9 +20,10 @@ public:
     virtual void PostClientChanged(int wParam) = 0;
     virtual void PostUserChanged(int wParam) = 0;
 
-    // Sent to the main window before the port in effect changes
-    // (WM_COMMAND 459: close the modeless windows). The store holds no
-    // lock of its own while it calls this.
+    // To the main window before the port in effect changes (WM_COMMAND
+    // 459: close the modeless windows): sent on the user-interface
+    // thread, posted from a worker. The store holds no lock of its own
+    // while it calls this.
     virtual void SendPortChanging() = 0;
 
     // A warning for the status pane: string 2226 with the system's text

@@ -1,5 +1,6 @@
 #include "QxAppServices.h"
 
+#include <algorithm>
 #include <cwctype>
 
 #include <locale.h>
@@ -9,6 +10,7 @@
 #include "CQxAppState.h"
 #include "MessageFormat.h"
 #include "QxMessages.h"
+#include "QxResourceIds.h"
 #include "QxWideText.h"
 
 intptr_t StatusParam(int level, bool flag)
@@ -37,11 +39,21 @@ std::wstring Lower(const std::wstring& text)
     return out;
 }
 
+bool ServerIgnoresCase()
+{
+    CQxAppState* app = GetAppState();
+    return app && app->m_ServerState.m_NoCase.load(std::memory_order_relaxed);
+}
+
+bool IsLineEnd(wchar_t c)
+{
+    return c == L'\r' || c == L'\n';
+}
+
 std::wstring Trim(const std::wstring& text)
 {
     size_t b = text.find_first_not_of(L" \t\r\n");
-    if (b == std::wstring::npos)
-        return {};
+    if (b == std::wstring::npos) return {};
     size_t e = text.find_last_not_of(L" \t\r\n");
     return text.substr(b, e - b + 1);
 }
@@ -101,29 +113,157 @@ std::wstring FormatServerText(const std::wstring& text)
     for (size_t i = 0; i < text.size(); ++i)
     {
         wchar_t c = text[i];
-        if (c == L'\t')
-            continue;
-        if (c == L'\n' && (i == 0 || text[i - 1] != L'\r'))
-            out += L'\r';
+        if (c == L'\t') continue;
+        if (c == L'\n' && (i == 0 || text[i - 1] != L'\r')) out += L'\r';
         out += c;
     }
-    if (out.size() >= 2 && out.compare(out.size() - 2, 2, L"\r\n") == 0)
-        out.resize(out.size() - 2);
+    if (out.size() >= 2 && out.compare(out.size() - 2, 2, L"\r\n") == 0) out.resize(out.size() - 2);
     return out;
 }
 
 int CompareServerCase(const std::wstring& a, const std::wstring& b)
 {
-    CQxAppState* app = GetAppState();
-    if (app && app->m_ServerState.m_NoCase.load(std::memory_order_relaxed))
-        return Lower(a).compare(Lower(b));
+    if (ServerIgnoresCase()) return Lower(a).compare(Lower(b));
     return a.compare(b);
+}
+
+int CompareServerCaseN(const std::wstring& a, const std::wstring& b, size_t n)
+{
+    std::wstring left = a.substr(0, n), right = b.substr(0, n);
+    if (ServerIgnoresCase()) return Lower(left).compare(Lower(right));
+    return left.compare(right);
+}
+
+int CommonPrefixLength(const std::wstring& a, const std::wstring& b)
+{
+    bool noCase = ServerIgnoresCase();
+    size_t n = 0;
+    for (; n < a.size() && n < b.size(); ++n)
+    {
+        wchar_t x = a[n], y = b[n];
+        if (noCase) x = wchar_t(std::towupper(wint_t(x))), y = wchar_t(std::towupper(wint_t(y)));
+        if (x != y) break;
+    }
+    return int(n);
+}
+
+int CountLines(const std::wstring& text)
+{
+    return int(std::count(text.begin(), text.end(), L'\n'));
+}
+
+std::wstring GetExactPathCase(const std::wstring& path)
+{
+    return path;
+}
+
+std::wstring LfToCrLf(const std::wstring& text)
+{
+    std::wstring out;
+    out.reserve(text.size() + 4096 - text.size() % 4096);
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == L'\n' && (i == 0 || text[i - 1] != L'\r')) out += L'\r';
+        out += text[i];
+    }
+    // Every LF now follows a CR: the line ends at the end are pairs.
+    while (out.size() >= 2 && out.compare(out.size() - 2, 2, L"\r\n") == 0)
+        out.resize(out.size() - 2);
+    return out;
+}
+
+std::wstring CrToCrLf(const std::wstring& text)
+{
+    size_t end = text.find_last_not_of(L'\r');
+    end = end == std::wstring::npos ? 0 : end + 1;
+    std::wstring out;
+    out.reserve(end + end / 16);
+    for (size_t i = 0; i < end; ++i)
+    {
+        out += text[i];
+        if (text[i] == L'\r') out += L'\n';
+    }
+    return out;
+}
+
+std::wstring CrLfToLf(const std::wstring& text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    for (wchar_t c : text)
+        if (c != L'\r') out += c;
+    size_t end = out.find_last_not_of(L'\n');
+    out.resize(end == std::wstring::npos ? 0 : end + 1);
+    return out;
+}
+
+std::wstring TabsToBlanks(const std::wstring& text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    for (wchar_t c : text)
+    {
+        if (c == L'\t' || IsLineEnd(c))
+        {
+            if (!out.empty() && out.back() != L' ') out += L' ';
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::wstring WrapText(const std::wstring& text, int column)
+{
+    std::wstring out;
+    out.reserve(text.size() + text.size() / 32);
+    // Where the current line begins in out, its length, and the latest
+    // place it may be broken after (npos: none yet).
+    size_t lineStart = 0, count = 0, candidate = std::wstring::npos;
+    auto isBreak = [](wchar_t c) { return c >= 1 && c <= 32; };
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        wchar_t c = text[i];
+        out += c;
+        if (IsLineEnd(c))
+        {
+            lineStart = out.size();
+            count = 0;
+            candidate = std::wstring::npos;
+            continue;
+        }
+        ++count;
+        bool nextEndsLine = i + 1 < text.size() && IsLineEnd(text[i + 1]);
+        if (column >= 0 && count > size_t(column) && candidate != std::wstring::npos &&
+            candidate > lineStart && !nextEndsLine)
+        {
+            // The blank stays at the end of its line; the rest moves down.
+            out.insert(candidate + 1, L"\r\n");
+            lineStart = candidate + 3;
+            count = out.size() - lineStart;
+            candidate = std::wstring::npos;
+            for (size_t k = lineStart; k < out.size(); ++k)
+                if (isBreak(out[k])) candidate = k;
+            continue;
+        }
+        if (isBreak(c)) candidate = out.size() - 1;
+    }
+    return out;
+}
+
+void SendCommandFromAnyThread(guiplatform::MessageBus* bus, guiplatform::TargetId target,
+                              uint32_t command)
+{
+    if (!bus || !target) return;
+    if (bus->IsUiThread())
+        bus->Send(target, WM_COMMAND, command);
+    else
+        bus->Post(target, WM_COMMAND, command);
 }
 
 int FindNoCase(const std::wstring& text, const std::wstring& what, int start)
 {
-    if (start < 0 || size_t(start) > text.size())
-        return -1;
+    if (start < 0 || size_t(start) > text.size()) return -1;
     size_t at = Lower(text).find(Lower(what), size_t(start));
     return at == std::wstring::npos ? -1 : int(at);
 }
@@ -132,8 +272,7 @@ std::wstring GetFileExtension(const std::wstring& path)
 {
     size_t slash = path.find_last_of(L"/\\");
     size_t dot = path.rfind(L'.');
-    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
-        return {};
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return {};
     return path.substr(dot + 1);
 }
 
@@ -143,23 +282,19 @@ std::wstring GetSpecFieldValue(const std::wstring& field, const std::wstring& fo
     while (pos < form.size())
     {
         size_t end = form.find(L'\n', pos);
-        if (end == std::wstring::npos)
-            end = form.size();
+        if (end == std::wstring::npos) end = form.size();
         std::wstring line = form.substr(pos, end - pos);
         if (line.compare(0, field.size(), field) == 0)
         {
             size_t tab = line.find(L'\t');
-            if (tab != std::wstring::npos)
-                return Trim(line.substr(tab + 1));
+            if (tab != std::wstring::npos) return Trim(line.substr(tab + 1));
             // The indented block below the field's line, as it stands.
             size_t from = end + 1, next = from;
             while (next < form.size())
             {
                 size_t e = form.find(L'\n', next);
-                if (e == std::wstring::npos)
-                    e = form.size();
-                if (Trim(form.substr(next, e - next)).empty())
-                    break;
+                if (e == std::wstring::npos) e = form.size();
+                if (Trim(form.substr(next, e - next)).empty()) break;
                 next = e + 1;
             }
             return from < form.size() ? Trim(form.substr(from, next - from)) : std::wstring();

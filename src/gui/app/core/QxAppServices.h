@@ -64,3 +64,38 @@ std::wstring GetSpecFieldValue(const std::wstring& field, const std::wstring& fo
 // The first n characters of the text (all of it when shorter); a
 // character keeps the combining marks that follow it.
 std::wstring LeftChars(const std::wstring& text, int n);
+
+// Over at most n characters, as CompareServerCase.
+int CompareServerCaseN(const std::wstring& a, const std::wstring& b, size_t n);
+// How many leading characters the texts share, by the server's case rule
+// (upper-cased when it ignores case).
+int CommonPrefixLength(const std::wstring& a, const std::wstring& b);
+// The number of line feeds.
+int CountLines(const std::wstring& text);
+// The path as the file system spells it. Local names are case-sensitive
+// here, so that is the path itself.
+std::wstring GetExactPathCase(const std::wstring& path);
+
+// Line ends between the server's LF and the edit controls' CR LF. Each
+// drops the line ends at the very end of the text.
+// Every LF without its CR gets one; CR LF pairs and lone CRs stay.
+std::wstring LfToCrLf(const std::wstring& text);
+// Every CR becomes CR LF (a CR LF pair therefore CR LF LF); the CRs at
+// the end are dropped.
+std::wstring CrToCrLf(const std::wstring& text);
+// Every CR removed; the LFs at the end are dropped.
+std::wstring CrLfToLf(const std::wstring& text);
+// Tabs, CRs and LFs become one blank each, except at the start and right
+// after a blank, where they are dropped.
+std::wstring TabsToBlanks(const std::wstring& text);
+// Lines longer than the column broken with CR LF after their last blank
+// (or other character up to code 32) within the column; a line without
+// one stays whole, existing line ends stay.
+std::wstring WrapText(const std::wstring& text, int column);
+
+// WM_COMMAND with the command id to the target: sent when called on the
+// user-interface thread, posted from any other thread (a worker that the
+// user-interface thread may be waiting for must not wait for it in turn).
+// Nothing without a bus or a target.
+void SendCommandFromAnyThread(guiplatform::MessageBus* bus, guiplatform::TargetId target,
+                              uint32_t command);
