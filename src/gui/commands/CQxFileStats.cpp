@@ -278,6 +278,29 @@ bool CQxFileStats::IsTextFile() const
            Contains(type, L"utf16");
 }
 
+static_assert(CQxFileStats::kActionEdit == kFileActionEdit &&
+                  CQxFileStats::kActionImport == kFileActionImport,
+              "the record's action codes are the file helpers' codes");
+
+CQxFileFacts CQxFileStats::GetFileFacts() const
+{
+    CQxFileFacts facts;
+    facts.headType = m_HeadType;
+    facts.haveRev = m_HaveRev;
+    facts.headRev = m_HeadRev;
+    facts.myAction = m_MyOpenAction;
+    facts.otherAction = m_OtherOpenAction;
+    facts.myLock = m_MyLock != 0;
+    facts.otherLock = m_OtherLock != 0;
+    facts.openedExclusiveByMe = IsOpenedExclusiveByMe();
+    facts.openedExclusiveByOther = IsOpenedExclusiveByOther();
+    facts.unresolved = m_Unresolved != 0;
+    facts.isTextFile = IsTextFile();
+    facts.digest = m_Digest;
+    facts.clientPath = m_ClientPath;
+    return facts;
+}
+
 void CQxFileStats::SetDepotPath(const std::wstring& path)
 {
     if (path.empty())

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "QxFileHelpers.h"
+
 class StrDict;
 
 class CQxFileStats
@@ -55,6 +57,8 @@ public:
     bool IsOpenedExclusiveByMe() const;
     bool IsOpenedExclusiveByOther() const;
     bool IsTextFile() const;
+    // What the file-state icon and the local digest read of this record.
+    CQxFileFacts GetFileFacts() const;
 
     void SetDepotPath(const std::wstring& path);
     void SetClientPath(const std::wstring& path) { m_ClientPath = path; }

@@ -287,3 +287,21 @@ TEST_F(FileStats, PaneTexts)
     s.m_Type = L"ktext";
     EXPECT_EQ(s.GetFormattedChangeFile(true, false), L"//depot/dir/f.c#2 <ktext>");
 }
+
+// The icon flags of a record come out as those of the same facts given
+// directly: an unresolved text file opened for edit and out of date.
+TEST_F(FileStats, FileFactsGiveTheRecordsIconFlags)
+{
+    CQxFileStats stats;
+    ASSERT_TRUE(FromVars(stats, {{"depotFile", "//depot/a.c"},
+                                 {"clientFile", "/ws/a.c"},
+                                 {"headType", "text"},
+                                 {"headRev", "5"},
+                                 {"haveRev", "2"},
+                                 {"action", "edit"},
+                                 {"unresolved", ""}}));
+    EXPECT_EQ(GetFileStateFlags(stats.GetFileFacts(), kFileFormPending), 0x2 | 0x8 | 0x1000);
+    CQxFileFacts facts = stats.GetFileFacts();
+    EXPECT_EQ(facts.clientPath, L"/ws/a.c");
+    EXPECT_TRUE(facts.isTextFile);
+}
