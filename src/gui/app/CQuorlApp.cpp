@@ -63,20 +63,20 @@ public:
     {
         return guiplatform::LoadStringResource(static_cast<uint32_t>(id)).ToStdWstring();
     }
-    void PostClientChanged(int wParam) override { Post(0x5B8, wParam); }
-    void PostUserChanged(int wParam) override { Post(0x5B9, wParam); }
+    void PostClientChanged(int wParam) override { Post(WM_CLIENT_CHANGED, wParam); }
+    void PostUserChanged(int wParam) override { Post(WM_USER_CHANGED, wParam); }
     void SendPortChanging() override
     {
         // WM_COMMAND 459: the main window closes its modeless windows.
         if (MessageBus* bus = MessageBus::Current())
-            bus->Send(app.m_MainWindowTarget, 0x111, 459);
+            bus->Send(app.m_MainWindowTarget, WM_COMMAND, ID_CLOSE_MODELESS_WINDOWS);
     }
     void ShowRegistryError(const std::wstring& systemText) override
     {
         // The status pane is not there yet: the text goes to stderr. Its
         // one insert is the system's error text, never a key, a value or
         // a password, so nothing secret reaches the log.
-        wxString text = FormatStringResource(2226, {wxString(systemText)});
+        wxString text = FormatStringResource(IDS_SETTINGS_NOT_STORED, {wxString(systemText)});
         std::cerr << "quorl: " << (text.empty() ? wxString(systemText) : text).utf8_string() << "\n";
     }
     void SetCrashReportEnabled(bool enabled) override
@@ -177,7 +177,7 @@ CQuorlApp::CQuorlApp()
     m_Settings.SetClientEnviro(m_pEnviro.get());
     m_Settings.SetProtectedStore(&m_ProtectedStore);
     m_bMergeToolFound = FoundOnPath("DeRerad");
-    Bind(wxEVT_MENU, &CQuorlApp::OnFileNew, this, CommandIds::ToWx(57600));
+    Bind(wxEVT_MENU, &CQuorlApp::OnFileNew, this, CommandIds::ToWx(ID_FILE_NEW));
 }
 
 CQuorlApp::~CQuorlApp()
@@ -253,7 +253,7 @@ bool CQuorlApp::InitInstance()
     // The main window's document template: an empty document in the
     // main frame.
     m_pDocTemplate = std::make_unique<CQxSingleDocTemplate>(
-        128, [] { return std::make_unique<CQuorlDoc>(); }, [this](CQuorlDoc&) { return CreateMainWindow(); });
+        IDR_MAINFRAME, [] { return std::make_unique<CQuorlDoc>(); }, [this](CQuorlDoc&) { return CreateMainWindow(); });
 
     // Every connection sends this as the program's version.
     std::string text = BuildServerVersionText(GetVersionString().utf8_string());
@@ -414,7 +414,7 @@ wxFrame* CQuorlApp::CreateMainWindow()
         frame->Destroy();
         return nullptr;
     }
-    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { frame->Close(); }, CommandIds::ToWx(57665));
+    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { frame->Close(); }, CommandIds::ToWx(ID_APP_EXIT));
     return frame;
 }
 
