@@ -28,35 +28,26 @@
 #include "CQxAppState.h"
 #include "CQxCommand.h"
 #include "HeadlessMessageBus.h"
+#include "LanguageModule.h"
 #include "ProcessSpawn.h"
 #include "QxAppServices.h"
 #include "QxKeepAlive.h"
 #include "QxMessages.h"
+#include "QxResourceIds.h"
 #include "QxWideText.h"
 
-// The command layer's string table, read from its source file.
+// The string table of the shipped language module, as the program
+// loads it.
 inline std::map<int, std::wstring> LoadStringTable()
 {
+    static guiplatform::LanguageModule module;
+    static const bool loaded = module.LoadFile(QUORL_SHIPPED_MODULE);
     std::map<int, std::wstring> table;
-    std::ifstream in(std::string(QUORL_TEST_DATA) + "/../../../../resource/strings/commands.txt");
-    std::string line;
-    while (std::getline(in, line))
-    {
-        if (line.empty() || line[0] == '#')
-            continue;
-        size_t tab = line.find('\t');
-        size_t nameEnd = line.find('\t', tab + 1);
-        std::string text;
-        for (size_t i = nameEnd + 1; i < line.size(); ++i)
-            if (line[i] == '\\' && i + 1 < line.size())
-            {
-                char c = line[++i];
-                text += c == 'n' ? '\n' : c == 't' ? '\t' : c;
-            }
-            else
-                text += line[i];
-        table[std::stoi(line.substr(0, tab))] = WideFromUtf8(text);
-    }
+    if (!loaded)
+        return table;
+    for (uint32_t id : kQxStringIds)
+        if (const char* text = module.String(id))
+            table[int(id)] = WideFromUtf8(text);
     return table;
 }
 

@@ -76,7 +76,7 @@ TEST_F(CommandFixture, AsyncInfoPostsItsReplyWithTheRecord)
     EXPECT_EQ(record.m_ClientRootDir, L"/home/bob/ws");
     EXPECT_EQ(record.m_ServerVersion, L"TSRV/LINUX/2026.1/42");
     EXPECT_EQ(record.m_ServerAddress, L"27.0.0.1:1666"); // two characters after the colon go
-    EXPECT_EQ(record.m_ClientUnknown, host.strings[1995]);
+    EXPECT_EQ(record.m_ClientUnknown, host.strings[IDS_CLIENT_UNKNOWN]);
     EXPECT_FALSE(record.m_CodePage.empty());
     EXPECT_EQ(app.m_ServerState.m_ServerLevel.load(), 40);
     EXPECT_FALSE(app.m_ServerState.IsBusy());
@@ -153,7 +153,7 @@ TEST_F(CommandFixture, CancelledPasswordDialogEndsTheCommandWithItsReply)
     ASSERT_TRUE(WaitForReplies(1));
     EXPECT_TRUE(collector.replies[0]->GetError());
     EXPECT_TRUE(collector.replies[0]->GetPasswordCancelled());
-    EXPECT_EQ(collector.replies[0]->GetErrorText(), host.strings[1795]);
+    EXPECT_EQ(collector.replies[0]->GetErrorText(), host.strings[IDS_SERVER_NEEDS_PASSWORD]);
     EXPECT_EQ(host.passwordAsks, 1);
     EXPECT_EQ(FinishServer(), 0) << Record();
 }
@@ -220,7 +220,7 @@ TEST_F(CommandFixture, CancelAgainstASilentServerEndsSoonAndFatal)
     // loaded machine.
     EXPECT_LT(took.count(), 2000);
     EXPECT_TRUE(collector.replies[0]->GetError());
-    EXPECT_TRUE(window.HasStatus(kStatusError, host.strings[2036]));
+    EXPECT_TRUE(window.HasStatus(kStatusError, host.strings[IDS_COMMAND_CANCELLED]));
     EXPECT_FALSE(app.m_ServerState.IsBusy());
 }
 

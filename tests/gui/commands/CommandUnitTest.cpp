@@ -178,7 +178,7 @@ TEST_F(CommandFixture, CharsetSynchronisation)
     {
         const wchar_t* charset;
         int string;
-    } rows[] = {{L"klingon", 2020}, {L"koi8-r", 2021}};
+    } rows[] = {{L"klingon", IDS_CHARSET_UNKNOWN}, {L"koi8-r", IDS_CHARSET_UNSUPPORTED}};
     for (const Row& row : rows)
     {
         window.status.clear();
