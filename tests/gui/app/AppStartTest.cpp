@@ -242,3 +242,44 @@ TEST(QuorlProgram, StartsShowsItsWindowAndEndsWithZeroOnClose)
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
 }
+
+TEST(QuorlProgram, SecondStartWithTheSameConnectionAsksWithItsText)
+{
+    const std::string home = TempDir();
+    ASSERT_FALSE(home.empty());
+    std::vector<std::string> env = ProgramEnvironment(home);
+    std::vector<char*> envp = Pointers(env);
+    const std::string program = QUORL_BIN_DIR "/quorl";
+    ASSERT_EQ(chdir(home.c_str()), 0);
+    pid_t first = Spawn({program, "-p", "127.0.0.1:1", "-c", "ws1", "-u", "bob"}, envp);
+    ASSERT_NE(first, 0);
+    ProgramWindow window;
+    ASSERT_TRUE(window.Open());
+    unsigned long w = window.WaitForWindow(first, "Quorl", 20000);
+    if (!w)
+    {
+        WaitOrKill(first, 0);
+        FAIL() << "the first instance showed no window";
+    }
+
+    // The same connection and nothing to hand over: the question.
+    pid_t second = Spawn({program, "-p", "127.0.0.1:1", "-c", "ws1", "-u", "bob"}, envp);
+    ASSERT_NE(second, 0);
+    unsigned long box = window.WaitForWindow(second, "Quorl Warning", 20000);
+    EXPECT_NE(box, 0u) << "the second start asked nothing";
+    if (box)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // let it paint
+        std::string shot = QUORL_SCREENSHOT_DIR "/quorl-already-running.png";
+        std::string cmd = "import -window root '" + shot + "' 2>/dev/null";
+        EXPECT_EQ(system(cmd.c_str()), 0) << "no screenshot";
+        // Closing the box cancels the second start.
+        window.RequestClose(box);
+    }
+    EXPECT_EQ(WaitOrKill(second, 10000), 0);
+
+    ASSERT_TRUE(window.RequestClose(w));
+    EXPECT_EQ(WaitOrKill(first, 15000), 0);
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+}
