@@ -375,7 +375,12 @@ void CQxSettings::LoadRow(const Row& row)
         bool stored = StoredText(row.section, row.name, text);
         int value = 0;
         int repair = row.repairToDefault ? defaultValue : kOutOfRangeInt;
-        if (IntRule(stored ? &text : nullptr, defaultValue, row.low, row.high, repair, value))
+        bool kept = IntRule(stored ? &text : nullptr, defaultValue, row.low, row.high, repair, value);
+        // A font size of 0, stored by a start whose module lacked the
+        // default, is no size: it becomes the module's default.
+        if (kept && row.rule == kResourceNumber && value == 0 && defaultValue > 0)
+            kept = false, value = defaultValue;
+        if (kept)
         {
             (this->*row.intMember).store(value);
             if (row.rule == kCrashReport && m_pHost)
@@ -397,6 +402,12 @@ void CQxSettings::LoadRow(const Row& row)
     {
         StoreText(row, TrimRight(value));
         return;
+    }
+    // An empty font face is repaired to the module's default likewise.
+    if (ok && row.rule == kResourceText && value.empty())
+    {
+        value = DefaultText(row);
+        ok = value.empty();
     }
     if (ok)
     {
