@@ -5,6 +5,7 @@
 #include "CGuiClient.h"
 #include "CMainFrame.h"
 #include "CQxCommandLine.h"
+#include "CQxCommandRunner.h"
 #include "CQxInstanceRequest.h"
 #include "CQxInstanceSink.h"
 #include "CommandIds.h"
@@ -279,10 +280,20 @@ bool CQuorlApp::InitInstance()
 
 int CQuorlApp::ExitInstance()
 {
-    // The bus goes first: a sink that waits for this thread gives up,
-    // so the listener can be stopped without waiting for it.
+    // Workers stop asking and posting first. The bus then breaks every
+    // wait for this thread (a sink's, a worker's), so the listener can be
+    // stopped and every worker joined before the state they use goes.
+    m_State.m_ServerState.SetQuitting();
     if (MessageBus* bus = MessageBus::Current())
         bus->Shutdown();
+    if (!CQxCommandRunner::Get().Stop(m_State.m_ServerState, kWorkerExitBound))
+    {
+        // A worker still inside the client library would use the state
+        // and the language module once they are gone: end here. Every
+        // setting is already stored.
+        std::cerr << "quorl: a command did not end in time; the program ends without waiting for it\n";
+        std::_Exit(m_nExitCode);
+    }
     if (m_pSingleInstance)
         m_pSingleInstance->StopListening();
     return CQxGuiApp::ExitInstance();

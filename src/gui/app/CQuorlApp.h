@@ -21,6 +21,7 @@
 #include <wx/frame.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
     ~CQuorlApp() override;
 
     bool InitInstance() override;
+    // How long the exit waits for the command workers.
+    static constexpr std::chrono::milliseconds kWorkerExitBound{3000};
     int ExitInstance() override;
 
     // Framework idle step: count 0 begins a new idle cycle, which grows

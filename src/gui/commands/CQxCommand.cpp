@@ -7,6 +7,7 @@
 #include "CGuiClient.h"
 #include "CQxAppHost.h"
 #include "CQxAppState.h"
+#include "CQxCommandRunner.h"
 #include "Error.h"
 #include "Md5Hash.h"
 #include "MsgRpc.h"
@@ -260,20 +261,9 @@ bool CQxCommand::Run()
 
 void CQxCommand::StartThread()
 {
-    // Once the thread runs, the command may be gone at any moment (its
-    // reply handled): nothing here touches it afterwards.
-    std::thread(CommandThreadProc, this).detach();
-    int delay = g_commandDelay.load(std::memory_order_relaxed);
-    if (delay < 0)
-        SleepMs(-delay);
-}
-
-void CQxCommand::CommandThreadProc(CQxCommand* command)
-{
-    int delay = g_commandDelay.load(std::memory_order_relaxed);
-    if (delay > 0)
-        SleepMs(delay);
-    command->ExecCommand();
+    // The runner owns the worker; once it runs, the command may be gone
+    // at any moment (its reply handled): nothing here touches it.
+    CQxCommandRunner::Get().Start(this);
 }
 
 // The connection.
@@ -309,7 +299,6 @@ bool CQxCommand::InitConnection()
         return false;
     }
     m_Connected = true;
-    g_cancelCommand.store(0, std::memory_order_relaxed);
     m_pClient->SetKeepAlive(&m_KeepAlive);
     announce();
 

@@ -27,6 +27,7 @@
 #include "CQxAppHost.h"
 #include "CQxAppState.h"
 #include "CQxCommand.h"
+#include "CQxCommandRunner.h"
 #include "HeadlessMessageBus.h"
 #include "LanguageModule.h"
 #include "ProcessSpawn.h"
@@ -140,13 +141,14 @@ protected:
         app.SetMainWindow(mainWindow);
         replyTo = bus.Register(&collector);
         CGuiClient::ResetFirstSync();
-        g_cancelCommand = 0;
+        CQxCommandRunner::Get().Reopen();
     }
 
     void TearDown() override
     {
         // Nothing may still run when the state goes.
         bus.DispatchUntil([&] { return !app.m_ServerState.IsBusy(); }, std::chrono::seconds(10));
+        bus.DispatchUntil([&] { return CQxCommandRunner::Get().Running() == 0; }, std::chrono::seconds(10));
         if (pid > 0)
         {
             kill(pid, SIGKILL);

@@ -213,7 +213,8 @@ TEST_F(CommandFixture, CancelAgainstASilentServerEndsSoonAndFatal)
         std::this_thread::sleep_for(milliseconds(10));
     ASSERT_NE(Record().find("user-info"), std::string::npos);
     auto cancelled = steady_clock::now();
-    g_cancelCommand = 1;
+    EXPECT_TRUE(CQxCommandRunner::Get().IsRunning(info));
+    EXPECT_TRUE(CQxCommandRunner::Get().Cancel(info));
     ASSERT_TRUE(WaitForReplies(1, seconds(5)));
     auto took = duration_cast<milliseconds>(steady_clock::now() - cancelled);
     // The transport asks every half second; this bound leaves room for a
@@ -285,4 +286,76 @@ TEST_F(CommandFixture, QuittingEndsARunningCommandWithoutReply)
     EXPECT_TRUE(bus.DispatchUntil([&] { return deleted.load(); }, seconds(5)));
     EXPECT_TRUE(collector.messages.empty());
     EXPECT_FALSE(app.m_ServerState.IsBusy());
+}
+
+// Two commands blocked on the server at once: a cancel ends the one it
+// names and leaves the other running.
+TEST_F(CommandFixture, CancelReachesOnlyTheCommandItWasMeantFor)
+{
+    StartServer("silent2.json");
+    int key = 0;
+    ASSERT_TRUE(app.GetServerLock(key));
+    std::atomic<bool> firstGone{false}, secondGone{false};
+    auto* first = new WatchedInfo(&firstGone);
+    auto* second = new WatchedInfo(&secondGone);
+    first->Init(replyTo, true, true, key);
+    second->Init(replyTo, true, true, key);
+    ASSERT_TRUE(first->Run());
+    ASSERT_TRUE(second->Run());
+    auto deadline = steady_clock::now() + seconds(10);
+    auto calls = [&] {
+        std::vector<std::string> sent = SentFunctions();
+        return std::count(sent.begin(), sent.end(), "user-info");
+    };
+    while (calls() < 2 && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(10));
+    ASSERT_EQ(calls(), 2) << Record();
+
+    CQxCommandRunner& runner = CQxCommandRunner::Get();
+    EXPECT_EQ(runner.Running(), 2u);
+    ASSERT_TRUE(runner.Cancel(first));
+    ASSERT_TRUE(WaitForReplies(1, seconds(5)));
+    EXPECT_EQ(collector.replies[0].get(), first);
+    EXPECT_TRUE(first->GetError());
+    EXPECT_TRUE(runner.IsRunning(second));
+    EXPECT_FALSE(secondGone.load());
+
+    ASSERT_TRUE(runner.Cancel(second));
+    ASSERT_TRUE(WaitForReplies(2, seconds(5)));
+    EXPECT_TRUE(collector.replies[1]->GetError());
+    EXPECT_FALSE(runner.Cancel(second)) << "a finished command is not running";
+    app.ReleaseServerLock(key);
+}
+
+// The exit: quitting raised, the blocked worker cancelled and joined
+// within the bound, its command deleted before Stop returns and no reply
+// sent; a command started afterwards is refused and deleted unstarted.
+TEST_F(CommandFixture, StopJoinsABlockedWorkerWithinTheBound)
+{
+    StartServer("silent.json");
+    std::atomic<bool> deleted{false};
+    auto* info = new WatchedInfo(&deleted);
+    info->Init(replyTo, true);
+    ASSERT_TRUE(info->Run());
+    auto deadline = steady_clock::now() + seconds(10);
+    while (Record().find("user-info") == std::string::npos && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(10));
+    ASSERT_NE(Record().find("user-info"), std::string::npos);
+
+    CQxCommandRunner& runner = CQxCommandRunner::Get();
+    bus.Shutdown();
+    auto began = steady_clock::now();
+    const milliseconds bound(3000);
+    EXPECT_TRUE(runner.Stop(app.m_ServerState, bound));
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - began).count(), bound.count());
+    EXPECT_TRUE(app.m_ServerState.IsQuitting());
+    EXPECT_TRUE(deleted.load()) << "the command outlived the stop";
+    EXPECT_EQ(runner.Running(), 0u);
+    EXPECT_TRUE(collector.messages.empty());
+
+    std::atomic<bool> lateGone{false};
+    auto* late = new WatchedInfo(&lateGone);
+    late->Init(replyTo, true);
+    EXPECT_FALSE(runner.Start(late));
+    EXPECT_TRUE(lateGone.load());
 }
