@@ -11,6 +11,7 @@ packages=(
   diffutils patch
   clang libclang-rt-14-dev
   libwxgtk3.2-dev xvfb xauth imagemagick
+  libsecret-1-dev gnome-keyring dbus dbus-daemon
 )
 
 missing=()

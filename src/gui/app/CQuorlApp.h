@@ -14,7 +14,7 @@
 #include "CQxSingleDocTemplate.h"
 #include "CQxSingleInstance.h"
 #include "CQxStartupFields.h"
-#include "ProtectedStore.h"
+#include "SecretServiceStore.h"
 #include "ServerVersionText.h"
 #include "CQxViewImageList.h"
 
@@ -134,7 +134,7 @@ private:
     long m_nIdleCount = 0;
     guiplatform::TargetId m_MainWindowTarget = 0;
     std::unique_ptr<CQxSettingsHost> m_pSettingsHost;
-    platform::FileProtectedStore m_ProtectedStore;
+    platform::DesktopProtectedStore m_ProtectedStore;
     std::unique_ptr<CQxRegistryEnviro> m_pEnviro;
     std::unique_ptr<CQxSingleDocTemplate> m_pDocTemplate;
 
