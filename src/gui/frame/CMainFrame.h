@@ -114,7 +114,7 @@ public:
 
     void SetStatusBarText(const wxString& text, bool redraw = true);
 
-    // Construction values (see the design's data model).
+    // Construction values.
     bool m_bIconsInMenus = false;
     bool m_bViewModeAlt = false;
     bool m_bContextMenuOpen = false;

@@ -10,7 +10,7 @@
 class CPanePlaceholder : public wxPanel
 {
 public:
-    // logicalId: the design's window id of the pane (the splitter cell's
+    // logicalId: the program's window id of the pane (the splitter cell's
     // id, or the hidden right-hand pane's id).
     CPanePlaceholder(wxWindow* parent, uint32_t logicalId, const wxString& caption, bool shown);
 

@@ -83,7 +83,7 @@ namespace
 constexpr const char* kRecentPortKey = "Recent Port List";
 constexpr const char* kRecentPcuKey = "Recent Port-Client-User List";
 constexpr const char* kAssocKeys[] = {"Associations", "DiffAssocs", "MergeAssocs"};
-// Room the design gives an environment variable: 254 characters and the null.
+// The room an environment variable has: 254 characters and the null.
 constexpr size_t kMaxEnvironmentText = 254;
 constexpr size_t kMaxAssocName = 2047;
 constexpr size_t kMaxAssocData = 2048;
@@ -127,7 +127,7 @@ int ClampToInt(long long v)
     return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
 }
 
-// A variable of the process environment, taken as the design's
+// A variable of the process environment, taken as the store's
 // environment lookup takes it: set, not empty, at most 254 characters.
 bool EnvironmentText(const char* name, std::wstring& out)
 {
@@ -950,7 +950,7 @@ void CQxSettings::LoadAssocList(AssocList list)
     {
         if (value.type != platform::RegistryValue::kString || value.text.empty())
             continue;
-        // An entry too long for the design's room is passed over; the
+        // An entry longer than its room is passed over; the
         // ones after it still load.
         std::wstring entry = WideFromUtf8(name) + L"|" + WideFromUtf8(value.text);
         if (name.size() > kMaxAssocName || value.text.size() > kMaxAssocData ||
