@@ -13,6 +13,7 @@
 #include "MsgRpc.h"
 #include "QxAppServices.h"
 #include "QxMessages.h"
+#include "QxServerMessages.h"
 
 namespace
 {
@@ -39,11 +40,7 @@ bool Contains(const std::wstring& text, const wchar_t* part)
 // the transport gives it.
 bool IsInterrupt(const Error& e)
 {
-    // "TCP receive interrupted by client."
-    for (int i = 0; i < e.IdCount(); ++i)
-        if (e.IdAt(i)->Subsystem() == MsgRpc::subsystem && e.IdAt(i)->SubCode() == 21)
-            return true;
-    return false;
+    return qxmsg::Carries(e, MsgRpc::subsystem, MsgRpc::TcpRecvInterrupted.SubCode());
 }
 
 void SleepMs(int ms)
@@ -497,7 +494,9 @@ void CQxCommand::ExecCommand()
     {
         std::wstring text = ErrorToString(e, EF_NEWLINE);
         int level = kStatusWarning;
-        if (Contains(text, L"WSAECONNRESET"))
+        // By its id; a text that came without one (an old server's
+        // line) is read for the name.
+        if (e.IdCount() ? qxmsg::IsConnectionReset(e) : Contains(text, L"WSAECONNRESET"))
         {
             m_FatalError = true;
             level = kStatusError;
@@ -529,6 +528,9 @@ void CQxCommand::OnOutputError(char, const std::wstring& match, const std::wstri
     CServerState& state = app.m_ServerState;
     CQxSettings& settings = app.m_Settings;
 
+    // These server messages are matched by their text: the numbers the
+    // server gives them are its own and listed nowhere the client could
+    // rely on, and servers before structured messages send text alone.
     if (Contains(match, L"Tessaryn password") || Contains(match, L"please login"))
     {
         state.m_NeedPassword = true;
