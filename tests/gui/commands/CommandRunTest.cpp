@@ -359,3 +359,36 @@ TEST_F(CommandFixture, StopJoinsABlockedWorkerWithinTheBound)
     EXPECT_FALSE(runner.Start(late));
     EXPECT_TRUE(lateGone.load());
 }
+
+// A worker that does not answer its cancel: Stop gives up after the
+// bound and says so, and the worker is still counted until it ends.
+TEST_F(CommandFixture, StopReportsAWorkerThatOutlivesTheBound)
+{
+    struct Stubborn : CCmd_Info
+    {
+        explicit Stubborn(std::atomic<bool>* release) : release(release) {}
+        void BeforeRun(bool* done) override
+        {
+            while (!release->load())
+                std::this_thread::sleep_for(milliseconds(5));
+            *done = true;
+        }
+        std::atomic<bool>* release;
+    };
+    StartServer("info.json");
+    std::atomic<bool> release{false};
+    auto* stubborn = new Stubborn(&release);
+    stubborn->Init(replyTo, true);
+    ASSERT_TRUE(stubborn->Run());
+    CQxCommandRunner& runner = CQxCommandRunner::Get();
+    bus.Shutdown();
+    auto began = steady_clock::now();
+    EXPECT_FALSE(runner.Stop(app.m_ServerState, milliseconds(200)));
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - began).count(), 2000);
+    EXPECT_EQ(runner.Running(), 1u);
+    release = true;
+    auto deadline = steady_clock::now() + seconds(10);
+    while (runner.Running() && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(10));
+    EXPECT_EQ(runner.Running(), 0u);
+}
