@@ -22,8 +22,7 @@ bool ProtectedStore::IsReference(const std::string& stored)
 
 std::string ProtectedStore::KindOf(const std::string& reference)
 {
-    if (!IsReference(reference))
-        return std::string();
+    if (!IsReference(reference)) return std::string();
     std::string rest = reference.substr(std::char_traits<char>::length(kMark));
     return rest.substr(0, rest.find(':'));
 }

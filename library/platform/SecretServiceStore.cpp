@@ -12,12 +12,19 @@ namespace platform
 namespace
 {
 const SecretSchema kSchema = {"com.tessaryn.Quorl.Secret",
-    SECRET_SCHEMA_NONE,
-    {
-        {"name", SECRET_SCHEMA_ATTRIBUTE_STRING},
-        {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-    },
-    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                              SECRET_SCHEMA_NONE,
+                              {
+                                  {"name", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                              },
+                              0,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr};
 
 constexpr int kProbeTimeoutMs = 2000;
 
@@ -25,8 +32,7 @@ constexpr int kProbeTimeoutMs = 2000;
 // may carry the secret's attributes, never the secret: it is not kept.
 int ErrorCode(GError* error)
 {
-    if (!error)
-        return EIO;
+    if (!error) return EIO;
     int rc = EIO;
     if (error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR)
         rc = EHOSTDOWN;
@@ -38,20 +44,21 @@ int ErrorCode(GError* error)
 
 bool SessionBusConfigured()
 {
-    if (const char* address = getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
-        return true;
+    if (const char* address = getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
     const char* runtime = getenv("XDG_RUNTIME_DIR");
     struct stat st;
-    return runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+    return runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &st) == 0 &&
+           S_ISSOCK(st.st_mode);
 }
 } // namespace
 
-SecretServiceStore::SecretServiceStore(std::string collection) : collection(std::move(collection)) {}
+SecretServiceStore::SecretServiceStore(std::string collection) : collection(std::move(collection))
+{
+}
 
 bool SecretServiceStore::ServiceAnswers()
 {
-    if (!SessionBusConfigured())
-        return false;
+    if (!SessionBusConfigured()) return false;
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!bus)
@@ -60,12 +67,12 @@ bool SecretServiceStore::ServiceAnswers()
         return false;
     }
     // Running, or started by the bus on demand.
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-        "org.freedesktop.DBus", "StartServiceByName", g_variant_new("(su)", "org.freedesktop.secrets", 0u),
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "StartServiceByName", g_variant_new("(su)", "org.freedesktop.secrets", 0u),
         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kProbeTimeoutMs, nullptr, &error);
     bool answers = reply != nullptr;
-    if (reply)
-        g_variant_unref(reply);
+    if (reply) g_variant_unref(reply);
     g_clear_error(&error);
     g_object_unref(bus);
     return answers;
@@ -73,26 +80,24 @@ bool SecretServiceStore::ServiceAnswers()
 
 int SecretServiceStore::NameOf(const std::string& reference, std::string& name)
 {
-    if (!IsReference(reference))
-        return EINVAL;
+    if (!IsReference(reference)) return EINVAL;
     std::string rest = reference.substr(std::char_traits<char>::length(kMark));
     std::string kind = std::string(kKind) + ":";
-    if (rest.compare(0, kind.size(), kind) != 0)
-        return ENOTSUP;
+    if (rest.compare(0, kind.size(), kind) != 0) return ENOTSUP;
     name = rest.substr(kind.size());
     return ValidName(name) ? 0 : EINVAL;
 }
 
-int SecretServiceStore::Protect(const std::string& name, const std::string& secret, std::string& reference)
+int SecretServiceStore::Protect(const std::string& name, const std::string& secret,
+                                std::string& reference)
 {
     // The service takes a C string: a secret with a NUL byte would be
     // cut short, so it is refused (and goes to the file store).
-    if (!ValidName(name) || secret.find('\0') != std::string::npos)
-        return EINVAL;
+    if (!ValidName(name) || secret.find('\0') != std::string::npos) return EINVAL;
     GError* error = nullptr;
     std::string label = "Quorl " + name;
-    if (!secret_password_store_sync(&kSchema, collection.c_str(), label.c_str(), secret.c_str(), nullptr, &error,
-            "name", name.c_str(), nullptr))
+    if (!secret_password_store_sync(&kSchema, collection.c_str(), label.c_str(), secret.c_str(),
+                                    nullptr, &error, "name", name.c_str(), nullptr))
         return ErrorCode(error);
     reference = std::string(kMark) + kKind + ":" + name;
     return 0;
@@ -101,14 +106,12 @@ int SecretServiceStore::Protect(const std::string& name, const std::string& secr
 int SecretServiceStore::Unprotect(const std::string& reference, std::string& secret)
 {
     std::string name;
-    if (int rc = NameOf(reference, name))
-        return rc;
+    if (int rc = NameOf(reference, name)) return rc;
     GError* error = nullptr;
-    gchar* found = secret_password_lookup_sync(&kSchema, nullptr, &error, "name", name.c_str(), nullptr);
-    if (error)
-        return ErrorCode(error);
-    if (!found)
-        return ENOENT;
+    gchar* found =
+        secret_password_lookup_sync(&kSchema, nullptr, &error, "name", name.c_str(), nullptr);
+    if (error) return ErrorCode(error);
+    if (!found) return ENOENT;
     secret.assign(found);
     secret_password_free(found);
     return 0;
@@ -117,12 +120,11 @@ int SecretServiceStore::Unprotect(const std::string& reference, std::string& sec
 int SecretServiceStore::Forget(const std::string& reference)
 {
     std::string name;
-    if (int rc = NameOf(reference, name))
-        return rc;
+    if (int rc = NameOf(reference, name)) return rc;
     GError* error = nullptr;
-    bool removed = secret_password_clear_sync(&kSchema, nullptr, &error, "name", name.c_str(), nullptr);
-    if (error)
-        return ErrorCode(error);
+    bool removed =
+        secret_password_clear_sync(&kSchema, nullptr, &error, "name", name.c_str(), nullptr);
+    if (error) return ErrorCode(error);
     return removed ? 0 : ENOENT;
 }
 
@@ -147,17 +149,18 @@ bool DesktopProtectedStore::UsesSecretService() const
 ProtectedStore& DesktopProtectedStore::StoreFor(const std::string& reference)
 {
     if (IsReference(reference) &&
-        reference.compare(std::char_traits<char>::length(kMark), std::strlen(SecretServiceStore::kKind) + 1,
-            std::string(SecretServiceStore::kKind) + ":") == 0)
+        reference.compare(std::char_traits<char>::length(kMark),
+                          std::strlen(SecretServiceStore::kKind) + 1,
+                          std::string(SecretServiceStore::kKind) + ":") == 0)
         return secrets;
     return files;
 }
 
-int DesktopProtectedStore::Protect(const std::string& name, const std::string& secret, std::string& reference)
+int DesktopProtectedStore::Protect(const std::string& name, const std::string& secret,
+                                   std::string& reference)
 {
     // A keyring that refuses (locked, prompt dismissed) leaves the file.
-    if (UsesSecretService() && secrets.Protect(name, secret, reference) == 0)
-        return 0;
+    if (UsesSecretService() && secrets.Protect(name, secret, reference) == 0) return 0;
     return files.Protect(name, secret, reference);
 }
 

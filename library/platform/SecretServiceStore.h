@@ -30,7 +30,8 @@ public:
 
     // EHOSTDOWN when no service takes the call, EACCES when it refused
     // (a locked keyring whose prompt was dismissed, for example).
-    int Protect(const std::string& name, const std::string& secret, std::string& reference) override;
+    int Protect(const std::string& name, const std::string& secret,
+                std::string& reference) override;
     int Unprotect(const std::string& reference, std::string& secret) override;
     int Forget(const std::string& reference) override;
     std::string Description() const override;
@@ -51,7 +52,8 @@ public:
     // For tests: the keyring collection and the files' directory.
     DesktopProtectedStore(std::string collection, std::string directory);
 
-    int Protect(const std::string& name, const std::string& secret, std::string& reference) override;
+    int Protect(const std::string& name, const std::string& secret,
+                std::string& reference) override;
     int Unprotect(const std::string& reference, std::string& secret) override;
     int Forget(const std::string& reference) override;
     // The protection a new secret gets now.

@@ -10,8 +10,8 @@
 #include "CQxInstanceSink.h"
 #include "CommandIds.h"
 #include "QxMessageBox.h"
-#include "ResourceModule.h"
 #include "QxResourceIds.h"
+#include "ResourceModule.h"
 
 #include <unistd.h>
 
@@ -254,7 +254,8 @@ bool CQuorlApp::InitInstance()
     // The main window's document template: an empty document in the
     // main frame.
     m_pDocTemplate = std::make_unique<CQxSingleDocTemplate>(
-        IDR_MAINFRAME, [] { return std::make_unique<CQuorlDoc>(); }, [this](CQuorlDoc&) { return CreateMainWindow(); });
+        IDR_MAINFRAME, [] { return std::make_unique<CQuorlDoc>(); },
+        [this](CQuorlDoc&) { return CreateMainWindow(); });
 
     // Every connection sends this as the program's version.
     std::string text = BuildServerVersionText(GetVersionString().utf8_string());
@@ -291,7 +292,8 @@ int CQuorlApp::ExitInstance()
         // A worker still inside the client library would use the state
         // and the language module once they are gone: end here. Every
         // setting is already stored.
-        std::cerr << "quorl: a command did not end in time; the program ends without waiting for it\n";
+        std::cerr
+            << "quorl: a command did not end in time; the program ends without waiting for it\n";
         std::_Exit(m_nExitCode);
     }
     if (m_pSingleInstance)
@@ -425,7 +427,8 @@ wxFrame* CQuorlApp::CreateMainWindow()
         frame->Destroy();
         return nullptr;
     }
-    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { frame->Close(); }, CommandIds::ToWx(ID_APP_EXIT));
+    frame->Bind(
+        wxEVT_MENU, [frame](wxCommandEvent&) { frame->Close(); }, CommandIds::ToWx(ID_APP_EXIT));
     return frame;
 }
 

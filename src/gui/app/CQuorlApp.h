@@ -4,9 +4,9 @@
 // GetQuorlApp(); everything here runs on the user-interface thread.
 #pragma once
 
+#include "CQuorlToolBarImageList.h"
 #include "CQxAppHost.h"
 #include "CQxAppState.h"
-#include "CQuorlToolBarImageList.h"
 #include "CQxGuiApp.h"
 #include "CQxRegistryEnviro.h"
 #include "CQxSettings.h"
@@ -14,9 +14,9 @@
 #include "CQxSingleDocTemplate.h"
 #include "CQxSingleInstance.h"
 #include "CQxStartupFields.h"
+#include "CQxViewImageList.h"
 #include "SecretServiceStore.h"
 #include "ServerVersionText.h"
-#include "CQxViewImageList.h"
 
 #include <wx/frame.h>
 

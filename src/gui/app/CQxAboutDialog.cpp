@@ -66,8 +66,7 @@ wxString CQxAboutDialog::BuildDate()
 
 bool CQxAboutDialog::Create(wxWindow* parent)
 {
-    if (!LoadDialogResource(this, parent, IDD_ABOUT))
-        return false;
+    if (!LoadDialogResource(this, parent, IDD_ABOUT)) return false;
     m_pText = dynamic_cast<wxTextCtrl*>(FindWindow(CommandIds::ToWx(IDC_ABOUT_TEXT)));
     if (!m_pText)
         return false;

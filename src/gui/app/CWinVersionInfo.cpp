@@ -1,7 +1,7 @@
 #include "CWinVersionInfo.h"
 
-#include "ResourceModule.h"
 #include "QxResourceIds.h"
+#include "ResourceModule.h"
 #include "UiLanguage.h"
 
 #include <sys/utsname.h>
@@ -50,6 +50,7 @@ wxString CWinVersionInfo::GetOsName() const
         return wxString();
     wxString name = wxString::FromUTF8(m_SysName + " " + m_Release);
     if (!m_Build.empty())
-        name += ", " + guiplatform::FormatStringResource(IDS_ABOUT_BUILD, {wxString::FromUTF8(m_Build)});
+        name += ", " +
+                guiplatform::FormatStringResource(IDS_ABOUT_BUILD, {wxString::FromUTF8(m_Build)});
     return name;
 }

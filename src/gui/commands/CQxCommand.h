@@ -133,7 +133,10 @@ public:
     // worker of its own.
     void StartThread() override;
     // The run's cancel flag, given by the runner before the worker starts.
-    void SetCancelFlag(std::shared_ptr<const std::atomic<bool>> cancel) { m_KeepAlive.SetCancelFlag(std::move(cancel)); }
+    void SetCancelFlag(std::shared_ptr<const std::atomic<bool>> cancel)
+    {
+        m_KeepAlive.SetCancelFlag(std::move(cancel));
+    }
     void PostClientUnknown();
 
     // The trace line of the run ("qx" and the arguments).

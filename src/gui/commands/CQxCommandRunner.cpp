@@ -27,8 +27,7 @@ CQxCommandRunner::~CQxCommandRunner()
     std::unique_lock<std::mutex> hold(m_Lock);
     ReapLocked(hold);
     for (Run& run : m_Runs)
-        if (run.thread.joinable())
-            run.thread.detach();
+        if (run.thread.joinable()) run.thread.detach();
 }
 
 bool CQxCommandRunner::Start(CQxCommand* command)
@@ -48,16 +47,14 @@ bool CQxCommandRunner::Start(CQxCommand* command)
     run.thread = std::thread(&CQxCommandRunner::Worker, this, &run, command);
     hold.unlock();
     int delay = g_commandDelay.load(std::memory_order_relaxed);
-    if (delay < 0)
-        SleepMs(-delay);
+    if (delay < 0) SleepMs(-delay);
     return true;
 }
 
 void CQxCommandRunner::Worker(Run* run, CQxCommand* command)
 {
     int delay = g_commandDelay.load(std::memory_order_relaxed);
-    if (delay > 0)
-        SleepMs(delay);
+    if (delay > 0) SleepMs(delay);
     // From here on the command is the run's; ExecCommand hands it on or
     // deletes it, and it is not touched afterwards.
     command->ExecCommand();
@@ -83,8 +80,7 @@ void CQxCommandRunner::ReapLocked(std::unique_lock<std::mutex>& hold)
     // A finished worker only has to return; the lock is not held for it.
     hold.unlock();
     for (std::thread& t : finished)
-        if (t.joinable())
-            t.join();
+        if (t.joinable()) t.join();
     hold.lock();
 }
 
@@ -101,8 +97,7 @@ bool CQxCommandRunner::IsRunning(const CQxCommand* command) const
 {
     std::lock_guard<std::mutex> hold(m_Lock);
     for (const Run& run : m_Runs)
-        if (!run.done && run.command == command)
-            return true;
+        if (!run.done && run.command == command) return true;
     return false;
 }
 
@@ -141,12 +136,13 @@ bool CQxCommandRunner::Stop(CServerState& state, std::chrono::milliseconds bound
     state.SetQuitting();
     for (Run& run : m_Runs)
         run.cancel->store(true);
-    bool all = m_Finished.wait_for(hold, bound, [&] {
-        for (const Run& run : m_Runs)
-            if (!run.done)
-                return false;
-        return true;
-    });
+    bool all = m_Finished.wait_for(hold, bound,
+                                   [&]
+                                   {
+                                       for (const Run& run : m_Runs)
+                                           if (!run.done) return false;
+                                       return true;
+                                   });
     ReapLocked(hold);
     return all;
 }

@@ -20,7 +20,10 @@ class QxKeepAlive : public KeepAlive
 {
 public:
     int IsAlive() override;
-    void SetCancelFlag(std::shared_ptr<const std::atomic<bool>> cancel) { m_pCancel = std::move(cancel); }
+    void SetCancelFlag(std::shared_ptr<const std::atomic<bool>> cancel)
+    {
+        m_pCancel = std::move(cancel);
+    }
 
 private:
     std::shared_ptr<const std::atomic<bool>> m_pCancel;

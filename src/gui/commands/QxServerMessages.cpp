@@ -14,15 +14,13 @@ bool Is(const MessageId* id, int subsystem, int number)
 bool Carries(const Error& e, int subsystem, int number)
 {
     for (int i = 0; i < e.IdCount(); ++i)
-        if (Is(e.IdAt(i), subsystem, number))
-            return true;
+        if (Is(e.IdAt(i), subsystem, number)) return true;
     return false;
 }
 
 bool IsConnectionReset(const Error& e)
 {
-    if (!Carries(e, MsgOs::subsystem, MsgOs::Net.SubCode()))
-        return false;
+    if (!Carries(e, MsgOs::subsystem, MsgOs::Net.SubCode())) return false;
     StrDict* args = e.GetDict();
     StrPtr* name = args ? args->Find("errmsg") : nullptr;
     return name && *name == StrPtr("WSAECONNRESET");

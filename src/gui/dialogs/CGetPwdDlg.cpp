@@ -50,8 +50,7 @@ int CGetPwdDlg::DoModal()
 
 bool CGetPwdDlg::OnInitDialog()
 {
-    if (!LoadDialogResource(this, m_pParent, IDD_PASSWORD))
-        return false;
+    if (!LoadDialogResource(this, m_pParent, IDD_PASSWORD)) return false;
     auto* edit = Control<wxTextCtrl>(this, IDC_PASSWORD_EDIT);
     if (!edit)
         return false;
@@ -62,7 +61,9 @@ bool CGetPwdDlg::OnInitDialog()
     if (CQxAppHost* host = state ? state->GetHost() : nullptr)
         host->UpdateCaption(true);
     if (auto* label = Control<wxStaticText>(this, IDC_PASSWORD_USER))
-        label->SetLabel(FormatStringResource(IDS_PASSWORD_PROMPT, {wxString(state ? state->m_Settings.GetUser(false) : std::wstring())}));
+        label->SetLabel(FormatStringResource(
+            IDS_PASSWORD_PROMPT,
+            {wxString(state ? state->m_Settings.GetUser(false) : std::wstring())}));
 
     auto* keep = Control<wxCheckBox>(this, IDC_PASSWORD_KEEP);
     const int level = state ? state->m_ServerState.m_ServerLevel.load(std::memory_order_relaxed) : 0;

@@ -37,11 +37,36 @@ CMainFrame* WaitForMainFrame(const std::atomic<bool>* quitting)
 }
 
 const std::array<CMainFrame::ToolButton, 31> CMainFrame::kToolButtons = {{
-    {ID_FILE_GET_LATEST, 0, 0}, {ID_FILE_OPEN_FOR_EDIT, 0, 1}, {ID_FILE_ADD, 0, 2}, {0, kSeparator, 0}, {ID_FILE_DELETE, 0, 3}, {0, kSeparator, 0},
-    {ID_FILE_REVERT, 0, 4}, {ID_FILE_LOCK, 0, 5}, {ID_FILE_UNLOCK, 0, 6}, {0, kSeparator, 0}, {ID_BOOKMARKS, kDropDown, 7}, {ID_FAVORITES, kDropDown, 8},
-    {0, kSeparator, 0}, {ID_FILE_DIFF_HAVE, 0, 9}, {0, kSeparator, 0}, {ID_FILE_HISTORY, 0, 10}, {ID_FILE_PROPERTIES, 0, 11}, {ID_FILE_VIEW, 0, 12},
-    {ID_FILE_OPEN_IN_EDITOR, 0, 13}, {0, kSeparator, 0}, {ID_VIEW_PENDING, kCheck, 14}, {ID_VIEW_SUBMITTED, kCheck, 15}, {ID_VIEW_BRANCHES, kCheck, 16}, {ID_VIEW_LABELS, kCheck, 17},
-    {ID_VIEW_CLIENTS, kCheck, 18}, {ID_VIEW_USERS, kCheck, 19}, {ID_VIEW_JOBS, kCheck, 20}, {0, kSeparator, 0}, {ID_CANCEL_COMMAND, 0, 28}, {ID_PREFERENCES, 0, 21},
+    {ID_FILE_GET_LATEST, 0, 0},
+    {ID_FILE_OPEN_FOR_EDIT, 0, 1},
+    {ID_FILE_ADD, 0, 2},
+    {0, kSeparator, 0},
+    {ID_FILE_DELETE, 0, 3},
+    {0, kSeparator, 0},
+    {ID_FILE_REVERT, 0, 4},
+    {ID_FILE_LOCK, 0, 5},
+    {ID_FILE_UNLOCK, 0, 6},
+    {0, kSeparator, 0},
+    {ID_BOOKMARKS, kDropDown, 7},
+    {ID_FAVORITES, kDropDown, 8},
+    {0, kSeparator, 0},
+    {ID_FILE_DIFF_HAVE, 0, 9},
+    {0, kSeparator, 0},
+    {ID_FILE_HISTORY, 0, 10},
+    {ID_FILE_PROPERTIES, 0, 11},
+    {ID_FILE_VIEW, 0, 12},
+    {ID_FILE_OPEN_IN_EDITOR, 0, 13},
+    {0, kSeparator, 0},
+    {ID_VIEW_PENDING, kCheck, 14},
+    {ID_VIEW_SUBMITTED, kCheck, 15},
+    {ID_VIEW_BRANCHES, kCheck, 16},
+    {ID_VIEW_LABELS, kCheck, 17},
+    {ID_VIEW_CLIENTS, kCheck, 18},
+    {ID_VIEW_USERS, kCheck, 19},
+    {ID_VIEW_JOBS, kCheck, 20},
+    {0, kSeparator, 0},
+    {ID_CANCEL_COMMAND, 0, 28},
+    {ID_PREFERENCES, 0, 21},
     {ID_SERVER_INFO, 0, 22},
 }};
 
@@ -49,7 +74,8 @@ namespace
 {
 // The toolbar button of each right-hand pane, by pane index.
 constexpr uint32_t kPaneCommands[CMainFrame::kRightPanes] = {
-    ID_VIEW_PENDING, ID_VIEW_LABELS, ID_VIEW_BRANCHES, ID_VIEW_USERS, ID_VIEW_CLIENTS, ID_VIEW_JOBS, ID_VIEW_SUBMITTED};
+    ID_VIEW_PENDING, ID_VIEW_LABELS, ID_VIEW_BRANCHES, ID_VIEW_USERS,
+    ID_VIEW_CLIENTS, ID_VIEW_JOBS,   ID_VIEW_SUBMITTED};
 // The cancel button's menu item.
 constexpr uint32_t kCancelMenuItem = ID_CANCEL_COMMAND_MENU;
 constexpr int kBookmarksSlot = -15, kFavoritesSlot = -14;
@@ -89,8 +115,7 @@ bool CMainFrame::Create(const wxString& title)
 {
     if (!wxFrame::Create(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(900, 600)))
         return false;
-    if (wxMenuBar* menu = guiplatform::LoadMenuBarResource(IDR_MAINFRAME))
-        SetMenuBar(menu);
+    if (wxMenuBar* menu = guiplatform::LoadMenuBarResource(IDR_MAINFRAME)) SetMenuBar(menu);
 
     if (!OnCreateClient() || !CreateMainToolBar())
         return false;
@@ -157,8 +182,7 @@ bool CMainFrame::Create(const wxString& title)
     if (wxMenuBar* bar = GetMenuBar())
     {
         std::vector<uint32_t> remove;
-        if (!m_bMorvaneRevGraph)
-            remove = {ID_FILE_REVISION_GRAPH, ID_FILE_ANNOTATE};
+        if (!m_bMorvaneRevGraph) remove = {ID_FILE_REVISION_GRAPH, ID_FILE_ANNOTATE};
         if (m_Shared.settings.m_EnableSubChgIntegFilter.load() == 0)
             remove.push_back(ID_SUBMITTED_INTEG_FILTER);
         for (uint32_t id : remove)
@@ -257,10 +281,10 @@ bool CMainFrame::CreateMainToolBar()
         wxBitmap normal = b.image < images.GetImageCount() ? images.GetBitmap(b.image) : wxBitmap(18, 16);
         wxBitmap grey = disabled && b.image < disabled->GetImageCount() ? disabled->GetBitmap(b.image)
                                                                         : wxBitmap();
-        m_pToolBar->AddTool(wxId, wxString(), normal, grey, b.style == kCheck ? wxITEM_CHECK : wxITEM_NORMAL,
-            ToolTipText(b.id), wxString(), nullptr);
-        if (b.style == kDropDown)
-            m_pToolBar->SetToolDropDown(wxId, true);
+        m_pToolBar->AddTool(wxId, wxString(), normal, grey,
+                            b.style == kCheck ? wxITEM_CHECK : wxITEM_NORMAL, ToolTipText(b.id),
+                            wxString(), nullptr);
+        if (b.style == kDropDown) m_pToolBar->SetToolDropDown(wxId, true);
     }
     m_pToolBar->Realize();
     m_pToolBar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &CMainFrame::OnToolDropDown, this);
@@ -435,8 +459,7 @@ void CMainFrame::OnSysColourChanged(wxSysColourChangedEvent& event)
     wxImageList* disabled = m_Shared.toolImages.GetDisabledList();
     for (const ToolButton& b : kToolButtons)
     {
-        if (b.style == kSeparator || b.image >= m_Shared.toolImages.GetImageCount())
-            continue;
+        if (b.style == kSeparator || b.image >= m_Shared.toolImages.GetImageCount()) continue;
         m_pToolBar->SetToolBitmap(ToWx(b.id), m_Shared.toolImages.GetBitmap(b.image));
         if (wxAuiToolBarItem* item = m_pToolBar->FindTool(ToWx(b.id)))
             item->SetDisabledBitmap(disabled && b.image < disabled->GetImageCount() ? disabled->GetBitmap(b.image)

@@ -32,7 +32,8 @@ class CMainFrame : public wxFrame
 {
 public:
     // The frame's child window ids.
-    static constexpr uint32_t kPaneFirst = AFX_IDW_PANE_FIRST; // the outer splitter; its row 0 = the inner splitter
+    static constexpr uint32_t kPaneFirst =
+        AFX_IDW_PANE_FIRST; // the outer splitter; its row 0 = the inner splitter
     static constexpr uint32_t kRightCell = kPaneFirst + 1;  // inner splitter row 0, column 1
     static constexpr uint32_t kStatusCell = kPaneFirst + 16; // outer splitter row 1
     static constexpr uint32_t kToolBarId = AFX_IDW_TOOLBAR;

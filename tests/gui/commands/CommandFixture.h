@@ -44,11 +44,9 @@ inline std::map<int, std::wstring> LoadStringTable()
     static guiplatform::LanguageModule module;
     static const bool loaded = module.LoadFile(QUORL_SHIPPED_MODULE);
     std::map<int, std::wstring> table;
-    if (!loaded)
-        return table;
+    if (!loaded) return table;
     for (uint32_t id : kQxStringIds)
-        if (const char* text = module.String(id))
-            table[int(id)] = WideFromUtf8(text);
+        if (const char* text = module.String(id)) table[int(id)] = WideFromUtf8(text);
     return table;
 }
 
@@ -148,7 +146,8 @@ protected:
     {
         // Nothing may still run when the state goes.
         bus.DispatchUntil([&] { return !app.m_ServerState.IsBusy(); }, std::chrono::seconds(10));
-        bus.DispatchUntil([&] { return CQxCommandRunner::Get().Running() == 0; }, std::chrono::seconds(10));
+        bus.DispatchUntil([&] { return CQxCommandRunner::Get().Running() == 0; },
+                          std::chrono::seconds(10));
         if (pid > 0)
         {
             kill(pid, SIGKILL);

@@ -303,7 +303,8 @@ TEST_F(CommandFixture, CancelReachesOnlyTheCommandItWasMeantFor)
     ASSERT_TRUE(first->Run());
     ASSERT_TRUE(second->Run());
     auto deadline = steady_clock::now() + seconds(10);
-    auto calls = [&] {
+    auto calls = [&]
+    {
         std::vector<std::string> sent = SentFunctions();
         return std::count(sent.begin(), sent.end(), "user-info");
     };

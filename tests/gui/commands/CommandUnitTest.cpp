@@ -227,11 +227,13 @@ TEST(ServerMessages, ConnectionResetByItsId)
     for (const Row& r : rows)
     {
         Error e;
-        e.AddId(*r.id) << "read" << "socket" << r.name;
+        e.AddId(*r.id) << "read"
+                       << "socket" << r.name;
         EXPECT_EQ(qxmsg::IsConnectionReset(e), r.reset) << r.name;
     }
     Error interrupted;
     interrupted.AddId(MsgRpc::TcpRecvInterrupted);
-    EXPECT_TRUE(qxmsg::Carries(interrupted, MsgRpc::subsystem, MsgRpc::TcpRecvInterrupted.SubCode()));
+    EXPECT_TRUE(
+        qxmsg::Carries(interrupted, MsgRpc::subsystem, MsgRpc::TcpRecvInterrupted.SubCode()));
     EXPECT_FALSE(qxmsg::IsConnectionReset(interrupted));
 }

@@ -133,7 +133,8 @@ TEST_F(FrameFixture, BuildsSplittersPanesToolBarAndStatusBar)
             continue;
         }
         EXPECT_EQ(item->GetId(), ToWx(b.id)) << i;
-        EXPECT_EQ(item->GetKind(), b.style == CMainFrame::kCheck ? wxITEM_CHECK : wxITEM_NORMAL) << i;
+        EXPECT_EQ(item->GetKind(), b.style == CMainFrame::kCheck ? wxITEM_CHECK : wxITEM_NORMAL)
+            << i;
         EXPECT_EQ(item->HasDropDown(), b.style == CMainFrame::kDropDown) << i;
         EXPECT_TRUE(item->GetBitmapBundle().IsOk()) << i;
     }

@@ -35,7 +35,8 @@ protected:
 TEST_F(SecretServiceTest, PasswordStoredReadBackAndDeletedInTheKeyring)
 {
     if (!SecretServiceStore::ServiceAnswers())
-        GTEST_SKIP() << "no Secret Service answers on the session bus (gnome-keyring-daemon could not start)";
+        GTEST_SKIP() << "no Secret Service answers on the session bus (gnome-keyring-daemon could "
+                        "not start)";
     DesktopProtectedStore store("session", Files());
     ASSERT_TRUE(store.UsesSecretService());
     EXPECT_NE(store.Description().find("Secret Service"), std::string::npos);
@@ -69,10 +70,8 @@ TEST_F(SecretServiceTest, PasswordStoredReadBackAndDeletedInTheKeyring)
 TEST_F(SecretServiceTest, WithoutAServiceTheOwnerOnlyFileHoldsIt)
 {
     std::optional<std::string> bus, runtime;
-    if (const char* v = getenv("DBUS_SESSION_BUS_ADDRESS"))
-        bus = v;
-    if (const char* v = getenv("XDG_RUNTIME_DIR"))
-        runtime = v;
+    if (const char* v = getenv("DBUS_SESSION_BUS_ADDRESS")) bus = v;
+    if (const char* v = getenv("XDG_RUNTIME_DIR")) runtime = v;
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
 
@@ -87,11 +86,11 @@ TEST_F(SecretServiceTest, WithoutAServiceTheOwnerOnlyFileHoldsIt)
     ASSERT_EQ(store.Unprotect(reference, back), 0);
     EXPECT_EQ(back, "pw");
     // A keyring reference with no service is not found, not mistaken.
-    EXPECT_NE(store.Unprotect(std::string(ProtectedStore::kMark) + "secret-service:QXPASSWD", back), 0);
+    EXPECT_NE(store.Unprotect(std::string(ProtectedStore::kMark) + "secret-service:QXPASSWD", back),
+              0);
     EXPECT_EQ(store.Forget(reference), 0);
 
-    if (bus)
-        setenv("DBUS_SESSION_BUS_ADDRESS", bus->c_str(), 1);
+    if (bus) setenv("DBUS_SESSION_BUS_ADDRESS", bus->c_str(), 1);
     if (runtime)
         setenv("XDG_RUNTIME_DIR", runtime->c_str(), 1);
     else

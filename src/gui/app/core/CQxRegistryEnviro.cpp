@@ -11,9 +11,9 @@
 #include "ProtectedStore.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
-#include "SecretServiceStore.h"
 #include "QxWideText.h"
 #include "RegistryStore.h"
+#include "SecretServiceStore.h"
 
 using platform::RegistryStore;
 
@@ -50,8 +50,7 @@ bool CQxRegistryEnviro::SavePassword(const std::wstring& password)
     std::string reference;
     if (protectedStore->Protect("QXPASSWD", Utf8FromWide(password), reference) != 0)
         return false;
-    if (user.SetString(CQxSettings::kEnviroKey, "QXPASSWD", reference) != 0)
-        return false;
+    if (user.SetString(CQxSettings::kEnviroKey, "QXPASSWD", reference) != 0) return false;
     // A secret the old reference named in another store (the file
     // before a keyring answered, say) would stay behind: it goes.
     if (hadOld && old != reference && platform::ProtectedStore::IsReference(old))
@@ -59,11 +58,14 @@ bool CQxRegistryEnviro::SavePassword(const std::wstring& password)
     // The user is told which store holds the password.
     if (platform::ProtectedStore::IsReference(reference))
     {
-        bool keyring = platform::ProtectedStore::KindOf(reference) == platform::SecretServiceStore::kKind;
-        PostStatusMsg(keyring ? LoadStringResource(IDS_PASSWORD_IN_KEYRING)
-                              : FormatStringResource(IDS_PASSWORD_IN_FILE,
-                                    {WideFromUtf8(platform::FileProtectedStore::DefaultDirectory())}),
-            kStatusInfo);
+        bool keyring =
+            platform::ProtectedStore::KindOf(reference) == platform::SecretServiceStore::kKind;
+        PostStatusMsg(keyring
+                          ? LoadStringResource(IDS_PASSWORD_IN_KEYRING)
+                          : FormatStringResource(
+                                IDS_PASSWORD_IN_FILE,
+                                {WideFromUtf8(platform::FileProtectedStore::DefaultDirectory())}),
+                      kStatusInfo);
     }
     return true;
 }

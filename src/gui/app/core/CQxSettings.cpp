@@ -375,7 +375,8 @@ void CQxSettings::LoadRow(const Row& row)
         bool stored = StoredText(row.section, row.name, text);
         int value = 0;
         int repair = row.repairToDefault ? defaultValue : kOutOfRangeInt;
-        bool kept = IntRule(stored ? &text : nullptr, defaultValue, row.low, row.high, repair, value);
+        bool kept =
+            IntRule(stored ? &text : nullptr, defaultValue, row.low, row.high, repair, value);
         // A font size of 0, stored by a start whose module lacked the
         // default, is no size: it becomes the module's default.
         if (kept && row.rule == kResourceNumber && value == 0 && defaultValue > 0)

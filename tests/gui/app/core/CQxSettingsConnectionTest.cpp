@@ -211,7 +211,8 @@ TEST_F(SettingsConnection, PasswordMovedToAnotherStoreLeavesNoOldCopy)
 {
     struct Keyring : platform::ProtectedStore
     {
-        int Protect(const std::string& name, const std::string& secret, std::string& reference) override
+        int Protect(const std::string& name, const std::string& secret,
+                    std::string& reference) override
         {
             items[name] = secret;
             reference = std::string(kMark) + "secret-service:" + name;
@@ -238,7 +239,8 @@ TEST_F(SettingsConnection, PasswordMovedToAnotherStoreLeavesNoOldCopy)
     Registry().SetString(CQxSettings::kEnviroKey, "QXPASSWD", old);
     CQxRegistryEnviro registryEnviro(&keyring);
     EXPECT_TRUE(registryEnviro.SavePassword(L"new-secret"));
-    EXPECT_EQ(EnviroValue("QXPASSWD"), std::string(platform::ProtectedStore::kMark) + "secret-service:QXPASSWD");
+    EXPECT_EQ(EnviroValue("QXPASSWD"),
+              std::string(platform::ProtectedStore::kMark) + "secret-service:QXPASSWD");
     EXPECT_EQ(keyring.forgotten, std::vector<std::string>{old});
     std::string secret;
     EXPECT_EQ(protectedStore->Unprotect(old, secret), ENOENT) << "the old file is still there";

@@ -237,7 +237,8 @@ TEST_F(SettingsLoad, EmptyDialogFontIsRepairedToTheModulesDefault)
         Start();
         EXPECT_EQ(settings->m_DialogFontFace.Get(), c.faceAfter);
         EXPECT_EQ(settings->m_DialogFontSize.load(), c.sizeAfter);
-        EXPECT_EQ(Stored("Options", "DialogFontFace"), std::string(c.faceAfter, c.faceAfter + wcslen(c.faceAfter)));
+        EXPECT_EQ(Stored("Options", "DialogFontFace"),
+                  std::string(c.faceAfter, c.faceAfter + wcslen(c.faceAfter)));
         EXPECT_EQ(Stored("Options", "DialogFontSize"), std::to_string(c.sizeAfter));
     }
 }

@@ -22,7 +22,7 @@ TEST(ShippedModule, EveryNamedStringHasAText)
     }
     // The texts a start-up without them shows as an empty box or stores
     // as an empty default.
-    for (uint32_t id : {IDS_ALREADY_RUNNING_QUESTION, IDS_DIALOG_FONT_FACE_DEFAULT, IDS_DIALOG_FONT_SIZE_DEFAULT,
-                        IDS_COMMAND_CANCELLED, IDS_CHARSET_UNKNOWN})
+    for (uint32_t id : {IDS_ALREADY_RUNNING_QUESTION, IDS_DIALOG_FONT_FACE_DEFAULT,
+                        IDS_DIALOG_FONT_SIZE_DEFAULT, IDS_COMMAND_CANCELLED, IDS_CHARSET_UNKNOWN})
         EXPECT_NE(m.String(id), nullptr) << id;
 }
