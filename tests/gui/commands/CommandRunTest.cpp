@@ -99,10 +99,16 @@ TEST_F(CommandFixture, QueuedCommandsStartInOrderWithFreshKeys)
     EXPECT_TRUE(collector.replies.empty());
     app.ReleaseServerLock(key);
     ASSERT_TRUE(WaitForReplies(3));
+    // A command gives the lock back before it posts its reply, so the
+    // next one may reply first: the order that counts is the keys'.
+    std::vector<QueuedInfo*> byKey;
+    for (auto& reply : collector.replies)
+        byKey.push_back(dynamic_cast<QueuedInfo*>(reply.get()));
+    ASSERT_EQ(std::count(byKey.begin(), byKey.end(), nullptr), 0);
+    std::sort(byKey.begin(), byKey.end(), [](QueuedInfo* a, QueuedInfo* b) { return a->keyAtStart < b->keyAtStart; });
     for (int i = 0; i < 3; ++i)
     {
-        auto* done = dynamic_cast<QueuedInfo*>(collector.replies[size_t(i)].get());
-        ASSERT_NE(done, nullptr);
+        QueuedInfo* done = byKey[size_t(i)];
         EXPECT_EQ(done->keyAtStart, 2 + i);
         EXPECT_EQ(done->GetInfo().m_ServerVersion, std::to_wstring(i + 1));
     }
