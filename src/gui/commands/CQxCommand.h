@@ -7,12 +7,14 @@
 // Life: the creator builds it, calls Init and the subclass's Run (which
 // sets the arguments and calls CQxCommand::Run). A synchronous command
 // runs on the caller's thread and belongs to the caller. An asynchronous
-// one runs on a worker that CQxCommandRunner owns, under the server lock, and when it is
-// done posts its reply message to the reply target with itself as the
-// payload: from the moment Run answers true it belongs to that target,
-// which takes it from the message and deletes it. A reply whose target is
-// gone is dropped and the command deleted with it. A command whose Run
-// answered false belongs to its creator still.
+// one runs under the server lock on a worker that CQxCommandRunner
+// starts. From the moment Run answers true it has one owner at a time:
+// its creator while it waits in the queue (deleting it takes it out of
+// the queue), then its worker, then, once the reply is posted with the
+// command as payload, the reply target, which takes it from the message
+// and deletes it. A reply whose target is gone is dropped and the
+// command deleted with it; at quitting the worker deletes it unreplied.
+// A command whose Run answered false belongs to its creator still.
 //
 // Threads: the creator's thread until Run, then the thread that runs it;
 // the members are not locked.
