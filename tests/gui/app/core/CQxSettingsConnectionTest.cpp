@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "CQxAppHost.h"
+#include "CQxAppState.h"
 #include "CQxRegistryEnviro.h"
+#include "HeadlessMessageBus.h"
+#include "QxAppServices.h"
+#include "QxResourceIds.h"
 #include "SettingsFixture.h"
 
 namespace
@@ -234,6 +239,43 @@ TEST_F(SettingsConnection, PasswordMovedToAnotherStoreLeavesNoOldCopy)
         platform::FileProtectedStore files;
     } keyring;
 
+    // The status line that says where the password went.
+    struct Host : CQxAppHost
+    {
+        std::wstring LoadStringResource(int id) override
+        {
+            return id == int(IDS_PASSWORD_IN_KEYRING) ? L"in the keyring" : L"";
+        }
+        bool AskPassword(std::wstring&, bool&) override { return false; }
+        void ShowMessage(const std::wstring&, Icon) override {}
+        void UpdateCaption(bool) override {}
+        void RefreshCursor() override {}
+    } host;
+    struct Window : guiplatform::ReplyTarget
+    {
+        intptr_t OnBusMessage(guiplatform::BusMessage& m) override
+        {
+            if (auto text = m.TakePayload<CQxStatusText>())
+                lines.push_back(text->text);
+            return 0;
+        }
+        std::vector<std::wstring> lines;
+    } window;
+    guiplatform::HeadlessMessageBus bus;
+    guiplatform::MessageBus::SetCurrent(&bus);
+    CQxAppState app;
+    app.SetHost(&host);
+    SetAppState(&app);
+    app.SetMainWindow(bus.Register(&window));
+    struct Uninstall
+    {
+        ~Uninstall()
+        {
+            SetAppState(nullptr);
+            guiplatform::MessageBus::SetCurrent(nullptr);
+        }
+    } uninstall;
+
     std::string old;
     ASSERT_EQ(protectedStore->Protect("QXPASSWD", "old-secret", old), 0);
     Registry().SetString(CQxSettings::kEnviroKey, "QXPASSWD", old);
@@ -249,5 +291,7 @@ TEST_F(SettingsConnection, PasswordMovedToAnotherStoreLeavesNoOldCopy)
     EXPECT_TRUE(registryEnviro.SavePassword(L"third"));
     EXPECT_EQ(keyring.forgotten.size(), 1u);
     EXPECT_EQ(keyring.items["QXPASSWD"], "third");
+    bus.DispatchPending();
+    EXPECT_EQ(window.lines, std::vector<std::wstring>(2, L"in the keyring"));
 }
 } // namespace
