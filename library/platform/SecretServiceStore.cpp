@@ -94,6 +94,8 @@ int SecretServiceStore::Protect(const std::string& name, const std::string& secr
     // The service takes a C string: a secret with a NUL byte would be
     // cut short, so it is refused (and goes to the file store).
     if (!ValidName(name) || secret.find('\0') != std::string::npos) return EINVAL;
+    // Never a bus started on the way (glib's X11 autolaunch).
+    if (!SessionBusConfigured()) return EHOSTDOWN;
     GError* error = nullptr;
     std::string label = "Quorl " + name;
     if (!secret_password_store_sync(&kSchema, collection.c_str(), label.c_str(), secret.c_str(),
@@ -107,6 +109,8 @@ int SecretServiceStore::Unprotect(const std::string& reference, std::string& sec
 {
     std::string name;
     if (int rc = NameOf(reference, name)) return rc;
+    // Never a bus started on the way (glib's X11 autolaunch).
+    if (!SessionBusConfigured()) return EHOSTDOWN;
     GError* error = nullptr;
     gchar* found =
         secret_password_lookup_sync(&kSchema, nullptr, &error, "name", name.c_str(), nullptr);
@@ -121,6 +125,8 @@ int SecretServiceStore::Forget(const std::string& reference)
 {
     std::string name;
     if (int rc = NameOf(reference, name)) return rc;
+    // Never a bus started on the way (glib's X11 autolaunch).
+    if (!SessionBusConfigured()) return EHOSTDOWN;
     GError* error = nullptr;
     bool removed =
         secret_password_clear_sync(&kSchema, nullptr, &error, "name", name.c_str(), nullptr);
