@@ -9,9 +9,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libssl-dev openssl python3 unicode-data
   diffutils patch
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   libwxgtk3.2-dev xvfb xauth imagemagick
   desktop-file-utils
+  libsecret-1-dev gnome-keyring dbus dbus-daemon
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, then builds and runs every test: the normal
 # build first, then the same tests under the address and undefined
-# sanitizers.
+# sanitizers; last, every tracked C++ file must be formatted.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -14,4 +14,5 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 bash scripts/build.sh build-sanitize -DQUORL_SANITIZE=ON -DQUORL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+bash scripts/check-format.sh
 echo "test: all passed"

@@ -1,5 +1,5 @@
 // AddrInfoQuery: one address lookup through getaddrinfo. Flags are given
-// in the values the design names (0x1 passive, 0x100 all, 0x400 only
+// in the library's own values (0x1 passive, 0x100 all, 0x400 only
 // configured families, 0x800 IPv4-mapped) and translated for the host.
 #pragma once
 

@@ -76,7 +76,8 @@ void NetTcpTransport::ApplyKeepAlive()
             DebugTrace::Printf(
                 "%s NetTcpTransport: setting TCP keepalive idle = %d secs, interval = %d secs\n",
                 Side(), idle, interval);
-        // The host takes whole seconds where the design's call took ms.
+        // Both tunables are whole seconds, as TCP_KEEPIDLE and
+        // TCP_KEEPINTVL take them.
         if (setsockopt(sock, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) ||
             setsockopt(sock, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval))
         {

@@ -20,6 +20,13 @@ bool ProtectedStore::IsReference(const std::string& stored)
     return stored.compare(0, std::char_traits<char>::length(kMark), kMark) == 0;
 }
 
+std::string ProtectedStore::KindOf(const std::string& reference)
+{
+    if (!IsReference(reference)) return std::string();
+    std::string rest = reference.substr(std::char_traits<char>::length(kMark));
+    return rest.substr(0, rest.find(':'));
+}
+
 int ProtectedStore::Reveal(const std::string& stored, std::string& secret)
 {
     if (!IsReference(stored))

@@ -3,9 +3,9 @@
 // holds only a marked reference to it; a value without the mark is a
 // secret written in the clear earlier and reads as itself.
 //
-// The store here is FileProtectedStore: file-mode protection, not
-// encryption. A desktop keyring (the Secret Service) would be another
-// implementation of this interface, with references of its own kind.
+// References are kMark + kind + ":" + name. FileProtectedStore gives
+// file-mode protection, not encryption; SecretServiceStore (its own
+// header) keeps secrets in the desktop keyring.
 #pragma once
 
 #include <string>
@@ -34,6 +34,9 @@ public:
     // value itself.
     int Reveal(const std::string& stored, std::string& secret);
     static bool IsReference(const std::string& stored);
+    // The store kind a reference names ("file", "secret-service"); empty
+    // for a value that is no reference.
+    static std::string KindOf(const std::string& reference);
 
     static constexpr const char* kMark = "@tessaryn-protected:";
 

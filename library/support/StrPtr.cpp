@@ -100,7 +100,7 @@ int64_t StrPtr::ParseInt64(const char* p)
     bool negative = false;
     if (*p == '+' || *p == '-')
         negative = *p++ == '-';
-    uint64_t v = 0; // wraps modulo 2^64, by design
+    uint64_t v = 0; // wraps modulo 2^64 on purpose
     while (IsDigit(uchar(*p)))
         v = v * 10 + uint64_t(*p++ - '0');
     return static_cast<int64_t>(negative ? ~v + 1 : v);

@@ -71,7 +71,7 @@ TEST(CharSetCvt, EveryConverterFromUtf8RefusesIllFormedInput)
     for (int id = 2; id < CharSetApi::Count(); ++id)
     {
         if (id == CharSetApi::Utf8Unchecked || id == CharSetApi::Utf8UncheckedBom)
-            continue; // copies bytes by design
+            continue; // copies bytes unchecked
         auto c = NewCvt(1, id);
         if (id == CharSetApi::Utf8Bom)
             c = NewCvt(id, 1); // the checked reading direction
@@ -85,7 +85,7 @@ TEST(CharSetCvt, EveryConverterFromUtf8RefusesIllFormedInput)
         }
     }
     // The validator-free "utf8" writing direction and "utf8unchecked"
-    // pass bytes through as designed.
+    // pass bytes through unchecked.
     EXPECT_EQ(RunCvt(*NewCvt(1, 25), "\xED\xA0\x80").out, "\xED\xA0\x80");
     CvtResult r = RunCvt(*NewCvt(18, 1), "x\xED\xA0\x80");
     EXPECT_EQ(r.error, 1);

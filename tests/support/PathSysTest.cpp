@@ -101,7 +101,7 @@ template <size_t N> void RunTable(PathSys& p, const Row (&rows)[N])
 }
 } // namespace
 
-// The Windows syntax, as designed: '/' and '\' alike, ASCII letters
+// The Windows syntax: '/' and '\' alike, ASCII letters
 // folded, drives and shares as the fixed head.
 TEST(PathNT, Cases)
 {

@@ -6,6 +6,7 @@
 #include "CGuiClient.h"
 #include "CMainFrame.h"
 #include "CQxCommandLine.h"
+#include "CQxCommandRunner.h"
 #include "CQxInstanceRequest.h"
 #include "CQxInstanceSink.h"
 #include "CommandIds.h"
@@ -65,8 +66,8 @@ public:
     {
         return guiplatform::LoadStringResource(static_cast<uint32_t>(id)).ToStdWstring();
     }
-    void PostClientChanged(int wParam) override { Post(0x5B8, wParam); }
-    void PostUserChanged(int wParam) override { Post(0x5B9, wParam); }
+    void PostClientChanged(int wParam) override { Post(WM_CLIENT_CHANGED, wParam); }
+    void PostUserChanged(int wParam) override { Post(WM_USER_CHANGED, wParam); }
     void SendPortChanging() override
     {
         // The main window closes its modeless windows. A worker's
@@ -186,7 +187,7 @@ CQuorlApp::CQuorlApp()
     m_Settings.SetProtectedStore(&m_ProtectedStore);
     m_bMergeToolFound = FoundOnPath("DeRerad");
     CreateLauncher();
-    Bind(wxEVT_MENU, &CQuorlApp::OnFileNew, this, CommandIds::ToWx(57600));
+    Bind(wxEVT_MENU, &CQuorlApp::OnFileNew, this, CommandIds::ToWx(ID_FILE_NEW));
 }
 
 CQuorlApp::~CQuorlApp()
@@ -263,7 +264,8 @@ bool CQuorlApp::InitInstance()
     // The main window's document template: an empty document in the
     // main frame.
     m_pDocTemplate = std::make_unique<CQxSingleDocTemplate>(
-        128, [] { return std::make_unique<CQuorlDoc>(); }, [this](CQuorlDoc&) { return CreateMainWindow(); });
+        IDR_MAINFRAME, [] { return std::make_unique<CQuorlDoc>(); },
+        [this](CQuorlDoc&) { return CreateMainWindow(); });
 
     // Every connection sends this as the program's version.
     std::string text = BuildServerVersionText(GetVersionString().utf8_string());
@@ -289,10 +291,21 @@ bool CQuorlApp::InitInstance()
 
 int CQuorlApp::ExitInstance()
 {
-    // The bus goes first: a sink that waits for this thread gives up,
-    // so the listener can be stopped without waiting for it.
+    // Workers stop asking and posting first. The bus then breaks every
+    // wait for this thread (a sink's, a worker's), so the listener can be
+    // stopped and every worker joined before the state they use goes.
+    m_State.m_ServerState.SetQuitting();
     if (MessageBus* bus = MessageBus::Current())
         bus->Shutdown();
+    if (!CQxCommandRunner::Get().Stop(m_State.m_ServerState, kWorkerExitBound))
+    {
+        // A worker still inside the client library would use the state
+        // and the language module once they are gone: end here. Every
+        // setting is already stored.
+        std::cerr
+            << "quorl: a command did not end in time; the program ends without waiting for it\n";
+        std::_Exit(m_nExitCode);
+    }
     if (m_pSingleInstance)
         m_pSingleInstance->StopListening();
     return CQxGuiApp::ExitInstance();
@@ -425,7 +438,8 @@ wxFrame* CQuorlApp::CreateMainWindow()
         frame->Destroy();
         return nullptr;
     }
-    frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { frame->Close(); }, CommandIds::ToWx(57665));
+    frame->Bind(
+        wxEVT_MENU, [frame](wxCommandEvent&) { frame->Close(); }, CommandIds::ToWx(ID_APP_EXIT));
     return frame;
 }
 

@@ -17,11 +17,13 @@
 #include "CQxStartupFields.h"
 #include "CQxViewImageList.h"
 #include "ProtectedStore.h"
+#include "SecretServiceStore.h"
 #include "ServerVersionText.h"
 
 #include <wx/frame.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +34,8 @@ public:
     ~CQuorlApp() override;
 
     bool InitInstance() override;
+    // How long the exit waits for the command workers.
+    static constexpr std::chrono::milliseconds kWorkerExitBound{3000};
     int ExitInstance() override;
 
     // Framework idle step: count 0 begins a new idle cycle, which grows
@@ -144,7 +148,7 @@ private:
     long m_nIdleCount = 0;
     guiplatform::TargetId m_MainWindowTarget = 0;
     std::unique_ptr<CQxSettingsHost> m_pSettingsHost;
-    platform::FileProtectedStore m_ProtectedStore;
+    platform::DesktopProtectedStore m_ProtectedStore;
     std::unique_ptr<CQxRegistryEnviro> m_pEnviro;
     std::unique_ptr<CQxSingleDocTemplate> m_pDocTemplate;
 

@@ -66,9 +66,8 @@ wxString CQxAboutDialog::BuildDate()
 
 bool CQxAboutDialog::Create(wxWindow* parent)
 {
-    if (!LoadDialogResource(this, parent, 2002))
-        return false;
-    m_pText = dynamic_cast<wxTextCtrl*>(FindWindow(CommandIds::ToWx(2003)));
+    if (!LoadDialogResource(this, parent, IDD_ABOUT)) return false;
+    m_pText = dynamic_cast<wxTextCtrl*>(FindWindow(CommandIds::ToWx(IDC_ABOUT_TEXT)));
     if (!m_pText)
         return false;
     SetTitle(LoadStringResource(IDS_ABOUT_TITLE));
@@ -106,7 +105,7 @@ bool CQxAboutDialog::Create(wxWindow* parent)
 
     Bind(wxEVT_PAINT, &CQxAboutDialog::OnPaint, this);
     m_pText->Bind(wxEVT_CONTEXT_MENU, &CQxAboutDialog::OnTextContextMenu, this);
-    Bind(wxEVT_MENU, &CQxAboutDialog::OnCopy, this, CommandIds::ToWx(50003));
+    Bind(wxEVT_MENU, &CQxAboutDialog::OnCopy, this, CommandIds::ToWx(ID_ABOUT_COPY));
     GetSizer()->SetSizeHints(this);
     CentreOnParent();
     return true;
@@ -132,7 +131,7 @@ void CQxAboutDialog::OnTextContextMenu(wxContextMenuEvent& event)
     m_pText->GetSelection(&from, &to);
     if (from == to)
         return;
-    std::unique_ptr<wxMenuBar> bar(LoadMenuBarResource(2007));
+    std::unique_ptr<wxMenuBar> bar(LoadMenuBarResource(IDR_ABOUT_MENU));
     if (!bar || bar->GetMenuCount() == 0)
         return;
     std::unique_ptr<wxMenu> menu(bar->Remove(0));

@@ -5,6 +5,8 @@
 // menu (sub-menu 0 of menu 2007) copies a selection (command 50003).
 #pragma once
 
+#include "QxResourceIds.h"
+
 #include <wx/bitmap.h>
 #include <wx/dialog.h>
 #include <wx/string.h>
@@ -44,7 +46,7 @@ public:
     static wxString PlainText(const std::vector<Run>& runs);
     // The program's build date as "May 28 2015".
     static wxString BuildDate();
-    static unsigned LogoBitmapId(int bitsPerPixel) { return bitsPerPixel < 16 ? 2006 : 2005; }
+    static unsigned LogoBitmapId(int bitsPerPixel) { return bitsPerPixel < 16 ? IDB_ABOUT_LOGO_LOW_COLOUR : IDB_ABOUT_LOGO; }
 
     wxTextCtrl* GetText() const { return m_pText; }
     const wxBitmap& GetLogo() const { return m_Logo; }

@@ -19,9 +19,9 @@ using namespace guiplatform;
 
 CQxGuiApp::CQxGuiApp()
 {
-    Bind(wxEVT_MENU, &CQxGuiApp::OnAppAbout, this, CommandIds::ToWx(57664));
-    Bind(wxEVT_MENU, &CQxGuiApp::OnSendMail, this, CommandIds::ToWx(50001));
-    Bind(wxEVT_MENU, &CQxGuiApp::OnWebPage, this, CommandIds::ToWx(50002));
+    Bind(wxEVT_MENU, &CQxGuiApp::OnAppAbout, this, CommandIds::ToWx(ID_APP_ABOUT));
+    Bind(wxEVT_MENU, &CQxGuiApp::OnSendMail, this, CommandIds::ToWx(ID_HELP_SEND_MAIL));
+    Bind(wxEVT_MENU, &CQxGuiApp::OnWebPage, this, CommandIds::ToWx(ID_HELP_WEB_PAGE));
 }
 
 CQxGuiApp::~CQxGuiApp()

@@ -1,5 +1,6 @@
 #include "CWinVersionInfo.h"
 
+#include "QxResourceIds.h"
 #include "ResourceModule.h"
 #include "UiLanguage.h"
 
@@ -49,6 +50,7 @@ wxString CWinVersionInfo::GetOsName() const
         return wxString();
     wxString name = wxString::FromUTF8(m_SysName + " " + m_Release);
     if (!m_Build.empty())
-        name += ", " + guiplatform::FormatStringResource(12, {wxString::FromUTF8(m_Build)});
+        name += ", " +
+                guiplatform::FormatStringResource(IDS_ABOUT_BUILD, {wxString::FromUTF8(m_Build)});
     return name;
 }

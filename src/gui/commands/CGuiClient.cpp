@@ -180,8 +180,11 @@ void CGuiClient::SyncCharset()
         {
             if (guiplatform::MessageBus* bus = guiplatform::MessageBus::Current())
                 if (app->GetMainWindow())
-                    bus->Post(app->GetMainWindow(), WM_CHARSET_UNKNOWN, 33112, 33112);
-            PostStatusMsg(FormatStringResource(id == -1 ? 2020 : 2021, {charset}), kStatusError);
+                    bus->Post(app->GetMainWindow(), WM_CHARSET_UNKNOWN, IDD_OPTIONS_FIRST_PAGE,
+                              IDD_OPTIONS_FIRST_PAGE);
+            PostStatusMsg(FormatStringResource(
+                              id == -1 ? IDS_CHARSET_UNKNOWN : IDS_CHARSET_UNSUPPORTED, {charset}),
+                          kStatusError);
             settings.SetCharset(std::wstring(), true, true, true);
             // Erased everywhere: for the rest of this run the connection
             // behaves as one without a character set.

@@ -6,15 +6,8 @@
 #include "CQxCommand.h"
 #include "Error.h"
 #include "QxAppServices.h"
+#include "QxServerMessages.h"
 #include "QxServerText.h"
-
-namespace
-{
-bool IsCatalogMessage(const MessageId* id, int subsystem, int number)
-{
-    return id && id->Subsystem() == subsystem && id->SubCode() == number;
-}
-} // namespace
 
 void CGuiClientUser::InputData(StrBuf* buf, Error* e)
 {
@@ -38,7 +31,7 @@ void CGuiClientUser::Message(Error* err)
     if (info)
     {
         // A trigger's output is for the user, not for the command.
-        if (IsCatalogMessage(err->IdAt(0), 7, 362))
+        if (qxmsg::Is(err->IdAt(0), qxmsg::kServerSubsystem, qxmsg::kTriggerOutput))
             PostStatusMsg(display, kStatusInfo);
         else if (command)
             command->OnOutputInfo(level, match, display);
@@ -47,7 +40,8 @@ void CGuiClientUser::Message(Error* err)
     for (int i = 0; i < err->IdCount(); ++i)
     {
         const MessageId* id = err->IdAt(i);
-        if (IsCatalogMessage(id, 7, 47) || IsCatalogMessage(id, 7, 48))
+        if (qxmsg::Is(id, qxmsg::kServerSubsystem, qxmsg::kTriggerValidationFailed) ||
+            qxmsg::Is(id, qxmsg::kServerSubsystem, qxmsg::kSubmitValidationFailed))
         {
             bool failed = err->GetSeverity() >= E_FAILED;
             PostStatusMsg(display, failed ? kStatusError : kStatusInfo, failed);

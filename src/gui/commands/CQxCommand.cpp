@@ -7,11 +7,13 @@
 #include "CGuiClient.h"
 #include "CQxAppHost.h"
 #include "CQxAppState.h"
+#include "CQxCommandRunner.h"
 #include "Error.h"
 #include "Md5Hash.h"
 #include "MsgRpc.h"
 #include "QxAppServices.h"
 #include "QxMessages.h"
+#include "QxServerMessages.h"
 
 namespace
 {
@@ -38,11 +40,7 @@ bool Contains(const std::wstring& text, const wchar_t* part)
 // the transport gives it.
 bool IsInterrupt(const Error& e)
 {
-    // "TCP receive interrupted by client."
-    for (int i = 0; i < e.IdCount(); ++i)
-        if (e.IdAt(i)->Subsystem() == MsgRpc::subsystem && e.IdAt(i)->SubCode() == 21)
-            return true;
-    return false;
+    return qxmsg::Carries(e, MsgRpc::subsystem, MsgRpc::TcpRecvInterrupted.SubCode());
 }
 
 void SleepMs(int ms)
@@ -260,20 +258,9 @@ bool CQxCommand::Run()
 
 void CQxCommand::StartThread()
 {
-    // Once the thread runs, the command may be gone at any moment (its
-    // reply handled): nothing here touches it afterwards.
-    std::thread(CommandThreadProc, this).detach();
-    int delay = g_commandDelay.load(std::memory_order_relaxed);
-    if (delay < 0)
-        SleepMs(-delay);
-}
-
-void CQxCommand::CommandThreadProc(CQxCommand* command)
-{
-    int delay = g_commandDelay.load(std::memory_order_relaxed);
-    if (delay > 0)
-        SleepMs(delay);
-    command->ExecCommand();
+    // The runner owns the worker; once it runs, the command may be gone
+    // at any moment (its reply handled): nothing here touches it.
+    CQxCommandRunner::Get().Start(this);
 }
 
 // The connection.
@@ -309,7 +296,6 @@ bool CQxCommand::InitConnection()
         return false;
     }
     m_Connected = true;
-    g_cancelCommand.store(0, std::memory_order_relaxed);
     m_pClient->SetKeepAlive(&m_KeepAlive);
     announce();
 
@@ -508,7 +494,9 @@ void CQxCommand::ExecCommand()
     {
         std::wstring text = ErrorToString(e, EF_NEWLINE);
         int level = kStatusWarning;
-        if (Contains(text, L"WSAECONNRESET"))
+        // By its id; a text that came without one (an old server's
+        // line) is read for the name.
+        if (e.IdCount() ? qxmsg::IsConnectionReset(e) : Contains(text, L"WSAECONNRESET"))
         {
             m_FatalError = true;
             level = kStatusError;
@@ -540,6 +528,9 @@ void CQxCommand::OnOutputError(char, const std::wstring& match, const std::wstri
     CServerState& state = app.m_ServerState;
     CQxSettings& settings = app.m_Settings;
 
+    // These server messages are matched by their text: the numbers the
+    // server gives them are its own and listed nowhere the client could
+    // rely on, and servers before structured messages send text alone.
     if (Contains(match, L"Tessaryn password") || Contains(match, L"please login"))
     {
         state.m_NeedPassword = true;

@@ -7,18 +7,22 @@
 // Life: the creator builds it, calls Init and the subclass's Run (which
 // sets the arguments and calls CQxCommand::Run). A synchronous command
 // runs on the caller's thread and belongs to the caller. An asynchronous
-// one runs on a worker of its own, under the server lock, and when it is
-// done posts its reply message to the reply target with itself as the
-// payload: from the moment Run answers true it belongs to that target,
-// which takes it from the message and deletes it. A reply whose target is
-// gone is dropped and the command deleted with it. A command whose Run
-// answered false belongs to its creator still.
+// one runs under the server lock on a worker that CQxCommandRunner
+// starts. From the moment Run answers true it has one owner at a time:
+// its creator while it waits in the queue (deleting it takes it out of
+// the queue), then its worker, then, once the reply is posted with the
+// command as payload, the reply target, which takes it from the message
+// and deletes it. A reply whose target is gone is dropped and the
+// command deleted with it; at quitting the worker deletes it unreplied.
+// A command whose Run answered false belongs to its creator still.
 //
 // Threads: the creator's thread until Run, then the thread that runs it;
 // the members are not locked.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,8 +135,14 @@ public:
     void ExecCommand();
     bool InitConnection();
     std::wstring ReleaseClient(Error& e);
+    // Hands the command to CQxCommandRunner, which runs ExecCommand on a
+    // worker of its own.
     void StartThread() override;
-    static void CommandThreadProc(CQxCommand* command);
+    // The run's cancel flag, given by the runner before the worker starts.
+    void SetCancelFlag(std::shared_ptr<const std::atomic<bool>> cancel)
+    {
+        m_KeepAlive.SetCancelFlag(std::move(cancel));
+    }
     void PostClientUnknown();
 
     // The trace line of the run ("qx" and the arguments).

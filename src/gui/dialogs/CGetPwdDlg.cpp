@@ -50,9 +50,8 @@ int CGetPwdDlg::DoModal()
 
 bool CGetPwdDlg::OnInitDialog()
 {
-    if (!LoadDialogResource(this, m_pParent, 250))
-        return false;
-    auto* edit = Control<wxTextCtrl>(this, 1152);
+    if (!LoadDialogResource(this, m_pParent, IDD_PASSWORD)) return false;
+    auto* edit = Control<wxTextCtrl>(this, IDC_PASSWORD_EDIT);
     if (!edit)
         return false;
 
@@ -61,10 +60,12 @@ bool CGetPwdDlg::OnInitDialog()
     // caption now names the connection the password is for.
     if (CQxAppHost* host = state ? state->GetHost() : nullptr)
         host->UpdateCaption(true);
-    if (auto* label = Control<wxStaticText>(this, 1153))
-        label->SetLabel(FormatStringResource(1654, {wxString(state ? state->m_Settings.GetUser(false) : std::wstring())}));
+    if (auto* label = Control<wxStaticText>(this, IDC_PASSWORD_USER))
+        label->SetLabel(FormatStringResource(
+            IDS_PASSWORD_PROMPT,
+            {wxString(state ? state->m_Settings.GetUser(false) : std::wstring())}));
 
-    auto* keep = Control<wxCheckBox>(this, 1147);
+    auto* keep = Control<wxCheckBox>(this, IDC_PASSWORD_KEEP);
     const int level = state ? state->m_ServerState.m_ServerLevel.load(std::memory_order_relaxed) : 0;
     if (level > 17)
     {
@@ -98,8 +99,8 @@ bool CGetPwdDlg::OnInitDialog()
 
 void CGetPwdDlg::OnOK(wxCommandEvent&)
 {
-    auto* edit = Control<wxTextCtrl>(this, 1152);
-    auto* keep = Control<wxCheckBox>(this, 1147);
+    auto* edit = Control<wxTextCtrl>(this, IDC_PASSWORD_EDIT);
+    auto* keep = Control<wxCheckBox>(this, IDC_PASSWORD_KEEP);
     std::wstring text = edit->GetValue().ToStdWstring();
     if (keep && keep->IsShown())
         m_bRememberPassword = keep->GetValue();
@@ -129,7 +130,7 @@ void CGetPwdDlg::OnCancel(wxCommandEvent&)
 
 void CGetPwdDlg::OnTimer(wxTimerEvent&)
 {
-    if (wxWindow* warning = FindWindow(CommandIds::ToWx(1534)))
+    if (wxWindow* warning = FindWindow(CommandIds::ToWx(IDC_PASSWORD_CAPS_WARNING)))
     {
         const bool caps = wxGetKeyState(WXK_CAPITAL);
         if (caps != warning->IsShown())

@@ -42,20 +42,47 @@ CMainFrame* WaitForMainFrame(const std::atomic<bool>* quitting)
 }
 
 const std::array<CMainFrame::ToolButton, 31> CMainFrame::kToolButtons = {{
-    {32788, 0, 0}, {32785, 0, 1}, {32922, 0, 2}, {0, 1, 0}, {32786, 0, 3}, {0, 1, 0},
-    {32787, 0, 4}, {32791, 0, 5}, {32792, 0, 6}, {0, 1, 0}, {33055, 136, 7}, {33089, 136, 8},
-    {0, 1, 0}, {32806, 0, 9}, {0, 1, 0}, {413, 0, 10}, {404, 0, 11}, {32888, 0, 12},
-    {32929, 0, 13}, {0, 1, 0}, {32934, 2, 14}, {32943, 2, 15}, {32936, 2, 16}, {32942, 2, 17},
-    {32938, 2, 18}, {32944, 2, 19}, {32940, 2, 20}, {0, 1, 0}, {33109, 0, 28}, {32772, 0, 21},
-    {32771, 0, 22},
+    {ID_FILE_GET_LATEST, 0, 0},
+    {ID_FILE_OPEN_FOR_EDIT, 0, 1},
+    {ID_FILE_ADD, 0, 2},
+    {0, kSeparator, 0},
+    {ID_FILE_DELETE, 0, 3},
+    {0, kSeparator, 0},
+    {ID_FILE_REVERT, 0, 4},
+    {ID_FILE_LOCK, 0, 5},
+    {ID_FILE_UNLOCK, 0, 6},
+    {0, kSeparator, 0},
+    {ID_BOOKMARKS, kDropDown, 7},
+    {ID_FAVORITES, kDropDown, 8},
+    {0, kSeparator, 0},
+    {ID_FILE_DIFF_HAVE, 0, 9},
+    {0, kSeparator, 0},
+    {ID_FILE_HISTORY, 0, 10},
+    {ID_FILE_PROPERTIES, 0, 11},
+    {ID_FILE_VIEW, 0, 12},
+    {ID_FILE_OPEN_IN_EDITOR, 0, 13},
+    {0, kSeparator, 0},
+    {ID_VIEW_PENDING, kCheck, 14},
+    {ID_VIEW_SUBMITTED, kCheck, 15},
+    {ID_VIEW_BRANCHES, kCheck, 16},
+    {ID_VIEW_LABELS, kCheck, 17},
+    {ID_VIEW_CLIENTS, kCheck, 18},
+    {ID_VIEW_USERS, kCheck, 19},
+    {ID_VIEW_JOBS, kCheck, 20},
+    {0, kSeparator, 0},
+    {ID_CANCEL_COMMAND, 0, 28},
+    {ID_PREFERENCES, 0, 21},
+    {ID_SERVER_INFO, 0, 22},
 }};
 
 namespace
 {
 // The toolbar button of each right-hand pane, by pane index.
-constexpr uint32_t kPaneCommands[CMainFrame::kRightPanes] = {32934, 32942, 32936, 32944, 32938, 32940, 32943};
+constexpr uint32_t kPaneCommands[CMainFrame::kRightPanes] = {
+    ID_VIEW_PENDING, ID_VIEW_LABELS, ID_VIEW_BRANCHES, ID_VIEW_USERS,
+    ID_VIEW_CLIENTS, ID_VIEW_JOBS,   ID_VIEW_SUBMITTED};
 // The cancel button's menu item.
-constexpr uint32_t kCancelMenuItem = 32978;
+constexpr uint32_t kCancelMenuItem = ID_CANCEL_COMMAND_MENU;
 constexpr int kBookmarksSlot = -15, kFavoritesSlot = -14;
 
 // A command's tooltip: the text after the prompt's line break.
@@ -93,8 +120,7 @@ bool CMainFrame::Create(const wxString& title)
 {
     if (!wxFrame::Create(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(900, 600)))
         return false;
-    if (wxMenuBar* menu = guiplatform::LoadMenuBarResource(128))
-        SetMenuBar(menu);
+    if (wxMenuBar* menu = guiplatform::LoadMenuBarResource(IDR_MAINFRAME)) SetMenuBar(menu);
 
     if (!OnCreateClient() || !CreateMainToolBar())
         return false;
@@ -113,13 +139,13 @@ bool CMainFrame::Create(const wxString& title)
     if (m_bIconsInMenus)
     {
         for (size_t i = 0; i < kToolButtons.size(); ++i)
-            if (kToolButtons[i].style != 1)
+            if (kToolButtons[i].style != kSeparator)
                 MakeMenuBitmap(kToolButtons[i], static_cast<int>(i));
         if (m_nMenuBitmaps < kMenuBitmapSlots)
             m_MenuBitmapIds[m_nMenuBitmaps] = 0;
         ++m_nMenuBitmaps;
         if (wxMenuBar* bar = GetMenuBar())
-            if (wxMenuItem* exit = bar->FindItem(ToWx(57665)))
+            if (wxMenuItem* exit = bar->FindItem(ToWx(ID_APP_EXIT)))
                 exit->SetBitmap(wxArtProvider::GetBitmap(wxART_CLOSE, wxART_MENU));
     }
 
@@ -165,10 +191,9 @@ bool CMainFrame::Create(const wxString& title)
     if (wxMenuBar* bar = GetMenuBar())
     {
         std::vector<uint32_t> remove;
-        if (!m_bMorvaneRevGraph)
-            remove = {33082, 460};
+        if (!m_bMorvaneRevGraph) remove = {ID_FILE_REVISION_GRAPH, ID_FILE_ANNOTATE};
         if (m_Shared.settings.m_EnableSubChgIntegFilter.load() == 0)
-            remove.push_back(33153);
+            remove.push_back(ID_SUBMITTED_INTEG_FILTER);
         for (uint32_t id : remove)
             if (wxMenuItem* item = bar->FindItem(ToWx(id)))
                 if (wxMenu* menu = item->GetMenu())
@@ -259,7 +284,7 @@ bool CMainFrame::CreateMainToolBar()
     m_pToolBar->SetToolBitmapSize(wxSize(18, 16));
     for (const ToolButton& b : kToolButtons)
     {
-        if (b.style == 1)
+        if (b.style == kSeparator)
         {
             m_pToolBar->AddSeparator();
             continue;
@@ -268,10 +293,10 @@ bool CMainFrame::CreateMainToolBar()
         wxBitmap normal = b.image < images.GetImageCount() ? images.GetBitmap(b.image) : wxBitmap(18, 16);
         wxBitmap grey = disabled && b.image < disabled->GetImageCount() ? disabled->GetBitmap(b.image)
                                                                         : wxBitmap();
-        m_pToolBar->AddTool(wxId, wxString(), normal, grey, b.style == 2 ? wxITEM_CHECK : wxITEM_NORMAL,
-            ToolTipText(b.id), wxString(), nullptr);
-        if (b.style == 136)
-            m_pToolBar->SetToolDropDown(wxId, true);
+        m_pToolBar->AddTool(wxId, wxString(), normal, grey,
+                            b.style == kCheck ? wxITEM_CHECK : wxITEM_NORMAL, ToolTipText(b.id),
+                            wxString(), nullptr);
+        if (b.style == kDropDown) m_pToolBar->SetToolDropDown(wxId, true);
     }
     m_pToolBar->Realize();
     m_pToolBar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &CMainFrame::OnToolDropDown, this);
@@ -313,11 +338,11 @@ void CMainFrame::MakeMenuBitmap(const ToolButton& button, int)
         if (item)
             item->SetBitmap(normal);
     };
-    if (button.id == 33055 || button.id == 33089)
+    if (button.id == ID_BOOKMARKS || button.id == ID_FAVORITES)
     {
-        m_MenuBitmapIds[slot] = button.id == 33055 ? kBookmarksSlot : kFavoritesSlot;
-        const size_t menuIndex = button.id == 33055 ? 2 : 3;
-        const size_t fromEnd = button.id == 33055 ? 4 : 3;
+        m_MenuBitmapIds[slot] = button.id == ID_BOOKMARKS ? kBookmarksSlot : kFavoritesSlot;
+        const size_t menuIndex = button.id == ID_BOOKMARKS ? 2 : 3;
+        const size_t fromEnd = button.id == ID_BOOKMARKS ? 4 : 3;
         if (bar && menuIndex < bar->GetMenuCount())
         {
             wxMenu* menu = bar->GetMenu(menuIndex);
@@ -326,7 +351,7 @@ void CMainFrame::MakeMenuBitmap(const ToolButton& button, int)
         }
         return;
     }
-    const uint32_t id = button.id == 33109 ? kCancelMenuItem : button.id;
+    const uint32_t id = button.id == ID_CANCEL_COMMAND ? kCancelMenuItem : button.id;
     m_MenuBitmapIds[slot] = static_cast<int>(id);
     if (bar)
         attach(bar->FindItem(ToWx(id)));
@@ -447,8 +472,7 @@ void CMainFrame::OnSysColourChanged(wxSysColourChangedEvent& event)
     wxImageList* disabled = m_Shared.toolImages.GetDisabledList();
     for (const ToolButton& b : kToolButtons)
     {
-        if (b.style == 1 || b.image >= m_Shared.toolImages.GetImageCount())
-            continue;
+        if (b.style == kSeparator || b.image >= m_Shared.toolImages.GetImageCount()) continue;
         m_pToolBar->SetToolBitmap(ToWx(b.id), m_Shared.toolImages.GetBitmap(b.image));
         if (wxAuiToolBarItem* item = m_pToolBar->FindTool(ToWx(b.id)))
             item->SetDisabledBitmap(disabled && b.image < disabled->GetImageCount() ? disabled->GetBitmap(b.image)

@@ -13,6 +13,7 @@
 #include "CFlatSplitter.h"
 #include "CQxSettings.h"
 #include "CVudizavoSplitter.h"
+#include "QxResourceIds.h"
 
 #include "WxMessageBus.h"
 
@@ -36,13 +37,14 @@ class CQxViewImageList;
 class CMainFrame : public wxFrame
 {
 public:
-    // The design's window ids.
-    static constexpr uint32_t kPaneFirst = 59648;  // the outer splitter; its row 0 = the inner splitter
+    // The frame's child window ids.
+    static constexpr uint32_t kPaneFirst =
+        AFX_IDW_PANE_FIRST; // the outer splitter; its row 0 = the inner splitter
     static constexpr uint32_t kRightCell = kPaneFirst + 1;  // inner splitter row 0, column 1
     static constexpr uint32_t kStatusCell = kPaneFirst + 16; // outer splitter row 1
-    static constexpr uint32_t kToolBarId = 59392;
-    static constexpr uint32_t kStatusBarId = 59393;
-    static constexpr uint32_t kViewToolBar = 59392;  // ID_VIEW_TOOLBAR
+    static constexpr uint32_t kToolBarId = AFX_IDW_TOOLBAR;
+    static constexpr uint32_t kStatusBarId = AFX_IDW_STATUS_BAR;
+    static constexpr uint32_t kViewToolBar = ID_VIEW_TOOLBAR;
     static constexpr int kTimerId = 99;
     static constexpr int kTimerPeriodMs = 200;
     static constexpr int kRightPanes = 7;
@@ -54,8 +56,14 @@ public:
         kShowMaximized,
     };
 
-    // One toolbar button: command id, style (0 plain, 1 separator, 2 check,
-    // 136 whole drop-down), image.
+    // One toolbar button: command id, style, image.
+    enum ToolStyle
+    {
+        kPlain = 0,
+        kSeparator = 1,
+        kCheck = 2,
+        kDropDown = 136, // the whole button drops the menu down
+    };
     struct ToolButton
     {
         uint32_t id;
@@ -150,7 +158,7 @@ public:
     void DecModalCount();
     void DelayAutoRefresh();
 
-    // Construction values (see the design's data model).
+    // Construction values.
     bool m_bIconsInMenus = false;
     bool m_bViewModeAlt = false;
     bool m_bContextMenuOpen = false;

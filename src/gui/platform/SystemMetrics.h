@@ -1,4 +1,4 @@
-// SystemMetrics: the window metrics the design reads from the system.
+// SystemMetrics: the window metrics the program reads from the system.
 // GTK answers some with -1 (it has no caption, menu or edge metric of
 // its own); those take the fixed values the layouts were drawn for.
 #pragma once

@@ -54,11 +54,11 @@ TEST_F(AboutDialog, TextPiecesAndVersionsWithoutTheirLastDot)
 
 TEST_F(AboutDialog, LogoByScreenDepth)
 {
-    EXPECT_EQ(CQxAboutDialog::LogoBitmapId(8), 2006u);
-    EXPECT_EQ(CQxAboutDialog::LogoBitmapId(15), 2006u);
-    EXPECT_EQ(CQxAboutDialog::LogoBitmapId(16), 2005u);
-    EXPECT_EQ(CQxAboutDialog::LogoBitmapId(32), 2005u);
-    for (uint32_t id : {2005u, 2006u})
+    EXPECT_EQ(CQxAboutDialog::LogoBitmapId(8), IDB_ABOUT_LOGO_LOW_COLOUR);
+    EXPECT_EQ(CQxAboutDialog::LogoBitmapId(15), IDB_ABOUT_LOGO_LOW_COLOUR);
+    EXPECT_EQ(CQxAboutDialog::LogoBitmapId(16), IDB_ABOUT_LOGO);
+    EXPECT_EQ(CQxAboutDialog::LogoBitmapId(32), IDB_ABOUT_LOGO);
+    for (uint32_t id : {IDB_ABOUT_LOGO, IDB_ABOUT_LOGO_LOW_COLOUR})
     {
         wxBitmap logo = LoadBitmapResource(id);
         ASSERT_TRUE(logo.IsOk()) << id;

@@ -1,3 +1,4 @@
+#include "CQuorlApp.h"
 #include "CQxGuiApp.h"
 #include "ProgramWindow.h"
 #include "QxMessageBox.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -280,6 +282,109 @@ TEST(QuorlProgram, TheMachineKeyWarningIsTheFirstStatusLineAndIsLogged)
                                               4));
     ASSERT_TRUE(window.RequestClose(w));
     EXPECT_EQ(WaitOrKill(pid, 15000), 0);
+TEST(QuorlProgram, SecondStartWithTheSameConnectionAsksWithItsText)
+{
+    const std::string home = TempDir();
+    ASSERT_FALSE(home.empty());
+    std::vector<std::string> env = ProgramEnvironment(home);
+    std::vector<char*> envp = Pointers(env);
+    const std::string program = QUORL_BIN_DIR "/quorl";
+    ASSERT_EQ(chdir(home.c_str()), 0);
+    pid_t first = Spawn({program, "-p", "127.0.0.1:1", "-c", "ws1", "-u", "bob"}, envp);
+    ASSERT_NE(first, 0);
+    ProgramWindow window;
+    ASSERT_TRUE(window.Open());
+    unsigned long w = window.WaitForWindow(first, "Quorl", 20000);
+    if (!w)
+    {
+        WaitOrKill(first, 0);
+        FAIL() << "the first instance showed no window";
+    }
+
+    // The same connection and nothing to hand over: the question.
+    pid_t second = Spawn({program, "-p", "127.0.0.1:1", "-c", "ws1", "-u", "bob"}, envp);
+    ASSERT_NE(second, 0);
+    unsigned long box = window.WaitForWindow(second, "Quorl Warning", 20000);
+    EXPECT_NE(box, 0u) << "the second start asked nothing";
+    if (box)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // let it paint
+        std::string shot = QUORL_SCREENSHOT_DIR "/quorl-already-running.png";
+        std::string cmd = "import -window root '" + shot + "' 2>/dev/null";
+        EXPECT_EQ(system(cmd.c_str()), 0) << "no screenshot";
+        // Closing the box cancels the second start.
+        window.RequestClose(box);
+    }
+    EXPECT_EQ(WaitOrKill(second, 10000), 0);
+
+    ASSERT_TRUE(window.RequestClose(w));
+    EXPECT_EQ(WaitOrKill(first, 15000), 0);
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+}
+
+// The window closed while a command waits on a server that never
+// answers in time: quitting reaches the worker, the exit joins it within
+// the bound (the command deleted before the exit ends) and the program
+// ends normally, not by giving up on it.
+TEST(QuorlProgram, ClosingWhileACommandWaitsForTheServerEndsWithinTheBound)
+{
+    const std::string home = TempDir();
+    ASSERT_FALSE(home.empty());
+    std::vector<std::string> env = ProgramEnvironment(home);
+    env.push_back("QUORL_EXIT_PROBE_TRACE=" + home + "/probe");
+    std::vector<char*> envp = Pointers(env);
+    ASSERT_EQ(chdir(home.c_str()), 0);
+    pid_t server = Spawn({"/usr/bin/env", "python3", QUORL_TEST_SERVER, "--port-file", home + "/port", "--record",
+                             home + "/record", "--idle-timeout", "30", "--scenario", QUORL_SILENT_SCENARIO},
+        envp);
+    ASSERT_NE(server, 0);
+    std::string port;
+    for (int waited = 0; port.empty() && waited < 20000; waited += 20)
+    {
+        port = ReadFile(home + "/port");
+        if (port.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(port.empty()) << "the test server wrote no port";
+    while (!port.empty() && (port.back() == '\n' || port.back() == ' '))
+        port.pop_back();
+
+    // The program's errors go to a file: an exit that gave up on a worker says so there.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, (home + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> args = {QUORL_EXIT_PROBE, "-p", "127.0.0.1:" + port, "-u", "bob", "-c", "ws"};
+    std::vector<char*> argv = Pointers(args);
+    pid_t probe = 0;
+    ASSERT_EQ(posix_spawn(&probe, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    ProgramWindow window;
+    ASSERT_TRUE(window.Open());
+    unsigned long w = window.WaitForWindow(probe, "Quorl", 20000);
+    if (!w)
+    {
+        WaitOrKill(probe, 0);
+        WaitOrKill(server, 0);
+        FAIL() << "the program showed no window";
+    }
+    for (int waited = 0; ReadFile(home + "/record").find("user-info") == std::string::npos && waited < 10000;
+         waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(ReadFile(home + "/record").find("user-info"), std::string::npos) << "the command never reached the server";
+
+    auto closed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(window.RequestClose(w));
+    const int bound = int(CQuorlApp::kWorkerExitBound.count());
+    EXPECT_EQ(WaitOrKill(probe, bound + 5000), 0);
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closed);
+    EXPECT_LT(took.count(), bound) << "the exit waited for the server";
+    EXPECT_EQ(ReadFile(home + "/stderr").find("did not end in time"), std::string::npos) << ReadFile(home + "/stderr");
+    // The command was gone before the exit finished: nothing of it ran on.
+    EXPECT_EQ(ReadFile(home + "/probe"), "starting\ncommand deleted\nexit done\n");
+
+    WaitOrKill(server, 0);
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
 }

@@ -28,42 +28,26 @@
 #include "CQxAppHost.h"
 #include "CQxAppState.h"
 #include "CQxCommand.h"
+#include "CQxCommandRunner.h"
 #include "HeadlessMessageBus.h"
+#include "LanguageModule.h"
 #include "ProcessSpawn.h"
 #include "QxAppServices.h"
 #include "QxKeepAlive.h"
 #include "QxMessages.h"
+#include "QxResourceIds.h"
 #include "QxWideText.h"
 
-// The string table, read from its source files.
+// The string table of the shipped language module, as the program
+// loads it.
 inline std::map<int, std::wstring> LoadStringTable()
 {
+    static guiplatform::LanguageModule module;
+    static const bool loaded = module.LoadFile(QUORL_SHIPPED_MODULE);
     std::map<int, std::wstring> table;
-    std::string folder = std::string(QUORL_TEST_DATA) + "/../../../../resource/strings";
-    for (const auto& file : std::filesystem::directory_iterator(folder))
-    {
-        if (file.path().extension() != ".txt")
-            continue;
-        std::ifstream in(file.path());
-        std::string line;
-        while (std::getline(in, line))
-        {
-            if (line.empty() || line[0] == '#')
-                continue;
-            size_t tab = line.find('\t');
-            size_t nameEnd = line.find('\t', tab + 1);
-            std::string text;
-            for (size_t i = nameEnd + 1; i < line.size(); ++i)
-                if (line[i] == '\\' && i + 1 < line.size())
-                {
-                    char c = line[++i];
-                    text += c == 'n' ? '\n' : c == 't' ? '\t' : c;
-                }
-                else
-                    text += line[i];
-            table[std::stoi(line.substr(0, tab))] = WideFromUtf8(text);
-        }
-    }
+    if (!loaded) return table;
+    for (uint32_t id : kQxStringIds)
+        if (const char* text = module.String(id)) table[int(id)] = WideFromUtf8(text);
     return table;
 }
 
@@ -174,13 +158,15 @@ protected:
         app.SetMainWindow(mainWindow);
         replyTo = bus.Register(&collector);
         CGuiClient::ResetFirstSync();
-        g_cancelCommand = 0;
+        CQxCommandRunner::Get().Reopen();
     }
 
     void TearDown() override
     {
         // Nothing may still run when the state goes.
         bus.DispatchUntil([&] { return !app.m_ServerState.IsBusy(); }, std::chrono::seconds(10));
+        bus.DispatchUntil([&] { return CQxCommandRunner::Get().Running() == 0; },
+                          std::chrono::seconds(10));
         if (pid > 0)
         {
             kill(pid, SIGKILL);

@@ -68,7 +68,7 @@ TEST_F(CommandFixture, AsyncInfoPostsItsReplyWithTheRecord)
     EXPECT_EQ(record.m_ClientRootDir, L"/home/bob/ws");
     EXPECT_EQ(record.m_ServerVersion, L"TSRV/LINUX/2026.1/42");
     EXPECT_EQ(record.m_ServerAddress, L"27.0.0.1:1666"); // two characters after the colon go
-    EXPECT_EQ(record.m_ClientUnknown, host.strings[1995]);
+    EXPECT_EQ(record.m_ClientUnknown, host.strings[IDS_CLIENT_UNKNOWN]);
     EXPECT_FALSE(record.m_CodePage.empty());
     EXPECT_EQ(app.m_ServerState.m_ServerLevel.load(), 40);
     EXPECT_FALSE(app.m_ServerState.IsBusy());
@@ -91,10 +91,16 @@ TEST_F(CommandFixture, QueuedCommandsStartInOrderWithFreshKeys)
     EXPECT_TRUE(collector.replies.empty());
     app.ReleaseServerLock(key);
     ASSERT_TRUE(WaitForReplies(3));
+    // A command gives the lock back before it posts its reply, so the
+    // next one may reply first: the order that counts is the keys'.
+    std::vector<QueuedInfo*> byKey;
+    for (auto& reply : collector.replies)
+        byKey.push_back(dynamic_cast<QueuedInfo*>(reply.get()));
+    ASSERT_EQ(std::count(byKey.begin(), byKey.end(), nullptr), 0);
+    std::sort(byKey.begin(), byKey.end(), [](QueuedInfo* a, QueuedInfo* b) { return a->keyAtStart < b->keyAtStart; });
     for (int i = 0; i < 3; ++i)
     {
-        auto* done = dynamic_cast<QueuedInfo*>(collector.replies[size_t(i)].get());
-        ASSERT_NE(done, nullptr);
+        QueuedInfo* done = byKey[size_t(i)];
         EXPECT_EQ(done->keyAtStart, 2 + i);
         EXPECT_EQ(done->GetInfo().m_ServerVersion, std::to_wstring(i + 1));
     }
@@ -145,7 +151,7 @@ TEST_F(CommandFixture, CancelledPasswordDialogEndsTheCommandWithItsReply)
     ASSERT_TRUE(WaitForReplies(1));
     EXPECT_TRUE(collector.replies[0]->GetError());
     EXPECT_TRUE(collector.replies[0]->GetPasswordCancelled());
-    EXPECT_EQ(collector.replies[0]->GetErrorText(), host.strings[1795]);
+    EXPECT_EQ(collector.replies[0]->GetErrorText(), host.strings[IDS_SERVER_NEEDS_PASSWORD]);
     EXPECT_EQ(host.passwordAsks, 1);
     EXPECT_EQ(FinishServer(), 0) << Record();
 }
@@ -205,14 +211,15 @@ TEST_F(CommandFixture, CancelAgainstASilentServerEndsSoonAndFatal)
         std::this_thread::sleep_for(milliseconds(10));
     ASSERT_NE(Record().find("user-info"), std::string::npos);
     auto cancelled = steady_clock::now();
-    g_cancelCommand = 1;
+    EXPECT_TRUE(CQxCommandRunner::Get().IsRunning(info));
+    EXPECT_TRUE(CQxCommandRunner::Get().Cancel(info));
     ASSERT_TRUE(WaitForReplies(1, seconds(5)));
     auto took = duration_cast<milliseconds>(steady_clock::now() - cancelled);
     // The transport asks every half second; this bound leaves room for a
     // loaded machine.
     EXPECT_LT(took.count(), 2000);
     EXPECT_TRUE(collector.replies[0]->GetError());
-    EXPECT_TRUE(window.HasStatus(kStatusError, host.strings[2036]));
+    EXPECT_TRUE(window.HasStatus(kStatusError, host.strings[IDS_COMMAND_CANCELLED]));
     EXPECT_FALSE(app.m_ServerState.IsBusy());
 }
 
@@ -277,4 +284,110 @@ TEST_F(CommandFixture, QuittingEndsARunningCommandWithoutReply)
     EXPECT_TRUE(bus.DispatchUntil([&] { return deleted.load(); }, seconds(5)));
     EXPECT_TRUE(collector.messages.empty());
     EXPECT_FALSE(app.m_ServerState.IsBusy());
+}
+
+// Two commands blocked on the server at once: a cancel ends the one it
+// names and leaves the other running.
+TEST_F(CommandFixture, CancelReachesOnlyTheCommandItWasMeantFor)
+{
+    StartServer("silent2.json");
+    int key = 0;
+    ASSERT_TRUE(app.GetServerLock(key));
+    std::atomic<bool> firstGone{false}, secondGone{false};
+    auto* first = new WatchedInfo(&firstGone);
+    auto* second = new WatchedInfo(&secondGone);
+    first->Init(replyTo, true, true, key);
+    second->Init(replyTo, true, true, key);
+    ASSERT_TRUE(first->Run());
+    ASSERT_TRUE(second->Run());
+    auto deadline = steady_clock::now() + seconds(10);
+    auto calls = [&]
+    {
+        std::vector<std::string> sent = SentFunctions();
+        return std::count(sent.begin(), sent.end(), "user-info");
+    };
+    while (calls() < 2 && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(10));
+    ASSERT_EQ(calls(), 2) << Record();
+
+    CQxCommandRunner& runner = CQxCommandRunner::Get();
+    EXPECT_EQ(runner.Running(), 2u);
+    ASSERT_TRUE(runner.Cancel(first));
+    ASSERT_TRUE(WaitForReplies(1, seconds(5)));
+    EXPECT_EQ(collector.replies[0].get(), first);
+    EXPECT_TRUE(first->GetError());
+    EXPECT_TRUE(runner.IsRunning(second));
+    EXPECT_FALSE(secondGone.load());
+
+    ASSERT_TRUE(runner.Cancel(second));
+    ASSERT_TRUE(WaitForReplies(2, seconds(5)));
+    EXPECT_TRUE(collector.replies[1]->GetError());
+    EXPECT_FALSE(runner.Cancel(second)) << "a finished command is not running";
+    app.ReleaseServerLock(key);
+}
+
+// The exit: quitting raised, the blocked worker cancelled and joined
+// within the bound, its command deleted before Stop returns and no reply
+// sent; a command started afterwards is refused and deleted unstarted.
+TEST_F(CommandFixture, StopJoinsABlockedWorkerWithinTheBound)
+{
+    StartServer("silent.json");
+    std::atomic<bool> deleted{false};
+    auto* info = new WatchedInfo(&deleted);
+    info->Init(replyTo, true);
+    ASSERT_TRUE(info->Run());
+    auto deadline = steady_clock::now() + seconds(10);
+    while (Record().find("user-info") == std::string::npos && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(10));
+    ASSERT_NE(Record().find("user-info"), std::string::npos);
+
+    CQxCommandRunner& runner = CQxCommandRunner::Get();
+    bus.Shutdown();
+    auto began = steady_clock::now();
+    const milliseconds bound(3000);
+    EXPECT_TRUE(runner.Stop(app.m_ServerState, bound));
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - began).count(), bound.count());
+    EXPECT_TRUE(app.m_ServerState.IsQuitting());
+    EXPECT_TRUE(deleted.load()) << "the command outlived the stop";
+    EXPECT_EQ(runner.Running(), 0u);
+    EXPECT_TRUE(collector.messages.empty());
+
+    std::atomic<bool> lateGone{false};
+    auto* late = new WatchedInfo(&lateGone);
+    late->Init(replyTo, true);
+    EXPECT_FALSE(runner.Start(late));
+    EXPECT_TRUE(lateGone.load());
+}
+
+// A worker that does not answer its cancel: Stop gives up after the
+// bound and says so, and the worker is still counted until it ends.
+TEST_F(CommandFixture, StopReportsAWorkerThatOutlivesTheBound)
+{
+    struct Stubborn : CCmd_Info
+    {
+        explicit Stubborn(std::atomic<bool>* release) : release(release) {}
+        void BeforeRun(bool* done) override
+        {
+            while (!release->load())
+                std::this_thread::sleep_for(milliseconds(5));
+            *done = true;
+        }
+        std::atomic<bool>* release;
+    };
+    StartServer("info.json");
+    std::atomic<bool> release{false};
+    auto* stubborn = new Stubborn(&release);
+    stubborn->Init(replyTo, true);
+    ASSERT_TRUE(stubborn->Run());
+    CQxCommandRunner& runner = CQxCommandRunner::Get();
+    bus.Shutdown();
+    auto began = steady_clock::now();
+    EXPECT_FALSE(runner.Stop(app.m_ServerState, milliseconds(200)));
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - began).count(), 2000);
+    EXPECT_EQ(runner.Running(), 1u);
+    release = true;
+    auto deadline = steady_clock::now() + seconds(10);
+    while (runner.Running() && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(10));
+    EXPECT_EQ(runner.Running(), 0u);
 }

@@ -7,6 +7,9 @@
 #include "CGuiClientUser.h"
 #include "CharSetApi.h"
 #include "Error.h"
+#include "MsgOs.h"
+#include "MsgRpc.h"
+#include "QxServerMessages.h"
 
 namespace
 {
@@ -178,7 +181,7 @@ TEST_F(CommandFixture, CharsetSynchronisation)
     {
         const wchar_t* charset;
         int string;
-    } rows[] = {{L"klingon", 2020}, {L"koi8-r", 2021}};
+    } rows[] = {{L"klingon", IDS_CHARSET_UNKNOWN}, {L"koi8-r", IDS_CHARSET_UNSUPPORTED}};
     for (const Row& row : rows)
     {
         window.status.clear();
@@ -205,4 +208,32 @@ TEST_F(CommandFixture, ProtocolWithoutALevelLeavesTheServerStateAlone)
     EXPECT_EQ(app.m_ServerState.m_ServerLevel.load(), 33);
     EXPECT_EQ(app.m_ServerState.m_SecurityLevel.load(), 2);
     EXPECT_TRUE(app.m_ServerState.m_NoCase.load());
+}
+
+// A reset connection is known by the library's network message and its
+// system error name, not by the text.
+TEST(ServerMessages, ConnectionResetByItsId)
+{
+    struct Row
+    {
+        const MessageId* id;
+        const char* name;
+        bool reset;
+    } rows[] = {
+        {&MsgOs::Net, "WSAECONNRESET", true},
+        {&MsgOs::Net, "WSAECONNREFUSED", false},
+        {&MsgOs::Sys, "WSAECONNRESET", false},
+    };
+    for (const Row& r : rows)
+    {
+        Error e;
+        e.AddId(*r.id) << "read"
+                       << "socket" << r.name;
+        EXPECT_EQ(qxmsg::IsConnectionReset(e), r.reset) << r.name;
+    }
+    Error interrupted;
+    interrupted.AddId(MsgRpc::TcpRecvInterrupted);
+    EXPECT_TRUE(
+        qxmsg::Carries(interrupted, MsgRpc::subsystem, MsgRpc::TcpRecvInterrupted.SubCode()));
+    EXPECT_FALSE(qxmsg::IsConnectionReset(interrupted));
 }

@@ -132,14 +132,15 @@ TEST_F(FrameFixture, BuildsSplittersPanesToolBarAndStatusBar)
         const auto& b = CMainFrame::kToolButtons[i];
         wxAuiToolBarItem* item = bar->FindToolByIndex(static_cast<int>(i));
         ASSERT_NE(item, nullptr);
-        if (b.style == 1)
+        if (b.style == CMainFrame::kSeparator)
         {
             EXPECT_EQ(item->GetKind(), wxITEM_SEPARATOR) << i;
             continue;
         }
         EXPECT_EQ(item->GetId(), ToWx(b.id)) << i;
-        EXPECT_EQ(item->GetKind(), b.style == 2 ? wxITEM_CHECK : wxITEM_NORMAL) << i;
-        EXPECT_EQ(item->HasDropDown(), b.style == 136) << i;
+        EXPECT_EQ(item->GetKind(), b.style == CMainFrame::kCheck ? wxITEM_CHECK : wxITEM_NORMAL)
+            << i;
+        EXPECT_EQ(item->HasDropDown(), b.style == CMainFrame::kDropDown) << i;
         EXPECT_TRUE(item->GetBitmapBundle().IsOk()) << i;
     }
     EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 2);

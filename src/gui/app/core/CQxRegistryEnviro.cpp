@@ -9,8 +9,11 @@
 
 #include "CQxSettings.h"
 #include "ProtectedStore.h"
+#include "QxAppServices.h"
+#include "QxResourceIds.h"
 #include "QxWideText.h"
 #include "RegistryStore.h"
+#include "SecretServiceStore.h"
 
 using platform::RegistryStore;
 
@@ -47,7 +50,24 @@ bool CQxRegistryEnviro::SavePassword(const std::wstring& password)
     std::string reference;
     if (protectedStore->Protect("QXPASSWD", Utf8FromWide(password), reference) != 0)
         return false;
-    return user.SetString(CQxSettings::kEnviroKey, "QXPASSWD", reference) == 0;
+    if (user.SetString(CQxSettings::kEnviroKey, "QXPASSWD", reference) != 0) return false;
+    // A secret the old reference named in another store (the file
+    // before a keyring answered, say) would stay behind: it goes.
+    if (hadOld && old != reference && platform::ProtectedStore::IsReference(old))
+        protectedStore->Forget(old);
+    // The user is told which store holds the password.
+    if (platform::ProtectedStore::IsReference(reference))
+    {
+        bool keyring =
+            platform::ProtectedStore::KindOf(reference) == platform::SecretServiceStore::kKind;
+        PostStatusMsg(keyring
+                          ? LoadStringResource(IDS_PASSWORD_IN_KEYRING)
+                          : FormatStringResource(
+                                IDS_PASSWORD_IN_FILE,
+                                {WideFromUtf8(platform::FileProtectedStore::DefaultDirectory())}),
+                      kStatusInfo);
+    }
+    return true;
 }
 
 bool CQxRegistryEnviro::Lookup(const char* name, std::string& out)

@@ -83,7 +83,7 @@ namespace
 {
 constexpr const char* kRecentPortKey = "Recent Port List";
 constexpr const char* kAssocKeys[] = {"Associations", "DiffAssocs", "MergeAssocs"};
-// Room the design gives an environment variable: 254 characters and the null.
+// The room an environment variable has: 254 characters and the null.
 constexpr size_t kMaxEnvironmentText = 254;
 constexpr size_t kMaxAssocName = 2047;
 constexpr size_t kMaxAssocData = 2048;
@@ -127,7 +127,7 @@ int ClampToInt(long long v)
     return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
 }
 
-// A variable of the process environment, taken as the design's
+// A variable of the process environment, taken as the store's
 // environment lookup takes it: set, not empty, at most 254 characters.
 bool EnvironmentText(const char* name, std::wstring& out)
 {
@@ -378,7 +378,13 @@ void CQxSettings::LoadRow(const Row& row)
         bool stored = StoredText(row.section, row.name, text);
         int value = 0;
         int repair = row.repairToDefault ? defaultValue : kOutOfRangeInt;
-        if (IntRule(stored ? &text : nullptr, defaultValue, row.low, row.high, repair, value))
+        bool kept =
+            IntRule(stored ? &text : nullptr, defaultValue, row.low, row.high, repair, value);
+        // A font size of 0, stored by a start whose module lacked the
+        // default, is no size: it becomes the module's default.
+        if (kept && row.rule == kResourceNumber && value == 0 && defaultValue > 0)
+            kept = false, value = defaultValue;
+        if (kept)
         {
             (this->*row.intMember).store(value);
             if (row.rule == kCrashReport && m_pHost)
@@ -400,6 +406,12 @@ void CQxSettings::LoadRow(const Row& row)
     {
         StoreText(row, TrimRight(value));
         return;
+    }
+    // An empty font face is repaired to the module's default likewise.
+    if (ok && row.rule == kResourceText && value.empty())
+    {
+        value = DefaultText(row);
+        ok = value.empty();
     }
     if (ok)
     {
@@ -945,7 +957,7 @@ void CQxSettings::LoadAssocList(AssocList list)
     {
         if (value.type != platform::RegistryValue::kString || value.text.empty())
             continue;
-        // An entry too long for the design's room is passed over; the
+        // An entry longer than its room is passed over; the
         // ones after it still load.
         std::wstring entry = WideFromUtf8(name) + L"|" + WideFromUtf8(value.text);
         if (name.size() > kMaxAssocName || value.text.size() > kMaxAssocData ||

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "CQxAppHost.h"
+#include "CQxAppState.h"
 #include "CQxRegistryEnviro.h"
+#include "HeadlessMessageBus.h"
+#include "QxAppServices.h"
+#include "QxResourceIds.h"
 #include "SettingsFixture.h"
 
 namespace
@@ -204,5 +209,89 @@ TEST_F(SettingsConnection, StoredPasswordIsProtected)
     setenv("QXPASSWD", "fromvar", 1);
     EXPECT_EQ(settings->GetStoredPassword(), L"fromvar");
     settings->SetClientEnviro(&enviro);
+}
+// A keyring taking over from the file store: the registry names the
+// keyring's item, and the file the old reference named is removed.
+TEST_F(SettingsConnection, PasswordMovedToAnotherStoreLeavesNoOldCopy)
+{
+    struct Keyring : platform::ProtectedStore
+    {
+        int Protect(const std::string& name, const std::string& secret,
+                    std::string& reference) override
+        {
+            items[name] = secret;
+            reference = std::string(kMark) + "secret-service:" + name;
+            return 0;
+        }
+        int Unprotect(const std::string& reference, std::string& secret) override
+        {
+            auto it = items.find(reference.substr(reference.rfind(':') + 1));
+            return it == items.end() ? ENOENT : (secret = it->second, 0);
+        }
+        int Forget(const std::string& reference) override
+        {
+            forgotten.push_back(reference);
+            return files.Forget(reference);
+        }
+        std::string Description() const override { return "keyring"; }
+        std::map<std::string, std::string> items;
+        std::vector<std::string> forgotten;
+        platform::FileProtectedStore files;
+    } keyring;
+
+    // The status line that says where the password went.
+    struct Host : CQxAppHost
+    {
+        std::wstring LoadStringResource(int id) override
+        {
+            return id == int(IDS_PASSWORD_IN_KEYRING) ? L"in the keyring" : L"";
+        }
+        bool AskPassword(std::wstring&, bool&) override { return false; }
+        void ShowMessage(const std::wstring&, Icon) override {}
+        void UpdateCaption(bool) override {}
+        void RefreshCursor() override {}
+    } host;
+    struct Window : guiplatform::ReplyTarget
+    {
+        intptr_t OnBusMessage(guiplatform::BusMessage& m) override
+        {
+            if (auto text = m.TakePayload<CQxStatusText>())
+                lines.push_back(text->text);
+            return 0;
+        }
+        std::vector<std::wstring> lines;
+    } window;
+    guiplatform::HeadlessMessageBus bus;
+    guiplatform::MessageBus::SetCurrent(&bus);
+    CQxAppState app;
+    app.SetHost(&host);
+    SetAppState(&app);
+    app.SetMainWindow(bus.Register(&window));
+    struct Uninstall
+    {
+        ~Uninstall()
+        {
+            SetAppState(nullptr);
+            guiplatform::MessageBus::SetCurrent(nullptr);
+        }
+    } uninstall;
+
+    std::string old;
+    ASSERT_EQ(protectedStore->Protect("QXPASSWD", "old-secret", old), 0);
+    Registry().SetString(CQxSettings::kEnviroKey, "QXPASSWD", old);
+    CQxRegistryEnviro registryEnviro(&keyring);
+    EXPECT_TRUE(registryEnviro.SavePassword(L"new-secret"));
+    EXPECT_EQ(EnviroValue("QXPASSWD"),
+              std::string(platform::ProtectedStore::kMark) + "secret-service:QXPASSWD");
+    EXPECT_EQ(keyring.forgotten, std::vector<std::string>{old});
+    std::string secret;
+    EXPECT_EQ(protectedStore->Unprotect(old, secret), ENOENT) << "the old file is still there";
+
+    // Stored again in the same place: nothing is forgotten.
+    EXPECT_TRUE(registryEnviro.SavePassword(L"third"));
+    EXPECT_EQ(keyring.forgotten.size(), 1u);
+    EXPECT_EQ(keyring.items["QXPASSWD"], "third");
+    bus.DispatchPending();
+    EXPECT_EQ(window.lines, std::vector<std::wstring>(2, L"in the keyring"));
 }
 } // namespace

@@ -212,3 +212,33 @@ TEST_F(SettingsLoad, FileAssociations)
     EXPECT_EQ(settings->GetDiffAssociation(L"txt"), L"");
 }
 } // namespace
+
+// A dialog font stored as "" or 0 (a start whose module had no defaults)
+// is repaired to the module's defaults; a chosen one is kept.
+TEST_F(SettingsLoad, EmptyDialogFontIsRepairedToTheModulesDefault)
+{
+    struct Case
+    {
+        const char *face, *size;
+        const wchar_t* faceAfter;
+        int sizeAfter;
+    } cases[] = {
+        {"", "0", L"Sans", 9},
+        {"Serif", "0", L"Serif", 9},
+        {"", "12", L"Sans", 12},
+        {"Serif", "12", L"Serif", 12},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.face) + "/" + c.size);
+        Registry().DeleteKey(kProgramKey);
+        Store("Options", "DialogFontFace", c.face);
+        Store("Options", "DialogFontSize", c.size);
+        Start();
+        EXPECT_EQ(settings->m_DialogFontFace.Get(), c.faceAfter);
+        EXPECT_EQ(settings->m_DialogFontSize.load(), c.sizeAfter);
+        EXPECT_EQ(Stored("Options", "DialogFontFace"),
+                  std::string(c.faceAfter, c.faceAfter + wcslen(c.faceAfter)));
+        EXPECT_EQ(Stored("Options", "DialogFontSize"), std::to_string(c.sizeAfter));
+    }
+}

@@ -1,0 +1,154 @@
+#include "CQxCommandRunner.h"
+
+#include <vector>
+
+#include "CQxCommand.h"
+#include "CServerState.h"
+#include "QxKeepAlive.h"
+
+namespace
+{
+void SleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+} // namespace
+
+CQxCommandRunner& CQxCommandRunner::Get()
+{
+    static CQxCommandRunner runner;
+    return runner;
+}
+
+CQxCommandRunner::~CQxCommandRunner()
+{
+    // A thread still running at process end is left to the exit; one
+    // that finished is joined.
+    std::unique_lock<std::mutex> hold(m_Lock);
+    ReapLocked(hold);
+    for (Run& run : m_Runs)
+        if (run.thread.joinable()) run.thread.detach();
+}
+
+bool CQxCommandRunner::Start(CQxCommand* command)
+{
+    std::unique_lock<std::mutex> hold(m_Lock);
+    ReapLocked(hold);
+    if (m_Stopping)
+    {
+        hold.unlock();
+        delete command;
+        return false;
+    }
+    Run& run = m_Runs.emplace_back();
+    run.command = command;
+    run.cancel = std::make_shared<std::atomic<bool>>(false);
+    command->SetCancelFlag(run.cancel);
+    run.thread = std::thread(&CQxCommandRunner::Worker, this, &run, command);
+    hold.unlock();
+    int delay = g_commandDelay.load(std::memory_order_relaxed);
+    if (delay < 0) SleepMs(-delay);
+    return true;
+}
+
+void CQxCommandRunner::Worker(Run* run, CQxCommand* command)
+{
+    int delay = g_commandDelay.load(std::memory_order_relaxed);
+    if (delay > 0) SleepMs(delay);
+    // From here on the command is the run's; ExecCommand hands it on or
+    // deletes it, and it is not touched afterwards.
+    command->ExecCommand();
+    std::lock_guard<std::mutex> hold(m_Lock);
+    run->done = true;
+    run->command = nullptr;
+    m_Finished.notify_all();
+}
+
+void CQxCommandRunner::ReapLocked(std::unique_lock<std::mutex>& hold)
+{
+    std::vector<std::thread> finished;
+    for (auto it = m_Runs.begin(); it != m_Runs.end();)
+    {
+        if (it->done)
+        {
+            finished.push_back(std::move(it->thread));
+            it = m_Runs.erase(it);
+        }
+        else
+            ++it;
+    }
+    // A finished worker only has to return; the lock is not held for it.
+    hold.unlock();
+    for (std::thread& t : finished)
+        if (t.joinable()) t.join();
+    hold.lock();
+}
+
+size_t CQxCommandRunner::Running() const
+{
+    std::lock_guard<std::mutex> hold(m_Lock);
+    size_t n = 0;
+    for (const Run& run : m_Runs)
+        n += run.done ? 0 : 1;
+    return n;
+}
+
+bool CQxCommandRunner::IsRunning(const CQxCommand* command) const
+{
+    std::lock_guard<std::mutex> hold(m_Lock);
+    for (const Run& run : m_Runs)
+        if (!run.done && run.command == command) return true;
+    return false;
+}
+
+bool CQxCommandRunner::Cancel(const CQxCommand* command)
+{
+    // Every unfinished run at that address: a run whose command has just
+    // been handed on ends by itself, so the flag costs it nothing.
+    std::lock_guard<std::mutex> hold(m_Lock);
+    bool found = false;
+    for (Run& run : m_Runs)
+        if (!run.done && run.command == command)
+        {
+            run.cancel->store(true);
+            found = true;
+        }
+    return found;
+}
+
+size_t CQxCommandRunner::CancelRunning()
+{
+    std::lock_guard<std::mutex> hold(m_Lock);
+    size_t n = 0;
+    for (Run& run : m_Runs)
+        if (!run.done)
+        {
+            run.cancel->store(true);
+            ++n;
+        }
+    return n;
+}
+
+bool CQxCommandRunner::Stop(CServerState& state, std::chrono::milliseconds bound)
+{
+    std::unique_lock<std::mutex> hold(m_Lock);
+    m_Stopping = true;
+    state.SetQuitting();
+    for (Run& run : m_Runs)
+        run.cancel->store(true);
+    bool all = m_Finished.wait_for(hold, bound,
+                                   [&]
+                                   {
+                                       for (const Run& run : m_Runs)
+                                           if (!run.done) return false;
+                                       return true;
+                                   });
+    ReapLocked(hold);
+    return all;
+}
+
+void CQxCommandRunner::Reopen()
+{
+    std::lock_guard<std::mutex> hold(m_Lock);
+    m_Stopping = false;
+}
