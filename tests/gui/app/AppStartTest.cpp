@@ -282,6 +282,10 @@ TEST(QuorlProgram, TheMachineKeyWarningIsTheFirstStatusLineAndIsLogged)
                                               4));
     ASSERT_TRUE(window.RequestClose(w));
     EXPECT_EQ(WaitOrKill(pid, 15000), 0);
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+}
+
 TEST(QuorlProgram, SecondStartWithTheSameConnectionAsksWithItsText)
 {
     const std::string home = TempDir();
