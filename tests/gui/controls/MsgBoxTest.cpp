@@ -56,7 +56,10 @@ int RunAndAct(CMsgBox& box, std::function<void(wxDialog&)> act)
     *poll = [act, poll]
     {
         if (wxDialog* d = OpenDialog())
+        {
             act(*d);
+            *poll = nullptr; // the stored poll held itself
+        }
         else
             wxTheApp->CallAfter(*poll);
     };
