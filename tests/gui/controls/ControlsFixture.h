@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
+#include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
@@ -24,7 +28,9 @@ protected:
     }
     void TearDown() override
     {
+        // Gone before the fixture's bus and state: idle time deletes it.
         frame->Destroy();
+        wxTheApp->ProcessIdle();
         PumpUntil([] { return false; }, 50);
         guiplatform::SetCurrentLanguageModule(nullptr);
     }
@@ -32,6 +38,16 @@ protected:
     static void Settle(int ms = 60)
     {
         PumpUntil([] { return false; }, ms);
+    }
+    // The frame's part of the screen, saved in the build folder for review.
+    bool SaveScreenshot(const std::string& name)
+    {
+        const wxRect r = frame->GetScreenRect();
+        const std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" +
+                                std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
+                                std::to_string(r.y) + " '" QUORL_SCREENSHOT_DIR "/" + name +
+                                "' 2>/dev/null";
+        return system(cmd.c_str()) == 0;
     }
 
     guiplatform::LanguageModule module;

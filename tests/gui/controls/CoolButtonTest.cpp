@@ -120,11 +120,6 @@ TEST_F(ButtonFixture, ScreenshotOfTheLooks)
     sim.MouseMove(wxPoint(5, 5)); // no real hover
     frame->Refresh();
     Settle(300);
-    const wxRect r = frame->GetScreenRect();
-    const std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" +
-                            std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
-                            std::to_string(r.y) +
-                            " '" QUORL_SCREENSHOT_DIR "/quorl-coolbutton.png' 2>/dev/null";
-    EXPECT_EQ(system(cmd.c_str()), 0) << "no screenshot";
+    EXPECT_TRUE(SaveScreenshot("quorl-coolbutton.png")) << "no screenshot";
 }
 } // namespace
