@@ -95,7 +95,7 @@ CMultiSelTreeCtrl::CMultiSelTreeCtrl(wxWindow* parent, wxWindowID id, const wxPo
 void CMultiSelTreeCtrl::Init()
 {
     m_Logic.m_Selection.reserve(20);
-    m_Logic.m_Selection.clear();
+    m_Logic.ResetSelection();
 }
 
 CMultiSelTreeCtrl::~CMultiSelTreeCtrl()
@@ -137,6 +137,13 @@ void CMultiSelTreeCtrl::BindEvents()
     Bind(wxEVT_TREE_ITEM_COLLAPSING, &CMultiSelTreeCtrl::OnItemCollapsing, this);
     Bind(wxEVT_TREE_DELETE_ITEM, &CMultiSelTreeCtrl::OnDeleteItem, this);
     Bind(wxEVT_TIMER, &CMultiSelTreeCtrl::OnTimer, this);
+    Bind(wxEVT_SYS_COLOUR_CHANGED,
+         [this](wxSysColourChangedEvent& event)
+         {
+             m_colHighlight = wxColour(); // taken afresh at the next item
+             ApplySelectionState(m_Logic.m_nSelState);
+             event.Skip();
+         });
 }
 
 bool CMultiSelTreeCtrl::AlwaysShowFocus() const
@@ -432,14 +439,48 @@ TreeItem CMultiSelTreeCtrl::GetParent(TreeItem item)
     return item == ToItem(GetRootItem()) ? 0 : ToItem(GetItemParent(FromItem(item)));
 }
 
+wxTreeItemId CMultiSelTreeCtrl::ChildAt(const wxTreeItemId& parent, size_t index) const
+{
+    // The control's cookie is the index of the next child.
+    wxTreeItemIdValue cookie = reinterpret_cast<wxTreeItemIdValue>(index);
+    return index < GetChildrenCount(parent, false) ? GetNextChild(parent, cookie) : wxTreeItemId();
+}
+
+TreeItem CMultiSelTreeCtrl::SiblingStep(TreeItem item, int direction)
+{
+    // The control finds a sibling by searching its parent's children;
+    // a run walked item by item reuses the index of the last step.
+    const wxTreeItemId id = FromItem(item);
+    const wxTreeItemId parent = GetItemParent(id);
+    if (!parent.IsOk()) return 0;
+    size_t index = m_nWalkIndex;
+    if (item != m_hWalkItem || ChildAt(parent, index) != id)
+    {
+        index = 0;
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId c = GetFirstChild(parent, cookie); c.IsOk() && c != id;
+             c = GetNextChild(parent, cookie))
+            ++index;
+    }
+    if (direction < 0 && index == 0) return 0;
+    const size_t target = direction < 0 ? index - 1 : index + 1;
+    const wxTreeItemId next = ChildAt(parent, target);
+    if (next.IsOk())
+    {
+        m_hWalkItem = ToItem(next);
+        m_nWalkIndex = target;
+    }
+    return ToItem(next);
+}
+
 TreeItem CMultiSelTreeCtrl::GetNextSibling(TreeItem item)
 {
-    return ToItem(wxTreeCtrl::GetNextSibling(FromItem(item)));
+    return SiblingStep(item, 1);
 }
 
 TreeItem CMultiSelTreeCtrl::GetPrevSibling(TreeItem item)
 {
-    return ToItem(wxTreeCtrl::GetPrevSibling(FromItem(item)));
+    return SiblingStep(item, -1);
 }
 
 bool CMultiSelTreeCtrl::IsRoot(TreeItem item)
@@ -536,6 +577,7 @@ bool CMultiSelTreeCtrl::OnCollapseItem(TreeItem item)
 
 void CMultiSelTreeCtrl::ShowSelectionMessage(int count)
 {
+    if (!g_frameLink) return;
     if (count >= 2)
         SetMessageText(guiplatform::FormatStringResource(IDS_TREE_ITEMS_SELECTED,
                                                          {wxString::Format("%d", count)}));

@@ -159,6 +159,8 @@ private:
     wxTreeItemId PrevExpanded(const wxTreeItemId& item) const;
     wxTreeItemId LastExpandedChild(const wxTreeItemId& item) const;
     void DefaultKeyNavigation(int keyCode);
+    wxTreeItemId ChildAt(const wxTreeItemId& parent, size_t index) const;
+    TreeItem SiblingStep(TreeItem item, int direction);
     bool AlwaysShowFocus() const;
 
     void OnLeftDown(wxMouseEvent& event);
@@ -209,7 +211,10 @@ private:
     int m_nCompareOptions = 0; // the sort value of the sort running
     int m_nOwnSelect = 0;      // inside our own caret moves
     bool m_bDying = false;
+    TreeItem m_hWalkItem = 0; // the last sibling a walk reached, at m_nWalkIndex
+    size_t m_nWalkIndex = 0;
     wxTimer m_SortTimer;
+    wxColour m_colHighlight, m_colHighlightText, m_colGrayText;
 
     wxDECLARE_DYNAMIC_CLASS(CMultiSelTreeCtrl);
 };

@@ -9,8 +9,21 @@ TreeItem CMultiSelTreeLogic::GetSelectedItem(int index) const
     return m_Selection[static_cast<size_t>(index)];
 }
 
+void CMultiSelTreeLogic::Append(TreeItem item)
+{
+    m_Selection.push_back(item);
+    m_Members.insert(item);
+}
+
+void CMultiSelTreeLogic::ClearSelection()
+{
+    m_Selection.clear();
+    m_Members.clear();
+}
+
 int CMultiSelTreeLogic::FindInSelection(TreeItem item) const
 {
+    if (!m_Members.count(item)) return -1;
     // From the end: the items selected last are the ones asked for most.
     for (size_t i = m_Selection.size(); i-- > 0;)
         if (m_Selection[i] == item) return static_cast<int>(i);
@@ -33,7 +46,7 @@ bool CMultiSelTreeLogic::SetSelectState(TreeItem item, bool select)
         result = m_Tree.SetStateBits(item, m_nSelState, kStateMask);
         if (result)
         {
-            m_Selection.push_back(item);
+            Append(item);
             // The control's own keyboard handling goes on from here.
             if (!m_bShiftDown && !m_bBulkSelect) m_Tree.SetCaret(item);
         }
@@ -46,6 +59,7 @@ bool CMultiSelTreeLogic::SetSelectState(TreeItem item, bool select)
         if (result)
         {
             m_Selection.erase(m_Selection.begin() + index);
+            m_Members.erase(item);
             if (m_Selection.empty()) m_Tree.SetCaret(0);
         }
         if (m_Selection.empty())
@@ -75,7 +89,7 @@ void CMultiSelTreeLogic::UnselectAll()
 
 void CMultiSelTreeLogic::ResetSelection()
 {
-    m_Selection.clear();
+    ClearSelection();
     m_hAnchor = m_hSelParent = m_hHoverItem = 0;
 }
 
@@ -125,7 +139,7 @@ void CMultiSelTreeLogic::TrimToCaretRun(bool movingUp)
     for (size_t i = m_Selection.size(); i-- > 0;)
         if (std::find(kept.begin(), kept.end(), m_Selection[i]) == kept.end())
             m_Tree.SetStateBits(m_Selection[i], 0, kStateMask);
-    m_Selection.clear();
+    ClearSelection();
     for (size_t i = kept.size(); i-- > 0;)
         SetSelectState(kept[i], true);
     m_bTrimPending = false;

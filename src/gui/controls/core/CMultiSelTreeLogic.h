@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 using TreeItem = uintptr_t; // 0 is no item
@@ -146,7 +147,8 @@ public:
     // treeEmptyAfter: the deleted item is the last one of the tree.
     void OnDeleteItem(TreeItem item, bool treeEmptyAfter);
 
-    // Fields of the tree's data model.
+    // Fields of the tree's data model. m_Selection changes only through
+    // the members above, which keep the membership index with it.
     std::vector<TreeItem> m_Selection;
     TreeItem m_hSelParent = 0;
     TreeItem m_hAnchor = 0;
@@ -168,6 +170,12 @@ private:
     void FinishClick();
     bool IsAncestorOrSelf(TreeItem ancestor, TreeItem item);
 
+    void Append(TreeItem item);
+    void ClearSelection();
+
     Tree& m_Tree;
     bool m_bClickPending = false;
+    // The selected items as a set: an item that is not selected is
+    // known so at once, without the search from the end.
+    std::unordered_set<TreeItem> m_Members;
 };
