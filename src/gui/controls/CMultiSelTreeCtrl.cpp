@@ -6,7 +6,6 @@
 #include "ResourceModule.h"
 
 #include <wx/dcclient.h>
-#include <wx/renderer.h>
 #include <wx/settings.h>
 
 namespace
@@ -137,6 +136,7 @@ void CMultiSelTreeCtrl::BindEvents()
     Bind(wxEVT_TREE_ITEM_COLLAPSING, &CMultiSelTreeCtrl::OnItemCollapsing, this);
     Bind(wxEVT_TREE_DELETE_ITEM, &CMultiSelTreeCtrl::OnDeleteItem, this);
     Bind(wxEVT_TIMER, &CMultiSelTreeCtrl::OnTimer, this);
+    Bind(wxEVT_PAINT, &CMultiSelTreeCtrl::OnPaintHover, this);
     Bind(wxEVT_SYS_COLOUR_CHANGED,
          [this](wxSysColourChangedEvent& event)
          {
@@ -312,17 +312,29 @@ void CMultiSelTreeCtrl::SetHoverItem(const wxTreeItemId& item)
 {
     const TreeItem id = ToItem(item);
     if (id == m_Logic.m_hHoverItem) return;
+    // The frame is drawn over the control's own painting (OnPaintHover):
+    // both labels are painted again, the old one without it.
     wxRect rect;
     if (m_Logic.m_hHoverItem && GetBoundingRect(FromItem(m_Logic.m_hHoverItem), rect, true))
-        RefreshRect(rect.Inflate(1, 1)); // the next paint draws the label without the frame
+        RefreshRect(rect.Inflate(1, 1));
     m_Logic.m_hHoverItem = id;
-    if (id && GetBoundingRect(item, rect, true))
-    {
-        rect.y += 1;
-        rect.height -= 2;
-        wxClientDC dc(this);
-        wxRendererNative::Get().DrawFocusRect(this, dc, rect);
-    }
+    if (id && GetBoundingRect(item, rect, true)) RefreshRect(rect.Inflate(1, 1));
+}
+
+void CMultiSelTreeCtrl::OnPaintHover(wxPaintEvent& event)
+{
+    wxTreeCtrl::OnPaint(event);
+    wxRect rect;
+    if (!m_Logic.m_hHoverItem || !GetBoundingRect(FromItem(m_Logic.m_hHoverItem), rect, true))
+        return;
+    rect.y += 1;
+    rect.height -= 2;
+    // A dotted frame like a focus rectangle; the theme's own focus
+    // outline shows only on the focused row.
+    wxPaintDC dc(this);
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT), 1, wxPENSTYLE_DOT));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(rect);
 }
 
 // ---- sorting

@@ -178,6 +178,7 @@ private:
     void OnItemCollapsing(wxTreeEvent& event);
     void OnDeleteItem(wxTreeEvent& event);
     void OnTimer(wxTimerEvent& event);
+    void OnPaintHover(wxPaintEvent& event);
 
     // CMultiSelTreeLogic::Tree
     TreeItem GetParent(TreeItem item) override;

@@ -21,8 +21,14 @@ public:
     using CMultiSelTreeCtrl::CMultiSelTreeCtrl;
     std::vector<wxString> activated;
     std::vector<wxString> vetoed;
+    std::vector<wxString> hovered;
 
 protected:
+    void ShowHoverInfo(const wxTreeItemId& item) override
+    {
+        hovered.push_back(item.IsOk() ? GetItemText(item) : wxString("-"));
+        CMultiSelTreeCtrl::ShowHoverInfo(item);
+    }
     void ActivateItem(const wxTreeItemId& item) override { activated.push_back(GetItemText(item)); }
     bool OkToSelect(const wxTreeItemId& item) override
     {
@@ -198,6 +204,60 @@ TEST_F(TreeFixture, DeletingItemsLeavesTheSelection)
     EXPECT_EQ(tree->GetSelectedCount(), 0);
     EXPECT_EQ(tree->Logic().m_hSelParent, 0u);
     EXPECT_TRUE(tree->GetRootItem().IsOk());
+}
+
+TEST_F(TreeFixture, HoverContextMenuScrollingAndScreenshot)
+{
+    Click("B");
+    tree->hovered.clear();
+    sim.MouseMove(At("D"));
+    Settle();
+    ASSERT_FALSE(tree->hovered.empty());
+    EXPECT_EQ(tree->hovered.back(), "D");
+    EXPECT_EQ(link.text, "Ready");
+
+    // The keyboard's menu: the first selected item at the centre; after a
+    // right click the item under the click.
+    wxTreeItemId item;
+    wxPoint point(0, 0);
+    tree->GetContextMenuTarget(item, point);
+    EXPECT_EQ(tree->GetItemText(item), "B");
+    EXPECT_EQ(point, wxPoint(tree->GetClientSize().x / 2, tree->GetClientSize().y / 2));
+    tree->Logic().m_bMenuAtClick = true;
+    point = At("E");
+    tree->GetContextMenuTarget(item, point);
+    EXPECT_EQ(tree->GetItemText(item), "E");
+    EXPECT_FALSE(tree->Logic().m_bMenuAtClick);
+
+    // Line scrolling: up at the top does nothing; down and up again.
+    for (int i = 0; i < 60; ++i)
+        tree->AppendItem(items["Q"], wxString::Format("file%02d", i));
+    Settle();
+    const wxTreeItemId top = tree->GetFirstVisibleItem();
+    EXPECT_FALSE(tree->ScrollLines(1));
+    EXPECT_TRUE(tree->ScrollLines(-1));
+    Settle();
+    EXPECT_NE(tree->GetFirstVisibleItem(), top);
+    EXPECT_TRUE(tree->ScrollLines(1));
+    Settle();
+    EXPECT_EQ(tree->GetFirstVisibleItem(), top);
+    tree->ScrollToTop(items["X"]);
+    Settle();
+    // At the top, give or take the control's scroll step.
+    wxRect r;
+    ASSERT_TRUE(tree->GetBoundingRect(items["X"], r));
+    EXPECT_GE(r.y, -r.height);
+    EXPECT_LT(r.y, r.height) << "X is not at the top";
+    tree->ScrollToTop(items["P"]);
+
+    // The screenshot: a run of three, the hover frame on E.
+    Click("A");
+    Click("C", wxMOD_SHIFT);
+    tree->SetHoverItem(items["E"]); // the panes' hover hook frames an item
+    sim.MouseMove(At("E"));
+    Settle(200);
+    EXPECT_EQ(tree->Logic().m_hHoverItem, CMultiSelTreeCtrl::ToItem(items["E"]));
+    EXPECT_TRUE(SaveScreenshot("quorl-multiseltree.png"));
 }
 
 struct FileData : wxTreeItemData, CQxTreeFileItem
