@@ -337,22 +337,26 @@ void CCoolButton::Draw(wxDC& dc)
         dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
     dc.DrawLabel(label, caption, wxALIGN_CENTER);
 
-    // The drop-down strip: separator, then the triangle.
+    // The drop-down strip: separator, then the triangle, in whole pixels
+    // (filled one-pixel rectangles; lines would be smoothed at their ends).
+    const auto pixels = [&](const wxColour& colour, int x, int y, int w, int h)
+    {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(colour));
+        dc.DrawRectangle(x, y, w, h);
+    };
     const wxRect a = item.Deflate(2, 2);
     const int x = a.GetRight() + 1 - kArrowWidth;
-    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
-    dc.DrawLine(x, a.GetTop(), x, a.GetBottom() + 1);
-    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT)));
-    dc.DrawLine(x + 1, a.GetTop(), x + 1, a.GetBottom() + 1);
+    pixels(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW), x, a.GetTop(), 1, a.height);
+    pixels(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT), x + 1, a.GetTop(), 1, a.height);
     const int cx = x + 8 + p;
     const int cy = (a.GetTop() + a.GetBottom() + 1) / 2 + p;
-    dc.SetPen(wxPen(
-        wxSystemSettings::GetColour(disabled ? wxSYS_COLOUR_GRAYTEXT : wxSYS_COLOUR_WINDOWTEXT)));
+    const wxColour rows =
+        wxSystemSettings::GetColour(disabled ? wxSYS_COLOUR_GRAYTEXT : wxSYS_COLOUR_WINDOWTEXT);
     for (int row = 1; row <= 3; ++row)
-        dc.DrawLine(cx - row, cy - row, cx + row + 1, cy - row);
+        pixels(rows, cx - row, cy - row, 2 * row + 1, 1);
     // The tip stays black, disabled or not.
-    dc.SetPen(*wxBLACK_PEN);
-    dc.DrawPoint(cx, cy);
+    pixels(*wxBLACK, cx, cy, 1, 1);
     if (m_bDropped && !disabled)
     {
         // A sunken edge around the strip.

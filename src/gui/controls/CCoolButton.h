@@ -46,6 +46,8 @@ public:
     void SetThemed(bool themed);
 
     bool AcceptsFocus() const override { return IsEnabled(); }
+    // Paints the button as it is into dc (the paint handler's work).
+    void Draw(wxDC& dc);
 
     bool m_bPushed = false;
     bool m_bDropped = false;
@@ -59,7 +61,6 @@ protected:
     wxSize DoGetBestSize() const override;
 
 private:
-    void Draw(wxDC& dc);
     void DrawClassicFrame(wxDC& dc, const wxRect& rect);
     void PostCommand(uint32_t logical);
     void Click();

@@ -5,7 +5,9 @@
 #include "ControlsFixture.h"
 #include "QxResourceIds.h"
 
+#include <wx/dcmemory.h>
 #include <wx/panel.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 
 namespace
@@ -97,6 +99,28 @@ TEST_F(ButtonFixture, LeavingWhileHeldClearsThePushedLook)
     sim.MouseUp();
     Settle(40);
     EXPECT_EQ(clicks, 0); // released outside
+}
+
+TEST_F(ButtonFixture, DisabledTriangleKeepsItsBlackTip)
+{
+    button->Disable();
+    const wxSize size = button->GetClientSize();
+    wxBitmap bitmap(size);
+    {
+        wxMemoryDC dc(bitmap);
+        button->Draw(dc);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    // The tip: x = right strip's separator + 8, y = the middle.
+    const int x = (size.x - 2) - CCoolButton::kArrowWidth + 8;
+    const int y = (2 + size.y - 2) / 2;
+    EXPECT_EQ(wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)), *wxBLACK);
+    const wxColour grey = wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
+    EXPECT_EQ(wxColour(image.GetRed(x, y - 2), image.GetGreen(x, y - 2), image.GetBlue(x, y - 2)),
+              grey);
+    EXPECT_EQ(wxColour(image.GetRed(x - 3, y - 3), image.GetGreen(x - 3, y - 3),
+                       image.GetBlue(x - 3, y - 3)),
+              grey);
 }
 
 TEST_F(ButtonFixture, ScreenshotOfTheLooks)
