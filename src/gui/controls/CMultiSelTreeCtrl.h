@@ -110,6 +110,9 @@ public:
 
     // Scrolling and hover.
     void ScrollToTop(const wxTreeItemId& item);
+    // n lines up (n > 0, towards the first item) or down; false when the
+    // tree cannot move that way. Note the sign: wxWindow's own
+    // ScrollLines, which this overrides too, counts downwards.
     bool ScrollLines(int n) override;
     void SetHoverItem(const wxTreeItemId& item);
 
