@@ -18,6 +18,7 @@ struct ChildUsage
     double seconds = 0;    // wall time from fork to the end of the wait
     double cpuSeconds = 0; // user and system time of the child
     long peakKb = 0;
+    int status = -1; // the exit status; -1 when it did not exit
     bool ok = false; // exited with status 0
 };
 
@@ -47,6 +48,7 @@ inline ChildUsage RunChild(const std::vector<std::string>& args,
     u.cpuSeconds = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
                    double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
     u.peakKb = ru.ru_maxrss;
-    u.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    u.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    u.ok = u.status == 0;
     return u;
 }
