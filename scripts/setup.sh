@@ -10,7 +10,7 @@ packages=(
   zlib1g-dev libssl-dev openssl python3 unicode-data
   diffutils patch
   clang libclang-rt-14-dev
-  libwxgtk3.2-dev xvfb xauth imagemagick
+  libwxgtk3.2-dev xvfb xauth imagemagick dbus-daemon
 )
 
 missing=()

@@ -277,7 +277,8 @@ TEST(RpcTransportTest, SmallMessagesLeaveInLargeWrites)
     RpcSendBuffer b;
     b.PutVar("data", StrPtr("0123456789abcdef"));
     b.PutVar("func", StrPtr("client-WriteFile"));
-    const std::string frame = Framed(Var("data", "0123456789abcdef") + Var("func", "client-WriteFile"));
+    const std::string frame =
+        Framed(Var("data", "0123456789abcdef") + Var("func", "client-WriteFile"));
     Error re, se;
     const int count = 5000;
     for (int i = 0; i < count; ++i)
