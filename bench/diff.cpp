@@ -1,8 +1,9 @@
 // The diff engine and its unified output against GNU diff -u on
 // generated files, over a table of shapes: 10 000 to 1 000 000 lines,
 // with an edit every 1 000 lines, every 20 lines, or no line in common.
-// Each side runs in a child process of its own (ours is this program
-// started again with --child), so that its peak memory is its own; time
+// Each side runs in a child process of its own (ours is
+// bench_diff_child beside this program, which links the support library
+// alone), so that its start and peak memory are its own; time
 // and memory come from wait4, and a child that fails (ours not 0, GNU
 // diff not 0 or 1) ends the case with an error. The counters are the
 // ratios of the medians over the runs: "quorl/gnu" of the times (at most
@@ -25,7 +26,7 @@
 
 namespace
 {
-std::string self;
+std::string child; // bench_diff_child
 
 // lines lines of 20 to 80 bytes; every edit in `per` lines deleted,
 // replaced or followed by an insertion in the second file. per 0: the
@@ -68,7 +69,7 @@ void DiffAgainstGnu(benchmark::State& state)
     std::vector<double> ours, theirs, oursKb, theirsKb;
     for (auto _ : state)
     {
-        ChildUsage u = RunChild({self, "--child", a, b});
+        ChildUsage u = RunChild({child, a, b});
         ChildUsage g = RunChild({"diff", "-u", a, b});
         if (u.status != 0 || (g.status != 0 && g.status != 1))
         {
@@ -86,20 +87,6 @@ void DiffAgainstGnu(benchmark::State& state)
     state.counters["gnu_ms"] = Median(theirs) * 1e3;
 }
 
-// The comparison itself, in the child.
-int Child(const char* a, const char* b)
-{
-    DiffOptions opts;
-    opts.Parse("u");
-    DiffTestFile fa(a), fb(b);
-    FileDiff diff;
-    Error e;
-    diff.Compare(&fa, &fb, opts, &e);
-    diff.UseStream(stdout);
-    diff.Write(opts);
-    diff.FinishOutput(&e);
-    return fflush(stdout) != 0 || e.Test() ? 2 : 0;
-}
 } // namespace
 
 // Lines, one edit in how many lines (0: no line in common).
@@ -111,7 +98,6 @@ BENCHMARK(DiffAgainstGnu)
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && strcmp(argv[1], "--child") == 0) return Child(argv[2], argv[3]);
     // The files of one case, to look at or profile: --generate lines per a b.
     if (argc == 6 && strcmp(argv[1], "--generate") == 0)
     {
@@ -120,7 +106,8 @@ int main(int argc, char** argv)
     }
     char path[4096];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    self = n > 0 ? std::string(path, size_t(n)) : argv[0];
+    std::string self = n > 0 ? std::string(path, size_t(n)) : argv[0];
+    child = self.substr(0, self.rfind('/') + 1) + "bench_diff_child";
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
