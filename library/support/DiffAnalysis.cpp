@@ -75,7 +75,7 @@ std::vector<int> CountAbsent(const std::vector<uint32_t>& hashes, const HashSet&
 } // namespace
 
 DiffAnalysis::DiffAnalysis(DiffSequence* a, DiffSequence* b, int flag, bool shortcuts)
-    : cap(CapFor(a->Count(), b->Count(), flag)), A(a), B(b)
+    : cap(CapFor(a->Count(), b->Count(), flag)), shortcuts(shortcuts), A(a), B(b)
 {
     hashA.resize(size_t(A->Count()));
     for (int i = 0; i < A->Count(); ++i)
@@ -236,11 +236,12 @@ void DiffAnalysis::CompareRange(int x0, int y0, int x1, int y1)
         for (int x = s.xs, y = s.ys; x < s.xe;)
         {
             int sx = x, sy = y;
-            while (x < s.xe && A->Reader()->Equal(x, B, y))
-            {
-                ++x;
-                ++y;
-            }
+            // Without shortcuts token by token, as the base compares.
+            Sequencer* reader = A->Reader();
+            int agree = shortcuts ? reader->EqualRun(x, B, y, s.xe - x)
+                                  : reader->Sequencer::EqualRun(x, B, y, s.xe - x);
+            x += agree;
+            y += agree;
             if (x > sx) Append(sx, x, sy);
             if (x < s.xe)
             {

@@ -4,13 +4,14 @@
 // needs more rounds is split at its midpoint, so inputs with very many
 // differences cost time in proportion to their size, not its square.
 //
-// Two shortcuts save work without changing a single run: a range whose
+// Shortcuts save work without changing a single run: runs of lines are
+// confirmed as one block where the reader allows it; a range whose
 // tokens on one side all have hashes that never occur on the other side
 // holds no run, and a range whose edit distance certainly exceeds twice
 // the cap (the search meets in the middle only at half the distance) is
-// split at once instead of after cap fruitless rounds. Both rest on
-// counts of the tokens whose hash never occurs on the other side, taken
-// once.
+// split at once instead of after cap fruitless rounds. The last two
+// rest on counts of the tokens whose hash never occurs on the other
+// side, taken once.
 //
 // The run list always starts at (0, 0) and ends at the two counts (empty
 // runs stand in where needed). Between two consecutive runs r and n lies
@@ -74,6 +75,7 @@ private:
     void ExtendRuns();
 
     int cap;
+    bool shortcuts;
     DiffSequence* A;
     DiffSequence* B;
     DiffRun* first = nullptr;

@@ -266,6 +266,22 @@ TEST_F(DiffEngine, ShortcutsGiveTheSameOutputAsTheFullSearch)
     }
 }
 
+// A pair of equal hashes but different text inside a run of lines: the
+// block confirmation finds it as the token by token one does.
+TEST_F(DiffEngine, BlockConfirmationFindsAPairThatOnlySharesItsHash)
+{
+    // Of the same length, and of different lengths.
+    for (auto [x, y] : {std::pair{"weuzaetzn\n", "ulnuhjmpv\n"}, {"k180060\n", "k47304409\n"}})
+    {
+        std::string common = "a\nb\nc\n", a = common + x + common, b = common + y + common;
+        for (const char* form : {"", "u", "s"})
+            EXPECT_EQ(RunDiff(File("ha", a), File("hb", b), form).out,
+                      RunDiff(File("ha", a), File("hb", b), form, false, true).out)
+                << form;
+        EXPECT_EQ(Runs(a, b), (std::vector<Span>{{0, 3, 0, 3}, {4, 7, 4, 7}})) << x;
+    }
+}
+
 // No line in common: one change replaces everything, without a search.
 TEST_F(DiffEngine, FilesWithoutACommonLineAreOneChange)
 {
