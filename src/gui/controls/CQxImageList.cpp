@@ -12,9 +12,11 @@ int CQxImageList::DisplayBitsPerPixel() const
 
 bool CQxImageList::TakeStrip(const wxImage& strip)
 {
+    // Cells as wxImageList::Add cuts them: whole cells from the left, a
+    // partial one at the end left out.
     const wxSize cell = wxImageList::GetSize();
-    if (m_nCells || !strip.IsOk() || cell.x <= 0 || strip.GetWidth() % cell.x ||
-        strip.GetHeight() != cell.y)
+    if (m_nCells || !strip.IsOk() || cell.x <= 0 || strip.GetWidth() < cell.x ||
+        strip.GetHeight() < cell.y)
         return false;
     m_Strip = strip;
     m_nCells = strip.GetWidth() / cell.x;

@@ -38,8 +38,8 @@ public:
 
     // The cells of a strip as the list's images: masked by the colour, or
     // (without one) as the strip's own alpha or plain pixels. A list
-    // holds one strip; false for one whose width is not a whole number
-    // of cells of the list's size, or for a second strip.
+    // holds one strip; false for one narrower or lower than a cell, or
+    // for a second strip.
     bool AddStrip(const wxBitmap& strip, const wxColour& maskColour);
     bool AddStrip(const wxBitmap& strip);
 

@@ -271,10 +271,11 @@ std::string Drawn(wxImageList& list, int cell)
 // cut into a bitmap per cell gives, and makes no cell before it is used.
 TEST(CQxImageList, AStripKeptWholeGivesTheSameCells)
 {
+    // A partial cell at the end is left out, as the cut list leaves it.
     CQxImageDib strip(24);
-    ASSERT_TRUE(strip.CreateBlank(24 * 5, 16));
+    ASSERT_TRUE(strip.CreateBlank(24 * 5 + 7, 16));
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 24 * 5; ++x)
+        for (int x = 0; x < 24 * 5 + 7; ++x)
         {
             uint8_t* p = strip.Pixel(x, y);
             bool hole = (x + y) % 3 == 0;
@@ -284,21 +285,27 @@ TEST(CQxImageList, AStripKeptWholeGivesTheSameCells)
             p[3] = uint8_t(hole ? 0 : 40 + x);
         }
     const wxColour magenta(255, 0, 255);
-    for (bool alpha : {false, true})
+    struct Case
     {
-        wxBitmap bitmap = alpha ? *strip.GetAlphaBitmap() : *strip.GetBitmap();
-        wxImageList cut(24, 16, !alpha, 1);
+        bool alpha, masked;
+    } cases[] = {{false, true}, {true, false}, {true, true}};
+    for (const Case& c : cases)
+    {
+        const std::string label =
+            std::string(c.alpha ? "alpha" : "plain") + (c.masked ? " masked" : "");
+        wxBitmap bitmap = c.alpha ? *strip.GetAlphaBitmap() : *strip.GetBitmap();
+        wxImageList cut(24, 16, c.masked, 1);
         StripList whole;
-        whole.wxImageList::Create(24, 16, !alpha, 1);
-        if (alpha)
+        whole.wxImageList::Create(24, 16, c.masked, 1);
+        if (c.masked)
         {
-            cut.Add(bitmap);
-            ASSERT_TRUE(whole.AddStrip(bitmap));
+            cut.Add(bitmap, magenta);
+            ASSERT_TRUE(whole.AddStrip(bitmap, magenta)) << label;
         }
         else
         {
-            cut.Add(bitmap, magenta);
-            ASSERT_TRUE(whole.AddStrip(bitmap, magenta));
+            cut.Add(bitmap);
+            ASSERT_TRUE(whole.AddStrip(bitmap)) << label;
         }
         EXPECT_EQ(whole.wxImageList::GetImageCount(), 0) << "no bitmap per cell";
         ASSERT_EQ(whole.GetImageCount(), 5);
@@ -309,8 +316,8 @@ TEST(CQxImageList, AStripKeptWholeGivesTheSameCells)
         for (int i = 0; i < 5; ++i)
         {
             EXPECT_EQ(Pixels(whole.GetBitmap(i)), Pixels(cut.GetBitmap(i)))
-                << alpha << " cell " << i;
-            EXPECT_EQ(Drawn(whole, i), Drawn(cut, i)) << alpha << " cell " << i;
+                << label << " cell " << i;
+            EXPECT_EQ(Drawn(whole, i), Drawn(cut, i)) << label << " cell " << i;
         }
         EXPECT_FALSE(whole.GetBitmap(5).IsOk());
         EXPECT_FALSE(whole.AddStrip(bitmap)) << "one strip per list";
