@@ -81,8 +81,7 @@ struct Depot
             f << line << "\\n";
         f << "\"}]}]}";
         f.close();
-        std::string server =
-            fs::path(__FILE__).parent_path().string() + "/../tests/server/tessaryn_server";
+        std::string server = std::string(QUORL_SOURCE_DIR) + "/tests/server/tessaryn_server";
         platform::SpawnIo io;
         io.out = open("/dev/null", O_WRONLY | O_CLOEXEC);
         platform::SpawnProcess({"python3", server, "--depot", dir + "/depot.json", "--port-file",
