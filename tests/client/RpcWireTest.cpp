@@ -295,3 +295,29 @@ TEST(RpcTransportTest, SmallMessagesLeaveInLargeWrites)
     rpc.SendMessage(b, re, se);
     EXPECT_TRUE(mem->output.empty()) << "a small message waits for a read or a flush";
 }
+
+// Frames whole in the input buffer and frames cut across reads are
+// received alike, in order, however the bytes arrive.
+TEST(RpcTransportTest, FramesArriveWholeOrInPieces)
+{
+    std::string stream;
+    for (int i = 0; i < 50; ++i)
+        stream += Framed(Var("data", std::string(size_t(i * 37 % 300), 'x')) +
+                         Var("func", "f" + std::to_string(i)));
+    for (size_t piece : {size_t(1), size_t(7), size_t(64), size_t(1) << 20})
+    {
+        RpcTransport rpc(new MemoryTransport(stream, piece));
+        Error re, se;
+        for (int i = 0; i < 50; ++i)
+        {
+            RpcRecvBuffer in;
+            ASSERT_EQ(rpc.ReceiveMessage(in, re, se), 1) << piece << " " << i;
+            in.Parse(re);
+            ASSERT_FALSE(re.Test());
+            EXPECT_EQ(S(in.GetVar("func")), "f" + std::to_string(i)) << piece;
+            EXPECT_EQ(S(in.GetVar("data")).size(), size_t(i * 37 % 300)) << piece;
+        }
+        RpcRecvBuffer in;
+        EXPECT_EQ(rpc.ReceiveMessage(in, re, se), 0) << "the stream ends after the last frame";
+    }
+}
