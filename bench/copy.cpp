@@ -1,6 +1,7 @@
 // FileSys::CopyTo of a large file against cp over the same file (in the
 // page cache), at the default chunk and at a 1 MiB chunk. The counter
-// "ratio" is cp's time over ours: above 1 we are faster. The file class
+// "ratio" is cp's median time over ours (cp started without a shell):
+// above 1 we are faster. The file class
 // is the plain descriptor class of the tests, so that the copy loop of
 // the base is what is measured.
 #include <benchmark/benchmark.h>
@@ -8,10 +9,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "../tests/support/PlainTestFile.h"
+#include "BenchChild.h"
+#include "BenchRatio.h"
 #include "Tunables.h"
 
 namespace
@@ -41,9 +44,7 @@ void CopyAgainstCp(benchmark::State& state)
             all += block;
         WriteBytes(from, all);
     }
-    std::string command = "cp " + from + " " + cpTarget;
-
-    double ours = 0, theirs = 0;
+    std::vector<double> ours, theirs;
     for (auto _ : state)
     {
         PlainTestFile source, target;
@@ -58,23 +59,28 @@ void CopyAgainstCp(benchmark::State& state)
             state.SkipWithError("CopyTo failed");
             break;
         }
-        ours += t;
+        ours.push_back(t);
         state.SetIterationTime(t);
 
-        start = std::chrono::steady_clock::now();
-        if (system(command.c_str()) != 0)
+        ChildUsage peer = RunChild({"cp", from, cpTarget});
+        if (!peer.ok)
         {
             state.SkipWithError("cp failed");
             break;
         }
-        theirs += Seconds(start);
+        theirs.push_back(peer.seconds);
     }
     Tunables::UnsetAll();
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
-    state.counters["ratio"] = ours > 0 ? theirs / ours : 0;
+    state.counters["ratio"] = Median(ours) > 0 ? Median(theirs) / Median(ours) : 0;
 }
 } // namespace
 
-BENCHMARK(CopyAgainstCp)->Arg(4096)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(CopyAgainstCp)
+    ->Arg(4096)
+    ->Arg(1 << 20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 BENCHMARK_MAIN();

@@ -1,16 +1,18 @@
 // The buffered text class and the gzip layer against the host's tools
 // over the same files (in the page cache): reading and writing a large
 // CR LF text file against cat, compressing against gzip -6 and
-// uncompressing against gzip -dc. The counter "ratio" is the tool's wall
-// time over ours: above 1 we are faster.
+// uncompressing against gzip -dc. The tools start without a shell, their
+// output going straight to its file. The counter "ratio" is the tool's
+// median wall time over ours: above 1 we are faster.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "../tests/support/PlainTestFile.h"
+#include "BenchChild.h"
+#include "BenchRatio.h"
 #include "FileSys.h"
 
 namespace
@@ -51,9 +53,7 @@ struct Files
         WriteBytes(crlf, a);
         WriteBytes(lf, b);
         lfContent = b;
-        std::string command = "gzip -6 -c " + lf + " > " + gz;
-        if (system(command.c_str()) != 0)
-            gz.clear();
+        if (!RunChild({"gzip", "-6", "-c", lf}, gz).ok) gz.clear();
     }
 };
 
@@ -63,14 +63,18 @@ Files& Data()
     return files;
 }
 
-int64_t Bytes(const std::string& name) { return int64_t(ReadBytes(name).size()); }
-
-// Runs ours and the command once per iteration; ours is the reported
-// time.
-template <class Ours>
-void Against(benchmark::State& state, const std::string& command, Ours ours, int64_t bytes)
+int64_t Bytes(const std::string& name)
 {
-    double mine = 0, theirs = 0;
+    return int64_t(ReadBytes(name).size());
+}
+
+// Runs ours and the tool (its output to out) once per iteration; ours is
+// the reported time.
+template <class Ours>
+void Against(benchmark::State& state, const std::vector<std::string>& tool, const std::string& out,
+             Ours ours, int64_t bytes)
+{
+    std::vector<double> mine, theirs;
     for (auto _ : state)
     {
         auto start = std::chrono::steady_clock::now();
@@ -80,18 +84,18 @@ void Against(benchmark::State& state, const std::string& command, Ours ours, int
             return;
         }
         double t = Seconds(start);
-        mine += t;
+        mine.push_back(t);
         state.SetIterationTime(t);
-        start = std::chrono::steady_clock::now();
-        if (system(command.c_str()) != 0)
+        ChildUsage peer = RunChild(tool, out);
+        if (!peer.ok)
         {
             state.SkipWithError("the tool failed");
             return;
         }
-        theirs += Seconds(start);
+        theirs.push_back(peer.seconds);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
-    state.counters["ratio"] = mine > 0 ? theirs / mine : 0;
+    state.counters["ratio"] = Median(mine) > 0 ? Median(theirs) / Median(mine) : 0;
 }
 
 // Reads the whole file through a file object of the type.
@@ -125,22 +129,25 @@ bool WriteThrough(FileSysType type, const std::string& content, const std::strin
 void CrLfReadAgainstCat(benchmark::State& state)
 {
     Files& d = Data();
-    Against(state, "cat " + d.crlf + " > /dev/null",
-            [&] { return ReadThrough(FST_TEXT | FST_L_CRLF, d.crlf); }, Bytes(d.crlf));
+    Against(
+        state, {"cat", d.crlf}, "/dev/null",
+        [&] { return ReadThrough(FST_TEXT | FST_L_CRLF, d.crlf); }, Bytes(d.crlf));
 }
 
 void CrLfWriteAgainstCat(benchmark::State& state)
 {
     Files& d = Data();
-    Against(state, "cat " + d.crlf + " > " + d.out,
-            [&] { return WriteThrough(FST_TEXT | FST_L_CRLF, d.lfContent, d.out); }, Bytes(d.crlf));
+    Against(
+        state, {"cat", d.crlf}, d.out,
+        [&] { return WriteThrough(FST_TEXT | FST_L_CRLF, d.lfContent, d.out); }, Bytes(d.crlf));
 }
 
 void GzipAgainstGzip6(benchmark::State& state)
 {
     Files& d = Data();
-    Against(state, "gzip -6 -c " + d.lf + " > " + d.out,
-            [&] { return WriteThrough(FST_BINARY | FST_C_GZIP, d.lfContent, d.out); }, Bytes(d.lf));
+    Against(
+        state, {"gzip", "-6", "-c", d.lf}, d.out,
+        [&] { return WriteThrough(FST_BINARY | FST_C_GZIP, d.lfContent, d.out); }, Bytes(d.lf));
 }
 
 void GunzipAgainstGzipDc(benchmark::State& state)
@@ -151,8 +158,9 @@ void GunzipAgainstGzipDc(benchmark::State& state)
         state.SkipWithError("no gzip here");
         return;
     }
-    Against(state, "gzip -dc " + d.gz + " > /dev/null",
-            [&] { return ReadThrough(FST_BINARY | FST_C_GZIP, d.gz); }, Bytes(d.lf));
+    Against(
+        state, {"gzip", "-dc", d.gz}, "/dev/null",
+        [&] { return ReadThrough(FST_BINARY | FST_C_GZIP, d.gz); }, Bytes(d.lf));
 }
 } // namespace
 

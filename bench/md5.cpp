@@ -1,16 +1,18 @@
 // MD5 of a large buffer in process, against md5sum over the same bytes
-// (from a file in the page cache). The counter "ratio" is md5sum's time
-// over ours: above 1 we are faster.
+// (from a file in the page cache), md5sum started without a shell. The
+// counter "ratio" is md5sum's median time over ours: above 1 we are
+// faster.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "BenchChild.h"
+#include "BenchRatio.h"
 #include "Md5Hash.h"
 
 namespace
@@ -45,9 +47,7 @@ void Md5AgainstMd5sum(benchmark::State& state)
         return;
     }
     close(fd);
-    std::string command = std::string("md5sum ") + name + " >/dev/null";
-
-    double ours = 0, theirs = 0;
+    std::vector<double> ours, theirs;
     for (auto _ : state)
     {
         auto start = std::chrono::steady_clock::now();
@@ -57,20 +57,20 @@ void Md5AgainstMd5sum(benchmark::State& state)
         md5.FinalHex(hex);
         benchmark::DoNotOptimize(hex.Text());
         double t = Seconds(start);
-        ours += t;
+        ours.push_back(t);
         state.SetIterationTime(t);
 
-        start = std::chrono::steady_clock::now();
-        if (system(command.c_str()) != 0)
+        ChildUsage peer = RunChild({"md5sum", name});
+        if (!peer.ok)
         {
             state.SkipWithError("md5sum failed");
             break;
         }
-        theirs += Seconds(start);
+        theirs.push_back(peer.seconds);
     }
     unlink(name);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
-    state.counters["ratio"] = ours > 0 ? theirs / ours : 0;
+    state.counters["ratio"] = Median(ours) > 0 ? Median(theirs) / Median(ours) : 0;
 }
 } // namespace
 

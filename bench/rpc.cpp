@@ -1,18 +1,21 @@
 // Messages through RpcTransport over a socketpair (framed, buffered,
 // received and parsed on the other end by a second RpcTransport) against
-// a raw write and read of the same frames. Counters: messages and bytes
-// per second of ours, and "ratio", our throughput over the raw one (the
-// goal is 0.8 or more).
+// a raw socket pair that writes the same byte stream, made beforehand,
+// in 64 KiB writes and reads it in 64 KiB reads. Counters: messages and
+// bytes per second of ours, and "ratio", our median throughput over the
+// raw one's (the goal is 0.8 or more).
 #include <benchmark/benchmark.h>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "NetTcpTransport.h"
 #include "RpcTransport.h"
 
@@ -71,17 +74,19 @@ double ThroughRpc(const std::string& data, bool& ok)
     return t;
 }
 
-// The same frames with write and read alone.
-double Raw(const std::string& frame)
+constexpr size_t kRawBlock = 64 << 10;
+
+// The same byte stream with write and read alone.
+double Raw(const std::string& stream)
 {
     int fds[2];
     socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
-    const size_t total = frame.size() * kMessages;
+    const size_t total = stream.size();
     auto start = std::chrono::steady_clock::now();
     std::thread reader(
         [&]
         {
-            std::vector<char> buf(32768);
+            std::vector<char> buf(kRawBlock);
             size_t got = 0;
             while (got < total)
             {
@@ -90,15 +95,11 @@ double Raw(const std::string& frame)
                 got += size_t(n);
             }
         });
-    for (int i = 0; i < kMessages; ++i)
+    for (size_t done = 0; done < total;)
     {
-        size_t done = 0;
-        while (done < frame.size())
-        {
-            ssize_t n = write(fds[0], frame.data() + done, frame.size() - done);
-            if (n <= 0) break;
-            done += size_t(n);
-        }
+        ssize_t n = write(fds[0], stream.data() + done, std::min(kRawBlock, total - done));
+        if (n <= 0) break;
+        done += size_t(n);
     }
     reader.join();
     double t = Seconds(start);
@@ -116,24 +117,28 @@ void RpcAgainstRaw(benchmark::State& state)
     RpcTransport::MakeHeader(unsigned(out.Length()), header);
     std::string frame(reinterpret_cast<char*>(header), sizeof header);
     frame.append(out.Bytes().Text(), size_t(out.Length()));
+    std::string stream;
+    stream.reserve(frame.size() * kMessages);
+    for (int i = 0; i < kMessages; ++i)
+        stream += frame;
 
-    double ours = 0, theirs = 0;
+    std::vector<double> ours, theirs;
     for (auto _ : state)
     {
         bool ok = true;
-        ours += ThroughRpc(data, ok);
-        theirs += Raw(frame);
+        ours.push_back(ThroughRpc(data, ok));
+        theirs.push_back(Raw(stream));
         if (!ok)
         {
             state.SkipWithError("a message was lost");
             break;
         }
     }
-    double n = double(state.iterations()) * kMessages;
-    state.counters["msgs/s"] = n / ours;
-    state.counters["bytes/s"] = n * double(frame.size()) / ours;
-    state.counters["raw msgs/s"] = n / theirs;
-    state.counters["ratio"] = theirs / ours;
+    double mine = Median(ours), raw = Median(theirs);
+    state.counters["msgs/s"] = kMessages / mine;
+    state.counters["bytes/s"] = kMessages * double(frame.size()) / mine;
+    state.counters["raw msgs/s"] = kMessages / raw;
+    state.counters["ratio"] = raw / mine;
 }
 } // namespace
 
@@ -143,6 +148,7 @@ BENCHMARK(RpcAgainstRaw)
     ->Arg(16000)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond)
+    ->Iterations(9)
     ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,13 +1,15 @@
 // A sync from the test server's depot into a workspace: 10 000 small
 // files, then one large file (256 MB; QUORL_BENCH_SYNC_MB=1024 for
-// 1 GB), against cp of the same files. Time is CPU time of the copying
-// side (the client here, cp's process for the other), so the server's
-// own cost is left out; each run prints CPU per file, bytes per
-// second, and the ratio quorl/cp (above 1: ours costs more).
+// 1 GB), against cp followed by md5sum of the same files: the least work
+// a transfer that is verified needs. Time is CPU time of the copying
+// side (the client here, the cp and md5sum processes for the other), so
+// the server's own cost is left out; each run prints CPU per file and
+// bytes per second, and the end the ratio of the medians over all runs,
+// quorl/(cp+md5sum) (above 1: ours costs more).
 #include <benchmark/benchmark.h>
 
-#include <signal.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +23,8 @@
 #include <string>
 #include <thread>
 
+#include "BenchChild.h"
+#include "BenchRatio.h"
 #include "ClientApi.h"
 #include "ClientUser.h"
 #include "ProcessSpawn.h"
@@ -61,7 +65,8 @@ struct Depot
         ws = dir + "/ws";
         std::ofstream f(dir + "/depot.json");
         f << "{\"clients\": [{\"name\": \"ws\", \"owner\": \"alice\", \"root\": \"" << ws
-          << "\", \"view\": [\"//depot/... //ws/...\"], \"have\": {}}], \"changes\": [{\"change\": 1, "
+          << "\", \"view\": [\"//depot/... //ws/...\"], \"have\": {}}], \"changes\": [{\"change\": "
+             "1, "
              "\"user\": \"alice\", \"client\": \"ws\", \"desc\": \"files\", \"files\": [";
         for (int i = 0; i < kSmallFiles; ++i)
         {
@@ -76,18 +81,17 @@ struct Depot
             f << line << "\\n";
         f << "\"}]}]}";
         f.close();
-        std::string server = fs::path(__FILE__).parent_path().string() + "/../tests/server/tessaryn_server";
+        std::string server = std::string(QUORL_SOURCE_DIR) + "/tests/server/tessaryn_server";
         platform::SpawnIo io;
         io.out = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        platform::SpawnProcess({"python3", server, "--depot", dir + "/depot.json", "--port-file", dir + "/port",
-                                   "--idle-timeout", "0"},
-            io, pid);
+        platform::SpawnProcess({"python3", server, "--depot", dir + "/depot.json", "--port-file",
+                                dir + "/port", "--idle-timeout", "0"},
+                               io, pid);
         close(io.out);
         for (int i = 0; i < 6000 && !port; ++i)
         {
             std::ifstream p(dir + "/port");
-            if (!(p >> port))
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!(p >> port)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
     ~Depot()
@@ -123,15 +127,23 @@ struct Depot
         return CpuSeconds(RUSAGE_SELF) - start;
     }
 
-    // cp of the same files; cp's CPU seconds.
+    // cp of the same files, then md5sum of the copies; the CPU seconds
+    // of both.
     double Copy(const std::string& from, const std::string& to)
     {
         fs::remove_all(to);
-        double start = CpuSeconds(RUSAGE_CHILDREN);
-        pid_t child;
-        platform::SpawnProcess({"cp", "-rp", from, to}, platform::SpawnIo(), child);
-        platform::WaitProcess(child);
-        return CpuSeconds(RUSAGE_CHILDREN) - start;
+        ChildUsage cp = RunChild({"cp", "-rp", from, to});
+        std::vector<std::string> md5sum = {"md5sum"};
+        if (fs::is_directory(to))
+        {
+            for (const auto& entry : fs::recursive_directory_iterator(to))
+                if (entry.is_regular_file()) md5sum.push_back(entry.path().string());
+        }
+        else
+            md5sum.push_back(to);
+        ChildUsage sum = RunChild(md5sum);
+        peerFailed = !cp.ok || !sum.ok;
+        return cp.cpuSeconds + sum.cpuSeconds;
     }
 
     std::string dir, ws;
@@ -139,15 +151,17 @@ struct Depot
     int port = 0;
     size_t smallBytes = 0;
     bool failed = false;
+    bool peerFailed = false;
 };
 
 Depot* depot;
-std::map<std::string, double> cpu; // per iteration
+std::map<std::string, std::vector<double>> cpu; // every run
 
-void Record(benchmark::State& state, const std::string& name, double seconds, double files, double bytes)
+void Record(benchmark::State& state, const std::string& name, double seconds, double files,
+            double bytes)
 {
     state.SetIterationTime(seconds);
-    cpu[name] = seconds;
+    cpu[name].push_back(seconds);
     state.counters["cpu_us_per_file"] = benchmark::Counter(seconds * 1e6 / files);
     state.counters["bytes_per_cpu_s"] = benchmark::Counter(bytes / seconds);
 }
@@ -155,37 +169,55 @@ void Record(benchmark::State& state, const std::string& name, double seconds, do
 void SmallQuorl(benchmark::State& state)
 {
     for (auto _ : state)
-        Record(state, "small/quorl", depot->Sync("//depot/small/..."), kSmallFiles, double(depot->smallBytes));
-    if (depot->failed)
-        state.SkipWithError("the sync failed");
+        Record(state, "small/quorl", depot->Sync("//depot/small/..."), kSmallFiles,
+               double(depot->smallBytes));
+    if (depot->failed) state.SkipWithError("the sync failed");
 }
 
 void SmallCp(benchmark::State& state)
 {
     for (auto _ : state)
-        Record(state, "small/cp", depot->Copy(depot->ws + "/small", depot->dir + "/cp-small"), kSmallFiles,
-            double(depot->smallBytes));
+        Record(state, "small/cp", depot->Copy(depot->ws + "/small", depot->dir + "/cp-small"),
+               kSmallFiles, double(depot->smallBytes));
+    if (depot->peerFailed) state.SkipWithError("cp or md5sum failed");
 }
 
 void LargeQuorl(benchmark::State& state)
 {
     for (auto _ : state)
         Record(state, "large/quorl", depot->Sync("//depot/large.bin"), 1, double(LargeBytes()));
-    if (depot->failed)
-        state.SkipWithError("the sync failed");
+    if (depot->failed) state.SkipWithError("the sync failed");
 }
 
 void LargeCp(benchmark::State& state)
 {
     for (auto _ : state)
-        Record(state, "large/cp", depot->Copy(depot->ws + "/large.bin", depot->dir + "/cp-large.bin"), 1,
-            double(LargeBytes()));
+        Record(state, "large/cp",
+               depot->Copy(depot->ws + "/large.bin", depot->dir + "/cp-large.bin"), 1,
+               double(LargeBytes()));
+    if (depot->peerFailed) state.SkipWithError("cp or md5sum failed");
 }
 
-BENCHMARK(SmallQuorl)->Name("sync_small/quorl")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(SmallCp)->Name("sync_small/cp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(LargeQuorl)->Name("sync_large/quorl")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(LargeCp)->Name("sync_large/cp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(SmallQuorl)
+    ->Name("sync_small/quorl")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(SmallCp)
+    ->Name("sync_small/cp")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(LargeQuorl)
+    ->Name("sync_large/quorl")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK(LargeCp)
+    ->Name("sync_large/cp")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 } // namespace
 
 int main(int argc, char** argv)
@@ -203,8 +235,9 @@ int main(int argc, char** argv)
     for (const char* theme : {"small", "large"})
     {
         auto q = cpu.find(std::string(theme) + "/quorl"), c = cpu.find(std::string(theme) + "/cp");
-        if (q != cpu.end() && c != cpu.end() && c->second > 0)
-            printf("sync_%-10s CPU quorl/cp = %.2f\n", theme, q->second / c->second);
+        if (q != cpu.end() && c != cpu.end() && Median(c->second) > 0)
+            printf("sync_%-10s CPU quorl/(cp+md5sum) = %.2f (medians of %zu and %zu runs)\n", theme,
+                   Median(q->second) / Median(c->second), q->second.size(), c->second.size());
     }
     return 0;
 }

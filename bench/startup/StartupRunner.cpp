@@ -1,10 +1,14 @@
 // bench_startup [runs]: starts startup-bench/quorl and bench_startup_bare
-// (beside this program) in turn, times each from just before exec to
-// the "idle" line, and prints the medians and their ratio. Without a
-// display it runs itself under xvfb-run.
+// (beside this program) in turn, the same way (same display, same D-Bus
+// session, same environment), times each from just before exec to the
+// "idle" line, takes its peak resident memory from wait4, and prints the
+// medians and their ratios. Without a display it runs itself under
+// xvfb-run, and without a session bus under dbus-run-session, so that
+// neither program pays alone for a bus that is missing.
 #include <limits.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,12 +31,17 @@ std::string SelfFolder()
     return self.substr(0, self.rfind('/'));
 }
 
-// Milliseconds from spawn to the child's "idle" line; -1 on failure.
-double TimeOnce(const std::string& program)
+struct Run
 {
+    double ms = -1; // from spawn to the "idle" line; -1 on failure
+    double peakMiB = 0;
+};
+
+Run RunOnce(const std::string& program)
+{
+    Run run;
     int out[2];
-    if (pipe(out) != 0)
-        return -1;
+    if (pipe(out) != 0) return run;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
@@ -46,7 +55,7 @@ double TimeOnce(const std::string& program)
     if (rc != 0)
     {
         close(out[0]);
-        return -1;
+        return run;
     }
     std::string got;
     char buf[256];
@@ -56,60 +65,79 @@ double TimeOnce(const std::string& program)
     {
         got.append(buf, static_cast<size_t>(n));
         if (ms < 0 && got.find("idle\n") != std::string::npos)
-            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
     }
     close(out[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+    struct rusage ru = {};
+    if (wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return run;
+    run.ms = ms;
+    run.peakMiB = double(ru.ru_maxrss) / 1024;
+    return run;
+}
+
+// Runs this program again under the wrapper with the same arguments.
+int ReRunUnder(std::vector<const char*> wrapper, int argc, char** argv)
+{
+    std::vector<char*> args;
+    for (const char* w : wrapper)
+        args.push_back(const_cast<char*>(w));
+    std::string self = SelfFolder() + "/bench_startup";
+    args.push_back(self.data());
+    for (int i = 1; i < argc; ++i)
+        args.push_back(argv[i]);
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    std::perror(args[0]);
+    return 2;
 }
 
 double Median(std::vector<double> v)
 {
+    if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+    size_t h = v.size() / 2;
+    return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (!getenv("DISPLAY") || !*getenv("DISPLAY"))
-    {
-        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a")};
-        std::string self = SelfFolder() + "/bench_startup";
-        args.push_back(self.data());
-        for (int i = 1; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
-        std::perror("bench_startup: xvfb-run");
-        return 2;
-    }
+        return ReRunUnder({"xvfb-run", "-a"}, argc, argv);
+    if (!getenv("DBUS_SESSION_BUS_ADDRESS") || !*getenv("DBUS_SESSION_BUS_ADDRESS"))
+        return ReRunUnder({"dbus-run-session", "--"}, argc, argv);
     int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
     // The program writes its stored version: keep it off the user's store.
     char home[] = "/tmp/quorl-bench-XXXXXX";
-    if (mkdtemp(home))
-        setenv("XDG_CONFIG_HOME", home, 1);
+    if (mkdtemp(home)) setenv("XDG_CONFIG_HOME", home, 1);
     const std::string dir = SelfFolder();
-    std::vector<double> quorl, bare;
+    std::vector<double> quorl, bare, quorlMiB, bareMiB;
     for (int i = 0; i < runs; ++i)
     {
         // Alternate, so that both see the same machine load.
-        double q = TimeOnce(dir + "/startup-bench/quorl");
-        double b = TimeOnce(dir + "/bench_startup_bare");
-        if (q < 0 || b < 0)
+        Run q = RunOnce(dir + "/startup-bench/quorl");
+        Run b = RunOnce(dir + "/bench_startup_bare");
+        if (q.ms < 0 || b.ms < 0)
         {
             std::fprintf(stderr, "bench_startup: a run failed\n");
             return 1;
         }
-        quorl.push_back(q);
-        bare.push_back(b);
+        quorl.push_back(q.ms);
+        bare.push_back(b.ms);
+        quorlMiB.push_back(q.peakMiB);
+        bareMiB.push_back(b.peakMiB);
     }
     std::string rm = std::string("rm -rf '") + home + "'";
-    if (system(rm.c_str()) != 0)
-        std::fprintf(stderr, "bench_startup: %s left behind\n", home);
+    if (system(rm.c_str()) != 0) std::fprintf(stderr, "bench_startup: %s left behind\n", home);
     double mq = Median(quorl), mb = Median(bare);
-    std::printf("start-up to first idle, median of %d: quorl %.1f ms, bare wxFrame %.1f ms\n", runs, mq, mb);
+    double rq = Median(quorlMiB), rb = Median(bareMiB);
+    std::printf("start-up to first idle, median of %d: quorl %.1f ms, bare wxFrame %.1f ms\n", runs,
+                mq, mb);
+    std::printf("peak resident memory, median: quorl %.1f MiB, bare wxFrame %.1f MiB\n", rq, rb);
     std::printf("%-28s quorl/bare = %.2f\n", "startup", mb > 0 ? mq / mb : 0.0);
+    std::printf("%-28s quorl/bare = %.2f\n", "startup memory", rb > 0 ? rq / rb : 0.0);
     return 0;
 }

@@ -217,6 +217,13 @@ int NetBuffer::ReceiveExact(char* destination, int count, Error& receiveError, E
     return count;
 }
 
+int NetBuffer::PlainBufferedInput(const char*& at) const
+{
+    if (inflateStream || Tunables::Get(DT_NET) >= 5) return 0;
+    at = recvStart;
+    return int(io.recvEnd - recvStart);
+}
+
 int NetBuffer::Receive(char* buffer, int size, Error& e)
 {
     int n = ReceiveExact(buffer, size, e, e);

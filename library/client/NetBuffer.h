@@ -73,6 +73,13 @@ public:
         return inner->Peek(descriptor, buffer, size);
     }
 
+protected:
+    // Input already received and not yet delivered, when it needs no
+    // inflating and no byte dump: its start and count (0 otherwise).
+    int PlainBufferedInput(const char*& at) const;
+    // Delivers n of those bytes (the caller has copied them).
+    void TakeBufferedInput(int n) { recvStart += n; }
+
 private:
     char* SendBase() const { return sendBuf.Text(); }
     char* SendLimit() const { return sendBuf.Text() + sendBuf.Length(); }

@@ -1,5 +1,7 @@
 #include "RpcTransport.h"
 
+#include <cstring>
+
 #include "MsgRpc.h"
 
 namespace
@@ -45,6 +47,27 @@ void RpcTransport::SendMessage(RpcSendBuffer& buffer, Error& receiveError, Error
 
 int RpcTransport::ReceiveMessage(RpcRecvBuffer& buffer, Error& receiveError, Error& sendError)
 {
+    // A good frame that sits whole in the input buffer is taken in one
+    // step; anything else goes the general way below.
+    const char* at = nullptr;
+    int buffered = PlainBufferedInput(at);
+    if (buffered > kHeaderSize)
+    {
+        long long length = CheckHeader(reinterpret_cast<const unsigned char*>(at));
+        if (length >= 0 && length <= buffered - kHeaderSize)
+        {
+            StrBuf& body = buffer.Bytes();
+            char* room = body.Alloc(int(length));
+            if (room)
+            {
+                std::memcpy(room, at + kHeaderSize, size_t(length));
+                TakeBufferedInput(kHeaderSize + int(length));
+                body.Terminate();
+                return 1;
+            }
+        }
+    }
+
     unsigned char header[kHeaderSize];
     if (!ReceiveExact(reinterpret_cast<char*>(header), kHeaderSize, receiveError, sendError))
         return 0;

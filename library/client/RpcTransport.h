@@ -15,8 +15,16 @@ public:
     static constexpr unsigned kMinBody = 11; // "func" with a one-byte value
     static constexpr unsigned kMaxBody = 0x1FFFFFFE;
 
+    // Small messages are batched into a send buffer of at least this
+    // size, so that a run of them leaves in few large writes; a message
+    // as large goes out from its own memory when nothing is queued.
+    static constexpr int kBatchSize = 64 << 10;
+
     // Takes ownership of the transport an endpoint made.
-    explicit RpcTransport(NetTransport* inner) : NetBuffer(inner) {}
+    explicit RpcTransport(NetTransport* inner) : NetBuffer(inner)
+    {
+        SetBufferSizes(ReceiveCapacity(), kBatchSize);
+    }
 
     // Frames and queues one message (closing an open value first).
     void SendMessage(RpcSendBuffer& buffer, Error& receiveError, Error& sendError);

@@ -1,5 +1,7 @@
 #include "DiffAnalysis.h"
 
+#include <cstdint>
+
 #include "DiffSequence.h"
 #include "Sequencer.h"
 #include "Tunables.h"
@@ -8,26 +10,96 @@ int DiffAnalysis::CapFor(int countA, int countB, int flag)
 {
     int n = int((int64_t(countA) + countB) / 2);
     int limit = Tunables::Get(T_DIFF_SLIMIT1);
-    if (flag == 0 && n < Tunables::Get(T_DIFF_STHRESH))
-        limit = Tunables::Get(T_DIFF_SLIMIT2);
+    if (flag == 0 && n < Tunables::Get(T_DIFF_STHRESH)) limit = Tunables::Get(T_DIFF_SLIMIT2);
     int c = limit / (n ? n : 1);
-    if (c > n)
-        c = n;
+    if (c > n) c = n;
     return c < 42 ? 42 : c;
 }
 
-DiffAnalysis::DiffAnalysis(DiffSequence* a, DiffSequence* b, int flag)
-    : cap(CapFor(a->Count(), b->Count(), flag)), A(a), B(b)
+namespace
 {
+// The distinct hashes of one side, in an open table probed linearly
+// (0 is kept apart, as it marks a free slot).
+class HashSet
+{
+public:
+    explicit HashSet(const std::vector<uint32_t>& hashes)
+    {
+        int bits = 4;
+        while (bits < 31 && (size_t(1) << bits) < hashes.size() * 2)
+            ++bits;
+        shift = 32 - bits;
+        mask = (size_t(1) << bits) - 1;
+        slots.assign(mask + 1, 0);
+        for (uint32_t h : hashes)
+        {
+            if (!h)
+            {
+                zero = true;
+                continue;
+            }
+            size_t i = Home(h);
+            while (slots[i] && slots[i] != h)
+                i = (i + 1) & mask;
+            slots[i] = h;
+        }
+    }
+    bool Holds(uint32_t h) const
+    {
+        if (!h) return zero;
+        for (size_t i = Home(h);; i = (i + 1) & mask)
+        {
+            if (slots[i] == h) return true;
+            if (!slots[i]) return false;
+        }
+    }
+
+private:
+    // Multiplying by an odd number spreads near hashes apart.
+    size_t Home(uint32_t h) const { return (h * 0x9E3779B1u) >> shift; }
+
+    std::vector<uint32_t> slots;
+    size_t mask = 0;
+    int shift = 0;
+    bool zero = false;
+};
+
+// loners[i]: tokens before i whose hash the other side lacks.
+std::vector<int> CountAbsent(const std::vector<uint32_t>& hashes, const HashSet& other)
+{
+    std::vector<int> loners(hashes.size() + 1);
+    for (size_t i = 0; i < hashes.size(); ++i)
+        loners[i + 1] = loners[i] + !other.Holds(hashes[i]);
+    return loners;
+}
+} // namespace
+
+DiffAnalysis::DiffAnalysis(DiffSequence* a, DiffSequence* b, int flag, bool shortcuts)
+    : cap(CapFor(a->Count(), b->Count(), flag)), shortcuts(shortcuts), A(a), B(b)
+{
+    hashA.resize(size_t(A->Count()));
+    for (int i = 0; i < A->Count(); ++i)
+        hashA[size_t(i)] = A->Hash(i);
+    hashB.resize(size_t(B->Count()));
+    for (int i = 0; i < B->Count(); ++i)
+        hashB[size_t(i)] = B->Hash(i);
+    if (shortcuts && A->Count() && B->Count())
+    {
+        lonersA = CountAbsent(hashA, HashSet(hashB));
+        lonersB = CountAbsent(hashB, HashSet(hashA));
+    }
     int size = 2 * cap + 3;
     forward = new int[size];
     backward = new int[size];
     forwardCentre = backwardCentre = cap + 1;
-    if (A->Count() && B->Count())
-        CompareRange(0, 0, A->Count(), B->Count());
+    if (A->Count() && B->Count()) CompareRange(0, 0, A->Count(), B->Count());
     delete[] forward;
     delete[] backward;
     forward = backward = nullptr;
+    std::vector<uint32_t>().swap(hashA);
+    std::vector<uint32_t>().swap(hashB);
+    std::vector<int>().swap(lonersA);
+    std::vector<int>().swap(lonersB);
     AddSentinels();
     ExtendRuns();
 }
@@ -44,11 +116,28 @@ DiffAnalysis::~DiffAnalysis()
     delete[] backward;
 }
 
+bool DiffAnalysis::Barren(int x0, int y0, int x1, int y1) const
+{
+    return !lonersA.empty() && (lonersA[size_t(x1)] - lonersA[size_t(x0)] == x1 - x0 ||
+                                lonersB[size_t(y1)] - lonersB[size_t(y0)] == y1 - y0);
+}
+
+int64_t DiffAnalysis::LeastDistance(int x0, int y0, int x1, int y1) const
+{
+    if (lonersA.empty()) return 0;
+    // No more tokens can agree than either side has hashes the other
+    // side may hold.
+    int64_t n = x1 - x0, m = y1 - y0;
+    int64_t fitA = n - (lonersA[size_t(x1)] - lonersA[size_t(x0)]);
+    int64_t fitB = m - (lonersB[size_t(y1)] - lonersB[size_t(y0)]);
+    return n + m - 2 * (fitA < fitB ? fitA : fitB);
+}
+
 void DiffAnalysis::SlideForward(int& x, int& y, int x1, int y1) const
 {
-    const DiffToken* ta = A->Tokens();
-    const DiffToken* tb = B->Tokens();
-    while (x < x1 && y < y1 && ta[x].hash == tb[y].hash)
+    const uint32_t* ta = hashA.data();
+    const uint32_t* tb = hashB.data();
+    while (x < x1 && y < y1 && ta[x] == tb[y])
     {
         ++x;
         ++y;
@@ -57,9 +146,9 @@ void DiffAnalysis::SlideForward(int& x, int& y, int x1, int y1) const
 
 void DiffAnalysis::SlideBackward(int& x, int& y, int x0, int y0) const
 {
-    const DiffToken* ta = A->Tokens();
-    const DiffToken* tb = B->Tokens();
-    while (x > x0 && y > y0 && ta[x - 1].hash == tb[y - 1].hash)
+    const uint32_t* ta = hashA.data();
+    const uint32_t* tb = hashB.data();
+    while (x > x0 && y > y0 && ta[x - 1] == tb[y - 1])
     {
         --x;
         --y;
@@ -75,13 +164,14 @@ DiffAnalysis::Snake DiffAnalysis::MiddleSnake(int x0, int y0, int x1, int y1)
 {
     int x = x0, y = y0;
     SlideForward(x, y, x1, y1);
-    if (x != x0)
-        return {x0, y0, x, y};
+    if (x != x0) return {x0, y0, x, y};
     x = x1;
     y = y1;
     SlideBackward(x, y, x0, y0);
-    if (x != x1)
-        return {x, y, x1, y1};
+    if (x != x1) return {x, y, x1, y1};
+    // The search meets at round ceil(distance / 2): past the cap it
+    // would end at the midpoint below anyway.
+    if (LeastDistance(x0, y0, x1, y1) > 2 * int64_t(cap)) return Midpoint(x0, y0, x1, y1);
 
     int* V = forward + forwardCentre;
     int* U = backward + backwardCentre;
@@ -119,8 +209,13 @@ DiffAnalysis::Snake DiffAnalysis::MiddleSnake(int x0, int y0, int x1, int y1)
         }
     }
 
+    return Midpoint(x0, y0, x1, y1);
+}
+
+DiffAnalysis::Snake DiffAnalysis::Midpoint(int x0, int y0, int x1, int y1) const
+{
     // Too costly: split at the midpoint, keeping what agrees around it.
-    int xs = x0 + N / 2, ys = y0 + M / 2;
+    int xs = x0 + (x1 - x0) / 2, ys = y0 + (y1 - y0) / 2;
     int xe = xs, ye = ys;
     SlideBackward(xs, ys, x0, y0);
     SlideForward(xe, ye, x1, y1);
@@ -133,21 +228,21 @@ void DiffAnalysis::CompareRange(int x0, int y0, int x1, int y1)
     // it by recursion: the depth stays logarithmic.
     for (;;)
     {
+        if (Barren(x0, y0, x1, y1)) return;
         Snake s = MiddleSnake(x0, y0, x1, y1);
-        if (x0 < s.xs && y0 < s.ys)
-            CompareRange(x0, y0, s.xs, s.ys);
+        if (x0 < s.xs && y0 < s.ys) CompareRange(x0, y0, s.xs, s.ys);
         // Equal hashes are confirmed on the text; a pair that differs
         // after all becomes a change of one token on each side.
         for (int x = s.xs, y = s.ys; x < s.xe;)
         {
             int sx = x, sy = y;
-            while (x < s.xe && A->Reader()->Equal(x, B, y))
-            {
-                ++x;
-                ++y;
-            }
-            if (x > sx)
-                Append(sx, x, sy);
+            // Without shortcuts token by token, as the base compares.
+            Sequencer* reader = A->Reader();
+            int agree = shortcuts ? reader->EqualRun(x, B, y, s.xe - x)
+                                  : reader->Sequencer::EqualRun(x, B, y, s.xe - x);
+            x += agree;
+            y += agree;
+            if (x > sx) Append(sx, x, sy);
             if (x < s.xe)
             {
                 ++x;
@@ -156,8 +251,7 @@ void DiffAnalysis::CompareRange(int x0, int y0, int x1, int y1)
         }
         x0 = s.xe;
         y0 = s.ye;
-        if (x0 >= x1 || y0 >= y1)
-            return;
+        if (x0 >= x1 || y0 >= y1) return;
     }
 }
 
@@ -176,8 +270,7 @@ void DiffAnalysis::AddSentinels()
     if (!first || first->startA != 0 || first->startB != 0)
     {
         DiffRun* r = new DiffRun{first, 0, 0, 0, 0};
-        if (!first)
-            last = r;
+        if (!first) last = r;
         first = r;
     }
     if (last->endA != A->Count() || last->endB != B->Count())

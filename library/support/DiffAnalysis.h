@@ -4,11 +4,23 @@
 // needs more rounds is split at its midpoint, so inputs with very many
 // differences cost time in proportion to their size, not its square.
 //
+// Shortcuts save work without changing a single run: runs of lines are
+// confirmed as one block where the reader allows it; a range whose
+// tokens on one side all have hashes that never occur on the other side
+// holds no run, and a range whose edit distance certainly exceeds twice
+// the cap (the search meets in the middle only at half the distance) is
+// split at once instead of after cap fruitless rounds. The last two
+// rest on counts of the tokens whose hash never occurs on the other
+// side, taken once.
+//
 // The run list always starts at (0, 0) and ends at the two counts (empty
 // runs stand in where needed). Between two consecutive runs r and n lies
 // one change: tokens r.endA to n.startA of A became r.endB to n.startB
 // of B; either side may be empty.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 class DiffSequence;
 
@@ -26,7 +38,9 @@ class DiffAnalysis
 {
 public:
     // flag 0 lets smaller inputs use the larger limit diff.slimit2.
-    DiffAnalysis(DiffSequence* a, DiffSequence* b, int flag);
+    // shortcuts false searches every range in full, for comparing the
+    // two ways in tests.
+    DiffAnalysis(DiffSequence* a, DiffSequence* b, int flag, bool shortcuts = true);
     DiffAnalysis(const DiffAnalysis&) = delete;
     DiffAnalysis& operator=(const DiffAnalysis&) = delete;
     ~DiffAnalysis();
@@ -44,6 +58,12 @@ private:
         int xs, ys, xe, ye;
     };
 
+    // True when one side of the range has only hashes absent from the
+    // other: no run can lie in it.
+    bool Barren(int x0, int y0, int x1, int y1) const;
+    // A lower bound of the range's edit distance (0 without shortcuts).
+    int64_t LeastDistance(int x0, int y0, int x1, int y1) const;
+    Snake Midpoint(int x0, int y0, int x1, int y1) const;
     void CompareRange(int x0, int y0, int x1, int y1);
     Snake MiddleSnake(int x0, int y0, int x1, int y1);
     void SlideForward(int& x, int& y, int x1, int y1) const;
@@ -55,11 +75,17 @@ private:
     void ExtendRuns();
 
     int cap;
+    bool shortcuts;
     DiffSequence* A;
     DiffSequence* B;
     DiffRun* first = nullptr;
     DiffRun* last = nullptr;
     // Diagonals -cap - 1 to cap + 1, indexed from their centres.
+    // The hashes of both sides, packed for the search.
+    std::vector<uint32_t> hashA, hashB;
+    // Tokens before index i whose hash does not occur on the other side;
+    // empty without shortcuts.
+    std::vector<int> lonersA, lonersB;
     int* forward = nullptr;
     int forwardCentre = 0;
     int* backward = nullptr;

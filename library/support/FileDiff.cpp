@@ -29,7 +29,7 @@ void FileDiff::Compare(FileSys* a, FileSys* b, const DiffOptions& opts, Error* e
     sequenceB = new DiffSequence(b, opts, e);
     if (e->GetSeverity() > 1)
         return;
-    analysis = new DiffAnalysis(sequenceA, sequenceB, flag);
+    analysis = new DiffAnalysis(sequenceA, sequenceB, flag, shortcuts);
     // Confirming tokens reads both files again.
     for (DiffSequence* s : {sequenceA, sequenceB})
         if (e->GetSeverity() <= 1 && s->ReadError()->GetSeverity() > 1)

@@ -30,6 +30,9 @@ public:
     // Reads both files (opened here) with the options' reader; stops at
     // the first failure in e, which the caller checks before writing.
     void Compare(FileSys* a, FileSys* b, const DiffOptions& options, Error* e);
+    // The next Compare searches every range in full, without the
+    // shortcuts that give the same runs faster (for tests).
+    void SearchInFull() { shortcuts = false; }
 
     // An open stream that stays the caller's: CR LF in the copied lines
     // becomes LF and the lines written here end with LF.
@@ -94,6 +97,7 @@ private:
     int lineMode = 0;
     const char* lineEnd = "\r\n";
     int flag = 0;
+    bool shortcuts = true;
     static constexpr int kOutSize = 65536;
     int outLength = 0;
     char pending[kOutSize];

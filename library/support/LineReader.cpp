@@ -7,11 +7,27 @@
 int LineReader::Equal(int i, DiffSequence* other, int j)
 {
     int64_t n = sequence->Length(i);
-    if (n != other->Length(j))
-        return 0;
+    if (n != other->Length(j)) return 0;
     sequence->Seek(i);
     other->Seek(j);
     return file->CompareWith(*other->File(), n) == 0;
+}
+
+int LineReader::EqualRun(int i, DiffSequence* other, int j, int n)
+{
+    // Tokens of equal lengths side by side: the blocks agree exactly
+    // when every pair does.
+    int same = 0;
+    while (same < n && sequence->Length(i + same) == other->Length(j + same))
+        ++same;
+    if (same > 1)
+    {
+        int64_t bytes = sequence->Start(i + same) - sequence->Start(i);
+        sequence->Seek(i);
+        other->Seek(j);
+        if (file->CompareWith(*other->File(), bytes) == 0) return same;
+    }
+    return Sequencer::EqualRun(i, other, j, same);
 }
 
 void LineReader::Load(Error* e)
@@ -29,12 +45,10 @@ void LineReader::Load(Error* e)
         if (lf)
         {
             sequence->AddToken(h, e);
-            if (e->GetSeverity() > 1)
-                return;
+            if (e->GetSeverity() > 1) return;
             h = 0;
             open = false;
         }
     }
-    if (open)
-        sequence->AddToken(h, e);
+    if (open) sequence->AddToken(h, e);
 }

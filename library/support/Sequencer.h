@@ -22,6 +22,15 @@ public:
     // Reads the whole file from the start, adding each token; stops
     // when e holds a warning or worse.
     virtual void Load(Error* e) = 0;
+    // How many of the n pairs (i + t, j + t) from the first on are
+    // Equal, up to the first that is not.
+    virtual int EqualRun(int i, DiffSequence* other, int j, int n)
+    {
+        int t = 0;
+        while (t < n && Equal(i + t, other, j + t))
+            ++t;
+        return t;
+    }
 
 protected:
     DiffSequence* sequence;

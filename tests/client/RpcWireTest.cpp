@@ -267,3 +267,57 @@ TEST(RpcTransportTest, DebugOutputShowsBigValuesAsBig)
               std::string::npos);
     EXPECT_NE(capture.text.find("RpcRecvBuffer large = <big>\n"), std::string::npos);
 }
+
+// Small messages share large writes; the bytes are the frames one after
+// the other, and nothing leaves before a flush while the batch has room.
+TEST(RpcTransportTest, SmallMessagesLeaveInLargeWrites)
+{
+    auto* mem = new MemoryTransport;
+    RpcTransport rpc(mem);
+    RpcSendBuffer b;
+    b.PutVar("data", StrPtr("0123456789abcdef"));
+    b.PutVar("func", StrPtr("client-WriteFile"));
+    const std::string frame =
+        Framed(Var("data", "0123456789abcdef") + Var("func", "client-WriteFile"));
+    Error re, se;
+    const int count = 5000;
+    for (int i = 0; i < count; ++i)
+        rpc.SendMessage(b, re, se);
+    rpc.Flush(re, se);
+    ASSERT_FALSE(re.Test() || se.Test());
+    std::string all;
+    for (int i = 0; i < count; ++i)
+        all += frame;
+    EXPECT_EQ(mem->output, all);
+    EXPECT_LE(mem->rounds, int(all.size()) / RpcTransport::kBatchSize + 1);
+
+    mem->output.clear();
+    rpc.SendMessage(b, re, se);
+    EXPECT_TRUE(mem->output.empty()) << "a small message waits for a read or a flush";
+}
+
+// Frames whole in the input buffer and frames cut across reads are
+// received alike, in order, however the bytes arrive.
+TEST(RpcTransportTest, FramesArriveWholeOrInPieces)
+{
+    std::string stream;
+    for (int i = 0; i < 50; ++i)
+        stream += Framed(Var("data", std::string(size_t(i * 37 % 300), 'x')) +
+                         Var("func", "f" + std::to_string(i)));
+    for (size_t piece : {size_t(1), size_t(7), size_t(64), size_t(1) << 20})
+    {
+        RpcTransport rpc(new MemoryTransport(stream, piece));
+        Error re, se;
+        for (int i = 0; i < 50; ++i)
+        {
+            RpcRecvBuffer in;
+            ASSERT_EQ(rpc.ReceiveMessage(in, re, se), 1) << piece << " " << i;
+            in.Parse(re);
+            ASSERT_FALSE(re.Test());
+            EXPECT_EQ(S(in.GetVar("func")), "f" + std::to_string(i)) << piece;
+            EXPECT_EQ(S(in.GetVar("data")).size(), size_t(i * 37 % 300)) << piece;
+        }
+        RpcRecvBuffer in;
+        EXPECT_EQ(rpc.ReceiveMessage(in, re, se), 0) << "the stream ends after the last frame";
+    }
+}

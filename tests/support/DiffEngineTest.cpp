@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -179,4 +181,147 @@ TEST_F(DiffEngine, ReadFailureWhileLoadingIsReported)
     diff.Compare(&fa, &fb, opts, &e);
     EXPECT_TRUE(e.IsError());
     EXPECT_NE(ErrorText(e).find("read: " + dir / "b"), std::string::npos) << ErrorText(e);
+}
+
+namespace
+{
+// Lines of a text: mostly distinct, with blank lines and a few common
+// ones repeated as in real sources, so that equal lines compete.
+std::string RandomLine(std::mt19937& rng)
+{
+    static const char* common[] = {"", "}", "{", "return 0;", "break;"};
+    if (rng() % 4 == 0) return common[rng() % 5];
+    return "line " + std::to_string(rng() % 100000);
+}
+
+// A copy of lines under a random edit script: blocks deleted, inserted,
+// replaced and moved.
+std::vector<std::string> Edit(std::vector<std::string> lines, std::mt19937& rng, int edits)
+{
+    for (int i = 0; i < edits; ++i)
+    {
+        size_t at = lines.empty() ? 0 : rng() % (lines.size() + 1);
+        size_t len = 1 + rng() % 8;
+        size_t end = std::min(lines.size(), at + len);
+        switch (rng() % 4)
+        {
+        case 0:
+            lines.erase(lines.begin() + long(at), lines.begin() + long(end));
+            break;
+        case 1:
+            for (size_t k = 0; k < len; ++k)
+                lines.insert(lines.begin() + long(at), RandomLine(rng));
+            break;
+        case 2:
+            for (size_t k = at; k < end; ++k)
+                lines[k] = RandomLine(rng);
+            break;
+        default:
+        {
+            std::vector<std::string> block(lines.begin() + long(at), lines.begin() + long(end));
+            lines.erase(lines.begin() + long(at), lines.begin() + long(end));
+            size_t to = lines.empty() ? 0 : rng() % (lines.size() + 1);
+            lines.insert(lines.begin() + long(to), block.begin(), block.end());
+        }
+        }
+    }
+    return lines;
+}
+
+std::string Join(const std::vector<std::string>& lines, bool lastLf)
+{
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\n";
+    if (!lastLf && !text.empty()) text.pop_back();
+    return text;
+}
+} // namespace
+
+// The shortcuts of the search (ranges that cannot agree, ranges that
+// cannot meet within the cap) must not move a single run: the output of
+// every form equals that of the full search, also where the cap cuts
+// the search short (a small limit gives the least cap, 42).
+TEST_F(DiffEngine, ShortcutsGiveTheSameOutputAsTheFullSearch)
+{
+    std::mt19937 rng(18);
+    const char* forms[] = {"u", "", "c2", "u0", "n", "s"};
+    for (int round = 0; round < 240; ++round)
+    {
+        int size = round % 3 == 0 ? int(rng() % 20) : int(rng() % 1500);
+        std::vector<std::string> base;
+        for (int i = 0; i < size; ++i)
+            base.push_back(RandomLine(rng));
+        int edits = round % 5 == 0 ? size : int(rng() % 60);
+        std::vector<std::string> other =
+            round % 17 == 0 ? Edit({}, rng, 1 + size / 4) : Edit(base, rng, edits);
+        std::string a = File("ra", Join(base, rng() % 2)), b = File("rb", Join(other, rng() % 2));
+        if (round % 2) Tunables::Set(T_DIFF_SLIMIT2, 1000);
+        const char* form = forms[round % 6];
+        DiffResult full = RunDiff(a, b, form, false, true);
+        DiffResult quick = RunDiff(a, b, form);
+        Tunables::UnsetAll();
+        ASSERT_EQ(quick.error, full.error) << round;
+        ASSERT_EQ(quick.out, full.out) << "round " << round << " form " << form;
+    }
+}
+
+// A pair of equal hashes but different text inside a run of lines: the
+// block confirmation finds it as the token by token one does.
+TEST_F(DiffEngine, BlockConfirmationFindsAPairThatOnlySharesItsHash)
+{
+    // Of the same length, and of different lengths.
+    for (auto [x, y] : {std::pair{"weuzaetzn\n", "ulnuhjmpv\n"}, {"k180060\n", "k47304409\n"}})
+    {
+        std::string common = "a\nb\nc\n", a = common + x + common, b = common + y + common;
+        for (const char* form : {"", "u", "s"})
+            EXPECT_EQ(RunDiff(File("ha", a), File("hb", b), form).out,
+                      RunDiff(File("ha", a), File("hb", b), form, false, true).out)
+                << form;
+        EXPECT_EQ(Runs(a, b), (std::vector<Span>{{0, 3, 0, 3}, {4, 7, 4, 7}})) << x;
+    }
+}
+
+// No line in common: one change replaces everything, without a search.
+TEST_F(DiffEngine, FilesWithoutACommonLineAreOneChange)
+{
+    std::string a, b;
+    for (int i = 0; i < 3000; ++i)
+    {
+        a += "a" + std::to_string(i) + "\n";
+        b += "b" + std::to_string(i) + "\n";
+    }
+    EXPECT_EQ(Runs(a, b), (std::vector<Span>{{0, 0, 0, 0}, {3000, 3000, 3000, 3000}}));
+    DiffResult r = RunDiff(File("x", a), File("y", b), "s");
+    EXPECT_EQ(
+        r.out,
+        "add 0 chunks 0 lines\ndeleted 0 chunks 0 lines\nchanged 1 chunks 3000 / 3000 lines\n");
+}
+
+// A range whose distance is exactly twice the cap still meets in the
+// search (its one agreeing line is found); one more and the range is
+// split at its midpoint, losing that line, in both ways alike.
+TEST_F(DiffEngine, TheCapBoundsTheSearchAtTwiceItsRounds)
+{
+    Tunables::Set(T_DIFF_SLIMIT2, 10000);
+    for (int k : {42, 43})
+    {
+        std::string pad, a, b;
+        for (int i = 0; i < 200; ++i)
+            pad += "p" + std::to_string(i) + "\n";
+        a = b = pad;
+        for (int i = 0; i < k; ++i)
+            a += "u" + std::to_string(i) + "\n";
+        a += "c\n";
+        b += "c\n";
+        for (int i = 0; i < k; ++i)
+            b += "v" + std::to_string(i) + "\n";
+        a += pad;
+        b += pad;
+        std::string fa = File("ka", a), fb = File("kb", b);
+        DiffResult quick = RunDiff(fa, fb, "s"), full = RunDiff(fa, fb, "s", false, true);
+        EXPECT_EQ(quick.out, full.out) << k;
+        EXPECT_EQ(quick.out.find("changed 0 chunks") != std::string::npos, k == 42) << quick.out;
+    }
+    Tunables::UnsetAll();
 }

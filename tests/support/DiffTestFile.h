@@ -64,9 +64,10 @@ inline std::string ErrorText(const Error& e)
 }
 
 // Compares two files and writes them in the form of the letters, to a
-// stream (LF line ends) or through an output file of the diff itself.
+// stream (LF line ends) or through an output file of the diff itself;
+// inFull searches without the shortcuts.
 inline DiffResult RunDiff(const std::string& a, const std::string& b, const char* letters,
-                          bool toFile = false)
+                          bool toFile = false, bool inFull = false)
 {
     DiffOptions opts;
     opts.Parse(letters);
@@ -74,6 +75,8 @@ inline DiffResult RunDiff(const std::string& a, const std::string& b, const char
     FileDiff diff;
     Error e;
     DiffResult r;
+    if (inFull)
+        diff.SearchInFull();
     diff.Compare(&fa, &fb, opts, &e);
     if (!e.Test())
     {

@@ -30,7 +30,7 @@ bool CQxToolBarImageList::CreateToolBarImages(int cx, int cy, uint32_t bitmap16,
                 return false;
             CQxImageDib image(cx);
             if (image.LoadFromResource(bitmap32))
-                Add(*image.GetAlphaBitmap());
+                AddStrip(*image.GetAlphaBitmap());
             m_pDisabledList.reset();
             return true;
         }
@@ -51,7 +51,7 @@ bool CQxToolBarImageList::CreateToolBarImages(int cx, int cy, uint32_t bitmap16,
                 p.ReplaceTransparent(magenta);
                 q.ReplaceTransparent(magenta);
                 // This build masks with magenta whatever mask was asked for.
-                Add(*p.GetBitmap(), magenta);
+                AddStrip(*p.GetBitmap(), magenta);
                 m_pDisabledList->Add(*q.GetBitmap(), magenta);
                 return true;
             }
@@ -63,7 +63,7 @@ bool CQxToolBarImageList::CreateToolBarImages(int cx, int cy, uint32_t bitmap16,
         return false;
     wxBitmap strip = guiplatform::LoadBitmapResource(bitmap16);
     if (strip.IsOk())
-        Add(strip, mask);
+        AddStrip(strip, mask);
     m_nBitsPerPixel = 4;
     return true;
 }

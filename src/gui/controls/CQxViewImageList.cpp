@@ -106,7 +106,7 @@ bool CQxViewImageList::Create()
             CQxImageDib target(24);
             target.CreateBlank(24 * kViewImageCells, 16);
             ComposeViewImages(target, source, window);
-            Add(*target.GetBitmap(), window);
+            AddStrip(*target.GetBitmap(), window);
             return true;
         }
     }
@@ -120,7 +120,7 @@ bool CQxViewImageList::Create()
     ComposeViewImages(target, source, magenta);
     target.EndDraw();
     source.FreeSourceList();
-    Add(*target.GetBitmap(), magenta);
+    AddStrip(*target.GetBitmap(), magenta);
     m_nBitsPerPixel = 4;
     return true;
 }

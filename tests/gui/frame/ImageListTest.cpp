@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+
+#include <wx/dcmemory.h>
 
 using namespace guiplatform;
 
@@ -81,9 +84,16 @@ TEST(ComposeViewImages, CellsAndIndexes)
     {
         int flags, cell;
     } files[] = {
-        {0x80A, 284}, {0x124, 121}, {0x004, 31}, {0x002, 175}, {0x1000 | 0x400 | 0x40 | 0x08 | 0x002, 318},
+        {0x80A, 284},
+        {0x124, 121},
+        {0x004, 31},
+        {0x002, 175},
+        {0x1000 | 0x400 | 0x40 | 0x08 | 0x002, 318},
         {0x801, 319},
-        {0x001, 0}, {0x601, 0}, {0x602, 0}, {0x000, 0}, // outside the composed set
+        {0x001, 0},
+        {0x601, 0},
+        {0x602, 0},
+        {0x000, 0}, // outside the composed set
     };
     for (const Row& r : files)
         EXPECT_EQ(GetFileImageIndex(r.flags), r.cell) << std::hex << r.flags;
@@ -129,8 +139,9 @@ TEST(CQxImageDib, PixelArithmetic)
     // Opaque: the source bytes exactly.
     EXPECT_EQ(std::vector<int>(p, p + 4), (std::vector<int>{10, 20, 30, 255}));
     // Half: source + target x 127 >> 8, modulo 256.
-    EXPECT_EQ(std::vector<int>(p + 4, p + 8), (std::vector<int>{(200 + 70 * 127 / 256) & 255, 100 + 80 * 127 / 256,
-                                                  50 + 90 * 127 / 256, 128}));
+    EXPECT_EQ(std::vector<int>(p + 4, p + 8),
+              (std::vector<int>{(200 + 70 * 127 / 256) & 255, 100 + 80 * 127 / 256,
+                                50 + 90 * 127 / 256, 128}));
     // Alpha 0 leaves the target alone.
     EXPECT_EQ(std::vector<int>(p + 8, p + 12), (std::vector<int>{70, 80, 90, 0}));
 
@@ -145,7 +156,8 @@ TEST(CQxImageDib, PixelArithmetic)
 
     std::memcpy(q.Pixel(0, 0), src, 8);
     q.BlendOnto(wxColour(0, 0, 255));
-    EXPECT_EQ(std::vector<int>(q.Pixel(0, 0), q.Pixel(0, 0) + 4), (std::vector<int>{9, 19, 29, 255})); // x 255 >> 8
+    EXPECT_EQ(std::vector<int>(q.Pixel(0, 0), q.Pixel(0, 0) + 4),
+              (std::vector<int>{9, 19, 29, 255})); // x 255 >> 8
     EXPECT_EQ(q.Pixel(1, 0)[0], (200 * 128 + 127 * 255) >> 8);
     EXPECT_EQ(q.Pixel(1, 0)[3], 255);
 
@@ -154,8 +166,10 @@ TEST(CQxImageDib, PixelArithmetic)
     ASSERT_TRUE(from.CreateBlank(2, 1));
     const uint8_t two[8] = {30, 20, 10, 0, 255, 255, 255, 255};
     std::memcpy(from.Pixel(0, 0), two, 8);
-    ASSERT_TRUE(grey.MakeDisabled(from, wxColour(10, 20, 30), wxColour(0, 0, 0), wxColour(200, 200, 200)));
-    EXPECT_EQ(std::vector<int>(grey.Pixel(0, 0), grey.Pixel(0, 0) + 4), (std::vector<int>{30, 20, 10, 0}));
+    ASSERT_TRUE(
+        grey.MakeDisabled(from, wxColour(10, 20, 30), wxColour(0, 0, 0), wxColour(200, 200, 200)));
+    EXPECT_EQ(std::vector<int>(grey.Pixel(0, 0), grey.Pixel(0, 0) + 4),
+              (std::vector<int>{30, 20, 10, 0}));
     EXPECT_EQ(grey.Pixel(1, 0)[0], (200 * 255 + 30 * 0) >> 8);
     EXPECT_EQ(grey.Pixel(1, 0)[3], 255);
     CQxImageDib empty(1);
@@ -171,8 +185,8 @@ TEST_F(ModuleFixture, ImageListsFollowTheDisplayDepth)
         int bits;
         bool disabledList;
     } rows[] = {
-        {32, false, 32, false}, {24, false, 24, true}, {16, false, 16, true}, {8, false, 4, false},
-        {32, true, 4, false},
+        {32, false, 32, false}, {24, false, 24, true}, {16, false, 16, true},
+        {8, false, 4, false},   {32, true, 4, false},
     };
     for (const Row& r : rows)
     {
@@ -211,4 +225,103 @@ TEST_F(ModuleFixture, ImageListsFollowTheDisplayDepth)
     view32.m_bSixteenColours = true;
     ASSERT_TRUE(view32.Create());
     EXPECT_EQ(view32.GetBitsPerPixel(), 4);
+}
+
+namespace
+{
+// A list that takes a strip as it is given.
+class StripList : public CQxImageList
+{
+public:
+    bool Create() override { return true; }
+};
+
+// Every pixel and whether it is masked or its alpha, as one text.
+std::string Pixels(const wxBitmap& b)
+{
+    wxImage image = b.ConvertToImage();
+    std::string out;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+        {
+            out += std::to_string(image.GetRed(x, y)) + "," + std::to_string(image.GetGreen(x, y)) +
+                   "," + std::to_string(image.GetBlue(x, y));
+            if (image.HasMask()) out += image.IsTransparent(x, y) ? "m" : "o";
+            if (image.HasAlpha()) out += "a" + std::to_string(image.GetAlpha(x, y));
+            out += ' ';
+        }
+    return out;
+}
+
+// What a surface shows after the cell was drawn on white.
+std::string Drawn(wxImageList& list, int cell)
+{
+    wxBitmap canvas(24, 16, 24);
+    {
+        wxMemoryDC dc(canvas);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        list.Draw(cell, dc, 0, 0, wxIMAGELIST_DRAW_TRANSPARENT);
+    }
+    return Pixels(canvas);
+}
+} // namespace
+
+// A strip kept whole gives the cells, masks and drawings that the list
+// cut into a bitmap per cell gives, and makes no cell before it is used.
+TEST(CQxImageList, AStripKeptWholeGivesTheSameCells)
+{
+    // A partial cell at the end is left out, as the cut list leaves it.
+    CQxImageDib strip(24);
+    ASSERT_TRUE(strip.CreateBlank(24 * 5 + 7, 16));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24 * 5 + 7; ++x)
+        {
+            uint8_t* p = strip.Pixel(x, y);
+            bool hole = (x + y) % 3 == 0;
+            p[0] = hole ? 255 : uint8_t(x * 2);
+            p[1] = hole ? 0 : uint8_t(y * 9);
+            p[2] = hole ? 255 : uint8_t(x + y);
+            p[3] = uint8_t(hole ? 0 : 40 + x);
+        }
+    const wxColour magenta(255, 0, 255);
+    struct Case
+    {
+        bool alpha, masked;
+    } cases[] = {{false, true}, {true, false}, {true, true}};
+    for (const Case& c : cases)
+    {
+        const std::string label =
+            std::string(c.alpha ? "alpha" : "plain") + (c.masked ? " masked" : "");
+        wxBitmap bitmap = c.alpha ? *strip.GetAlphaBitmap() : *strip.GetBitmap();
+        wxImageList cut(24, 16, c.masked, 1);
+        StripList whole;
+        whole.wxImageList::Create(24, 16, c.masked, 1);
+        if (c.masked)
+        {
+            cut.Add(bitmap, magenta);
+            ASSERT_TRUE(whole.AddStrip(bitmap, magenta)) << label;
+        }
+        else
+        {
+            cut.Add(bitmap);
+            ASSERT_TRUE(whole.AddStrip(bitmap)) << label;
+        }
+        EXPECT_EQ(whole.wxImageList::GetImageCount(), 0) << "no bitmap per cell";
+        ASSERT_EQ(whole.GetImageCount(), 5);
+        int w = 0, h = 0;
+        EXPECT_TRUE(whole.GetSize(4, w, h));
+        EXPECT_EQ(wxSize(w, h), wxSize(24, 16));
+        EXPECT_FALSE(whole.GetSize(5, w, h));
+        for (int i = 0; i < 5; ++i)
+        {
+            EXPECT_EQ(Pixels(whole.GetBitmap(i)), Pixels(cut.GetBitmap(i)))
+                << label << " cell " << i;
+            EXPECT_EQ(Drawn(whole, i), Drawn(cut, i)) << label << " cell " << i;
+        }
+        EXPECT_FALSE(whole.GetBitmap(5).IsOk());
+        EXPECT_FALSE(whole.AddStrip(bitmap)) << "one strip per list";
+        whole.RemoveAll();
+        EXPECT_EQ(whole.GetImageCount(), 0);
+    }
 }
