@@ -5,20 +5,17 @@
 // the transparent colour. It may own two companions: the disabled
 // images (toolbar buttons) and the images for disabled menu items.
 //
-// The list keeps its strip whole, as one image: a cell becomes a bitmap
-// of its own only when it is drawn or asked for, so that a list of
-// hundreds of cells costs one strip at start, not a bitmap (and a copy
-// of the strip) per cell. Count, size, drawing, GetBitmap, GetIcon and
-// RemoveAll answer from the strip when the list is reached as a
-// CQxImageList; code that holds it as a plain wxImageList sees the
-// count, the size and the drawing (the virtual members) alike.
+// A strip is cut into its cells as images before any bitmap is made:
+// wxImageList::Add of a whole strip copies the strip once per cell on
+// GTK, which made start-up slow and large. The cells are ordinary images
+// of the list, so wx controls that take it as a plain wxImageList (and
+// call its non-virtual GetBitmap) see them alike.
 #pragma once
 
 #include <wx/image.h>
 #include <wx/imaglist.h>
 
 #include <memory>
-#include <vector>
 
 class CQxImageList : public wxImageList
 {
@@ -43,15 +40,6 @@ public:
     bool AddStrip(const wxBitmap& strip, const wxColour& maskColour);
     bool AddStrip(const wxBitmap& strip);
 
-    int GetImageCount() const override;
-    bool GetSize(int index, int& width, int& height) const override;
-    wxSize GetSize() const override { return wxImageList::GetSize(); }
-    bool Draw(int index, wxDC& dc, int x, int y, int flags = wxIMAGELIST_DRAW_NORMAL,
-              bool solidBackground = false) override;
-    wxBitmap GetBitmap(int index) const;
-    wxIcon GetIcon(int index) const;
-    bool RemoveAll();
-
     std::unique_ptr<wxImageList> m_pDisabledList;
     std::unique_ptr<wxImageList> m_pMenuDisabledList;
     int m_nBitsPerPixel = 0;
@@ -63,12 +51,6 @@ protected:
 
 private:
     bool TakeStrip(const wxImage& strip);
-    // The cell's bitmap, made on first use.
-    const wxBitmap* Cell(int index) const;
-
-    wxImage m_Strip;
-    int m_nCells = 0;
-    mutable std::vector<wxBitmap> m_Cells;
 };
 
 // After a system colour change: the view list on the window colour, the

@@ -267,9 +267,11 @@ std::string Drawn(wxImageList& list, int cell)
 }
 } // namespace
 
-// A strip kept whole gives the cells, masks and drawings that the list
-// cut into a bitmap per cell gives, and makes no cell before it is used.
-TEST(CQxImageList, AStripKeptWholeGivesTheSameCells)
+// A strip cut into cells as images gives the cells, masks and drawings
+// that wxImageList's own cut gives, also to code that holds the list as
+// a plain wxImageList (wx's list control draws through its non-virtual
+// GetBitmap).
+TEST(CQxImageList, AStripCutAsImagesGivesTheSameCells)
 {
     // A partial cell at the end is left out, as the cut list leaves it.
     CQxImageDib strip(24);
@@ -307,15 +309,14 @@ TEST(CQxImageList, AStripKeptWholeGivesTheSameCells)
             cut.Add(bitmap);
             ASSERT_TRUE(whole.AddStrip(bitmap)) << label;
         }
-        EXPECT_EQ(whole.wxImageList::GetImageCount(), 0) << "no bitmap per cell";
         ASSERT_EQ(whole.GetImageCount(), 5);
         int w = 0, h = 0;
         EXPECT_TRUE(whole.GetSize(4, w, h));
         EXPECT_EQ(wxSize(w, h), wxSize(24, 16));
-        EXPECT_FALSE(whole.GetSize(5, w, h));
+        const wxImageList& plain = whole;
         for (int i = 0; i < 5; ++i)
         {
-            EXPECT_EQ(Pixels(whole.GetBitmap(i)), Pixels(cut.GetBitmap(i)))
+            EXPECT_EQ(Pixels(plain.GetBitmap(i)), Pixels(cut.GetBitmap(i)))
                 << label << " cell " << i;
             EXPECT_EQ(Drawn(whole, i), Drawn(cut, i)) << label << " cell " << i;
         }
