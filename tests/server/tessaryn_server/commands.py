@@ -665,7 +665,7 @@ def c_files(cmd):
 
 
 def c_changes(cmd):
-    opts, rest = cmd.options("lLmsuct", "msuc")
+    opts, rest = cmd.options("lLmsucti", "msuc")
     d = cmd.depot
     changes = sorted(d.changes.values(), key=lambda c: -c.number)
     if "s" in opts:

@@ -1,0 +1,20 @@
+// Small steps the server commands share: text tests, the server level,
+// the settings and the workspace path of the installed application.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CQxAppState;
+class CQxSettings;
+
+bool TextHas(const std::wstring& text, const wchar_t* part);
+int QxServerLevel();
+// The installed application, or a fallback for code that runs without one.
+CQxAppState& QxApp();
+CQxSettings& QxSettings();
+// "//<client>/...": every file of this client workspace.
+std::wstring QxClientFiles();
+// Shows the text in a message box on the user-interface thread and waits
+// for it; nothing without a host or a bus.
+void QxShowMessageAndWait(const std::wstring& text);
