@@ -801,7 +801,9 @@ def c_fstat(cmd):
     ws = cmd.depot.clients.get(cmd.client)
     if not rest:
         usage("fstat [ -Ol -Ro -e change -C -m max ] file[rev]...")
-    opened_only = opts.get("R") == "o"
+    # -Ro opened files, -Ru those still to resolve, -Rr those resolved.
+    state = opts.get("R")
+    opened_only = state in ("o", "u", "r")
     limit = int(opts["m"]) if "m" in opts else None
     shown = 0
     for arg, pattern, spec in cmd.file_args(rest, default_all=False, ws=ws):
@@ -813,6 +815,10 @@ def c_fstat(cmd):
             paths += [p for p in ws.opened if p not in paths and cmd.matches(p, pattern)]
         if opened_only:
             paths = [p for p in paths if ws and p in ws.opened]
+            if state == "u":
+                paths = [p for p in paths if ws.opened[p].resolve_from]
+            elif state == "r":
+                paths = [p for p in paths if ws.opened[p].resolved and not ws.opened[p].resolve_from]
             if "e" in opts:
                 want = 0 if opts["e"] == "default" else int(opts["e"])
                 paths = [p for p in paths if ws.opened[p].change == want]

@@ -125,6 +125,7 @@ class Opened:
         self.locked = False       # the opener holds the file's lock
         self.resolve_from = None  # (base rev, their rev) while a merge is pending
         self.resolved = None      # how the last resolve ended
+        self.modified = True      # the workspace file differs from its base (revert -a)
 
 
 class View:
@@ -393,6 +394,11 @@ class Depot:
                                      o.get("type", head.type if head else "text"),
                                      ws.have.get(path, 0))
             ws.opened[path].locked = bool(o.get("locked", False))
+            ws.opened[path].modified = bool(o.get("modified", True))
+            if "unresolved" in o:  # [base rev, their rev]
+                ws.opened[path].resolve_from = tuple(int(n) for n in o["unresolved"])
+            if "resolved" in o:  # how: "merged", "theirs", ...
+                ws.opened[path].resolved = o["resolved"]
         for kind, store in (("labels", self.labels), ("branches", self.branches), ("jobs", self.jobs)):
             for item in data.get(kind, []):
                 store[item["name"]] = self._spec_item(kind, item)
