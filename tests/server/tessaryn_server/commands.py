@@ -1067,7 +1067,8 @@ def open_command(action):
                     continue
                 if action == "add":
                     if head and not head.deleted:
-                        cmd.warn(513, "%depotFile% - can't add existing file", depotFile=p)
+                        # An information line, as the client reads it.
+                        cmd.info(513, "%depotFile% - can't add existing file", depotFile=p)
                         continue
                     rev = head.rev + 1 if head else 1
                     ftype = opts.get("t", "text")
@@ -1082,6 +1083,11 @@ def open_command(action):
                     ftype = opts.get("t", head.type)
                 if "n" not in opts:
                     ws.opened[p] = Opened(p, action, change, ftype, rev if action != "add" else 0)
+                    for other in cmd.depot.clients.values():
+                        o2 = other.opened.get(p)
+                        if other is not ws and o2 and o2.locked:
+                            cmd.info(516, "%depotFile% - locked by %user%@%client%", depotFile=p,
+                                     user=other.owner, client=other.name)
                     if action == "edit":
                         cmd.send(Message([("path", ws.local_path(p)), ("perms", "rw"),
                                           ("func", "client-ChmodFile")]))
@@ -1092,18 +1098,27 @@ def open_command(action):
 
 
 def c_revert(cmd):
-    opts, rest = cmd.options("anc", "c")
+    """revert [-a -n -v -c changelist#] files: -a only files not changed, -n a preview, -v leaves the
+    workspace files alone; with -c and no files every file of that changelist."""
+    opts, rest = cmd.options("ancv", "c")
     ws = cmd.workspace()
-    if not rest:
-        usage("revert [ -a -n -c changelist# ] files...")
+    preview = "n" in opts or opts.get("a") == "n"
+    change = target_change(cmd, opts) if "c" in opts else None
+    if not rest and change is None:
+        usage("revert [ -a -n -v -c changelist# ] files...")
     found = False
-    for arg, pattern, spec in cmd.file_args(rest, ws=ws):
+    args = cmd.file_args(rest, ws=ws) if rest else [("//%s/..." % ws.name, "//...", "")]
+    for arg, pattern, spec in args:
         for p in sorted(ws.opened):
             if pattern is None or not (p == pattern or (has_wildcard(pattern) and cmd.matches(p, pattern))):
                 continue
             o = ws.opened[p]
+            if change is not None and o.change != change:
+                continue
             found = True
-            if "n" in opts:
+            if "a" in opts and (o.modified or o.action != "edit"):
+                continue
+            if preview:
                 cmd.info(520, "%depotFile%#%rev% - was %action%, reverted", depotFile=p, rev=o.base_rev,
                          action=o.action)
                 continue
@@ -1114,9 +1129,54 @@ def c_revert(cmd):
                 continue
             rev = cmd.depot.rev(p, ws.have.get(p, o.base_rev))
             cmd.info(522, "%depotFile%#%rev% - was %action%, reverted", depotFile=p, rev=rev.rev, action=o.action)
-            yield from cmd.transfer(ws, rev, local, "revert")
+            if "v" not in opts:
+                yield from cmd.transfer(ws, rev, local, "revert")
     if not found:
-        cmd.warn(12, "%path% - file(s) not opened on this client.", path=" ".join(rest))
+        cmd.warn(12, "%path% - file(s) not opened on this client.", path=" ".join(rest) or "//...")
+
+
+def c_reopen(cmd):
+    """reopen [-c changelist#|default] [-t type] files."""
+    opts, rest = cmd.options("ct", "ct")
+    ws = cmd.workspace()
+    if not rest:
+        usage("reopen [ -c changelist# ] [ -t type ] files...")
+    change = target_change(cmd, opts) if "c" in opts else None
+    for arg, pattern, spec in cmd.file_args(rest, ws=ws):
+        paths = [p for p in sorted(ws.opened) if pattern and (p == pattern or cmd.matches(p, pattern))]
+        if not paths:
+            cmd.warn(12, "%path% - file(s) not opened on this client.", path=arg)
+        for p in paths:
+            o = ws.opened[p]
+            if change is not None:
+                o.change = change
+                cmd.info(530, "%depotFile%#%rev% - reopened; %change%", depotFile=p, rev=o.base_rev or 1,
+                         change=cmd.change_label(change))
+            if "t" in opts:
+                o.type = opts["t"]
+                cmd.info(531, "%depotFile%#%rev% - reopened; type %type%", depotFile=p, rev=o.base_rev or 1,
+                         type=o.type)
+
+
+def lock_command(lock):
+    """lock / unlock files: this workspace's opened files take or give up their lock."""
+    def run(cmd):
+        _, rest = cmd.options("c", "c")
+        ws = cmd.workspace()
+        for arg, pattern, spec in cmd.file_args(rest, ws=ws):
+            paths = [p for p in sorted(ws.opened) if pattern and (p == pattern or cmd.matches(p, pattern))]
+            if not paths:
+                cmd.warn(12, "%path% - file(s) not opened on this client.", path=arg)
+            for p in paths:
+                holder = [w for w in cmd.depot.clients.values()
+                          if w is not ws and p in w.opened and w.opened[p].locked]
+                if lock and holder:
+                    cmd.warn(532, "%depotFile% - already locked by %user%@%client%", depotFile=p,
+                             user=holder[0].owner, client=holder[0].name)
+                    continue
+                ws.opened[p].locked = lock
+                cmd.info(533, "%depotFile% - locking" if lock else "%depotFile% - unlocking", depotFile=p)
+    return run
 
 
 # --- submit --------------------------------------------------------------------------------
@@ -1423,7 +1483,8 @@ COMMANDS = {
     "depots": c_depots, "dirs": c_dirs, "files": c_files, "changes": c_changes, "describe": c_describe,
     "fstat": c_fstat, "opened": c_opened, "have": c_have, "print": c_print, "annotate": c_annotate, "sync": c_sync,
     "add": open_command("add"), "edit": open_command("edit"), "delete": open_command("delete"),
-    "revert": c_revert, "submit": c_submit, "resolve": c_resolve, "diff": c_diff,
+    "revert": c_revert, "reopen": c_reopen, "lock": lock_command(True), "unlock": lock_command(False),
+    "submit": c_submit, "resolve": c_resolve, "diff": c_diff,
 }
 
 # Commands anyone may run without a password or ticket.
