@@ -4,6 +4,12 @@
 #include "CQxAppState.h"
 #include "MessageBus.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cwchar>
+
 bool TextHas(const std::wstring& text, const wchar_t* part)
 {
     return text.find(part) != std::wstring::npos;
@@ -37,4 +43,30 @@ void QxShowMessageAndWait(const std::wstring& text)
     guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
     if (!host || !bus) return;
     bus->RunOnUiThreadAndWait([&] { host->ShowMessage(text, CQxAppHost::kIconWarning); });
+}
+
+// The folder exists (made 0700 with any missing parents), is a real
+// directory of this user, and nobody else may write in it: a shared
+// folder would let others plant or swap the copies.
+bool QxPrivateFolder(const std::string& folder)
+{
+    if (folder.empty() || folder[0] != '/') return false;
+    for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1))
+    {
+        std::string part = folder.substr(0, at);
+        if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (at == std::string::npos) break;
+    }
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The copy's name: one component, never "." or "..", without the
+// characters a name may not hold on the other hosts either.
+std::wstring QxSafeFileName(std::wstring name)
+{
+    for (wchar_t& c : name)
+        if (c == L':' || c == L'\0' || std::wcschr(L"/*?\"<>|", c)) c = L'_';
+    return name == L"." || name == L".." ? L"_" : name;
 }

@@ -18,3 +18,9 @@ std::wstring QxClientFiles();
 // Shows the text in a message box on the user-interface thread and waits
 // for it; nothing without a host or a bus.
 void QxShowMessageAndWait(const std::wstring& text);
+// The folder exists (made 0700 with any missing parents), is a real
+// directory of this user, and nobody else may write in it.
+bool QxPrivateFolder(const std::string& folder);
+// A file name of one component, never "." or "..", without the
+// characters a name may not hold on the other hosts either.
+std::wstring QxSafeFileName(std::wstring name);

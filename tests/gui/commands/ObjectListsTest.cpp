@@ -6,6 +6,7 @@
 
 #include "CCmd_Changes.h"
 #include "CCmd_Fixes.h"
+#include "CCmd_JobSpec.h"
 #include "CCmd_Jobs.h"
 #include "CCmd_Labels.h"
 #include "CCmd_MaxChange.h"
@@ -232,4 +233,27 @@ TEST_F(ObjectLists, LinesTheCommandsRead)
     labels.AfterRun();
     ASSERT_EQ(labels.GetList().size(), 2u);
     EXPECT_EQ(labels.GetList()[0]->m_Name, L"a");
+}
+
+TEST_F(ObjectLists, JobSpecAndFixesFromTheServer)
+{
+    StartDepot(R"({"clients": [{"name": "ws", "owner": "bob", "root": "%ROOT%"}],
+        "changes": [{"change": 4, "jobs": ["job1", "job2"]}],
+        "jobs": [{"name": "job1"}, {"name": "job2"}]})",
+               2);
+    CCmd_JobSpec spec;
+    spec.Init(0, false);
+    ASSERT_TRUE(spec.Run());
+    std::wstring form;
+    spec.GetSpec(form);
+    EXPECT_EQ(GetSpecFieldValue(L"Fields:", form).rfind(L"101 Job word", 0), 0u)
+        << Utf8FromWide(form);
+
+    CCmd_Fixes fixes;
+    fixes.Init(0, false);
+    ASSERT_TRUE(fixes.Run(4, 0, false, L""));
+    ASSERT_EQ(fixes.GetList().size(), 2u);
+    EXPECT_EQ(fixes.GetList()[0]->m_JobName, L"job2");
+    EXPECT_EQ(fixes.GetList()[1]->m_ChangeNumber, 4);
+    EXPECT_EQ(FinishServer(), 0) << Record();
 }

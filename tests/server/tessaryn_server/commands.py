@@ -1474,6 +1474,157 @@ def c_diff(cmd):
     yield
 
 
+# --- history, labels, fixes --------------------------------------------------------------------
+
+def c_filelog(cmd):
+    """filelog [-l -L -i -h -t -m max] file...: per file a name line (generic 0), its revisions newest
+    first (generic 1) and their integration records (generic 2); -i and -h follow branch sources."""
+    opts, rest = cmd.options("lLihtm", "m")
+    if not rest:
+        usage("filelog [ -i -l -L -t -m max ] file...")
+    limit = int(opts["m"]) if "m" in opts else None
+    d = cmd.depot
+    when = fmt_datetime if "t" in opts else fmt_date
+    todo = []
+    for arg, pattern, spec in cmd.file_args(rest, default_all=False):
+        found = d.match(pattern) if pattern else []
+        if not found:
+            cmd.no_such(arg)
+        todo += [(p, None) for p in found]
+    done = set()
+    while todo:
+        path, upto = todo.pop(0)
+        if path in done:
+            continue
+        done.add(path)
+        cmd.info(600, "%depotFile%", level=0, depotFile=path)
+        revs = [r for r in reversed(d.files[path]) if upto is None or r.rev <= upto]
+        for r in revs[:limit] if limit is not None else revs:
+            c = d.changes.get(r.change)
+            desc = c.desc if c else ""
+            if "l" not in opts and "L" not in opts:
+                desc = desc.split("\n")[0][:31]
+            cmd.info(601, "#%rev% change %change% %action% on %date% by %user%@%client% (%type%) '%desc%'",
+                     level=1, rev=r.rev, change=r.change, action=r.action, date=when(r.time), user=r.user,
+                     client=r.client, type=r.type, desc=desc)
+            for how, src, n in r.sources:
+                cmd.info(602, "%how% from %file%#%rev%", level=2, how=how, file=src, rev=n)
+                if "i" in opts or "h" in opts:
+                    todo.append((src, n))
+
+
+def c_labelsync(cmd):
+    """labelsync [-a -d -n] -l label [file[rev]...]: the label follows the workspace's have revisions
+    (or the named ones); "#none" or -d takes files out."""
+    opts, rest = cmd.options("adnl", "l")
+    d = cmd.depot
+    label = d.labels.get(opts.get("l", ""))
+    if label is None:
+        fail(610, "Label '%label%' unknown.", generic=M.G_UNKNOWN, label=opts.get("l", ""))
+    ws = cmd.workspace()
+    revs = label["_revs"]
+    targets = []
+    if not rest:
+        targets = [(p, ws.have[p]) for p in sorted(ws.have)] if "d" not in opts else \
+            [(p, None) for p in sorted(revs)]
+    for arg, pattern, spec in cmd.file_args(rest, ws=ws) if rest else []:
+        paths = d.match(pattern) if pattern else []
+        if not paths:
+            cmd.no_such(arg)
+        for p in paths:
+            if spec in ("#none", "#0") or "d" in opts:
+                targets.append((p, None))
+            else:
+                r = cmd.rev_at(p, spec or "#have", ws)
+                targets.append((p, r.rev if r else None))
+    for p, n in targets:
+        old = revs.get(p)
+        if n is None:
+            if old is None:
+                continue
+            cmd.info(611, "%depotFile%#%rev% - deleted", depotFile=p, rev=old)
+            if "n" not in opts:
+                del revs[p]
+        elif old != n:
+            cmd.info(612, "%depotFile%#%rev% - %how%", depotFile=p, rev=n, how="added" if old is None else "updated")
+            if "n" not in opts:
+                revs[p] = n
+    if not rest and not "a" in opts and "d" not in opts:
+        for p in sorted(set(revs) - {p for p, _ in targets}):
+            cmd.info(611, "%depotFile%#%rev% - deleted", depotFile=p, rev=revs[p])
+            if "n" not in opts:
+                del revs[p]
+
+
+def c_fix(cmd):
+    """fix [-d] [-s status] -c changelist# jobName...: links (or with -d unlinks) jobs and changes."""
+    opts, rest = cmd.options("dsc", "sc")
+    d = cmd.depot
+    number = int(opts["c"]) if opts.get("c", "").isdigit() else -1
+    change = d.changes.get(number)
+    if change is None:
+        fail(620, "Change %change% unknown.", generic=M.G_UNKNOWN, change=opts.get("c", ""))
+    if not rest:
+        usage("fix [ -d ] [ -s status ] -c changelist# jobName ...")
+    for job in rest:
+        if job not in d.jobs:
+            cmd.warn(621, "%job% - no such job.", job=job)
+            continue
+        if "d" in opts and "s" not in opts:
+            if job in change.jobs:
+                change.jobs.remove(job)
+                cmd.info(622, "Deleted fix %job% by change %change%.", job=job, change=number)
+            continue
+        if job not in change.jobs:
+            change.jobs.append(job)
+        if "s" in opts:
+            d.jobs[job]["Status"] = opts["s"]
+        cmd.info(623, "%job% fixed by change %change%.", job=job, change=number)
+
+
+def c_fixes(cmd):
+    """fixes [-c changelist# | -j job]: one line per job and change."""
+    opts, _ = cmd.options("cj", "cj")
+    d = cmd.depot
+    for number in sorted(d.changes):
+        c = d.changes[number]
+        if "c" in opts and str(number) != opts["c"]:
+            continue
+        for job in c.jobs:
+            if "j" in opts and job != opts["j"]:
+                continue
+            status = d.jobs.get(job, {}).get("Status", "open")
+            cmd.info(630, "%job% fixed by change %change% on %date% by %user%@%client% (%status%)", job=job,
+                     change=number, date=fmt_date(c.time), user=c.user, client=c.client, status=status)
+
+
+JOBSPEC = """# A Tessaryn Job Specification.
+Fields:
+\t101 Job word 32 required
+\t102 Status select 10 required
+\t103 User word 32 required
+\t104 Date date 20 always
+\t105 Description text 0 required
+
+Values:
+\tStatus open/suspended/closed
+
+Presets:
+\tStatus open
+\tUser $user
+\tDate $now
+\tDescription $blank
+"""
+
+
+def c_jobspec(cmd):
+    """jobspec -o: the form of the job fields, as one block."""
+    opts, _ = cmd.options("o")
+    if "o" not in opts:
+        usage("jobspec -o")
+    cmd.info(640, "%form%", form=JOBSPEC)
+
+
 COMMANDS = {
     "info": c_info, "login": c_login, "logout": c_logout, "passwd": c_passwd,
     "client": spec_command("client"), "user": spec_command("user"), "label": spec_command("label"),
@@ -1484,6 +1635,7 @@ COMMANDS = {
     "fstat": c_fstat, "opened": c_opened, "have": c_have, "print": c_print, "annotate": c_annotate, "sync": c_sync,
     "add": open_command("add"), "edit": open_command("edit"), "delete": open_command("delete"),
     "revert": c_revert, "reopen": c_reopen, "lock": lock_command(True), "unlock": lock_command(False),
+    "filelog": c_filelog, "labelsync": c_labelsync, "fix": c_fix, "fixes": c_fixes, "jobspec": c_jobspec,
     "submit": c_submit, "resolve": c_resolve, "diff": c_diff,
 }
 

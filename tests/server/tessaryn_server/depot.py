@@ -93,6 +93,7 @@ class Rev:
         self.time = when
         self.user = user
         self.client = client
+        self.sources = []        # (how, source file, source rev) of an integration
 
     @property
     def deleted(self):
@@ -420,8 +421,11 @@ class Depot:
                 prev = self.head(f["path"])
                 action = f.get("action", "edit" if prev and not prev.deleted else "add")
                 ftype = f.get("type", prev.type if prev else "text")
-                self.add_rev(f["path"], action, ftype, change, b"" if action == "delete" else content,
-                             change.user, change.client)
+                r = self.add_rev(f["path"], action, ftype, change, b"" if action == "delete" else content,
+                                 change.user, change.client)
+                if "from" in f:  # "//depot/a#2": the source of a branch or integration
+                    src, _, n = f["from"].partition("#")
+                    r.sources.append((f.get("how", "branch" if action == "branch" else "copy"), src, int(n)))
 
     def _seed_bulk(self, entry):
         """{"prefix": "//depot/big/f", "count": N, "suffix": ".txt", "type": "text", "user": ...}: N files
