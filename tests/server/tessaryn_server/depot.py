@@ -487,6 +487,9 @@ DEMO = {
         {"change": 4, "user": "alice", "client": "ws", "desc": "Remove the notes.", "files": [
             {"path": "//projects/tool/notes.txt", "action": "delete"}]},
         {"change": 5, "user": "alice", "client": "ws", "desc": "Work in progress.", "status": "pending"},
+        {"change": 6, "user": "bob", "client": "ws", "desc": "Branch the tool.", "files": [
+            {"path": "//depot/tool/tool.py", "action": "branch", "from": "//projects/tool/tool.py#1",
+             "type": "text+x", "content": "print('tool')\n"}]},
     ],
     "opened": [{"client": "ws", "path": "//depot/README.txt", "action": "edit", "change": 5}],
     "labels": [{"name": "release-1.0", "owner": "alice", "desc": "First release.",
