@@ -94,6 +94,11 @@ bool CCmd_ListOp::Run(std::vector<std::wstring>* files, int operation, int chang
     return CQxCommand::Run();
 }
 
+void CCmd_ListOp::BeforeRun(bool*)
+{
+    QxLimitToClientRoot(*m_pClient);
+}
+
 void CCmd_ListOp::OnOutputInfo(char, const std::wstring& match, const std::wstring& display)
 {
     if (QuitNow()) return;

@@ -41,6 +41,8 @@ public:
     std::vector<std::wstring>& GetMustSyncList() { return m_MustSync; }
     bool GetOtherError() const { return m_OtherError; }
 
+    // Workspace files change only below the client root.
+    void BeforeRun(bool* done) override;
     void OnOutputInfo(char level, const std::wstring& match, const std::wstring& display) override;
     bool HandleSpecificError(const std::wstring& match, const std::wstring& display) override;
 

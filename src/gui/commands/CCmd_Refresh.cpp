@@ -20,6 +20,11 @@ bool CCmd_Refresh::Run(std::vector<std::wstring>* files)
     return CQxCommand::Run();
 }
 
+void CCmd_Refresh::BeforeRun(bool*)
+{
+    QxLimitToClientRoot(*m_pClient);
+}
+
 void CCmd_Refresh::OnOutputInfo(char level, const std::wstring& match, const std::wstring& display)
 {
     if (TextHas(match, L" - refreshing"))

@@ -14,5 +14,7 @@ public:
     // The files go kFilesPerCall per call and are used up.
     bool Run(std::vector<std::wstring>* files);
 
+    // Workspace files change only below the client root.
+    void BeforeRun(bool* done) override;
     void OnOutputInfo(char level, const std::wstring& match, const std::wstring& display) override;
 };

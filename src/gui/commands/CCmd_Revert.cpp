@@ -56,6 +56,11 @@ bool CCmd_Revert::AddNextFileArgs()
     return false;
 }
 
+void CCmd_Revert::BeforeRun(bool*)
+{
+    QxLimitToClientRoot(*m_pClient);
+}
+
 void CCmd_Revert::OnOutputInfo(char, const std::wstring& match, const std::wstring&)
 {
     if (TextHas(match, L" - has pending integrations, not reverted")) return;

@@ -26,6 +26,8 @@ public:
     std::vector<std::wstring>& GetRevertedList() { return m_Reverted; }
     int GetNotOpenedCount() const { return m_NotOpened; }
 
+    // Workspace files change only below the client root.
+    void BeforeRun(bool* done) override;
     void OnOutputInfo(char level, const std::wstring& match, const std::wstring& display) override;
     bool HandleSpecificError(const std::wstring& match, const std::wstring& display) override;
     bool AddNextFileArgs() override;

@@ -1,8 +1,11 @@
 #include "QxCommandSupport.h"
 
+#include "CGuiClient.h"
 #include "CQxAppHost.h"
 #include "CQxAppState.h"
+#include "Client.h"
 #include "MessageBus.h"
+#include "QxServerText.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +38,13 @@ CQxSettings& QxSettings()
 std::wstring QxClientFiles()
 {
     return L"//" + QxSettings().GetClient(false) + L"/...";
+}
+
+void QxLimitToClientRoot(CGuiClient& client)
+{
+    std::wstring root = QxApp().GetClientRoot();
+    if (!root.empty() && root != L"/")
+        client.GetClientObject()->SetWorkspaceRoot(ToServerCharSet(root).Ptr());
 }
 
 void QxShowMessageAndWait(const std::wstring& text)

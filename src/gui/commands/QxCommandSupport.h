@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class CGuiClient;
 class CQxAppState;
 class CQxSettings;
 
@@ -24,3 +25,6 @@ bool QxPrivateFolder(const std::string& folder);
 // A file name of one component, never "." or "..", without the
 // characters a name may not hold on the other hosts either.
 std::wstring QxSafeFileName(std::wstring name);
+// The client library writes workspace files only below the client root,
+// once the application knows it.
+void QxLimitToClientRoot(CGuiClient& client);

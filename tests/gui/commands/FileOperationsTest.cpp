@@ -11,6 +11,7 @@
 #include "CCmd_ListOp.h"
 #include "CCmd_ListOpStat.h"
 #include "CCmd_PrepEdit.h"
+#include "CCmd_Refresh.h"
 #include "CCmd_Revert.h"
 
 namespace
@@ -272,4 +273,55 @@ TEST_F(FileOperations, Summaries)
               FormatStringResource(IDS_LISTOP_REVERTED_WITH_ERRORS, {L"3"}));
     EXPECT_EQ(CCmd_ListOpStat::Summary(7, lines, false, 0), L"");
     EXPECT_NE(first.find(L"1"), std::wstring::npos);
+}
+
+TEST_F(FileOperations, ListOpLines)
+{
+    app.m_Settings.SetPort(L"127.0.0.1:1", false, false, false);
+    std::vector<std::wstring> files = {L"//depot/a"};
+    CCmd_ListOp edit;
+    edit.Init(0, false);
+    edit.SetCollectMustSync(true);
+    edit.Run(&files, CCmd_ListOp::kEdit, 0);
+    edit.OnOutputInfo('0', L"//depot/a#1 - opened for edit", L"shown a");
+    edit.OnOutputInfo('0', L"//depot/b - must sync/resolve #2 before submitting", L"shown b");
+    EXPECT_EQ(edit.GetStrList(), std::vector<std::wstring>{L"//depot/a#1 - opened for edit"});
+    EXPECT_EQ(edit.GetMustSyncList(), std::vector<std::wstring>{L"//depot/b"});
+    EXPECT_TRUE(edit.HandleSpecificError(
+        L"chmod: /ws/a: The system cannot find the file specified\n", L""));
+    EXPECT_FALSE(edit.GetOtherError());
+    EXPECT_FALSE(edit.HandleSpecificError(L"something else\n", L""));
+    EXPECT_TRUE(edit.GetOtherError());
+
+    CCmd_ListOp revert;
+    revert.Init(0, false);
+    files = {L"//depot/a"};
+    revert.Run(&files, CCmd_ListOp::kRevert, 0);
+    revert.OnOutputInfo('0', L"//depot/a#1 - was edit, reverted", L"reverted a");
+    revert.OnOutputInfo('0', L"//depot/c - file(s) not opened on this client.", L"not c");
+    EXPECT_EQ(revert.GetStrList().size(), 1u);
+    bus.DispatchPending();
+    EXPECT_TRUE(window.HasStatus(kStatusInfo, L"reverted a"));
+    EXPECT_TRUE(window.HasStatus(kStatusWarning, L"not c"));
+    EXPECT_TRUE(window.HasStatus(kStatusWarning, L"shown b"));
+    EXPECT_TRUE(window.HasStatus(kStatusWarning,
+                                 FormatStringResource(IDS_LISTOP_CHMOD_NO_FILE, {L"/ws/a"})));
+    EXPECT_FALSE(window.HasStatus(kStatusWarning, L"shown a"));
+}
+
+TEST_F(FileOperations, RefreshSendsTheFilesAgain)
+{
+    StartDepot(Depot(2));
+    app.SetClientRoot(WideFromUtf8(root));
+    std::vector<std::wstring> files = Files(0, 1);
+    CCmd_Refresh refresh;
+    refresh.Init(0, false);
+    ASSERT_TRUE(refresh.Run(&files));
+    EXPECT_FALSE(refresh.GetError()) << Utf8FromWide(refresh.GetErrorText());
+    EXPECT_EQ(ReadFileText(root + "/f/00000"), "file 0\n");
+    bus.DispatchPending();
+    EXPECT_TRUE(window.HasStatus(kStatusInfo, L"//depot/f/00000#1 - refreshing"));
+    EXPECT_EQ(FinishServer(), 0) << Record();
+    EXPECT_EQ(CallArgs("user-refresh"),
+              (std::vector<std::vector<std::string>>{{"//depot/f/00000"}}));
 }

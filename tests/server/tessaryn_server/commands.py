@@ -1617,6 +1617,14 @@ Presets:
 """
 
 
+def c_refresh(cmd):
+    """refresh files: the have revisions sent again ("- refreshing"), as sync -f of #have."""
+    if not cmd.args:
+        usage("refresh files...")
+    cmd.args = ["-f"] + [a if "#" in a or "@" in a else a + "#have" for a in cmd.args]
+    return c_sync(cmd)
+
+
 def c_jobspec(cmd):
     """jobspec -o: the form of the job fields, as one block."""
     opts, _ = cmd.options("o")
@@ -1636,6 +1644,7 @@ COMMANDS = {
     "add": open_command("add"), "edit": open_command("edit"), "delete": open_command("delete"),
     "revert": c_revert, "reopen": c_reopen, "lock": lock_command(True), "unlock": lock_command(False),
     "filelog": c_filelog, "labelsync": c_labelsync, "fix": c_fix, "fixes": c_fixes, "jobspec": c_jobspec,
+    "refresh": c_refresh,
     "submit": c_submit, "resolve": c_resolve, "diff": c_diff,
 }
 
