@@ -20,7 +20,8 @@ namespace
 constexpr size_t kGrowth = 500;
 
 // The filter's paths: the text cut before every "//" after its first two
-// characters, trailing blanks of all but the last piece dropped.
+// characters, trailing blanks of all but the last piece dropped. An empty
+// piece would reach the server as an empty file argument: it is left out.
 std::vector<std::wstring> SplitFilterPaths(const std::wstring& text)
 {
     std::vector<std::wstring> pieces;
@@ -31,10 +32,10 @@ std::vector<std::wstring> SplitFilterPaths(const std::wstring& text)
         std::wstring piece = text.substr(start, at - start);
         while (!piece.empty() && iswspace(piece.back()))
             piece.pop_back();
-        pieces.push_back(piece);
+        if (!piece.empty()) pieces.push_back(piece);
         start = at;
     }
-    pieces.push_back(text.substr(start));
+    if (start < text.size()) pieces.push_back(text.substr(start));
     return pieces;
 }
 
