@@ -170,3 +170,28 @@ TEST_F(HistoryFix, LabelSyncAndFixes)
     EXPECT_FALSE(none.Run(&jobs, 0, false));
     EXPECT_FALSE(none.GetError());
 }
+
+TEST_F(HistoryFix, KnownErrorsAndRevisionLevels)
+{
+    CCmd_History history;
+    EXPECT_FALSE(history.HandleSpecificError(L"other\n", L"other"));
+    EXPECT_FALSE(history.GetError());
+    std::wstring db = L"Remote depot 'db.rev' database access failed.\n";
+    EXPECT_TRUE(history.HandleSpecificError(db, db));
+    EXPECT_TRUE(history.GetError());
+    EXPECT_EQ(history.GetErrorText(), db);
+
+    // Lines of other levels are no part of the history.
+    CCmd_History lines;
+    lines.OnOutputInfo('0', L"//depot/a", L"");
+    lines.OnOutputInfo('1', L"#2 change 5 edit on 2024/01/02 by bob@ws (text) 'two'", L"");
+    lines.OnOutputInfo('2', L"copy from //depot/x#1", L"");
+    lines.OnOutputInfo('2', L"copy from //depot/y#3", L"");
+    lines.OnOutputInfo('3', L"anything", L"");
+    lines.OnOutputInfo('1', L"#1 change 4 add on 2024/01/01 by bob@ws (text) 'one'", L"");
+    lines.AfterRun();
+    CHistory& h = lines.GetHistory();
+    ASSERT_EQ(h.GetRevisionCount(), 2);
+    EXPECT_EQ(h.GetLastRevision()->m_Action, L"edit; copy from //depot/x#1; copy from //depot/y#3");
+    EXPECT_EQ(h.GetFirstRevision()->m_Action, L"add");
+}

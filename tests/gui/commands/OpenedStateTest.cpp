@@ -217,3 +217,34 @@ TEST_F(OpenedState, OtherClientsFilesAreNeverMarked)
     EXPECT_EQ(order, (std::vector<std::wstring>{L"//depot/B", L"//depot/b U", L"//depot/a R",
                                                 L"//depot/z"}));
 }
+
+TEST_F(OpenedState, KnownErrors)
+{
+    CCmd_Opened opened;
+    CCmd_Resolved resolved;
+    CCmd_Unresolved unresolved;
+    struct Row
+    {
+        std::wstring match;
+        bool opened, resolved, unresolved;
+    } rows[] = {
+        {L"File(s) not opened on this client.\n", true, false, false},
+        {L"//x - no such file(s).\n", false, true, true},
+        {L"//x - file(s) not opened on this client.\n", true, true, true},
+        {L"No file(s) resolved.\n", false, true, false},
+        {L"No file(s) to resolve.\n", false, false, true},
+        {L"Operation 'user-resolve' failed.\n", false, false, true},
+        {L"Something else.\n", false, false, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(Utf8FromWide(row.match));
+        EXPECT_EQ(opened.HandleSpecificError(row.match, row.match), row.opened);
+        EXPECT_EQ(resolved.HandleSpecificError(row.match, row.match), row.resolved);
+        EXPECT_EQ(unresolved.HandleSpecificError(row.match, row.match), row.unresolved);
+    }
+    bus.DispatchPending();
+    EXPECT_TRUE(window.HasStatus(kStatusError,
+                                 FormatStringResource(IDS_UNRESOLVED_RESOLVE_FAILED,
+                                                      {L"Operation 'user-resolve' failed.\n"})));
+}
