@@ -12,7 +12,7 @@ import unittest
 
 from tessaryn_server import commands as C
 from tessaryn_server.commands import Engine, diff3_chunks
-from tessaryn_server.depot import Depot, DepotError, demo_depot, md5hex
+from tessaryn_server.depot import Change, Depot, DepotError, demo_depot, md5hex
 from tessaryn_server.messages import format_text
 from tessaryn_server.record import Recorder
 from tessaryn_server.scenario import Scenario
@@ -314,6 +314,81 @@ class Files(EngineCase):
         texts, _, cu = s.run("revert", "//depot/a.txt")
         self.assertEqual((texts, list(cu.files)), (["//depot/a.txt#1 - was edit, reverted"], ["/ws/a.txt"]))
         self.assertEqual(s.run("revert", "//depot/a.txt")[0], ["//depot/a.txt - file(s) not opened on this client."])
+
+
+class OpenedFileOperations(EngineCase):
+    def test_reopen_lock_unlock_and_other_locks(self):
+        s = self.s
+        s.run("edit", "//depot/a.txt")
+        self.assertEqual(s.run("reopen", "-t", "text+x", "//depot/a.txt")[0],
+                         ["//depot/a.txt#1 - reopened; type text+x"])
+        self.assertEqual(s.run("lock", "//depot/a.txt")[0], ["//depot/a.txt - locking"])
+        _, recs, _ = s.run("fstat", "//depot/a.txt", tag=True)
+        self.assertIn("ourLock", recs[0])
+        texts = s.run("edit", "//depot/a.txt", user="bob", client="ws2")[0]
+        self.assertEqual(texts, ["//depot/a.txt - locked by alice@ws", "//depot/a.txt#1 - opened for edit"])
+        self.assertEqual(s.run("lock", "//depot/a.txt", user="bob", client="ws2")[0],
+                         ["//depot/a.txt - already locked by alice@ws"])
+        self.assertEqual(s.run("unlock", "//depot/a.txt")[0], ["//depot/a.txt - unlocking"])
+
+    def test_revert_unchanged_by_change_and_virtual(self):
+        s = self.s
+        s.depot.changes[5] = Change(5, "alice", "ws", 0, "Pending.")
+        s.run("edit", "-c", "5", "//depot/a.txt")
+        s.depot.clients["ws"].opened["//depot/a.txt"].modified = False
+        self.assertEqual(s.run("revert", "-an", "//depot/a.txt")[0], ["//depot/a.txt#1 - was edit, reverted"])
+        texts, _, cu = s.run("revert", "-a", "-c", "5", "-v")
+        self.assertEqual((texts, list(cu.files)), (["//depot/a.txt#1 - was edit, reverted"], []))
+        self.assertEqual(s.depot.clients["ws"].opened, {})
+
+    def test_resolve_states(self):
+        s = self.s
+        s.run("edit", "//depot/a.txt")
+        o = s.depot.clients["ws"].opened["//depot/a.txt"]
+        o.resolve_from = (1, 1)
+        self.assertEqual(len(s.run("fstat", "-Ru", "//ws/...", tag=True)[1]), 1)
+        self.assertEqual(len(s.run("fstat", "-Rr", "//ws/...", tag=True)[1]), 0)
+        o.resolve_from, o.resolved = None, "merged"
+        self.assertEqual(s.run("fstat", "-Rr", "//ws/...", tag=True)[1][0]["depotFile"], "//depot/a.txt")
+
+
+class HistoryLabelsFixes(unittest.TestCase):
+    def setUp(self):
+        data = json.loads(json.dumps(SMALL))
+        data["changes"].append({"change": 3, "user": "alice", "desc": "Branch.", "jobs": ["job1"], "files": [
+            {"path": "//depot/c.txt", "action": "branch", "from": "//depot/a.txt#1"}]})
+        data["labels"] = [{"name": "rel", "revs": {"//depot/a.txt": 1}}]
+        data["jobs"] = [{"name": "job1", "status": "closed"}, {"name": "job2"}]
+        self.s = DepotServer(Depot.from_data(data))
+        self.addCleanup(self.s.close)
+
+    def test_filelog_levels_and_integrations(self):
+        c = WireClient(self.s.port)
+        self.s.clients.append(c)
+        c.send(Message([("specstring", "yes"), ("func", "protocol")]),
+               Message([("", "-i"), ("", "//depot/c.txt"), ("client", "ws"), ("user", "alice"),
+                        ("func", "user-filelog")]))
+        c.recv()
+        out = ClientUser().run(c)
+        levels = [(int(m.text("code0")) >> 16) & 0xFF for m in out if m.func == "client-Message"]
+        texts = [text_of(m) for m in out if m.func == "client-Message"]
+        self.assertEqual(levels, [0, 1, 2, 0, 1])
+        self.assertEqual(texts[0], "//depot/c.txt")
+        self.assertTrue(texts[1].startswith("#1 change 3 branch on "))
+        self.assertEqual(texts[2], "branch from //depot/a.txt#1")
+        self.assertEqual(texts[3], "//depot/a.txt")
+
+    def test_labelsync_fix_fixes_jobspec(self):
+        s = self.s
+        self.assertEqual(s.run("labelsync", "-n", "-l", "rel")[0], ["//depot/c.txt#1 - added"])
+        self.assertEqual(s.run("labelsync", "-d", "-l", "rel")[0], ["//depot/a.txt#1 - deleted"])
+        self.assertEqual(s.depot.labels["rel"]["_revs"], {})
+        self.assertEqual(s.run("fix", "-s", "closed", "-c", "3", "job2")[0], ["job2 fixed by change 3."])
+        self.assertEqual(s.depot.jobs["job2"]["Status"], "closed")
+        self.assertEqual(s.run("fix", "-d", "-c", "3", "job1")[0], ["Deleted fix job1 by change 3."])
+        self.assertEqual(s.run("fixes", "-c", "3")[0],
+                         ["job2 fixed by change 3 on 2023/11/14 by alice@ws (closed)"])
+        self.assertIn("\t101 Job word 32 required", s.run("jobspec", "-o")[0][0])
 
 
 class BrowseAndStatus(unittest.TestCase):

@@ -6,6 +6,7 @@
 #include "Error.h"
 #include "MsgClient.h"
 #include "QxAppServices.h"
+#include "QxCommandSupport.h"
 #include "QxMessages.h"
 
 namespace
@@ -51,12 +52,7 @@ bool CCmd_Get::Run(std::vector<std::wstring>* files, const void* preview, bool f
 
 void CCmd_Get::BeforeRun(bool*)
 {
-    // The library writes only below the workspace root: the client root
-    // once the application knows it.
-    CQxAppState* app = GetAppState();
-    std::wstring root = app ? app->GetClientRoot() : std::wstring();
-    if (!root.empty() && root != L"/")
-        m_pClient->GetClientObject()->SetWorkspaceRoot(ToServerCharSet(root).Ptr());
+    QxLimitToClientRoot(*m_pClient);
 }
 
 int CCmd_Get::ReportWarnings()

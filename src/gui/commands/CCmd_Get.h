@@ -38,6 +38,9 @@ public:
     std::vector<std::wstring> m_Warnings;
     const void* m_pPreview = nullptr;
     bool m_IgnoreNoSuchFile = false;
+    // The sync before an edit from the depot pane; only the reply
+    // handler reads it.
+    bool m_PrepareForEdit = false;
     // Caller data for the reply handlers; the command does not read them.
     bool m_CallerFlagA = false;
     bool m_CallerFlagB = false;

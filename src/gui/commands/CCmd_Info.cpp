@@ -6,6 +6,7 @@
 #include "CGuiClient.h"
 #include "CQxAppState.h"
 #include "QxAppServices.h"
+#include "QxRecordText.h"
 #include "QxResourceIds.h"
 
 namespace
@@ -14,8 +15,7 @@ namespace
 std::wstring CodePageName()
 {
     locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    if (loc == static_cast<locale_t>(0))
-        return L"ANSI_X3.4-1968";
+    if (loc == static_cast<locale_t>(0)) return L"ANSI_X3.4-1968";
     std::wstring name = AnsiToWide(StrPtr(nl_langinfo_l(CODESET, loc)));
     freelocale(loc);
     return name;
@@ -49,8 +49,7 @@ void CCmd_Info::BeforeRun(bool*)
 
 void CCmd_Info::OnOutputInfo(char, const std::wstring&, const std::wstring& display)
 {
-    if (QuitNow())
-        return;
+    if (QuitNow()) return;
     size_t colon = display.find(L':');
     std::wstring key = display.substr(0, colon);
     // The value starts after the colon and its blank.
@@ -86,6 +85,30 @@ void CCmd_Info::OnOutputInfo(char, const std::wstring&, const std::wstring& disp
             m_Info.*field.member = value;
             return;
         }
+}
+
+void CCmd_Info::OnOutputTagged(StrDict* record)
+{
+    if (QuitNow()) return;
+    static const struct
+    {
+        const char* tag;
+        std::wstring CQxInfo::*member;
+    } fields[] = {
+        {"userName", &CQxInfo::m_UserName},           {"clientName", &CQxInfo::m_ClientName},
+        {"clientHost", &CQxInfo::m_ClientHost},       {"clientRoot", &CQxInfo::m_ClientRootDir},
+        {"clientCwd", &CQxInfo::m_CurrentDir},        {"clientAddress", &CQxInfo::m_ClientAddress},
+        {"serverAddress", &CQxInfo::m_ServerAddress}, {"serverRoot", &CQxInfo::m_ServerRoot},
+        {"serverDate", &CQxInfo::m_ServerDate},       {"serverUptime", &CQxInfo::m_ServerUptime},
+        {"serverVersion", &CQxInfo::m_ServerVersion}, {"proxyVersion", &CQxInfo::m_ProxyVersion},
+    };
+    for (const auto& field : fields)
+    {
+        std::wstring value = TaggedText(record, field.tag);
+        if (!value.empty()) m_Info.*field.member = value;
+    }
+    if (TaggedText(record, "clientRoot").empty())
+        m_Info.m_ClientUnknown = LoadStringResource(IDS_CLIENT_UNKNOWN);
 }
 
 bool CCmd_Info::HandleSpecificError(const std::wstring& match, const std::wstring&)

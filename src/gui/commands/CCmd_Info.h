@@ -35,6 +35,8 @@ public:
 
     void BeforeRun(bool* done) override;
     void OnOutputInfo(char level, const std::wstring& match, const std::wstring& display) override;
+    // The same record on a connection with tagged output (a shared one).
+    void OnOutputTagged(StrDict* record) override;
     bool HandleSpecificError(const std::wstring& match, const std::wstring& display) override;
     bool AllowPasswordRetry() override { return false; }
 

@@ -1,5 +1,7 @@
 #include "CCmd_PrepBrowse.h"
 
+#include "QxCommandSupport.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,32 +30,6 @@ bool Contains(const std::wstring& text, const wchar_t* part, size_t from = 0)
 int ServerLevel()
 {
     return QxServerState().m_ServerLevel.load(std::memory_order_relaxed);
-}
-
-// The folder exists (made 0700 with any missing parents), is a real
-// directory of this user, and nobody else may write in it: a shared
-// folder would let others plant or swap the copies.
-bool PrivateFolder(const std::string& folder)
-{
-    if (folder.empty() || folder[0] != '/') return false;
-    for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1))
-    {
-        std::string part = folder.substr(0, at);
-        if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (at == std::string::npos) break;
-    }
-    struct stat st;
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    return st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-// The copy's name: one component, never "." or "..", without the
-// characters a name may not hold on the other hosts either.
-std::wstring SafeName(std::wstring name)
-{
-    for (wchar_t& c : name)
-        if (c == L':' || c == L'\0' || std::wcschr(L"/*?\"<>|", c)) c = L'_';
-    return name == L"." || name == L".." ? L"_" : name;
 }
 
 std::wstring TrimRightSpace(const std::wstring& text)
@@ -153,7 +129,7 @@ bool CCmd_PrepBrowse::PrepareTempFile(const std::wstring& specIn, const std::wst
     while (folder.size() > 1 && folder.back() == L'/')
         folder.pop_back();
     CNarrowText narrowFolder = ToServerCharSet(folder);
-    if (!PrivateFolder(narrowFolder.Bytes()))
+    if (!QxPrivateFolder(narrowFolder.Bytes()))
         return Fail(L"Error opening temporary file:\n ", folder);
 
     m_pCopyFile.reset();
@@ -171,7 +147,7 @@ bool CCmd_PrepBrowse::PrepareTempFile(const std::wstring& specIn, const std::wst
                                                   std::to_wstring(revision) + L"-" + fileName
                                             : L"ReadOnly-" + std::to_wstring(number) + L"-" +
                                                   revName + L"-" + fileName;
-        name = SafeName(name);
+        name = QxSafeFileName(name);
         path = folder + L"/" + name;
         CNarrowText narrow = ToServerCharSet(path);
         // What the conversion made of the name must still be one

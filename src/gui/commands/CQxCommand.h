@@ -56,7 +56,7 @@ public:
     // Called right after construction; a non-zero key is one the caller
     // took (and, with holdLock, gives back itself).
     virtual bool Init(guiplatform::TargetId replyWnd, bool async, bool holdLock = false,
-        int serverKey = 0);
+                      int serverKey = 0);
 
     // The server's output. match is the message without translation, the
     // one to compare; display the one to show (the same without a
@@ -182,6 +182,11 @@ protected:
     bool m_CharsetRetry = false;
     const Error* m_pCurrentError = nullptr;
 
+    // After a sub-command's run: when it did not start this command is
+    // fatal with failText, else it takes the sub-command's fatal state.
+    // True when this command is not fatal.
+    bool TakeSubResult(bool started, const CQxCommand& sub, const wchar_t* failText);
+
     // The application's quitting flag, for an asynchronous command: the
     // command then gives its key back and its output is ignored.
     bool QuitNow();
@@ -207,8 +212,7 @@ private:
     bool AskPasswordChange();
     // While this command runs synchronously without a key on the
     // caller's behalf, the busy flag is lowered around fn.
-    template <class Fn>
-    void WithBusyLowered(Fn fn);
+    template <class Fn> void WithBusyLowered(Fn fn);
 
     std::thread::id m_ThreadId;
     bool m_QuitSeen = false;

@@ -665,7 +665,7 @@ def c_files(cmd):
 
 
 def c_changes(cmd):
-    opts, rest = cmd.options("lLmsuct", "msuc")
+    opts, rest = cmd.options("lLmsucti", "msuc")
     d = cmd.depot
     changes = sorted(d.changes.values(), key=lambda c: -c.number)
     if "s" in opts:
@@ -801,7 +801,9 @@ def c_fstat(cmd):
     ws = cmd.depot.clients.get(cmd.client)
     if not rest:
         usage("fstat [ -Ol -Ro -e change -C -m max ] file[rev]...")
-    opened_only = opts.get("R") == "o"
+    # -Ro opened files, -Ru those still to resolve, -Rr those resolved.
+    state = opts.get("R")
+    opened_only = state in ("o", "u", "r")
     limit = int(opts["m"]) if "m" in opts else None
     shown = 0
     for arg, pattern, spec in cmd.file_args(rest, default_all=False, ws=ws):
@@ -813,6 +815,10 @@ def c_fstat(cmd):
             paths += [p for p in ws.opened if p not in paths and cmd.matches(p, pattern)]
         if opened_only:
             paths = [p for p in paths if ws and p in ws.opened]
+            if state == "u":
+                paths = [p for p in paths if ws.opened[p].resolve_from]
+            elif state == "r":
+                paths = [p for p in paths if ws.opened[p].resolved and not ws.opened[p].resolve_from]
             if "e" in opts:
                 want = 0 if opts["e"] == "default" else int(opts["e"])
                 paths = [p for p in paths if ws.opened[p].change == want]
@@ -1061,7 +1067,8 @@ def open_command(action):
                     continue
                 if action == "add":
                     if head and not head.deleted:
-                        cmd.warn(513, "%depotFile% - can't add existing file", depotFile=p)
+                        # An information line, as the client reads it.
+                        cmd.info(513, "%depotFile% - can't add existing file", depotFile=p)
                         continue
                     rev = head.rev + 1 if head else 1
                     ftype = opts.get("t", "text")
@@ -1076,6 +1083,11 @@ def open_command(action):
                     ftype = opts.get("t", head.type)
                 if "n" not in opts:
                     ws.opened[p] = Opened(p, action, change, ftype, rev if action != "add" else 0)
+                    for other in cmd.depot.clients.values():
+                        o2 = other.opened.get(p)
+                        if other is not ws and o2 and o2.locked:
+                            cmd.info(516, "%depotFile% - locked by %user%@%client%", depotFile=p,
+                                     user=other.owner, client=other.name)
                     if action == "edit":
                         cmd.send(Message([("path", ws.local_path(p)), ("perms", "rw"),
                                           ("func", "client-ChmodFile")]))
@@ -1086,18 +1098,27 @@ def open_command(action):
 
 
 def c_revert(cmd):
-    opts, rest = cmd.options("anc", "c")
+    """revert [-a -n -v -c changelist#] files: -a only files not changed, -n a preview, -v leaves the
+    workspace files alone; with -c and no files every file of that changelist."""
+    opts, rest = cmd.options("ancv", "c")
     ws = cmd.workspace()
-    if not rest:
-        usage("revert [ -a -n -c changelist# ] files...")
+    preview = "n" in opts or opts.get("a") == "n"
+    change = target_change(cmd, opts) if "c" in opts else None
+    if not rest and change is None:
+        usage("revert [ -a -n -v -c changelist# ] files...")
     found = False
-    for arg, pattern, spec in cmd.file_args(rest, ws=ws):
+    args = cmd.file_args(rest, ws=ws) if rest else [("//%s/..." % ws.name, "//...", "")]
+    for arg, pattern, spec in args:
         for p in sorted(ws.opened):
             if pattern is None or not (p == pattern or (has_wildcard(pattern) and cmd.matches(p, pattern))):
                 continue
             o = ws.opened[p]
+            if change is not None and o.change != change:
+                continue
             found = True
-            if "n" in opts:
+            if "a" in opts and (o.modified or o.action != "edit"):
+                continue
+            if preview:
                 cmd.info(520, "%depotFile%#%rev% - was %action%, reverted", depotFile=p, rev=o.base_rev,
                          action=o.action)
                 continue
@@ -1108,9 +1129,54 @@ def c_revert(cmd):
                 continue
             rev = cmd.depot.rev(p, ws.have.get(p, o.base_rev))
             cmd.info(522, "%depotFile%#%rev% - was %action%, reverted", depotFile=p, rev=rev.rev, action=o.action)
-            yield from cmd.transfer(ws, rev, local, "revert")
+            if "v" not in opts:
+                yield from cmd.transfer(ws, rev, local, "revert")
     if not found:
-        cmd.warn(12, "%path% - file(s) not opened on this client.", path=" ".join(rest))
+        cmd.warn(12, "%path% - file(s) not opened on this client.", path=" ".join(rest) or "//...")
+
+
+def c_reopen(cmd):
+    """reopen [-c changelist#|default] [-t type] files."""
+    opts, rest = cmd.options("ct", "ct")
+    ws = cmd.workspace()
+    if not rest:
+        usage("reopen [ -c changelist# ] [ -t type ] files...")
+    change = target_change(cmd, opts) if "c" in opts else None
+    for arg, pattern, spec in cmd.file_args(rest, ws=ws):
+        paths = [p for p in sorted(ws.opened) if pattern and (p == pattern or cmd.matches(p, pattern))]
+        if not paths:
+            cmd.warn(12, "%path% - file(s) not opened on this client.", path=arg)
+        for p in paths:
+            o = ws.opened[p]
+            if change is not None:
+                o.change = change
+                cmd.info(530, "%depotFile%#%rev% - reopened; %change%", depotFile=p, rev=o.base_rev or 1,
+                         change=cmd.change_label(change))
+            if "t" in opts:
+                o.type = opts["t"]
+                cmd.info(531, "%depotFile%#%rev% - reopened; type %type%", depotFile=p, rev=o.base_rev or 1,
+                         type=o.type)
+
+
+def lock_command(lock):
+    """lock / unlock files: this workspace's opened files take or give up their lock."""
+    def run(cmd):
+        _, rest = cmd.options("c", "c")
+        ws = cmd.workspace()
+        for arg, pattern, spec in cmd.file_args(rest, ws=ws):
+            paths = [p for p in sorted(ws.opened) if pattern and (p == pattern or cmd.matches(p, pattern))]
+            if not paths:
+                cmd.warn(12, "%path% - file(s) not opened on this client.", path=arg)
+            for p in paths:
+                holder = [w for w in cmd.depot.clients.values()
+                          if w is not ws and p in w.opened and w.opened[p].locked]
+                if lock and holder:
+                    cmd.warn(532, "%depotFile% - already locked by %user%@%client%", depotFile=p,
+                             user=holder[0].owner, client=holder[0].name)
+                    continue
+                ws.opened[p].locked = lock
+                cmd.info(533, "%depotFile% - locking" if lock else "%depotFile% - unlocking", depotFile=p)
+    return run
 
 
 # --- submit --------------------------------------------------------------------------------
@@ -1408,6 +1474,165 @@ def c_diff(cmd):
     yield
 
 
+# --- history, labels, fixes --------------------------------------------------------------------
+
+def c_filelog(cmd):
+    """filelog [-l -L -i -h -t -m max] file...: per file a name line (generic 0), its revisions newest
+    first (generic 1) and their integration records (generic 2); -i and -h follow branch sources."""
+    opts, rest = cmd.options("lLihtm", "m")
+    if not rest:
+        usage("filelog [ -i -l -L -t -m max ] file...")
+    limit = int(opts["m"]) if "m" in opts else None
+    d = cmd.depot
+    when = fmt_datetime if "t" in opts else fmt_date
+    todo = []
+    for arg, pattern, spec in cmd.file_args(rest, default_all=False):
+        found = d.match(pattern) if pattern else []
+        if not found:
+            cmd.no_such(arg)
+        todo += [(p, None) for p in found]
+    done = set()
+    while todo:
+        path, upto = todo.pop(0)
+        if path in done:
+            continue
+        done.add(path)
+        cmd.info(600, "%depotFile%", level=0, depotFile=path)
+        revs = [r for r in reversed(d.files[path]) if upto is None or r.rev <= upto]
+        for r in revs[:limit] if limit is not None else revs:
+            c = d.changes.get(r.change)
+            desc = c.desc if c else ""
+            if "l" not in opts and "L" not in opts:
+                desc = desc.split("\n")[0][:31]
+            cmd.info(601, "#%rev% change %change% %action% on %date% by %user%@%client% (%type%) '%desc%'",
+                     level=1, rev=r.rev, change=r.change, action=r.action, date=when(r.time), user=r.user,
+                     client=r.client, type=r.type, desc=desc)
+            for how, src, n in r.sources:
+                cmd.info(602, "%how% from %file%#%rev%", level=2, how=how, file=src, rev=n)
+                if "i" in opts or "h" in opts:
+                    todo.append((src, n))
+
+
+def c_labelsync(cmd):
+    """labelsync [-a -d -n] -l label [file[rev]...]: the label follows the workspace's have revisions
+    (or the named ones); "#none" or -d takes files out."""
+    opts, rest = cmd.options("adnl", "l")
+    d = cmd.depot
+    label = d.labels.get(opts.get("l", ""))
+    if label is None:
+        fail(610, "Label '%label%' unknown.", generic=M.G_UNKNOWN, label=opts.get("l", ""))
+    ws = cmd.workspace()
+    revs = label["_revs"]
+    targets = []
+    if not rest:
+        targets = [(p, ws.have[p]) for p in sorted(ws.have)] if "d" not in opts else \
+            [(p, None) for p in sorted(revs)]
+    for arg, pattern, spec in cmd.file_args(rest, ws=ws) if rest else []:
+        paths = d.match(pattern) if pattern else []
+        if not paths:
+            cmd.no_such(arg)
+        for p in paths:
+            if spec in ("#none", "#0") or "d" in opts:
+                targets.append((p, None))
+            else:
+                r = cmd.rev_at(p, spec or "#have", ws)
+                targets.append((p, r.rev if r else None))
+    for p, n in targets:
+        old = revs.get(p)
+        if n is None:
+            if old is None:
+                continue
+            cmd.info(611, "%depotFile%#%rev% - deleted", depotFile=p, rev=old)
+            if "n" not in opts:
+                del revs[p]
+        elif old != n:
+            cmd.info(612, "%depotFile%#%rev% - %how%", depotFile=p, rev=n, how="added" if old is None else "updated")
+            if "n" not in opts:
+                revs[p] = n
+    if not rest and not "a" in opts and "d" not in opts:
+        for p in sorted(set(revs) - {p for p, _ in targets}):
+            cmd.info(611, "%depotFile%#%rev% - deleted", depotFile=p, rev=revs[p])
+            if "n" not in opts:
+                del revs[p]
+
+
+def c_fix(cmd):
+    """fix [-d] [-s status] -c changelist# jobName...: links (or with -d unlinks) jobs and changes."""
+    opts, rest = cmd.options("dsc", "sc")
+    d = cmd.depot
+    number = int(opts["c"]) if opts.get("c", "").isdigit() else -1
+    change = d.changes.get(number)
+    if change is None:
+        fail(620, "Change %change% unknown.", generic=M.G_UNKNOWN, change=opts.get("c", ""))
+    if not rest:
+        usage("fix [ -d ] [ -s status ] -c changelist# jobName ...")
+    for job in rest:
+        if job not in d.jobs:
+            cmd.warn(621, "%job% - no such job.", job=job)
+            continue
+        if "d" in opts and "s" not in opts:
+            if job in change.jobs:
+                change.jobs.remove(job)
+                cmd.info(622, "Deleted fix %job% by change %change%.", job=job, change=number)
+            continue
+        if job not in change.jobs:
+            change.jobs.append(job)
+        if "s" in opts:
+            d.jobs[job]["Status"] = opts["s"]
+        cmd.info(623, "%job% fixed by change %change%.", job=job, change=number)
+
+
+def c_fixes(cmd):
+    """fixes [-c changelist# | -j job]: one line per job and change."""
+    opts, _ = cmd.options("cj", "cj")
+    d = cmd.depot
+    for number in sorted(d.changes):
+        c = d.changes[number]
+        if "c" in opts and str(number) != opts["c"]:
+            continue
+        for job in c.jobs:
+            if "j" in opts and job != opts["j"]:
+                continue
+            status = d.jobs.get(job, {}).get("Status", "open")
+            cmd.info(630, "%job% fixed by change %change% on %date% by %user%@%client% (%status%)", job=job,
+                     change=number, date=fmt_date(c.time), user=c.user, client=c.client, status=status)
+
+
+JOBSPEC = """# A Tessaryn Job Specification.
+Fields:
+\t101 Job word 32 required
+\t102 Status select 10 required
+\t103 User word 32 required
+\t104 Date date 20 always
+\t105 Description text 0 required
+
+Values:
+\tStatus open/suspended/closed
+
+Presets:
+\tStatus open
+\tUser $user
+\tDate $now
+\tDescription $blank
+"""
+
+
+def c_refresh(cmd):
+    """refresh files: the have revisions sent again ("- refreshing"), as sync -f of #have."""
+    if not cmd.args:
+        usage("refresh files...")
+    cmd.args = ["-f"] + [a if "#" in a or "@" in a else a + "#have" for a in cmd.args]
+    return c_sync(cmd)
+
+
+def c_jobspec(cmd):
+    """jobspec -o: the form of the job fields, as one block."""
+    opts, _ = cmd.options("o")
+    if "o" not in opts:
+        usage("jobspec -o")
+    cmd.info(640, "%form%", form=JOBSPEC)
+
+
 COMMANDS = {
     "info": c_info, "login": c_login, "logout": c_logout, "passwd": c_passwd,
     "client": spec_command("client"), "user": spec_command("user"), "label": spec_command("label"),
@@ -1417,7 +1642,10 @@ COMMANDS = {
     "depots": c_depots, "dirs": c_dirs, "files": c_files, "changes": c_changes, "describe": c_describe,
     "fstat": c_fstat, "opened": c_opened, "have": c_have, "print": c_print, "annotate": c_annotate, "sync": c_sync,
     "add": open_command("add"), "edit": open_command("edit"), "delete": open_command("delete"),
-    "revert": c_revert, "submit": c_submit, "resolve": c_resolve, "diff": c_diff,
+    "revert": c_revert, "reopen": c_reopen, "lock": lock_command(True), "unlock": lock_command(False),
+    "filelog": c_filelog, "labelsync": c_labelsync, "fix": c_fix, "fixes": c_fixes, "jobspec": c_jobspec,
+    "refresh": c_refresh,
+    "submit": c_submit, "resolve": c_resolve, "diff": c_diff,
 }
 
 # Commands anyone may run without a password or ticket.

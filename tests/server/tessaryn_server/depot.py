@@ -93,6 +93,7 @@ class Rev:
         self.time = when
         self.user = user
         self.client = client
+        self.sources = []        # (how, source file, source rev) of an integration
 
     @property
     def deleted(self):
@@ -125,6 +126,7 @@ class Opened:
         self.locked = False       # the opener holds the file's lock
         self.resolve_from = None  # (base rev, their rev) while a merge is pending
         self.resolved = None      # how the last resolve ended
+        self.modified = True      # the workspace file differs from its base (revert -a)
 
 
 class View:
@@ -393,6 +395,11 @@ class Depot:
                                      o.get("type", head.type if head else "text"),
                                      ws.have.get(path, 0))
             ws.opened[path].locked = bool(o.get("locked", False))
+            ws.opened[path].modified = bool(o.get("modified", True))
+            if "unresolved" in o:  # [base rev, their rev]
+                ws.opened[path].resolve_from = tuple(int(n) for n in o["unresolved"])
+            if "resolved" in o:  # how: "merged", "theirs", ...
+                ws.opened[path].resolved = o["resolved"]
         for kind, store in (("labels", self.labels), ("branches", self.branches), ("jobs", self.jobs)):
             for item in data.get(kind, []):
                 store[item["name"]] = self._spec_item(kind, item)
@@ -414,8 +421,11 @@ class Depot:
                 prev = self.head(f["path"])
                 action = f.get("action", "edit" if prev and not prev.deleted else "add")
                 ftype = f.get("type", prev.type if prev else "text")
-                self.add_rev(f["path"], action, ftype, change, b"" if action == "delete" else content,
-                             change.user, change.client)
+                r = self.add_rev(f["path"], action, ftype, change, b"" if action == "delete" else content,
+                                 change.user, change.client)
+                if "from" in f:  # "//depot/a#2": the source of a branch or integration
+                    src, _, n = f["from"].partition("#")
+                    r.sources.append((f.get("how", "branch" if action == "branch" else "copy"), src, int(n)))
 
     def _seed_bulk(self, entry):
         """{"prefix": "//depot/big/f", "count": N, "suffix": ".txt", "type": "text", "user": ...}: N files
@@ -477,6 +487,9 @@ DEMO = {
         {"change": 4, "user": "alice", "client": "ws", "desc": "Remove the notes.", "files": [
             {"path": "//projects/tool/notes.txt", "action": "delete"}]},
         {"change": 5, "user": "alice", "client": "ws", "desc": "Work in progress.", "status": "pending"},
+        {"change": 6, "user": "bob", "client": "ws", "desc": "Branch the tool.", "files": [
+            {"path": "//depot/tool/tool.py", "action": "branch", "from": "//projects/tool/tool.py#1",
+             "type": "text+x", "content": "print('tool')\n"}]},
     ],
     "opened": [{"client": "ws", "path": "//depot/README.txt", "action": "edit", "change": 5}],
     "labels": [{"name": "release-1.0", "owner": "alice", "desc": "First release.",

@@ -1,0 +1,68 @@
+// CCmd_ListOpStat: a file operation (CCmd_ListOp) and then the new state
+// of the files it affected, on one connection, with a one-line summary
+// in the status pane. Above kMaxFileSeeks affected files (kMaxReopenSeeks
+// for reopen) the state is not fetched: HitMaxFileSeeks tells the
+// receiver to reload instead.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "CQxCommand.h"
+#include "CQxFileStats.h"
+
+class CCmd_ListOpStat : public CQxCommand
+{
+public:
+    static constexpr size_t kMaxFileSeeks = 500;
+    static constexpr size_t kMaxReopenSeeks = 1500;
+
+    explicit CCmd_ListOpStat(CGuiClient* shared = nullptr);
+
+    // False at once for a revert the server is too old for; the files
+    // stay the caller's.
+    bool Run(std::vector<std::wstring>* files, int operation, int change,
+             const std::wstring& type = std::wstring());
+    // The record's depot path to the refresh list, and to the second one
+    // as well with second set.
+    void AddFileToRefresh(const CQxFileStats& stats, bool second);
+    void DeleteStats() { m_List.clear(); }
+
+    CQxFileStatsList& GetFileStatsList() { return m_List; }
+    std::vector<std::wstring>& GetMustSyncList() { return m_MustSync; }
+    std::vector<std::wstring>& GetRefreshList() { return m_Refresh; }
+    std::vector<std::wstring>& GetRefreshList2() { return m_Refresh2; }
+    bool GetOtherError() const { return m_OtherError; }
+    bool GetCollectMustSync() const { return m_CollectMustSync; }
+    void SetCollectMustSync(bool collect) { m_CollectMustSync = collect; }
+    void SetWarnLocked(bool warn) { m_WarnLocked = warn; }
+    void SetUnchangedCount(int count) { m_UnchangedCount = count; }
+    const std::wstring& GetSummary() const { return m_Summary; }
+
+    void BeforeRun(bool* done) override;
+
+    // The summary of the operation's confirmation lines.
+    static std::wstring Summary(int operation, const std::vector<std::wstring>& lines,
+                                bool otherError, int unchangedCount);
+
+    // For the caller and its reply handler only.
+    int m_CallerNumberA = 0;
+    int m_CallerNumberB = 0;
+
+private:
+    void RefreshFromLines();
+
+    std::vector<std::wstring>* m_pFiles = nullptr;
+    int m_Operation = 0;
+    int m_Change = 0;
+    std::wstring m_Type;
+    bool m_OtherError = false;
+    bool m_CollectMustSync = false;
+    bool m_WarnLocked = false;
+    int m_UnchangedCount = 0;
+    CQxFileStatsList m_List;
+    std::vector<std::wstring> m_MustSync;
+    std::vector<std::wstring> m_Refresh;
+    std::vector<std::wstring> m_Refresh2;
+    std::wstring m_Summary;
+};

@@ -1,0 +1,34 @@
+#include "CCmd_Refresh.h"
+
+#include "QxAppServices.h"
+#include "QxCommandSupport.h"
+#include "QxMessages.h"
+
+CCmd_Refresh::CCmd_Refresh(CGuiClient* shared) : CQxCommand(shared)
+{
+    m_Name = L"Refresh";
+    m_ReplyMsg = WM_REFRESH_DONE;
+}
+
+bool CCmd_Refresh::Run(std::vector<std::wstring>* files)
+{
+    ClearArgs(0);
+    AddArg(L"refresh");
+    m_FileArgsStart = int(m_Args.size());
+    SetFileList(files);
+    AddNextFileArgs();
+    return CQxCommand::Run();
+}
+
+void CCmd_Refresh::BeforeRun(bool*)
+{
+    QxLimitToClientRoot(*m_pClient);
+}
+
+void CCmd_Refresh::OnOutputInfo(char level, const std::wstring& match, const std::wstring& display)
+{
+    if (TextHas(match, L" - refreshing"))
+        PostStatusMsg(display, kStatusInfo);
+    else
+        CQxCommand::OnOutputInfo(level, match, display);
+}

@@ -1,0 +1,30 @@
+// Small steps the server commands share: text tests, the server level,
+// the settings and the workspace path of the installed application.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CGuiClient;
+class CQxAppState;
+class CQxSettings;
+
+bool TextHas(const std::wstring& text, const wchar_t* part);
+int QxServerLevel();
+// The installed application, or a fallback for code that runs without one.
+CQxAppState& QxApp();
+CQxSettings& QxSettings();
+// "//<client>/...": every file of this client workspace.
+std::wstring QxClientFiles();
+// Shows the text in a message box on the user-interface thread and waits
+// for it; nothing without a host or a bus.
+void QxShowMessageAndWait(const std::wstring& text);
+// The folder exists (made 0700 with any missing parents), is a real
+// directory of this user, and nobody else may write in it.
+bool QxPrivateFolder(const std::string& folder);
+// A file name of one component, never "." or "..", without the
+// characters a name may not hold on the other hosts either.
+std::wstring QxSafeFileName(std::wstring name);
+// The client library writes workspace files only below the client root,
+// once the application knows it.
+void QxLimitToClientRoot(CGuiClient& client);
