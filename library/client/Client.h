@@ -9,7 +9,13 @@
 // Callers go through ClientApi. One thread uses a Client at a time.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "HandleTable.h"
 #include "Rpc.h"
@@ -218,7 +224,7 @@ public:
     // How a service touches the file a request names.
     enum FileAccess
     {
-        kFileThrough = 0,   // content or mode: a link in the last place is followed
+        kFileThrough = 0,    // content or mode: a link in the last place is followed
         kFileLinkItself = 1, // replaced or removed: the link itself is what changes
         kFileMayBeTemp = 2,  // a copy for a diff, match or merge: the temporary folder too
     };
@@ -235,6 +241,26 @@ public:
     // Removes the folders left empty above the file, up to (never
     // including) the workspace root the file lies under.
     void RemoveEmptyDirsAbove(const StrPtr& path);
+    // Anchors a checked file object (its path as CheckFilePath gave it):
+    // the parent folder is opened from the workspace root without
+    // following a link, and the object acts relative to it from then on.
+    // With create the missing folders are made. A missing folder leaves
+    // an anchor that refers to nothing. Refused, by the error rule, with
+    // 0: a link or file in the way, or a ticket or trust file (or one of
+    // its folders) by identity.
+    int AnchorFile(FileSys* f, int access, int create, Error& e);
+    // Temporary files the client made for a handle: the only files in
+    // the temporary folder a request may name.
+    void NoteOwnTemp(const StrPtr& path);
+    void ForgetOwnTemp(const StrPtr& path);
+    // Removes, once per folder and connection, what killed runs left of
+    // temporary files in the anchored file's folder.
+    void SweepStaleTemps(FileSys* f);
+    // While set, every file service is refused (a probe of the server
+    // asks only for protocol and message services).
+    void SetProbing(bool on) { probing = on; }
+    // 1 with the refusal reported when file services may not run now.
+    int RefusesFileServices(Error& e);
 
     // The client-case value sent as "clientCase": 0 local names are
     // case-sensitive (this host), 1 they are compared without case.
@@ -299,6 +325,17 @@ private:
     IgnoreRules* ignore = nullptr;
     StrBuf workspaceRoot;
     int flags = 0;
+
+    // The ticket and trust files by identity: the files, their folders
+    // inside the workspace, and (folder, name) where each lives.
+    using FileId = std::pair<dev_t, ino_t>;
+    void NoteSecrets();
+    std::set<FileId> secretIds;
+    std::set<std::pair<FileId, std::string>> secretSlots;
+    StrBuf secretsNotedFor;
+    std::set<std::string> ownTemps;
+    std::set<FileId> sweptFolders;
+    bool probing = false;
 
     int firstSend = 0;
     int syncTime = 0;

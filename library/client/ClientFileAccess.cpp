@@ -1,5 +1,6 @@
 // Which files the server may have the client touch, and the file
 // objects for the paths its requests name.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,41 +18,53 @@ namespace
 {
 bool IsAnyRoot(const StrPtr& dir, const StrPtr& roots, const StrPtr& base)
 {
-    const char* d = roots.Text();
-    const char* end = d + roots.Length();
-    while (d < end)
-    {
-        const char* semi = static_cast<const char*>(memchr(d, ';', size_t(end - d)));
-        const char* stop = semi ? semi : end;
-        StrBuf root;
-        if (stop > d && WorkspaceGuard::Resolve(StrPtr(d, int(stop - d)), base, 1, root) &&
-            root == dir)
-            return true;
-        d = stop + 1;
-    }
-    return false;
+    return WorkspaceGuard::AnyRoot(roots, base, [&](const StrBuf& root) { return root == dir; });
+}
+
+// A root that resolves to the file system's root would permit everything.
+bool AnyRootIsSlash(const StrPtr& roots, const StrPtr& base)
+{
+    return !roots.Length() ||
+           WorkspaceGuard::AnyRoot(roots, base, [](const StrBuf& root) { return root == "/"; });
+}
+
+StrBuf LastPart(const StrPtr& path)
+{
+    const char* slash = strrchr(path.Text(), '/');
+    return StrBuf(slash ? slash + 1 : path.Text());
+}
+
+StrBuf ParentPart(const StrPtr& path)
+{
+    const char* slash = strrchr(path.Text(), '/');
+    if (!slash) return StrBuf(".");
+    if (slash == path.Text()) return StrBuf("/");
+    return StrBuf(StrPtr(path.Text(), int(slash - path.Text())));
 }
 } // namespace
 
 IgnoreRules* Client::GetIgnore()
 {
-    if (!ignore)
-        ignore = new IgnoreRules;
+    if (!ignore) ignore = new IgnoreRules;
     return ignore;
 }
 
 const StrPtr& Client::GetWorkspaceRoot()
 {
-    if (workspaceRoot.Length())
-        return workspaceRoot;
-    if (GetClientPath().Length())
-        return GetClientPath();
+    if (workspaceRoot.Length()) return workspaceRoot;
+    if (GetClientPath().Length()) return GetClientPath();
     return GetCwd();
 }
 
 int Client::CheckFilePath(const StrPtr& path, int access, int isLink, StrBuf& resolved, Error& e)
 {
     WorkspaceGuard::Normalize(path, GetCwd(), resolved);
+    if (AnyRootIsSlash(GetWorkspaceRoot(), GetCwd()))
+    {
+        e.AddId(MsgClient::RootRefused)
+            << StrPtr(GetWorkspaceRoot().Length() ? GetWorkspaceRoot().Text() : "/");
+        return 0;
+    }
     StrBuf real, realFollowed;
     // Secrets are compared where they really are: a link or a ".."
     // would not hide them.
@@ -65,24 +78,22 @@ int Client::CheckFilePath(const StrPtr& path, int access, int isLink, StrBuf& re
             StrBuf s;
             if (secret->Length() && WorkspaceGuard::Resolve(*secret, GetCwd(), 1, s) &&
                 (!StrPtr::CaseCompare(s.Text(), realFollowed.Text()) ||
-                    !StrPtr::CaseCompare(s.Text(), real.Text())))
+                 !StrPtr::CaseCompare(s.Text(), real.Text())))
                 ok = false;
         }
     }
     if (ok)
         ok = WorkspaceGuard::IsUnder(real, GetWorkspaceRoot(), GetCwd()) ||
-             ((access & kFileMayBeTemp) &&
-                 WorkspaceGuard::IsUnder(real, WorkspaceGuard::TempFolder(), GetCwd()));
-    if (!ok)
-        e.AddId(MsgClient::OutsidePath) << path << GetWorkspaceRoot();
+             ((access & kFileMayBeTemp) && ownTemps.count(std::string(real.Text())) &&
+              WorkspaceGuard::IsUnder(real, WorkspaceGuard::TempFolder(), GetCwd()));
+    if (!ok) e.AddId(MsgClient::OutsidePath) << path << GetWorkspaceRoot();
     return ok;
 }
 
 FileSys* Client::FileForRequest(const char* pathVar, const StrPtr* type, int access, Error& e)
 {
     StrPtr* path = TranslatedFnames()->Need(pathVar, &e);
-    if (!path)
-        return nullptr;
+    if (!path) return nullptr;
     FileSysType t = ClientFile::TypeFromWire(type);
     ClientUser* ui = CurrentUi();
     FileSys* f = ui ? ui->MakeFileSys(t) : FileSys::NewForType(t);
@@ -96,7 +107,10 @@ FileSys* Client::FileForRequest(const char* pathVar, const StrPtr* type, int acc
     f->SetContentCharSet(charset ? charset->Atoi() : contentCharset);
     StrBuf resolved;
     if (CheckFilePath(*path, access, (t & FST_MASK) == FST_SYMLINK, resolved, e))
+    {
         f->SetPath(resolved, &e);
+        if (e.GetSeverity() < E_WARN) AnchorFile(f, access, 0, e);
+    }
     if (e.GetSeverity() >= E_WARN)
     {
         delete f;
@@ -109,21 +123,123 @@ FileSys* Client::FileForRequest(const char* pathVar, const StrPtr* type, int acc
 void Client::RemoveEmptyDirsAbove(const StrPtr& path)
 {
     StrBuf at;
-    if (!WorkspaceGuard::Resolve(path, GetCwd(), 0, at))
-        return;
+    if (!WorkspaceGuard::Resolve(path, GetCwd(), 0, at)) return;
     const StrPtr& roots = GetWorkspaceRoot();
     for (;;)
     {
         const char* slash = strrchr(at.Text(), '/');
-        if (!slash || slash == at.Text())
-            return;
+        if (!slash || slash == at.Text()) return;
         at.SetLength(int(slash - at.Text()));
         at.Terminate();
         // The root itself stays, and so does everything above it.
-        if (IsAnyRoot(at, roots, GetCwd()) || !WorkspaceGuard::IsUnder(at, roots, GetCwd()))
-            return;
+        if (IsAnyRoot(at, roots, GetCwd()) || !WorkspaceGuard::IsUnder(at, roots, GetCwd())) return;
         struct stat st;
-        if (lstat(at.Text(), &st) != 0 || !S_ISDIR(st.st_mode) || rmdir(at.Text()) != 0)
-            return;
+        if (lstat(at.Text(), &st) != 0 || !S_ISDIR(st.st_mode) || rmdir(at.Text()) != 0) return;
     }
+}
+
+void Client::NoteOwnTemp(const StrPtr& path)
+{
+    StrBuf real;
+    if (WorkspaceGuard::Resolve(path, GetCwd(), 0, real)) ownTemps.insert(std::string(real.Text()));
+}
+
+void Client::ForgetOwnTemp(const StrPtr& path)
+{
+    StrBuf real;
+    if (WorkspaceGuard::Resolve(path, GetCwd(), 0, real)) ownTemps.erase(std::string(real.Text()));
+}
+
+void Client::NoteSecrets()
+{
+    // Noted again whenever the names change; what was noted stays
+    // protected, so moving a folder away and back does not lift it.
+    StrBuf key;
+    key << GetTicketFile() << "\n" << GetTrustFile() << "\n" << GetWorkspaceRoot();
+    if (key == secretsNotedFor) return;
+    secretsNotedFor = key;
+    for (const StrPtr* secret : {&GetTicketFile(), &GetTrustFile()})
+    {
+        StrBuf real;
+        if (!secret->Length() || !WorkspaceGuard::Resolve(*secret, GetCwd(), 1, real)) continue;
+        struct stat st;
+        if (lstat(real.Text(), &st) == 0) secretIds.insert({st.st_dev, st.st_ino});
+        StrBuf name = LastPart(real);
+        StrBuf dir = ParentPart(real);
+        if (stat(dir.Text(), &st) == 0)
+            secretSlots.insert({{st.st_dev, st.st_ino}, std::string(name.Text())});
+        // Every folder on the way that the server could reach.
+        while (dir.Length() > 1 && WorkspaceGuard::IsUnder(dir, GetWorkspaceRoot(), GetCwd()))
+        {
+            if (lstat(dir.Text(), &st) == 0) secretIds.insert({st.st_dev, st.st_ino});
+            dir = ParentPart(dir);
+        }
+    }
+}
+
+int Client::AnchorFile(FileSys* f, int access, int create, Error& e)
+{
+    bool linkItself = (access & kFileLinkItself) || (f->GetType() & FST_MASK) == FST_SYMLINK;
+    StrBuf real;
+    if (!WorkspaceGuard::Resolve(*f->Path(), GetCwd(), !linkItself, real))
+    {
+        e.AddId(MsgClient::OutsidePath) << f->Path() << GetWorkspaceRoot();
+        return 0;
+    }
+    StrBuf dir = ParentPart(real);
+    StrBuf name = LastPart(real);
+    // Under the temporary folder only the client's own copies pass the
+    // check; they are opened from that folder.
+    StrBuf roots = WorkspaceGuard::IsUnder(real, GetWorkspaceRoot(), GetCwd())
+                       ? StrBuf(GetWorkspaceRoot())
+                       : WorkspaceGuard::TempFolder();
+    int fd = WorkspaceGuard::OpenFolder(dir, roots, GetCwd(), create);
+    if (fd < 0)
+    {
+        if (errno == ENOENT && !create)
+        {
+            f->Anchor(-1, name);
+            return 1;
+        }
+        if (errno == ENOENT || errno == EACCES || errno == EROFS || errno == ENOSPC)
+            e.AddId(MsgClient::MkDir) << f->Path();
+        else // a link or a file in the way, or moved out from under the root
+            e.AddId(MsgClient::OutsidePath) << f->Path() << GetWorkspaceRoot();
+        return 0;
+    }
+    NoteSecrets();
+    struct stat st;
+    bool secret = false;
+    if (fstat(fd, &st) == 0 &&
+        secretSlots.count({{st.st_dev, st.st_ino}, std::string(name.Text())}))
+        secret = true;
+    if (fstatat(fd, name.Text(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        secretIds.count({st.st_dev, st.st_ino}))
+        secret = true;
+    if (secret)
+    {
+        close(fd);
+        e.AddId(MsgClient::OutsidePath) << f->Path() << GetWorkspaceRoot();
+        return 0;
+    }
+    f->Anchor(fd, name);
+    return 1;
+}
+
+void Client::SweepStaleTemps(FileSys* f)
+{
+    if (!f->IsAnchored() || f->AtFolder() < 0) return;
+    struct stat st;
+    if (fstat(f->AtFolder(), &st) != 0 || !sweptFolders.insert({st.st_dev, st.st_ino}).second)
+        return;
+    FileSys::SweepStaleTemps(f->AtFolder());
+}
+
+int Client::RefusesFileServices(Error& e)
+{
+    if (!probing) return 0;
+    StrPtr* func = Find("func");
+    e.AddId(MsgClient::ProbeRefused) << (func ? *func : StrPtr("client file service"));
+    ReportHandlerError(e);
+    return 1;
 }

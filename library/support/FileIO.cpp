@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "Error.h"
-#include "PathUNIX.h"
 #include "MsgOs.h"
+#include "PathUNIX.h"
 #include "Tunables.h"
 
 namespace
@@ -23,8 +23,7 @@ int ReadCreateMask()
 {
     FILE* f = fopen("/proc/self/status", "re");
     int mask = 022;
-    if (!f)
-        return mask;
+    if (!f) return mask;
     char line[256];
     while (fgets(line, sizeof line, f))
     {
@@ -63,31 +62,23 @@ int CopyBytes(int from, int to)
     for (;;)
     {
         ssize_t n = copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
-        if (n == 0)
-            return 0;
-        if (n > 0)
-            continue;
-        if (errno == EINTR)
-            continue;
-        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-            return -1;
+        if (n == 0) return 0;
+        if (n > 0) continue;
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
         break;
     }
     char buf[1 << 16];
     for (;;)
     {
         ssize_t n = read(from, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return int(n);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return int(n);
         for (ssize_t done = 0; done < n;)
         {
             ssize_t w = write(to, buf + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return -1;
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return -1;
             done += w;
         }
     }
@@ -96,11 +87,10 @@ int CopyBytes(int from, int to)
 // A move between file systems: the bytes go to a new file in the
 // target's directory first, so that the target is replaced by one
 // rename and is never missing or half written. 0, or an errno.
-int MoveAcross(const char* from, const char* to)
+int MoveAcross(int fromDir, const char* from, int toDir, const char* to, int noFollow)
 {
-    int in = open(from, O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return errno;
+    int in = openat(fromDir, from, O_RDONLY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
+    if (in < 0) return errno;
     struct stat st;
     if (fstat(in, &st) != 0)
     {
@@ -109,11 +99,16 @@ int MoveAcross(const char* from, const char* to)
         return err;
     }
     StrBuf temp;
-    PathUNIX dir;
-    dir.Set(StrPtr(to));
-    if (!dir.UpToParent())
-        dir.Clear();
-    int out = FileSys::MakeTempFile(dir, Tunables::Get(T_FILESYS_MAKETMP), temp);
+    int out;
+    if (toDir == AT_FDCWD)
+    {
+        PathUNIX dir;
+        dir.Set(StrPtr(to));
+        if (!dir.UpToParent()) dir.Clear();
+        out = FileSys::MakeTempFile(dir, Tunables::Get(T_FILESYS_MAKETMP), temp);
+    }
+    else
+        out = FileSys::MakeTempFileAt(toDir, Tunables::Get(T_FILESYS_MAKETMP), temp);
     if (out < 0)
     {
         int err = errno;
@@ -121,31 +116,29 @@ int MoveAcross(const char* from, const char* to)
         return err;
     }
     int err = 0;
-    if (CopyBytes(in, out) != 0 || fchmod(out, st.st_mode & 07777) != 0)
-        err = errno ? errno : EIO;
+    if (CopyBytes(in, out) != 0 || fchmod(out, st.st_mode & 07777) != 0) err = errno ? errno : EIO;
     struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (!err)
-        futimens(out, times);
-    if (!err && fsync(out) != 0)
-        err = errno;
-    if (close(out) != 0 && !err)
-        err = errno;
+    if (!err) futimens(out, times);
+    if (!err && fsync(out) != 0) err = errno;
+    if (close(out) != 0 && !err) err = errno;
     close(in);
-    if (!err && rename(temp.Text(), to) != 0)
-        err = errno;
+    if (!err && renameat(toDir, temp.Text(), toDir, to) != 0) err = errno;
     if (err)
     {
-        unlink(temp.Text());
+        unlinkat(toDir, temp.Text(), 0);
         return err;
     }
     // The target holds the content now; a source that cannot be removed
     // leaves a copy behind, never a loss.
-    unlink(from);
+    unlinkat(fromDir, from, 0);
     return 0;
 }
 } // namespace
 
-FileIO::FileIO() { CreateMask(); }
+FileIO::FileIO()
+{
+    CreateMask();
+}
 
 int FileIO::CreateMask()
 {
@@ -155,32 +148,33 @@ int FileIO::CreateMask()
 
 int FileIO::StatName(const char* name)
 {
+    return StatAt(AT_FDCWD, name);
+}
+
+int FileIO::StatAt(int folder, const char* name)
+{
     struct stat st;
-    if (lstat(name, &st) != 0)
-        return 0;
+    if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
     if (S_ISLNK(st.st_mode))
-        return FSF_SYMLINK | (stat(name, &st) == 0 ? FSF_EXISTS : 0);
+        return FSF_SYMLINK | (fstatat(folder, name, &st, 0) == 0 ? FSF_EXISTS : 0);
     int bits = FSF_EXISTS;
-    if (st.st_mode & S_IWUSR)
-        bits |= FSF_WRITEABLE;
-    if (st.st_mode & S_IXUSR)
-        bits |= FSF_EXECUTABLE;
-    if (S_ISDIR(st.st_mode))
-        bits |= FSF_DIRECTORY | FSF_EMPTY; // as the status contract has it
-    if (!S_ISREG(st.st_mode))
-        bits |= FSF_SPECIAL;
-    if (st.st_size == 0)
-        bits |= FSF_EMPTY;
+    if (st.st_mode & S_IWUSR) bits |= FSF_WRITEABLE;
+    if (st.st_mode & S_IXUSR) bits |= FSF_EXECUTABLE;
+    if (S_ISDIR(st.st_mode)) bits |= FSF_DIRECTORY | FSF_EMPTY; // as the status contract has it
+    if (!S_ISREG(st.st_mode)) bits |= FSF_SPECIAL;
+    if (st.st_size == 0) bits |= FSF_EMPTY;
     return bits;
 }
 
-int FileIO::Stat() { return path.Length() ? StatName(path.Text()) : 0; }
+int FileIO::Stat()
+{
+    return path.Length() ? StatAt(AtFolder(), AtName()) : 0;
+}
 
 int FileIO::GetModTime()
 {
     struct stat st;
-    if (stat(path.Text(), &st) != 0)
-        return -1;
+    if (fstatat(AtFolder(), AtName(), &st, 0) != 0) return -1;
     return int(st.st_mtime);
 }
 
@@ -197,27 +191,30 @@ void FileIO::SetModTime(int seconds, Error* e)
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = seconds;
     times[1].tv_nsec = 0;
-    if (utimensat(AT_FDCWD, path.Text(), times, 0) != 0)
-        SysError(e, "utime", path, errno);
+    // On the open file when there is one; else never through a link.
+    int open = Descriptor();
+    int failed = open >= 0 && anchored
+                     ? futimens(open, times)
+                     : utimensat(AtFolder(), AtName(), times, anchored ? AT_SYMLINK_NOFOLLOW : 0);
+    if (failed != 0) SysError(e, "utime", path, errno);
 }
 
 void FileIO::ApplyModTime(Error* e)
 {
-    if (modTime)
-        SetModTime(modTime, e);
+    if (modTime) SetModTime(modTime, e);
 }
 
 int FileIO::GetOwnerId()
 {
     struct stat st;
-    return stat(path.Text(), &st) == 0 ? int(st.st_uid) : 0;
+    return fstatat(AtFolder(), AtName(), &st, 0) == 0 ? int(st.st_uid) : 0;
 }
 
 void FileIO::Truncate(Error* e)
 {
-    if (!(Stat() & FSF_EXISTS))
-        return;
-    int fd = open(path.Text(), O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
+    if (!(Stat() & FSF_EXISTS)) return;
+    int fd = openat(AtFolder(), AtName(),
+                    O_WRONLY | O_TRUNC | O_CLOEXEC | (anchored ? O_NOFOLLOW : 0), 0600);
     if (fd < 0)
     {
         SysError(e, "truncate", path, errno);
@@ -228,28 +225,44 @@ void FileIO::Truncate(Error* e)
 
 void FileIO::Truncate(int64_t offset, Error* e)
 {
-    if (!(Stat() & FSF_EXISTS))
+    if (!(Stat() & FSF_EXISTS)) return;
+    if (!anchored)
+    {
+        if (truncate(path.Text(), off_t(offset)) != 0) SysError(e, "truncate", path, errno);
         return;
-    if (truncate(path.Text(), off_t(offset)) != 0)
-        SysError(e, "truncate", path, errno);
+    }
+    int fd = openat(AtFolder(), AtName(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 || ftruncate(fd, off_t(offset)) != 0) SysError(e, "truncate", path, errno);
+    if (fd >= 0) close(fd);
 }
 
 void FileIO::Unlink(Error* e)
 {
     // No permission change first: deleting needs only the directory's
     // permission here, and a chmod through a link would reach its target.
-    if (!path.Length())
-        return;
-    if (unlink(path.Text()) != 0)
-        SysError(e, "unlink", path, errno);
+    if (!path.Length()) return;
+    if (unlinkat(AtFolder(), AtName(), 0) != 0) SysError(e, "unlink", path, errno);
 }
 
 void FileIO::Chmod(int perm, Error* e)
 {
-    if ((type & FST_MASK) == FST_SYMLINK)
-        return;
+    if ((type & FST_MASK) == FST_SYMLINK) return;
     int bits = PermBits(perm, type) & ~CreateMask();
-    if (chmod(path.Text(), mode_t(bits)) != 0)
+    if (!anchored)
+    {
+        if (chmod(path.Text(), mode_t(bits)) != 0) SysError(e, "chmod", path, errno);
+        return;
+    }
+    int open = Descriptor();
+    if (open > 2)
+    {
+        if (fchmod(open, mode_t(bits)) != 0) SysError(e, "chmod", path, errno);
+        return;
+    }
+    // A link has no mode of its own: it is left as it is, and what it
+    // points to is not touched.
+    if (fchmodat(AtFolder(), AtName(), mode_t(bits), AT_SYMLINK_NOFOLLOW) != 0 &&
+        errno != EOPNOTSUPP)
         SysError(e, "chmod", path, errno);
 }
 
@@ -267,16 +280,15 @@ void FileIO::Rename(FileSys* target, Error* e)
     {
         ++attempts;
         failure = 0;
-        if (rename(path.Text(), to.Text()) != 0)
+        if (renameat(AtFolder(), AtName(), target->AtFolder(), target->AtName()) != 0)
         {
             failure = errno;
             if (failure == EXDEV)
-                failure = MoveAcross(path.Text(), to.Text());
+                failure = MoveAcross(AtFolder(), AtName(), target->AtFolder(), target->AtName(),
+                                     anchored || target->IsAnchored());
         }
-        if (!failure || Permanent(failure))
-            break;
-        if (attempts < tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        if (!failure || Permanent(failure)) break;
+        if (attempts < tries) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
     }
     if (failure)
     {
@@ -293,21 +305,22 @@ void FileIO::Rename(FileSys* target, Error* e)
 int IsSymlink(const char* name, int* isDir)
 {
     struct stat st;
-    if (lstat(name, &st) != 0)
-        return -1;
-    if (!S_ISLNK(st.st_mode))
-        return 0;
-    if (isDir)
-        *isDir = stat(name, &st) == 0 && S_ISDIR(st.st_mode);
+    if (lstat(name, &st) != 0) return -1;
+    if (!S_ISLNK(st.st_mode)) return 0;
+    if (isDir) *isDir = stat(name, &st) == 0 && S_ISDIR(st.st_mode);
     return 1;
 }
 
 int ReadSymlink(const char* name, StrBuf& target)
 {
+    return ReadSymlinkAt(AT_FDCWD, name, target);
+}
+
+int ReadSymlinkAt(int folder, const char* name, StrBuf& target)
+{
     char buf[FileSys::kMaxPath + 1];
-    ssize_t n = readlink(name, buf, sizeof buf);
-    if (n < 0)
-        return -1;
+    ssize_t n = readlinkat(folder, name, buf, sizeof buf);
+    if (n < 0) return -1;
     if (n >= ssize_t(sizeof buf))
     {
         errno = ENAMETOOLONG;
@@ -317,7 +330,10 @@ int ReadSymlink(const char* name, StrBuf& target)
     return int(n);
 }
 
-int CreateSymlink(const char* target, const char* linkName) { return symlink(target, linkName); }
+int CreateSymlink(const char* target, const char* linkName)
+{
+    return symlink(target, linkName);
+}
 
 int LockFileRange(int fd, int kind)
 {
@@ -352,7 +368,6 @@ int LockFileRange(int fd, int kind)
         return -1;
     }
     while (fcntl(fd, cmd, &lock) != 0)
-        if (errno != EINTR)
-            return -1;
+        if (errno != EINTR) return -1;
     return 0;
 }

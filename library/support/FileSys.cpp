@@ -7,11 +7,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CharSetApi.h"
@@ -47,8 +48,7 @@ StrBuf NextTempName()
 {
     static std::atomic<int> counter{0};
     int limit = Tunables::Get(T_FILESYS_MAXTMP);
-    if (limit < 1)
-        limit = 1;
+    if (limit < 1) limit = 1;
     int prev = counter.load(std::memory_order_relaxed);
     int next;
     do
@@ -64,8 +64,7 @@ StrBuf ParentOf(const StrPtr& path)
 {
     PathUNIX p;
     p.Set(path);
-    if (!p.UpToParent())
-        return StrBuf();
+    if (!p.UpToParent()) return StrBuf();
     return StrBuf(p);
 }
 
@@ -78,8 +77,7 @@ StrBuf JoinPath(const StrPtr& dir, const StrPtr& name)
 
 int LiesUnderDir(const StrPtr& name, const StrPtr& dir)
 {
-    if (!dir.Length())
-        return 0;
+    if (!dir.Length()) return 0;
     PathUNIX p;
     p.Set(name);
     return p.LiesUnder(dir);
@@ -90,8 +88,7 @@ StrBuf CurrentDir()
 {
     char buf[PATH_MAX];
     StrBuf out;
-    if (getcwd(buf, sizeof buf))
-        out.Set(buf);
+    if (getcwd(buf, sizeof buf)) out.Set(buf);
     return out;
 }
 
@@ -100,12 +97,12 @@ StrBuf CurrentDir()
 // converter, 1 for a character that is invalid or cannot be mapped,
 // else 0. A character cut by the end of the bytes is the scan's doing,
 // not the text's.
-int ConvertToUtf8(int from, const unsigned char* bytes, int n, std::vector<char>& out, int* produced)
+int ConvertToUtf8(int from, const unsigned char* bytes, int n, std::vector<char>& out,
+                  int* produced)
 {
     *produced = 0;
     std::unique_ptr<CharSetCvt> cvt(CharSetCvt::NewForPair(from, CharSetApi::Utf8));
-    if (!cvt)
-        return -1;
+    if (!cvt) return -1;
     const char* src = reinterpret_cast<const char*>(bytes);
     char* dst = out.data();
     cvt->Convert(src, src + n, dst, out.data() + out.size());
@@ -122,8 +119,7 @@ int CountUtf8(const char* text, int n, int* spaces)
     for (int i = 0; i < n; ++chars)
     {
         unsigned char c = s[i];
-        if (c == ' ' || (c >= '\t' && c <= '\r'))
-            ++ws;
+        if (c == ' ' || (c >= '\t' && c <= '\r')) ++ws;
         unsigned cp;
         int length = CharSetUTF8::DecodeUTF8(s + i, s + n, cp);
         i += length > 0 ? length : 1;
@@ -137,8 +133,7 @@ StrBuf TempDir()
     for (const char* var : {"TMPDIR", "TEMP", "TMP"})
     {
         const char* v = getenv(var);
-        if (v && *v)
-            return StrBuf(v);
+        if (v && *v) return StrBuf(v);
     }
     return StrBuf("/tmp");
 }
@@ -148,13 +143,11 @@ StrBuf TempDir()
 int ListNames(const char* dir, StrList* out)
 {
     DIR* d = opendir(dir);
-    if (!d)
-        return errno;
+    if (!d) return errno;
     while (struct dirent* ent = readdir(d))
     {
         const char* n = ent->d_name;
-        if (n[0] == '.' && (!n[1] || (n[1] == '.' && !n[2])))
-            continue;
+        if (n[0] == '.' && (!n[1] || (n[1] == '.' && !n[2]))) continue;
         out->Append()->Set(n);
     }
     closedir(d);
@@ -169,10 +162,8 @@ int ReadFull(FileSys* f, char* buf, int n, Error* e)
     while (got < n)
     {
         int r = f->Read(buf + got, n - got, e);
-        if (r < 0 || e->Test())
-            return -1;
-        if (r == 0)
-            break;
+        if (r < 0 || e->Test()) return -1;
+        if (r == 0) break;
         got += r;
     }
     return got;
@@ -180,19 +171,16 @@ int ReadFull(FileSys* f, char* buf, int n, Error* e)
 
 // Hands every chunk of BufferSize bytes to use, until the end of the
 // file or the first error (of the read or of use).
-template <class Use>
-void ReadChunks(FileSys* f, Error* e, Use use)
+template <class Use> void ReadChunks(FileSys* f, Error* e, Use use)
 {
     int bs = FileSys::BufferSize();
     std::unique_ptr<char[]> buf(new char[bs]);
     for (;;)
     {
         int n = f->Read(buf.get(), bs, e);
-        if (n <= 0 || e->Test())
-            return;
+        if (n <= 0 || e->Test()) return;
         use(buf.get(), n);
-        if (e->Test())
-            return;
+        if (e->Test()) return;
     }
 }
 
@@ -202,8 +190,7 @@ int StartsWith(const unsigned char* p, int n, const char* magic, int m)
 }
 } // namespace
 
-FileSys::FileSys()
-    : pathCharSet(GlobalCharSet::Get()), contentCharSet(GlobalCharSet::Get())
+FileSys::FileSys() : pathCharSet(GlobalCharSet::Get()), contentCharSet(GlobalCharSet::Get())
 {
     SignalCleanup::Global().Add(OnInterrupt, this);
 }
@@ -211,17 +198,47 @@ FileSys::FileSys()
 FileSys::~FileSys()
 {
     SignalCleanup::Global().Remove(this);
-    if (IsDeleteOnClose() && path.Length())
-        ::unlink(path.Text());
+    // Relative to the anchor: a folder swapped for a link since the open
+    // does not lead the delete anywhere else.
+    if (IsDeleteOnClose() && path.Length() && (!anchored || folderFd >= 0))
+        ::unlinkat(AtFolder(), AtName(), 0);
+    if (folderFd >= 0) ::close(folderFd);
 }
 
-bool FileSys::Failed(const Error* e) { return e && e->GetSeverity() >= E_WARN; }
+void FileSys::Anchor(int folder, const StrPtr& name)
+{
+    if (folderFd >= 0 && folderFd != folder) ::close(folderFd);
+    folderFd = folder;
+    leaf.Set(name);
+    anchored = 1;
+}
+
+void FileSys::AnchorLike(const FileSys& other)
+{
+    SetPath(other.path);
+    if (other.anchored)
+        Anchor(other.folderFd >= 0 ? ::fcntl(other.folderFd, F_DUPFD_CLOEXEC, 0) : -1, other.leaf);
+}
+
+int FileSys::AtFolder() const
+{
+    if (!anchored) return AT_FDCWD;
+    // -1 would fail with EBADF; a folder that was never there reads as
+    // missing instead.
+    if (folderFd < 0) errno = ENOENT;
+    return folderFd;
+}
+
+bool FileSys::Failed(const Error* e)
+{
+    return e && e->GetSeverity() >= E_WARN;
+}
 
 void FileSys::OnInterrupt(void* object)
 {
     FileSys* f = static_cast<FileSys*>(object);
-    if (f->IsDeleteOnClose() && f->path.Length())
-        ::unlink(f->path.Text());
+    if (f->IsDeleteOnClose() && f->path.Length() && (!f->anchored || f->folderFd >= 0))
+        ::unlinkat(f->AtFolder(), f->AtName(), 0);
 }
 
 FileSysClass FileSys::ClassForType(FileSysType type)
@@ -256,8 +273,7 @@ FileSysClass FileSys::ClassForType(FileSysType type)
 
 LineType FileSys::LineTypeFor(FileSysType type)
 {
-    if ((type & FST_MASK) == FST_APPEND)
-        return LineTypeCrLf;
+    if ((type & FST_MASK) == FST_APPEND) return LineTypeCrLf;
     switch (type & FST_L_MASK)
     {
     case 0: // the native form
@@ -275,11 +291,9 @@ LineType FileSys::LineTypeFor(FileSysType type)
 FileSys* FileSys::NewForType(FileSysType type)
 {
     FileSysClass c = ClassForType(type);
-    if (c == FSC_NONE)
-        return nullptr;
+    if (c == FSC_NONE) return nullptr;
     FileSys* f = Create(c, LineTypeFor(type));
-    if (f)
-        f->type = type;
+    if (f) f->type = type;
     return f;
 }
 
@@ -302,7 +316,10 @@ int FileSys::IsUnicodeType(FileSysType type)
     return k == FST_UNICODE || k == FST_UTF16;
 }
 
-int FileSys::IsWritePerm(const StrPtr& perm) { return perm == "rw" ? FPM_RW : FPM_RO; }
+int FileSys::IsWritePerm(const StrPtr& perm)
+{
+    return perm == "rw" ? FPM_RW : FPM_RO;
+}
 
 int FileSys::PermBits(int perm, FileSysType type)
 {
@@ -325,19 +342,25 @@ int FileSys::PermBits(int perm, FileSysType type)
     }
 }
 
-int FileSys::BufferSize() { return Tunables::Get(T_FILESYS_BUFSIZE); }
+int FileSys::BufferSize()
+{
+    return Tunables::Get(T_FILESYS_BUFSIZE);
+}
 
-int FileSys::Exists(const char* name) { return name && (FileIO::StatName(name) & FSF_EXISTS); }
+int FileSys::Exists(const char* name)
+{
+    return name && (FileIO::StatName(name) & FSF_EXISTS);
+}
 
 int FileSys::CanCreateSymlinks()
 {
     // Links may be refused by the file system of the temporary
     // directory; one probe decides for the process.
-    static const int answer = [] {
+    static const int answer = []
+    {
         StrBuf link = JoinPath(TempDir(), NextTempName());
         link << ".link";
-        if (symlink("qx_test_target", link.Text()) != 0)
-            return 0;
+        if (symlink("qx_test_target", link.Text()) != 0) return 0;
         ::unlink(link.Text());
         return 1;
     }();
@@ -346,8 +369,7 @@ int FileSys::CanCreateSymlinks()
 
 void FileSys::SysError(Error* e, const char* operation, const StrPtr& arg, int errnum)
 {
-    if (!e)
-        return;
+    if (!e) return;
     // The error's own helper words it from the last system error.
     errno = errnum;
     e->AddSysError(operation, arg);
@@ -355,9 +377,12 @@ void FileSys::SysError(Error* e, const char* operation, const StrPtr& arg, int e
 
 void FileSys::SetPath(const StrPtr& name)
 {
-    if (!name.Length() || name.Text()[0] != '-')
-        CheckLongPath(name);
+    if (!name.Length() || name.Text()[0] != '-') CheckLongPath(name);
     path.Set(name);
+    if (folderFd >= 0) ::close(folderFd);
+    folderFd = -1;
+    anchored = 0;
+    leaf.Clear();
 }
 
 void FileSys::SetPath(const StrPtr& name, Error* e)
@@ -369,17 +394,81 @@ void FileSys::SetPath(const StrPtr& name, Error* e)
 
 int FileSys::MakeTempFile(const StrPtr& dir, int tries, StrBuf& name)
 {
-    if (tries < 1)
-        tries = 1;
+    if (tries < 1) tries = 1;
     for (int i = 0; i < tries; ++i)
     {
         name = JoinPath(dir, NextTempName());
         int fd = ::open(name.Text(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+        if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
     return -1;
+}
+
+int FileSys::MakeTempFileAt(int folder, int tries, StrBuf& name)
+{
+    if (tries < 1) tries = 1;
+    for (int i = 0; i < tries; ++i)
+    {
+        name = NextTempName();
+        int fd = ::openat(folder, name.Text(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int FileSys::IsTempName(const char* name)
+{
+    // t<digits>t<digits>.tmp
+    auto digits = [&](const char*& p)
+    {
+        const char* start = p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+        return p > start;
+    };
+    const char* p = name;
+    if (*p++ != 't' || !digits(p) || *p++ != 't' || !digits(p)) return 0;
+    return strcmp(p, ".tmp") == 0;
+}
+
+int FileSys::SweepStaleTemps(int folder)
+{
+    int dup = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dup < 0) return 0;
+    DIR* d = fdopendir(dup);
+    if (!d)
+    {
+        ::close(dup);
+        return 0;
+    }
+    std::vector<std::string> names;
+    while (struct dirent* ent = readdir(d))
+        if (IsTempName(ent->d_name)) names.emplace_back(ent->d_name);
+    closedir(d);
+    int removed = 0;
+    for (const std::string& name : names)
+    {
+        int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        // A writer holds its temporary locked while it lives: a lock
+        // that is free means its owner is gone.
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            LockFileRange(fd, LOCKF_SH_NB) == 0)
+        {
+            struct stat now;
+            // Still the same file under the name.
+            if (fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                now.st_ino == st.st_ino && now.st_dev == st.st_dev &&
+                ::unlinkat(folder, name.c_str(), 0) == 0)
+                ++removed;
+        }
+        ::close(fd);
+    }
+    return removed;
 }
 
 int FileSys::CreateTempIn(const StrPtr& dir, int tries, Error* e)
@@ -405,13 +494,37 @@ int FileSys::NameTempBeside(const StrPtr& near, Error* e)
     return CreateTempIn(ParentOf(near), Tunables::Get(T_FILESYS_MAKETMP), e);
 }
 
-int FileSys::NameTempInTempDir(Error* e) { return CreateTempIn(TempDir(), 10, e); }
+int FileSys::NameTempBeside(const FileSys& near, Error* e)
+{
+    if (!near.anchored) return NameTempBeside(near.path, e);
+    StrBuf name;
+    int fd = near.folderFd >= 0
+                 ? MakeTempFileAt(near.folderFd, Tunables::Get(T_FILESYS_MAKETMP), name)
+                 : -1;
+    StrBuf shown = ParentOf(near.path);
+    SetPath(shown.Length() ? JoinPath(shown, name) : name);
+    if (fd < 0)
+    {
+        int failure = near.folderFd >= 0 ? errno : ENOENT;
+        ClearDeleteOnClose();
+        SysError(e, "open for write", path, failure);
+        return 0;
+    }
+    ::close(fd);
+    Anchor(::fcntl(near.folderFd, F_DUPFD_CLOEXEC, 0), name);
+    SetDeleteOnClose();
+    return 1;
+}
+
+int FileSys::NameTempInTempDir(Error* e)
+{
+    return CreateTempIn(TempDir(), 10, e);
+}
 
 StrList* FileSys::ListDir(Error* e)
 {
     StrList* list = new StrList;
-    if (int err = ListNames(path.Text(), list))
-        SysError(e, "opendir", path, err);
+    if (int err = ListNames(path.Text(), list)) SysError(e, "opendir", path, err);
     return list;
 }
 
@@ -424,22 +537,24 @@ void FileSys::MakeDir(const StrPtr& name, Error* e)
         err->AddId(MsgOs::NameTooLong) << name << name.Length() << kMaxPath;
         return;
     }
+    // An anchored file's folder was opened already; one that was missing
+    // is made by whoever anchors, never here by name.
+    if (anchored && name == path)
+    {
+        if (folderFd < 0) SysError(err, "mkdir", name, ENOENT);
+        return;
+    }
     StrBuf dir = ParentOf(name);
-    if (!dir.Length() || err->Test())
-        return;
+    if (!dir.Length() || err->Test()) return;
     struct stat st;
-    if (lstat(dir.Text(), &st) == 0 && (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)))
-        return;
+    if (lstat(dir.Text(), &st) == 0 && (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))) return;
     MakeDir(dir, err);
-    if (err->Test())
-        return;
-    if (mkdir(dir.Text(), 0777) == 0)
-        return;
+    if (err->Test()) return;
+    if (mkdir(dir.Text(), 0777) == 0) return;
     int failure = errno;
     // Someone may have made it meanwhile; anything else in the way is an
     // error, not a directory.
-    if (failure == EEXIST && stat(dir.Text(), &st) == 0 && S_ISDIR(st.st_mode))
-        return;
+    if (failure == EEXIST && stat(dir.Text(), &st) == 0 && S_ISDIR(st.st_mode)) return;
     SysError(err, "mkdir", dir, failure);
 }
 
@@ -464,8 +579,7 @@ void FileSys::RemoveEmptyDirs(const StrPtr& name, Error* e)
 {
     if (name.Length() > kMaxPath)
     {
-        if (e)
-            e->AddId(MsgOs::NameTooLong) << name << name.Length() << kMaxPath;
+        if (e) e->AddId(MsgOs::NameTooLong) << name << name.Length() << kMaxPath;
         return;
     }
     StrBuf dir = ParentOf(name);
@@ -479,10 +593,10 @@ void FileSys::RemoveEmptyDirs(const StrPtr& name, Error* e)
             // A folder browser's ".DS_Store" alone does not keep it.
             StrList names;
             StrBuf ds = JoinPath(dir, StrPtr(".DS_Store"));
-            if (ListNames(dir.Text(), &names) || names.Size() != 1 || !(*names.At(0) == ".DS_Store"))
+            if (ListNames(dir.Text(), &names) || names.Size() != 1 ||
+                !(*names.At(0) == ".DS_Store"))
                 return;
-            if (::unlink(ds.Text()) != 0 || ::rmdir(dir.Text()) != 0)
-                return;
+            if (::unlink(ds.Text()) != 0 || ::rmdir(dir.Text()) != 0) return;
         }
         dir = ParentOf(dir);
     }
@@ -499,10 +613,8 @@ int FileSys::ReadLine(StrBuf* line, Error* e)
     while (line->Length() < limit)
     {
         int n = Read(&c, 1, err);
-        if (n <= 0 || err->Test())
-            return line->Length() ? -1 : 0;
-        if (c == '\n')
-            return 1;
+        if (n <= 0 || err->Test()) return line->Length() ? -1 : 0;
+        if (c == '\n') return 1;
         line->Append(&c, 1);
     }
     return -1;
@@ -513,14 +625,12 @@ void FileSys::ContentDigest(StrBuf& hex, Error* e)
     Error local;
     Error* err = e ? e : &local;
     Open(FOM_READ, err);
-    if (err->Test())
-        return;
+    if (err->Test()) return;
     Md5Hash md5;
     ReadChunks(this, err, [&](const char* p, int n) { md5.Update(p, size_t(n)); });
     bool failed = err->Test();
     Close(err);
-    if (!failed)
-        md5.FinalHex(hex);
+    if (!failed) md5.FinalHex(hex);
 }
 
 int FileSys::ContentsDiffer(FileSys* other, Error* e)
@@ -530,8 +640,7 @@ int FileSys::ContentsDiffer(FileSys* other, Error* e)
     Error local;
     Error* err = e ? e : &local;
     Open(FOM_READ, err);
-    if (err->Test())
-        return 1;
+    if (err->Test()) return 1;
     other->Open(FOM_READ, err);
     if (err->Test())
     {
@@ -551,8 +660,7 @@ int FileSys::ContentsDiffer(FileSys* other, Error* e)
             differ = 1;
             break;
         }
-        if (n1 == 0)
-            break;
+        if (n1 == 0) break;
     }
     Error closing;
     Close(&closing);
@@ -565,8 +673,7 @@ void FileSys::CopyTo(FileSys* target, int perm, Error* e)
     Error local;
     Error* err = e ? e : &local;
     Open(FOM_READ, err);
-    if (err->Test())
-        return;
+    if (err->Test()) return;
     target->SetPerm(perm);
     target->Open(FOM_WRITE, err);
     if (err->Test())
@@ -581,8 +688,7 @@ void FileSys::CopyTo(FileSys* target, int perm, Error* e)
     Error* closeErr = err->Test() ? &closing : err;
     target->Close(closeErr);
     Close(closeErr);
-    if (!err->Test())
-        target->Chmod(perm, err);
+    if (!err->Test()) target->Chmod(perm, err);
 }
 
 void FileSys::ForceChmod(int perm, Error* e)
@@ -590,20 +696,16 @@ void FileSys::ForceChmod(int perm, Error* e)
     Error local;
     Error* err = e ? e : &local;
     Chmod(perm, err);
-    if (!err->Test())
-        return;
+    if (!err->Test()) return;
     std::unique_ptr<FileSys> temp(NewForType(type));
-    if (!temp)
-        return;
+    if (!temp) return;
     Error work;
-    if (temp->NameTempBeside(path, &work))
+    if (temp->NameTempBeside(*this, &work))
     {
         CopyTo(temp.get(), perm, &work);
-        if (!work.Test())
-            temp->Rename(this, &work);
+        if (!work.Test()) temp->Rename(this, &work);
     }
-    if (!work.Test())
-        err->Clear();
+    if (!work.Test()) err->Clear();
 }
 
 void FileSys::ReadWhole(StrBuf* text, Error* e)
@@ -611,8 +713,7 @@ void FileSys::ReadWhole(StrBuf* text, Error* e)
     Error local;
     Error* err = e ? e : &local;
     Open(FOM_READ, err);
-    if (err->Test())
-        return;
+    if (err->Test()) return;
     ReadRest(text, err);
     Close(err);
 }
@@ -636,8 +737,7 @@ void FileSys::ReadRest(StrBuf* text, Error* e)
         }
         int n = Read(p, bs, err);
         text->SetLength(had + (n > 0 ? n : 0));
-        if (n <= 0 || err->Test())
-            return;
+        if (n <= 0 || err->Test()) return;
     }
 }
 
@@ -646,18 +746,15 @@ void FileSys::WriteWhole(const StrPtr& text, Error* e)
     Error local;
     Error* err = e ? e : &local;
     Open(FOM_WRITE, err);
-    if (err->Test())
-        return;
+    if (err->Test()) return;
     Write(text.Text(), text.Length(), err);
-    if (err->Test())
-        return;
+    if (err->Test()) return;
     Close(err);
 }
 
 int FileSys::IsUnderAnyDir(const StrPtr& dirs)
 {
-    if (!dirs.Length())
-        return 1;
+    if (!dirs.Length()) return 1;
     // A ".." component could climb out of any directory.
     const char* p = path.Text();
     for (int i = 0; i + 1 < path.Length(); ++i)
@@ -674,8 +771,7 @@ int FileSys::IsUnderAnyDir(const StrPtr& dirs)
     {
         const char* semi = static_cast<const char*>(memchr(d, ';', size_t(end - d)));
         const char* stop = semi ? semi : end;
-        if (stop > d && IsUnderDir(name, StrPtr(d, int(stop - d))))
-            return 1;
+        if (stop > d && IsUnderDir(name, StrPtr(d, int(stop - d)))) return 1;
         d = stop + 1;
     }
     return 0;
@@ -683,8 +779,7 @@ int FileSys::IsUnderAnyDir(const StrPtr& dirs)
 
 int FileSys::IsUnderDir(const StrPtr& name, const StrPtr& dir)
 {
-    if (!dir.Length() || dir.Text()[0] != '.')
-        return LiesUnderDir(name, dir);
+    if (!dir.Length() || dir.Text()[0] != '.') return LiesUnderDir(name, dir);
     // ".", "./sub" and ".sub" are all taken from the current directory.
     StrBuf cwd = CurrentDir();
     const char* rest = dir.Text();
@@ -694,9 +789,9 @@ int FileSys::IsUnderDir(const StrPtr& name, const StrPtr& dir)
         rest += 1;
         n -= 1;
     }
-    StrBuf full = n ? JoinPath(cwd, StrPtr(rest[0] == '/' ? rest + 1 : rest,
-                                                      rest[0] == '/' ? n - 1 : n))
-                    : cwd;
+    StrBuf full =
+        n ? JoinPath(cwd, StrPtr(rest[0] == '/' ? rest + 1 : rest, rest[0] == '/' ? n - 1 : n))
+          : cwd;
     return LiesUnderDir(name, full);
 }
 
@@ -706,51 +801,41 @@ FileSysType FileSys::DetectType(int scanSize)
         scanSize = Tunables::Get(T_FILESYS_BINARYSCAN);
 
     int st = Stat();
-    if (st & FSF_SYMLINK)
-        return FST_SYMLINK;
-    if (!(st & FSF_EXISTS))
-        return FST_MISSING;
-    if (st & FSF_DIRECTORY)
-        return FST_DIRECTORY;
-    if (st & FSF_SPECIAL)
-        return FST_SPECIAL;
-    if (st & FSF_EMPTY)
-        return FST_EMPTY;
+    if (st & FSF_SYMLINK) return FST_SYMLINK;
+    if (!(st & FSF_EXISTS)) return FST_MISSING;
+    if (st & FSF_DIRECTORY) return FST_DIRECTORY;
+    if (st & FSF_SPECIAL) return FST_SPECIAL;
+    if (st & FSF_EMPTY) return FST_EMPTY;
     bool exec = st & FSF_EXECUTABLE;
 
     // The bytes on disk, as they are: no line-end or gzip layer between.
-    int fd = ::open(path.Text(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return FST_CANTTELL;
+    int fd = ::openat(AtFolder(), AtName(),
+                      O_RDONLY | O_CLOEXEC | (anchored ? O_NOFOLLOW | O_NONBLOCK : 0));
+    if (fd < 0) return FST_CANTTELL;
     struct stat sb;
-    if (fstat(fd, &sb) == 0 && sb.st_size < scanSize)
-        scanSize = int(sb.st_size) + 1;
+    if (fstat(fd, &sb) == 0 && sb.st_size < scanSize) scanSize = int(sb.st_size) + 1;
     std::vector<unsigned char> bytes(size_t(scanSize > 0 ? scanSize : 1));
     int n = 0;
     while (n < scanSize)
     {
         ssize_t r = ::read(fd, bytes.data() + n, size_t(scanSize - n));
-        if (r < 0 && errno == EINTR)
-            continue;
+        if (r < 0 && errno == EINTR) continue;
         if (r <= 0)
         {
-            if (r < 0)
-                n = 0;
+            if (r < 0) n = 0;
             break;
         }
         n += int(r);
     }
     ::close(fd);
-    if (n <= 0)
-        return FST_EMPTY;
+    if (n <= 0) return FST_EMPTY;
 
     const unsigned char* p = bytes.data();
     bool zero = false, high = false, control = false;
     for (int i = 0; i < n; ++i)
     {
         unsigned char c = p[i];
-        if (c == 0)
-            zero = true;
+        if (c == 0) zero = true;
         if (c >= 0x80)
             high = true;
         else if ((c < 0x20 || c == 0x7F) && !(c == ' ' || (c >= '\t' && c <= '\r')))
@@ -838,30 +923,32 @@ FileSysType FileSys::DetectType(int scanSize)
         {
             int spaces = 0;
             int chars = CountUtf8(out.data(), produced, &spaces);
-            if (40 * spaces < chars)
-                result = FST_BINARY;
+            if (40 * spaces < chars) result = FST_BINARY;
         }
     }
 
     if (result == FST_BINARY)
     {
-        if (exec)
-            return FST_BINARY_EXEC;
+        if (exec) return FST_BINARY_EXEC;
         static const struct
         {
             const char* magic;
             int length;
         } compressed[] = {
-            {"GIF", 3}, {"\xFF\xD8\xFF\xEE", 4}, {"\xFF\xD8\xFF\xE0", 4}, {"\xFF\xD8\xFF\xE1", 4},
-            {"\x1F\x8B", 2}, {"PK\x03\x04", 4}, {"\xFF\x1F", 2}, {"\x1F\x9D", 2},
+            {"GIF", 3},
+            {"\xFF\xD8\xFF\xEE", 4},
+            {"\xFF\xD8\xFF\xE0", 4},
+            {"\xFF\xD8\xFF\xE1", 4},
+            {"\x1F\x8B", 2},
+            {"PK\x03\x04", 4},
+            {"\xFF\x1F", 2},
+            {"\x1F\x9D", 2},
         };
         if (n >= 5)
             for (const auto& c : compressed)
-                if (StartsWith(p, n, c.magic, c.length))
-                    return FST_GZIP;
+                if (StartsWith(p, n, c.magic, c.length)) return FST_GZIP;
         return FST_BINARY;
     }
-    if (result == FST_UNICODE && Tunables::Get(T_FILESYS_DETECTUNICODE) == 0)
-        result = FST_TEXT;
+    if (result == FST_UNICODE && Tunables::Get(T_FILESYS_DETECTUNICODE) == 0) result = FST_TEXT;
     return exec ? (result | FST_M_EXEC) : result;
 }
