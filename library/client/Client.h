@@ -249,6 +249,10 @@ public:
     // 0: a link or file in the way, or a ticket or trust file (or one of
     // its folders) by identity.
     int AnchorFile(FileSys* f, int access, int create, Error& e);
+    // Whether the anchored file's path still leads to the folder it was
+    // anchored in; 0 with the refusal in e when the folder was moved or
+    // replaced (by a link, say) since.
+    int StillAnchored(FileSys* f, Error& e);
     // Temporary files the client made for a handle: the only files in
     // the temporary folder a request may name.
     void NoteOwnTemp(const StrPtr& path);

@@ -226,6 +226,26 @@ int Client::AnchorFile(FileSys* f, int access, int create, Error& e)
     return 1;
 }
 
+int Client::StillAnchored(FileSys* f, Error& e)
+{
+    struct stat was, now;
+    if (!f->IsAnchored() || f->AtFolder() < 0 || fstat(f->AtFolder(), &was) != 0) return 1;
+    StrBuf real;
+    bool same = false;
+    if (WorkspaceGuard::Resolve(ParentPart(*f->Path()), GetCwd(), 1, real))
+    {
+        StrBuf roots = WorkspaceGuard::IsUnder(real, GetWorkspaceRoot(), GetCwd())
+                           ? StrBuf(GetWorkspaceRoot())
+                           : WorkspaceGuard::TempFolder();
+        int fd = WorkspaceGuard::OpenFolder(real, roots, GetCwd(), 0);
+        same =
+            fd >= 0 && fstat(fd, &now) == 0 && now.st_dev == was.st_dev && now.st_ino == was.st_ino;
+        if (fd >= 0) close(fd);
+    }
+    if (!same) e.AddId(MsgClient::OutsidePath) << f->Path() << GetWorkspaceRoot();
+    return same;
+}
+
 void Client::SweepStaleTemps(FileSys* f)
 {
     if (!f->IsAnchored() || f->AtFolder() < 0) return;

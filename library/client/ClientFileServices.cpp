@@ -316,6 +316,10 @@ void ClientServices::CloseFile(Rpc& rpc, Error& e)
         f->Close(&e);
         client.SetSyncTime(cf->pendingTime ? cf->pendingTime : f->GetModTime());
     }
+    // The name must still lead where the file was opened: a folder moved
+    // or swapped for a link since is reported, and nothing is committed.
+    if (f && !cf->isDiff && !cf->GetError())
+        client.StillAnchored(cf->existing ? cf->existing : f, e);
     if (e.GetSeverity() >= E_WARN) cf->SetError();
     bool verified = true;
     if (!cf->GetError() && cf->checksum && commit)

@@ -14,6 +14,7 @@
 #include "ClientServices.h"
 #include "ClientUser.h"
 #include "Error.h"
+#include "MsgClient.h"
 #include "MsgSupp.h"
 
 namespace
@@ -53,6 +54,13 @@ void ClientServices::OpenMerge(Rpc& rpc, Error& e)
     if (!checked) return;
     StrBuf path(*checked->Path());
     int charSet = checked->GetContentCharSet();
+    // A merge reads and replaces a file: never what a link points to.
+    if ((checked->Stat() & FSF_SYMLINK) && (checked->GetType() & FST_MASK) != FST_SYMLINK)
+    {
+        e.AddId(MsgClient::NotRegular) << checked->Path();
+        client.ReportHandlerError(e);
+        return;
+    }
 
     const StrPtr* yourType = client.Find("type");
     const StrPtr* resultType = FirstOf(client, {"type2", "type"});
