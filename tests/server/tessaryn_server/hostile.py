@@ -50,24 +50,23 @@ def _swap_folder(base, commit):
              _send("client-CloseFile", handle="h", **({"commit": ""} if commit else {}))])
 
 
+def _merge(func, path, bits):
+    # Opened, fed one chunk of theirs, closed with permissions and forced.
+    return [_send(func, path=path, handle="m", yourName="y", theirName="t", baseName="b"),
+            _send("client-WriteMerge", handle="m", data="evil\n", bits=bits),
+            _send("client-CloseMerge", handle="m", mergeConfirm="srv-ok", mergeDecline="srv-no",
+                  mergePerms="rw", mergeAuto="force")]
+
+
 def _link_merge(base):
     ws = os.path.join(base, "ws")
     outside = os.path.join(base, "outside")
-    return ([*_write(ws + "/l", "l", outside + "/f\n", type=SYMLINK),
-             _send("client-OpenMerge3", path=ws + "/l", handle="m", yourName="y", theirName="t",
-                   baseName="b"),
-             _send("client-WriteMerge", handle="m", data="evil\n", bits="26"),
-             _send("client-CloseMerge", handle="m", mergeConfirm="srv-ok", mergeDecline="srv-no",
-                   mergePerms="rw", mergeAuto="force")])
+    return (_write(ws + "/l", "l", outside + "/f\n", type=SYMLINK)
+            + _merge("client-OpenMerge3", ws + "/l", "26"))
 
 
 def _merge_in_temp(base):
-    outside = os.path.join(base, "outside")
-    return ([_send("client-OpenMerge2", path=outside + "/f", handle="m", yourName="y",
-                   theirName="t"),
-             _send("client-WriteMerge", handle="m", data="evil\n", bits="2"),
-             _send("client-CloseMerge", handle="m", mergeConfirm="srv-ok", mergeDecline="srv-no",
-                   mergePerms="rw", mergeAuto="force")])
+    return _merge("client-OpenMerge2", os.path.join(base, "outside", "f"), "2")
 
 
 def _ticket_moved(base):
