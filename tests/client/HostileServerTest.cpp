@@ -12,6 +12,7 @@
 #include "ClientApi.h"
 #include "ClientUser.h"
 #include "ServerFixture.h"
+#include "WorkspaceClient.h"
 
 namespace
 {
@@ -87,13 +88,7 @@ TEST_F(HostileServerTest, NothingOutsideChangesAndTheUserIsTold)
         StartServer({"--hostile", std::string(r.sequence) + "=" + dir});
         ErrorUser ui;
         ClientApi api(&ui);
-        api.SetPort(Address().c_str());
-        api.SetUser("alice");
-        api.SetClient("ws");
-        if (!r.probe) api.SetCharset("none");
-        api.SetTicketFile(ticket.c_str());
-        api.SetWorkspaceRoot(r.rootIsSlash ? "/" : ws.c_str());
-        api.IgnorePasswdSetting();
+        PointAtWorkspace(api, Address(), ticket, r.rootIsSlash ? "/" : ws, !r.probe);
         Error e;
         api.Init(e);
         std::string shown = ui.errors;
