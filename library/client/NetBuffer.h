@@ -73,6 +73,11 @@ public:
         return inner->Peek(descriptor, buffer, size);
     }
 
+protected:
+    // The byte dump of the highest net trace level; a framing layer above
+    // masks what its messages carry of secrets.
+    virtual void TraceBytes(const char* label, const char* bytes, int count);
+
 private:
     char* SendBase() const { return sendBuf.Text(); }
     char* SendLimit() const { return sendBuf.Text() + sendBuf.Length(); }
