@@ -115,10 +115,10 @@ public:
     static void SecondsText(int msecs, StrBuf& out);
 
     // Forwarders to the transport; the bracketed value when not connected.
-    int LocalPort();           // -1
-    int ReceiveBufferSize();   // 0
-    bool IsNetwork();          // false
-    bool IsIPv6();             // false
+    int LocalPort();                 // -1
+    int ReceiveBufferSize();         // 0
+    bool IsNetwork();                // false
+    bool IsIPv6();                   // false
     const StrPtr& CipherSuite();     // empty
     const StrPtr& PeerFingerprint(); // empty
     void CertificateExpiration(StrBuf& out);
@@ -169,6 +169,7 @@ private:
     int serverLevel = 0;
     RpcService* service;
     RpcTransport* transport = nullptr;
+    KeepAlive* keepAlive = nullptr; // handed to the endpoint and every transport
     RpcSendBuffer* sendBuffer;
     RpcRecvBuffer* recvBuffer;
     StrBufDict* connectionVars;

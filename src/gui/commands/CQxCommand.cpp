@@ -288,6 +288,10 @@ bool CQxCommand::InitConnection()
     // workspace (a root of "/" refuses them all).
     std::wstring root = app.GetClientRoot();
     if (!root.empty()) m_pClient->SetWorkspaceRoot(CUtf8Text(root).Text());
+    // Cancel holds from the connect on: an unreachable server does not
+    // keep the command waiting.
+    g_cancelCommand.store(0, std::memory_order_relaxed);
+    m_pClient->SetKeepAlive(&m_KeepAlive);
     Error e;
     m_pClient->Init(e);
     if (e.GetSeverity() > E_INFO)
@@ -298,8 +302,6 @@ bool CQxCommand::InitConnection()
         return false;
     }
     m_Connected = true;
-    g_cancelCommand.store(0, std::memory_order_relaxed);
-    m_pClient->SetKeepAlive(&m_KeepAlive);
     announce();
 
     std::wstring client = AnsiToWide(m_pClient->GetClient());
