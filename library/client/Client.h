@@ -334,6 +334,17 @@ private:
     // inside the workspace, and (folder, name) where each lives.
     using FileId = std::pair<dev_t, ino_t>;
     void NoteSecrets();
+    // The check of CheckFilePath; real gets where the path really leads.
+    int CheckPath(const StrPtr& path, int access, int isLink, StrBuf& resolved, StrBuf& real,
+                  Error& e);
+    int AnchorReal(FileSys* f, const StrBuf& real, int create, Error& e);
+    // The workspace roots and the temporary folder resolved, kept while
+    // their names and the current folder stay the same.
+    const std::vector<std::string>& RealRoots();
+    bool UnderRealRoots(const StrPtr& real);
+    StrBuf realRootsFor;
+    std::vector<std::string> realRoots;
+    std::string realTemp;
     std::set<FileId> secretIds;
     std::set<std::pair<FileId, std::string>> secretSlots;
     StrBuf secretsNotedFor;

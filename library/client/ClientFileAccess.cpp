@@ -21,13 +21,6 @@ bool IsAnyRoot(const StrPtr& dir, const StrPtr& roots, const StrPtr& base)
     return WorkspaceGuard::AnyRoot(roots, base, [&](const StrBuf& root) { return root == dir; });
 }
 
-// A root that resolves to the file system's root would permit everything.
-bool AnyRootIsSlash(const StrPtr& roots, const StrPtr& base)
-{
-    return !roots.Length() ||
-           WorkspaceGuard::AnyRoot(roots, base, [](const StrBuf& root) { return root == "/"; });
-}
-
 StrBuf LastPart(const StrPtr& path)
 {
     const char* slash = strrchr(path.Text(), '/');
@@ -56,16 +49,56 @@ const StrPtr& Client::GetWorkspaceRoot()
     return GetCwd();
 }
 
+const std::vector<std::string>& Client::RealRoots()
+{
+    StrBuf key;
+    StrBuf temp = WorkspaceGuard::TempFolder();
+    key << GetWorkspaceRoot() << "\n" << GetCwd() << "\n" << temp;
+    if (key == realRootsFor) return realRoots;
+    realRootsFor = key;
+    realRoots.clear();
+    WorkspaceGuard::AnyRoot(GetWorkspaceRoot(), GetCwd(),
+                            [&](const StrBuf& root)
+                            {
+                                realRoots.emplace_back(root.Text(), size_t(root.Length()));
+                                return false;
+                            });
+    StrBuf t;
+    realTemp =
+        WorkspaceGuard::Resolve(temp, GetCwd(), 1, t) ? std::string(t.Text()) : std::string();
+    return realRoots;
+}
+
+bool Client::UnderRealRoots(const StrPtr& real)
+{
+    for (const std::string& root : RealRoots())
+        if (WorkspaceGuard::LiesUnder(real, StrPtr(root.c_str(), int(root.size())))) return true;
+    return false;
+}
+
 int Client::CheckFilePath(const StrPtr& path, int access, int isLink, StrBuf& resolved, Error& e)
 {
+    StrBuf real;
+    return CheckPath(path, access, isLink, resolved, real, e);
+}
+
+int Client::CheckPath(const StrPtr& path, int access, int isLink, StrBuf& resolved, StrBuf& real,
+                      Error& e)
+{
     WorkspaceGuard::Normalize(path, GetCwd(), resolved);
-    if (AnyRootIsSlash(GetWorkspaceRoot(), GetCwd()))
+    // A root that resolves to the file system's root would permit
+    // everything.
+    const std::vector<std::string>& roots = RealRoots();
+    bool slash = roots.empty();
+    for (const std::string& root : roots)
+        slash = slash || root == "/";
+    if (slash)
     {
         e.AddId(MsgClient::RootRefused)
             << StrPtr(GetWorkspaceRoot().Length() ? GetWorkspaceRoot().Text() : "/");
         return 0;
     }
-    StrBuf real, realFollowed;
+    StrBuf realFollowed;
     // Secrets are compared where they really are: a link or a ".."
     // would not hide them.
     bool linkItself = (access & kFileLinkItself) || isLink;
@@ -83,9 +116,9 @@ int Client::CheckFilePath(const StrPtr& path, int access, int isLink, StrBuf& re
         }
     }
     if (ok)
-        ok = WorkspaceGuard::IsUnder(real, GetWorkspaceRoot(), GetCwd()) ||
+        ok = UnderRealRoots(real) ||
              ((access & kFileMayBeTemp) && ownTemps.count(std::string(real.Text())) &&
-              WorkspaceGuard::IsUnder(real, WorkspaceGuard::TempFolder(), GetCwd()));
+              WorkspaceGuard::LiesUnder(real, StrPtr(realTemp.c_str(), int(realTemp.size()))));
     if (!ok) e.AddId(MsgClient::OutsidePath) << path << GetWorkspaceRoot();
     return ok;
 }
@@ -105,11 +138,11 @@ FileSys* Client::FileForRequest(const char* pathVar, const StrPtr* type, int acc
     }
     StrPtr* charset = Find("charset");
     f->SetContentCharSet(charset ? charset->Atoi() : contentCharset);
-    StrBuf resolved;
-    if (CheckFilePath(*path, access, (t & FST_MASK) == FST_SYMLINK, resolved, e))
+    StrBuf resolved, real;
+    if (CheckPath(*path, access, (t & FST_MASK) == FST_SYMLINK, resolved, real, e))
     {
         f->SetPath(resolved, &e);
-        if (e.GetSeverity() < E_WARN) AnchorFile(f, access, 0, e);
+        if (e.GetSeverity() < E_WARN) AnchorReal(f, real, 0, e);
     }
     if (e.GetSeverity() >= E_WARN)
     {
@@ -186,14 +219,22 @@ int Client::AnchorFile(FileSys* f, int access, int create, Error& e)
         e.AddId(MsgClient::OutsidePath) << f->Path() << GetWorkspaceRoot();
         return 0;
     }
+    return AnchorReal(f, real, create, e);
+}
+
+int Client::AnchorReal(FileSys* f, const StrBuf& real, int create, Error& e)
+{
     StrBuf dir = ParentPart(real);
     StrBuf name = LastPart(real);
-    // Under the temporary folder only the client's own copies pass the
-    // check; they are opened from that folder.
-    StrBuf roots = WorkspaceGuard::IsUnder(real, GetWorkspaceRoot(), GetCwd())
-                       ? StrBuf(GetWorkspaceRoot())
-                       : WorkspaceGuard::TempFolder();
-    int fd = WorkspaceGuard::OpenFolder(dir, roots, GetCwd(), create);
+    // The deepest root it lies under; under the temporary folder only the
+    // client's own copies pass the check, and they are opened from there.
+    std::string root;
+    for (const std::string& r : RealRoots())
+        if (r.size() > root.size() &&
+            WorkspaceGuard::LiesUnder(real, StrPtr(r.c_str(), int(r.size()))))
+            root = r;
+    if (root.empty()) root = realTemp;
+    int fd = WorkspaceGuard::OpenFolderUnder(dir, StrPtr(root.c_str(), int(root.size())), create);
     if (fd < 0)
     {
         if (errno == ENOENT && !create)
@@ -230,18 +271,10 @@ int Client::StillAnchored(FileSys* f, Error& e)
 {
     struct stat was, now;
     if (!f->IsAnchored() || f->AtFolder() < 0 || fstat(f->AtFolder(), &was) != 0) return 1;
-    StrBuf real;
-    bool same = false;
-    if (WorkspaceGuard::Resolve(ParentPart(*f->Path()), GetCwd(), 1, real))
-    {
-        StrBuf roots = WorkspaceGuard::IsUnder(real, GetWorkspaceRoot(), GetCwd())
-                           ? StrBuf(GetWorkspaceRoot())
-                           : WorkspaceGuard::TempFolder();
-        int fd = WorkspaceGuard::OpenFolder(real, roots, GetCwd(), 0);
-        same =
-            fd >= 0 && fstat(fd, &now) == 0 && now.st_dev == was.st_dev && now.st_ino == was.st_ino;
-        if (fd >= 0) close(fd);
-    }
+    // The folder the name leads to now, through whatever links: the one
+    // anchored, or the file is not where it was checked.
+    StrBuf dir = ParentPart(*f->Path());
+    bool same = stat(dir.Text(), &now) == 0 && now.st_dev == was.st_dev && now.st_ino == was.st_ino;
     if (!same) e.AddId(MsgClient::OutsidePath) << f->Path() << GetWorkspaceRoot();
     return same;
 }

@@ -153,16 +153,16 @@ bool WorkspaceGuard::AnyRoot(const StrPtr& roots, const StrPtr& base,
 
 int WorkspaceGuard::IsUnder(const StrPtr& resolved, const StrPtr& roots, const StrPtr& base)
 {
-    return AnyRoot(roots, base,
-                   [&](const StrBuf& root)
-                   {
-                       int n = root.Length();
-                       if (n == 1) // the root folder itself
-                           return true;
-                       return resolved.Length() >= n &&
-                              !memcmp(resolved.Text(), root.Text(), size_t(n)) &&
-                              (resolved.Length() == n || resolved.Text()[n] == '/');
-                   });
+    return AnyRoot(roots, base, [&](const StrBuf& root) { return LiesUnder(resolved, root) != 0; });
+}
+
+int WorkspaceGuard::LiesUnder(const StrPtr& resolved, const StrPtr& root)
+{
+    int n = root.Length();
+    if (n == 1) // the root folder itself
+        return 1;
+    return resolved.Length() >= n && !memcmp(resolved.Text(), root.Text(), size_t(n)) &&
+           (resolved.Length() == n || resolved.Text()[n] == '/');
 }
 
 namespace
@@ -230,7 +230,7 @@ int WorkspaceGuard::OpenFolder(const StrPtr& real, const StrPtr& roots, const St
     AnyRoot(roots, base,
             [&](const StrBuf& root)
             {
-                if (root.Length() > int(best.size()) && IsUnder(real, root, base))
+                if (root.Length() > int(best.size()) && LiesUnder(real, root))
                     best.assign(root.Text(), size_t(root.Length()));
                 return false;
             });
@@ -239,7 +239,30 @@ int WorkspaceGuard::OpenFolder(const StrPtr& real, const StrPtr& roots, const St
         errno = EXDEV;
         return -1;
     }
+    return OpenFolderUnder(real, StrPtr(best.c_str(), int(best.size())), create);
+}
+
+int WorkspaceGuard::OpenFolderUnder(const StrPtr& real, const StrPtr& root, int create)
+{
+    if (!LiesUnder(real, root))
+    {
+        errno = EXDEV;
+        return -1;
+    }
+    std::string best(root.Text(), size_t(root.Length()));
     int rootFd = open(best.c_str(), kFolderFlags);
+    if (rootFd < 0 && errno == ENOENT && create)
+    {
+        // The root itself is the user's choice, not the server's: made
+        // by its name, as a missing workspace always was.
+        for (size_t slash = best.find('/', 1);; slash = best.find('/', slash + 1))
+        {
+            std::string part = best.substr(0, slash);
+            if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) break;
+            if (slash == std::string::npos) break;
+        }
+        rootFd = open(best.c_str(), kFolderFlags);
+    }
     if (rootFd < 0) return -1;
     std::string rel(real.Text() +
                     std::min(best.size() == 1 ? 0 : best.size(), size_t(real.Length())));

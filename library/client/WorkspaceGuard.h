@@ -41,6 +41,10 @@ public:
     // descriptor, or -1 with errno set (EXDEV: under no root; ELOOP or
     // ENOTDIR: a link or a file in the way).
     static int OpenFolder(const StrPtr& real, const StrPtr& roots, const StrPtr& base, int create);
+    // The same beneath one root already resolved, that real lies under.
+    static int OpenFolderUnder(const StrPtr& real, const StrPtr& root, int create);
+    // Whether a resolved path is a resolved root or lies under it (texts).
+    static int LiesUnder(const StrPtr& resolved, const StrPtr& root);
     // Whether the kernel refused openat2 once, so that the components are
     // walked one by one (tests force it).
     static void ForceComponentWalk(int on);

@@ -260,9 +260,12 @@ void FileIO::Chmod(int perm, Error* e)
         return;
     }
     // A link has no mode of its own: it is left as it is, and what it
-    // points to is not touched.
-    if (fchmodat(AtFolder(), AtName(), mode_t(bits), AT_SYMLINK_NOFOLLOW) != 0 &&
-        errno != EOPNOTSUPP)
+    // points to is not touched. Nothing else acts in the folder between
+    // the two calls: the server's requests are served one at a time.
+    struct stat st;
+    if (fstatat(AtFolder(), AtName(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        SysError(e, "chmod", path, errno);
+    else if (!S_ISLNK(st.st_mode) && fchmodat(AtFolder(), AtName(), mode_t(bits), 0) != 0)
         SysError(e, "chmod", path, errno);
 }
 

@@ -86,7 +86,7 @@ void FileIOBinary::OpenWith(int openMode, int flags, const char* word, Error* e)
             SysError(e, word, path, S_ISDIR(st.st_mode) ? EISDIR : ENXIO);
             return;
         }
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        // O_NONBLOCK stays: it means nothing for a regular file.
         // A temporary being written stays locked while its writer lives;
         // the sweep of stale temporaries passes it over.
         if (openMode != FOM_READ && IsDeleteOnClose()) LockFileRange(fd, LOCKF_EX_NB);
