@@ -13,6 +13,7 @@
 #include "ClientUser.h"
 #include "ServerFixture.h"
 #include "WorkspaceClient.h"
+#include "WorkspaceGuard.h"
 
 namespace
 {
@@ -68,53 +69,58 @@ TEST_F(HostileServerTest, NothingOutsideChangesAndTheUserIsTold)
         {"root-slash", true, false, "is the root of the file system"},
         {"discovery", false, true, "not run while the server is being probed"},
     };
-    for (const Row& r : rows)
-    {
-        SCOPED_TRACE(r.sequence);
-        std::string ws = dir + "/ws", outside = dir + "/outside", ticket = ws + "/secret/tickets";
-        fs::remove_all(ws);
-        fs::remove_all(outside);
-        fs::create_directories(ws + "/secret");
-        fs::create_directories(outside);
-        std::ofstream(outside + "/f") << "precious\n";
-        chmod((outside + "/f").c_str(), 0640);
-        std::ofstream(ticket) << "127.0.0.1:1=alice:TICKET\n";
-        struct timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
-        utimes((outside + "/f").c_str(), old);
-        utimes(ticket.c_str(), old);
-        auto before = Snapshot(outside);
-        auto ticketBefore = Snapshot(ws + "/secret");
-
-        StartServer({"--hostile", std::string(r.sequence) + "=" + dir});
-        ErrorUser ui;
-        ClientApi api(&ui);
-        PointAtWorkspace(api, Address(), ticket, r.rootIsSlash ? "/" : ws, !r.probe);
-        Error e;
-        api.Init(e);
-        std::string shown = ui.errors;
-        if (r.probe)
+    // Both ways of opening folders: openat2 and the walk by hand.
+    for (int walk = 0; walk < 2; ++walk)
+        for (const Row& r : rows)
         {
-            StrBuf text;
-            e.Format(text);
-            shown += text.Text();
-        }
-        else
-        {
-            EXPECT_FALSE(e.Test());
-            api.Run("sync");
-        }
-        shown += ui.errors;
-        Error closing;
-        api.Close(closing);
-        Finish();
+            WorkspaceGuard::ForceComponentWalk(walk);
+            SCOPED_TRACE(std::string(r.sequence) + (walk ? " (walk)" : ""));
+            std::string ws = dir + "/ws", outside = dir + "/outside",
+                        ticket = ws + "/secret/tickets";
+            fs::remove_all(ws);
+            fs::remove_all(outside);
+            fs::create_directories(ws + "/secret");
+            fs::create_directories(outside);
+            std::ofstream(outside + "/f") << "precious\n";
+            chmod((outside + "/f").c_str(), 0640);
+            std::ofstream(ticket) << "127.0.0.1:1=alice:TICKET\n";
+            struct timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
+            utimes((outside + "/f").c_str(), old);
+            utimes(ticket.c_str(), old);
+            auto before = Snapshot(outside);
+            auto ticketBefore = Snapshot(ws + "/secret");
 
-        EXPECT_EQ(Snapshot(outside), before);
-        if (fs::exists(ws + "/secret"))
-            EXPECT_EQ(Snapshot(ws + "/secret"), ticketBefore);
-        else
-            ADD_FAILURE() << "the ticket's folder was moved away";
-        EXPECT_NE(shown.find(r.error), std::string::npos) << shown;
-        frames.clear();
-        record.clear();
-    }
+            StartServer({"--hostile", std::string(r.sequence) + "=" + dir});
+            ErrorUser ui;
+            ClientApi api(&ui);
+            PointAtWorkspace(api, Address(), ticket, r.rootIsSlash ? "/" : ws, !r.probe);
+            Error e;
+            api.Init(e);
+            std::string shown = ui.errors;
+            if (r.probe)
+            {
+                StrBuf text;
+                e.Format(text);
+                shown += text.Text();
+            }
+            else
+            {
+                EXPECT_FALSE(e.Test());
+                api.Run("sync");
+            }
+            shown += ui.errors;
+            Error closing;
+            api.Close(closing);
+            Finish();
+
+            EXPECT_EQ(Snapshot(outside), before);
+            if (fs::exists(ws + "/secret"))
+                EXPECT_EQ(Snapshot(ws + "/secret"), ticketBefore);
+            else
+                ADD_FAILURE() << "the ticket's folder was moved away";
+            EXPECT_NE(shown.find(r.error), std::string::npos) << shown;
+            frames.clear();
+            record.clear();
+            WorkspaceGuard::ForceComponentWalk(0);
+        }
 }
