@@ -334,7 +334,8 @@ private:
     // inside the workspace, and (folder, name) where each lives.
     using FileId = std::pair<dev_t, ino_t>;
     void NoteSecrets();
-    // The check of CheckFilePath; real gets where the path really leads.
+    // The check of CheckFilePath; real gets where the name really is (a
+    // link in the last place not followed).
     int CheckPath(const StrPtr& path, int access, int isLink, StrBuf& resolved, StrBuf& real,
                   Error& e);
     int AnchorReal(FileSys* f, const StrBuf& real, int create, Error& e);

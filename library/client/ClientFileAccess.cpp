@@ -102,7 +102,7 @@ int Client::CheckPath(const StrPtr& path, int access, int isLink, StrBuf& resolv
     // Secrets are compared where they really are: a link or a ".."
     // would not hide them.
     bool linkItself = (access & kFileLinkItself) || isLink;
-    bool ok = WorkspaceGuard::Resolve(resolved, GetCwd(), !linkItself, real) &&
+    bool ok = WorkspaceGuard::Resolve(resolved, GetCwd(), 0, real) &&
               WorkspaceGuard::Resolve(resolved, GetCwd(), 1, realFollowed);
     if (ok)
     {
@@ -115,10 +115,15 @@ int Client::CheckPath(const StrPtr& path, int access, int isLink, StrBuf& resolv
                 ok = false;
         }
     }
-    if (ok)
-        ok = UnderRealRoots(real) ||
-             ((access & kFileMayBeTemp) && ownTemps.count(std::string(real.Text())) &&
-              WorkspaceGuard::LiesUnder(real, StrPtr(realTemp.c_str(), int(realTemp.size()))));
+    // The name itself (where the file is acted on), and for content or
+    // mode what a link in the last place leads to as well.
+    auto permitted = [&](const StrBuf& at)
+    {
+        return UnderRealRoots(at) ||
+               ((access & kFileMayBeTemp) && ownTemps.count(std::string(at.Text())) &&
+                WorkspaceGuard::LiesUnder(at, StrPtr(realTemp.c_str(), int(realTemp.size()))));
+    };
+    if (ok) ok = permitted(real) && (linkItself || permitted(realFollowed));
     if (!ok) e.AddId(MsgClient::OutsidePath) << path << GetWorkspaceRoot();
     return ok;
 }
@@ -142,7 +147,9 @@ FileSys* Client::FileForRequest(const char* pathVar, const StrPtr* type, int acc
     if (CheckPath(*path, access, (t & FST_MASK) == FST_SYMLINK, resolved, real, e))
     {
         f->SetPath(resolved, &e);
-        if (e.GetSeverity() < E_WARN) AnchorReal(f, real, 0, e);
+        if (e.GetSeverity() < E_WARN && AnchorReal(f, real, 0, e) && !(access & kFileLinkItself) &&
+            (t & FST_MASK) != FST_SYMLINK)
+            f->SetReadsFollowLink(1); // content is read through a link
     }
     if (e.GetSeverity() >= E_WARN)
     {

@@ -69,7 +69,7 @@ void FileIOBinary::OpenWith(int openMode, int flags, const char* word, Error* e)
         fd = kOpenTable[openMode].standard;
         return;
     }
-    if (anchored) flags |= O_NOFOLLOW | O_NONBLOCK;
+    if (anchored) flags |= O_NONBLOCK | (openMode == FOM_READ && followReads ? 0 : O_NOFOLLOW);
     do
         fd = ::openat(AtFolder(), AtName(), flags | O_CLOEXEC, 0600);
     while (fd < 0 && errno == EINTR);

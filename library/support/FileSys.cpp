@@ -218,6 +218,7 @@ void FileSys::AnchorLike(const FileSys& other)
     SetPath(other.path);
     if (other.anchored)
         Anchor(other.folderFd >= 0 ? ::fcntl(other.folderFd, F_DUPFD_CLOEXEC, 0) : -1, other.leaf);
+    followReads = other.followReads;
 }
 
 int FileSys::AtFolder() const

@@ -181,6 +181,9 @@ public:
     // SetPath drops the anchor (the path stays the name shown).
     void Anchor(int folder, const StrPtr& name);
     int IsAnchored() const { return anchored; }
+    // An anchored file opened for reading follows a link in the last
+    // place (its target was checked); nothing else does.
+    void SetReadsFollowLink(int on) { followReads = on; }
     // Takes the other object's path and anchor (its own copy of the
     // folder descriptor).
     void AnchorLike(const FileSys& other);
@@ -332,6 +335,7 @@ protected:
     int contentCharSet;
     // The anchor: folder descriptor (or -1) and the name in it.
     int anchored = 0;
+    int followReads = 0;
     int folderFd = -1;
     StrBuf leaf;
 };

@@ -149,6 +149,19 @@ TEST_F(FileAnchorTest, FinalLinkIsActedOnAsALink)
     EXPECT_TRUE(open.Test());
     f->Close(&open);
     EXPECT_EQ(f->Stat() & FSF_SYMLINK, FSF_SYMLINK);
+    EXPECT_EQ(f->DetectType(), FST_SYMLINK);
+    // Reading through it is allowed only where asked for (its target
+    // was checked).
+    Error read;
+    f->Open(FOM_READ, &read);
+    EXPECT_TRUE(read.Test());
+    f->Close(&read);
+    f->SetReadsFollowLink(1);
+    StrBuf content;
+    Error through;
+    f->ReadWhole(&content, &through);
+    EXPECT_FALSE(through.Test());
+    EXPECT_STREQ(content.Text(), "precious\n");
     f->Unlink(&e);
     EXPECT_FALSE(fs::is_symlink(ws + "/d/link"));
     ExpectOutsideUntouched();
