@@ -68,6 +68,7 @@ TEST_F(HostileServerTest, NothingOutsideChangesAndTheUserIsTold)
         {"ticket-folder-moved", false, false, "is not inside permitted filesystem path"},
         {"root-slash", true, false, "is the root of the file system"},
         {"discovery", false, true, "not run while the server is being probed"},
+        {"fifo", false, false, "is not a regular file"},
     };
     // Both ways of opening folders: openat2 and the walk by hand.
     for (int walk = 0; walk < 2; ++walk)
@@ -87,6 +88,7 @@ TEST_F(HostileServerTest, NothingOutsideChangesAndTheUserIsTold)
             struct timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
             utimes((outside + "/f").c_str(), old);
             utimes(ticket.c_str(), old);
+            mkfifo((ws + "/fifo").c_str(), 0600);
             auto before = Snapshot(outside);
             auto ticketBefore = Snapshot(ws + "/secret");
 

@@ -7,6 +7,7 @@ client's test lays it out:
     BASE/ws        the workspace root
     BASE/outside   a folder beside it (inside the temporary folder)
     BASE/ws/secret/tickets   the ticket file, for "ticket-folder-moved"
+    BASE/ws/fifo   a FIFO, for "fifo"
 
 Chosen with --hostile NAME=BASE. The client answers the sequence's
 command ("sync", or the silent "discover" probe); every other message is
@@ -87,6 +88,12 @@ def _plain_outside(base):
                _send("client-DeleteFile", path=outside + "/f")])
 
 
+def _fifo(base):
+    # Written over a FIFO the test made in the workspace: refused, never
+    # left hanging in the open.
+    return _write(os.path.join(base, "ws", "fifo"), "f", "data\n")
+
+
 SEQUENCES = {
     "swap-folder": (lambda b: _swap_folder(b, False), "user-sync"),
     "swap-folder-commit": (lambda b: _swap_folder(b, True), "user-sync"),
@@ -95,6 +102,7 @@ SEQUENCES = {
     "ticket-folder-moved": (_ticket_moved, "user-sync"),
     "root-slash": (_plain_outside, "user-sync"),
     "discovery": (_plain_outside, "user-discover"),
+    "fifo": (_fifo, "user-sync"),
 }
 
 
