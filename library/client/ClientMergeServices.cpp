@@ -19,10 +19,7 @@
 
 namespace
 {
-Client& ClientOf(Rpc& rpc)
-{
-    return static_cast<Client&>(rpc);
-}
+Client& ClientOf(Rpc& rpc) { return static_cast<Client&>(rpc); }
 
 FileSys* MakeFile(Client& client, const StrPtr* wire)
 {
@@ -34,7 +31,8 @@ FileSys* MakeFile(Client& client, const StrPtr* wire)
 const StrPtr* FirstOf(Client& client, std::initializer_list<const char*> names)
 {
     for (const char* n : names)
-        if (StrPtr* v = client.Find(n)) return v;
+        if (StrPtr* v = client.Find(n))
+            return v;
     return nullptr;
 }
 } // namespace
@@ -46,12 +44,14 @@ void ClientServices::OpenMerge(Rpc& rpc, Error& e)
     client.TranslatedFnames()->Need("path", &e);
     StrPtr* handleVar = client.Need("handle", &e);
     StrPtr* funcVar = client.Need("func", &e);
-    if (e.Test()) return;
+    if (e.Test())
+        return;
     StrBuf handle(*handleVar), func(*funcVar);
     // Only the check: the engine makes its own file objects.
-    std::unique_ptr<FileSys> checked(client.FileForRequest(
-        "path", client.Find("type"), Client::kFileLinkItself | Client::kFileMayBeTemp, e));
-    if (!checked) return;
+    std::unique_ptr<FileSys> checked(client.FileForRequest("path", client.Find("type"),
+        Client::kFileLinkItself | Client::kFileMayBeTemp, e));
+    if (!checked)
+        return;
     StrBuf path(*checked->Path());
     int charSet = checked->GetContentCharSet();
     // A merge reads and replaces a file: never what a link points to.
@@ -72,15 +72,19 @@ void ClientServices::OpenMerge(Rpc& rpc, Error& e)
         merge = new ClientMerge2(ui, MakeFile(client, yourType), MakeFile(client, theirType));
     else if (client.Find("noBase"))
         merge = new ClientMerge32(ui, MakeFile(client, yourType), MakeFile(client, resultType),
-                                  MakeFile(client, theirType), MakeFile(client, baseType));
+            MakeFile(client, theirType), MakeFile(client, baseType));
     else
         merge = new ClientMerge3(ui, MakeFile(client, yourType), MakeFile(client, resultType),
-                                 MakeFile(client, theirType), MakeFile(client, baseType));
-    if (client.Find("showAll")) merge->SetShowAll();
-    if (StrPtr* flags = client.Find("diffFlags")) merge->SetDiffFlags(flags);
+            MakeFile(client, theirType), MakeFile(client, baseType));
+    if (client.Find("showAll"))
+        merge->SetShowAll();
+    if (StrPtr* flags = client.Find("diffFlags"))
+        merge->SetDiffFlags(flags);
     if (client.ServerLevel() >= 16)
-        if (StrPtr* digest = client.Find("digest")) merge->SetBaseDigest(digest);
-    if (StrPtr* time = client.Find("time")) merge->SetTheirTime(time);
+        if (StrPtr* digest = client.Find("digest"))
+            merge->SetBaseDigest(digest);
+    if (StrPtr* time = client.Find("time"))
+        merge->SetTheirTime(time);
     if (!client.Handles().Register(handle, merge, &e))
     {
         delete merge;
@@ -93,9 +97,12 @@ void ClientServices::OpenMerge(Rpc& rpc, Error& e)
     const StrPtr* y = names->Find("yourName");
     const StrPtr* t = names->Find("theirName");
     const StrPtr* b = names->Find("baseName");
-    if (y) yourName.Set(*y);
-    if (t) theirName.Set(*t);
-    if (b) baseName.Set(*b);
+    if (y)
+        yourName.Set(*y);
+    if (t)
+        theirName.Set(*t);
+    if (b)
+        baseName.Set(*b);
     merge->SetNames(b ? &baseName : nullptr, t ? &theirName : nullptr, y ? &yourName : nullptr);
     std::unique_ptr<CharSetCvt> cvt(ClientFile::NewConverter(CharSetApi::Utf8, charSet));
     merge->SetAnchorFrom(checked.get());
@@ -115,10 +122,13 @@ void ClientServices::WriteMerge(Rpc& rpc, Error& e)
     client.ResetVarCaches();
     StrPtr* handle = client.Need("handle", &e);
     StrPtr* data = client.Need("data", &e);
-    if (e.Test()) return;
+    if (e.Test())
+        return;
     auto* merge = static_cast<ClientMerge*>(client.HandledObject(*handle, e));
-    if (!merge) return;
-    if (merge->GetError()) return;
+    if (!merge)
+        return;
+    if (merge->GetError())
+        return;
     merge->Write(*data, client.Find("bits"), &e);
     if (e.GetSeverity() >= E_WARN)
     {
@@ -132,14 +142,16 @@ void ClientServices::CloseMerge(Rpc& rpc, Error& e)
     Client& client = ClientOf(rpc);
     client.ResetVarCaches();
     StrPtr* handleVar = client.Need("handle", &e);
-    if (e.Test()) return;
+    if (e.Test())
+        return;
     StrBuf handle(*handleVar);
     auto* merge = static_cast<ClientMerge*>(client.HandledObject(handle, e));
-    if (!merge) return;
-    auto copy = [&](const char* name, StrBuf& out)
-    {
+    if (!merge)
+        return;
+    auto copy = [&](const char* name, StrBuf& out) {
         StrPtr* v = client.Find(name);
-        if (v) out.Set(*v);
+        if (v)
+            out.Set(*v);
         return v != nullptr;
     };
     StrBuf confirm, decline, perms, mode;
@@ -149,7 +161,8 @@ void ClientServices::CloseMerge(Rpc& rpc, Error& e)
     bool hasMode = copy("mergeAuto", mode);
 
     merge->Close(&e);
-    if (e.GetSeverity() >= E_WARN) merge->SetError();
+    if (e.GetSeverity() >= E_WARN)
+        merge->SetError();
     const StrBuf* answer = nullptr;
     if (!merge->GetError() && hasConfirm)
     {
@@ -163,12 +176,13 @@ void ClientServices::CloseMerge(Rpc& rpc, Error& e)
                 StrPtr rw("rw");
                 merge->SetYourPerms(&rw, &ignored);
             }
-            int choice = !interactive ? merge->AutoResolve(mode == "safe"    ? ClientMerge::kSafe
-                                                           : mode == "force" ? ClientMerge::kForce
-                                                                             : ClientMerge::kAuto)
-                         : ui         ? ui->ResolveMerge(merge, &e)
-                                      : 1;
-            if (choice == 3 && client.ServerLevel() < 11) choice = 2;
+            int choice = !interactive     ? merge->AutoResolve(mode == "safe"    ? ClientMerge::kSafe
+                                                               : mode == "force" ? ClientMerge::kForce
+                                                                                 : ClientMerge::kAuto)
+                         : ui             ? ui->ResolveMerge(merge, &e)
+                                          : 1;
+            if (choice == 3 && client.ServerLevel() < 11)
+                choice = 2;
             switch (choice)
             {
             case 2:
@@ -182,8 +196,8 @@ void ClientServices::CloseMerge(Rpc& rpc, Error& e)
                 client.Put("digest", merge->TheirDigest());
                 client.Put("mergeHow", "theirs");
                 client.Put("force", merge->YourChunks() || merge->ConflictChunks() ? "yes"
-                                    : !merge->TheirChunks()                        ? "no"
-                                                                                   : "theirs");
+                                    : !merge->TheirChunks()                       ? "no"
+                                                                                  : "theirs");
                 break;
             case 5:
                 client.Put("digest", merge->YourDigest());
@@ -197,8 +211,10 @@ void ClientServices::CloseMerge(Rpc& rpc, Error& e)
                 answer = hasDecline ? &decline : nullptr;
                 break;
             }
-            if (!e.Test()) merge->Select(choice, &e);
-            if (!e.Test() && hasPerms) merge->SetResultPerms(&perms, &e);
+            if (!e.Test())
+                merge->Select(choice, &e);
+            if (!e.Test() && hasPerms)
+                merge->SetResultPerms(&perms, &e);
             if (!e.Test())
             {
                 answer = &confirm;
@@ -213,7 +229,8 @@ void ClientServices::CloseMerge(Rpc& rpc, Error& e)
             break;
         }
     }
-    if (answer) client.Confirm(*answer);
+    if (answer)
+        client.Confirm(*answer);
     if (e.GetSeverity() >= E_WARN)
     {
         merge->SetError();
@@ -232,14 +249,17 @@ void ClientServices::ActionResolve(Rpc& rpc, Error& e)
     StrBuf confirm, decline;
     StrPtr* c = client.Find("confirm");
     StrPtr* d = client.Find("decline");
-    if (!preview && (!c || !d)) client.ReportMissing(StrPtr("confirm/decline"), &e);
+    if (!preview && (!c || !d))
+        client.ReportMissing(StrPtr("confirm/decline"), &e);
     if (e.Test())
     {
         client.ReportHandlerError(e);
         return;
     }
-    if (c) confirm.Set(*c);
-    if (d) decline.Set(*d);
+    if (c)
+        confirm.Set(*c);
+    if (d)
+        decline.Set(*d);
     ClientUser* ui = client.CurrentUi();
     ActionResolvePrompt prompt(ui);
     // The unpacked messages point into their packed texts: kept here.
@@ -259,14 +279,13 @@ void ClientServices::ActionResolve(Rpc& rpc, Error& e)
     int choice = ui ? ui->ResolveAction(&prompt, preview, &asked) : 1;
     if (asked.Test())
     {
-        if (ui) ui->Message(&asked);
+        if (ui)
+            ui->Message(&asked);
         choice = 0;
     }
-    if (preview) return;
-    const char* how = choice == 2   ? "rOptMerge"
-                      : choice == 4 ? "rOptTheirs"
-                      : choice == 5 ? "rOptYours"
-                                    : "rOptSkip";
+    if (preview)
+        return;
+    const char* how = choice == 2 ? "rOptMerge" : choice == 4 ? "rOptTheirs" : choice == 5 ? "rOptYours" : "rOptSkip";
     client.Put("rUserResult", how);
     client.Confirm(choice == 2 || choice == 4 || choice == 5 ? confirm : decline);
 }

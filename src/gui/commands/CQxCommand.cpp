@@ -22,7 +22,8 @@ constexpr int kMaxRepeats = 4;
 
 CQxAppState& App()
 {
-    if (CQxAppState* app = GetAppState()) return *app;
+    if (CQxAppState* app = GetAppState())
+        return *app;
     // Only for code that runs without an installed application (tools).
     static CQxAppState fallback;
     return fallback;
@@ -39,7 +40,8 @@ bool IsInterrupt(const Error& e)
 {
     // "TCP receive interrupted by client."
     for (int i = 0; i < e.IdCount(); ++i)
-        if (e.IdAt(i)->Subsystem() == MsgRpc::subsystem && e.IdAt(i)->SubCode() == 21) return true;
+        if (e.IdAt(i)->Subsystem() == MsgRpc::subsystem && e.IdAt(i)->SubCode() == 21)
+            return true;
     return false;
 }
 
@@ -86,7 +88,8 @@ bool CQxCommand::Init(guiplatform::TargetId replyWnd, bool async, bool holdLock,
     m_ReplyWnd = replyWnd;
     m_Async = async;
     m_HoldLock = holdLock;
-    if (serverKey) SetServerKey(serverKey);
+    if (serverKey)
+        SetServerKey(serverKey);
     return true;
 }
 
@@ -98,9 +101,11 @@ void CQxCommand::SetServerKey(int key)
 
 void CQxCommand::ReleaseServerLock()
 {
-    if (!m_Async) return;
+    if (!m_Async)
+        return;
     int key = m_HasServerKey ? m_ServerKey : 0;
-    if (m_HasServerKey) App().ReleaseServerLock(key);
+    if (m_HasServerKey)
+        App().ReleaseServerLock(key);
     m_ServerKey = 0;
     m_HasServerKey = false;
 }
@@ -118,7 +123,8 @@ int CQxCommand::AddArg(int arg)
 
 void CQxCommand::ClearArgs(int from)
 {
-    if (from >= 0 && size_t(from) < m_Args.size()) m_Args.resize(size_t(from));
+    if (from >= 0 && size_t(from) < m_Args.size())
+        m_Args.resize(size_t(from));
 }
 
 void CQxCommand::SetFileList(std::vector<std::wstring>* files)
@@ -131,7 +137,8 @@ void CQxCommand::SetFileList(std::vector<std::wstring>* files)
 
 void CQxCommand::OnOutputInfo(char, const std::wstring&, const std::wstring& display)
 {
-    if (QuitNow()) return;
+    if (QuitNow())
+        return;
     PostStatusMsg(display, kStatusWarning);
 }
 
@@ -144,7 +151,8 @@ bool CQxCommand::HandleSpecificError(const std::wstring&, const std::wstring&)
 
 void CQxCommand::OnErrorPause(const std::wstring& text, Error*)
 {
-    if (QuitNow()) return;
+    if (QuitNow())
+        return;
     PostStatusMsg(text, kStatusError);
 }
 
@@ -170,7 +178,8 @@ void CQxCommand::AfterRun() {}
 bool CQxCommand::AddNextFileArgs()
 {
     ClearArgs(m_FileArgsStart);
-    if (!m_pFileList) return false;
+    if (!m_pFileList)
+        return false;
     for (int n = 0; n < kFilesPerCall && m_NextFile < m_pFileList->size(); ++n)
         AddArg((*m_pFileList)[m_NextFile++]);
     if (m_NextFile >= m_pFileList->size())
@@ -185,7 +194,8 @@ void CQxCommand::CheckMoreFiles(bool* done)
 {
     if (m_pFileList && !m_pFileList->empty())
     {
-        if (!*done) *done = AddNextFileArgs();
+        if (!*done)
+            *done = AddNextFileArgs();
     }
     else
         *done = true;
@@ -193,7 +203,8 @@ void CQxCommand::CheckMoreFiles(bool* done)
 
 bool CQxCommand::QuitNow()
 {
-    if (!m_Async || !QxServerState().IsQuitting()) return false;
+    if (!m_Async || !QxServerState().IsQuitting())
+        return false;
     if (!m_QuitSeen)
     {
         m_QuitSeen = true;
@@ -206,7 +217,8 @@ void CQxCommand::PostClientUnknown()
 {
     CQxAppState& app = App();
     if (guiplatform::MessageBus* bus = guiplatform::MessageBus::Current())
-        if (app.GetMainWindow()) bus->Post(app.GetMainWindow(), WM_CLIENT_UNKNOWN, 0, 0);
+        if (app.GetMainWindow())
+            bus->Post(app.GetMainWindow(), WM_CLIENT_UNKNOWN, 0, 0);
 }
 
 // Starting.
@@ -220,7 +232,8 @@ bool CQxCommand::Run()
         {
             // A synchronous command talks to the server beside the lock;
             // it only keeps out of the way of a running operation.
-            if (state.IsBusy()) return false;
+            if (state.IsBusy())
+                return false;
             ExecCommand();
             return true;
         }
@@ -232,7 +245,8 @@ bool CQxCommand::Run()
         // The busy test and the taking of the key are one step: a command
         // that may not wait is refused, never started beside another.
         int key = 0;
-        if (!App().GetServerLock(key)) return false;
+        if (!App().GetServerLock(key))
+            return false;
         SetServerKey(key);
         StartThread();
         return true;
@@ -250,13 +264,15 @@ void CQxCommand::StartThread()
     // reply handled): nothing here touches it afterwards.
     std::thread(CommandThreadProc, this).detach();
     int delay = g_commandDelay.load(std::memory_order_relaxed);
-    if (delay < 0) SleepMs(-delay);
+    if (delay < 0)
+        SleepMs(-delay);
 }
 
 void CQxCommand::CommandThreadProc(CQxCommand* command)
 {
     int delay = g_commandDelay.load(std::memory_order_relaxed);
-    if (delay > 0) SleepMs(delay);
+    if (delay > 0)
+        SleepMs(delay);
     command->ExecCommand();
 }
 
@@ -268,8 +284,7 @@ bool CQxCommand::InitConnection()
     CQxSettings& settings = app.m_Settings;
     m_pClient->PushCommand(this);
     m_ClientReleased = false;
-    auto announce = [&]
-    {
+    auto announce = [&] {
         m_pClient->SetVersion(app.GetVersionText().c_str());
         m_pClient->Put("prog", "FendoQuorl");
         m_pClient->PutEmpty("enableStreams");
@@ -305,15 +320,18 @@ bool CQxCommand::InitConnection()
     announce();
 
     std::wstring client = AnsiToWide(m_pClient->GetClient());
-    if (client != settings.GetClient(true)) settings.SetClient(client, false, true, false);
+    if (client != settings.GetClient(true))
+        settings.SetClient(client, false, true, false);
     m_pClient->SetClient(settings.GetClient(false));
 
     std::wstring user = FromServerCharSet(m_pClient->GetUser());
-    if (user != settings.GetUser(true)) settings.SetUser(user, false, true, false);
+    if (user != settings.GetUser(true))
+        settings.SetUser(user, false, true, false);
     m_pClient->SetUser(settings.GetUser(false));
 
     std::wstring password = AnsiToWide(m_pClient->GetPassword());
-    if (password != settings.GetPassword(true)) settings.SetPassword(password, false, true, false);
+    if (password != settings.GetPassword(true))
+        settings.SetPassword(password, false, true, false);
     int level = app.m_ServerState.m_ServerLevel.load(std::memory_order_relaxed);
     if (level >= 18)
         m_pClient->SetPassword(std::wstring()); // the login ticket speaks for us
@@ -342,10 +360,10 @@ std::wstring CQxCommand::ReleaseClient(Error& e)
             if (cancelled || (e.GetSeverity() > E_INFO && e.IsFatal()))
             {
                 if (!m_DropReported && !m_QuitSeen)
-                    PostStatusMsg(cancelled ? LoadStringResource(IDS_COMMAND_CANCELLED)
-                                            : ErrorToString(e, EF_NEWLINE),
-                                  kStatusError);
-                if (cancelled) m_FatalError = true;
+                    PostStatusMsg(cancelled ? LoadStringResource(IDS_COMMAND_CANCELLED) : ErrorToString(e, EF_NEWLINE),
+                        kStatusError);
+                if (cancelled)
+                    m_FatalError = true;
                 e.Clear(); // reported
             }
             delete m_pClient;
@@ -365,7 +383,8 @@ std::wstring CQxCommand::ReleaseClient(Error& e)
 
 std::wstring CQxCommand::TraceLine() const
 {
-    if (m_Name == L"Password") return L"qx passwd";
+    if (m_Name == L"Password")
+        return L"qx passwd";
     std::wstring line = L"qx";
     for (const std::wstring& arg : m_Args)
         line += L" " + arg;
@@ -380,10 +399,12 @@ void CQxCommand::RunServerCall()
         std::vector<const char*> texts;
         for (size_t i = 1; i < m_NarrowArgs.size(); ++i)
             texts.push_back(m_NarrowArgs[i].Bytes().c_str());
-        if (!texts.empty()) m_pClient->PutArgs(int(texts.size()), texts.data());
+        if (!texts.empty())
+            m_pClient->PutArgs(int(texts.size()), texts.data());
         m_pClient->Run(m_NarrowArgs[0].Bytes().c_str());
         CheckConnection();
-        if (!m_CharsetRetry || m_FatalError || QuitNow()) return;
+        if (!m_CharsetRetry || m_FatalError || QuitNow())
+            return;
         if (repeat + 1 >= kMaxRepeats)
         {
             m_FatalError = true;
@@ -395,11 +416,13 @@ void CQxCommand::RunServerCall()
 
 void CQxCommand::CheckConnection()
 {
-    if (!m_pClient->Dropped()) return;
+    if (!m_pClient->Dropped())
+        return;
     // Whatever the server sent before the connection went is partial:
     // the command has failed, and no further batch is sent.
     m_FatalError = true;
-    if (m_DropReported || QuitNow()) return;
+    if (m_DropReported || QuitNow())
+        return;
     m_DropReported = true;
     const Error& why = m_pClient->GetClientObject()->ConnectionError();
     if (IsInterrupt(why))
@@ -430,25 +453,30 @@ void CQxCommand::ExecCommand()
             m_NarrowArgs.clear();
             for (const std::wstring& arg : m_Args)
                 m_NarrowArgs.push_back(ToServerCharSet(arg));
-            if (m_NarrowArgs.empty()) m_NarrowArgs.push_back(ToServerCharSet(L""));
+            if (m_NarrowArgs.empty())
+                m_NarrowArgs.push_back(ToServerCharSet(L""));
             m_Function = m_Args.empty() ? std::wstring() : m_Args[0];
-            if (tracing()) PostStatusMsg(L"Executing " + TraceLine(), kStatusInfo);
+            if (tracing())
+                PostStatusMsg(L"Executing " + TraceLine(), kStatusInfo);
 
             RunServerCall();
-            for (int repeat = 0;
-                 !m_DropReported && !QuitNow() && AllowPasswordRetry() &&
-                 (state.m_NeedPassword || state.m_PasswordChanged || state.m_PasswordNotAllowed);
+            for (int repeat = 0; !m_DropReported && !QuitNow() && AllowPasswordRetry() &&
+                                 (state.m_NeedPassword || state.m_PasswordChanged ||
+                                     state.m_PasswordNotAllowed);
                  ++repeat)
             {
-                if (repeat >= kMaxRepeats || RetryPassword() != PasswordRetry::kRetry) break;
+                if (repeat >= kMaxRepeats || RetryPassword() != PasswordRetry::kRetry)
+                    break;
                 state.m_NeedPassword = false;
                 state.m_PasswordChanged = false;
                 state.m_PasswordNotAllowed = false;
                 m_FatalError = false;
-                if (tracing()) PostStatusMsg(L"Re-executing " + TraceLine(), kStatusInfo);
+                if (tracing())
+                    PostStatusMsg(L"Re-executing " + TraceLine(), kStatusInfo);
                 RunServerCall();
             }
-            if (m_FatalError || QuitNow()) break;
+            if (m_FatalError || QuitNow())
+                break;
             CheckMoreFiles(&done);
         }
     }
@@ -462,10 +490,13 @@ void CQxCommand::ExecCommand()
         delete this;
         return;
     }
-    if (!m_FatalError) AfterRun();
-    if (m_SharedClient) return;
+    if (!m_FatalError)
+        AfterRun();
+    if (m_SharedClient)
+        return;
 
-    if (m_Async && !m_HoldLock) ReleaseServerLock();
+    if (m_Async && !m_HoldLock)
+        ReleaseServerLock();
     if (!m_FatalError && AllowPasswordRetry())
     {
         state.m_NeedPassword = false;
@@ -493,21 +524,24 @@ void CQxCommand::ExecCommand()
 
     // A synchronous command stays its caller's: handing it to a reply
     // target as well would give it two owners.
-    if (!m_Async) return;
+    if (!m_Async)
+        return;
     guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
     guiplatform::TargetId target = m_ReplyWnd;
     uint32_t message = m_ReplyMsg;
     uintptr_t self = reinterpret_cast<uintptr_t>(this);
     std::unique_ptr<guiplatform::MessagePayload> payload(this);
     // From here on the command is the bus's (or already deleted).
-    if (bus && target) bus->Post(target, message, self, 0, std::move(payload));
+    if (bus && target)
+        bus->Post(target, message, self, 0, std::move(payload));
 }
 
 // Recognised server errors.
 
 void CQxCommand::OnOutputError(char, const std::wstring& match, const std::wstring& display)
 {
-    if (QuitNow()) return;
+    if (QuitNow())
+        return;
     CQxAppState& app = App();
     CServerState& state = app.m_ServerState;
     CQxSettings& settings = app.m_Settings;
@@ -565,10 +599,10 @@ void CQxCommand::OnOutputError(char, const std::wstring& match, const std::wstri
     }
     if (Contains(match, L"Request too large") && Contains(match, L"maxresults"))
     {
-        if (display != match) PostStatusMsg(display, kStatusWarning);
+        if (display != match)
+            PostStatusMsg(display, kStatusWarning);
         std::wstring text = match.substr(0, match.find(L';'));
-        text += LoadStringResource(IDS_MAXRESULTS_PART1) + settings.GetUser(false) +
-                LoadStringResource(IDS_MAXRESULTS_PART2);
+        text += LoadStringResource(IDS_MAXRESULTS_PART1) + settings.GetUser(false) + LoadStringResource(IDS_MAXRESULTS_PART2);
         PostStatusMsg(text, kStatusError);
         m_FatalError = true;
         return;
@@ -576,7 +610,8 @@ void CQxCommand::OnOutputError(char, const std::wstring& match, const std::wstri
     if (Contains(match, L"You don't have permission") ||
         Contains(match, L"no permission for operation"))
     {
-        if (m_IgnorePermissionError) return;
+        if (m_IgnorePermissionError)
+            return;
         PostStatusMsg(display, kStatusWarning);
         m_FatalError = true;
         return;
@@ -598,7 +633,8 @@ void CQxCommand::OnOutputError(char, const std::wstring& match, const std::wstri
     if (app.m_bExitOnError.load(std::memory_order_relaxed) &&
         !Contains(match, L" not opened on this client") && !Contains(match, L" not in client view"))
         if (guiplatform::MessageBus* bus = guiplatform::MessageBus::Current())
-            if (app.GetMainWindow()) bus->Post(app.GetMainWindow(), WM_COMMAND, ID_APP_EXIT, 0);
+            if (app.GetMainWindow())
+                bus->Post(app.GetMainWindow(), WM_COMMAND, ID_APP_EXIT, 0);
     int level = state.m_ServerLevel.load(std::memory_order_relaxed);
     if (level == 1 || level == 2)
     {
@@ -606,30 +642,36 @@ void CQxCommand::OnOutputError(char, const std::wstring& match, const std::wstri
         m_FatalError = true;
         return;
     }
-    if (Contains(match, L"Purely numeric name not allowed")) m_NonFatalError = true;
-    if (!HandleSpecificError(match, display)) PostStatusMsg(display, kStatusWarning);
+    if (Contains(match, L"Purely numeric name not allowed"))
+        m_NonFatalError = true;
+    if (!HandleSpecificError(match, display))
+        PostStatusMsg(display, kStatusWarning);
 }
 
 // Password demands.
 
-template <class Fn> void CQxCommand::WithBusyLowered(Fn fn)
+template <class Fn>
+void CQxCommand::WithBusyLowered(Fn fn)
 {
     CServerState& state = QxServerState();
     bool lowered = !m_HasServerKey && !m_Async && state.IsBusy();
-    if (lowered) state.SetBusyFlag(false);
+    if (lowered)
+        state.SetBusyFlag(false);
     fn();
-    if (lowered) state.SetBusyFlag(true);
+    if (lowered)
+        state.SetBusyFlag(true);
 }
 
 bool CQxCommand::AskPasswordChange()
 {
     CQxAppState& app = App();
     guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
-    if (!bus) return false;
+    if (!bus)
+        return false;
     intptr_t answer = 0;
-    WithBusyLowered(
-        [&]
-        { answer = bus->Send(app.GetMainWindow(), WM_PASSWORD_MUST_CHANGE, 1, GetServerKey()); });
+    WithBusyLowered([&] {
+        answer = bus->Send(app.GetMainWindow(), WM_PASSWORD_MUST_CHANGE, 1, GetServerKey());
+    });
     return answer == 1;
 }
 
@@ -638,16 +680,19 @@ bool CQxCommand::AskPassword(std::wstring& password, bool& keep)
     CQxAppState& app = App();
     guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
     CQxAppHost* host = app.GetHost();
-    if (!bus || !host) return false;
+    if (!bus || !host)
+        return false;
     // The dialog needs the main window as its parent. The user-interface
     // thread itself cannot wait for it to appear.
     while (!app.HasMainWindow())
     {
-        if (bus->IsUiThread() || bus->IsShutDown() || app.m_ServerState.IsQuitting()) return false;
+        if (bus->IsUiThread() || bus->IsShutDown() || app.m_ServerState.IsQuitting())
+            return false;
         SleepMs(100);
     }
     bool ok = false;
-    if (!bus->RunOnUiThreadAndWait([&] { ok = host->AskPassword(password, keep); })) return false;
+    if (!bus->RunOnUiThreadAndWait([&] { ok = host->AskPassword(password, keep); }))
+        return false;
     return ok;
 }
 
@@ -685,8 +730,10 @@ CQxCommand::PasswordRetry CQxCommand::RetryPassword()
         state.m_PasswordNotAllowed = false;
         state.m_PasswordChanged = false;
         password = settings.GetPassword(false);
-        if (security > 1) settings.SetPassword(std::wstring(), true, false, false);
-        if (changed) return LoginAndRetry(password);
+        if (security > 1)
+            settings.SetPassword(std::wstring(), true, false, false);
+        if (changed)
+            return LoginAndRetry(password);
     }
 
     if (level <= 17)
