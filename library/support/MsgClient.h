@@ -25,22 +25,22 @@ struct MsgClient
         {MessageId::Make(1, 0, 34, 8, 18), "Must resolve manually."},
         {MessageId::Make(1, 0, 34, 8, 19), "Non-text file merge."},
         {MessageId::Make(1, 4, 34, 8, 20),
-         "Diff chunks: %yours% yours + %theirs% theirs + %both% both + %conflicting% conflicting"},
+            "Diff chunks: %yours% yours + %theirs% theirs + %both% both + %conflicting% conflicting"},
         {MessageId::Make(1, 1, 34, 8, 21),
-         "Diff chunks: %chunks% between yours and theirs (no common base)"},
+            "Diff chunks: %chunks% between yours and theirs (no common base)"},
         {MessageId::Make(1, 1, 34, 8, 22),
-         "Accept(a) Edit(e) Diff(d) Merge (m) Skip(s) Help(?) [%mergeDefault%]: "},
+            "Accept(a) Edit(e) Diff(d) Merge (m) Skip(s) Help(?) [%mergeDefault%]: "},
         {MessageId::Make(1, 0, 34, 8, 23),
-         "There are still change markers: confirm accept (y/n)? "},
+            "There are still change markers: confirm accept (y/n)? "},
         {MessageId::Make(1, 0, 34, 8, 24),
-         "Use 'ae' to indicate original edits: confirm accept merge (y/n)? "},
+            "Use 'ae' to indicate original edits: confirm accept merge (y/n)? "},
         {MessageId::Make(1, 0, 34, 8, 25), "This overrides your changes: confirm accept (y/n)? "},
         {MessageId::Make(1, 1, 34, 8, 26), "Accept (at/ay) Skip (s) Help (?) [%mergeDefault%]: "},
         {MessageId::Make(1, 1, 34, 8, 27),
-         "Accept (at/ay) Edit (et/ey) Skip (s) Help (?) [%mergeDefault%]: "},
+            "Accept (at/ay) Edit (et/ey) Skip (s) Help (?) [%mergeDefault%]: "},
         {MessageId::Make(1, 4, 34, 8, 28),
-         "Non-text diff: %yours% yours + %theirs% theirs + %both% both + %conflicting% "
-         "conflicting"},
+            "Non-text diff: %yours% yours + %theirs% theirs + %both% both + %conflicting% "
+            "conflicting"},
         {MessageId::Make(1, 3, 34, 8, 30), "%file% - %type%, assuming %type2%."},
         {MessageId::Make(1, 3, 34, 8, 31), "%file% - using %type% instead of %type2%"},
         {MessageId::Make(1, 2, 34, 8, 32), "%file% - %type% file can't be added."},
@@ -48,56 +48,57 @@ struct MsgClient
         {MessageId::Make(3, 1, 34, 8, 35), "%file% - file does not exist."},
         {MessageId::Make(1, 1, 0, 8, 36), "%ticket%"},
         {MessageId::Make(3, 3, 34, 8, 37),
-         "%clientFile% corrupted during transfer (or bad on the server) %clientDigest% vs "
-         "%serverDigest%"},
+            "%clientFile% corrupted during transfer (or bad on the server) %clientDigest% vs "
+            "%serverDigest%"},
         {MessageId::Make(3, 2, 34, 8, 38),
-         "File %clientFile% is not inside permitted filesystem path %clientPath%"},
+            "File %clientFile% is not inside permitted filesystem path %clientPath%"},
         {MessageId::Make(3, 0, 34, 8, 40), "Error opening file."},
         {MessageId::Make(1, 4, 34, 8, 41), "%file% - %type%, assuming %type2% (%modified%)."},
         {MessageId::Make(4, 1, 34, 8, 42), "Unknown QXCHARSET %charset%."},
         {MessageId::Make(3, 1, 34, 8, 43), "Edited File %file% kept due to errors."},
         {MessageId::Make(3, 1, 34, 8, 44),
-         "File services refused: the permitted filesystem path %clientPath% is the root of "
-         "the file system; set a workspace root."},
+            "File services refused: the permitted filesystem path %clientPath% is the root of "
+            "the file system; set a workspace root."},
         {MessageId::Make(3, 1, 34, 8, 45),
-         "%func% refused: file services are not run while the server is being probed."},
-        {MessageId::Make(3, 1, 34, 8, 46), "%clientFile% is not a regular file (a folder, FIFO, "
-                                           "device or socket) and is not opened."},
+            "%func% refused: file services are not run while the server is being probed."},
+        {MessageId::Make(3, 1, 34, 8, 46),
+            "%clientFile% is not a regular file (a folder, FIFO, device or socket) and is not "
+            "opened."},
     };
     static constexpr int count = sizeof table / sizeof table[0];
 
-    static constexpr const MessageId& ConnectFailed = table[0];         // 1
-    static constexpr const MessageId& Fatal = table[1];                 // 2
-    static constexpr const MessageId& UnknownFlag = table[2];           // 3
-    static constexpr const MessageId& ClobberFile = table[3];           // 4
-    static constexpr const MessageId& MkDir = table[4];                 // 5
-    static constexpr const MessageId& Eof = table[5];                   // 6
-    static constexpr const MessageId& CantEdit = table[6];              // 7
-    static constexpr const MessageId& NoMerger = table[7];              // 8
-    static constexpr const MessageId& MustResolve = table[8];           // 18
-    static constexpr const MessageId& NonTextMerge = table[9];          // 19
-    static constexpr const MessageId& MergeChunks = table[10];          // 20
-    static constexpr const MessageId& ChunksNoBase = table[11];         // 21
-    static constexpr const MessageId& MergePrompt = table[12];          // 22
-    static constexpr const MessageId& ConfirmMarkers = table[13];       // 23
-    static constexpr const MessageId& ConfirmEdit = table[14];          // 24
-    static constexpr const MessageId& ConfirmOverride = table[15];      // 25
-    static constexpr const MessageId& AcceptSkipPrompt = table[16];     // 26
+    static constexpr const MessageId& ConnectFailed = table[0]; // 1
+    static constexpr const MessageId& Fatal = table[1]; // 2
+    static constexpr const MessageId& UnknownFlag = table[2]; // 3
+    static constexpr const MessageId& ClobberFile = table[3]; // 4
+    static constexpr const MessageId& MkDir = table[4]; // 5
+    static constexpr const MessageId& Eof = table[5]; // 6
+    static constexpr const MessageId& CantEdit = table[6]; // 7
+    static constexpr const MessageId& NoMerger = table[7]; // 8
+    static constexpr const MessageId& MustResolve = table[8]; // 18
+    static constexpr const MessageId& NonTextMerge = table[9]; // 19
+    static constexpr const MessageId& MergeChunks = table[10]; // 20
+    static constexpr const MessageId& ChunksNoBase = table[11]; // 21
+    static constexpr const MessageId& MergePrompt = table[12]; // 22
+    static constexpr const MessageId& ConfirmMarkers = table[13]; // 23
+    static constexpr const MessageId& ConfirmEdit = table[14]; // 24
+    static constexpr const MessageId& ConfirmOverride = table[15]; // 25
+    static constexpr const MessageId& AcceptSkipPrompt = table[16]; // 26
     static constexpr const MessageId& AcceptEditSkipPrompt = table[17]; // 27
-    static constexpr const MessageId& NonTextChunks = table[18];        // 28
-    static constexpr const MessageId& AssumeType = table[19];           // 30
-    static constexpr const MessageId& UsingType = table[20];            // 31
-    static constexpr const MessageId& CantAdd = table[21];              // 32
-    static constexpr const MessageId& CantOverwrite = table[22];        // 34
-    static constexpr const MessageId& NoSuchFile = table[23];           // 35
-    static constexpr const MessageId& Ticket = table[24];               // 36
-    static constexpr const MessageId& DigestMismatch = table[25];       // 37
-    static constexpr const MessageId& OutsidePath = table[26];          // 38
-    static constexpr const MessageId& OpenFailed = table[27];           // 40
-    static constexpr const MessageId& AssumeTypeModified = table[28];   // 41
-    static constexpr const MessageId& UnknownCharset = table[29];       // 42
-    static constexpr const MessageId& EditKept = table[30];             // 43
-    static constexpr const MessageId& RootRefused = table[31];          // 44
-    static constexpr const MessageId& ProbeRefused = table[32];         // 45
-    static constexpr const MessageId& NotRegular = table[33];           // 46
+    static constexpr const MessageId& NonTextChunks = table[18]; // 28
+    static constexpr const MessageId& AssumeType = table[19]; // 30
+    static constexpr const MessageId& UsingType = table[20]; // 31
+    static constexpr const MessageId& CantAdd = table[21]; // 32
+    static constexpr const MessageId& CantOverwrite = table[22]; // 34
+    static constexpr const MessageId& NoSuchFile = table[23]; // 35
+    static constexpr const MessageId& Ticket = table[24]; // 36
+    static constexpr const MessageId& DigestMismatch = table[25]; // 37
+    static constexpr const MessageId& OutsidePath = table[26]; // 38
+    static constexpr const MessageId& OpenFailed = table[27]; // 40
+    static constexpr const MessageId& AssumeTypeModified = table[28]; // 41
+    static constexpr const MessageId& UnknownCharset = table[29]; // 42
+    static constexpr const MessageId& EditKept = table[30]; // 43
+    static constexpr const MessageId& RootRefused = table[31]; // 44
+    static constexpr const MessageId& ProbeRefused = table[32]; // 45
+    static constexpr const MessageId& NotRegular = table[33]; // 46
 };
