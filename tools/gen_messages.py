@@ -81,7 +81,8 @@ NAMES = {
         27: "AcceptEditSkipPrompt", 28: "NonTextChunks", 30: "AssumeType", 31: "UsingType",
         32: "CantAdd", 34: "CantOverwrite", 35: "NoSuchFile", 36: "Ticket",
         37: "DigestMismatch", 38: "OutsidePath", 40: "OpenFailed", 41: "AssumeTypeModified",
-        42: "UnknownCharset", 43: "EditKept",
+        42: "UnknownCharset", 43: "EditKept", 44: "RootRefused", 45: "ProbeRefused",
+        46: "NotRegular",
     },
 }
 

@@ -100,8 +100,10 @@ void Client::Init(Error& e)
     {
         ClientUserNULL quiet(&e);
         if (!prog.Length()) Put("prog", StrPtr(GetLibraryVersion()));
+        SetProbing(true);
         SendCommand("discover", &quiet);
         WaitForCommands(nullptr);
+        SetProbing(false);
     }
     if (e.FirstIdIs(MsgServer::UnknownCommand))
     {

@@ -9,7 +9,13 @@
 // Callers go through ClientApi. One thread uses a Client at a time.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "HandleTable.h"
 #include "Rpc.h"
@@ -235,6 +241,30 @@ public:
     // Removes the folders left empty above the file, up to (never
     // including) the workspace root the file lies under.
     void RemoveEmptyDirsAbove(const StrPtr& path);
+    // Anchors a checked file object (its path as CheckFilePath gave it):
+    // the parent folder is opened from the workspace root without
+    // following a link, and the object acts relative to it from then on.
+    // With create the missing folders are made. A missing folder leaves
+    // an anchor that refers to nothing. Refused, by the error rule, with
+    // 0: a link or file in the way, or a ticket or trust file (or one of
+    // its folders) by identity.
+    int AnchorFile(FileSys* f, int access, int create, Error& e);
+    // Whether the anchored file's path still leads to the folder it was
+    // anchored in; 0 with the refusal in e when the folder was moved or
+    // replaced (by a link, say) since.
+    int StillAnchored(FileSys* f, Error& e);
+    // Temporary files the client made for a handle: the only files in
+    // the temporary folder a request may name.
+    void NoteOwnTemp(const StrPtr& path);
+    void ForgetOwnTemp(const StrPtr& path);
+    // Removes, once per folder and connection, what killed runs left of
+    // temporary files in the anchored file's folder.
+    void SweepStaleTemps(FileSys* f);
+    // While set, every file service is refused (a probe of the server
+    // asks only for protocol and message services).
+    void SetProbing(bool on) { probing = on; }
+    // 1 with the refusal reported when file services may not run now.
+    int RefusesFileServices(Error& e);
 
     // The client-case value sent as "clientCase": 0 local names are
     // case-sensitive (this host), 1 they are compared without case.
@@ -299,6 +329,29 @@ private:
     IgnoreRules* ignore = nullptr;
     StrBuf workspaceRoot;
     int flags = 0;
+
+    // The ticket and trust files by identity: the files, their folders
+    // inside the workspace, and (folder, name) where each lives.
+    using FileId = std::pair<dev_t, ino_t>;
+    void NoteSecrets();
+    // The check of CheckFilePath; real gets where the name really is (a
+    // link in the last place not followed).
+    int CheckPath(const StrPtr& path, int access, int isLink, StrBuf& resolved, StrBuf& real,
+                  Error& e);
+    int AnchorReal(FileSys* f, const StrBuf& real, int create, Error& e);
+    // The workspace roots and the temporary folder resolved, kept while
+    // their names and the current folder stay the same.
+    const std::vector<std::string>& RealRoots();
+    bool UnderRealRoots(const StrPtr& real);
+    StrBuf realRootsFor;
+    std::vector<std::string> realRoots;
+    std::string realTemp;
+    std::set<FileId> secretIds;
+    std::set<std::pair<FileId, std::string>> secretSlots;
+    StrBuf secretsNotedFor;
+    std::set<std::string> ownTemps;
+    std::set<FileId> sweptFolders;
+    bool probing = false;
 
     int firstSend = 0;
     int syncTime = 0;

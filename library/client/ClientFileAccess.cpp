@@ -1,5 +1,6 @@
 // Which files the server may have the client touch, and the file
 // objects for the paths its requests name.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,46 +18,91 @@ namespace
 {
 bool IsAnyRoot(const StrPtr& dir, const StrPtr& roots, const StrPtr& base)
 {
-    const char* d = roots.Text();
-    const char* end = d + roots.Length();
-    while (d < end)
-    {
-        const char* semi = static_cast<const char*>(memchr(d, ';', size_t(end - d)));
-        const char* stop = semi ? semi : end;
-        StrBuf root;
-        if (stop > d && WorkspaceGuard::Resolve(StrPtr(d, int(stop - d)), base, 1, root) &&
-            root == dir)
-            return true;
-        d = stop + 1;
-    }
-    return false;
+    return WorkspaceGuard::AnyRoot(roots, base, [&](const StrBuf& root) { return root == dir; });
+}
+
+StrBuf LastPart(const StrPtr& path)
+{
+    const char* slash = strrchr(path.Text(), '/');
+    return StrBuf(slash ? slash + 1 : path.Text());
+}
+
+StrBuf ParentPart(const StrPtr& path)
+{
+    const char* slash = strrchr(path.Text(), '/');
+    if (!slash) return StrBuf(".");
+    if (slash == path.Text()) return StrBuf("/");
+    return StrBuf(StrPtr(path.Text(), int(slash - path.Text())));
 }
 } // namespace
 
 IgnoreRules* Client::GetIgnore()
 {
-    if (!ignore)
-        ignore = new IgnoreRules;
+    if (!ignore) ignore = new IgnoreRules;
     return ignore;
 }
 
 const StrPtr& Client::GetWorkspaceRoot()
 {
-    if (workspaceRoot.Length())
-        return workspaceRoot;
-    if (GetClientPath().Length())
-        return GetClientPath();
+    if (workspaceRoot.Length()) return workspaceRoot;
+    if (GetClientPath().Length()) return GetClientPath();
     return GetCwd();
+}
+
+const std::vector<std::string>& Client::RealRoots()
+{
+    StrBuf key;
+    StrBuf temp = WorkspaceGuard::TempFolder();
+    key << GetWorkspaceRoot() << "\n" << GetCwd() << "\n" << temp;
+    if (key == realRootsFor) return realRoots;
+    realRootsFor = key;
+    realRoots.clear();
+    WorkspaceGuard::AnyRoot(GetWorkspaceRoot(), GetCwd(),
+                            [&](const StrBuf& root)
+                            {
+                                realRoots.emplace_back(root.Text(), size_t(root.Length()));
+                                return false;
+                            });
+    StrBuf t;
+    realTemp =
+        WorkspaceGuard::Resolve(temp, GetCwd(), 1, t) ? std::string(t.Text()) : std::string();
+    return realRoots;
+}
+
+bool Client::UnderRealRoots(const StrPtr& real)
+{
+    for (const std::string& root : RealRoots())
+        if (WorkspaceGuard::LiesUnder(real, StrPtr(root.c_str(), int(root.size())))) return true;
+    return false;
 }
 
 int Client::CheckFilePath(const StrPtr& path, int access, int isLink, StrBuf& resolved, Error& e)
 {
+    StrBuf real;
+    return CheckPath(path, access, isLink, resolved, real, e);
+}
+
+int Client::CheckPath(const StrPtr& path, int access, int isLink, StrBuf& resolved, StrBuf& real,
+                      Error& e)
+{
     WorkspaceGuard::Normalize(path, GetCwd(), resolved);
-    StrBuf real, realFollowed;
+    // A root that resolves to the file system's root would permit
+    // everything.
+    const std::vector<std::string>& roots = RealRoots();
+    bool slash = roots.empty();
+    for (const std::string& root : roots)
+        slash = slash || root == "/";
+    if (slash)
+    {
+        e.AddId(MsgClient::RootRefused)
+            << StrPtr(GetWorkspaceRoot().Length() ? GetWorkspaceRoot().Text() : "/");
+        return 0;
+    }
+    StrBuf realFollowed;
     // Secrets are compared where they really are: a link or a ".."
     // would not hide them.
     bool linkItself = (access & kFileLinkItself) || isLink;
-    bool ok = WorkspaceGuard::Resolve(resolved, GetCwd(), !linkItself, real) &&
+    bool ok = WorkspaceGuard::Resolve(resolved, GetCwd(), 0, real) &&
               WorkspaceGuard::Resolve(resolved, GetCwd(), 1, realFollowed);
     if (ok)
     {
@@ -65,24 +111,27 @@ int Client::CheckFilePath(const StrPtr& path, int access, int isLink, StrBuf& re
             StrBuf s;
             if (secret->Length() && WorkspaceGuard::Resolve(*secret, GetCwd(), 1, s) &&
                 (!StrPtr::CaseCompare(s.Text(), realFollowed.Text()) ||
-                    !StrPtr::CaseCompare(s.Text(), real.Text())))
+                 !StrPtr::CaseCompare(s.Text(), real.Text())))
                 ok = false;
         }
     }
-    if (ok)
-        ok = WorkspaceGuard::IsUnder(real, GetWorkspaceRoot(), GetCwd()) ||
-             ((access & kFileMayBeTemp) &&
-                 WorkspaceGuard::IsUnder(real, WorkspaceGuard::TempFolder(), GetCwd()));
-    if (!ok)
-        e.AddId(MsgClient::OutsidePath) << path << GetWorkspaceRoot();
+    // The name itself (where the file is acted on), and for content or
+    // mode what a link in the last place leads to as well.
+    auto permitted = [&](const StrBuf& at)
+    {
+        return UnderRealRoots(at) ||
+               ((access & kFileMayBeTemp) && ownTemps.count(std::string(at.Text())) &&
+                WorkspaceGuard::LiesUnder(at, StrPtr(realTemp.c_str(), int(realTemp.size()))));
+    };
+    if (ok) ok = permitted(real) && (linkItself || permitted(realFollowed));
+    if (!ok) e.AddId(MsgClient::OutsidePath) << path << GetWorkspaceRoot();
     return ok;
 }
 
 FileSys* Client::FileForRequest(const char* pathVar, const StrPtr* type, int access, Error& e)
 {
     StrPtr* path = TranslatedFnames()->Need(pathVar, &e);
-    if (!path)
-        return nullptr;
+    if (!path) return nullptr;
     FileSysType t = ClientFile::TypeFromWire(type);
     ClientUser* ui = CurrentUi();
     FileSys* f = ui ? ui->MakeFileSys(t) : FileSys::NewForType(t);
@@ -94,9 +143,14 @@ FileSys* Client::FileForRequest(const char* pathVar, const StrPtr* type, int acc
     }
     StrPtr* charset = Find("charset");
     f->SetContentCharSet(charset ? charset->Atoi() : contentCharset);
-    StrBuf resolved;
-    if (CheckFilePath(*path, access, (t & FST_MASK) == FST_SYMLINK, resolved, e))
+    StrBuf resolved, real;
+    if (CheckPath(*path, access, (t & FST_MASK) == FST_SYMLINK, resolved, real, e))
+    {
         f->SetPath(resolved, &e);
+        if (e.GetSeverity() < E_WARN && AnchorReal(f, real, 0, e) && !(access & kFileLinkItself) &&
+            (t & FST_MASK) != FST_SYMLINK)
+            f->SetReadsFollowLink(1); // content is read through a link
+    }
     if (e.GetSeverity() >= E_WARN)
     {
         delete f;
@@ -109,21 +163,143 @@ FileSys* Client::FileForRequest(const char* pathVar, const StrPtr* type, int acc
 void Client::RemoveEmptyDirsAbove(const StrPtr& path)
 {
     StrBuf at;
-    if (!WorkspaceGuard::Resolve(path, GetCwd(), 0, at))
-        return;
+    if (!WorkspaceGuard::Resolve(path, GetCwd(), 0, at)) return;
     const StrPtr& roots = GetWorkspaceRoot();
     for (;;)
     {
         const char* slash = strrchr(at.Text(), '/');
-        if (!slash || slash == at.Text())
-            return;
+        if (!slash || slash == at.Text()) return;
         at.SetLength(int(slash - at.Text()));
         at.Terminate();
         // The root itself stays, and so does everything above it.
-        if (IsAnyRoot(at, roots, GetCwd()) || !WorkspaceGuard::IsUnder(at, roots, GetCwd()))
-            return;
+        if (IsAnyRoot(at, roots, GetCwd()) || !WorkspaceGuard::IsUnder(at, roots, GetCwd())) return;
         struct stat st;
-        if (lstat(at.Text(), &st) != 0 || !S_ISDIR(st.st_mode) || rmdir(at.Text()) != 0)
-            return;
+        if (lstat(at.Text(), &st) != 0 || !S_ISDIR(st.st_mode) || rmdir(at.Text()) != 0) return;
     }
+}
+
+void Client::NoteOwnTemp(const StrPtr& path)
+{
+    StrBuf real;
+    if (WorkspaceGuard::Resolve(path, GetCwd(), 0, real)) ownTemps.insert(std::string(real.Text()));
+}
+
+void Client::ForgetOwnTemp(const StrPtr& path)
+{
+    StrBuf real;
+    if (WorkspaceGuard::Resolve(path, GetCwd(), 0, real)) ownTemps.erase(std::string(real.Text()));
+}
+
+void Client::NoteSecrets()
+{
+    // Noted again whenever the names change; what was noted stays
+    // protected, so moving a folder away and back does not lift it.
+    StrBuf key;
+    key << GetTicketFile() << "\n" << GetTrustFile() << "\n" << GetWorkspaceRoot();
+    if (key == secretsNotedFor) return;
+    secretsNotedFor = key;
+    for (const StrPtr* secret : {&GetTicketFile(), &GetTrustFile()})
+    {
+        StrBuf real;
+        if (!secret->Length() || !WorkspaceGuard::Resolve(*secret, GetCwd(), 1, real)) continue;
+        struct stat st;
+        if (lstat(real.Text(), &st) == 0) secretIds.insert({st.st_dev, st.st_ino});
+        StrBuf name = LastPart(real);
+        StrBuf dir = ParentPart(real);
+        if (stat(dir.Text(), &st) == 0)
+            secretSlots.insert({{st.st_dev, st.st_ino}, std::string(name.Text())});
+        // Every folder on the way that the server could reach.
+        while (dir.Length() > 1 && WorkspaceGuard::IsUnder(dir, GetWorkspaceRoot(), GetCwd()))
+        {
+            if (lstat(dir.Text(), &st) == 0) secretIds.insert({st.st_dev, st.st_ino});
+            dir = ParentPart(dir);
+        }
+    }
+}
+
+int Client::AnchorFile(FileSys* f, int access, int create, Error& e)
+{
+    bool linkItself = (access & kFileLinkItself) || (f->GetType() & FST_MASK) == FST_SYMLINK;
+    StrBuf real;
+    if (!WorkspaceGuard::Resolve(*f->Path(), GetCwd(), !linkItself, real))
+    {
+        e.AddId(MsgClient::OutsidePath) << f->Path() << GetWorkspaceRoot();
+        return 0;
+    }
+    return AnchorReal(f, real, create, e);
+}
+
+int Client::AnchorReal(FileSys* f, const StrBuf& real, int create, Error& e)
+{
+    StrBuf dir = ParentPart(real);
+    StrBuf name = LastPart(real);
+    // The deepest root it lies under; under the temporary folder only the
+    // client's own copies pass the check, and they are opened from there.
+    std::string root;
+    for (const std::string& r : RealRoots())
+        if (r.size() > root.size() &&
+            WorkspaceGuard::LiesUnder(real, StrPtr(r.c_str(), int(r.size()))))
+            root = r;
+    if (root.empty()) root = realTemp;
+    int fd = WorkspaceGuard::OpenFolderUnder(dir, StrPtr(root.c_str(), int(root.size())), create);
+    if (fd < 0)
+    {
+        if (errno == ENOENT && !create)
+        {
+            f->Anchor(-1, name);
+            return 1;
+        }
+        if (errno == ENOENT || errno == EACCES || errno == EROFS || errno == ENOSPC)
+            e.AddId(MsgClient::MkDir) << f->Path();
+        else // a link or a file in the way, or moved out from under the root
+            e.AddId(MsgClient::OutsidePath) << f->Path() << GetWorkspaceRoot();
+        return 0;
+    }
+    NoteSecrets();
+    struct stat st;
+    bool secret = false;
+    if (fstat(fd, &st) == 0 &&
+        secretSlots.count({{st.st_dev, st.st_ino}, std::string(name.Text())}))
+        secret = true;
+    if (fstatat(fd, name.Text(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        secretIds.count({st.st_dev, st.st_ino}))
+        secret = true;
+    if (secret)
+    {
+        close(fd);
+        e.AddId(MsgClient::OutsidePath) << f->Path() << GetWorkspaceRoot();
+        return 0;
+    }
+    f->Anchor(fd, name);
+    return 1;
+}
+
+int Client::StillAnchored(FileSys* f, Error& e)
+{
+    struct stat was, now;
+    if (!f->IsAnchored() || f->AtFolder() < 0 || fstat(f->AtFolder(), &was) != 0) return 1;
+    // The folder the name leads to now, through whatever links: the one
+    // anchored, or the file is not where it was checked.
+    StrBuf dir = ParentPart(*f->Path());
+    bool same = stat(dir.Text(), &now) == 0 && now.st_dev == was.st_dev && now.st_ino == was.st_ino;
+    if (!same) e.AddId(MsgClient::OutsidePath) << f->Path() << GetWorkspaceRoot();
+    return same;
+}
+
+void Client::SweepStaleTemps(FileSys* f)
+{
+    if (!f->IsAnchored() || f->AtFolder() < 0) return;
+    struct stat st;
+    if (fstat(f->AtFolder(), &st) != 0 || !sweptFolders.insert({st.st_dev, st.st_ino}).second)
+        return;
+    FileSys::SweepStaleTemps(f->AtFolder());
+}
+
+int Client::RefusesFileServices(Error& e)
+{
+    if (!probing) return 0;
+    StrPtr* func = Find("func");
+    e.AddId(MsgClient::ProbeRefused) << (func ? *func : StrPtr("client file service"));
+    ReportHandlerError(e);
+    return 1;
 }

@@ -197,23 +197,37 @@ void ClientServices::OpenFile(Rpc& rpc, Error& e)
         cf->isDiff = 1;
         cf->diffName.Set(*f->Path());
         cf->diffFlags.Set(diffFlags.value);
-        f->NameTempInTempDir(&e);
+        if (f->NameTempInTempDir(&e)) client.NoteOwnTemp(*f->Path());
         f->SetDeleteOnClose();
     }
     else
     {
         int st = f->Stat();
-        if (noclobber && (st & FSF_WRITEABLE) && !(st & FSF_SYMLINK))
-            e.AddId(MsgClient::ClobberFile) << f->Path();
-        else if ((st & (FSF_EXISTS | FSF_SYMLINK)) && !(st & FSF_SPECIAL) && f->WritesViaTemp())
+        bool exists = st & (FSF_EXISTS | FSF_SYMLINK);
+        if (!exists && f->IsAnchored() && f->AtFolder() < 0)
         {
-            // The old file stays until the new content is complete and
-            // verified.
+            // The folders are made from the workspace root down, never
+            // through a link.
+            Error made;
+            if (!client.AnchorFile(f, Client::kFileLinkItself, 1, made)) e = made;
+        }
+        if (e.Test())
+            ;
+        else if (noclobber && (st & FSF_WRITEABLE) && !(st & FSF_SYMLINK))
+            e.AddId(MsgClient::ClobberFile) << f->Path();
+        else if ((st & FSF_EXISTS) && (st & FSF_SPECIAL) && !(st & FSF_SYMLINK))
+            e.AddId(MsgClient::NotRegular) << f->Path();
+        else if (!(st & FSF_SPECIAL) && f->WritesViaTemp())
+        {
+            // The content goes to a new file beside the name and replaces
+            // what is there (or takes the free name) only when complete
+            // and verified; what killed runs left there goes first.
+            client.SweepStaleTemps(f);
             FileSys* temp = MakeFile(client, fileType);
             temp->SetContentCharSet(f->GetContentCharSet());
             cf->existing = f;
             cf->file = f = temp;
-            f->NameTempBeside(*cf->existing->Path(), &e);
+            f->NameTempBeside(*cf->existing, &e);
             f->SetDeleteOnClose();
         }
         else if (st & FSF_SYMLINK)
@@ -226,7 +240,7 @@ void ClientServices::OpenFile(Rpc& rpc, Error& e)
             Error ignored;
             f->ForceChmod(FPM_RW, &ignored);
         }
-        else
+        else if (!(st & FSF_EXISTS))
         {
             Error made;
             f->MakeDir(*f->Path(), &made);
@@ -308,6 +322,10 @@ void ClientServices::CloseFile(Rpc& rpc, Error& e)
         f->Close(&e);
         client.SetSyncTime(cf->pendingTime ? cf->pendingTime : f->GetModTime());
     }
+    // The name must still lead where the file was opened: a folder moved
+    // or swapped for a link since is reported, and nothing is committed.
+    if (f && !cf->isDiff && !cf->GetError())
+        client.StillAnchored(cf->existing ? cf->existing : f, e);
     if (e.GetSeverity() >= E_WARN)
         cf->SetError();
     bool verified = true;
@@ -361,6 +379,7 @@ void ClientServices::CloseFile(Rpc& rpc, Error& e)
     // stays and the new one goes with its object.
     if (e.GetSeverity() >= E_WARN)
         cf->SetError();
+    if (cf->isDiff && f) client.ForgetOwnTemp(*f->Path());
     delete cf;
     client.ReportHandlerError(e);
 }
@@ -591,7 +610,7 @@ void ClientServices::ConvertFile(Rpc& rpc, Error& e)
     }
     std::unique_ptr<FileSys> out(MakeFile(client, f->GetType()));
     out->SetContentCharSet(to);
-    out->NameTempBeside(*f->Path(), &e);
+    out->NameTempBeside(*f, &e);
     out->SetDeleteOnClose();
     std::unique_ptr<CharSetCvt> toUtf8(NewConverter(from, CharSetApi::Utf8));
     std::unique_ptr<CharSetCvt> fromUtf8(NewConverter(CharSetApi::Utf8, to));
@@ -713,7 +732,10 @@ void ClientServices::MoveFile(Rpc& rpc, Error& e)
             e.AddId(MsgClient::CantOverwrite) << to->Path();
         else
         {
-            to->MakeDir(*to->Path(), &e);
+            if (to->IsAnchored() && to->AtFolder() < 0)
+                client.AnchorFile(to.get(), Client::kFileLinkItself, 1, e);
+            else
+                to->MakeDir(*to->Path(), &e);
             if (!e.Test())
                 from->Rename(to.get(), &e);
             if (!e.Test() && rmdir)

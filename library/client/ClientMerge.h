@@ -54,10 +54,16 @@ public:
     virtual void SetDiffFlags(const StrPtr* flags) = 0;
 
     virtual void Open(const StrPtr& path, Error* e, CharSetCvt* cvt, int charSet) = 0;
+    // The checked file object of the path Open is given: "yours" and the
+    // copies beside it are then anchored where it is.
+    void SetAnchorFrom(const FileSys* checked) { anchorFrom = checked; }
     virtual void Write(const StrPtr& data, const StrPtr* bits, Error* e) = 0;
     virtual void Close(Error* e) = 0;
     virtual void Select(int choice, Error* e) = 0;
     virtual void SetResultPerms(const StrPtr* perms, Error* e) = 0;
     virtual void SetYourPerms(const StrPtr* perms, Error* e) = 0;
     virtual void SetTheirTime(const StrPtr* time) = 0;
+
+protected:
+    const FileSys* anchorFrom = nullptr;
 };

@@ -55,6 +55,7 @@ void ClientMerge2::SetBaseDigest(const StrPtr* digest)
 void ClientMerge2::Open(const StrPtr& path, Error* e, CharSetCvt* cvt, int charSet)
 {
     yours->SetPath(path);
+    if (anchorFrom) yours->AnchorLike(*anchorFrom);
     yours->SetContentCharSet(charSet);
     theirs->SetContentCharSet(charSet);
     if (compareDigests && (yours->Stat() & (FSF_EXISTS | FSF_SYMLINK)))
@@ -62,8 +63,7 @@ void ClientMerge2::Open(const StrPtr& path, Error* e, CharSetCvt* cvt, int charS
         Error read;
         ClientFile::DigestOf(yours, yourDigest, read);
     }
-    if (!theirs->NameTempBeside(path, e))
-        return;
+    if (!theirs->NameTempBeside(*yours, e)) return;
     theirs->SetDeleteOnClose();
     converter.reset(cvt ? cvt->Duplicate() : nullptr);
     theirs->SetCharSetCvt(converter.get());

@@ -94,12 +94,12 @@ void ClientMerge3::Open(const StrPtr& path, Error* e, CharSetCvt* cvt, int charS
     if (!namesSet)
         SetNames(nullptr, nullptr, nullptr);
     yours->SetPath(path);
+    if (anchorFrom) yours->AnchorLike(*anchorFrom);
     yours->SetContentCharSet(charSet);
     for (FileSys* f : {base, theirs, result})
     {
         f->SetContentCharSet(charSet);
-        if (!f->NameTempBeside(path, e))
-            return;
+        if (!f->NameTempBeside(*yours, e)) return;
         f->SetDeleteOnClose();
     }
     result->SetPerm(FPM_RW);
@@ -352,8 +352,7 @@ void ClientMerge3::Select(int choice, Error* e)
     if (choice == 2 || choice == 3)
     {
         result->Rename(yours, e);
-        if (!e->Test())
-            result->SetPath(*yours->Path());
+        if (!e->Test()) result->AnchorLike(*yours);
     }
     else if (choice == 4)
     {

@@ -14,6 +14,7 @@
 #include "ClientServices.h"
 #include "ClientUser.h"
 #include "Error.h"
+#include "MsgClient.h"
 #include "MsgSupp.h"
 
 namespace
@@ -53,7 +54,13 @@ void ClientServices::OpenMerge(Rpc& rpc, Error& e)
         return;
     StrBuf path(*checked->Path());
     int charSet = checked->GetContentCharSet();
-    checked.reset();
+    // A merge reads and replaces a file: never what a link points to.
+    if ((checked->Stat() & FSF_SYMLINK) && (checked->GetType() & FST_MASK) != FST_SYMLINK)
+    {
+        e.AddId(MsgClient::NotRegular) << checked->Path();
+        client.ReportHandlerError(e);
+        return;
+    }
 
     const StrPtr* yourType = client.Find("type");
     const StrPtr* resultType = FirstOf(client, {"type2", "type"});
@@ -98,7 +105,10 @@ void ClientServices::OpenMerge(Rpc& rpc, Error& e)
         baseName.Set(*b);
     merge->SetNames(b ? &baseName : nullptr, t ? &theirName : nullptr, y ? &yourName : nullptr);
     std::unique_ptr<CharSetCvt> cvt(ClientFile::NewConverter(CharSetApi::Utf8, charSet));
+    merge->SetAnchorFrom(checked.get());
     merge->Open(path, &e, cvt.get(), charSet);
+    merge->SetAnchorFrom(nullptr);
+    checked.reset();
     if (e.GetSeverity() >= E_WARN)
     {
         merge->SetError();

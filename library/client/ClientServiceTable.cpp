@@ -1,37 +1,47 @@
+#include "Client.h"
 #include "ClientServices.h"
+
+namespace
+{
+// A file service runs only when the connection allows file services.
+template <RpcHandler Handler> void FileService(Rpc& rpc, Error& e)
+{
+    if (!static_cast<Client&>(rpc).RefusesFileServices(e)) Handler(rpc, e);
+}
+} // namespace
 
 // The order is fixed; rows with the same handler serve the variants of
 // one request. A null handler: the service lives in a part of the
 // library that is not built here yet.
 const RpcFunctionEntry ClientServices::table[] = {
-    {"client-OpenFile", ClientServices::OpenFile},
-    {"client-OpenDiff", ClientServices::OpenFile},
-    {"client-OpenMatch", ClientServices::OpenFile},
-    {"client-WriteFile", ClientServices::WriteFile},
-    {"client-WriteDiff", ClientServices::WriteFile},
-    {"client-WriteMatch", ClientServices::WriteFile},
-    {"client-CloseFile", ClientServices::CloseFile},
-    {"client-CloseDiff", ClientServices::CloseFile},
-    {"client-CloseMatch", ClientServices::CloseFile},
-    {"client-AckMatch", ClientServices::AckMatch},
-    {"client-DeleteFile", ClientServices::DeleteFile},
-    {"client-ChmodFile", ClientServices::ChmodFile},
-    {"client-CheckFile", ClientServices::CheckFile},
-    {"client-ConvertFile", ClientServices::ConvertFile},
-    {"client-ReconcileEdit", ClientServices::ReconcileEdit},
-    {"client-MoveFile", ClientServices::MoveFile},
-    {"client-ActionResolve", ClientServices::ActionResolve},
-    {"client-OpenMerge2", ClientServices::OpenMerge},
-    {"client-OpenMerge3", ClientServices::OpenMerge},
-    {"client-WriteMerge", ClientServices::WriteMerge},
-    {"client-CloseMerge", ClientServices::CloseMerge},
-    {"client-ReceiveFiles", ClientServices::ReceiveFiles},
-    {"client-SendFile", ClientServices::SendFile},
-    {"client-EditData", ClientServices::EditData},
+    {"client-OpenFile", FileService<ClientServices::OpenFile>},
+    {"client-OpenDiff", FileService<ClientServices::OpenFile>},
+    {"client-OpenMatch", FileService<ClientServices::OpenFile>},
+    {"client-WriteFile", FileService<ClientServices::WriteFile>},
+    {"client-WriteDiff", FileService<ClientServices::WriteFile>},
+    {"client-WriteMatch", FileService<ClientServices::WriteFile>},
+    {"client-CloseFile", FileService<ClientServices::CloseFile>},
+    {"client-CloseDiff", FileService<ClientServices::CloseFile>},
+    {"client-CloseMatch", FileService<ClientServices::CloseFile>},
+    {"client-AckMatch", FileService<ClientServices::AckMatch>},
+    {"client-DeleteFile", FileService<ClientServices::DeleteFile>},
+    {"client-ChmodFile", FileService<ClientServices::ChmodFile>},
+    {"client-CheckFile", FileService<ClientServices::CheckFile>},
+    {"client-ConvertFile", FileService<ClientServices::ConvertFile>},
+    {"client-ReconcileEdit", FileService<ClientServices::ReconcileEdit>},
+    {"client-MoveFile", FileService<ClientServices::MoveFile>},
+    {"client-ActionResolve", FileService<ClientServices::ActionResolve>},
+    {"client-OpenMerge2", FileService<ClientServices::OpenMerge>},
+    {"client-OpenMerge3", FileService<ClientServices::OpenMerge>},
+    {"client-WriteMerge", FileService<ClientServices::WriteMerge>},
+    {"client-CloseMerge", FileService<ClientServices::CloseMerge>},
+    {"client-ReceiveFiles", FileService<ClientServices::ReceiveFiles>},
+    {"client-SendFile", FileService<ClientServices::SendFile>},
+    {"client-EditData", FileService<ClientServices::EditData>},
     {"client-InputData", ClientServices::InputData},
-    {"client-ReconcileAdd", ClientServices::ReconcileAdd},
-    {"client-ReconcileFlush", ClientServices::ReconcileFlush},
-    {"client-ExactMatch", ClientServices::ExactMatch},
+    {"client-ReconcileAdd", FileService<ClientServices::ReconcileAdd>},
+    {"client-ReconcileFlush", FileService<ClientServices::ReconcileFlush>},
+    {"client-ExactMatch", FileService<ClientServices::ExactMatch>},
     {"client-Prompt", ClientServices::Prompt},
     {"client-Progress", ClientServices::Progress},
     {"client-ErrorPause", ClientServices::ErrorPause},

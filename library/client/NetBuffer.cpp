@@ -14,13 +14,13 @@ void MakeBuffer(StrBuf& buf, int size)
     buf.Clear();
     buf.Alloc(size);
 }
+} // namespace
 
-void Dump(const char* label, const char* bytes, int count)
+void NetBuffer::TraceBytes(const char* label, const char* bytes, int count)
 {
     DebugTrace::Printf("%s %d: ", label, count);
     StrUtil::DumpPrintable(StrPtr(bytes, count));
 }
-} // namespace
 
 NetBuffer::NetBuffer(NetTransport* inner) : inner(inner)
 {
@@ -81,7 +81,7 @@ int NetBuffer::Exchange(Error& receiveError, Error& sendError)
 
 void NetBuffer::Send(const char* bytes, int count, Error& receiveError, Error& sendError)
 {
-    if (Tunables::Get(DT_NET) >= 5) Dump("NetBuffer snd", bytes, count);
+    if (Tunables::Get(DT_NET) >= 5) TraceBytes("NetBuffer snd", bytes, count);
 
     while (count > 0)
     {
@@ -213,7 +213,7 @@ int NetBuffer::ReceiveExact(char* destination, int count, Error& receiveError, E
         }
     }
 
-    if (Tunables::Get(DT_NET) >= 5) Dump("NetBuffer rcv", destination, count);
+    if (Tunables::Get(DT_NET) >= 5) TraceBytes("NetBuffer rcv", destination, count);
     return count;
 }
 

@@ -79,6 +79,9 @@ protected:
     int PlainBufferedInput(const char*& at) const;
     // Delivers n of those bytes (the caller has copied them).
     void TakeBufferedInput(int n) { recvStart += n; }
+    // The byte dump of the highest net trace level; a framing layer above
+    // masks what its messages carry of secrets.
+    virtual void TraceBytes(const char* label, const char* bytes, int count);
 
 private:
     char* SendBase() const { return sendBuf.Text(); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Error.h"
+#include "KeepAlive.h"
 #include "NetPortParser.h"
 #include "NetTransport.h"
 
@@ -37,12 +38,16 @@ public:
     // A hook after the standard socket options.
     virtual void MoreSocketOptions(int socket, bool listening) = 0;
 
+    // Asked while a connect waits: a caller who has gone ends the wait.
+    void SetKeepAlive(KeepAlive* k) { keepAlive = k; }
+
     const NetPortParser& GetPortParser() const { return parser; }
     void SetPortParser(const NetPortParser& p) { parser = p; }
 
 protected:
     NetPortParser parser;
     bool listening = false;
+    KeepAlive* keepAlive = nullptr;
 };
 
 // The endpoint kinds that live with their own transports: the secure one

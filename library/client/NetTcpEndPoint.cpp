@@ -1,13 +1,16 @@
 #include "NetTcpEndPoint.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "AddrInfoQuery.h"
 #include "DebugTrace.h"
+#include "MsecTimer.h"
 #include "MsgRpc.h"
 #include "NetAddress.h"
 #include "NetErrors.h"
@@ -137,6 +140,53 @@ bool NetTcpEndPoint::Resolve(int mode, const StrPtr& host, const StrPtr& port, A
     return query.Code() == 0;
 }
 
+int NetTcpEndPoint::ConnectWaiting(int s, const sockaddr* to, unsigned length)
+{
+    // Without blocking, so that cancel and net.maxwait hold while an
+    // unreachable address is tried, not only once connected.
+    int flags = fcntl(s, F_GETFL);
+    fcntl(s, F_SETFL, flags | O_NONBLOCK);
+    int r = connect(s, to, length);
+    if (r < 0 && (errno == EINPROGRESS || errno == EINTR))
+    {
+        const int maxWait = Tunables::Get(T_NET_MAXWAIT);
+        MsecTimer timer;
+        int failure = 0;
+        for (;;)
+        {
+            pollfd p = {s, POLLOUT, 0};
+            int ready = poll(&p, 1, kConnectPollMs);
+            if (ready > 0)
+            {
+                socklen_t len = sizeof failure;
+                if (getsockopt(s, SOL_SOCKET, SO_ERROR, &failure, &len) != 0) failure = errno;
+                break;
+            }
+            if (ready < 0 && errno != EINTR)
+            {
+                failure = errno;
+                break;
+            }
+            if (keepAlive && !keepAlive->IsAlive())
+            {
+                failure = ECANCELED;
+                break;
+            }
+            if (maxWait > 0 && timer.MsecSince() >= int64_t(maxWait) * 1000)
+            {
+                failure = ETIMEDOUT;
+                break;
+            }
+        }
+        r = failure ? -1 : 0;
+        errno = failure;
+    }
+    int err = errno;
+    fcntl(s, F_SETFL, flags);
+    errno = err;
+    return r;
+}
+
 int NetTcpEndPoint::TryAddress(int mode, const addrinfo* a, Error& e)
 {
     const int trace = Tunables::Get(DT_NET);
@@ -189,9 +239,14 @@ int NetTcpEndPoint::TryAddress(int mode, const addrinfo* a, Error& e)
     MoreSocketOptions(s, listening);
 
     int r;
-    do
-        r = listening ? bind(s, a->ai_addr, a->ai_addrlen) : connect(s, a->ai_addr, a->ai_addrlen);
-    while (r < 0 && errno == EINTR && listening);
+    if (listening)
+    {
+        do
+            r = bind(s, a->ai_addr, a->ai_addrlen);
+        while (r < 0 && errno == EINTR);
+    }
+    else
+        r = ConnectWaiting(s, a->ai_addr, a->ai_addrlen);
     if (r < 0)
     {
         bool v6 = a->ai_family == AF_INET6;

@@ -51,6 +51,11 @@ protected:
     int AcceptSocket();
     // Socket, options, bind or connect on one address; -1 on failure.
     int TryAddress(int mode, const struct addrinfo* a, Error& e);
+    // connect(2) without blocking, waiting in slices that ask the
+    // keep-alive object and watch net.maxwait; 0, or -1 with errno set
+    // (ECANCELED, ETIMEDOUT or the connect's own).
+    int ConnectWaiting(int s, const struct sockaddr* to, unsigned length);
+    static constexpr int kConnectPollMs = 100;
 
     int sock = -1;
     StrBuf addressText;

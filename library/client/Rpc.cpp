@@ -127,7 +127,10 @@ void Rpc::Connect(Error& e)
     if (service->GetMode() == RpcService::kListening && endpoint)
         t = endpoint->Accept(e);
     else if (service->GetMode() == RpcService::kConnecting && endpoint)
+    {
+        endpoint->SetKeepAlive(keepAlive);
         t = endpoint->Connect(e);
+    }
     else if (service->GetMode() == RpcService::kUnopened)
         e.AddId(MsgRpc::NotOpened);
     else
@@ -143,6 +146,7 @@ void Rpc::Connect(Error& e)
     }
     transport = new RpcTransport(t);
     transport->SetBufferSizes(himark, rhimark);
+    if (keepAlive) transport->SetKeepAlive(keepAlive);
     if (service->GetMode() == RpcService::kConnecting && !cleanupAdded)
     {
         SignalCleanup::Global().Add(FlushOnSignal, this);
@@ -447,7 +451,8 @@ const StrPtr& Rpc::PeerFingerprint()
 
 void Rpc::CertificateExpiration(StrBuf& out) { service->CertificateExpiration(out); }
 
-void Rpc::SetKeepAlive(KeepAlive* keepAlive)
+void Rpc::SetKeepAlive(KeepAlive* k)
 {
-    if (transport) transport->SetKeepAlive(keepAlive);
+    keepAlive = k;
+    if (transport) transport->SetKeepAlive(k);
 }

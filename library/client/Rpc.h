@@ -169,6 +169,7 @@ private:
     int serverLevel = 0;
     RpcService* service;
     RpcTransport* transport = nullptr;
+    KeepAlive* keepAlive = nullptr; // handed to the endpoint and every transport
     RpcSendBuffer* sendBuffer;
     RpcRecvBuffer* recvBuffer;
     StrBufDict* connectionVars;

@@ -35,6 +35,7 @@ public:
     // always carry one, and while masking is on (a reply to a request
     // that asks for a password or a ticket is being built) "data" too.
     void SetMaskSecrets(bool on) { maskSecrets = on; }
+    bool MasksSecrets() const { return maskSecrets; }
     static bool IsSecretName(const StrPtr& name);
     // The requests whose replies, or whose own "data", carry secrets.
     static bool RequestCarriesSecrets(const StrPtr& func);

@@ -1,5 +1,6 @@
 #include "RpcTransport.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "MsgRpc.h"
@@ -42,7 +43,60 @@ void RpcTransport::SendMessage(RpcSendBuffer& buffer, Error& receiveError, Error
     MakeHeader(length, header);
     Send(reinterpret_cast<const char*>(header), kHeaderSize, receiveError, sendError);
     if (sendError.GetSeverity() < E_WARN)
+    {
+        maskDataSent = buffer.MasksSecrets();
         Send(buffer.Bytes().Text(), int(length), receiveError, sendError);
+        maskDataSent = false;
+    }
+}
+
+void RpcTransport::MaskSecrets(std::string& bytes, bool maskData)
+{
+    // A variable is name NUL, a 4-byte length (least significant first),
+    // the value and a NUL; names are looked for where a variable can
+    // start, at the front or after a NUL.
+    auto valueAt = [&](size_t at, const char* name, size_t& value, size_t& length)
+    {
+        size_t n = std::strlen(name);
+        if (at + n + 5 > bytes.size() || bytes.compare(at, n, name) || bytes[at + n] != '\0')
+            return false;
+        const unsigned char* l = reinterpret_cast<const unsigned char*>(bytes.data() + at + n + 1);
+        length = size_t(l[0]) | size_t(l[1]) << 8 | size_t(l[2]) << 16 | size_t(l[3]) << 24;
+        value = at + n + 5;
+        return true;
+    };
+    static const char* const secrets[] = {"token",  "token2", "password", "passwd",
+                                          "ticket", "data",   nullptr};
+    for (size_t at = 0; at < bytes.size() && !maskData; ++at)
+    {
+        size_t v, n;
+        if ((at == 0 || bytes[at - 1] == '\0') && valueAt(at, "func", v, n) &&
+            v + n <= bytes.size() &&
+            RpcSendBuffer::RequestCarriesSecrets(StrPtr(bytes.data() + v, int(n))))
+            maskData = true;
+    }
+    for (size_t at = 0; at < bytes.size(); ++at)
+    {
+        if (at && bytes[at - 1] != '\0') continue;
+        for (const char* const* name = secrets; *name; ++name)
+        {
+            size_t v, n;
+            if ((maskData || std::strcmp(*name, "data")) && valueAt(at, *name, v, n))
+            {
+                size_t end = std::min(bytes.size(), v + n);
+                std::fill(bytes.begin() + long(v), bytes.begin() + long(end), '*');
+                at = end;
+                break;
+            }
+        }
+    }
+}
+
+void RpcTransport::TraceBytes(const char* label, const char* bytes, int count)
+{
+    std::string shown(bytes, size_t(count));
+    MaskSecrets(shown, maskDataSent);
+    NetBuffer::TraceBytes(label, shown.data(), count);
 }
 
 int RpcTransport::ReceiveMessage(RpcRecvBuffer& buffer, Error& receiveError, Error& sendError)

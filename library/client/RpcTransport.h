@@ -4,6 +4,8 @@
 // stream unusable: there is no resynchronising.
 #pragma once
 
+#include <string>
+
 #include "NetBuffer.h"
 #include "RpcRecvBuffer.h"
 #include "RpcSendBuffer.h"
@@ -38,4 +40,16 @@ public:
     // The body length a header announces, or -1 when it is not one that
     // a receiver accepts.
     static long long CheckHeader(const unsigned char header[kHeaderSize]);
+
+    // Overwrites with '*' the values a message body (or a piece of one)
+    // carries of secrets, as the RPC trace masks them: the names that
+    // always hold one, and "data" too when maskData is set or the piece
+    // is a request whose data is a secret.
+    static void MaskSecrets(std::string& bytes, bool maskData);
+
+protected:
+    void TraceBytes(const char* label, const char* bytes, int count) override;
+
+private:
+    bool maskDataSent = false; // the body being sent is a reply that carries secrets
 };

@@ -1,8 +1,14 @@
 #include "WorkspaceGuard.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +28,7 @@ std::vector<std::string> Split(const char* p, size_t n)
         size_t j = i;
         while (j < n && p[j] != '/')
             ++j;
-        if (j > i)
-            parts.emplace_back(p + i, j - i);
+        if (j > i) parts.emplace_back(p + i, j - i);
         i = j + 1;
     }
     return parts;
@@ -37,8 +42,7 @@ void Up(std::string& at)
 
 void Down(std::string& at, const std::string& name)
 {
-    if (at.size() > 1)
-        at += '/';
+    if (at.size() > 1) at += '/';
     at += name;
 }
 
@@ -56,8 +60,7 @@ bool Walk(std::string& at, bool& exists, const std::string& text, bool followFin
     {
         const std::string& part = parts[i];
         bool last = i + 1 == parts.size();
-        if (part == ".")
-            continue;
+        if (part == ".") continue;
         if (part == "..")
         {
             Up(at);
@@ -79,23 +82,19 @@ bool Walk(std::string& at, bool& exists, const std::string& text, bool followFin
             at = next;
             continue;
         }
-        if (++links > kMaxLinks)
-            return false;
+        if (++links > kMaxLinks) return false;
         std::vector<char> target(size_t(st.st_size > 0 ? st.st_size : 255) + 2);
         ssize_t n = readlink(next.c_str(), target.data(), target.size() - 1);
-        if (n < 0)
-            return false;
+        if (n < 0) return false;
         // The link's target is read from where the link is.
-        if (!Walk(at, exists, std::string(target.data(), size_t(n)), true, links))
-            return false;
+        if (!Walk(at, exists, std::string(target.data(), size_t(n)), true, links)) return false;
     }
     return true;
 }
 
 std::string Start(const StrPtr& path, const StrPtr& base)
 {
-    if (path.Length() && path.Text()[0] == '/')
-        return "/";
+    if (path.Length() && path.Text()[0] == '/') return "/";
     if (base.Length() && base.Text()[0] == '/')
         return std::string(base.Text(), size_t(base.Length()));
     char* cwd = getcwd(nullptr, 0);
@@ -126,8 +125,7 @@ void WorkspaceGuard::Normalize(const StrPtr& path, const StrPtr& base, StrBuf& o
     at = "/";
     for (const std::string& part : Split(whole.data(), whole.size()))
     {
-        if (part == ".")
-            continue;
+        if (part == ".") continue;
         if (part == "..")
             Up(at);
         else
@@ -136,7 +134,8 @@ void WorkspaceGuard::Normalize(const StrPtr& path, const StrPtr& base, StrBuf& o
     out.Set(at.c_str(), int(at.size()));
 }
 
-int WorkspaceGuard::IsUnder(const StrPtr& resolved, const StrPtr& roots, const StrPtr& base)
+bool WorkspaceGuard::AnyRoot(const StrPtr& roots, const StrPtr& base,
+                             const std::function<bool(const StrBuf& root)>& visit)
 {
     const char* d = roots.Text();
     const char* end = d + roots.Length();
@@ -145,18 +144,150 @@ int WorkspaceGuard::IsUnder(const StrPtr& resolved, const StrPtr& roots, const S
         const char* semi = static_cast<const char*>(memchr(d, ';', size_t(end - d)));
         const char* stop = semi ? semi : end;
         StrBuf root;
-        if (stop > d && Resolve(StrPtr(d, int(stop - d)), base, 1, root))
-        {
-            int n = root.Length();
-            if (n == 1) // the root folder itself
-                return 1;
-            if (resolved.Length() >= n && !memcmp(resolved.Text(), root.Text(), size_t(n)) &&
-                (resolved.Length() == n || resolved.Text()[n] == '/'))
-                return 1;
-        }
+        if (stop > d && Resolve(StrPtr(d, int(stop - d)), base, 1, root) && visit(root))
+            return true;
         d = stop + 1;
     }
-    return 0;
+    return false;
+}
+
+int WorkspaceGuard::IsUnder(const StrPtr& resolved, const StrPtr& roots, const StrPtr& base)
+{
+    return AnyRoot(roots, base, [&](const StrBuf& root) { return LiesUnder(resolved, root) != 0; });
+}
+
+int WorkspaceGuard::LiesUnder(const StrPtr& resolved, const StrPtr& root)
+{
+    int n = root.Length();
+    if (n == 1) // the root folder itself
+        return 1;
+    return resolved.Length() >= n && !memcmp(resolved.Text(), root.Text(), size_t(n)) &&
+           (resolved.Length() == n || resolved.Text()[n] == '/');
+}
+
+namespace
+{
+std::atomic<bool> componentWalk{false};
+
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+int OpenBeneath(int root, const std::string& rel)
+{
+    struct open_how how = {};
+    how.flags = kFolderFlags;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+    int fd;
+    do
+        fd = int(syscall(SYS_openat2, root, rel.c_str(), &how, sizeof how));
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// One component at a time; a link in the way fails with ELOOP or ENOTDIR.
+int WalkComponents(int root, const std::string& rel, bool create)
+{
+    int at = fcntl(root, F_DUPFD_CLOEXEC, 0);
+    for (const std::string& part : Split(rel.data(), rel.size()))
+    {
+        if (at < 0) return -1;
+        if (part == "." || part == "..")
+        {
+            close(at);
+            errno = EXDEV;
+            return -1;
+        }
+        int next = openat(at, part.c_str(), kFolderFlags | O_NOFOLLOW);
+        if (next < 0 && errno == ENOENT && create)
+        {
+            if (mkdirat(at, part.c_str(), 0777) != 0 && errno != EEXIST)
+            {
+                int err = errno;
+                close(at);
+                errno = err;
+                return -1;
+            }
+            next = openat(at, part.c_str(), kFolderFlags | O_NOFOLLOW);
+        }
+        int err = errno;
+        close(at);
+        errno = err;
+        at = next;
+    }
+    return at;
+}
+} // namespace
+
+void WorkspaceGuard::ForceComponentWalk(int on)
+{
+    componentWalk.store(on != 0);
+}
+
+int WorkspaceGuard::OpenFolder(const StrPtr& real, const StrPtr& roots, const StrPtr& base,
+                               int create)
+{
+    // The deepest root the folder lies under.
+    std::string best;
+    AnyRoot(roots, base,
+            [&](const StrBuf& root)
+            {
+                if (root.Length() > int(best.size()) && LiesUnder(real, root))
+                    best.assign(root.Text(), size_t(root.Length()));
+                return false;
+            });
+    if (best.empty())
+    {
+        errno = EXDEV;
+        return -1;
+    }
+    return OpenFolderUnder(real, StrPtr(best.c_str(), int(best.size())), create);
+}
+
+int WorkspaceGuard::OpenFolderUnder(const StrPtr& real, const StrPtr& root, int create)
+{
+    if (!LiesUnder(real, root))
+    {
+        errno = EXDEV;
+        return -1;
+    }
+    std::string best(root.Text(), size_t(root.Length()));
+    int rootFd = open(best.c_str(), kFolderFlags);
+    if (rootFd < 0 && errno == ENOENT && create)
+    {
+        // The root itself is the user's choice, not the server's: made
+        // by its name, as a missing workspace always was.
+        for (size_t slash = best.find('/', 1);; slash = best.find('/', slash + 1))
+        {
+            std::string part = best.substr(0, slash);
+            if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) break;
+            if (slash == std::string::npos) break;
+        }
+        rootFd = open(best.c_str(), kFolderFlags);
+    }
+    if (rootFd < 0) return -1;
+    std::string rel(real.Text() +
+                    std::min(best.size() == 1 ? 0 : best.size(), size_t(real.Length())));
+    while (!rel.empty() && rel[0] == '/')
+        rel.erase(0, 1);
+    if (rel.empty()) return rootFd;
+    int fd = -1;
+    if (!componentWalk.load())
+    {
+        fd = OpenBeneath(rootFd, rel);
+        if (fd < 0 && (errno == ENOSYS || errno == EPERM || errno == E2BIG || errno == EINVAL))
+            componentWalk.store(true); // no openat2 here: walk by hand from now on
+        else if (fd >= 0 || errno != ENOENT || !create)
+        {
+            int err = errno;
+            close(rootFd);
+            errno = err;
+            return fd;
+        }
+    }
+    fd = WalkComponents(rootFd, rel, create != 0);
+    int err = errno;
+    close(rootFd);
+    errno = err;
+    return fd;
 }
 
 StrBuf WorkspaceGuard::TempFolder()
@@ -164,8 +295,7 @@ StrBuf WorkspaceGuard::TempFolder()
     for (const char* var : {"TMPDIR", "TEMP", "TMP"})
     {
         const char* v = getenv(var);
-        if (v && *v)
-            return StrBuf(v);
+        if (v && *v) return StrBuf(v);
     }
     return StrBuf("/tmp");
 }

@@ -5,6 +5,8 @@
 // merges); a server that names anything else is refused.
 #pragma once
 
+#include <functional>
+
 #include "StrBuf.h"
 
 class WorkspaceGuard
@@ -22,9 +24,30 @@ public:
     // The absolute form of a path without "." and ".." (no disk access).
     static void Normalize(const StrPtr& path, const StrPtr& base, StrBuf& out);
 
+    // Calls visit with each of the ';'-separated roots, resolved the same
+    // way, until it returns true; whether one did.
+    static bool AnyRoot(const StrPtr& roots, const StrPtr& base,
+                        const std::function<bool(const StrBuf& root)>& visit);
+
     // 1 when the resolved path is one of the ';'-separated roots (each
     // resolved the same way) or lies under one.
     static int IsUnder(const StrPtr& resolved, const StrPtr& roots, const StrPtr& base);
+
+    // Opens the folder real (absolute and free of links, as Resolve gives
+    // it) from the root of roots it lies under, never through a link:
+    // openat2 with RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS where the kernel
+    // has it, else openat with O_NOFOLLOW | O_DIRECTORY per component.
+    // With create the missing folders are made on the way. An O_PATH
+    // descriptor, or -1 with errno set (EXDEV: under no root; ELOOP or
+    // ENOTDIR: a link or a file in the way).
+    static int OpenFolder(const StrPtr& real, const StrPtr& roots, const StrPtr& base, int create);
+    // The same beneath one root already resolved, that real lies under.
+    static int OpenFolderUnder(const StrPtr& real, const StrPtr& root, int create);
+    // Whether a resolved path is a resolved root or lies under it (texts).
+    static int LiesUnder(const StrPtr& resolved, const StrPtr& root);
+    // Whether the kernel refused openat2 once, so that the components are
+    // walked one by one (tests force it).
+    static void ForceComponentWalk(int on);
 
     // The folder of temporary copies: TMPDIR, TEMP, TMP, else /tmp.
     static StrBuf TempFolder();

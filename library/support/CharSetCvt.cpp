@@ -182,6 +182,7 @@ char* CharSetCvt::ConvertOwn(const char* text, int length, int* outLength, bool 
                 break;
             *target++ = '?';
             CharStep* step = NewCharStep(source);
+            step->SetEnd(end);
             const char* next = step->Next();
             delete step;
             source = next > source && next <= end ? next : source + 1;

@@ -80,12 +80,20 @@ inline bool Refused(unsigned cp)
     return (cp >= 0xD800 && cp <= 0xDFFF) || (cp >= 0xFDD0 && cp <= 0xFDEF);
 }
 
-// Steps over fixed-size code units; NUL bytes are ordinary there.
+// Steps over fixed-size code units. With an end set NUL bytes are
+// ordinary; without one the text ends at its first NUL byte, and a unit
+// cut short by it (a text of odd length) stops on it, never past it.
 class CharStepUnits : public CharStep
 {
 public:
     CharStepUnits(const char* text, int unit) : CharStep(text), unit(unit) {}
-    const char* Next() override { return cursor += unit; }
+    const char* Next() override
+    {
+        if (end) return cursor = end - cursor > unit ? cursor + unit : end;
+        for (int i = 1; i <= unit; ++i)
+            if (!*++cursor && i < unit) break;
+        return cursor;
+    }
 
 private:
     int unit;

@@ -43,7 +43,7 @@ int CharStep::CountTo(const char* end)
 
 const char* CharStep::Skip(int n)
 {
-    while (n-- > 0 && *cursor)
+    while (n-- > 0 && (end ? cursor < end : *cursor != 0))
         Next();
     return cursor;
 }

@@ -22,14 +22,19 @@ public:
     // Characters from the cursor to end (0 when the cursor is not
     // before end); the cursor is left at or past end.
     int CountTo(const char* end);
-    // Advances over at most n characters, stopping early on a NUL.
+    // Advances over at most n characters, stopping early on a NUL (or
+    // at the end, when one is set).
     const char* Skip(int n);
+    // Where the text ends, for texts that hold NUL bytes of their own
+    // (UTF-16, UTF-32); no step goes past it.
+    void SetEnd(const char* e) { end = e; }
 
     const char* Ptr() const { return cursor; }
     void Set(const char* text) { cursor = text; }
 
 protected:
     const char* cursor;
+    const char* end = nullptr;
 };
 
 // 0x81-0xFE lead a two-byte character (CP936, GBK).

@@ -327,8 +327,13 @@ void EnvSettings::LoadConfigFrom(const StrPtr& start)
         std::unique_ptr<FileSys> file(FileSys::NewForType(kSettingsFileType));
         file->SetPath(*path);
         Error e;
-        file->Open(FOM_READ, &e);
-        if (!e.Test())
+        // Only a regular file is a configuration file: a folder of that
+        // name opens here but holds nothing, and must not hide a real
+        // file further up.
+        int st = file->Stat();
+        bool regular = (st & FSF_EXISTS) && !(st & FSF_SPECIAL);
+        if (regular) file->Open(FOM_READ, &e);
+        if (regular && !e.Test())
         {
             const char* why = nullptr;
             if (first || TrustedParentFile(file.get(), *path, why))

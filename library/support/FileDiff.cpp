@@ -323,7 +323,10 @@ void FileDiff::WriteUnified(int context)
         int eA = tail.c + context < countA ? tail.c + context : countA;
         int m = head.b - context > 0 ? head.b - context : 0;
         int eB = tail.p + context < countB ? tail.p + context : countB;
-        PutF("@@ -%d,%d +%d,%d @@%s", l + 1, eA - l, m + 1, eB - m, lineEnd);
+        // An empty range is named by the line before it, as GNU diff
+        // names it, so that patch puts the lines where they belong.
+        PutF("@@ -%d,%d +%d,%d @@%s", eA > l ? l + 1 : l, eA - l, eB > m ? m + 1 : m, eB - m,
+             lineEnd);
         for (size_t i = first; i < end; ++i)
         {
             const Change& ch = changes[i];

@@ -96,9 +96,9 @@ int CopyBytes(int from, int to)
 // A move between file systems: the bytes go to a new file in the
 // target's directory first, so that the target is replaced by one
 // rename and is never missing or half written. 0, or an errno.
-int MoveAcross(const char* from, const char* to)
+int MoveAcross(int fromDir, const char* from, int toDir, const char* to, int noFollow)
 {
-    int in = open(from, O_RDONLY | O_CLOEXEC);
+    int in = openat(fromDir, from, O_RDONLY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
     if (in < 0)
         return errno;
     struct stat st;
@@ -109,11 +109,16 @@ int MoveAcross(const char* from, const char* to)
         return err;
     }
     StrBuf temp;
-    PathUNIX dir;
-    dir.Set(StrPtr(to));
-    if (!dir.UpToParent())
-        dir.Clear();
-    int out = FileSys::MakeTempFile(dir, Tunables::Get(T_FILESYS_MAKETMP), temp);
+    int out;
+    if (toDir == AT_FDCWD)
+    {
+        PathUNIX dir;
+        dir.Set(StrPtr(to));
+        if (!dir.UpToParent()) dir.Clear();
+        out = FileSys::MakeTempFile(dir, Tunables::Get(T_FILESYS_MAKETMP), temp);
+    }
+    else
+        out = FileSys::MakeTempFileAt(toDir, Tunables::Get(T_FILESYS_MAKETMP), temp);
     if (out < 0)
     {
         int err = errno;
@@ -131,16 +136,15 @@ int MoveAcross(const char* from, const char* to)
     if (close(out) != 0 && !err)
         err = errno;
     close(in);
-    if (!err && rename(temp.Text(), to) != 0)
-        err = errno;
+    if (!err && renameat(toDir, temp.Text(), toDir, to) != 0) err = errno;
     if (err)
     {
-        unlink(temp.Text());
+        unlinkat(toDir, temp.Text(), 0);
         return err;
     }
     // The target holds the content now; a source that cannot be removed
     // leaves a copy behind, never a loss.
-    unlink(from);
+    unlinkat(fromDir, from, 0);
     return 0;
 }
 } // namespace
@@ -155,11 +159,15 @@ int FileIO::CreateMask()
 
 int FileIO::StatName(const char* name)
 {
+    return StatAt(AT_FDCWD, name);
+}
+
+int FileIO::StatAt(int folder, const char* name)
+{
     struct stat st;
-    if (lstat(name, &st) != 0)
-        return 0;
+    if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
     if (S_ISLNK(st.st_mode))
-        return FSF_SYMLINK | (stat(name, &st) == 0 ? FSF_EXISTS : 0);
+        return FSF_SYMLINK | (fstatat(folder, name, &st, 0) == 0 ? FSF_EXISTS : 0);
     int bits = FSF_EXISTS;
     if (st.st_mode & S_IWUSR)
         bits |= FSF_WRITEABLE;
@@ -174,13 +182,15 @@ int FileIO::StatName(const char* name)
     return bits;
 }
 
-int FileIO::Stat() { return path.Length() ? StatName(path.Text()) : 0; }
+int FileIO::Stat()
+{
+    return path.Length() ? StatAt(AtFolder(), AtName()) : 0;
+}
 
 int FileIO::GetModTime()
 {
     struct stat st;
-    if (stat(path.Text(), &st) != 0)
-        return -1;
+    if (fstatat(AtFolder(), AtName(), &st, 0) != 0) return -1;
     return int(st.st_mtime);
 }
 
@@ -197,8 +207,12 @@ void FileIO::SetModTime(int seconds, Error* e)
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = seconds;
     times[1].tv_nsec = 0;
-    if (utimensat(AT_FDCWD, path.Text(), times, 0) != 0)
-        SysError(e, "utime", path, errno);
+    // On the open file when there is one; else never through a link.
+    int open = Descriptor();
+    int failed = open >= 0 && anchored
+                     ? futimens(open, times)
+                     : utimensat(AtFolder(), AtName(), times, anchored ? AT_SYMLINK_NOFOLLOW : 0);
+    if (failed != 0) SysError(e, "utime", path, errno);
 }
 
 void FileIO::ApplyModTime(Error* e)
@@ -210,14 +224,15 @@ void FileIO::ApplyModTime(Error* e)
 int FileIO::GetOwnerId()
 {
     struct stat st;
-    return stat(path.Text(), &st) == 0 ? int(st.st_uid) : 0;
+    return fstatat(AtFolder(), AtName(), &st, 0) == 0 ? int(st.st_uid) : 0;
 }
 
 void FileIO::Truncate(Error* e)
 {
     if (!(Stat() & FSF_EXISTS))
         return;
-    int fd = open(path.Text(), O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
+    int fd = openat(AtFolder(), AtName(),
+                    O_WRONLY | O_TRUNC | O_CLOEXEC | (anchored ? O_NOFOLLOW : 0), 0600);
     if (fd < 0)
     {
         SysError(e, "truncate", path, errno);
@@ -230,8 +245,14 @@ void FileIO::Truncate(int64_t offset, Error* e)
 {
     if (!(Stat() & FSF_EXISTS))
         return;
-    if (truncate(path.Text(), off_t(offset)) != 0)
-        SysError(e, "truncate", path, errno);
+    if (!anchored)
+    {
+        if (truncate(path.Text(), off_t(offset)) != 0) SysError(e, "truncate", path, errno);
+        return;
+    }
+    int fd = openat(AtFolder(), AtName(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 || ftruncate(fd, off_t(offset)) != 0) SysError(e, "truncate", path, errno);
+    if (fd >= 0) close(fd);
 }
 
 void FileIO::Unlink(Error* e)
@@ -240,8 +261,7 @@ void FileIO::Unlink(Error* e)
     // permission here, and a chmod through a link would reach its target.
     if (!path.Length())
         return;
-    if (unlink(path.Text()) != 0)
-        SysError(e, "unlink", path, errno);
+    if (unlinkat(AtFolder(), AtName(), 0) != 0) SysError(e, "unlink", path, errno);
 }
 
 void FileIO::Chmod(int perm, Error* e)
@@ -249,7 +269,24 @@ void FileIO::Chmod(int perm, Error* e)
     if ((type & FST_MASK) == FST_SYMLINK)
         return;
     int bits = PermBits(perm, type) & ~CreateMask();
-    if (chmod(path.Text(), mode_t(bits)) != 0)
+    if (!anchored)
+    {
+        if (chmod(path.Text(), mode_t(bits)) != 0) SysError(e, "chmod", path, errno);
+        return;
+    }
+    int open = Descriptor();
+    if (open > 2)
+    {
+        if (fchmod(open, mode_t(bits)) != 0) SysError(e, "chmod", path, errno);
+        return;
+    }
+    // A link has no mode of its own: it is left as it is, and what it
+    // points to is not touched. Nothing else acts in the folder between
+    // the two calls: the server's requests are served one at a time.
+    struct stat st;
+    if (fstatat(AtFolder(), AtName(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        SysError(e, "chmod", path, errno);
+    else if (!S_ISLNK(st.st_mode) && fchmodat(AtFolder(), AtName(), mode_t(bits), 0) != 0)
         SysError(e, "chmod", path, errno);
 }
 
@@ -267,11 +304,12 @@ void FileIO::Rename(FileSys* target, Error* e)
     {
         ++attempts;
         failure = 0;
-        if (rename(path.Text(), to.Text()) != 0)
+        if (renameat(AtFolder(), AtName(), target->AtFolder(), target->AtName()) != 0)
         {
             failure = errno;
             if (failure == EXDEV)
-                failure = MoveAcross(path.Text(), to.Text());
+                failure = MoveAcross(AtFolder(), AtName(), target->AtFolder(), target->AtName(),
+                                     anchored || target->IsAnchored());
         }
         if (!failure || Permanent(failure))
             break;
@@ -304,8 +342,13 @@ int IsSymlink(const char* name, int* isDir)
 
 int ReadSymlink(const char* name, StrBuf& target)
 {
+    return ReadSymlinkAt(AT_FDCWD, name, target);
+}
+
+int ReadSymlinkAt(int folder, const char* name, StrBuf& target)
+{
     char buf[FileSys::kMaxPath + 1];
-    ssize_t n = readlink(name, buf, sizeof buf);
+    ssize_t n = readlinkat(folder, name, buf, sizeof buf);
     if (n < 0)
         return -1;
     if (n >= ssize_t(sizeof buf))

@@ -28,6 +28,8 @@ public:
     // Status bits of a name (FileSys::Stat), for callers without an
     // object.
     static int StatName(const char* name);
+    // The same for a name in an open folder (or AT_FDCWD).
+    static int StatAt(int folder, const char* name);
 };
 
 // 1 for a symbolic link, 0 for anything else that exists, -1 when
@@ -35,6 +37,7 @@ public:
 int IsSymlink(const char* name, int* isDir);
 // The link's target text into target; its length, or -1.
 int ReadSymlink(const char* name, StrBuf& target);
+int ReadSymlinkAt(int folder, const char* name, StrBuf& target);
 // 0, or -1 with errno set.
 int CreateSymlink(const char* target, const char* linkName);
 

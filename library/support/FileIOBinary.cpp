@@ -71,9 +71,28 @@ void FileIOBinary::OpenWith(int openMode, int flags, const char* word, Error* e)
         fd = kOpenTable[openMode].standard;
         return;
     }
+    if (anchored) flags |= O_NONBLOCK | (openMode == FOM_READ && followReads ? 0 : O_NOFOLLOW);
     do
-        fd = ::open(path.Text(), flags | O_CLOEXEC, 0600);
+        fd = ::openat(AtFolder(), AtName(), flags | O_CLOEXEC, 0600);
     while (fd < 0 && errno == EINTR);
+    if (fd >= 0 && anchored)
+    {
+        // Opened without blocking, so that a FIFO or a device in the
+        // file's place is turned away instead of hanging the transfer
+        // (O_NONBLOCK means nothing for a regular file).
+        struct stat st;
+        st.st_mode = 0;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        {
+            ::close(fd);
+            fd = -1;
+            SysError(e, word, path, S_ISDIR(st.st_mode) ? EISDIR : ENXIO);
+            return;
+        }
+        // A temporary being written stays locked while its writer lives;
+        // the sweep of stale temporaries passes it over.
+        if (openMode != FOM_READ && IsDeleteOnClose()) LockFileRange(fd, LOCKF_EX_NB);
+    }
     if (fd >= 0)
         return;
     int failure = errno;
@@ -147,9 +166,18 @@ void FileIOBinary::Close(Error* e)
         if (ftruncate(was, off_t(written)) != 0)
             SysError(e, "truncate", path, errno);
     reserved = 0;
+    if (anchored && mode == FOM_WRITE && !Failed(e))
+    {
+        // On the open file itself: nothing that changed on disk since the
+        // open can take these anywhere else.
+        fd = was;
+        ApplyModTime(e);
+        Chmod(perms, e);
+        fd = -1;
+    }
     if (::close(was) != 0)
         SysError(e, "close", path, errno);
-    if (mode == FOM_WRITE && !Failed(e))
+    if (!anchored && mode == FOM_WRITE && !Failed(e))
     {
         ApplyModTime(e);
         Chmod(perms, e);
@@ -159,7 +187,6 @@ void FileIOBinary::Close(Error* e)
 int64_t FileIOBinary::FileSize()
 {
     struct stat st;
-    if (fd >= 0 ? fstat(fd, &st) != 0 : stat(path.Text(), &st) != 0)
-        return -1;
+    if (fd >= 0 ? fstat(fd, &st) != 0 : fstatat(AtFolder(), AtName(), &st, 0) != 0) return -1;
     return int64_t(st.st_size);
 }

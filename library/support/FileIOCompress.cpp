@@ -111,7 +111,7 @@ int FileIOCompress::ReadStream(char* buf, int len, Error* e)
             int n = FileIOBinary::Read(start, streamSize, err);
             if (n < 0)
                 return -1;
-            if (n == 0 && compression == kDiskGzip)
+            if (n == 0 && compression == kDiskGzip && !stream->BetweenMembers())
             {
                 err->AddText(E_FAILED, "Unexpected end of file");
                 return -1;
@@ -148,7 +148,7 @@ void FileIOCompress::DrainCallerGzip(Error* e)
         if (stream->Moves() == before)
             break;
     }
-    if (!stream->Finished())
+    if (!stream->Finished() && !stream->BetweenMembers())
         e->AddText(E_FAILED, "Unexpected end of file");
 }
 

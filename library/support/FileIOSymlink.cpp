@@ -1,5 +1,7 @@
 #include "FileIOSymlink.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -13,7 +15,7 @@ void FileIOSymlink::Open(int openMode, Error* e)
     target.Terminate();
     if (openMode != FOM_READ)
         return;
-    if (ReadSymlink(path.Text(), target) < 0)
+    if (ReadSymlinkAt(AtFolder(), AtName(), target) < 0)
     {
         SysError(e, "readlink", path, errno);
         target.Clear();
@@ -48,7 +50,9 @@ void FileIOSymlink::Close(Error* e)
         const char* lf = static_cast<const char*>(memchr(target.Text(), '\n', size_t(target.Length())));
         if (lf)
             target.SetLength(int(lf - target.Text()));
-        if (CreateSymlink(target.Text(), path.Text()) != 0)
+        // A temporary name of ours holds the empty file that reserved it.
+        if (IsDeleteOnClose()) unlinkat(AtFolder(), AtName(), 0);
+        if (symlinkat(target.Text(), AtFolder(), AtName()) != 0)
             SysError(e, "symlink", path, errno);
     }
     mode = FOM_READ;

@@ -7,11 +7,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CharSetApi.h"
@@ -211,8 +212,36 @@ FileSys::FileSys()
 FileSys::~FileSys()
 {
     SignalCleanup::Global().Remove(this);
-    if (IsDeleteOnClose() && path.Length())
-        ::unlink(path.Text());
+    // Relative to the anchor: a folder swapped for a link since the open
+    // does not lead the delete anywhere else.
+    if (IsDeleteOnClose() && path.Length() && (!anchored || folderFd >= 0))
+        ::unlinkat(AtFolder(), AtName(), 0);
+    if (folderFd >= 0) ::close(folderFd);
+}
+
+void FileSys::Anchor(int folder, const StrPtr& name)
+{
+    if (folderFd >= 0 && folderFd != folder) ::close(folderFd);
+    folderFd = folder;
+    leaf.Set(name);
+    anchored = 1;
+}
+
+void FileSys::AnchorLike(const FileSys& other)
+{
+    SetPath(other.path);
+    if (other.anchored)
+        Anchor(other.folderFd >= 0 ? ::fcntl(other.folderFd, F_DUPFD_CLOEXEC, 0) : -1, other.leaf);
+    followReads = other.followReads;
+}
+
+int FileSys::AtFolder() const
+{
+    if (!anchored) return AT_FDCWD;
+    // -1 would fail with EBADF; a folder that was never there reads as
+    // missing instead.
+    if (folderFd < 0) errno = ENOENT;
+    return folderFd;
 }
 
 bool FileSys::Failed(const Error* e) { return e && e->GetSeverity() >= E_WARN; }
@@ -220,8 +249,8 @@ bool FileSys::Failed(const Error* e) { return e && e->GetSeverity() >= E_WARN; }
 void FileSys::OnInterrupt(void* object)
 {
     FileSys* f = static_cast<FileSys*>(object);
-    if (f->IsDeleteOnClose() && f->path.Length())
-        ::unlink(f->path.Text());
+    if (f->IsDeleteOnClose() && f->path.Length() && (!f->anchored || f->folderFd >= 0))
+        ::unlinkat(f->AtFolder(), f->AtName(), 0);
 }
 
 FileSysClass FileSys::ClassForType(FileSysType type)
@@ -358,6 +387,10 @@ void FileSys::SetPath(const StrPtr& name)
     if (!name.Length() || name.Text()[0] != '-')
         CheckLongPath(name);
     path.Set(name);
+    if (folderFd >= 0) ::close(folderFd);
+    folderFd = -1;
+    anchored = 0;
+    leaf.Clear();
 }
 
 void FileSys::SetPath(const StrPtr& name, Error* e)
@@ -380,6 +413,72 @@ int FileSys::MakeTempFile(const StrPtr& dir, int tries, StrBuf& name)
     }
     errno = EEXIST;
     return -1;
+}
+
+int FileSys::MakeTempFileAt(int folder, int tries, StrBuf& name)
+{
+    if (tries < 1) tries = 1;
+    for (int i = 0; i < tries; ++i)
+    {
+        name = NextTempName();
+        int fd = ::openat(folder, name.Text(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int FileSys::IsTempName(const char* name)
+{
+    // t<digits>t<digits>.tmp
+    auto digits = [&](const char*& p)
+    {
+        const char* start = p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+        return p > start;
+    };
+    const char* p = name;
+    if (*p++ != 't' || !digits(p) || *p++ != 't' || !digits(p)) return 0;
+    return strcmp(p, ".tmp") == 0;
+}
+
+int FileSys::SweepStaleTemps(int folder)
+{
+    int dup = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dup < 0) return 0;
+    DIR* d = fdopendir(dup);
+    if (!d)
+    {
+        ::close(dup);
+        return 0;
+    }
+    std::vector<std::string> names;
+    while (struct dirent* ent = readdir(d))
+        if (IsTempName(ent->d_name)) names.emplace_back(ent->d_name);
+    closedir(d);
+    int removed = 0;
+    for (const std::string& name : names)
+    {
+        int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        // A writer holds its temporary locked while it lives: a lock
+        // that is free means its owner is gone.
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            LockFileRange(fd, LOCKF_SH_NB) == 0)
+        {
+            struct stat now;
+            // Still the same file under the name.
+            if (fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                now.st_ino == st.st_ino && now.st_dev == st.st_dev &&
+                ::unlinkat(folder, name.c_str(), 0) == 0)
+                ++removed;
+        }
+        ::close(fd);
+    }
+    return removed;
 }
 
 int FileSys::CreateTempIn(const StrPtr& dir, int tries, Error* e)
@@ -405,6 +504,28 @@ int FileSys::NameTempBeside(const StrPtr& near, Error* e)
     return CreateTempIn(ParentOf(near), Tunables::Get(T_FILESYS_MAKETMP), e);
 }
 
+int FileSys::NameTempBeside(const FileSys& near, Error* e)
+{
+    if (!near.anchored) return NameTempBeside(near.path, e);
+    StrBuf name;
+    int fd = near.folderFd >= 0
+                 ? MakeTempFileAt(near.folderFd, Tunables::Get(T_FILESYS_MAKETMP), name)
+                 : -1;
+    StrBuf shown = ParentOf(near.path);
+    SetPath(shown.Length() ? JoinPath(shown, name) : name);
+    if (fd < 0)
+    {
+        int failure = near.folderFd >= 0 ? errno : ENOENT;
+        ClearDeleteOnClose();
+        SysError(e, "open for write", path, failure);
+        return 0;
+    }
+    ::close(fd);
+    Anchor(::fcntl(near.folderFd, F_DUPFD_CLOEXEC, 0), name);
+    SetDeleteOnClose();
+    return 1;
+}
+
 int FileSys::NameTempInTempDir(Error* e) { return CreateTempIn(TempDir(), 10, e); }
 
 StrList* FileSys::ListDir(Error* e)
@@ -422,6 +543,13 @@ void FileSys::MakeDir(const StrPtr& name, Error* e)
     if (name.Length() > kMaxPath)
     {
         err->AddId(MsgOs::NameTooLong) << name << name.Length() << kMaxPath;
+        return;
+    }
+    // An anchored file's folder was opened already; one that was missing
+    // is made by whoever anchors, never here by name.
+    if (anchored && name == path)
+    {
+        if (folderFd < 0) SysError(err, "mkdir", name, ENOENT);
         return;
     }
     StrBuf dir = ParentOf(name);
@@ -596,7 +724,7 @@ void FileSys::ForceChmod(int perm, Error* e)
     if (!temp)
         return;
     Error work;
-    if (temp->NameTempBeside(path, &work))
+    if (temp->NameTempBeside(*this, &work))
     {
         CopyTo(temp.get(), perm, &work);
         if (!work.Test())
@@ -719,7 +847,8 @@ FileSysType FileSys::DetectType(int scanSize)
     bool exec = st & FSF_EXECUTABLE;
 
     // The bytes on disk, as they are: no line-end or gzip layer between.
-    int fd = ::open(path.Text(), O_RDONLY | O_CLOEXEC);
+    int fd = ::openat(AtFolder(), AtName(),
+                      O_RDONLY | O_CLOEXEC | (anchored ? O_NOFOLLOW | O_NONBLOCK : 0));
     if (fd < 0)
         return FST_CANTTELL;
     struct stat sb;

@@ -65,9 +65,9 @@ enum FileSysTypeBits : FileSysType
 // Line-end modes of the buffered text classes.
 enum LineType
 {
-    LineTypeRaw = 0,  // LF on disk, bytes unchanged
-    LineTypeCr = 1,   // CR on disk
-    LineTypeCrLf = 2, // CR LF on disk
+    LineTypeRaw = 0,    // LF on disk, bytes unchanged
+    LineTypeCr = 1,     // CR on disk
+    LineTypeCrLf = 2,   // CR LF on disk
     LineTypeLfCrLf = 3, // any on reading, LF on writing
 };
 
@@ -171,6 +171,26 @@ public:
     virtual void SetPath(const StrPtr& name);
     void SetPath(const char* name) { SetPath(StrPtr(name)); }
     virtual const StrPtr* Path() const { return &path; }
+
+    // Names the file by an open folder (the descriptor is taken over) and
+    // a name in it. Every later operation then runs relative to that
+    // folder, so what was checked is what is acted on even when the path
+    // is changed on disk meanwhile, and a link in the last place is acted
+    // on as a link, never followed. A folder of -1 makes an object that
+    // refers to nothing: it reads as missing and every change fails.
+    // SetPath drops the anchor (the path stays the name shown).
+    void Anchor(int folder, const StrPtr& name);
+    int IsAnchored() const { return anchored; }
+    // An anchored file opened for reading follows a link in the last
+    // place (its target was checked); nothing else does.
+    void SetReadsFollowLink(int on) { followReads = on; }
+    // Takes the other object's path and anchor (its own copy of the
+    // folder descriptor).
+    void AnchorLike(const FileSys& other);
+    // The folder and name the *at calls take: AT_FDCWD and the path when
+    // the object is not anchored.
+    int AtFolder() const;
+    const char* AtName() const { return anchored ? leaf.Text() : path.Text(); }
     virtual int WritesViaTemp() { return 1; }
     virtual void SetCharSetCvt(CharSetCvt* /*cvt*/) {}
 
@@ -207,6 +227,9 @@ public:
     // taken gets a fresh one. The object is marked temporary. 0 with an
     // error after filesys.maketmp names were all taken.
     virtual int NameTempBeside(const StrPtr& path, Error* e = nullptr);
+    // The same beside another object; when that one is anchored the new
+    // file is made in its folder and anchored there too.
+    int NameTempBeside(const FileSys& near, Error* e = nullptr);
     // The same in the temporary directory: TMPDIR, else TEMP, else TMP,
     // else /tmp; ten tries.
     int NameTempInTempDir(Error* e = nullptr);
@@ -216,6 +239,14 @@ public:
     // the open descriptor, or -1 with errno set. name holds the last
     // name drawn.
     static int MakeTempFile(const StrPtr& dir, int tries, StrBuf& name);
+    // The same in an open folder; name gets the bare name drawn.
+    static int MakeTempFileAt(int folder, int tries, StrBuf& name);
+    // Whether a bare name has the form of the temporary names drawn here.
+    static int IsTempName(const char* name);
+    // Removes the temporary files a killed run left in an open folder:
+    // names of the temporary form, regular files of this user that no
+    // live writer holds locked. The count removed.
+    static int SweepStaleTemps(int folder);
 
     // A new list of the names in the directory named by the path,
     // without "." and ".."; the caller deletes it.
@@ -248,7 +279,9 @@ public:
     void WriteWhole(const StrPtr& text, Error* e);
 
     // 1 when the list (';'-separated directories) is empty or the file
-    // lies under one of them.
+    // lies under one of them. The names are compared as texts: a link
+    // inside a listed directory may lead anywhere, so no confinement may
+    // rest on this (WorkspaceGuard resolves the links).
     int IsUnderAnyDir(const StrPtr& dirs);
     static int IsUnderDir(const StrPtr& name, const StrPtr& dir);
 
@@ -300,4 +333,9 @@ protected:
     std::atomic<int> isTemp{0};
     int pathCharSet;
     int contentCharSet;
+    // The anchor: folder descriptor (or -1) and the name in it.
+    int anchored = 0;
+    int followReads = 0;
+    int folderFd = -1;
+    StrBuf leaf;
 };

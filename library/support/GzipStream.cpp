@@ -286,11 +286,29 @@ int GzipStream::UncompressStep(Error* e)
         state = kTrailerCheck;
         return 1;
     case kTrailerCheck:
-        state = kDone;
         // A damaged member must not pass for the content it claims.
         if (GetLE32(small) != uint32_t(crc) || GetLE32(small + 4) != count)
+        {
+            state = kDone;
             e->AddText(E_FAILED, "Gzip trailer wrong: the content is damaged.");
-        return 0;
+            return 0;
+        }
+        state = kMemberEnd;
+        return 1;
+    case kMemberEnd:
+        if (!inPtr)
+        {
+            state = kDone;
+            return 0;
+        }
+        if (inPtr == inEnd) return 1; // another member may follow
+        // The next member, read as the first was.
+        inflateReset(zs);
+        crc = crc32(0, nullptr, 0);
+        count = 0;
+        SetPending(10);
+        state = kHeaderIn;
+        return 1;
     default:
         return 0;
     }

@@ -24,6 +24,10 @@ public:
 
     // The whole member, trailer included, has been made or read.
     int Finished() const { return state == kDone; }
+    // A member has ended and no byte of another has come yet: an end of
+    // the input here is the stream's proper end (a stream may hold
+    // several members, as concatenated gzip files do).
+    int BetweenMembers() const { return state == kMemberEnd; }
     // Counts the steps that moved the stream on (took input, made
     // output or changed state); a step that did not is waiting.
     uint64_t Moves() const { return moves; }
@@ -39,6 +43,7 @@ public:
 private:
     enum
     {
+        kMemberEnd = 98,
         kDone = 99,
     };
 

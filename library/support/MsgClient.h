@@ -56,6 +56,14 @@ struct MsgClient
         {MessageId::Make(1, 4, 34, 8, 41), "%file% - %type%, assuming %type2% (%modified%)."},
         {MessageId::Make(4, 1, 34, 8, 42), "Unknown QXCHARSET %charset%."},
         {MessageId::Make(3, 1, 34, 8, 43), "Edited File %file% kept due to errors."},
+        {MessageId::Make(3, 1, 34, 8, 44),
+            "File services refused: the permitted filesystem path %clientPath% is the root of "
+            "the file system; set a workspace root."},
+        {MessageId::Make(3, 1, 34, 8, 45),
+            "%func% refused: file services are not run while the server is being probed."},
+        {MessageId::Make(3, 1, 34, 8, 46),
+            "%clientFile% is not a regular file (a folder, FIFO, device or socket) and is not "
+            "opened."},
     };
     static constexpr int count = sizeof table / sizeof table[0];
 
@@ -90,4 +98,7 @@ struct MsgClient
     static constexpr const MessageId& AssumeTypeModified = table[28]; // 41
     static constexpr const MessageId& UnknownCharset = table[29]; // 42
     static constexpr const MessageId& EditKept = table[30]; // 43
+    static constexpr const MessageId& RootRefused = table[31]; // 44
+    static constexpr const MessageId& ProbeRefused = table[32]; // 45
+    static constexpr const MessageId& NotRegular = table[33]; // 46
 };

@@ -15,6 +15,7 @@
 #include "Md5Hash.h"
 #include "ServerFixture.h"
 #include "Tunables.h"
+#include "WorkspaceClient.h"
 
 namespace
 {
@@ -96,13 +97,7 @@ protected:
         StartServer({"--scenario", WriteScenario("{\"protocol\": {\"level\": 40}, \"steps\": [" +
                                                  steps + "]}")});
         ClientApi api(&ui);
-        api.SetPort(Address().c_str());
-        api.SetUser("alice");
-        api.SetClient("ws");
-        api.SetCharset("none");
-        api.SetTicketFile((dir + "/tickets").c_str());
-        api.SetWorkspaceRoot(ws.c_str());
-        api.IgnorePasswdSetting();
+        PointAtWorkspace(api, Address(), dir + "/tickets", ws);
         Error e;
         api.Init(e);
         EXPECT_FALSE(e.Test());

@@ -201,6 +201,13 @@ TEST_F(EnvSettingsTest, ConfigurationFileSearchUpwards)
     EXPECT_EQ(Tunables::GetByName(StrPtr("net.tcpsize")), 2097152);
     EXPECT_EQ(env.OriginOf("# a comment"), EnvSettings::kConfigFile);
 
+    // A folder of the file's name is passed over, not taken for the file.
+    std::filesystem::create_directories(dir / "a/b/c/.qxconfig");
+    EnvSettings past;
+    past.LoadConfigFrom(StrPtr((dir / "a/b/c/d").c_str()));
+    EXPECT_EQ(std::string(past.ConfigName()), dir / "a/.qxconfig");
+    EXPECT_EQ(Str(past.ValueOf("QXCLIENT")), dir / "a/ws");
+
     EnvSettings none;
     setenv("QXCONFIG", "no-such-file", 1);
     none.LoadConfigFrom(StrPtr((dir / "a/b").c_str()));

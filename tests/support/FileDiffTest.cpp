@@ -227,7 +227,9 @@ TEST_F(FileDiffTest, PatchReproducesTheSecondFile)
         EditCase c = RandomEdit(rng, round % 3 == 0, unified);
         if (c.a.empty())
             c.a = "seed\n";
-        std::string letters = std::string(unified ? "u" : "c") + std::to_string(1 + rng() % 4);
+        // Unified output is tried without context too.
+        std::string letters =
+            std::string(unified ? "u" : "c") + std::to_string(unified ? rng() % 5 : 1 + rng() % 4);
         DiffResult r = Diff(c.a, c.b, letters.c_str());
         ASSERT_EQ(r.error, "");
         if (r.out.empty())
@@ -241,6 +243,37 @@ TEST_F(FileDiffTest, PatchReproducesTheSecondFile)
         unlink((dir / "out").c_str());
         EXPECT_EQ(system(cmd.c_str()), 0) << letters << "\n" << r.out;
         EXPECT_EQ(ReadBytes(dir / "out"), c.b) << letters << "\n" << r.out;
+    }
+}
+
+// Without context an empty range is named by the line before it, as
+// GNU diff names it.
+TEST_F(FileDiffTest, ZeroContextNamesEmptyRangesByTheLineBefore)
+{
+    const struct
+    {
+        const char* a;
+        const char* b;
+        const char* header;
+    } rows[] = {
+        {"1\n", "1\nx\ny\n", "@@ -1,0 +2,2 @@\n"},
+        {"1\n2\n", "x\n1\n2\n", "@@ -0,0 +1 @@\n"},
+        {"1\n2\n3\n", "1\n3\n", "@@ -2 +1,0 @@\n"},
+    };
+    for (const auto& r : rows)
+    {
+        DiffResult d = Diff(r.a, r.b, "u0");
+        std::string header = d.out.substr(0, d.out.find('\n') + 1);
+        WriteBytes(dir / "a", r.a);
+        WriteBytes(dir / "b", r.b);
+        std::string gnu =
+            "diff -U0 " + dir / "a" + " " + dir / "b" + " | sed -n 3p > " + dir / "gnu";
+        ASSERT_EQ(system(gnu.c_str()), 0);
+        EXPECT_EQ(ReadBytes(dir / "gnu"), r.header) << "the oracle";
+        // GNU leaves out a count of 1; the numbers are what patch reads.
+        for (size_t at; (at = header.find(",1 ")) != std::string::npos;)
+            header.erase(at, 2);
+        EXPECT_EQ(header, r.header) << d.out;
     }
 }
 

@@ -34,8 +34,7 @@ protected:
     std::unique_ptr<FileSys> Make(FileSysType type, const std::string& name)
     {
         std::unique_ptr<FileSys> f(FileSys::NewForType(type));
-        if (f)
-            f->SetPath(StrPtr(name.c_str()));
+        if (f) f->SetPath(StrPtr(name.c_str()));
         return f;
     }
     // The content as the class hands it out.
@@ -242,6 +241,48 @@ TEST_F(FileVariants, GzipFromTheToolReadsBack)
     EXPECT_TRUE(ReadBytes(Path("stored")) == content);
 }
 
+// Several members one after the other (what "cat a.gz b.gz" makes) read
+// whole, as "gzip -dc" reads them, in both directions.
+TEST_F(FileVariants, GzipOfSeveralMembersReadsEveryMember)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> parts;
+    } rows[] = {
+        {"two", {"first member\n", "second member\n"}},
+        {"three with an empty one", {std::string(70000, 'x'), "", "tail\n"}},
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        std::string joined, whole;
+        for (size_t i = 0; i < r.parts.size(); ++i)
+        {
+            std::string plain = Path(("part" + std::to_string(i)).c_str());
+            WriteBytes(plain, r.parts[i]);
+            ASSERT_EQ(Shell("gzip -c " + plain + " > " + plain + ".gz"), 0);
+            joined += ReadBytes(plain + ".gz");
+            whole += r.parts[i];
+        }
+        WriteBytes(Path("joined.gz"), joined);
+        ASSERT_EQ(Shell("gzip -dc " + Path("joined.gz") + " > " + Path("oracle")), 0);
+        ASSERT_EQ(ReadBytes(Path("oracle")), whole);
+        Error e;
+        EXPECT_TRUE(Read(FST_BINARY | FST_C_GZIP, Path("joined.gz"), &e) == whole);
+        EXPECT_FALSE(e.Test()) << Text(e);
+        Write(FST_BINARY | FST_C_GUNZIP, Path("stored"), joined, &e);
+        EXPECT_FALSE(e.Test()) << Text(e);
+        EXPECT_TRUE(ReadBytes(Path("stored")) == whole);
+    }
+    // A second member cut short is still an error.
+    std::string good = ReadBytes(Path("part0.gz"));
+    WriteBytes(Path("cut.gz"), good + good.substr(0, good.size() - 4));
+    Error e;
+    Read(FST_BINARY | FST_C_GZIP, Path("cut.gz"), &e);
+    EXPECT_EQ(Text(e), "Unexpected end of file");
+}
+
 TEST_F(FileVariants, DamagedGzipIsReported)
 {
     Error e;
@@ -325,7 +366,8 @@ TEST_F(FileVariants, TranslationFailuresStopWithAWarning)
     EXPECT_EQ(ReadBytes(Path("cut16")), std::string("\xFF\xFEh\0\n\0i\0", 8));
 
     // A character the set cannot hold.
-    std::unique_ptr<CharSetCvt> toLatin(CharSetCvt::NewForPair(CharSetApi::Utf8, CharSetApi::Iso8859_1));
+    std::unique_ptr<CharSetCvt> toLatin(
+        CharSetCvt::NewForPair(CharSetApi::Utf8, CharSetApi::Iso8859_1));
     auto f = Make(FST_UNICODE, Path("latin"));
     f->SetCharSetCvt(toLatin.get());
     Error bad;
@@ -336,8 +378,10 @@ TEST_F(FileVariants, TranslationFailuresStopWithAWarning)
 
 TEST_F(FileVariants, UnicodeThroughACallersConverter)
 {
-    std::unique_ptr<CharSetCvt> toLatin(CharSetCvt::NewForPair(CharSetApi::Utf8, CharSetApi::Iso8859_1));
-    std::unique_ptr<CharSetCvt> fromLatin(CharSetCvt::NewForPair(CharSetApi::Iso8859_1, CharSetApi::Utf8));
+    std::unique_ptr<CharSetCvt> toLatin(
+        CharSetCvt::NewForPair(CharSetApi::Utf8, CharSetApi::Iso8859_1));
+    std::unique_ptr<CharSetCvt> fromLatin(
+        CharSetCvt::NewForPair(CharSetApi::Iso8859_1, CharSetApi::Utf8));
     std::string utf8;
     for (int i = 0; i < 3000; ++i)
         utf8 += "caf\xC3\xA9\n";
@@ -494,8 +538,7 @@ TEST_F(FileVariants, InterruptLeavesNoTemporaryFile)
         f->Open(FOM_WRITE, &e);
         f->Write("half written\n", 13, &e);
         char c = e.Test() ? 0 : 1;
-        if (write(ready[1], &c, 1) != 1)
-            _exit(90);
+        if (write(ready[1], &c, 1) != 1) _exit(90);
         for (;;)
             pause();
     }
@@ -511,8 +554,7 @@ TEST_F(FileVariants, InterruptLeavesNoTemporaryFile)
     DIR* d = opendir(dir.Path().c_str());
     int left = 0;
     while (struct dirent* ent = readdir(d))
-        if (ent->d_name[0] != '.')
-            ++left;
+        if (ent->d_name[0] != '.') ++left;
     closedir(d);
     EXPECT_EQ(left, 0);
 }

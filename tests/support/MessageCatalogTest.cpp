@@ -116,7 +116,7 @@ const Table tables[] = {
     {"MsgRpc", MsgRpc::table, MsgRpc::count, 3, 46},
     {"MsgParse", MsgParse::table, MsgParse::count, 4, 18},
     {"MsgServer", MsgServer::table, MsgServer::count, 7, 7},
-    {"MsgClient", MsgClient::table, MsgClient::count, 8, 31},
+    {"MsgClient", MsgClient::table, MsgClient::count, 8, 34},
 };
 
 // Placeholders that take a value, by the rules of the error's argument walk:

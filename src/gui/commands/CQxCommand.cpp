@@ -286,6 +286,14 @@ bool CQxCommand::InitConnection()
         m_pClient->UseTaggedOutput();
     else
         m_pClient->UseSpecString();
+    // The server's file services may touch only the current client's
+    // workspace (a root of "/" refuses them all).
+    std::wstring root = app.GetClientRoot();
+    if (!root.empty()) m_pClient->SetWorkspaceRoot(CUtf8Text(root).Text());
+    // Cancel holds from the connect on: an unreachable server does not
+    // keep the command waiting.
+    g_cancelCommand.store(0, std::memory_order_relaxed);
+    m_pClient->SetKeepAlive(&m_KeepAlive);
     Error e;
     m_pClient->Init(e);
     if (e.GetSeverity() > E_INFO)
@@ -296,7 +304,6 @@ bool CQxCommand::InitConnection()
         return false;
     }
     m_Connected = true;
-    m_pClient->SetKeepAlive(&m_KeepAlive);
     announce();
 
     std::wstring client = AnsiToWide(m_pClient->GetClient());

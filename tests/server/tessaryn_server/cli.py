@@ -9,6 +9,7 @@ from . import faults
 from .commands import Engine, load_failures
 from .depot import Depot, DepotError, demo_depot
 from .record import Recorder
+from . import hostile
 from .scenario import Scenario, ScenarioError
 from .server import Server
 
@@ -34,6 +35,8 @@ def build_parser():
     run = p.add_argument_group("run")
     run.add_argument("--scenario", help="JSON scenario file")
     run.add_argument("--fault", help="NAME[=ARG]: inject a fault, see below")
+    run.add_argument("--hostile", metavar="NAME=BASE",
+                     help="a hostile file-service sequence (tessaryn_server/hostile.py)")
     run.add_argument("--record", help="write the record of the run there")
     run.add_argument("--idle-timeout", type=float,
                      help="exit after this many seconds without traffic; 0 never (10, 0 with --demo)")
@@ -59,6 +62,13 @@ def build_parser():
 def make_scenario(args):
     if args.scenario and args.fault:
         raise ScenarioError("--scenario and --fault do not go together; put the fault in the scenario")
+    if args.hostile:
+        if args.scenario or args.fault:
+            raise ScenarioError("--hostile is a scenario of its own")
+        try:
+            return Scenario(hostile.scenario(args.hostile))
+        except ValueError as e:
+            raise ScenarioError(str(e))
     scenario = Scenario.load(args.scenario) if args.scenario else Scenario({"strict": False})
     if args.fault:
         name, _, arg = args.fault.partition("=")
