@@ -292,7 +292,6 @@ bool CQxCommand::InitConnection()
     if (!root.empty()) m_pClient->SetWorkspaceRoot(CUtf8Text(root).Text());
     // Cancel holds from the connect on: an unreachable server does not
     // keep the command waiting.
-    g_cancelCommand.store(0, std::memory_order_relaxed);
     m_pClient->SetKeepAlive(&m_KeepAlive);
     Error e;
     m_pClient->Init(e);
