@@ -22,6 +22,7 @@
 #include <wx/statusbr.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using guiplatform::CommandIds::ToWx;
@@ -700,4 +701,30 @@ void CMainFrame::LinkPanes()
     users->SetClientWnd(clients);
     users->SetBranchWnd(branches);
     users->SetLabelWnd(labels);
+}
+
+// ---------------------------------------------------------------------------
+// Server updates and pane redrawing the list panes ask for
+
+void CMainFrame::NoteServerUpdate(int state)
+{
+    m_dwLastPoll = uint32_t(wxGetLocalTimeMillis().GetValue());
+    m_nUpdateState = state;
+    if (state == 2)
+        m_bWizardPending = false;
+}
+
+void CMainFrame::SetPanesRedraw(bool redraw)
+{
+    std::function<void(wxWindow*)> walk = [&](wxWindow* parent)
+    {
+        for (wxWindow* child : parent->GetChildren())
+        {
+            if (child->IsTopLevel())
+                continue;
+            EnumSetRedrawProc(child, redraw);
+            walk(child);
+        }
+    };
+    walk(this);
 }

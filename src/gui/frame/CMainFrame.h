@@ -142,6 +142,12 @@ public:
     // Tells each pane's content the windows of the panes it talks to.
     void LinkPanes();
 
+    // A pane finished loading (2) or failed or was cleared (1): the poll
+    // time and the update state.
+    void NoteServerUpdate(int state);
+    // EnumSetRedrawProc over every child window of the frame.
+    void SetPanesRedraw(bool redraw);
+
     // Construction values (see the design's data model).
     bool m_bIconsInMenus = false;
     bool m_bViewModeAlt = false;
