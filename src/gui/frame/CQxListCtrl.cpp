@@ -77,7 +77,8 @@ std::wstring LfToCrLfText(const std::wstring& text)
 
 wxString Format(uint32_t id, const std::vector<std::wstring>& inserts)
 {
-    return wxString(FormatStringResource(int(id), inserts));
+    return guiplatform::FormatStringResource(id,
+                                             std::vector<wxString>(inserts.begin(), inserts.end()));
 }
 
 std::wstring JoinInts(const int* values, int count)
@@ -470,7 +471,7 @@ bool CQxListCtrl::SetMenuTextForSelection(wxString* text, uint32_t formatId)
 void CQxListCtrl::WarnEditWindowOpen(uint32_t typeStringId)
 {
     const std::wstring type = LoadStringResource(typeStringId).ToStdWstring();
-    AddToStatus(FormatStringResource(int(IDS_LIST_EDIT_WINDOW_OPEN), {type, type}), kStatusWarning);
+    AddToStatus(Format(IDS_LIST_EDIT_WINDOW_OPEN, {type, type}).ToStdWstring(), kStatusWarning);
 }
 
 int CQxListCtrl::FindText(int flags, const wxString& text)
@@ -724,9 +725,9 @@ intptr_t CQxListCtrl::OnDescribeDone(CQxCommand* raw)
         if (!describe->GetDescribeName().empty()) m_strDescribedName = describe->GetDescribeName();
         std::wstring text = LfToCrLfText(describe->GetDescription());
         if (IsEmptyForm(text))
-            AddToStatus(FormatStringResource(int(IDS_LIST_NO_SUCH_OBJECT),
-                                             {m_strDescribedName.ToStdWstring()}),
-                        kStatusWarning);
+            AddToStatus(
+                Format(IDS_LIST_NO_SUCH_OBJECT, {m_strDescribedName.ToStdWstring()}).ToStdWstring(),
+                kStatusWarning);
         else if (auto& factory = DescribeFactoryHook(); factory)
         {
             QxDescribeSetup setup;
