@@ -4,7 +4,9 @@
 #include "CQxAppHost.h"
 #include "CQxAppState.h"
 #include "CQxCommand.h"
+#include "CQxListBrowse.h"
 #include "CQxPaneView.h"
+#include "CommandIds.h"
 #include "IQxDescribeWindow.h"
 #include "QxAppServices.h"
 #include "QxListCommands.h"
@@ -646,6 +648,31 @@ void CQxListCtrl::OnBusMessage(QxMessageEvent& event)
         event.SetResult(FindText(int(event.GetWParam()),
                                  wxString(reinterpret_cast<const wchar_t*>(event.GetLParam()))));
         break;
+    case WM_BROWSE_OBJECTS:
+        event.SetResult(OnBrowseObjects(
+            TargetId(event.GetWParam()), uint32_t(event.GetLParam()), WM_BROWSE_OBJECTS_NOW));
+        break;
+    case WM_BROWSE_OBJECTS_ALT:
+        event.SetResult(OnBrowseObjects(
+            TargetId(event.GetWParam()), uint32_t(event.GetLParam()), WM_BROWSE_OBJECTS_ALT_NOW));
+        break;
+    case WM_BROWSE_OBJECTS_TITLED:
+        event.SetResult(
+            OnBrowseObjectsTitled(TargetId(event.GetWParam()), uint32_t(event.GetLParam())));
+        break;
+    case WM_BROWSE_OBJECTS_NOW:
+    case WM_BROWSE_OBJECTS_TITLED_NOW:
+    case WM_BROWSE_OBJECTS_ALT_NOW:
+    {
+        const uint32_t m = event.GetMessage();
+        event.SetResult(RunBrowseDialog(TargetId(event.GetWParam()), uint32_t(event.GetLParam()),
+            m == WM_BROWSE_OBJECTS_TITLED_NOW, m == WM_BROWSE_OBJECTS_ALT_NOW, true));
+        break;
+    }
+    case WM_SELECT_ROW:
+        OnSelectRow(wxString(reinterpret_cast<const wchar_t*>(event.GetLParam())));
+        event.SetResult(0);
+        break;
     case WM_PANE_ACTIVATED:
         if (m_bEditWindowOpen && m_pEditWindow && event.GetWParam() == 1) m_pEditWindow->SetFocus();
         event.SetResult(0);
@@ -790,7 +817,7 @@ intptr_t CQxListCtrl::OnBrowseDialogDone(int id, IQxDescribeWindow* window)
                 DescribeItem();
             else if (asking)
             {
-                wxCommandEvent press(wxEVT_BUTTON, int(IDC_LIST_BROWSE_DESCRIBE));
+                wxCommandEvent press(wxEVT_BUTTON, CommandIds::ToWx(IDC_LIST_BROWSE_DESCRIBE));
                 press.SetEventObject(asking);
                 asking->GetEventHandler()->ProcessEvent(press);
             }
@@ -1006,4 +1033,144 @@ void CQxListCtrl::ReSort()
                 break;
             }
     }
+}
+
+// ---------------------------------------------------------------------------
+// The browse protocol
+
+intptr_t CQxListCtrl::OnBrowseObjects(TargetId asker, uint32_t answer, uint32_t step)
+{
+    if (GetItemCount() > 0)
+    {
+        MessageBus::Current()->Send(m_BusTarget, step, uintptr_t(asker), intptr_t(answer));
+        return 0;
+    }
+    // Parked until the list's reply; a later request replaces it.
+    m_nBrowseMsg = step;
+    m_hBrowseAnswerWnd = asker;
+    m_nBrowseAnswerMsg = answer;
+    RefreshList();
+    return 0;
+}
+
+intptr_t CQxListCtrl::OnBrowseObjectsTitled(TargetId asker, uint32_t answer)
+{
+    if (GetItemCount() > 0)
+    {
+        MessageBus::Current()->Send(
+            m_BusTarget, WM_BROWSE_OBJECTS_TITLED_NOW, uintptr_t(asker), intptr_t(answer));
+        return 0;
+    }
+    const wxString caption = GetPaneView() ? GetCaption() : wxString("Tessaryn Objects");
+    ShowMessageBox(this, Format(IDS_LIST_NOTHING_TO_BROWSE, {caption.ToStdWstring()}), wxString(),
+        MB_OK | MB_ICONWARNING);
+    MessageBus::Current()->Send(asker, answer, CQxListBrowse::kResultAlternative, 0);
+    return 0;
+}
+
+void CQxListCtrl::OnSelectRow(const wxString& name)
+{
+    const int row = FindInList(name);
+    if (row >= 0)
+        SelectRow(row, true);
+}
+
+void CQxListCtrl::ContinueBrowse(bool post)
+{
+    if (!m_nBrowseMsg)
+        return;
+    if (post)
+        MessageBus::Current()->Post(
+            m_BusTarget, m_nBrowseMsg, uintptr_t(m_hBrowseAnswerWnd), intptr_t(m_nBrowseAnswerMsg));
+    m_nBrowseMsg = 0;
+}
+
+intptr_t CQxListCtrl::RunBrowseDialog(
+    TargetId asker, uint32_t answer, bool titled, bool alternate, bool fromVisible)
+{
+    CMainFrame* frame = MainFrame();
+    wxString title = "Tessaryn Objects";
+    if (GetPaneView())
+    {
+        const wxString suffix = LoadStringResource(IDS_LIST_BROWSE_TITLED);
+        if (fromVisible)
+            title = titled ? GetTypeName() + suffix : GetCaption();
+        else
+            title = GetTypeName() + (titled ? suffix : wxString());
+    }
+    std::vector<wxString> names;
+    const int columns = GetColumnNames(&names);
+    if (frame)
+        frame->AddAppModalCount(1);
+    // The rows, last first, as the dialog sorts them anyway.
+    CQxListBrowse::Rows rows;
+    if (fromVisible)
+    {
+        for (int r = GetItemCount() - 1; r >= 0; --r)
+        {
+            std::vector<std::wstring> fields;
+            for (int c = 0; c < columns; ++c)
+                fields.push_back(GetRowText(r, c));
+            rows.push_back(std::move(fields));
+        }
+    }
+    else
+    {
+        for (int r = m_ListAll.GetCount() - 1; r >= 0; --r)
+        {
+            std::vector<std::wstring> fields;
+            for (int c = 0; c < columns; ++c)
+                fields.push_back(c < QxListAll::kColumns ? m_ListAll.m_Columns[size_t(c)][size_t(r)]
+                                                         : std::wstring());
+            rows.push_back(std::move(fields));
+        }
+    }
+    if (rows.empty())
+    {
+        ShowMessageBox(this, Format(IDS_LIST_NOTHING_TO_BROWSE, {title.ToStdWstring()}), wxString(),
+            MB_OK | MB_ICONWARNING);
+        if (frame)
+            frame->AddAppModalCount(-1);
+        return 0;
+    }
+    const wxString initial = GetSelectedItemText();
+    const bool moreRows = fromVisible && GetItemCount() < m_ListAll.GetCount();
+    int result = 0;
+    wxString chosen;
+    {
+        CQxListBrowse dialog(this, titled, alternate);
+        dialog.m_Font = GetFont();
+        dialog.m_nSpecType = m_nSpecType;
+        dialog.SetObjectList(&rows);
+        dialog.SetColumnNames(&names);
+        dialog.SetInitialName(&initial);
+        dialog.m_strLayoutName = m_strLayoutName;
+        dialog.m_strTitle = title;
+        dialog.m_nImage = m_nImage;
+        dialog.m_bMoreRows = moreRows;
+        result = dialog.DoModal();
+        chosen = dialog.m_strResult;
+    }
+    if (frame)
+        frame->AddAppModalCount(-1);
+    intptr_t answered = 0;
+    if (result == IDOK && !chosen.empty())
+        answered = MessageBus::Current()->Send(asker, answer, 0, intptr_t(&chosen));
+    else if (result == CQxListBrowse::kResultMore)
+    {
+        if (moreRows)
+            answered = RunBrowseDialog(asker, answer, titled, alternate, false);
+        else
+        {
+            m_nBrowseMsg = alternate ? WM_BROWSE_OBJECTS_ALT : WM_BROWSE_OBJECTS_NOW;
+            m_hBrowseAnswerWnd = asker;
+            m_nBrowseAnswerMsg = answer;
+            RefreshList();
+        }
+    }
+    else if (result == CQxListBrowse::kResultAlternative)
+        answered = MessageBus::Current()->Send(asker, answer, CQxListBrowse::kResultAlternative, 0);
+    if (frame)
+        frame->SetStatusBarText(wxString());
+    return answered;
 }

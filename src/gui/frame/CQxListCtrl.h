@@ -137,6 +137,21 @@ public:
     // describe window navigates in that dialog's list.
     bool DescribeForBrowse(const wxString& name, wxWindow* dialog, wxListCtrl* list);
 
+    // --- The browse protocol ----------------------------------------------
+    // The requests (wParam the asker's bus target, lParam its answer
+    // message); each returns 0.
+    intptr_t OnBrowseObjects(guiplatform::TargetId asker, uint32_t answer, uint32_t step);
+    intptr_t OnBrowseObjectsTitled(guiplatform::TargetId asker, uint32_t answer);
+    void OnSelectRow(const wxString& name);
+    // Runs the browse dialog and sends the asker the answer: wParam 0 and
+    // lParam a const wxString* of the chosen name (valid during the call),
+    // or wParam 1489 and lParam 0. The result is the answer's, or 0.
+    intptr_t RunBrowseDialog(guiplatform::TargetId asker, uint32_t answer, bool titled,
+        bool alternate, bool fromVisible);
+    // A list reply arrived: a parked browse request goes on (post) or is
+    // dropped.
+    void ContinueBrowse(bool post);
+
     // --- Layout and sorting ----------------------------------------------
     int RestoreColumnLayout(int* widths, int count, const wxString& name);
     void SaveColumnLayout();

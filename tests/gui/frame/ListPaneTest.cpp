@@ -2,6 +2,7 @@
 #include "CQuorlToolBarImageList.h"
 #include "CQxAppState.h"
 #include "CQxCommand.h"
+#include "CQxListBrowse.h"
 #include "CQxListCtrl.h"
 #include "CQxPaneView.h"
 #include "CQxViewImageList.h"
@@ -19,6 +20,7 @@
 
 #include <stdlib.h>
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/statusbr.h>
 
@@ -157,8 +159,40 @@ public:
         }
         MarkUpdated();
     }
+    // The list command: its reply comes later, on the event queue.
+    void RefreshList() override
+    {
+        ++loads;
+        MarkUpdating();
+        CallAfter(
+            [this]
+            {
+                Fill(pending);
+                ContinueBrowse(true);
+            });
+    }
     std::vector<std::vector<std::wstring>> rows;
+    std::vector<std::vector<std::wstring>> pending;
+    int loads = 0;
     bool deletable = true;
+};
+
+// A window that asked for a browse: the answers it got.
+struct Asker : ReplyTarget
+{
+    intptr_t OnBusMessage(BusMessage& m) override
+    {
+        answers.push_back({m.message, m.wParam,
+            m.lParam ? reinterpret_cast<const wxString*>(m.lParam)->ToStdWstring() : L"(none)"});
+        return 7;
+    }
+    struct Answer
+    {
+        uint32_t message;
+        uintptr_t wParam;
+        std::wstring name;
+    };
+    std::vector<Answer> answers;
 };
 
 class TestView : public CQxPaneView
@@ -328,6 +362,53 @@ struct ListFixture : testing::Test
     CMainFrame* frame = nullptr;
     wxFrame* host = nullptr;
     TestList* list = nullptr;
+    // Runs action inside the browse dialog's modal run, once it shows.
+    void WhenBrowseShown(std::function<void(CQxListBrowse&)> action,
+        std::function<bool(CQxListBrowse&)> ready = nullptr)
+    {
+        browseAction = std::move(action);
+        browseReady = std::move(ready);
+        wxTheApp->CallAfter([this] { PollBrowse(); });
+    }
+    void PollBrowse()
+    {
+        CQxListBrowse* dialog = CQxListBrowse::g_pListBrowse;
+        if (dialog && dialog->IsModal() && dialog->IsShownOnScreen() &&
+            (!browseReady || browseReady(*dialog)))
+        {
+            auto action = std::move(browseAction);
+            browseAction = nullptr;
+            action(*dialog);
+        }
+        else
+            wxTheApp->CallAfter([this] { PollBrowse(); });
+    }
+    static void Press(CQxListBrowse& dialog, int id)
+    {
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        event.SetEventObject(dialog.FindWindow(id));
+        dialog.GetEventHandler()->ProcessEvent(event);
+    }
+    static void Choose(CQxListBrowse& dialog, const std::wstring& name)
+    {
+        for (long i = 0; i < dialog.GetShownCount(); ++i)
+            if ((*dialog.GetShownRow(i))[0] == name)
+                dialog.GetList()->SetItemState(i, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                    wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    }
+    static std::vector<std::wstring> ShownColumn(CQxListBrowse& dialog, int column)
+    {
+        std::vector<std::wstring> texts;
+        for (long i = 0; i < dialog.GetShownCount(); ++i)
+            texts.push_back(dialog.GetList()->GetItemText(i, column).ToStdWstring());
+        return texts;
+    }
+    intptr_t Request(uint32_t message, TargetId from, uint32_t answerMessage = WM_BROWSE_RESULT)
+    {
+        return bus->Send(list->GetBusTarget(), message, uintptr_t(from), intptr_t(answerMessage));
+    }
+    std::function<void(CQxListBrowse&)> browseAction;
+    std::function<bool(CQxListBrowse&)> browseReady;
     StubScript script;
     std::vector<std::wstring> boxes;
     std::vector<unsigned> boxTypes;
@@ -649,4 +730,203 @@ TEST_F(ListFixture, DeleteAsksWithNoAsDefault)
     EXPECT_EQ(frame->m_nUpdateState, 1);
     list->MarkUpdated();
     EXPECT_EQ(frame->m_nUpdateState, 2);
+}
+
+// --- The browse protocol and dialog ------------------------------------------
+
+TEST_F(ListFixture, BrowseOfAnEmptyListLoadsItFirst)
+{
+    Open(0);
+    list->pending = ManyClients(40);
+    Asker asker;
+    const TargetId from = bus->Register(&asker);
+    EXPECT_EQ(Request(WM_BROWSE_OBJECTS, from), 0);
+    EXPECT_EQ(list->loads, 1);
+    EXPECT_TRUE(asker.answers.empty());
+    std::wstring title;
+    WhenBrowseShown(
+        [&](CQxListBrowse& dialog)
+        {
+            title = dialog.GetTitle().ToStdWstring();
+            Choose(dialog, L"client0012");
+            Settle(300);
+            std::string cmd =
+                "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-listbrowse.png' 2>/dev/null";
+            EXPECT_EQ(system(cmd.c_str()), 0);
+            Press(dialog, wxID_OK);
+        });
+    ASSERT_TRUE(PumpUntil([&] { return !asker.answers.empty(); }, 5000));
+    EXPECT_EQ(title, L"Clients");
+    EXPECT_EQ(asker.answers[0].message, WM_BROWSE_RESULT);
+    EXPECT_EQ(asker.answers[0].wParam, 0u);
+    EXPECT_EQ(asker.answers[0].name, L"client0012");
+    EXPECT_EQ(list->m_nBrowseMsg, 0u);
+
+    // With rows: the dialog at once. A double click answers, Cancel not.
+    list->SelectByName("client0030");
+    WhenBrowseShown(
+        [&](CQxListBrowse& dialog)
+        {
+            // The pane's selection is the first one.
+            const long selected =
+                dialog.GetList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+            EXPECT_EQ(dialog.GetList()->GetItemText(selected), "client0030");
+            wxListEvent twice(wxEVT_LIST_ITEM_ACTIVATED, dialog.GetList()->GetId());
+            twice.SetEventObject(dialog.GetList());
+            dialog.GetList()->GetEventHandler()->ProcessEvent(twice);
+        });
+    EXPECT_EQ(Request(WM_BROWSE_OBJECTS, from, WM_BROWSE_RESULT2), 0);
+    ASSERT_EQ(asker.answers.size(), 2u);
+    EXPECT_EQ(asker.answers[1].message, WM_BROWSE_RESULT2);
+    EXPECT_EQ(asker.answers[1].name, L"client0030");
+    WhenBrowseShown([&](CQxListBrowse& dialog) { Press(dialog, wxID_CANCEL); });
+    Request(WM_BROWSE_OBJECTS_ALT, from);
+    EXPECT_EQ(asker.answers.size(), 2u);
+    EXPECT_EQ(list->loads, 1);
+    // A dialog asks the pane to show a row.
+    const std::wstring row = L"client0005";
+    bus->Send(list->GetBusTarget(), WM_SELECT_ROW, 0, intptr_t(row.c_str()));
+    EXPECT_EQ(list->GetSelectedItemText(), "client0005");
+    bus->Unregister(from);
+}
+
+TEST_F(ListFixture, TitledBrowseFiltersByHost)
+{
+    Open(0);
+    Asker asker;
+    const TargetId from = bus->Register(&asker);
+    // Empty: a warning and the alternative's answer at once, no load.
+    Request(WM_BROWSE_OBJECTS_TITLED, from);
+    EXPECT_EQ(list->loads, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], FormatStringResource(IDS_LIST_NOTHING_TO_BROWSE, {L"Clients"}).ToStdWstring());
+    ASSERT_EQ(asker.answers.size(), 1u);
+    EXPECT_EQ(asker.answers[0].wParam, 1489u);
+    EXPECT_EQ(asker.answers[0].name, L"(none)");
+
+    // Rows of this host in any case of letters, rows of no host, and a
+    // short row without a host field.
+    settings().SetHost(L"BuildHost");
+    auto rows = ManyClients(9);
+    rows.push_back({L"short", L"user1"});
+    rows.push_back({L"elsewhere", L"user2", L"otherhost"});
+    list->Fill(rows);
+    std::vector<std::wstring> hosts;
+    std::wstring okText, title;
+    bool alternativeShown = false;
+    WhenBrowseShown(
+        [&](CQxListBrowse& dialog)
+        {
+            hosts = ShownColumn(dialog, 2);
+            title = dialog.GetTitle().ToStdWstring();
+            okText = dialog.FindWindow(wxID_OK)->GetLabel().ToStdWstring();
+            alternativeShown = dialog.FindWindow(IDC_LIST_BROWSE_ALTERNATIVE)->IsShown();
+            EXPECT_FALSE(dialog.FindWindow(IDC_LIST_BROWSE_MORE)->IsShown());
+            Press(dialog, IDC_LIST_BROWSE_ALTERNATIVE);
+        });
+    Request(WM_BROWSE_OBJECTS_TITLED, from);
+    EXPECT_EQ(hosts.size(), 10u);
+    for (const auto& host : hosts)
+        EXPECT_TRUE(host.empty() || host == L"buildhost") << host;
+    EXPECT_EQ(std::count(hosts.begin(), hosts.end(), L"buildhost"), 3);
+    EXPECT_EQ(title, L"Client" + LoadStringResource(IDS_LIST_BROWSE_TITLED).ToStdWstring());
+    EXPECT_EQ(okText, LoadStringResource(IDS_LIST_BROWSE_USE).ToStdWstring());
+    EXPECT_TRUE(alternativeShown);
+    ASSERT_EQ(asker.answers.size(), 2u);
+    EXPECT_EQ(asker.answers[1].wParam, 1489u);
+    // The panes draw again once the alternative's asker has answered.
+    frame->SetPanesRedraw(true);
+    bus->Unregister(from);
+}
+
+TEST_F(ListFixture, BrowseSortsChangelistsAsNumbersAndFollowsTheChain)
+{
+    Open(0);
+    list->m_nSpecType = CQxListCtrl::kSpecChange;
+    list->m_strLayoutName = "Test List";
+    settings().Profile().WriteProfileString("Layout\\Test List", "Sort Columns", L"1,0,0,0");
+    list->Fill({{L"10", L"b", L"x"}, {L"9", L"a", L"x"}, {L"100", L"a", L"y"}, {L"2", L"b", L"x"},
+        {L"11", L"a", L"x"}});
+    Asker asker;
+    const TargetId from = bus->Register(&asker);
+    std::vector<std::wstring> byNumber, byHost, reversed;
+    WhenBrowseShown(
+        [&](CQxListBrowse& dialog)
+        {
+            byNumber = ShownColumn(dialog, 0);
+            dialog.OnColumnClick(0);
+            reversed = ShownColumn(dialog, 0);
+            Press(dialog, wxID_CANCEL);
+        });
+    Request(WM_BROWSE_OBJECTS, from);
+    EXPECT_EQ(byNumber, (std::vector<std::wstring>{L"2", L"9", L"10", L"11", L"100"}));
+    EXPECT_EQ(reversed, (std::vector<std::wstring>{L"100", L"11", L"10", L"9", L"2"}));
+
+    // Host, then owner descending, then number: every key of the chain.
+    settings().Profile().WriteProfileString("Layout\\Test List", "Sort Columns", L"3,-2,1,0");
+    WhenBrowseShown(
+        [&](CQxListBrowse& dialog)
+        {
+            byHost = ShownColumn(dialog, 0);
+            Press(dialog, wxID_CANCEL);
+        });
+    Request(WM_BROWSE_OBJECTS, from);
+    EXPECT_EQ(byHost, (std::vector<std::wstring>{L"2", L"10", L"9", L"11", L"100"}));
+    EXPECT_TRUE(asker.answers.empty());
+    bus->Unregister(from);
+}
+
+TEST_F(ListFixture, BrowseShowsAllStoredRowsAndDescribesFromTheDialog)
+{
+    Open(12);
+    // A filter hides the first four rows: the store keeps them.
+    for (int i = 0; i < 4; ++i)
+        list->DeleteRow(0);
+    Asker asker;
+    const TargetId from = bus->Register(&asker);
+    script.description = L"Client:\tclient0006\n\nDescription:\n\tA client.\n";
+    wxString moreText;
+    long firstCount = 0, secondCount = 0;
+    std::wstring secondTitle;
+    QxDescribeSetup described;
+    WhenBrowseShown(
+        [&](CQxListBrowse& dialog)
+        {
+            firstCount = dialog.GetShownCount();
+            moreText = dialog.FindWindow(IDC_LIST_BROWSE_MORE)->GetLabel();
+            WhenBrowseShown(
+                [&](CQxListBrowse& all)
+                {
+                    secondCount = all.GetShownCount();
+                    secondTitle = all.GetTitle().ToStdWstring();
+                    // Describe from the dialog: the window navigates in it.
+                    Choose(all, L"client0006");
+                    Press(all, IDC_LIST_BROWSE_DESCRIBE);
+                    EXPECT_TRUE(PumpUntil([] { return !StubWindow::made.empty(); }, 3000));
+                    if (!StubWindow::made.empty())
+                    {
+                        described = StubWindow::made[0];
+                        // Next: the dialog's list moves and describes again.
+                        StubWindow::open[0]->Press(IDC_DESCRIBE_NEXT);
+                        EXPECT_TRUE(PumpUntil([] { return StubWindow::made.size() == 2; }, 3000));
+                    }
+                    Press(all, wxID_OK);
+                },
+                [](CQxListBrowse& all) { return all.GetShownCount() == 12; });
+            Press(dialog, IDC_LIST_BROWSE_MORE);
+        });
+    Request(WM_BROWSE_OBJECTS, from);
+    EXPECT_EQ(firstCount, 8);
+    EXPECT_EQ(moreText, LoadStringResource(IDS_LIST_BROWSE_SHOW_ALL));
+    EXPECT_EQ(secondCount, 12);
+    EXPECT_EQ(secondTitle, L"Client");
+    EXPECT_EQ(described.objectName, "client0006");
+    EXPECT_NE(described.askingDialog, nullptr);
+    EXPECT_NE(described.navigationList, list);
+    EXPECT_FALSE(described.allowEdit);
+    ASSERT_EQ(script.runs.size(), 2u);
+    EXPECT_EQ(script.runs[1], L"describe 4 client0007");
+    ASSERT_EQ(asker.answers.size(), 1u);
+    EXPECT_EQ(asker.answers[0].name, L"client0007");
+    bus->Unregister(from);
 }
