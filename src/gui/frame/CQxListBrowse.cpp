@@ -3,9 +3,9 @@
 #include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxListCtrl.h"
+#include "CommandIds.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
-#include "CommandIds.h"
 #include "ResourceModule.h"
 
 #include <wx/button.h>
@@ -36,8 +36,7 @@ wxString ShownText(const std::wstring& text)
 {
     wxString shown(text);
     for (auto it = shown.begin(); it != shown.end(); ++it)
-        if (*it == '\t' || *it == '\r' || *it == '\n')
-            *it = ' ';
+        if (*it == '\t' || *it == '\r' || *it == '\n') *it = ' ';
     return shown;
 }
 } // namespace
@@ -48,7 +47,7 @@ class CQxListBrowse::RowList : public wxListCtrl
 public:
     RowList(CQxListBrowse* dialog, wxWindow* parent)
         : wxListCtrl(parent, int(IDC_LIST_BROWSE_LIST), wxDefaultPosition, wxSize(420, 220),
-              wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL | wxBORDER_SUNKEN),
+                     wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL | wxBORDER_SUNKEN),
           m_pDialog(dialog)
     {
     }
@@ -72,8 +71,7 @@ CQxListBrowse::CQxListBrowse(CQxListCtrl* parent, bool titled, bool alternate)
 
 CQxListBrowse::~CQxListBrowse()
 {
-    if (g_pListBrowse == this)
-        g_pListBrowse = nullptr;
+    if (g_pListBrowse == this) g_pListBrowse = nullptr;
 }
 
 const std::vector<std::wstring>* CQxListBrowse::GetShownRow(long i) const
@@ -83,8 +81,7 @@ const std::vector<std::wstring>* CQxListBrowse::GetShownRow(long i) const
 
 int CQxListBrowse::DoModal()
 {
-    if (!guiplatform::LoadDialogResource(this, m_pParent, IDD_LIST_BROWSE))
-        return wxID_CANCEL;
+    if (!guiplatform::LoadDialogResource(this, m_pParent, IDD_LIST_BROWSE)) return wxID_CANCEL;
     auto* list = new RowList(this, this);
     if (!wxXmlResource::Get()->AttachUnknownControl("ctl1444", list, this))
     {
@@ -97,8 +94,7 @@ int CQxListBrowse::DoModal()
     m_List->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) { OnColumnClick(e.GetColumn()); });
     m_List->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnOK(); });
     SetEscapeId(wxID_CANCEL);
-    if (!OnInitDialog())
-        return wxID_CANCEL;
+    if (!OnInitDialog()) return wxID_CANCEL;
     return ShowModal();
 }
 
@@ -106,12 +102,24 @@ void CQxListBrowse::OnButton(wxCommandEvent& event)
 {
     switch (event.GetId())
     {
-    case wxID_OK: OnOK(); break;
-    case wxID_CANCEL: OnCancel(); break;
-    case int(IDC_LIST_BROWSE_MORE): OnShowMore(); break;
-    case int(IDC_LIST_BROWSE_ALTERNATIVE): OnAlternative(); break;
-    case int(IDC_LIST_BROWSE_DESCRIBE): OnDescribe(); break;
-    default: event.Skip(); break;
+    case wxID_OK:
+        OnOK();
+        break;
+    case wxID_CANCEL:
+        OnCancel();
+        break;
+    case int(IDC_LIST_BROWSE_MORE):
+        OnShowMore();
+        break;
+    case int(IDC_LIST_BROWSE_ALTERNATIVE):
+        OnAlternative();
+        break;
+    case int(IDC_LIST_BROWSE_DESCRIBE):
+        OnDescribe();
+        break;
+    default:
+        event.Skip();
+        break;
     }
 }
 
@@ -136,10 +144,8 @@ bool CQxListBrowse::OnInitDialog()
             alternative->Show();
             alternative->Enable();
         }
-        if (ok)
-            ok->SetLabel(guiplatform::LoadStringResource(IDS_LIST_BROWSE_USE));
-        if (CQxAppState* state = GetAppState())
-            m_strHost = state->m_Settings.GetHost();
+        if (ok) ok->SetLabel(guiplatform::LoadStringResource(IDS_LIST_BROWSE_USE));
+        if (CQxAppState* state = GetAppState()) m_strHost = state->m_Settings.GetHost();
         m_bFilterByHost = true;
         if (!m_bMoreRows && more)
         {
@@ -154,8 +160,7 @@ bool CQxListBrowse::OnInitDialog()
             alternative->Show();
             alternative->Disable();
         }
-        if (ok)
-            ok->SetLabel(guiplatform::LoadStringResource(IDS_LIST_BROWSE_CHOOSE));
+        if (ok) ok->SetLabel(guiplatform::LoadStringResource(IDS_LIST_BROWSE_CHOOSE));
     }
     if (m_bMoreRows && more)
         more->SetLabel(guiplatform::LoadStringResource(IDS_LIST_BROWSE_SHOW_ALL));
@@ -181,16 +186,14 @@ bool CQxListBrowse::OnInitDialog()
         m_List->InsertColumn(i, (*m_pColumnNames)[size_t(i)], wxLIST_FORMAT_LEFT, width);
     }
     FillRows();
-    if (CMainFrame* frame = g_pMainFrame.load())
-        frame->SetPanesRedraw(true);
+    if (CMainFrame* frame = g_pMainFrame.load()) frame->SetPanesRedraw(true);
     return true;
 }
 
 void CQxListBrowse::ReadLayout(std::array<int, 16>& widths)
 {
     CQxAppState* state = GetAppState();
-    if (m_strLayoutName.empty() || !state)
-        return;
+    if (m_strLayoutName.empty() || !state) return;
     const std::string section = CQxListCtrl::LayoutSection(m_strLayoutName);
     std::wstring stored, keys;
     state->m_Settings.Profile().GetProfileString(section, "Column Widths", stored);
@@ -202,8 +205,7 @@ void CQxListBrowse::ReadLayout(std::array<int, 16>& widths)
     {
         for (int& key : m_nSortKeys)
             key = PopCommaInt(keys);
-        if (m_nSortKeys[0] == 0)
-            m_nSortKeys[0] = 1;
+        if (m_nSortKeys[0] == 0) m_nSortKeys[0] = 1;
         m_nSortColumn = std::abs(m_nSortKeys[0]) - 1;
         m_bSortAscending = m_nSortKeys[0] >= 0;
     }
@@ -249,36 +251,33 @@ void CQxListBrowse::FillRows()
 
 void CQxListBrowse::SortShown(int column)
 {
-    const auto* selected = GetShownRow(
-        m_List ? m_List->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) : -1);
+    const auto* selected =
+        GetShownRow(m_List ? m_List->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) : -1);
     std::stable_sort(m_Shown.begin(), m_Shown.end(),
-        [column](const auto* a, const auto* b) { return CompareRows(a, b, column) < 0; });
+                     [column](const auto* a, const auto* b)
+                     { return CompareRows(a, b, column) < 0; });
     m_List->SetItemCount(long(m_Shown.size()));
     m_List->Refresh();
     if (selected)
         for (size_t i = 0; i < m_Shown.size(); ++i)
-            if (m_Shown[i] == selected)
-                SelectShown(long(i));
+            if (m_Shown[i] == selected) SelectShown(long(i));
 }
 
 void CQxListBrowse::SelectShown(long row)
 {
-    if (row < 0 || row >= long(m_Shown.size()))
-        return;
+    if (row < 0 || row >= long(m_Shown.size())) return;
     const long old = m_List->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    if (old >= 0)
-        m_List->SetItemState(old, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    if (old >= 0) m_List->SetItemState(old, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     m_List->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-        wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+                         wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     m_List->EnsureVisible(row);
 }
 
 int CQxListBrowse::CompareRows(const std::vector<std::wstring>* a,
-    const std::vector<std::wstring>* b, int column)
+                               const std::vector<std::wstring>* b, int column)
 {
     CQxListBrowse* dialog = g_pListBrowse;
-    if (!dialog)
-        return 0;
+    if (!dialog) return 0;
     wxString x, y;
     if (g_nBrowseSpecType == CQxListCtrl::kSpecChange && column == 0)
     {
@@ -308,18 +307,15 @@ int CQxListBrowse::CompareRows(const std::vector<std::wstring>* a,
 
 int CQxListBrowse::NextSortKey(int column) const
 {
-    if (column == 0)
-        return 0;
+    if (column == 0) return 0;
     for (size_t i = 0; i + 1 < m_nSortKeys.size(); ++i)
-        if (std::abs(m_nSortKeys[i]) == column + 1)
-            return m_nSortKeys[i + 1];
+        if (std::abs(m_nSortKeys[i]) == column + 1) return m_nSortKeys[i + 1];
     return 0;
 }
 
 void CQxListBrowse::OnColumnClick(int column)
 {
-    if (column < 0)
-        return;
+    if (column < 0) return;
     if (column == m_nSortColumn)
         m_bSortAscending = !m_bSortAscending;
     else
@@ -342,17 +338,14 @@ void CQxListBrowse::OnCancel()
 
 void CQxListBrowse::OnAlternative()
 {
-    if (CMainFrame* frame = g_pMainFrame.load())
-        frame->SetPanesRedraw(false);
+    if (CMainFrame* frame = g_pMainFrame.load()) frame->SetPanesRedraw(false);
     EndModal(kResultAlternative);
 }
 
 void CQxListBrowse::OnDescribe()
 {
     const long row = m_List->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    if (row < 0)
-        return;
+    if (row < 0) return;
     m_strResult = FieldOf(GetShownRow(row), 0);
-    if (!m_strResult.empty() && m_pParent)
-        m_pParent->DescribeForBrowse(m_strResult, this, m_List);
+    if (!m_strResult.empty() && m_pParent) m_pParent->DescribeForBrowse(m_strResult, this, m_List);
 }

@@ -649,12 +649,12 @@ void CQxListCtrl::OnBusMessage(QxMessageEvent& event)
                                  wxString(reinterpret_cast<const wchar_t*>(event.GetLParam()))));
         break;
     case WM_BROWSE_OBJECTS:
-        event.SetResult(OnBrowseObjects(
-            TargetId(event.GetWParam()), uint32_t(event.GetLParam()), WM_BROWSE_OBJECTS_NOW));
+        event.SetResult(OnBrowseObjects(TargetId(event.GetWParam()), uint32_t(event.GetLParam()),
+                                        WM_BROWSE_OBJECTS_NOW));
         break;
     case WM_BROWSE_OBJECTS_ALT:
-        event.SetResult(OnBrowseObjects(
-            TargetId(event.GetWParam()), uint32_t(event.GetLParam()), WM_BROWSE_OBJECTS_ALT_NOW));
+        event.SetResult(OnBrowseObjects(TargetId(event.GetWParam()), uint32_t(event.GetLParam()),
+                                        WM_BROWSE_OBJECTS_ALT_NOW));
         break;
     case WM_BROWSE_OBJECTS_TITLED:
         event.SetResult(
@@ -666,7 +666,8 @@ void CQxListCtrl::OnBusMessage(QxMessageEvent& event)
     {
         const uint32_t m = event.GetMessage();
         event.SetResult(RunBrowseDialog(TargetId(event.GetWParam()), uint32_t(event.GetLParam()),
-            m == WM_BROWSE_OBJECTS_TITLED_NOW, m == WM_BROWSE_OBJECTS_ALT_NOW, true));
+                                        m == WM_BROWSE_OBJECTS_TITLED_NOW,
+                                        m == WM_BROWSE_OBJECTS_ALT_NOW, true));
         break;
     }
     case WM_SELECT_ROW:
@@ -1057,13 +1058,13 @@ intptr_t CQxListCtrl::OnBrowseObjectsTitled(TargetId asker, uint32_t answer)
 {
     if (GetItemCount() > 0)
     {
-        MessageBus::Current()->Send(
-            m_BusTarget, WM_BROWSE_OBJECTS_TITLED_NOW, uintptr_t(asker), intptr_t(answer));
+        MessageBus::Current()->Send(m_BusTarget, WM_BROWSE_OBJECTS_TITLED_NOW, uintptr_t(asker),
+                                    intptr_t(answer));
         return 0;
     }
     const wxString caption = GetPaneView() ? GetCaption() : wxString("Tessaryn Objects");
     ShowMessageBox(this, Format(IDS_LIST_NOTHING_TO_BROWSE, {caption.ToStdWstring()}), wxString(),
-        MB_OK | MB_ICONWARNING);
+                   MB_OK | MB_ICONWARNING);
     MessageBus::Current()->Send(asker, answer, CQxListBrowse::kResultAlternative, 0);
     return 0;
 }
@@ -1071,22 +1072,20 @@ intptr_t CQxListCtrl::OnBrowseObjectsTitled(TargetId asker, uint32_t answer)
 void CQxListCtrl::OnSelectRow(const wxString& name)
 {
     const int row = FindInList(name);
-    if (row >= 0)
-        SelectRow(row, true);
+    if (row >= 0) SelectRow(row, true);
 }
 
 void CQxListCtrl::ContinueBrowse(bool post)
 {
-    if (!m_nBrowseMsg)
-        return;
+    if (!m_nBrowseMsg) return;
     if (post)
-        MessageBus::Current()->Post(
-            m_BusTarget, m_nBrowseMsg, uintptr_t(m_hBrowseAnswerWnd), intptr_t(m_nBrowseAnswerMsg));
+        MessageBus::Current()->Post(m_BusTarget, m_nBrowseMsg, uintptr_t(m_hBrowseAnswerWnd),
+                                    intptr_t(m_nBrowseAnswerMsg));
     m_nBrowseMsg = 0;
 }
 
-intptr_t CQxListCtrl::RunBrowseDialog(
-    TargetId asker, uint32_t answer, bool titled, bool alternate, bool fromVisible)
+intptr_t CQxListCtrl::RunBrowseDialog(TargetId asker, uint32_t answer, bool titled, bool alternate,
+                                      bool fromVisible)
 {
     CMainFrame* frame = MainFrame();
     wxString title = "Tessaryn Objects";
@@ -1100,8 +1099,7 @@ intptr_t CQxListCtrl::RunBrowseDialog(
     }
     std::vector<wxString> names;
     const int columns = GetColumnNames(&names);
-    if (frame)
-        frame->AddAppModalCount(1);
+    if (frame) frame->AddAppModalCount(1);
     // The rows, last first, as the dialog sorts them anyway.
     CQxListBrowse::Rows rows;
     if (fromVisible)
@@ -1128,9 +1126,8 @@ intptr_t CQxListCtrl::RunBrowseDialog(
     if (rows.empty())
     {
         ShowMessageBox(this, Format(IDS_LIST_NOTHING_TO_BROWSE, {title.ToStdWstring()}), wxString(),
-            MB_OK | MB_ICONWARNING);
-        if (frame)
-            frame->AddAppModalCount(-1);
+                       MB_OK | MB_ICONWARNING);
+        if (frame) frame->AddAppModalCount(-1);
         return 0;
     }
     const wxString initial = GetSelectedItemText();
@@ -1151,8 +1148,7 @@ intptr_t CQxListCtrl::RunBrowseDialog(
         result = dialog.DoModal();
         chosen = dialog.m_strResult;
     }
-    if (frame)
-        frame->AddAppModalCount(-1);
+    if (frame) frame->AddAppModalCount(-1);
     intptr_t answered = 0;
     if (result == IDOK && !chosen.empty())
         answered = MessageBus::Current()->Send(asker, answer, 0, intptr_t(&chosen));
@@ -1170,7 +1166,6 @@ intptr_t CQxListCtrl::RunBrowseDialog(
     }
     else if (result == CQxListBrowse::kResultAlternative)
         answered = MessageBus::Current()->Send(asker, answer, CQxListBrowse::kResultAlternative, 0);
-    if (frame)
-        frame->SetStatusBarText(wxString());
+    if (frame) frame->SetStatusBarText(wxString());
     return answered;
 }

@@ -147,7 +147,7 @@ public:
     // lParam a const wxString* of the chosen name (valid during the call),
     // or wParam 1489 and lParam 0. The result is the answer's, or 0.
     intptr_t RunBrowseDialog(guiplatform::TargetId asker, uint32_t answer, bool titled,
-        bool alternate, bool fromVisible);
+                             bool alternate, bool fromVisible);
     // A list reply arrived: a parked browse request goes on (post) or is
     // dropped.
     void ContinueBrowse(bool post);

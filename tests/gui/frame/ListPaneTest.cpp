@@ -23,6 +23,7 @@
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/statusbr.h>
+#include <wx/timer.h>
 
 #include <filesystem>
 #include <memory>
@@ -182,8 +183,9 @@ struct Asker : ReplyTarget
 {
     intptr_t OnBusMessage(BusMessage& m) override
     {
-        answers.push_back({m.message, m.wParam,
-            m.lParam ? reinterpret_cast<const wxString*>(m.lParam)->ToStdWstring() : L"(none)"});
+        answers.push_back(
+            {m.message, m.wParam,
+             m.lParam ? reinterpret_cast<const wxString*>(m.lParam)->ToStdWstring() : L"(none)"});
         return 7;
     }
     struct Answer
@@ -364,11 +366,14 @@ struct ListFixture : testing::Test
     TestList* list = nullptr;
     // Runs action inside the browse dialog's modal run, once it shows.
     void WhenBrowseShown(std::function<void(CQxListBrowse&)> action,
-        std::function<bool(CQxListBrowse&)> ready = nullptr)
+                         std::function<bool(CQxListBrowse&)> ready = nullptr)
     {
         browseAction = std::move(action);
         browseReady = std::move(ready);
-        wxTheApp->CallAfter([this] { PollBrowse(); });
+        // A timer, not a chain of queued calls: the modal loop must be
+        // able to end between two polls.
+        pollTimer.fn = [this] { PollBrowse(); };
+        pollTimer.Start(20);
     }
     void PollBrowse()
     {
@@ -376,12 +381,11 @@ struct ListFixture : testing::Test
         if (dialog && dialog->IsModal() && dialog->IsShownOnScreen() &&
             (!browseReady || browseReady(*dialog)))
         {
+            pollTimer.Stop();
             auto action = std::move(browseAction);
             browseAction = nullptr;
             action(*dialog);
         }
-        else
-            wxTheApp->CallAfter([this] { PollBrowse(); });
     }
     static void Press(CQxListBrowse& dialog, int id)
     {
@@ -394,7 +398,7 @@ struct ListFixture : testing::Test
         for (long i = 0; i < dialog.GetShownCount(); ++i)
             if ((*dialog.GetShownRow(i))[0] == name)
                 dialog.GetList()->SetItemState(i, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                    wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+                                               wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     }
     static std::vector<std::wstring> ShownColumn(CQxListBrowse& dialog, int column)
     {
@@ -409,6 +413,11 @@ struct ListFixture : testing::Test
     }
     std::function<void(CQxListBrowse&)> browseAction;
     std::function<bool(CQxListBrowse&)> browseReady;
+    struct PollTimer : wxTimer
+    {
+        void Notify() override { fn(); }
+        std::function<void()> fn;
+    } pollTimer;
     StubScript script;
     std::vector<std::wstring> boxes;
     std::vector<unsigned> boxTypes;
@@ -799,7 +808,8 @@ TEST_F(ListFixture, TitledBrowseFiltersByHost)
     Request(WM_BROWSE_OBJECTS_TITLED, from);
     EXPECT_EQ(list->loads, 0);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], FormatStringResource(IDS_LIST_NOTHING_TO_BROWSE, {L"Clients"}).ToStdWstring());
+    EXPECT_EQ(boxes[0],
+              FormatStringResource(IDS_LIST_NOTHING_TO_BROWSE, {L"Clients"}).ToStdWstring());
     ASSERT_EQ(asker.answers.size(), 1u);
     EXPECT_EQ(asker.answers[0].wParam, 1489u);
     EXPECT_EQ(asker.answers[0].name, L"(none)");
@@ -845,8 +855,11 @@ TEST_F(ListFixture, BrowseSortsChangelistsAsNumbersAndFollowsTheChain)
     list->m_nSpecType = CQxListCtrl::kSpecChange;
     list->m_strLayoutName = "Test List";
     settings().Profile().WriteProfileString("Layout\\Test List", "Sort Columns", L"1,0,0,0");
-    list->Fill({{L"10", L"b", L"x"}, {L"9", L"a", L"x"}, {L"100", L"a", L"y"}, {L"2", L"b", L"x"},
-        {L"11", L"a", L"x"}});
+    list->Fill({{L"10", L"b", L"x"},
+                {L"9", L"a", L"x"},
+                {L"100", L"a", L"y"},
+                {L"2", L"b", L"x"},
+                {L"11", L"a", L"x"}});
     Asker asker;
     const TargetId from = bus->Register(&asker);
     std::vector<std::wstring> byNumber, byHost, reversed;
@@ -925,8 +938,9 @@ TEST_F(ListFixture, BrowseShowsAllStoredRowsAndDescribesFromTheDialog)
     EXPECT_NE(described.navigationList, list);
     EXPECT_FALSE(described.allowEdit);
     ASSERT_EQ(script.runs.size(), 2u);
-    EXPECT_EQ(script.runs[1], L"describe 4 client0007");
+    // Without stored sort keys the dialog sorts descending: next is 0005.
+    EXPECT_EQ(script.runs[1], L"describe 4 client0005");
     ASSERT_EQ(asker.answers.size(), 1u);
-    EXPECT_EQ(asker.answers[0].name, L"client0007");
+    EXPECT_EQ(asker.answers[0].name, L"client0005");
     bus->Unregister(from);
 }
