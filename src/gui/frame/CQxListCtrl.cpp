@@ -148,6 +148,12 @@ wxString CQxListCtrl::OnGetItemText(long item, long column) const
                                                         : wxString();
 }
 
+void CQxListCtrl::DoThaw()
+{
+    if (GetItemCount() != long(m_Rows.size())) SetItemCount(long(m_Rows.size()));
+    wxListCtrl::DoThaw();
+}
+
 int CQxListCtrl::OnGetItemImage(long) const
 {
     return -1;
@@ -156,7 +162,8 @@ int CQxListCtrl::OnGetItemImage(long) const
 long CQxListCtrl::AddRow(std::vector<std::wstring> texts, uintptr_t data)
 {
     m_Rows.push_back(Row{std::move(texts), data, m_nNextSerial++});
-    SetItemCount(long(m_Rows.size()));
+    // A fill between Freeze and Thaw tells the control its count once.
+    if (!IsFrozen()) SetItemCount(long(m_Rows.size()));
     return long(m_Rows.size()) - 1;
 }
 

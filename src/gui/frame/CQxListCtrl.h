@@ -65,7 +65,8 @@ public:
 
     // --- Rows ---------------------------------------------------------
     // Appends a row of column texts; data is the concrete list's row
-    // object, which it owns. Returns the row's index.
+    // object, which it owns. Returns the row's index. A large fill goes
+    // between Freeze and Thaw: the control learns the count at the Thaw.
     long AddRow(std::vector<std::wstring> texts, uintptr_t data = 0);
     void DeleteRow(long row);
     void DeleteAllRows();
@@ -207,6 +208,7 @@ public:
 protected:
     wxString OnGetItemText(long item, long column) const override;
     int OnGetItemImage(long item) const override;
+    void DoThaw() override;
 
 private:
     struct Row

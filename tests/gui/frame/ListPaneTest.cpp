@@ -153,11 +153,13 @@ public:
         rows = std::move(all);
         DeleteAllRows();
         m_ListAll.Clear();
+        Freeze(); // the control learns the count at the Thaw
         for (size_t i = 0; i < rows.size(); ++i)
         {
             AddRow(rows[i], i + 1);
             m_ListAll.Add(rows[i]);
         }
+        Thaw();
         MarkUpdated();
     }
     // The list command: its reply comes later, on the event queue.
