@@ -8,8 +8,10 @@
 #include "CQxAppState.h"
 #include "CQxListCtrl.h"
 
+#include "../WxBench.h"
 #include <stdlib.h>
 #include <unistd.h>
+
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
@@ -58,12 +60,6 @@ public:
     std::vector<BenchRow> rows;
 };
 
-void Settle()
-{
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->ProcessIdle();
-}
-
 template <class Work> double Millis(wxWindow* list, Work work)
 {
     auto start = std::chrono::steady_clock::now();
@@ -73,42 +69,18 @@ template <class Work> double Millis(wxWindow* list, Work work)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
 }
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-class BenchApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
 } // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 
 int main(int argc, char** argv)
 {
-    if (!getenv("DISPLAY") || !*getenv("DISPLAY"))
-    {
-        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
-        std::perror("bench_listpane: xvfb-run");
-        return 1;
-    }
+    if (!EnsureDisplay(argc, argv, "bench_listpane")) return 1;
     const int count = argc > 1 ? std::max(1000, atoi(argv[1])) : 100000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
 
-    char pattern[] = "/tmp/quorl-bench-list-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    const std::string home = pattern;
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_DIRS", (home + "/machine").c_str(), 1);
+    const std::string home = MakeBenchHome("quorl-bench-list");
+    if (home.empty()) return 1;
 
     wxEntryStart(argc, argv);
     double ours = 0, theirs = 0;
