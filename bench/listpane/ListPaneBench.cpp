@@ -5,13 +5,12 @@
 // alternating the two in every round. Prints the median milliseconds of
 // each and their ratio (above 1: the pane is slower). Without a display
 // it runs itself under xvfb-run.
+#include "../WxBench.h"
 #include "CQxAppState.h"
 #include "CQxListCtrl.h"
 
-#include "../WxBench.h"
 #include <stdlib.h>
 #include <unistd.h>
-
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>

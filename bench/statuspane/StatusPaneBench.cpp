@@ -5,14 +5,13 @@
 // each and their ratio (above 1: the status pane is slower). Both scroll
 // to every new line and let the list redraw every 500 lines. Without a
 // display it runs itself under xvfb-run.
+#include "../WxBench.h"
 #include "CQxSettings.h"
 #include "CStatusView.h"
 #include "QxSound.h"
 
 #include <stdlib.h>
 #include <unistd.h>
-#include "../WxBench.h"
-
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
@@ -83,15 +82,13 @@ wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 
 int main(int argc, char** argv)
 {
-    if (!EnsureDisplay(argc, argv, "bench_statuspane"))
-        return 1;
+    if (!EnsureDisplay(argc, argv, "bench_statuspane")) return 1;
     const int count = argc > 1 ? std::max(1000, atoi(argv[1])) : 50000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
 
     // A registry and a temporary-files folder of its own.
     const std::string home = MakeBenchHome("quorl-bench-status");
-    if (home.empty())
-        return 1;
+    if (home.empty()) return 1;
 
     wxEntryStart(argc, argv);
     guiplatform::SetSoundHook([](const std::string&, bool) {});

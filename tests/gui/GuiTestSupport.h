@@ -15,8 +15,7 @@ bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 inline std::string MakeConfigHome(const char* prefix)
 {
     std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        return std::string();
+    if (!mkdtemp(pattern.data())) return std::string();
     setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
     setenv("XDG_CONFIG_DIRS", (pattern + "/machine").c_str(), 1);
     return pattern;

@@ -710,8 +710,7 @@ void CMainFrame::NoteServerUpdate(int state)
 {
     m_dwLastPoll = uint32_t(wxGetLocalTimeMillis().GetValue());
     m_nUpdateState = state;
-    if (state == 2)
-        m_bWizardPending = false;
+    if (state == 2) m_bWizardPending = false;
 }
 
 void CMainFrame::SetPanesRedraw(bool redraw)
@@ -720,8 +719,7 @@ void CMainFrame::SetPanesRedraw(bool redraw)
     {
         for (wxWindow* child : parent->GetChildren())
         {
-            if (child->IsTopLevel())
-                continue;
+            if (child->IsTopLevel()) continue;
             EnumSetRedrawProc(child, redraw);
             walk(child);
         }

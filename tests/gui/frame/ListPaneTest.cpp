@@ -135,6 +135,14 @@ public:
         m_strTypeName = "Client";
     }
     bool OkToDelete() override { return deletable; }
+    void ShowContextMenu(wxWindow*, wxPoint point) override
+    {
+        int row = -2;
+        wxPoint at = point;
+        GetContextMenuTarget(&row, &at);
+        menus.push_back(row);
+    }
+    std::vector<int> menus;
     int CompareItems(uintptr_t a, uintptr_t b, int column) override
     {
         const std::wstring& x = Field(a, column);
@@ -945,4 +953,94 @@ TEST_F(ListFixture, BrowseShowsAllStoredRowsAndDescribesFromTheDialog)
     ASSERT_EQ(asker.answers.size(), 1u);
     EXPECT_EQ(asker.answers[0].name, L"client0005");
     bus->Unregister(from);
+}
+
+TEST_F(ListFixture, MouseCursorEditWindowJobNumbersAndMissingUsers)
+{
+    Open(30);
+    // Releasing the right button on empty space: a menu with no row, and
+    // the selection gone.
+    list->SelectRow(3, true);
+    wxMouseEvent release(wxEVT_RIGHT_UP);
+    release.SetPosition(wxPoint(5, list->GetTargetWindow()->GetClientSize().y - 3));
+    list->ScrollList(0, -100000);
+    list->SetItemCount(3); // three rows leave empty space below them
+    list->GetTargetWindow()->GetEventHandler()->ProcessEvent(release);
+    ASSERT_EQ(list->menus.size(), 1u);
+    EXPECT_EQ(list->menus[0], -1);
+    EXPECT_EQ(list->GetSelectedItem(), -1);
+    list->SetItemCount(30);
+
+    // The busy cursor while the server is busy.
+    wxSetCursorEvent cursor(5, 5);
+    state.m_ServerState.SetBusyFlag(true);
+    list->GetTargetWindow()->GetEventHandler()->ProcessEvent(cursor);
+    EXPECT_TRUE(cursor.HasCursor());
+    state.m_ServerState.SetBusyFlag(false);
+    wxSetCursorEvent idle(5, 5);
+    list->GetTargetWindow()->GetEventHandler()->ProcessEvent(idle);
+    EXPECT_FALSE(idle.HasCursor());
+
+    // An open form window: minimised with the pane only when
+    // "AutoMinEditDlg" is on, always restored with it.
+    // (Without a window manager a window cannot be iconised: the form
+    // records what it is asked.)
+    struct Form : wxFrame
+    {
+        using wxFrame::wxFrame;
+        void Iconize(bool iconize) override { minimized = iconize; }
+        void Restore() override { minimized = false, ++restored; }
+        bool minimized = false;
+        int restored = 0;
+    };
+    auto* form = new Form(nullptr, wxID_ANY, "form", wxPoint(500, 500), wxSize(200, 100));
+    form->Show();
+    list->m_bEditWindowOpen = true;
+    list->m_pEditWindow = form;
+    for (bool autoMin : {false, true})
+    {
+        settings().SetAutoMinEditDlg(autoMin ? 1 : 0);
+        wxShowEvent hide(list->GetId(), false);
+        hide.SetEventObject(list);
+        list->GetEventHandler()->ProcessEvent(hide);
+        EXPECT_EQ(form->minimized, autoMin);
+        wxShowEvent show(list->GetId(), true);
+        show.SetEventObject(list);
+        list->GetEventHandler()->ProcessEvent(show);
+        EXPECT_FALSE(form->minimized);
+    }
+    EXPECT_EQ(form->restored, 2);
+    list->m_bEditWindowOpen = false;
+    list->m_pEditWindow = nullptr;
+    form->Destroy();
+
+    // Job numbers: "42" looks for the name format 330 makes of it.
+    list->m_nSpecType = CQxListCtrl::kSpecJob;
+    settings().SetConvertJobNbr(1);
+    list->SetRowText(7, 0, L"job000042");
+    list->SetRowText(8, 0, L"42a");
+    list->SelectByName("42");
+    EXPECT_EQ(list->GetSelectedItem(), 7);
+    list->SelectByName("42a");
+    EXPECT_EQ(list->GetSelectedItem(), 8);
+
+    // A user whose form has neither "Update:" nor "Access:".
+    list->m_nSpecType = CQxListCtrl::kSpecUser;
+    list->SelectRow(2, true);
+    script.description = L"User:\tclient0002\n\nEmail:\tx@example.com\n";
+    Key(WXK_RETURN);
+    ASSERT_TRUE(WaitForReply(1));
+    EXPECT_TRUE(StubWindow::made[0].description.EndsWith(
+        "\n\n\tTHIS USER DOES NOT APPEAR TO EXIST - has it been deleted?"));
+    script.description = L"User:\tclient0002\n\nUpdate:\t2026/12/01\n";
+    Key(WXK_RETURN);
+    ASSERT_TRUE(WaitForReply(2));
+    EXPECT_FALSE(StubWindow::made[1].description.Contains("DOES NOT APPEAR"));
+    // The describe menu text and its state.
+    wxString text;
+    EXPECT_TRUE(list->SetMenuTextForSelection(&text, IDS_LIST_DESCRIBE_CAPTION));
+    EXPECT_EQ(text, "Description of client0002");
+    state.m_ServerState.SetBusyFlag(true);
+    EXPECT_FALSE(list->SetMenuTextForSelection(&text, IDS_LIST_DESCRIBE_CAPTION));
+    state.m_ServerState.SetBusyFlag(false);
 }
