@@ -865,6 +865,7 @@ TEST_F(ListFixture, BrowseSortsChangelistsAsNumbersAndFollowsTheChain)
     list->m_nSpecType = CQxListCtrl::kSpecChange;
     list->m_strLayoutName = "Test List";
     settings().Profile().WriteProfileString("Layout\\Test List", "Sort Columns", L"1,0,0,0");
+    settings().Profile().WriteProfileString("Layout\\Test List", "Column Widths", L"40,-3,4000");
     list->Fill({{L"10", L"b", L"x"},
                 {L"9", L"a", L"x"},
                 {L"100", L"a", L"y"},
@@ -877,6 +878,16 @@ TEST_F(ListFixture, BrowseSortsChangelistsAsNumbersAndFollowsTheChain)
         [&](CQxListBrowse& dialog)
         {
             byNumber = ShownColumn(dialog, 0);
+            // Stored widths unclamped but for the least of 5; the last
+            // column fills the list.
+            wxListCtrl* shown = dialog.GetList();
+            EXPECT_EQ(shown->GetColumnWidth(0), 40);
+            EXPECT_EQ(shown->GetColumnWidth(1), 5);
+            EXPECT_EQ(shown->GetColumnWidth(2), 4000);
+            int sum = 0;
+            for (int c = 0; c < shown->GetColumnCount(); ++c)
+                sum += shown->GetColumnWidth(c);
+            EXPECT_GE(sum, shown->GetClientSize().x - 40);
             dialog.OnColumnClick(0);
             reversed = ShownColumn(dialog, 0);
             Press(dialog, wxID_CANCEL);
