@@ -5,6 +5,7 @@
 // each and their ratio (above 1: the status pane is slower). Both scroll
 // to every new line and let the list redraw every 500 lines. Without a
 // display it runs itself under xvfb-run.
+#include "../WxBench.h"
 #include "CQxSettings.h"
 #include "CStatusView.h"
 #include "QxSound.h"
@@ -56,12 +57,6 @@ public:
     std::deque<std::wstring> rows;
 };
 
-void Settle()
-{
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->ProcessIdle();
-}
-
 template <class Feed>
 double MicrosPerLine(const std::vector<std::wstring>& lines, wxWindow* list, Feed feed)
 {
@@ -81,43 +76,19 @@ double MicrosPerLine(const std::vector<std::wstring>& lines, wxWindow* list, Fee
                .count() /
            double(lines.size());
 }
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-class BenchApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
 } // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 
 int main(int argc, char** argv)
 {
-    if (!getenv("DISPLAY") || !*getenv("DISPLAY"))
-    {
-        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
-        std::perror("bench_statuspane: xvfb-run");
-        return 1;
-    }
+    if (!EnsureDisplay(argc, argv, "bench_statuspane")) return 1;
     const int count = argc > 1 ? std::max(1000, atoi(argv[1])) : 50000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
 
     // A registry and a temporary-files folder of its own.
-    char pattern[] = "/tmp/quorl-bench-status-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    const std::string home = pattern;
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_DIRS", (home + "/machine").c_str(), 1);
+    const std::string home = MakeBenchHome("quorl-bench-status");
+    if (home.empty()) return 1;
 
     wxEntryStart(argc, argv);
     guiplatform::SetSoundHook([](const std::string&, bool) {});

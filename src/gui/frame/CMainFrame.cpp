@@ -23,6 +23,7 @@
 #include <wx/statusbr.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using guiplatform::CommandIds::ToWx;
@@ -741,4 +742,26 @@ void CMainFrame::DelayAutoRefresh()
     const uint32_t due =
         MsecTimer::Ticks() + 20000u - uint32_t(m_Shared.settings.m_AutoPollTime.load()) * 60000u;
     if (int32_t(due) > int32_t(m_dwLastPoll)) m_dwLastPoll = due;
+// ---------------------------------------------------------------------------
+// Server updates and pane redrawing the list panes ask for
+
+void CMainFrame::NoteServerUpdate(int state)
+{
+    m_dwLastPoll = MsecTimer::Ticks(); // the poll timer's own clock
+    m_nUpdateState = state;
+    if (state == 2) m_bWizardPending = false;
+}
+
+void CMainFrame::SetPanesRedraw(bool redraw)
+{
+    std::function<void(wxWindow*)> walk = [&](wxWindow* parent)
+    {
+        for (wxWindow* child : parent->GetChildren())
+        {
+            if (child->IsTopLevel()) continue;
+            EnumSetRedrawProc(child, redraw);
+            walk(child);
+        }
+    };
+    walk(this);
 }

@@ -158,6 +158,12 @@ public:
     void DecModalCount();
     void DelayAutoRefresh();
 
+    // A pane finished loading (2) or failed or was cleared (1): the poll
+    // time and the update state.
+    void NoteServerUpdate(int state);
+    // EnumSetRedrawProc over every child window of the frame.
+    void SetPanesRedraw(bool redraw);
+
     // Construction values.
     bool m_bIconsInMenus = false;
     bool m_bViewModeAlt = false;

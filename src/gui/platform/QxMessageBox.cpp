@@ -64,6 +64,9 @@ int ShowMessageBox(wxWindow* parent, const wxString& text, const wxString& capti
     case MB_ICONASTERISK: style |= wxICON_INFORMATION; break;
     default: style |= wxICON_NONE; break;
     }
+    // The second button as the default: No of the Yes/No kinds.
+    if ((type & MB_DEFMASK) == MB_DEFBUTTON2 && (kind == MB_YESNO || kind == MB_YESNOCANCEL))
+        style |= wxNO_DEFAULT;
     wxMessageDialog dlg(parent, text, caption, style);
     if (kind == MB_ABORTRETRYIGNORE)
         dlg.SetYesNoCancelLabels(_("&Abort"), _("&Retry"), _("&Ignore"));

@@ -27,6 +27,9 @@ enum : unsigned
     MB_ICONASTERISK = 0x40,
     MB_ICONINFORMATION = MB_ICONASTERISK,
     MB_ICONMASK = 0xF0,
+    MB_DEFBUTTON1 = 0x0,
+    MB_DEFBUTTON2 = 0x100,
+    MB_DEFMASK = 0xF00,
 };
 
 enum : int

@@ -1,0 +1,56 @@
+// Helpers of the wx benchmark programs: a run under a virtual display
+// when there is none, a configuration home of their own, the event
+// steps between measurements and the median of the rounds.
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+#include <wx/app.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Without a display the program runs itself again under xvfb-run; only
+// returns when there is a display (or xvfb-run cannot be started: false).
+inline bool EnsureDisplay(int argc, char** argv, const char* name)
+{
+    if (getenv("DISPLAY") && *getenv("DISPLAY")) return true;
+    std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a")};
+    for (int i = 0; i < argc; ++i)
+        args.push_back(argv[i]);
+    args.push_back(nullptr);
+    execvp("xvfb-run", args.data());
+    std::fprintf(stderr, "%s: xvfb-run: cannot start\n", name);
+    return false;
+}
+
+// A fresh /tmp/<prefix>-XXXXXX as the user's and the machine's
+// configuration home; empty when none can be made.
+inline std::string MakeBenchHome(const char* prefix)
+{
+    std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+    if (!mkdtemp(pattern.data())) return std::string();
+    setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", (pattern + "/machine").c_str(), 1);
+    return pattern;
+}
+
+inline void Settle()
+{
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+}
+
+inline double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+class BenchApp : public wxApp
+{
+public:
+    bool OnInit() override { return true; }
+};

@@ -1,0 +1,351 @@
+#include "CQxListBrowse.h"
+
+#include "CMainFrame.h"
+#include "CQxAppState.h"
+#include "CQxListCtrl.h"
+#include "CommandIds.h"
+#include "QxAppServices.h"
+#include "QxResourceIds.h"
+#include "ResourceModule.h"
+
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/xrc/xmlres.h>
+
+#include <algorithm>
+
+CQxListBrowse* CQxListBrowse::g_pListBrowse = nullptr;
+int CQxListBrowse::g_nBrowseSpecType = 0;
+
+namespace
+{
+// The logical results of OK and Cancel; their buttons have wx's ids.
+constexpr int kResultOk = 1;
+constexpr int kResultCancel = 2;
+
+const std::wstring& FieldOf(const std::vector<std::wstring>* row, int column)
+{
+    static const std::wstring empty;
+    return row && column >= 0 && size_t(column) < row->size() ? (*row)[size_t(column)] : empty;
+}
+
+// Tabs and line ends shown as blanks.
+wxString ShownText(const std::wstring& text)
+{
+    wxString shown(text);
+    for (auto it = shown.begin(); it != shown.end(); ++it)
+        if (*it == '\t' || *it == '\r' || *it == '\n') *it = ' ';
+    return shown;
+}
+} // namespace
+
+// The dialog's list: virtual, over the dialog's shown rows.
+class CQxListBrowse::RowList : public wxListCtrl
+{
+public:
+    RowList(CQxListBrowse* dialog, wxWindow* parent)
+        : wxListCtrl(parent, int(IDC_LIST_BROWSE_LIST), wxDefaultPosition, wxSize(420, 220),
+                     wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL | wxBORDER_SUNKEN),
+          m_pDialog(dialog)
+    {
+    }
+    wxString OnGetItemText(long item, long column) const override
+    {
+        return ShownText(FieldOf(m_pDialog->GetShownRow(item), int(column)));
+    }
+    int OnGetItemImage(long) const override { return -1; }
+
+private:
+    CQxListBrowse* m_pDialog;
+};
+
+CQxListBrowse::CQxListBrowse(CQxListCtrl* parent, bool titled, bool alternate)
+    : m_pParent(parent), m_bTitled(titled), m_bAlternate(alternate),
+      m_strPlacementName(alternate ? "IntegDlg" : "QxListBrowse")
+{
+    g_pListBrowse = this;
+    g_nBrowseSpecType = m_nSpecType;
+}
+
+CQxListBrowse::~CQxListBrowse()
+{
+    if (g_pListBrowse == this) g_pListBrowse = nullptr;
+}
+
+const std::vector<std::wstring>* CQxListBrowse::GetShownRow(long i) const
+{
+    return i >= 0 && size_t(i) < m_Shown.size() ? m_Shown[size_t(i)] : nullptr;
+}
+
+int CQxListBrowse::DoModal()
+{
+    if (!guiplatform::LoadDialogResource(this, m_pParent, IDD_LIST_BROWSE)) return wxID_CANCEL;
+    auto* list = new RowList(this, this);
+    if (!wxXmlResource::Get()->AttachUnknownControl("ctl1444", list, this))
+    {
+        delete list;
+        return wxID_CANCEL;
+    }
+    m_List = list;
+    Bind(wxEVT_BUTTON, &CQxListBrowse::OnButton, this);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
+    m_List->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) { OnColumnClick(e.GetColumn()); });
+    m_List->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnOK(); });
+    SetEscapeId(wxID_CANCEL);
+    if (!OnInitDialog()) return wxID_CANCEL;
+    return ShowModal();
+}
+
+void CQxListBrowse::OnButton(wxCommandEvent& event)
+{
+    switch (event.GetId())
+    {
+    case wxID_OK:
+        OnOK();
+        break;
+    case wxID_CANCEL:
+        OnCancel();
+        break;
+    case int(IDC_LIST_BROWSE_MORE):
+        OnShowMore();
+        break;
+    case int(IDC_LIST_BROWSE_ALTERNATIVE):
+        OnAlternative();
+        break;
+    case int(IDC_LIST_BROWSE_DESCRIBE):
+        OnDescribe();
+        break;
+    default:
+        event.Skip();
+        break;
+    }
+}
+
+bool CQxListBrowse::OnInitDialog()
+{
+    Layout();
+    m_InitialSize = GetSize();
+    SetMinSize(m_InitialSize);
+    SetTitle(m_strTitle);
+    if (m_Font.IsOk())
+    {
+        SetFont(m_Font);
+        m_List->SetFont(m_Font);
+    }
+    auto* ok = dynamic_cast<wxButton*>(FindWindow(wxID_OK));
+    wxWindow* more = FindWindow(int(IDC_LIST_BROWSE_MORE));
+    wxWindow* alternative = FindWindow(int(IDC_LIST_BROWSE_ALTERNATIVE));
+    if (m_bTitled)
+    {
+        if (alternative)
+        {
+            alternative->Show();
+            alternative->Enable();
+        }
+        if (ok) ok->SetLabel(guiplatform::LoadStringResource(IDS_LIST_BROWSE_USE));
+        if (CQxAppState* state = GetAppState()) m_strHost = state->m_Settings.GetHost();
+        m_bFilterByHost = true;
+        if (!m_bMoreRows && more)
+        {
+            more->Disable();
+            more->Hide();
+        }
+    }
+    else if (m_bAlternate)
+    {
+        if (alternative)
+        {
+            alternative->Show();
+            alternative->Disable();
+        }
+        if (ok) ok->SetLabel(guiplatform::LoadStringResource(IDS_LIST_BROWSE_CHOOSE));
+    }
+    if (m_bMoreRows && more)
+        more->SetLabel(guiplatform::LoadStringResource(IDS_LIST_BROWSE_SHOW_ALL));
+    Layout();
+
+    // Widths: ten of 90 and six of 0, then the stored ones, at least 5.
+    std::array<int, 16> widths{};
+    for (size_t i = 0; i < widths.size(); ++i)
+        widths[i] = i < 10 ? 90 : 0;
+    ReadLayout(widths);
+    for (int& w : widths)
+        w = std::max(w, 5);
+    const int count = m_pColumnNames ? std::min(int(m_pColumnNames->size()), 16) : 0;
+    int others = 0;
+    for (int i = 0; i + 1 < count; ++i)
+        others += widths[size_t(i)];
+    for (int i = 0; i < count; ++i)
+    {
+        int width = widths[size_t(i)];
+        if (i == count - 1)
+            width = std::max(width, m_List->GetClientSize().x - others -
+                                        wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_List) - 4);
+        m_List->InsertColumn(i, (*m_pColumnNames)[size_t(i)], wxLIST_FORMAT_LEFT, width);
+    }
+    FillRows();
+    if (CMainFrame* frame = g_pMainFrame.load()) frame->SetPanesRedraw(true);
+    return true;
+}
+
+void CQxListBrowse::ReadLayout(std::array<int, 16>& widths)
+{
+    CQxAppState* state = GetAppState();
+    if (m_strLayoutName.empty() || !state) return;
+    const std::string section = CQxListCtrl::LayoutSection(m_strLayoutName);
+    std::wstring stored, keys;
+    state->m_Settings.Profile().GetProfileString(section, "Column Widths", stored);
+    state->m_Settings.Profile().GetProfileString(section, "Sort Columns", keys);
+    if (!stored.empty() && stored != L"0,0,0,0,0,0,0,0,0,0")
+        for (int& w : widths)
+            w = std::max(PopCommaInt(stored), 0);
+    if (!keys.empty())
+    {
+        for (int& key : m_nSortKeys)
+            key = PopCommaInt(keys);
+        if (m_nSortKeys[0] == 0) m_nSortKeys[0] = 1;
+        m_nSortColumn = std::abs(m_nSortKeys[0]) - 1;
+        m_bSortAscending = m_nSortKeys[0] >= 0;
+    }
+}
+
+void CQxListBrowse::FillRows()
+{
+    m_Shown.clear();
+    if (m_pRows)
+    {
+        const std::wstring host = m_strHost.ToStdWstring();
+        for (const auto& row : *m_pRows)
+        {
+            // A row without a host field counts as one of no host.
+            const std::wstring& rowHost = FieldOf(&row, 2);
+            if (m_bFilterByHost && !rowHost.empty() && wxString(rowHost).CmpNoCase(host) != 0)
+                continue;
+            m_Shown.push_back(&row);
+        }
+    }
+    if (!m_pRows || m_pRows->empty())
+    {
+        m_List->SetItemCount(0);
+        m_List->SetFocus();
+        return;
+    }
+    g_nBrowseSpecType = m_nSpecType;
+    SortShown(m_nSortColumn);
+    long chosen = m_Shown.empty() ? -1 : 0;
+    if (m_pInitialName && !m_pInitialName->empty())
+    {
+        const std::wstring wanted = m_pInitialName->Left(1023).ToStdWstring();
+        for (size_t i = 0; i < m_Shown.size(); ++i)
+            if (CompareServerCase(FieldOf(m_Shown[i], 0), wanted) == 0)
+            {
+                chosen = long(i);
+                break;
+            }
+    }
+    SelectShown(chosen);
+    m_List->SetFocus();
+}
+
+void CQxListBrowse::SortShown(int column)
+{
+    const auto* selected =
+        GetShownRow(m_List ? m_List->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) : -1);
+    std::stable_sort(m_Shown.begin(), m_Shown.end(),
+                     [column](const auto* a, const auto* b)
+                     { return CompareRows(a, b, column) < 0; });
+    m_List->SetItemCount(long(m_Shown.size()));
+    m_List->Refresh();
+    if (selected)
+        for (size_t i = 0; i < m_Shown.size(); ++i)
+            if (m_Shown[i] == selected) SelectShown(long(i));
+}
+
+void CQxListBrowse::SelectShown(long row)
+{
+    if (row < 0 || row >= long(m_Shown.size())) return;
+    const long old = m_List->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (old >= 0) m_List->SetItemState(old, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    m_List->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                         wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    m_List->EnsureVisible(row);
+}
+
+int CQxListBrowse::CompareRows(const std::vector<std::wstring>* a,
+                               const std::vector<std::wstring>* b, int column)
+{
+    CQxListBrowse* dialog = g_pListBrowse;
+    if (!dialog) return 0;
+    wxString x, y;
+    if (g_nBrowseSpecType == CQxListCtrl::kSpecChange && column == 0)
+    {
+        // Changelist numbers as numbers.
+        x = wxString::Format("%09d", wxAtoi(wxString(FieldOf(a, 0))));
+        y = wxString::Format("%09d", wxAtoi(wxString(FieldOf(b, 0))));
+    }
+    else
+    {
+        x = FieldOf(a, column);
+        y = FieldOf(b, column);
+    }
+    int r = dialog->m_bSortAscending ? x.CmpNoCase(y) : y.CmpNoCase(x);
+    if (r == 0 && column != 0)
+    {
+        const int k = dialog->NextSortKey(column);
+        if (k != 0)
+        {
+            const bool saved = dialog->m_bSortAscending;
+            dialog->m_bSortAscending = k > 0;
+            r = CompareRows(a, b, std::abs(k) - 1);
+            dialog->m_bSortAscending = saved;
+        }
+    }
+    return r;
+}
+
+int CQxListBrowse::NextSortKey(int column) const
+{
+    if (column == 0) return 0;
+    for (size_t i = 0; i + 1 < m_nSortKeys.size(); ++i)
+        if (std::abs(m_nSortKeys[i]) == column + 1) return m_nSortKeys[i + 1];
+    return 0;
+}
+
+void CQxListBrowse::OnColumnClick(int column)
+{
+    if (column < 0) return;
+    if (column == m_nSortColumn)
+        m_bSortAscending = !m_bSortAscending;
+    else
+        m_nSortColumn = column;
+    g_nBrowseSpecType = m_nSpecType;
+    SortShown(column);
+}
+
+void CQxListBrowse::OnOK()
+{
+    const long row = m_List->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    m_strResult = row >= 0 ? wxString(FieldOf(GetShownRow(row), 0)).Left(1028) : wxString();
+    EndModal(kResultOk);
+}
+
+void CQxListBrowse::OnCancel()
+{
+    EndModal(kResultCancel);
+}
+
+void CQxListBrowse::OnAlternative()
+{
+    if (CMainFrame* frame = g_pMainFrame.load()) frame->SetPanesRedraw(false);
+    EndModal(kResultAlternative);
+}
+
+void CQxListBrowse::OnDescribe()
+{
+    const long row = m_List->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (row < 0) return;
+    m_strResult = FieldOf(GetShownRow(row), 0);
+    if (!m_strResult.empty() && m_pParent) m_pParent->DescribeForBrowse(m_strResult, this, m_List);
+}

@@ -1,0 +1,94 @@
+// CQxListBrowse: the modal dialog (1330) that lets another window pick
+// an object from a copy of a list pane's rows: the pane's column
+// headers, its stored column widths and sort keys (read, never written),
+// its own sort chain over all keys, describe from the dialog, and three
+// modes: plain, titled (only rows of this computer's host, with an
+// alternative button) and alternate. The opener sets the members, runs
+// DoModal and reads m_strResult; the dialog does not own the rows.
+//
+// Rows are shown by a virtual list over an index, so that large lists
+// stay cheap. A row with fewer fields than a column or the host filter
+// asks for reads the missing fields as empty.
+#pragma once
+#include <wx/dialog.h>
+#include <wx/font.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+class CQxListCtrl;
+class wxListCtrl;
+class wxListEvent;
+
+class CQxListBrowse : public wxDialog
+{
+public:
+    using Rows = std::vector<std::vector<std::wstring>>;
+    // Results besides IDOK (1) and IDCANCEL (2): the refresh or show-all
+    // button and the alternative button.
+    static constexpr int kResultMore = 1378;
+    static constexpr int kResultAlternative = 1489;
+
+    CQxListBrowse(CQxListCtrl* parent, bool titled, bool alternate);
+    ~CQxListBrowse() override;
+    void SetObjectList(const Rows* rows) { m_pRows = rows; }
+    void SetColumnNames(const std::vector<wxString>* names) { m_pColumnNames = names; }
+    void SetInitialName(const wxString* name) { m_pInitialName = name; }
+    // Builds the dialog and runs it; the result as above.
+    int DoModal();
+
+    // The sort compare function over the process's one browse dialog.
+    static int CompareRows(const std::vector<std::wstring>* a, const std::vector<std::wstring>* b,
+                           int column);
+    int NextSortKey(int column) const;
+    void ReadLayout(std::array<int, 16>& widths);
+    void FillRows();
+    // The list's rows as shown (sorted, filtered): the row object of
+    // shown row i.
+    const std::vector<std::wstring>* GetShownRow(long i) const;
+    long GetShownCount() const { return long(m_Shown.size()); }
+    wxListCtrl* GetList() const { return m_List; }
+    // The window's own handlers (also for tests, which press the buttons
+    // by their events).
+    void OnOK();
+    void OnCancel();
+    void OnShowMore() { EndModal(kResultMore); }
+    void OnAlternative();
+    void OnDescribe();
+    void OnColumnClick(int column);
+
+    static CQxListBrowse* g_pListBrowse;
+    static int g_nBrowseSpecType;
+
+    wxListCtrl* m_List = nullptr;
+    CQxListCtrl* m_pParent;
+    bool m_bTitled;
+    bool m_bAlternate;
+    bool m_bFilterByHost = false;
+    wxString m_strPlacementName; // "QxListBrowse", or "IntegDlg" in alternate mode
+    wxFont m_Font;
+    wxString m_strTitle;
+    wxString m_strHost;
+    int m_nImage = 0;
+    int m_nSpecType = 0;
+    bool m_bMoreRows = false;
+    const Rows* m_pRows = nullptr;
+    const wxString* m_pInitialName = nullptr;
+    const std::vector<wxString>* m_pColumnNames = nullptr;
+    wxString m_strResult;
+    wxString m_strLayoutName;
+    bool m_bSortAscending = false;
+    int m_nSortColumn = 0;
+    std::array<int, 4> m_nSortKeys{};
+    wxSize m_InitialSize{100, 100};
+
+private:
+    class RowList;
+    bool OnInitDialog();
+    void SortShown(int column);
+    void SelectShown(long row);
+    void OnButton(wxCommandEvent& event);
+
+    std::vector<const std::vector<std::wstring>*> m_Shown;
+};

@@ -1,0 +1,247 @@
+// CQxListCtrl: the base of the list panes (branches, clients, jobs,
+// labels, submitted changelists, users). A report-style wxListCtrl in
+// virtual mode over a row model of its own, so that lists of a hundred
+// thousand rows stay cheap; one selected row at most, whole rows
+// highlighted. It supplies what the lists share: lookup and selection by
+// name (the first column holds the object's name), the store of every
+// row received (QxListAll), the load state, delete and describe with
+// their replies, the describe window's previous, next and edit, find,
+// copy, the keys and mouse, the column layout and the chain of sort keys
+// stored under "Layout\<name>", and the browse protocol that lets other
+// windows pick a row (CQxListBrowse).
+//
+// Messages arrive over the message bus (its id: GetBusTarget): command
+// replies posted by workers, and the requests other windows send.
+#pragma once
+#include "CQxPaneContent.h"
+#include "CSortListHeader.h"
+#include "MessageBus.h"
+#include "QxListAll.h"
+
+#include <wx/listctrl.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class CQxCommand;
+class IQxDescribeWindow;
+namespace guiplatform
+{
+class QxMessageEvent;
+}
+
+class CQxListCtrl : public wxListCtrl, public CQxPaneContent
+{
+public:
+    // Spec-type codes of the objects a list shows.
+    enum SpecType
+    {
+        kSpecBranch = 2,
+        kSpecChange = 3,
+        kSpecClient = 4,
+        kSpecJob = 6,
+        kSpecLabel = 7,
+        kSpecUser = 9,
+    };
+    static constexpr int kMaxColumns = 16;
+    static constexpr int kSortKeys = 4;
+    // Find flags of the find dialog.
+    static constexpr int kFindMatchCase = 4;
+    static constexpr int kFindDown = 1;
+    static constexpr int kFindContinue = int(0x80000000u);
+
+    CQxListCtrl();
+    ~CQxListCtrl() override;
+    // Creates the window (the styles of the list panes, the header's
+    // sort arrow, the bus target).
+    bool Create(wxWindow* parent, wxWindowID id);
+
+    wxWindow* GetWnd() override { return this; }
+    guiplatform::TargetId GetBusTarget() const { return m_BusTarget; }
+
+    // --- Rows ---------------------------------------------------------
+    // Appends a row of column texts; data is the concrete list's row
+    // object, which it owns. Returns the row's index. A large fill goes
+    // between Freeze and Thaw: the control learns the count at the Thaw.
+    long AddRow(std::vector<std::wstring> texts, uintptr_t data = 0);
+    void DeleteRow(long row);
+    void DeleteAllRows();
+    std::wstring GetRowText(long row, int column) const;
+    void SetRowText(long row, int column, const std::wstring& text);
+    uintptr_t GetRowData(long row) const;
+    int GetRowCount() const { return int(m_Rows.size()); }
+
+    // --- The hooks each list fills -------------------------------------
+    virtual void RefreshList() {}
+    virtual void DescribeItem();
+    virtual void DeleteItem(int deleteType);
+    virtual bool OkToDelete() { return false; }
+    virtual int BeginDrag() { return 0; }
+    virtual void Clear();
+    virtual void EditSpec(wxString* name) { (void)name; }
+    virtual void MarkUpdated();
+    virtual void MarkNotUpdated();
+    // Screen point; the base shows nothing.
+    virtual void ShowContextMenu(wxWindow* window, wxPoint point)
+    {
+        (void)window;
+        (void)point;
+    }
+    // Negative, 0 or positive for the two row objects in column, in the
+    // order m_bSortAscending asks for.
+    virtual int CompareItems(uintptr_t data1, uintptr_t data2, int column)
+    {
+        (void)data1;
+        (void)data2;
+        (void)column;
+        return 0;
+    }
+    void MarkUpdating() { m_nLoadState = 1; }
+
+    // --- Lookup and selection -------------------------------------------
+    int GetSelectedItem();
+    wxString GetSelectedItemText();
+    wxString GetSelectedColumnText(int column);
+    bool IsSelectedLocked(int column);
+    int FindInList(const wxString& name) const;
+    int FindInListNoCase(const wxString& name) const;
+    int FindInNames(const wxString& name) const;
+    void SelectByName(const wxString& name);
+    // Moves the selection by offset from the row named name in list
+    // (this list or a browse dialog's).
+    bool SelectRelative(const wxString& name, int offset, wxListCtrl* list);
+    // Selects and focuses row (not scrolled into view) / and shows it.
+    void SelectRow(long row, bool show);
+    int HitTestRow(wxPoint* point, bool screen);
+    int SelectAtPoint(wxPoint* point);
+    void GetContextMenuTarget(int* row, wxPoint* point);
+    int GetColumnNames(std::vector<wxString>* names);
+    void GetAllItemNames(std::vector<wxString>* names);
+    int GetDeleteType() const;
+    // The menu text of format id filled with the selected row's name;
+    // true when a row is selected and the server is not busy.
+    bool SetMenuTextForSelection(wxString* text, uint32_t formatId);
+    void WarnEditWindowOpen(uint32_t typeStringId);
+    int FindText(int flags, const wxString& text);
+    void OnEditCopy();
+    bool CanEditCopy() const { return GetItemCount() > 0; }
+
+    // --- Replies and requests -------------------------------------------
+    intptr_t OnDeleteDone(CQxCommand* command);
+    intptr_t OnDescribeDone(CQxCommand* command);
+    intptr_t OnBrowseDialogDone(int id, IQxDescribeWindow* window);
+    // A browse dialog's describe button: the reply comes here and the
+    // describe window navigates in that dialog's list.
+    bool DescribeForBrowse(const wxString& name, wxWindow* dialog, wxListCtrl* list);
+
+    // --- The browse protocol ----------------------------------------------
+    // The requests (wParam the asker's bus target, lParam its answer
+    // message); each returns 0.
+    intptr_t OnBrowseObjects(guiplatform::TargetId asker, uint32_t answer, uint32_t step);
+    intptr_t OnBrowseObjectsTitled(guiplatform::TargetId asker, uint32_t answer);
+    void OnSelectRow(const wxString& name);
+    // Runs the browse dialog and sends the asker the answer: wParam 0 and
+    // lParam a const wxString* of the chosen name (valid during the call),
+    // or wParam 1489 and lParam 0. The result is the answer's, or 0.
+    intptr_t RunBrowseDialog(guiplatform::TargetId asker, uint32_t answer, bool titled,
+                             bool alternate, bool fromVisible);
+    // A list reply arrived: a parked browse request goes on (post) or is
+    // dropped.
+    void ContinueBrowse(bool post);
+
+    // --- Layout and sorting ----------------------------------------------
+    int RestoreColumnLayout(int* widths, int count, const wxString& name);
+    void SaveColumnLayout();
+    bool LoadColumnNames(std::vector<wxString>* codes, const wxString& name);
+    void SaveColumnNames(const wxString& names);
+    void DeleteColumnNames();
+    void InsertColumns(const std::vector<wxString>& names, const int* widths);
+    void OnColumnClick(int column);
+    void ReSort();
+    void UpdateSortKeys(int column, bool ascending);
+    int NextSortKey(int column) const;
+    // The registry section of a layout name ("Layout\<name>").
+    static std::string LayoutSection(const wxString& name);
+
+    // --- The factories of what other subsystems build ---------------------
+    enum CommandKind
+    {
+        kDeleteCommand,
+        kDescribeCommand,
+    };
+    // Makes a new delete or describe command (null: none can be made);
+    // the result implements IQxDeleteCommand or IQxDescribeCommand.
+    using CommandFactory = std::function<CQxCommand*(CommandKind kind)>;
+    static void SetCommandFactory(CommandFactory factory);
+    using DescribeWindowFactory = std::function<IQxDescribeWindow*()>;
+    static void SetDescribeWindowFactory(DescribeWindowFactory factory);
+
+    // Members (see the class comment).
+    bool m_bSortAscending = false;
+    int m_nLastSelected = -1;
+    int m_nSortColumn = 0;
+    int m_nImage = 0;
+    bool m_bMenuAtClick = false;
+    wxString m_strItemName;
+    wxString m_strDescribedName;
+    wxString m_strSpecText;
+    bool m_bLayoutRead = false;
+    bool m_bColumnsInserted = false;
+    std::array<int, kSortKeys> m_nSortKeys{};
+    CSortListHeader m_Header;
+    QxListAll m_ListAll;
+    wxRect m_rcDragStart;
+    uint32_t m_nBrowseMsg = 0;
+    guiplatform::TargetId m_hBrowseAnswerWnd = 0;
+    uint32_t m_nBrowseAnswerMsg = 0;
+    bool m_bEditWindowOpen = false;
+    wxWindow* m_pEditWindow = nullptr;
+    int m_nLoadState = 0;
+    wxString m_strDragName;
+    wxString m_strLayoutName;
+    int m_nSpecType = 0;
+
+protected:
+    wxString OnGetItemText(long item, long column) const override;
+    int OnGetItemImage(long item) const override;
+    void DoThaw() override;
+
+private:
+    struct Row
+    {
+        std::vector<std::wstring> texts;
+        uintptr_t data = 0;
+        uint64_t serial = 0;
+    };
+    // Where a browse dialog's describe came from.
+    struct BrowseOrigin
+    {
+        wxWindow* dialog = nullptr;
+        wxListCtrl* list = nullptr;
+    };
+    bool StartDescribe(const wxString& name, const BrowseOrigin& origin);
+    void RedrawPanes(bool redraw);
+    static bool IsEmptyForm(const std::wstring& text);
+    static std::wstring RowText(wxListCtrl* list, long row, int column);
+    void OnBusMessage(guiplatform::QxMessageEvent& event);
+    void OnKeyDown(wxListEvent& event);
+    void OnListColumnClick(wxListEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnRightDown(wxMouseEvent& event);
+    void OnRightUp(wxMouseEvent& event);
+    void OnSetCursor(wxSetCursorEvent& event);
+    void OnShow(wxShowEvent& event);
+    void OnDestroy(wxWindowDestroyEvent& event);
+    void OnCopy(wxCommandEvent& event);
+    void OnUpdateCopy(wxUpdateUIEvent& event);
+
+    std::vector<Row> m_Rows;
+    uint64_t m_nNextSerial = 1;
+    guiplatform::TargetId m_BusTarget = 0;
+    std::map<const CQxCommand*, BrowseOrigin> m_BrowseOrigins;
+    bool m_bLayoutSaved = false;
+};
