@@ -742,6 +742,8 @@ void CMainFrame::DelayAutoRefresh()
     const uint32_t due =
         MsecTimer::Ticks() + 20000u - uint32_t(m_Shared.settings.m_AutoPollTime.load()) * 60000u;
     if (int32_t(due) > int32_t(m_dwLastPoll)) m_dwLastPoll = due;
+}
+
 // ---------------------------------------------------------------------------
 // Server updates and pane redrawing the list panes ask for
 

@@ -9,14 +9,13 @@
 #include "CommandIds.h"
 #include "IQxDescribeWindow.h"
 #include "QxAppServices.h"
+#include "QxClipboard.h"
 #include "QxListCommands.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
-#include <wx/clipbrd.h>
-#include <wx/dataobj.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
@@ -62,19 +61,6 @@ std::wstring LowerText(std::wstring text)
     for (auto& c : text)
         c = wchar_t(std::towlower(c));
     return text;
-}
-
-// Line feeds without their carriage return get one.
-std::wstring LfToCrLfText(const std::wstring& text)
-{
-    std::wstring out;
-    out.reserve(text.size() + text.size() / 16);
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] == L'\n' && (i == 0 || text[i - 1] != L'\r')) out += L'\r';
-        out += text[i];
-    }
-    return out;
 }
 
 wxString Format(uint32_t id, const std::vector<std::wstring>& inserts)
@@ -536,10 +522,7 @@ int CQxListCtrl::FindText(int flags, const wxString& text)
 
 void CQxListCtrl::OnEditCopy()
 {
-    const wxString name = GetSelectedItemText();
-    if (name.empty() || !wxTheClipboard->Open()) return;
-    wxTheClipboard->SetData(new wxTextDataObject(name));
-    wxTheClipboard->Close();
+    guiplatform::CopyTextToClipboard(GetSelectedItemText());
 }
 
 void CQxListCtrl::OnCopy(wxCommandEvent&)
@@ -758,7 +741,7 @@ intptr_t CQxListCtrl::OnDescribeDone(CQxCommand* raw)
     else
     {
         if (!describe->GetDescribeName().empty()) m_strDescribedName = describe->GetDescribeName();
-        std::wstring text = LfToCrLfText(describe->GetDescription());
+        std::wstring text = LfToCrLf(describe->GetDescription());
         if (IsEmptyForm(text))
             AddToStatus(
                 Format(IDS_LIST_NO_SUCH_OBJECT, {m_strDescribedName.ToStdWstring()}).ToStdWstring(),

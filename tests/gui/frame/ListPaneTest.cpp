@@ -642,7 +642,8 @@ TEST_F(ListFixture, EnterDescribesAndTheWindowNavigates)
     const QxDescribeSetup& first = StubWindow::made[0];
     EXPECT_EQ(first.objectName, "client0048");
     EXPECT_EQ(first.caption, FormatStringResource(IDS_LIST_DESCRIBE_CAPTION, {L"client0048"}));
-    EXPECT_EQ(first.description, "Client:\tclient0048\r\n\r\nDescription:\r\n\tBuild machine.\r\n");
+    // The line ends at the very end are dropped.
+    EXPECT_EQ(first.description, "Client:\tclient0048\r\n\r\nDescription:\r\n\tBuild machine.");
     EXPECT_TRUE(first.allowPrevNext);
     EXPECT_EQ(first.navigationList, list);
     EXPECT_FALSE(first.allowEdit); // a client that is not the current one
