@@ -1,8 +1,10 @@
 #include "CQxListBrowse.h"
 
+#include "CDialogPlacement.h"
 #include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxListCtrl.h"
+#include "CQxPlacedDialog.h"
 #include "CommandIds.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
@@ -95,7 +97,14 @@ int CQxListBrowse::DoModal()
     m_List->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnOK(); });
     SetEscapeId(wxID_CANCEL);
     if (!OnInitDialog()) return wxID_CANCEL;
-    return ShowModal();
+    // Opens where the user left it and remembers where it is left.
+    CQxPlacedDialog window(this);
+    CDialogPlacement placement;
+    placement.Init(&window, m_strPlacementName.ToStdWstring());
+    placement.Restore();
+    const int result = ShowModal();
+    placement.Save();
+    return result;
 }
 
 void CQxListBrowse::OnButton(wxCommandEvent& event)

@@ -911,6 +911,39 @@ TEST_F(ListFixture, BrowseSortsChangelistsAsNumbersAndFollowsTheChain)
     bus->Unregister(from);
 }
 
+// The dialog opens where it was left: its normal rectangle is stored
+// under its layout name when it closes and restored when it opens again.
+TEST_F(ListFixture, BrowseReopensAtItsSavedPlace)
+{
+    Open(0);
+    list->m_nSpecType = CQxListCtrl::kSpecChange;
+    list->Fill({{L"1", L"a", L"x"}, {L"2", L"b", L"y"}});
+    Asker asker;
+    const TargetId from = bus->Register(&asker);
+    const wxRect moved(120, 90, 520, 340);
+    WhenBrowseShown(
+        [&](CQxListBrowse& dialog)
+        {
+            dialog.SetSize(moved);
+            wxYield();
+            Press(dialog, wxID_CANCEL);
+        });
+    Request(WM_BROWSE_OBJECTS, from);
+    std::wstring stored;
+    EXPECT_EQ(settings().Profile().GetProfileString("Layout\\QxListBrowse", "WindowPosition", stored), 0);
+    EXPECT_FALSE(stored.empty());
+    wxSize reopened;
+    WhenBrowseShown(
+        [&](CQxListBrowse& dialog)
+        {
+            reopened = dialog.GetSize();
+            Press(dialog, wxID_CANCEL);
+        });
+    Request(WM_BROWSE_OBJECTS, from);
+    EXPECT_EQ(reopened, moved.GetSize());
+    bus->Unregister(from);
+}
+
 TEST_F(ListFixture, BrowseShowsAllStoredRowsAndDescribesFromTheDialog)
 {
     Open(12);
