@@ -1,4 +1,5 @@
 #include "CQuorlApp.h"
+#include "CQuorlLaunchHost.h"
 
 #include "CCmd_Login.h"
 #include "CGetPwdDlg.h"
@@ -182,11 +183,13 @@ CQuorlApp::CQuorlApp()
     m_Settings.SetClientEnviro(m_pEnviro.get());
     m_Settings.SetProtectedStore(&m_ProtectedStore);
     m_bMergeToolFound = FoundOnPath("DeRerad");
+    CreateLauncher();
     Bind(wxEVT_MENU, &CQuorlApp::OnFileNew, this, CommandIds::ToWx(57600));
 }
 
 CQuorlApp::~CQuorlApp()
 {
+    if (GetLauncher() == m_pLauncher.get()) SetLauncher(nullptr);
     if (GetAppState() == &m_State)
         SetAppState(nullptr);
     m_State.SetHost(nullptr);
@@ -460,6 +463,7 @@ int CQuorlApp::FilterEvent(wxEvent& event)
     const wxEventType t = event.GetEventType();
     if (t != wxEVT_IDLE && t != wxEVT_UPDATE_UI && t != wxEVT_TIMER)
         m_nIdleCount = 0;
+    if (const int launch = CQuorlLaunchHost::FilterEvent(event); launch != -1) return launch;
     return CQxGuiApp::FilterEvent(event);
 }
 
@@ -508,4 +512,48 @@ int RunApplication(int argc, char** argv)
     if (started)
         wxEntryCleanup();
     return result;
+}
+
+void CQuorlApp::CreateLauncher()
+{
+    auto facts = [this]
+    {
+        CQxLaunchHost::Facts f;
+        f.mergeToolFound = m_bMergeToolFound;
+        f.mergeToolVersion = m_MergeToolVersion;
+        if (CMainFrame* frame = g_pMainFrame.load())
+        {
+            f.morvaneRevGraph = frame->m_bMorvaneRevGraph;
+            f.morvaneAnnotate = frame->m_bMorvaneAnnotate;
+            f.morvaneVersion = frame->m_nMorvaneVersion;
+        }
+        return f;
+    };
+    m_pLaunchHost = std::make_unique<CQuorlLaunchHost>([this] { return GetMainWindow(); }, facts,
+                                                       [this] { BringToFront(); });
+    m_pLauncher = std::make_unique<CQxLauncher>(m_State, *m_pLaunchHost);
+    SetLauncher(m_pLauncher.get());
+}
+
+bool CQuorlApp::RunApp(int mode, int waitMode, wxWindow* owner, int charsetFlag,
+                       LaunchWatchRecord* watch, std::wstring* error,
+                       std::initializer_list<const wchar_t*> texts)
+{
+    return m_pLauncher->RunApp(mode, waitMode, CQuorlLaunchHost::AsOwner(owner), charsetFlag, watch,
+                               error, texts);
+}
+
+bool CQuorlApp::RunProgramWithFile(const wxString& program, const wxString& file)
+{
+    return m_pLauncher->RunProgramWithFile(program.ToStdWstring(), file.ToStdWstring());
+}
+
+bool CQuorlApp::RunMorvaneAnnotate(const wxString& path)
+{
+    return m_pLauncher->RunMorvaneAnnotate(path.ToStdWstring());
+}
+
+bool CQuorlApp::RunMorvaneRevisionGraph(const wxString& path)
+{
+    return m_pLauncher->RunMorvaneRevisionGraph(path.ToStdWstring());
 }

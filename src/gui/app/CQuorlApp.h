@@ -4,19 +4,20 @@
 // GetQuorlApp(); everything here runs on the user-interface thread.
 #pragma once
 
+#include "CQuorlToolBarImageList.h"
 #include "CQxAppHost.h"
 #include "CQxAppState.h"
-#include "CQuorlToolBarImageList.h"
 #include "CQxGuiApp.h"
+#include "CQxLauncher.h"
 #include "CQxRegistryEnviro.h"
 #include "CQxSettings.h"
 #include "CQxSettingsHost.h"
 #include "CQxSingleDocTemplate.h"
 #include "CQxSingleInstance.h"
 #include "CQxStartupFields.h"
+#include "CQxViewImageList.h"
 #include "ProtectedStore.h"
 #include "ServerVersionText.h"
-#include "CQxViewImageList.h"
 
 #include <wx/frame.h>
 
@@ -120,7 +121,19 @@ public:
     // The main window restored and in front, with its last pop-up.
     void BringToFront();
 
+    // The external program launcher (see CQxLauncher); owner is the
+    // window a wait in place disables besides the main window.
+    bool RunApp(int mode, int waitMode, wxWindow* owner, int charsetFlag, LaunchWatchRecord* watch,
+                std::wstring* error, std::initializer_list<const wchar_t*> texts);
+    bool RunProgramWithFile(const wxString& program, const wxString& file);
+    bool RunMorvaneAnnotate(const wxString& path);
+    bool RunMorvaneRevisionGraph(const wxString& path);
+
 private:
+    std::unique_ptr<CQxLaunchHost> m_pLaunchHost;
+    std::unique_ptr<CQxLauncher> m_pLauncher;
+    void CreateLauncher();
+
     class InstanceSink;
     std::unique_ptr<CQxSingleInstance> m_pSingleInstance;
     std::unique_ptr<CQxInstanceSink> m_pInstanceSink;

@@ -9,6 +9,7 @@
 #include "MainFramePlacement.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
+#include "MsecTimer.h"
 #include "ResourceModule.h"
 #include "SystemMetrics.h"
 
@@ -700,4 +701,20 @@ void CMainFrame::LinkPanes()
     users->SetClientWnd(clients);
     users->SetBranchWnd(branches);
     users->SetLabelWnd(labels);
+}
+
+void CMainFrame::DecModalCount()
+{
+    m_nModalCount = m_nModalCount > 0 ? m_nModalCount - 1 : 0;
+    if (m_nModalCount == 0) DelayAutoRefresh();
+}
+
+void CMainFrame::DelayAutoRefresh()
+{
+    if (!m_Shared.settings.m_AutoPollServer.load()) return;
+    // The timer polls once now - m_dwLastPoll reaches "AutoPollTime"
+    // minutes; the two ticks compare as signed values.
+    const uint32_t due =
+        MsecTimer::Ticks() + 20000u - uint32_t(m_Shared.settings.m_AutoPollTime.load()) * 60000u;
+    if (int32_t(due) > int32_t(m_dwLastPoll)) m_dwLastPoll = due;
 }

@@ -142,6 +142,14 @@ public:
     // Tells each pane's content the windows of the panes it talks to.
     void LinkPanes();
 
+    // Modal count and poll delay. A modal dialog or tracked pop-up menu
+    // raises m_nModalCount and calls DecModalCount after it: the count
+    // goes down by one (a negative one to 0) and, at 0, the next poll is
+    // put off. DelayAutoRefresh: with "AutoPollServer" set, the next poll
+    // comes no sooner than 20 s from now.
+    void DecModalCount();
+    void DelayAutoRefresh();
+
     // Construction values (see the design's data model).
     bool m_bIconsInMenus = false;
     bool m_bViewModeAlt = false;

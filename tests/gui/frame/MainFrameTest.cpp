@@ -1,9 +1,12 @@
 #include "CMainFrame.h"
 #include "CPanePlaceholder.h"
 #include "CQuorlToolBarImageList.h"
+#include "CQxMenu.h"
 #include "CQxViewImageList.h"
 #include "CommandIds.h"
 #include "GuiTestSupport.h"
+#include "MsecTimer.h"
+#include "QxWindowFunctions.h"
 #include "ResourceModule.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,8 @@
 #include <wx/app.h>
 #include <wx/display.h>
 #include <wx/statusbr.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <filesystem>
 #include <string>
@@ -213,4 +218,94 @@ TEST_F(FrameFixture, LayoutIsStoredAndRestored)
     EXPECT_EQ(frame->GetRect(), wxRect(60, 70, 800, 600));
     EXPECT_EQ(frame->GetOuterSplitter().BottomHeight(), 180);
     EXPECT_EQ(frame->GetPaneSplitter().GetSashPosition(), 240);
+}
+
+namespace
+{
+// Shows nothing: notes where the menu would open and what the frame's
+// counters were meanwhile.
+struct RecordingMenu : CQxMenu
+{
+    bool ShowPopup(wxWindow*, const wxPoint& at) override
+    {
+        point = at;
+        modalCount = g_pMainFrame.load()->m_nModalCount;
+        menuOpen = g_pMainFrame.load()->m_bContextMenuOpen;
+        return true;
+    }
+    wxPoint point;
+    int modalCount = -1;
+    bool menuOpen = false;
+};
+} // namespace
+
+TEST_F(FrameFixture, ContextMenuOpensUpLeftAndCountsAsModal)
+{
+    Open();
+    frame->m_nModalCount = 1;
+    RecordingMenu menu;
+    menu.Append(ToWx(32771), "item");
+    EXPECT_TRUE(menu.TrackPopupMenu(CQxMenu::kRightButton, 100, 200, frame));
+    EXPECT_EQ(menu.point, wxPoint(94, 194));
+    EXPECT_EQ(menu.modalCount, 2);
+    EXPECT_TRUE(menu.menuOpen);
+    EXPECT_EQ(frame->m_nModalCount, 1);
+    EXPECT_FALSE(frame->m_bContextMenuOpen);
+
+    // A real pop-up, closed with Escape, leaves the counters balanced.
+    CQxMenu real;
+    real.Append(ToWx(32771), "item");
+    int seen = -1;
+    wxTimer close;
+    close.Bind(wxEVT_TIMER,
+               [&](wxTimerEvent&)
+               {
+                   seen = frame->m_nModalCount;
+                   wxUIActionSimulator().Char(WXK_ESCAPE);
+               });
+    close.StartOnce(300);
+    const wxPoint at = frame->ClientToScreen(wxPoint(100, 100));
+    EXPECT_TRUE(real.TrackPopupMenu(CQxMenu::kRightButton, at.x, at.y, frame));
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(frame->m_nModalCount, 1);
+    EXPECT_FALSE(frame->m_bContextMenuOpen);
+}
+
+TEST_F(FrameFixture, DecModalCountDelaysThePoll)
+{
+    Open();
+    settings->SetAutoPollServer(1);
+    settings->SetAutoPollTime(10);
+    const uint32_t now = MsecTimer::Ticks();
+    // The next poll is at least 20 s away once the count reaches 0.
+    frame->m_dwLastPoll = now - 700000;
+    frame->m_nModalCount = 2;
+    frame->DecModalCount();
+    EXPECT_EQ(frame->m_nModalCount, 1);
+    EXPECT_EQ(frame->m_dwLastPoll, now - 700000);
+    frame->DecModalCount();
+    EXPECT_EQ(frame->m_nModalCount, 0);
+    const uint32_t due = now + 20000 - 600000;
+    EXPECT_GE(int32_t(frame->m_dwLastPoll - due), 0);
+    EXPECT_LT(int32_t(frame->m_dwLastPoll - due), 5000);
+    // A later poll time stays; a negative count becomes 0.
+    frame->m_dwLastPoll = now;
+    frame->m_nModalCount = -3;
+    frame->DecModalCount();
+    EXPECT_EQ(frame->m_nModalCount, 0);
+    EXPECT_EQ(frame->m_dwLastPoll, now);
+    // Without the automatic poll nothing moves.
+    settings->SetAutoPollServer(0);
+    frame->m_dwLastPoll = now - 700000;
+    frame->DelayAutoRefresh();
+    EXPECT_EQ(frame->m_dwLastPoll, now - 700000);
+}
+
+TEST_F(FrameFixture, PumpMessagesRefusesWhileTheFrameWaitsToClose)
+{
+    Open();
+    frame->m_bClosing = true;
+    EXPECT_FALSE(PumpMessages());
+    frame->m_bClosing = false;
+    EXPECT_TRUE(PumpMessages());
 }

@@ -2,6 +2,9 @@
 
 #include <cwctype>
 
+#include <locale.h>
+#include <wchar.h>
+
 #include "CQxAppHost.h"
 #include "CQxAppState.h"
 #include "MessageFormat.h"
@@ -166,9 +169,37 @@ std::wstring GetSpecFieldValue(const std::wstring& field, const std::wstring& fo
     return {};
 }
 
+namespace
+{
+// A mark drawn on the character before it (zero width in the UTF-8
+// locale's tables): it goes with that character.
+bool IsCombiningMark(wchar_t c)
+{
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    if (c < 0x300) return false;
+    if (utf8)
+    {
+        const locale_t old = uselocale(utf8);
+        const int width = wcwidth(c);
+        uselocale(old);
+        return width == 0;
+    }
+    return (c >= 0x300 && c <= 0x36F) || (c >= 0x1AB0 && c <= 0x1AFF) ||
+           (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
+           (c >= 0xFE20 && c <= 0xFE2F);
+}
+} // namespace
+
 std::wstring LeftChars(const std::wstring& text, int n)
 {
-    // A wide character is a whole code point here: no surrogate pairs to
-    // keep together.
-    return text.substr(0, n > 0 ? size_t(n) : 0);
+    // A wide character is a whole code point here (no surrogate pairs);
+    // a character is one with the combining marks that follow it.
+    size_t end = 0;
+    for (int taken = 0; taken < n && end < text.size(); ++taken)
+    {
+        ++end;
+        while (end < text.size() && IsCombiningMark(text[end]))
+            ++end;
+    }
+    return text.substr(0, end);
 }

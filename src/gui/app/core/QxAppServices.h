@@ -61,5 +61,6 @@ std::wstring GetFileExtension(const std::wstring& path);
 // after that line's first tab, or when it has none the indented block
 // that follows up to the next empty line; trimmed; empty when absent.
 std::wstring GetSpecFieldValue(const std::wstring& field, const std::wstring& form);
-// The first n characters of the text (all of it when shorter).
+// The first n characters of the text (all of it when shorter); a
+// character keeps the combining marks that follow it.
 std::wstring LeftChars(const std::wstring& text, int n);

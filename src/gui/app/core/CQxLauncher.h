@@ -1,0 +1,145 @@
+// CQxLauncher: the one way the program starts the external programs that
+// work for the user: a diff program, the editor, a merge program, the
+// command-line client in a terminal and the graphical client. A mode
+// picks the program (settings, associations by extension, the maker's
+// tools and the graphical client on PATH, the program's own merge tool)
+// and its argument layout; the launcher starts it and returns at once,
+// waits in place while the windows stay alive, or hands it to a watcher
+// thread.
+//
+// Programs get an argument vector and are never run through a shell: a
+// file name or title from the server is always one literal argument. A
+// program marked to run in a console gets a terminal emulator ($TERMINAL,
+// else x-terminal-emulator) that runs it through a fixed script, the
+// program and its arguments following "--". The graphical client gets
+// the password in QXPASSWD in its own environment, never among its
+// arguments. Stored Windows program names are mapped when a program is
+// started (MapStoredProgram).
+//
+// Threads: the user-interface thread only; a watcher thread owns its
+// record and ends by itself.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CQxLaunchHost.h"
+
+class CQxAppState;
+
+// A caller's block for wait modes 2 and 3; derive to add data. After a
+// successful start the record belongs to pfnWatch, which runs on a
+// thread of its own, waits for hProcess (WaitLaunchedProcess) and frees
+// the record.
+struct LaunchWatchRecord
+{
+    uint32_t (*pfnWatch)(LaunchWatchRecord* record) = nullptr;
+    uint32_t dwUser = 0;
+    pid_t hProcess = 0; // written by the launcher before the watcher starts
+};
+// Waits until the record's process ends; its exit status.
+int WaitLaunchedProcess(LaunchWatchRecord* record);
+
+class CQxLauncher
+{
+public:
+    enum Mode
+    {
+        kDiff = 1,
+        kEditor = 2,
+        kMerge = 3,
+        kConsoleClient = 4,
+        kRevisionGraph = 5,
+        kAnnotate = 6,
+    };
+    enum WaitMode
+    {
+        kStartOnly = 0,
+        kWaitInPlace = 1,
+        kWatch = 2,
+        kWatchAndHide = 3,
+    };
+    static constexpr int kTexts = 17;
+    using Texts = std::array<std::optional<std::wstring>, kTexts>;
+    // The character-set flag that means a UTF-16 file is among the files.
+    static constexpr int kUtf16Files = 16;
+    // Wait in place: the steps between handling window events.
+    static constexpr int kModalStepMs = 1000;
+    // Before the watcher starts; before the main window hides (mode 3).
+    static constexpr int kWatchDelayMs = 1000;
+    static constexpr int kHideDelayMs = 333;
+    // The graphical client's oldest version with the features used here.
+    static constexpr unsigned kMorvaneMinVersion = 20051;
+
+    CQxLauncher(CQxAppState& app, CQxLaunchHost& host);
+
+    // Starts the program of the mode; false (with the reason in *error
+    // where the mode does not report otherwise) when it did not start.
+    // texts are text1 to text17, each possibly null.
+    bool RunApp(int mode, int waitMode, LaunchOwner* owner, int charsetFlag,
+                LaunchWatchRecord* watch, std::wstring* error, const Texts& texts);
+    bool RunApp(int mode, int waitMode, LaunchOwner* owner, int charsetFlag,
+                LaunchWatchRecord* watch, std::wstring* error,
+                std::initializer_list<const wchar_t*> texts);
+    // Starts program with file as its one argument and returns at once.
+    bool RunProgramWithFile(const std::wstring& program, const std::wstring& file);
+    // The graphical client showing a file's annotated history or its
+    // revision graph, for the connection in effect; failures become a
+    // status warning.
+    bool RunMorvaneAnnotate(const std::wstring& path);
+    bool RunMorvaneRevisionGraph(const std::wstring& path);
+
+    // What a call would start: the argument vector (program first) and
+    // the environment entries the child gets beyond the program's own.
+    struct Launch
+    {
+        std::vector<std::string> argv;
+        std::vector<std::string> environment;
+        std::wstring program; // the program text, as the messages name it
+        int kindId = 0;
+    };
+    // The mode step and the argument templates alone; false where RunApp
+    // would stop before starting (its report made as RunApp makes it).
+    bool Compose(int mode, int charsetFlag, const Texts& texts, Launch& launch,
+                 std::wstring* error);
+
+    // A stored Windows program name as it is started here: "notepad" the
+    // editor of $VISUAL or the desktop's opener, "Explorer.exe" the
+    // desktop's opener, a bare "name.exe" the program "name" on PATH;
+    // anything else as it stands.
+    static std::wstring MapStoredProgram(const std::wstring& program);
+
+private:
+    struct Plan;
+    bool ModeStep(int mode, const Texts& texts, Plan& plan);
+    void DiffStep(const Texts& texts, Plan& plan);
+    void MergeStep(const Texts& texts, Plan& plan);
+    bool GraphicalClientStep(int mode, const Texts& texts, Plan& plan);
+    // The template's words into words; true when every file placeholder
+    // of the mode was in it.
+    bool ApplyTemplate(int mode, const Texts& texts, const std::vector<std::wstring>& defaults,
+                       std::vector<std::wstring>& words) const;
+    std::vector<std::string> ConsoleArgv(const Plan& plan, std::vector<std::string> argv) const;
+    bool Start(const Launch& launch, pid_t& pid, std::wstring* error, const std::wstring& kind);
+    void Wait(int mode, int waitMode, LaunchOwner* owner, LaunchWatchRecord* watch,
+              const std::wstring& program, pid_t pid);
+    // "-p" port "-c" client "-u" user, then "-P" password and "-C"
+    // character set where they are set.
+    std::vector<std::wstring> ConnectionTexts();
+
+    CQxAppState& m_App;
+    CQxLaunchHost& m_Host;
+};
+
+// The program's launcher; null before it installs one. RunApp without
+// one answers false.
+CQxLauncher* GetLauncher();
+void SetLauncher(CQxLauncher* launcher);
+bool RunApp(int mode, int waitMode, LaunchOwner* owner, int charsetFlag, LaunchWatchRecord* watch,
+            std::wstring* error, std::initializer_list<const wchar_t*> texts);

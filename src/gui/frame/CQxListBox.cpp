@@ -1,0 +1,80 @@
+#include "CQxListBox.h"
+
+#include "SystemMetrics.h"
+
+#include <wx/dcclient.h>
+
+#include <algorithm>
+
+CQxListBox::CQxListBox(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                       long style)
+{
+    Create(parent, id, pos, size, style);
+}
+
+bool CQxListBox::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                        long style)
+{
+    if (!wxListBox::Create(parent, id, pos, size, 0, nullptr, style | wxLB_HSCROLL)) return false;
+    // The owner's hook takes the click; no default handling.
+    Bind(wxEVT_RIGHT_UP, &CQxListBox::OnRButtonUp, this);
+    return true;
+}
+
+int CQxListBox::ItemWidth(const wxString& text) const
+{
+    wxClientDC dc(const_cast<CQxListBox*>(this));
+    dc.SetFont(GetFont());
+    return dc.GetTextExtent(text).GetWidth() +
+           3 * guiplatform::SystemMetric(guiplatform::Metric::BorderX) + 20;
+}
+
+void CQxListBox::WidenExtent(const wxString& text)
+{
+    const int w = ItemWidth(text);
+    if (w > m_nHorzExtent) m_nHorzExtent = w;
+}
+
+int CQxListBox::AddString(const wxString& text)
+{
+    const int index = Append(text);
+    if (index >= 0) WidenExtent(text);
+    return index;
+}
+
+int CQxListBox::InsertString(int index, const wxString& text)
+{
+    // -1 appends, as the list message does; beyond the end is refused.
+    if (index == -1) index = int(GetCount());
+    if (index < 0 || unsigned(index) > GetCount()) return wxNOT_FOUND;
+    const int at = Insert(text, unsigned(index));
+    if (at >= 0) WidenExtent(text);
+    return at;
+}
+
+int CQxListBox::DeleteString(int index)
+{
+    if (index < 0 || unsigned(index) >= GetCount()) return wxNOT_FOUND;
+    Delete(unsigned(index));
+    int widest = 0;
+    for (unsigned i = 0; i < GetCount(); ++i)
+        widest = std::max(widest, ItemWidth(GetString(i)));
+    m_nHorzExtent = widest;
+    return int(GetCount());
+}
+
+int CQxListBox::ResetContent()
+{
+    Clear();
+    m_nHorzExtent = 0;
+    return 0;
+}
+
+void CQxListBox::OnRButtonUp(wxMouseEvent& event)
+{
+    if (!m_pfnRightClick) return;
+    unsigned flags = 0;
+    if (event.ShiftDown()) flags |= kKeyShift;
+    if (event.ControlDown()) flags |= kKeyControl;
+    m_pfnRightClick(flags, event.GetX(), event.GetY());
+}

@@ -1,0 +1,145 @@
+#include "CQxAppState.h"
+#include "CQxListBox.h"
+#include "GuiTestSupport.h"
+#include "QxAppServices.h"
+#include "QxWindowFunctions.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+struct ListBoxFixture : testing::Test
+{
+    void SetUp() override
+    {
+        top = new wxFrame(nullptr, wxID_ANY, "list");
+        list = new CQxListBox(top, wxID_ANY, wxDefaultPosition, wxSize(200, 150));
+        top->Show();
+        PumpUntil([this] { return top->IsShownOnScreen(); });
+    }
+    void TearDown() override
+    {
+        top->Destroy();
+        PumpUntil([] { return false; }, 50);
+    }
+    wxFrame* top = nullptr;
+    CQxListBox* list = nullptr;
+};
+
+unsigned hookFlags;
+int hookX, hookY, hookCalls;
+void RecordClick(unsigned flags, int x, int y)
+{
+    hookFlags = flags;
+    hookX = x;
+    hookY = y;
+    ++hookCalls;
+}
+} // namespace
+
+TEST_F(ListBoxFixture, ExtentFollowsTheWidestItem)
+{
+    EXPECT_TRUE(list->GetWindowStyle() & wxLB_HSCROLL);
+    const wxString path = "/home/user/work/a/rather/long/path/to/some/file/in/the/workspace.cpp";
+    const int shortW = list->ItemWidth("a");
+    const int longW = list->ItemWidth(path);
+    // The text width plus three borders and 20 pixels of margin.
+    EXPECT_GT(shortW, 20);
+    EXPECT_GT(longW, shortW);
+
+    EXPECT_EQ(list->AddString("a"), 0);
+    EXPECT_EQ(list->m_nHorzExtent, shortW);
+    EXPECT_EQ(list->AddString(path), 1);
+    EXPECT_EQ(list->m_nHorzExtent, longW);
+    PumpUntil([] { return false; }, 200);
+    std::string shot =
+        "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-listbox.png' 2>/dev/null";
+    EXPECT_EQ(system(shot.c_str()), 0);
+    // A narrower item never shrinks it.
+    EXPECT_EQ(list->InsertString(0, "bb"), 0);
+    EXPECT_EQ(list->m_nHorzExtent, longW);
+    EXPECT_EQ(list->InsertString(7, "x"), wxNOT_FOUND);
+    EXPECT_EQ(list->GetCount(), 3u);
+
+    // Deleting the path measures the rest again; the last item gives 0.
+    EXPECT_EQ(list->DeleteString(2), 2);
+    EXPECT_EQ(list->m_nHorzExtent, list->ItemWidth("bb"));
+    EXPECT_EQ(list->DeleteString(5), wxNOT_FOUND);
+    EXPECT_EQ(list->m_nHorzExtent, list->ItemWidth("bb"));
+    EXPECT_EQ(list->DeleteString(0), 1);
+    EXPECT_EQ(list->m_nHorzExtent, shortW);
+    EXPECT_EQ(list->DeleteString(0), 0);
+    EXPECT_EQ(list->m_nHorzExtent, 0);
+
+    list->AddString(path);
+    EXPECT_EQ(list->ResetContent(), 0);
+    EXPECT_EQ(list->GetCount(), 0u);
+    EXPECT_EQ(list->m_nHorzExtent, 0);
+}
+
+TEST_F(ListBoxFixture, RightButtonGoesToTheOwnersHook)
+{
+    hookCalls = 0;
+    wxMouseEvent up(wxEVT_RIGHT_UP);
+    up.SetPosition(wxPoint(12, 34));
+    up.SetShiftDown(true);
+    up.SetEventObject(list);
+    list->GetEventHandler()->ProcessEvent(up);
+    EXPECT_EQ(hookCalls, 0);
+
+    list->m_pfnRightClick = RecordClick;
+    list->GetEventHandler()->ProcessEvent(up);
+    EXPECT_EQ(hookCalls, 1);
+    EXPECT_EQ(hookX, 12);
+    EXPECT_EQ(hookY, 34);
+    EXPECT_EQ(hookFlags, CQxListBox::kKeyShift);
+}
+
+TEST(WindowFunctions, LeftCharsKeepsCombiningMarksWithTheirLetter)
+{
+    // e + combining acute, then a + combining ring and grave.
+    const std::wstring text = L"e\u0301a\u030a\u0300z";
+    EXPECT_EQ(LeftChars(text, 1), L"e\u0301");
+    EXPECT_EQ(LeftChars(text, 2), L"e\u0301a\u030a\u0300");
+    EXPECT_EQ(LeftChars(text, 3), text);
+    EXPECT_EQ(LeftChars(text, 9), text);
+    EXPECT_EQ(LeftChars(text, 0), L"");
+    EXPECT_EQ(LeftChars(L"\u00e9t\u00e9", 2), L"\u00e9t");
+    // Shown in a window, the cut text keeps the mark on its letter.
+    wxFrame* top = new wxFrame(nullptr, wxID_ANY, wxString(LeftChars(text, 1)));
+    EXPECT_EQ(top->GetTitle().ToStdWstring(), L"e\u0301");
+    top->Destroy();
+}
+
+TEST(WindowFunctions, ExplorerCommandFollowsTheSettings)
+{
+    CQxAppState state;
+    CQxAppState* before = GetAppState();
+    SetAppState(&state);
+    CQxSettings& s = state.m_Settings;
+    s.m_Explorer = 0;
+    s.m_Use2Panes = 0;
+    // Callers append the folder directly.
+    EXPECT_EQ(GetExplorerCommand() + L"/home/dir", L"Explorer.exe /home/dir");
+    s.m_Use2Panes = 1;
+    EXPECT_EQ(GetExplorerCommand(), L"Explorer.exe /e,");
+    s.m_Explorer = 1;
+    s.m_AltExplorer.Set(L"nautilus ");
+    EXPECT_EQ(GetExplorerCommand(), L"nautilus ");
+    SetAppState(before);
+}
+
+TEST(WindowFunctions, PumpMessagesRunsWaitingEvents)
+{
+    int ran = 0;
+    wxTheApp->CallAfter([&ran] { ++ran; });
+    EXPECT_TRUE(PumpMessages());
+    EXPECT_EQ(ran, 1);
+    EXPECT_TRUE(PumpMessages());
+}
