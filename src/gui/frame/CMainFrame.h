@@ -18,6 +18,7 @@
 
 #include <wx/aui/auibar.h>
 #include <wx/dataobj.h>
+#include <wx/dnd.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 
@@ -29,6 +30,8 @@
 #include <vector>
 
 class CPanePlaceholder;
+class CQxPaneOperations;
+class CServerState;
 class CStatusView;
 class CQuorlToolBarImageList;
 class CQxViewImageList;
@@ -73,6 +76,8 @@ public:
         // neither).
         const std::atomic<bool>* exitOnError = nullptr;
         int* appModalCount = nullptr;
+        // The command line's start-up fields (null: a plain start).
+        const struct CQxStartupFields* startup = nullptr;
     };
 
     explicit CMainFrame(const Shared& shared);
@@ -150,6 +155,73 @@ public:
     void DecModalCount();
     void DelayAutoRefresh();
 
+    // --- Right-hand pane switching and view commands -------------------
+    // Shows right-hand pane index (0-6), even when it is shown already:
+    // buttons, cell id, activation, then the pane takes the focus.
+    void SwitchRightPane(int index);
+    // The view commands: switch, then refresh a pane grown stale.
+    void OnViewPending();
+    void OnViewLabels();
+    void OnViewBranches();
+    void OnViewUsers();
+    void OnViewClients();
+    void OnViewJobs();
+    void OnViewSubmitted();
+    // Loads the right-hand pane shown (1-6) when its list never was;
+    // true when that started a refresh.
+    bool RefreshCurrentPane();
+    // The right-hand pane whose toolbar button is at the point (toolbar
+    // coordinates); -1 over anything else.
+    int PaneIndexAtPoint(int x, int y) const;
+    // The toolbar's drag hover (CTBDropTarget).
+    wxDragResult OnToolbarDragEnter(const wxPoint& point);
+    wxDragResult OnToolbarDragOver(const wxPoint& point);
+    void OnToolbarDragLeave();
+    bool OnToolbarDrop(const wxPoint& point);
+    // Pane index's list is older than "ReloadUncoverTime" minutes.
+    bool IsPaneStale(int index) const;
+    // The depot pane's refresh (the update flag only from server level 4).
+    void UpdateDepotView(bool update, int key);
+    void UpdateDepotCaption(int mode);
+    // A list or tree finished loading (2) or failed or was cleared (1).
+    void NoteServerUpdate(int state);
+    // The pane records the time of its refresh.
+    void NotePaneRefreshed(int index);
+    CQxPaneOperations& GetPaneOperations() { return *m_pPaneOps; }
+    void SetPaneOperations(std::unique_ptr<CQxPaneOperations> ops);
+    static int PaneOfCommand(uint32_t command);
+    static uint32_t CommandOfPane(int index);
+    bool m_bHoverSwitch = false;
+    int m_nHoverPane = -1;
+    uint32_t m_dwHoverStart = 0;
+    bool m_bDropAllowed = false;
+
+    // --- Timer, poll, modeless windows and closing ---------------------
+    // One tick of timer 99 (also reached by tests without the timer).
+    void RunTimerTick();
+    // A window the frame keeps and closes at exit; newest first.
+    void AddModelessWindow(wxWindow* window);
+    // The window has closed: its entry goes and the window is destroyed.
+    void OnModelessClosed(wxWindow* window);
+    // Sends message to every kept window that still exists (wxEVT_CLOSE
+    // for WM_CLOSE; the kept windows end themselves either way).
+    void BroadcastToModeless(uint32_t message);
+    const std::vector<wxWindow*>& GetModelessWindows() const { return m_ModelessWindows; }
+    // The user-activity note of child windows.
+    void OnParentNotify() { m_bUserActivity = true; }
+    // The application (de)activates.
+    void OnAppActivation(bool active);
+    // The running command gives up (menu 32978); the toolbar's 33109
+    // asks first.
+    void CancelCommand();
+    void OnToolbarCancel();
+    // Close steps (see OnClose): the question while a command runs, and
+    // the close proper; true when the close goes on.
+    bool AskCloseWhileBusy();
+    void CloseProper();
+    // How long the close waits for a running command (ms).
+    static constexpr uint32_t kCloseWaitMs = 10000;
+
     // Construction values (see the design's data model).
     bool m_bIconsInMenus = false;
     bool m_bViewModeAlt = false;
@@ -206,6 +278,25 @@ private:
     void OnViewPane(wxCommandEvent& event);
     void OnToolDropDown(wxAuiToolBarEvent& event);
     void OnActivateApp(wxActivateEvent& event);
+
+    void BindPaneCommands();
+    void ViewListPane(int index);
+    void OnDepotViewMode(uint32_t command);
+    void OnToggleDepotSetting(uint32_t command);
+    void OnSubmittedOf(bool user);
+    void OnRefreshActivePane();
+    void UpdateViewCommands(wxUpdateUIEvent& event);
+    bool IsCommandRunning() const;
+    CServerState* Server() const;
+    std::unique_ptr<CQxPaneOperations> m_pPaneOps;
+
+    void BindTimerCommands();
+    void OnCloseWaitTick();
+    bool IsDialogOpen() const;
+    wxTimer m_CloseWait;
+    uint32_t m_dwQuitTime = 0;
+    bool m_bCloseProper = false;
+    std::vector<wxWindow*> m_ModelessWindows;
 
     // Status messages from the bus, and menu highlighting.
     void RegisterBusTarget();
