@@ -5,6 +5,7 @@
 #include "CGetPwdDlg.h"
 #include "CGuiClient.h"
 #include "CMainFrame.h"
+#include "CWinVersionInfo.h"
 #include "CQxCommandLine.h"
 #include "CQxInstanceRequest.h"
 #include "CQxInstanceSink.h"
@@ -123,9 +124,16 @@ public:
                                                 : MB_ICONASTERISK;
         app.DoMessageBox(wxString(text), MB_OK | type);
     }
-    // The plain main window has no connection in its caption; the main
-    // frame's caption takes this over.
-    void UpdateCaption(bool) override {}
+    void UpdateCaption(bool addToRecent) override
+    {
+        auto update = [addToRecent] {
+            if (CMainFrame* frame = g_pMainFrame.load()) frame->UpdateCaption(addToRecent);
+        };
+        if (wxIsMainThread())
+            update();
+        else if (wxTheApp)
+            wxTheApp->CallAfter(update);
+    }
     void RefreshCursor() override
     {
         // GTK is the user-interface thread's only.
@@ -365,6 +373,7 @@ bool CQuorlApp::TakeHandOver(const CQxInstanceRequest& request)
     m_Startup.m_bStartPathGiven = true;
     m_StartPath = request.m_Path;
     m_bStartPathGiven = true;
+    if (CMainFrame* main = g_pMainFrame.load()) main->OnHandOverPath();
     // Lets a test see what arrived; the depot pane selects the path.
     if (const char* trace = std::getenv("QUORL_HANDOVER_TRACE"); trace && *trace)
         std::ofstream(trace, std::ios::app) << wxString(request.m_Path).utf8_string() << "\n";
@@ -416,8 +425,11 @@ void CQuorlApp::OnFileNew(wxCommandEvent&)
 wxFrame* CQuorlApp::CreateMainWindow()
 {
     wxString title = LoadStringResource(IDS_MAIN_FRAME_TITLE);
-    auto* frame = new CMainFrame({m_Settings, m_ToolBarImageList, m_ViewImageList,
-                                  &m_State.m_bExitOnError, &m_nAppModalCount, &m_Startup});
+    CMainFrame::Shared shared{m_Settings, m_ToolBarImageList, m_ViewImageList,
+                              &m_State.m_bExitOnError, &m_nAppModalCount, &m_Startup};
+    shared.programVersion = GetVersionString();
+    if (const CWinVersionInfo* os = GetOsInfo()) shared.osName = os->GetOsName();
+    auto* frame = new CMainFrame(shared);
     if (!frame->Create(title.empty() ? wxString("Quorl") : title))
     {
         frame->Destroy();

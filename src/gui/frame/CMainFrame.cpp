@@ -1,6 +1,7 @@
 #include "CMainFrame.h"
 
 #include "CMsgBox.h"
+#include "CCmd_Info.h"
 #include "CPanePlaceholder.h"
 #include "CQuorlToolBarImageList.h"
 #include "CQxAppState.h"
@@ -160,6 +161,7 @@ bool CMainFrame::Create(const wxString& title)
     Bind(wxEVT_MENU, &CMainFrame::OnViewToolBar, this, ToWx(kViewToolBar));
     BindPaneCommands();
     BindTimerCommands();
+    BindFrameServices();
 
     Bind(wxEVT_MENU_HIGHLIGHT, &CMainFrame::OnMenuHighlight, this);
 
@@ -172,6 +174,7 @@ bool CMainFrame::Create(const wxString& title)
 
     m_Timer.Start(kTimerPeriodMs);
     m_nTimerId = kTimerId;
+    UpdateCaption(false);
 
     // The companion graphical client is found on the path, its version is
     // not readable here: the items that need a recent one go.
@@ -1418,4 +1421,140 @@ void CMainFrame::OnCloseWaitTick()
     if (IsCommandRunning() && now - m_dwQuitTime < kCloseWaitMs) return;
     m_CloseWait.Stop();
     Destroy();
+}
+
+// ---------------------------------------------------------------------------
+// Frame services and reply handlers
+
+void CMainFrame::UpdateCaption(bool add)
+{
+    CQxSettings& settings = m_Shared.settings;
+    const std::wstring port = settings.GetPort(), client = settings.GetClient(), user = settings.GetUser();
+    // The recent-connections list comes with its menu; a caption without
+    // one only names the connection.
+    (void)add;
+    wxString caption;
+    if (settings.m_ShowConnectionSettings.load())
+    {
+        std::wstring p = port;
+        const size_t colon = p.find(L':');
+        if (settings.m_ShowConnectionPort1st.load() && colon != std::wstring::npos)
+            p = p.substr(colon + 1) + L":" + p.substr(0, colon);
+        caption = guiplatform::FormatStringResource(IDS_CAPTION_CONNECTION, {wxString(p), wxString(client), wxString(user)});
+    }
+    else
+    {
+        auto part = [](uint32_t id, const std::wstring& value, const std::wstring& dflt) {
+            return !value.empty() && value != dflt ? guiplatform::FormatStringResource(id, {wxString(value)})
+                                                   : wxString();
+        };
+        caption = guiplatform::FormatStringResource(
+            IDS_CAPTION_DEFAULTS, {part(IDS_CAPTION_PORT_PART, port, settings.GetPort(true)),
+                                   part(IDS_CAPTION_CLIENT_PART, client, settings.GetClient(true)),
+                                   part(IDS_CAPTION_USER_PART, user, settings.GetUser(true))});
+        caption.Trim(true);
+    }
+    SetTitle(caption);
+}
+
+wxString CMainFrame::FormatServerInfo(const CQxInfo& info, const wxString& programVersion, const wxString& osName)
+{
+    // "Quorl 2026.1.42" reads "Quorl 2026.142": the first "." after the
+    // last blank goes.
+    wxString version = programVersion;
+    const int blank = version.Find(' ', true);
+    const int dot = version.find('.', blank == wxNOT_FOUND ? 0 : size_t(blank));
+    if (dot != wxNOT_FOUND) version.erase(size_t(dot), 1);
+    const wxString root = info.m_ClientRootDir.empty() ? guiplatform::LoadStringResource(IDS_INFO_NO_ROOT)
+                                                       : wxString(info.m_ClientRootDir);
+    const uint32_t id = info.m_ServerDate.empty()  ? IDS_INFO_TEXT_NO_DATE
+                        : info.m_CurrentDir.empty() ? IDS_INFO_TEXT_NO_CWD
+                                                    : IDS_INFO_TEXT;
+    wxString text = guiplatform::FormatStringResource(
+        id, {info.m_UserName, info.m_ClientName, info.m_ClientHost, root, info.m_CurrentDir, info.m_ClientAddress,
+             info.m_ServerAddress, info.m_ServerRoot, info.m_ServerDate, info.m_ServerUptime,
+             info.m_ServerVersion, version, osName});
+    if (!info.m_ProxyVersion.empty())
+        text = guiplatform::FormatStringResource(IDS_INFO_WITH_PROXY, {wxString(info.m_ProxyVersion), text});
+    return text;
+}
+
+void CMainFrame::OnServerInfo()
+{
+    auto* info = new CCmd_Info;
+    info->Init(m_BusTarget, true);
+    if (info->Run())
+        SetStatusBarText(guiplatform::LoadStringResource(IDS_INFO_ASKING));
+    else
+        delete info;
+}
+
+void CMainFrame::OnInfoDone(guiplatform::QxMessageEvent& event)
+{
+    event.SetResult(0);
+    std::unique_ptr<CCmd_Info> info = event.TakePayload<CCmd_Info>();
+    if (info && !info->GetError())
+    {
+        if (m_nInfoMode != 0)
+        {
+            if (CQxAppState* app = GetAppState()) app->SetClientRoot(info->GetInfo().m_ClientRootDir);
+        }
+        else
+        {
+            const wxString text = FormatServerInfo(info->GetInfo(), m_Shared.programVersion, m_Shared.osName);
+            CQxSettings& settings = m_Shared.settings;
+            const int showMsgs = settings.m_ShowStatusMsgs.load(), showTime = settings.m_ShowStatusTime.load();
+            settings.SetShowStatusMsgs(1);
+            settings.SetShowStatusTime(0);
+            if (m_pStatusView) m_pStatusView->FollowShowStatusMsgs();
+            AddStatusMessage(text.ToStdWstring(), 0, false);
+            settings.SetShowStatusMsgs(showMsgs);
+            settings.SetShowStatusTime(showTime);
+            if (m_pStatusView) m_pStatusView->FollowShowStatusMsgs();
+        }
+    }
+    // The add-files and command-prompt continuations come with their
+    // commands.
+    SetStatusBarText(wxString());
+}
+
+void CMainFrame::OnConnectionChanged(guiplatform::QxMessageEvent& event)
+{
+    // The clients and users panes follow with their lists; the kept
+    // windows hear of it now.
+    event.SetResult(0);
+    BroadcastToModeless(event.GetId() == int(WM_CLIENT_CHANGED) ? WM_CLIENT_CHANGED : WM_USER_CHANGED);
+}
+
+void CMainFrame::OnBrowseResult(guiplatform::QxMessageEvent& event)
+{
+    constexpr uintptr_t kBrowseCancelled = 1489;
+    if (event.GetWParam() == kBrowseCancelled)
+    {
+        m_nBrowseResult = -1;
+        event.SetResult(kBrowseCancelled);
+        return;
+    }
+    // The chosen name travels as a plain text payload.
+    if (std::unique_ptr<CQxStatusText> chosen = event.TakePayload<CQxStatusText>())
+        m_Shared.settings.SetClient(chosen->text, false, false, false);
+    UpdateCaption(true);
+    m_nBrowseResult = 1;
+    event.SetResult(1);
+}
+
+void CMainFrame::OnHandOverPath()
+{
+    m_bExpandPending = true;
+    UpdateDepotView(false, 0);
+}
+
+void CMainFrame::BindFrameServices()
+{
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnServerInfo(); }, ToWx(ID_SERVER_INFO));
+    if (!m_BusTarget) return;
+    Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnInfoDone, this, int(WM_INFO_DONE));
+    Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnConnectionChanged, this, int(WM_CLIENT_CHANGED));
+    Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnConnectionChanged, this, int(WM_USER_CHANGED));
+    Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnBrowseResult, this, int(WM_BROWSE_RESULT));
 }

@@ -78,6 +78,10 @@ public:
         int* appModalCount = nullptr;
         // The command line's start-up fields (null: a plain start).
         const struct CQxStartupFields* startup = nullptr;
+        // The program's version text and the system's name, for the
+        // server information.
+        wxString programVersion;
+        wxString osName;
     };
 
     explicit CMainFrame(const Shared& shared);
@@ -196,6 +200,19 @@ public:
     uint32_t m_dwHoverStart = 0;
     bool m_bDropAllowed = false;
 
+    // --- Frame services and reply handlers ------------------------------
+    // The caption from the connection; add: the connection also goes to
+    // the recent ones.
+    void UpdateCaption(bool add);
+    // Command 32771: the server's information into the status pane.
+    void OnServerInfo();
+    // A second instance's path arrived: the depot pane reloads and
+    // expands to it.
+    void OnHandOverPath();
+    // The text the server information adds to the status pane.
+    static wxString FormatServerInfo(const struct CQxInfo& info, const wxString& programVersion,
+                                     const wxString& osName);
+
     // --- Timer, poll, modeless windows and closing ---------------------
     // One tick of timer 99 (also reached by tests without the timer).
     void RunTimerTick();
@@ -289,6 +306,11 @@ private:
     bool IsCommandRunning() const;
     CServerState* Server() const;
     std::unique_ptr<CQxPaneOperations> m_pPaneOps;
+
+    void BindFrameServices();
+    void OnInfoDone(guiplatform::QxMessageEvent& event);
+    void OnConnectionChanged(guiplatform::QxMessageEvent& event);
+    void OnBrowseResult(guiplatform::QxMessageEvent& event);
 
     void BindTimerCommands();
     void OnCloseWaitTick();
