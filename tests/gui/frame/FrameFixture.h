@@ -48,10 +48,11 @@ struct FrameFixture : testing::Test
     {
         if (!position.empty())
             settings->Profile().WriteProfileString("Layout", "WindowPosition", position);
-        settings->LoadSettings();
+        CQxSettings& store = useSettings ? *useSettings : *settings;
+        store.LoadSettings();
         views.Create();
         tools.Create();
-        frame = new CMainFrame({*settings, tools, views, &exitOnError, &appModalCount, &startup});
+        frame = new CMainFrame({store, tools, views, &exitOnError, &appModalCount, &startup});
         ASSERT_TRUE(frame->Create("Quorl"));
         frame->ActivateFrame();
         ASSERT_TRUE(PumpUntil([this] { return frame->IsShownOnScreen(); }));
@@ -84,4 +85,6 @@ struct FrameFixture : testing::Test
     int appModalCount = 0;
     CQxStartupFields startup;
     CMainFrame* frame = nullptr;
+    // Another store for the window (the application state's own).
+    CQxSettings* useSettings = nullptr;
 };
