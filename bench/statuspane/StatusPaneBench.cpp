@@ -5,6 +5,7 @@
 // each and their ratio (above 1: the status pane is slower). Both scroll
 // to every new line and let the list redraw every 500 lines. Without a
 // display it runs itself under xvfb-run.
+#include "../BenchDisplay.h"
 #include "CQxSettings.h"
 #include "CStatusView.h"
 #include "QxSound.h"
@@ -99,16 +100,7 @@ wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 
 int main(int argc, char** argv)
 {
-    if (!getenv("DISPLAY") || !*getenv("DISPLAY"))
-    {
-        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
-        std::perror("bench_statuspane: xvfb-run");
-        return 1;
-    }
+    if (!EnsureDisplay(argc, argv, "bench_statuspane")) return 1;
     const int count = argc > 1 ? std::max(1000, atoi(argv[1])) : 50000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
 

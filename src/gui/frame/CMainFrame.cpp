@@ -1,12 +1,13 @@
 #include "CMainFrame.h"
 
-#include "CMsgBox.h"
 #include "CCmd_Info.h"
+#include "CMsgBox.h"
 #include "CPanePlaceholder.h"
 #include "CQuorlToolBarImageList.h"
 #include "CQxAppState.h"
 #include "CQxPaneOperations.h"
 #include "CQxStartupFields.h"
+#include "CQxStartupOperations.h"
 #include "CQxViewImageList.h"
 #include "CStatusView.h"
 #include "CTBDropTarget.h"
@@ -17,6 +18,7 @@
 #include "QxKeepAlive.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
+#include "QxWindowFunctions.h"
 #include "ResourceModule.h"
 #include "SystemMetrics.h"
 
@@ -92,6 +94,7 @@ CMainFrame::CMainFrame(const Shared& shared)
     : m_Shared(shared), m_Timer(this, kTimerId), m_CloseWait(this, kCloseWaitTimerId)
 {
     m_pPaneOps = std::make_unique<CQxPaneOperations>(*this);
+    m_pStartupOps = std::make_unique<CQxStartupOperations>();
     m_nRedrawTicks = (shared.settings.m_StatusUpdate10thsSec.load() + 1) / 2;
     m_cfFileName.SetId("FileName");
     m_cfFileNameW.SetId("FileNameW");
@@ -164,6 +167,12 @@ bool CMainFrame::Create(const wxString& title)
     BindFrameServices();
 
     Bind(wxEVT_MENU_HIGHLIGHT, &CMainFrame::OnMenuHighlight, this);
+    Bind(wxEVT_CHILD_FOCUS,
+         [this](wxChildFocusEvent& e)
+         {
+             e.Skip();
+             OnParentNotify();
+         });
 
     // The pending pane is shown first; activation starts in the depot pane.
     OnViewPending();
@@ -192,6 +201,7 @@ bool CMainFrame::Create(const wxString& title)
                 if (wxMenu* menu = item->GetMenu())
                     menu->Destroy(item);
     }
+    RunStartupMode();
     return true;
 }
 
@@ -1165,6 +1175,12 @@ void CMainFrame::RunTimerTick()
         g_nRedrawCounter = 0;
     }
 
+    if (m_bStartupWaiting && !WaitingForStartupLock())
+    {
+        m_bStartupWaiting = false;
+        ContinueStartupNow(m_bStartupArg);
+    }
+
     const uint32_t now = MsecTimer::Ticks();
     if (busy || m_nModalCount > 0 || IsDialogOpen()) return;
     if (m_Shared.appModalCount && *m_Shared.appModalCount > 0)
@@ -1221,7 +1237,32 @@ void CMainFrame::OnAppActivation(bool active)
 {
     m_bUserActivity = true;
     DelayAutoRefresh();
+    const bool wasActive = m_bAppActive;
     m_bAppActive = active;
+    if (active && !wasActive) OnFrameActivated(nullptr);
+}
+
+void CMainFrame::OnFrameActivated(wxWindow* other)
+{
+    if (!m_Shared.settings.m_TryResetingFocus.load() || m_ModelessWindows.empty()) return;
+    wxWeakRef<wxWindow> except(other);
+    CallAfter([this, except] { FocusNewestModeless(except.get()); });
+}
+
+void CMainFrame::FocusNewestModeless(wxWindow* except)
+{
+    for (wxWindow* w : m_ModelessWindows)
+    {
+        if (w == except) continue;
+        if (std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), w) ==
+            wxTopLevelWindows.end())
+            continue;
+        auto* top = dynamic_cast<wxTopLevelWindow*>(w);
+        if (!w->IsShown() || (top && top->IsIconized())) continue;
+        w->Raise();
+        w->SetFocus();
+        return;
+    }
 }
 
 void CMainFrame::AddModelessWindow(wxWindow* window)
@@ -1557,4 +1598,232 @@ void CMainFrame::BindFrameServices()
     Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnConnectionChanged, this, int(WM_CLIENT_CHANGED));
     Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnConnectionChanged, this, int(WM_USER_CHANGED));
     Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnBrowseResult, this, int(WM_BROWSE_RESULT));
+}
+
+// ---------------------------------------------------------------------------
+// Start-up modes and start-up continuation
+
+namespace
+{
+// The waits between the files of the submit mode, in steps.
+constexpr int kSubmitWaitStepMs = 50;
+// The continuation's own wait: "BusyWaitTime" x this many ms.
+constexpr uint32_t kContinueWaitFactor = 40;
+} // namespace
+
+void CMainFrame::SetStartupOperations(std::unique_ptr<CQxStartupOperations> ops)
+{
+    if (ops) m_pStartupOps = std::move(ops);
+}
+
+uint32_t CMainFrame::StartupWaitLimit() const
+{
+    return uint32_t(std::max(1, m_Shared.settings.m_BusyWaitTime.load())) * kContinueWaitFactor;
+}
+
+void CMainFrame::PostAppExit()
+{
+    wxCommandEvent exit(wxEVT_MENU, ToWx(ID_APP_EXIT));
+    GetEventHandler()->AddPendingEvent(exit);
+}
+
+void CMainFrame::ShowStartupError(const wxString& text)
+{
+    AddAppModalCount(1);
+    guiplatform::ShowMessageBox(this, text, wxString(),
+                                guiplatform::MB_OK | guiplatform::MB_ICONERROR);
+    AddAppModalCount(-1);
+}
+
+void CMainFrame::RunStartupMode()
+{
+    CQxStartupFields empty;
+    const CQxStartupFields& f = m_Shared.startup ? *m_Shared.startup : empty;
+    CQxStartupOperations& ops = *m_pStartupOps;
+    if (!f.m_HistoryPath.empty())
+    {
+        if (!ops.StartHistory(f.m_HistoryPath, f.m_HistoryMaxRevs))
+        {
+            ShowStartupError(
+                guiplatform::FormatStringResource(IDS_STARTUP_HISTORY_FAILED, {f.m_HistoryPath}));
+            PostAppExit();
+        }
+    }
+    else if (!f.m_FileInfoPath.empty())
+    {
+        if (ops.StartFileInfo(f.m_FileInfoPath))
+            SetStatusBarText(guiplatform::LoadStringResource(IDS_STARTUP_FILE_INFO));
+        else
+            PostAppExit();
+    }
+    else if (!f.m_DiffPath.empty())
+    {
+        if (ops.StartDiff(f.m_DiffPath))
+            SetStatusBarText(guiplatform::LoadStringResource(IDS_STARTUP_DIFFING));
+        else
+        {
+            ShowStartupError(
+                guiplatform::FormatStringResource(IDS_STARTUP_DIFF_FAILED, {f.m_DiffPath}));
+            PostAppExit();
+        }
+    }
+    else if (!f.m_ToolsImportPath.empty())
+    {
+        const std::wstring error = ops.ImportTools(f.m_ToolsImportPath);
+        if (!error.empty()) ShowStartupError(error);
+        PostAppExit();
+    }
+    else
+    {
+        UpdateDepotView(false, 0);
+        m_bExpandPending = m_Shared.settings.m_ExpandFlag.load() != 0;
+    }
+}
+
+bool CMainFrame::WaitingForStartupLock()
+{
+    if (!IsCommandRunning()) return false;
+    // The bound: after it the continuation goes on regardless.
+    return MsecTimer::Ticks() - m_dwStartupWaitStart < StartupWaitLimit();
+}
+
+void CMainFrame::ContinueStartup(bool submittedRefreshDue)
+{
+    if (IsCommandRunning())
+    {
+        // A worker holding the lock may need this thread (a password
+        // prompt, a question): the timer picks the continuation up.
+        m_bStartupWaiting = true;
+        m_bStartupArg = submittedRefreshDue;
+        m_dwStartupWaitStart = MsecTimer::Ticks();
+        return;
+    }
+    ContinueStartupNow(submittedRefreshDue);
+}
+
+void CMainFrame::ContinueStartupNow(bool submittedRefreshDue)
+{
+    CQxStartupFields* f = m_Shared.startup;
+    if (f && !f->m_SelectPath.empty())
+    {
+        SubmitStartupFiles();
+        return;
+    }
+    m_bSubmittedRefreshDue = submittedRefreshDue;
+    if (m_bJobsRefreshDeferred)
+    {
+        m_bJobsRefreshDeferred = false;
+        if (m_nRightPane == kJobsPane) m_pPaneOps->RefreshList(kJobsPane);
+        return;
+    }
+    if (f && f->m_StartPane)
+    {
+        const wchar_t letter = f->m_StartPane;
+        f->m_StartPane = 0;
+        switch (letter)
+        {
+        case L'B':
+            OnViewBranches();
+            break;
+        case L'C':
+            OnViewClients();
+            break;
+        case L'J':
+            OnViewJobs();
+            break;
+        case L'L':
+            OnViewLabels();
+            break;
+        case L'S':
+            OnViewSubmitted();
+            break;
+        case L'U':
+            OnViewUsers();
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    ExpandToStartupPath();
+}
+
+void CMainFrame::SubmitStartupFiles()
+{
+    CQxStartupFields& f = *m_Shared.startup;
+    CQxStartupOperations& ops = *m_pStartupOps;
+    // Local paths become depot paths first; a first path in depot syntax
+    // leaves the others as they are.
+    std::wstring first = f.m_SelectPath;
+    std::vector<std::wstring> others = f.m_SelectPaths;
+    if (first.rfind(L"/", 0) != 0)
+    {
+        if (std::wstring depot = ops.WhereDepotPath(first); !depot.empty()) first = depot;
+        for (std::wstring& p : others)
+            if (p.rfind(L"/", 0) != 0)
+                if (std::wstring depot = ops.WhereDepotPath(p); !depot.empty()) p = depot;
+    }
+    f.m_SelectPath.clear();
+    f.m_SelectPaths.clear();
+
+    // The waits between files: bounded, and the window keeps working.
+    const uint32_t bound = uint32_t(std::max(0, m_Shared.settings.m_BusyWaitTime.load())) * 5;
+    auto waitLock = [this, bound]
+    {
+        const uint32_t start = MsecTimer::Ticks();
+        do
+        {
+            if (!PumpMessages()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(kSubmitWaitStepMs));
+        } while (IsCommandRunning() && MsecTimer::Ticks() - start < bound);
+    };
+
+    if (m_nRightPane != 0)
+    {
+        m_bHoverSwitch = true;
+        OnViewPending();
+        m_bHoverSwitch = false;
+    }
+    const int n = ops.FindOpenedFile(first, true, false, false);
+    if (n >= 0)
+    {
+        for (const std::wstring& path : others)
+        {
+            waitLock();
+            const int m = ops.FindOpenedFile(path, true, false, true);
+            if (m != n)
+            {
+                ShowStartupError(guiplatform::FormatStringResource(
+                    IDS_STARTUP_TWO_CHANGELISTS, {wxString::Format("%d", n), wxString(first),
+                                                  wxString::Format("%d", m), wxString(path)}));
+                PostAppExit();
+                return;
+            }
+        }
+        if (n > 0) ops.SelectAllPending();
+        waitLock();
+    }
+    if (n < 0)
+    {
+        ShowStartupError(
+            guiplatform::FormatStringResource(IDS_STARTUP_NOT_OPENED, {wxString(first)}));
+        PostAppExit();
+        return;
+    }
+    ops.SubmitSelected();
+}
+
+void CMainFrame::ExpandToStartupPath()
+{
+    CQxStartupFields* f = m_Shared.startup;
+    const bool havePath = f && !f->m_StartPath.empty();
+    if (!m_bExpandPending && !havePath) return;
+    m_bExpandPending = false;
+    if (!havePath)
+        m_pStartupOps->ExpandDepotToPath(m_Shared.settings.m_ExpandPath.Get(), true);
+    else
+    {
+        m_pStartupOps->ExpandDepotToPath(f->m_StartPath, true);
+        f->m_StartPath.clear();
+    }
 }

@@ -31,6 +31,7 @@
 
 class CPanePlaceholder;
 class CQxPaneOperations;
+class CQxStartupOperations;
 class CServerState;
 class CStatusView;
 class CQuorlToolBarImageList;
@@ -77,7 +78,7 @@ public:
         const std::atomic<bool>* exitOnError = nullptr;
         int* appModalCount = nullptr;
         // The command line's start-up fields (null: a plain start).
-        const struct CQxStartupFields* startup = nullptr;
+        struct CQxStartupFields* startup = nullptr;
         // The program's version text and the system's name, for the
         // server information.
         wxString programVersion;
@@ -200,6 +201,21 @@ public:
     uint32_t m_dwHoverStart = 0;
     bool m_bDropAllowed = false;
 
+    // --- Start-up modes and start-up continuation ----------------------
+    // Runs the mode the command line chose (the first path given of
+    // history, file information, diff, tools import), else the normal
+    // start: the depot pane loads.
+    void RunStartupMode();
+    // The pending or submitted pane finished its first load. While a
+    // command holds the server lock the continuation waits on the timer,
+    // never in sleeps on this thread.
+    void ContinueStartup(bool submittedRefreshDue);
+    void ExpandToStartupPath();
+    CQxStartupOperations& GetStartupOperations() { return *m_pStartupOps; }
+    void SetStartupOperations(std::unique_ptr<CQxStartupOperations> ops);
+    // How long the continuation waits for the server lock at most (ms).
+    uint32_t StartupWaitLimit() const;
+
     // --- Frame services and reply handlers ------------------------------
     // The caption from the connection; add: the connection also goes to
     // the recent ones.
@@ -228,6 +244,12 @@ public:
     void OnParentNotify() { m_bUserActivity = true; }
     // The application (de)activates.
     void OnAppActivation(bool active);
+    // The frame itself becomes active (after its base handling): with
+    // "TryResetingFocus" the focus goes back to the newest kept window.
+    void OnFrameActivated(wxWindow* other);
+    // The newest kept window that is still up and not minimised, other
+    // than except, takes the focus.
+    void FocusNewestModeless(wxWindow* except);
     // The running command gives up (menu 32978); the toolbar's 33109
     // asks first.
     void CancelCommand();
@@ -306,6 +328,17 @@ private:
     bool IsCommandRunning() const;
     CServerState* Server() const;
     std::unique_ptr<CQxPaneOperations> m_pPaneOps;
+
+    void ContinueStartupNow(bool submittedRefreshDue);
+    void SubmitStartupFiles();
+    bool WaitingForStartupLock();
+    void ShowStartupError(const wxString& text);
+    void PostAppExit();
+    std::unique_ptr<CQxStartupOperations> m_pStartupOps;
+    // The continuation waits for the lock: since when, with which argument.
+    bool m_bStartupWaiting = false;
+    bool m_bStartupArg = false;
+    uint32_t m_dwStartupWaitStart = 0;
 
     void BindFrameServices();
     void OnInfoDone(guiplatform::QxMessageEvent& event);

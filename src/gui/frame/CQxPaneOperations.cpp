@@ -25,7 +25,10 @@ void CQxPaneOperations::RefreshDepot(bool, int key)
 {
     if (key)
         if (CQxAppState* app = GetAppState()) app->ReleaseServerLock(key);
+    const bool first = m_LoadStates[0] == 0;
     m_LoadStates[0] = 1;
     m_Frame.NotePaneRefreshed(0);
     m_Frame.NoteServerUpdate(2);
+    // The pending pane's first load continues the start.
+    if (first) m_Frame.ContinueStartup(true);
 }

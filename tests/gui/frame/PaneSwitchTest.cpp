@@ -154,6 +154,7 @@ TEST_F(SwitchFixture, PendingAndSubmittedPanesHaveTheirOwnRefreshRules)
 {
     OpenWithFakes();
     frame->m_dwLastPoll = g_now;
+    frame->m_dwPaneRefreshed[0] = g_now - 60001;
     // The pending pane reloads (through the depot) only with reload on
     // uncover.
     frame->SwitchRightPane(2);
