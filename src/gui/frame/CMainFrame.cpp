@@ -1753,14 +1753,16 @@ void CMainFrame::SubmitStartupFiles()
     CQxStartupFields& f = *m_Shared.startup;
     CQxStartupOperations& ops = *m_pStartupOps;
     // Local paths become depot paths first; a first path in depot syntax
-    // leaves the others as they are.
+    // ("//", local paths here start with one "/") leaves the others as
+    // they are.
+    auto isDepot = [](const std::wstring& p) { return p.rfind(L"//", 0) == 0; };
     std::wstring first = f.m_SelectPath;
     std::vector<std::wstring> others = f.m_SelectPaths;
-    if (first.rfind(L"/", 0) != 0)
+    if (!isDepot(first))
     {
         if (std::wstring depot = ops.WhereDepotPath(first); !depot.empty()) first = depot;
         for (std::wstring& p : others)
-            if (p.rfind(L"/", 0) != 0)
+            if (!isDepot(p))
                 if (std::wstring depot = ops.WhereDepotPath(p); !depot.empty()) p = depot;
     }
     f.m_SelectPath.clear();

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -53,6 +54,7 @@ struct FrameFixture : testing::Test
         views.Create();
         tools.Create();
         frame = new CMainFrame({store, tools, views, &exitOnError, &appModalCount, &startup});
+        if (beforeCreate) beforeCreate(*frame);
         ASSERT_TRUE(frame->Create("Quorl"));
         frame->ActivateFrame();
         ASSERT_TRUE(PumpUntil([this] { return frame->IsShownOnScreen(); }));
@@ -87,4 +89,6 @@ struct FrameFixture : testing::Test
     CMainFrame* frame = nullptr;
     // Another store for the window (the application state's own).
     CQxSettings* useSettings = nullptr;
+    // Runs between the window's construction and its creation.
+    std::function<void(CMainFrame&)> beforeCreate;
 };
