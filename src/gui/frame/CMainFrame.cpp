@@ -1420,9 +1420,12 @@ void CMainFrame::CloseProper()
         ProcessWindowEvent(logout);
     }
     const CQxStartupFields* startup = m_Shared.startup;
+    // The diff path is the application state's (copied there once at start).
+    CQxAppState* app = GetAppState();
+    const bool diffMode = app && !app->GetDiffPath().empty();
     const bool pathMode =
-        startup && (!startup->m_DiffPath.empty() || !startup->m_HistoryPath.empty() ||
-                    !startup->m_FileInfoPath.empty());
+        diffMode ||
+        (startup && (!startup->m_HistoryPath.empty() || !startup->m_FileInfoPath.empty()));
     if (!pathMode && !IsExitOnError())
     {
         settings.SetShowToolBar(m_pToolBar && m_pToolBar->IsShown() ? 1 : 0);
@@ -1598,6 +1601,14 @@ void CMainFrame::BindFrameServices()
     Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnConnectionChanged, this, int(WM_CLIENT_CHANGED));
     Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnConnectionChanged, this, int(WM_USER_CHANGED));
     Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnBrowseResult, this, int(WM_BROWSE_RESULT));
+    Bind(
+        wxEVT_QX_MESSAGE,
+        [this](guiplatform::QxMessageEvent& e)
+        {
+            e.SetResult(0);
+            OnClientUnknown();
+        },
+        int(WM_CLIENT_UNKNOWN));
 }
 
 // ---------------------------------------------------------------------------
@@ -1640,6 +1651,9 @@ void CMainFrame::RunStartupMode()
     CQxStartupFields empty;
     const CQxStartupFields& f = m_Shared.startup ? *m_Shared.startup : empty;
     CQxStartupOperations& ops = *m_pStartupOps;
+    // The diff path is read where the application put it once at start.
+    CQxAppState* app = GetAppState();
+    const std::wstring diffPath = app ? app->GetDiffPath() : std::wstring();
     if (!f.m_HistoryPath.empty())
     {
         if (!ops.StartHistory(f.m_HistoryPath, f.m_HistoryMaxRevs))
@@ -1656,14 +1670,14 @@ void CMainFrame::RunStartupMode()
         else
             PostAppExit();
     }
-    else if (!f.m_DiffPath.empty())
+    else if (!diffPath.empty())
     {
-        if (ops.StartDiff(f.m_DiffPath))
+        if (ops.StartDiff(diffPath))
             SetStatusBarText(guiplatform::LoadStringResource(IDS_STARTUP_DIFFING));
         else
         {
             ShowStartupError(
-                guiplatform::FormatStringResource(IDS_STARTUP_DIFF_FAILED, {f.m_DiffPath}));
+                guiplatform::FormatStringResource(IDS_STARTUP_DIFF_FAILED, {diffPath}));
             PostAppExit();
         }
     }
@@ -1770,15 +1784,7 @@ void CMainFrame::SubmitStartupFiles()
 
     // The waits between files: bounded, and the window keeps working.
     const uint32_t bound = uint32_t(std::max(0, m_Shared.settings.m_BusyWaitTime.load())) * 5;
-    auto waitLock = [this, bound]
-    {
-        const uint32_t start = MsecTimer::Ticks();
-        do
-        {
-            if (!PumpMessages()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(kSubmitWaitStepMs));
-        } while (IsCommandRunning() && MsecTimer::Ticks() - start < bound);
-    };
+    auto waitLock = [this, bound] { WaitForLockPumping(bound, kSubmitWaitStepMs); };
 
     if (m_nRightPane != 0)
     {
@@ -1815,6 +1821,19 @@ void CMainFrame::SubmitStartupFiles()
     ops.SubmitSelected();
 }
 
+bool CMainFrame::WaitForLockPumping(uint32_t limitMs, uint32_t stepMs)
+{
+    // At least one step; events keep being handled, so a worker that
+    // holds the lock and needs this thread can finish.
+    const uint32_t start = MsecTimer::Ticks();
+    do
+    {
+        if (!PumpMessages()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+    } while (IsCommandRunning() && MsecTimer::Ticks() - start < limitMs);
+    return !IsCommandRunning();
+}
+
 void CMainFrame::ExpandToStartupPath()
 {
     CQxStartupFields* f = m_Shared.startup;
@@ -1828,4 +1847,73 @@ void CMainFrame::ExpandToStartupPath()
         m_pStartupOps->ExpandDepotToPath(f->m_StartPath, true);
         f->m_StartPath.clear();
     }
+}
+
+void CMainFrame::OnClientUnknown()
+{
+    CQxSettings& settings = m_Shared.settings;
+    CQxStartupOperations& ops = *m_pStartupOps;
+    m_bWizardPending = true;
+    const int busyWait = settings.m_BusyWaitTime.load();
+    WaitForLockPumping(uint32_t(std::max(0, busyWait + 500)) * 10, kSubmitWaitStepMs);
+    OnViewClients();
+
+    const std::wstring port = settings.GetPort(), client = settings.GetClient(),
+                       user = settings.GetUser();
+    const std::wstring templ = settings.m_LocalCliTemplate.Get();
+    if (settings.m_LocalCliTemplateSw.load() && templ.rfind(L"\n\nClient:\t", 0) == 0)
+    {
+        ops.NewClientFromTemplate(client);
+        return;
+    }
+    const wxString greeting =
+        settings.m_bFirstRun.load()
+            ? guiplatform::FormatStringResource(IDS_WIZARD_FIRST_RUN, {port, user})
+            : guiplatform::FormatStringResource(IDS_CLIENT_UNKNOWN_ASK, {client, port, user});
+    bool giveUp = false;
+    for (;;)
+    {
+        CQxStartupOperations::NewClient made;
+        const int result =
+            ops.RunClientWizard(greeting.ToStdWstring(), client, port, !IsExitOnError(), made);
+        if (result == CQxStartupOperations::kWizardCancel)
+        {
+            // Stays raised: no poll until the next modal step ends.
+            ++m_nModalCount;
+            giveUp = true;
+            break;
+        }
+        if (result == CQxStartupOperations::kWizardUseExisting)
+        {
+            WaitForLockPumping(100 * 100, 100);
+            m_nBrowseResult = 0;
+            ops.BrowseClients();
+            if (m_nBrowseResult == 1)
+            {
+                UpdateDepotView(true, 0);
+                break;
+            }
+            if (m_nBrowseResult == 0)
+            {
+                giveUp = true;
+                break;
+            }
+            continue;
+        }
+        if (!made.name.empty() && ops.ClientListed(made.name))
+        {
+            ShowStartupError(
+                guiplatform::FormatStringResource(IDS_WIZARD_CLIENT_EXISTS, {made.name}));
+            continue;
+        }
+        if (made.name.empty() || made.root.empty()) continue;
+        if (ops.CreateClient(made)) break;
+    }
+    if (!giveUp) return;
+    wxString note = guiplatform::FormatStringResource(IDS_CLIENT_UNKNOWN_ASK, {client, port, user});
+    note = note.BeforeFirst('\n');
+    note.Trim(false);
+    AddStatusMessage(note.ToStdWstring(), kStatusWarning, false);
+    UpdateCaption(false);
+    if (IsExitOnError()) PostAppExit();
 }

@@ -211,6 +211,10 @@ public:
     // never in sleeps on this thread.
     void ContinueStartup(bool submittedRefreshDue);
     void ExpandToStartupPath();
+    // The server does not know the current client (WM_CLIENT_UNKNOWN):
+    // the clients pane, then the client workspace wizard until a client
+    // is made or chosen, or the user gives up.
+    void OnClientUnknown();
     CQxStartupOperations& GetStartupOperations() { return *m_pStartupOps; }
     void SetStartupOperations(std::unique_ptr<CQxStartupOperations> ops);
     // How long the continuation waits for the server lock at most (ms).
@@ -330,6 +334,7 @@ private:
     std::unique_ptr<CQxPaneOperations> m_pPaneOps;
 
     void ContinueStartupNow(bool submittedRefreshDue);
+    bool WaitForLockPumping(uint32_t limitMs, uint32_t stepMs);
     void SubmitStartupFiles();
     bool WaitingForStartupLock();
     void ShowStartupError(const wxString& text);

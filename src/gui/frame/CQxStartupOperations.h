@@ -36,4 +36,29 @@ public:
     virtual void SubmitSelected() {}
     // The depot pane expands to the path (and selects it).
     virtual void ExpandDepotToPath(const std::wstring& /*path*/, bool /*select*/) {}
+
+    // The client workspace wizard and the clients pane, for a client the
+    // server does not know.
+    struct NewClient
+    {
+        std::wstring name, root, options, templ;
+    };
+    static constexpr int kWizardCancel = 2; // IDCANCEL
+    static constexpr int kWizardUseExisting = 5;
+    // Runs the wizard modally with its greeting; the result, and the new
+    // client's values on finish.
+    virtual int RunClientWizard(const std::wstring& /*greeting*/, const std::wstring& /*client*/,
+                                const std::wstring& /*port*/, bool /*beginPage*/,
+                                NewClient& /*out*/)
+    {
+        return kWizardCancel;
+    }
+    // The clients pane makes the client from the template at once.
+    virtual void NewClientFromTemplate(const std::wstring& /*client*/) {}
+    // The clients list holds the name.
+    virtual bool ClientListed(const std::wstring& /*name*/) { return false; }
+    virtual bool CreateClient(const NewClient& /*client*/) { return false; }
+    // The clients pane's browse: the user picks an existing client; its
+    // answer reaches the frame as WM_BROWSE_RESULT before this returns.
+    virtual void BrowseClients() {}
 };

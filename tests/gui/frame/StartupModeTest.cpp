@@ -4,6 +4,7 @@
 #include "CQxAppState.h"
 #include "CQxPaneOperations.h"
 #include "CQxStartupOperations.h"
+#include "CStatusView.h"
 #include "CommandIds.h"
 #include "FrameFixture.h"
 #include "MsecTimer.h"
@@ -62,12 +63,38 @@ struct FakeStartup : CQxStartupOperations
     {
         calls.push_back("expand " + Narrow(p));
     }
+    int RunClientWizard(const std::wstring& greeting, const std::wstring&, const std::wstring&,
+                        bool beginPage, NewClient& out) override
+    {
+        calls.push_back(std::string("wizard") + (beginPage ? "" : " no-begin"));
+        greetings.push_back(greeting);
+        if (wizard.empty()) return kWizardCancel;
+        auto [result, made] = wizard.front();
+        wizard.erase(wizard.begin());
+        out = made;
+        return result;
+    }
+    bool ClientListed(const std::wstring& name) override { return name == L"ws"; }
+    bool CreateClient(const NewClient& c) override
+    {
+        calls.push_back("create " + Narrow(c.name) + " " + Narrow(c.root));
+        return true;
+    }
+    void BrowseClients() override
+    {
+        calls.push_back("browse");
+        if (frame) frame->m_nBrowseResult = browseAnswer;
+    }
     bool Note(const std::string& call, bool result)
     {
         calls.push_back(call);
         return result;
     }
     std::vector<std::string> calls;
+    std::vector<std::wstring> greetings;
+    std::vector<std::pair<int, NewClient>> wizard;
+    int browseAnswer = 0;
+    CMainFrame* frame = nullptr;
     std::map<std::string, int> opened;
     bool startOk = true;
     std::wstring importError;
@@ -93,6 +120,7 @@ struct StartupFixture : FrameFixture
             ops->startOk = startOk;
             ops->importError = importError;
             ops->opened = opened;
+            ops->frame = &f;
             f.SetStartupOperations(std::move(owned));
             f.Bind(
                 wxEVT_MENU, [this](wxCommandEvent&) { ++exits; }, ToWx(ID_APP_EXIT));
@@ -129,6 +157,7 @@ TEST_F(StartupFixture, HistoryWinsOverTheOtherModes)
     startup.m_HistoryPath = L"/ws/a.c";
     startup.m_FileInfoPath = L"/ws/b.c";
     startup.m_DiffPath = L"/ws/c.c";
+    app.SetDiffPath(startup.m_DiffPath);
     startup.m_ToolsImportPath = L"/ws/tools.txt";
     Start();
     EXPECT_EQ(ops->calls, std::vector<std::string>{"history /ws/a.c"});
@@ -162,6 +191,8 @@ TEST_F(StartupFixture, EachModeThatCannotStartEndsTheProgram)
         const Row& r = rows[i];
         startup = CQxStartupFields();
         startup.*r.field = L"/ws/x.c";
+        // The application copies the diff path into its state at start.
+        app.SetDiffPath(startup.m_DiffPath);
         startOk = r.startOk;
         importError = r.importError;
         boxes.clear();
@@ -281,4 +312,50 @@ TEST_F(StartupFixture, ContinuationWaitsForTheLockOnTheTimer)
     frame->ContinueStartup(true);
     EXPECT_EQ(ops->calls, (std::vector<std::string>{"expand //depot/main", "expand //depot/dev"}));
     EXPECT_TRUE(startup.m_StartPath.empty());
+}
+
+TEST_F(StartupFixture, AnUnknownClientRunsTheWizardUntilAClientIsMadeOrChosen)
+{
+    Start();
+    settings->SetClient(L"ws", false, false, false);
+    using NC = CQxStartupOperations::NewClient;
+    struct Row
+    {
+        std::vector<std::pair<int, NC>> wizard;
+        int browse;
+        std::vector<std::string> calls;
+        bool gaveUp;
+        size_t boxes;
+    };
+    const Row rows[] = {
+        {{}, 0, {"wizard"}, true, 0},
+        {{{1, NC{L"ws", L"/home/a", L"", L""}},
+          {1, NC{L"", L"/r", L"", L""}},
+          {1, NC{L"ws2", L"/home/a", L"", L""}}},
+         0,
+         {"wizard", "wizard", "wizard", "create ws2 /home/a"},
+         false,
+         1},
+        {{{5, NC{}}}, 1, {"wizard", "browse"}, false, 0},
+        {{{5, NC{}}}, 0, {"wizard", "browse"}, true, 0},
+        {{{5, NC{}}}, -1, {"wizard", "browse", "wizard"}, true, 0},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i)
+    {
+        const Row& r = rows[i];
+        ops->calls.clear();
+        ops->wizard = r.wizard;
+        ops->browseAnswer = r.browse;
+        boxes.clear();
+        frame->m_nModalCount = 0;
+        const int statusRows = frame->GetStatusPane()->GetRowCount();
+        frame->OnClientUnknown();
+        EXPECT_EQ(ops->calls, r.calls) << i;
+        EXPECT_EQ(frame->m_nRightPane, 4) << i;
+        EXPECT_EQ(boxes.size(), r.boxes) << i;
+        // A cancelled wizard leaves the frame's modal count raised.
+        EXPECT_EQ(frame->m_nModalCount, r.calls.back() == "wizard" ? 1 : 0) << i;
+        EXPECT_EQ(frame->GetStatusPane()->GetRowCount() > statusRows, r.gaveUp) << i;
+        frame->SwitchRightPane(0);
+    }
 }
