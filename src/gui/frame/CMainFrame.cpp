@@ -1596,6 +1596,38 @@ void CMainFrame::OnHandOverPath()
 void CMainFrame::BindFrameServices()
 {
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnServerInfo(); }, ToWx(ID_SERVER_INFO));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnFind(); }, ToWx(ID_FRAME_FIND));
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e)
+        {
+            e.SetText(guiplatform::LoadStringResource(IDS_FIND_MENU_TEXT));
+            e.Enable(!m_pFindDlg);
+        },
+        ToWx(ID_FRAME_FIND));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnFindAgain(false); }, ToWx(ID_FRAME_FIND_NEXT));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnFindAgain(true); }, ToWx(ID_FRAME_FIND_PREVIOUS));
+    for (uint32_t id : {ID_FRAME_FIND_NEXT, ID_FRAME_FIND_PREVIOUS})
+        Bind(
+            wxEVT_UPDATE_UI,
+            [this](wxUpdateUIEvent& e)
+            {
+                wxWindow* active = GetActiveView();
+                e.Enable(!m_strFind.empty() && active != m_pDepotView &&
+                         active != m_pRightPanes[0]);
+            },
+            ToWx(id));
+    auto onDialog = [this](wxFindDialogEvent& e)
+    {
+        const bool next = e.GetEventType() == wxEVT_FIND || e.GetEventType() == wxEVT_FIND_NEXT;
+        OnFindReplace(e.GetFlags(), e.GetFindString(), next, e.GetEventType() == wxEVT_FIND_CLOSE);
+    };
+    Bind(wxEVT_FIND, onDialog);
+    Bind(wxEVT_FIND_NEXT, onDialog);
+    Bind(wxEVT_FIND_CLOSE, onDialog);
     if (!m_BusTarget) return;
     Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnInfoDone, this, int(WM_INFO_DONE));
     Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnConnectionChanged, this, int(WM_CLIENT_CHANGED));
@@ -1916,4 +1948,74 @@ void CMainFrame::OnClientUnknown()
     AddStatusMessage(note.ToStdWstring(), kStatusWarning, false);
     UpdateCaption(false);
     if (IsExitOnError()) PostAppExit();
+}
+
+// ---------------------------------------------------------------------------
+// Find
+
+namespace
+{
+constexpr int kFindDown = 0x1, kFindNext = 0x8, kHideWholeWord = 0x10000;
+constexpr int kFindAgainBit = int(0x80000000u);
+} // namespace
+
+wxWindow* CMainFrame::GetActiveView() const
+{
+    if (CQxPaneView* view = CQxPaneView::GetActiveView()) return view;
+    return m_pStatusView;
+}
+
+void CMainFrame::PostFindText(int flags)
+{
+    wxWeakRef<wxWindow> target(GetActiveView());
+    const std::wstring text = m_strFind.ToStdWstring();
+    CallAfter(
+        [target, flags, text]
+        {
+            if (!target) return;
+            guiplatform::BusMessage message;
+            message.message = WM_FIND_TEXT;
+            message.wParam = uintptr_t(unsigned(flags));
+            auto payload = std::make_unique<CQxStatusText>();
+            payload->text = text;
+            message.payload = std::move(payload);
+            guiplatform::QxMessageEvent event(&message);
+            target->GetEventHandler()->ProcessEvent(event);
+        });
+}
+
+void CMainFrame::OnFind()
+{
+    const bool status = GetActiveView() == m_pStatusView;
+    const int flags = status ? m_nFindFlagsStatus : m_nFindFlagsList;
+    if (!m_pFindDlg)
+    {
+        m_FindData = std::make_unique<wxFindReplaceData>(
+            unsigned(flags & (wxFR_DOWN | wxFR_MATCHCASE | wxFR_WHOLEWORD)));
+        m_FindData->SetFindString(m_strFind);
+        m_pFindDlg = new wxFindReplaceDialog(this, m_FindData.get(), wxString(), wxFR_NOWHOLEWORD);
+        m_pFindDlg->Show();
+    }
+    SetMessageText(guiplatform::LoadStringResource(IDS_FIND_PROMPT));
+}
+
+void CMainFrame::OnFindReplace(int flags, const wxString& text, bool findNext, bool closing)
+{
+    if (!findNext && !closing) return;
+    m_strFind = text;
+    (GetActiveView() == m_pStatusView ? m_nFindFlagsStatus : m_nFindFlagsList) =
+        flags | kHideWholeWord;
+    // A search closes the dialog too.
+    if (findNext) PostFindText(flags | kHideWholeWord | kFindNext);
+    if (m_pFindDlg) m_pFindDlg->Destroy();
+    m_pFindDlg = nullptr;
+}
+
+void CMainFrame::OnFindAgain(bool previous)
+{
+    if (m_strFind.empty()) return;
+    int flags =
+        (GetActiveView() == m_pStatusView ? m_nFindFlagsStatus : m_nFindFlagsList) | kFindAgainBit;
+    if (previous) flags ^= kFindDown;
+    PostFindText(flags);
 }

@@ -19,6 +19,7 @@
 #include <wx/aui/auibar.h>
 #include <wx/dataobj.h>
 #include <wx/dnd.h>
+#include <wx/fdrepdlg.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 
@@ -229,6 +230,15 @@ public:
     // A second instance's path arrived: the depot pane reloads and
     // expands to it.
     void OnHandOverPath();
+    // The find group: one find dialog at a time; a search goes to the
+    // active pane as WM_FIND_TEXT (the flags, the text as payload).
+    void OnFind();
+    void OnFindAgain(bool previous);
+    // The dialog's find-next or close (the flags as the dialog has them).
+    void OnFindReplace(int flags, const wxString& text, bool findNext, bool closing);
+    wxWindow* GetActiveView() const;
+    wxFindReplaceDialog* GetFindDialog() const { return m_pFindDlg; }
+    wxString m_strFind;
     // The text the server information adds to the status pane.
     static wxString FormatServerInfo(const struct CQxInfo& info, const wxString& programVersion,
                                      const wxString& osName);
@@ -346,6 +356,9 @@ private:
     uint32_t m_dwStartupWaitStart = 0;
 
     void BindFrameServices();
+    void PostFindText(int flags);
+    wxFindReplaceDialog* m_pFindDlg = nullptr;
+    std::unique_ptr<wxFindReplaceData> m_FindData;
     void OnInfoDone(guiplatform::QxMessageEvent& event);
     void OnConnectionChanged(guiplatform::QxMessageEvent& event);
     void OnBrowseResult(guiplatform::QxMessageEvent& event);

@@ -4,9 +4,11 @@
 #include "CMainFrame.h"
 #include "CQxAppHost.h"
 #include "CQxAppState.h"
+#include "CQxPaneView.h"
 #include "CStatusView.h"
 #include "CommandIds.h"
 #include "FrameFixture.h"
+#include "QxAppServices.h"
 #include "QxResourceIds.h"
 #include "WxMessageBus.h"
 
@@ -158,4 +160,51 @@ TEST_F(CaptionFixture, ServerInformationButtonWritesTheServersLines)
     waitpid(pid, nullptr, 0);
     SetAppState(nullptr);
     guiplatform::MessageBus::SetCurrent(nullptr);
+}
+
+TEST_F(CaptionFixture, FindSendsTheTextToTheActivePaneAndCloses)
+{
+    Open();
+    std::vector<std::pair<unsigned, std::wstring>> searches;
+    frame->GetStatusPane()->Bind(
+        wxEVT_QX_MESSAGE,
+        [&](guiplatform::QxMessageEvent& e)
+        {
+            auto text = e.TakePayload<CQxStatusText>();
+            searches.emplace_back(unsigned(e.GetWParam()), text ? text->text : L"");
+        },
+        int(WM_FIND_TEXT));
+    CQxPaneView::DeactivateActiveView();
+    wxCommandEvent find(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_FRAME_FIND));
+    frame->ProcessWindowEvent(find);
+    wxFindReplaceDialog* dialog = frame->GetFindDialog();
+    ASSERT_NE(dialog, nullptr);
+    // The dialog's Find Next with a text.
+    wxFindDialogEvent next(wxEVT_FIND, dialog->GetId());
+    next.SetEventObject(dialog);
+    next.SetFindString("needle");
+    next.SetFlags(wxFR_DOWN);
+    frame->ProcessWindowEvent(next);
+    EXPECT_EQ(frame->GetFindDialog(), nullptr);
+    PumpUntil([&] { return !searches.empty(); }, 2000);
+    ASSERT_EQ(searches.size(), 1u);
+    EXPECT_EQ(searches[0].second, L"needle");
+    EXPECT_EQ(searches[0].first, 0x10009u); // down, find next, no whole word
+    EXPECT_EQ(frame->m_nFindFlagsStatus, 0x10001);
+    // Find previous, without the dialog: down inverted, bit 31 set.
+    wxCommandEvent previous(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_FRAME_FIND_PREVIOUS));
+    // (The dialog's going may have moved the focus into a pane.)
+    PumpUntil([] { return false; }, 100);
+    CQxPaneView::DeactivateActiveView();
+    EXPECT_TRUE(frame->ProcessWindowEvent(previous));
+    PumpUntil([&] { return searches.size() == 2; }, 2000);
+    EXPECT_EQ(frame->m_strFind, "needle");
+    ASSERT_EQ(searches.size(), 2u);
+    EXPECT_EQ(searches[1].first, 0x80010000u);
+    // Find next is off in the depot pane.
+    frame->GetDepotView()->SetFocus();
+    PumpUntil([] { return CQxPaneView::GetActiveView() != nullptr; }, 1000);
+    wxUpdateUIEvent update(guiplatform::CommandIds::ToWx(ID_FRAME_FIND_NEXT));
+    frame->ProcessWindowEvent(update);
+    if (CQxPaneView::GetActiveView() == frame->GetDepotView()) EXPECT_FALSE(update.GetEnabled());
 }
