@@ -544,3 +544,38 @@ TEST_F(SwitchFixture, ScreenshotAfterSwitchingToEachPane)
         EXPECT_EQ(system(cmd.c_str()) == -1, false);
     }
 }
+
+TEST_F(SwitchFixture, KeptWindowsCloseOnTheCommandUnlessACommandRuns)
+{
+    OpenWithFakes();
+    wxUpdateUIEvent none(ToWx(ID_CLOSE_MODELESS_WINDOWS));
+    frame->ProcessWindowEvent(none);
+    EXPECT_FALSE(none.GetEnabled());
+    auto* older = new wxDialog(frame, wxID_ANY, "older");
+    auto* newer = new wxDialog(frame, wxID_ANY, "newer");
+    int closed = 0;
+    for (wxDialog* d : {older, newer})
+    {
+        d->Bind(wxEVT_CLOSE_WINDOW,
+                [&closed, d](wxCloseEvent&)
+                {
+                    ++closed;
+                    d->Destroy();
+                });
+        d->Show();
+        frame->AddModelessWindow(d);
+    }
+    EXPECT_EQ(frame->GetModelessWindows().front(), newer);
+    Busy(true);
+    Command(ID_CLOSE_MODELESS_WINDOWS);
+    EXPECT_EQ(closed, 0);
+    Busy(false);
+    wxUpdateUIEvent some(ToWx(ID_CLOSE_MODELESS_WINDOWS));
+    frame->ProcessWindowEvent(some);
+    EXPECT_TRUE(some.GetEnabled());
+    Command(ID_CLOSE_MODELESS_WINDOWS);
+    EXPECT_EQ(closed, 2);
+    EXPECT_TRUE(frame->GetModelessWindows().empty());
+    PumpUntil([] { return false; }, 100);
+    wxTheApp->ProcessIdle();
+}
