@@ -12,17 +12,23 @@
 #include <string>
 #include <vector>
 
-// Without a display the program runs itself again under xvfb-run; only
-// returns when there is a display (or xvfb-run cannot be started: false).
-inline bool EnsureDisplay(int argc, char** argv, const char* name)
+// Without a display the program starts itself again under xvfb-run (the
+// self path replaces argv[0] when given). Returns only when there is a
+// display, or when xvfb-run cannot start (after a note on stderr, with
+// false).
+inline bool EnsureDisplay(int argc, char** argv, const char* name,
+                          const std::string& self = std::string())
 {
     if (getenv("DISPLAY") && *getenv("DISPLAY")) return true;
     std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a")};
-    for (int i = 0; i < argc; ++i)
+    std::string program = self.empty() ? std::string(argv[0]) : self;
+    args.push_back(program.data());
+    for (int i = 1; i < argc; ++i)
         args.push_back(argv[i]);
     args.push_back(nullptr);
     execvp("xvfb-run", args.data());
-    std::fprintf(stderr, "%s: xvfb-run: cannot start\n", name);
+    std::fprintf(stderr, "%s: xvfb-run: ", name);
+    std::perror("");
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include "CGetPwdDlg.h"
 #include "CGuiClient.h"
 #include "CMainFrame.h"
+#include "CWinVersionInfo.h"
 #include "CQxCommandLine.h"
 #include "CQxCommandRunner.h"
 #include "CQxInstanceRequest.h"
@@ -126,9 +127,16 @@ public:
                                                 : MB_ICONASTERISK;
         app.DoMessageBox(wxString(text), MB_OK | type);
     }
-    // The plain main window has no connection in its caption; the main
-    // frame's caption takes this over.
-    void UpdateCaption(bool) override {}
+    void UpdateCaption(bool addToRecent) override
+    {
+        auto update = [addToRecent] {
+            if (CMainFrame* frame = g_pMainFrame.load()) frame->UpdateCaption(addToRecent);
+        };
+        if (wxIsMainThread())
+            update();
+        else if (wxTheApp)
+            wxTheApp->CallAfter(update);
+    }
     void RefreshCursor() override
     {
         // GTK is the user-interface thread's only.
@@ -380,6 +388,7 @@ bool CQuorlApp::TakeHandOver(const CQxInstanceRequest& request)
     m_Startup.m_bStartPathGiven = true;
     m_StartPath = request.m_Path;
     m_bStartPathGiven = true;
+    if (CMainFrame* main = g_pMainFrame.load()) main->OnHandOverPath();
     // Lets a test see what arrived; the depot pane selects the path.
     if (const char* trace = std::getenv("QUORL_HANDOVER_TRACE"); trace && *trace)
         std::ofstream(trace, std::ios::app) << wxString(request.m_Path).utf8_string() << "\n";
@@ -431,8 +440,11 @@ void CQuorlApp::OnFileNew(wxCommandEvent&)
 wxFrame* CQuorlApp::CreateMainWindow()
 {
     wxString title = LoadStringResource(IDS_MAIN_FRAME_TITLE);
-    auto* frame = new CMainFrame({m_Settings, m_ToolBarImageList, m_ViewImageList,
-                                  &m_State.m_bExitOnError, &m_nAppModalCount});
+    CMainFrame::Shared shared{m_Settings, m_ToolBarImageList, m_ViewImageList,
+                              &m_State.m_bExitOnError, &m_nAppModalCount, &m_Startup};
+    shared.programVersion = GetVersionString();
+    if (const CWinVersionInfo* os = GetOsInfo()) shared.osName = os->GetOsName();
+    auto* frame = new CMainFrame(shared);
     if (!frame->Create(title.empty() ? wxString("Quorl") : title))
     {
         frame->Destroy();

@@ -26,6 +26,9 @@ CCmd_Info::CCmd_Info(CGuiClient* shared) : CQxCommand(shared)
 {
     m_Name = L"Info";
     m_ReplyMsg = WM_INFO_DONE;
+    // The record is read from the server's text lines: a tagged answer
+    // would leave it empty.
+    SetUseTagged(false);
 }
 
 bool CCmd_Info::Run()

@@ -1,15 +1,24 @@
 #include "CMainFrame.h"
 
+#include "CCmd_Info.h"
+#include "CMsgBox.h"
 #include "CPanePlaceholder.h"
 #include "CQuorlToolBarImageList.h"
 #include "CQxAppState.h"
+#include "CQxPaneOperations.h"
+#include "CQxStartupFields.h"
+#include "CQxStartupOperations.h"
 #include "CQxViewImageList.h"
 #include "CStatusView.h"
+#include "CTBDropTarget.h"
 #include "CommandIds.h"
 #include "MainFramePlacement.h"
-#include "QxAppServices.h"
-#include "QxResourceIds.h"
 #include "MsecTimer.h"
+#include "QxAppServices.h"
+#include "QxKeepAlive.h"
+#include "QxMessageBox.h"
+#include "QxResourceIds.h"
+#include "QxWindowFunctions.h"
 #include "ResourceModule.h"
 #include "SystemMetrics.h"
 
@@ -103,8 +112,17 @@ bool IsInside(const wxWindow* w, const wxWindow* ancestor)
 }
 } // namespace
 
-CMainFrame::CMainFrame(const Shared& shared) : m_Shared(shared), m_Timer(this, kTimerId)
+namespace
 {
+// The close's wait for a running command.
+constexpr int kCloseWaitTimerId = 98;
+} // namespace
+
+CMainFrame::CMainFrame(const Shared& shared)
+    : m_Shared(shared), m_Timer(this, kTimerId), m_CloseWait(this, kCloseWaitTimerId)
+{
+    m_pPaneOps = std::make_unique<CQxPaneOperations>(*this);
+    m_pStartupOps = std::make_unique<CQxStartupOperations>();
     m_nRedrawTicks = (shared.settings.m_StatusUpdate10thsSec.load() + 1) / 2;
     m_cfFileName.SetId("FileName");
     m_cfFileNameW.SetId("FileNameW");
@@ -113,6 +131,7 @@ CMainFrame::CMainFrame(const Shared& shared) : m_Shared(shared), m_Timer(this, k
 CMainFrame::~CMainFrame()
 {
     m_Timer.Stop();
+    m_CloseWait.Stop();
     CMainFrame* self = this;
     g_pMainFrame.compare_exchange_strong(self, nullptr);
 }
@@ -170,13 +189,20 @@ bool CMainFrame::Create(const wxString& title)
     Bind(wxEVT_SYS_COLOUR_CHANGED, &CMainFrame::OnSysColourChanged, this);
     Bind(wxEVT_ACTIVATE, &CMainFrame::OnActivateApp, this);
     Bind(wxEVT_MENU, &CMainFrame::OnViewToolBar, this, ToWx(kViewToolBar));
-    for (uint32_t id : kPaneCommands)
-        Bind(wxEVT_MENU, &CMainFrame::OnViewPane, this, ToWx(id));
+    BindPaneCommands();
+    BindTimerCommands();
+    BindFrameServices();
 
     Bind(wxEVT_MENU_HIGHLIGHT, &CMainFrame::OnMenuHighlight, this);
+    Bind(wxEVT_CHILD_FOCUS,
+         [this](wxChildFocusEvent& e)
+         {
+             e.Skip();
+             OnParentNotify();
+         });
 
     // The pending pane is shown first; activation starts in the depot pane.
-    ShowRightPane(0);
+    OnViewPending();
     m_pDepotView->SetFocus();
     g_pMainFrame.store(this);
 
@@ -184,6 +210,7 @@ bool CMainFrame::Create(const wxString& title)
 
     m_Timer.Start(kTimerPeriodMs);
     m_nTimerId = kTimerId;
+    UpdateCaption(false);
 
     // The companion graphical client is found on the path, its version is
     // not readable here: the items that need a recent one go.
@@ -200,6 +227,7 @@ bool CMainFrame::Create(const wxString& title)
                 if (wxMenu* menu = item->GetMenu())
                     menu->Destroy(item);
     }
+    RunStartupMode();
     return true;
 }
 
@@ -444,24 +472,7 @@ void CMainFrame::OnMove(wxMoveEvent& event)
 
 void CMainFrame::OnTimer(wxTimerEvent&)
 {
-    // The automatic poll and the loads of the right-hand panes join this
-    // tick with the panes that need them.
-    if (m_pStatusView && m_pStatusView->IsRedrawOff()) m_pStatusView->SetRedraw(true);
-}
-
-void CMainFrame::OnClose(wxCloseEvent& event)
-{
-    if (m_bClosing && event.CanVeto())
-    {
-        event.Veto();
-        return;
-    }
-    m_Shared.settings.SetShowToolBar(m_pToolBar && m_pToolBar->IsShown() ? 1 : 0);
-    m_Timer.Stop();
-    SaveLayout();
-    Hide();
-    SetStatusBarText(" ", false);
-    Destroy();
+    RunTimerTick();
 }
 
 void CMainFrame::OnSysColourChanged(wxSysColourChangedEvent& event)
@@ -492,10 +503,32 @@ void CMainFrame::OnViewToolBar(wxCommandEvent&)
 
 void CMainFrame::OnViewPane(wxCommandEvent& event)
 {
-    const uint32_t id = guiplatform::CommandIds::FromWx(event.GetId());
-    for (int i = 0; i < kRightPanes; ++i)
-        if (kPaneCommands[i] == id)
-            ShowRightPane(i);
+    switch (PaneOfCommand(guiplatform::CommandIds::FromWx(event.GetId())))
+    {
+    case 0:
+        OnViewPending();
+        break;
+    case 1:
+        OnViewLabels();
+        break;
+    case 2:
+        OnViewBranches();
+        break;
+    case 3:
+        OnViewUsers();
+        break;
+    case 4:
+        OnViewClients();
+        break;
+    case 5:
+        OnViewJobs();
+        break;
+    case 6:
+        OnViewSubmitted();
+        break;
+    default:
+        break;
+    }
 }
 
 void CMainFrame::OnToolDropDown(wxAuiToolBarEvent& event)
@@ -508,8 +541,7 @@ void CMainFrame::OnToolDropDown(wxAuiToolBarEvent& event)
 void CMainFrame::OnActivateApp(wxActivateEvent& event)
 {
     event.Skip();
-    m_bAppActive = event.GetActive();
-    m_bUserActivity = true;
+    OnAppActivation(event.GetActive());
 }
 
 void CMainFrame::SetActivePaneView(wxWindow* view, bool toStatus)
@@ -745,11 +777,82 @@ void CMainFrame::DelayAutoRefresh()
 }
 
 // ---------------------------------------------------------------------------
-// Server updates and pane redrawing the list panes ask for
+// Right-hand pane switching and view commands
+
+namespace
+{
+// Toolbar button index of each right-hand pane's button -> pane index.
+constexpr int kFirstPaneButton = 20;
+constexpr int kPaneOfButton[CMainFrame::kRightPanes] = {0, 6, 2, 1, 4, 3, 5};
+constexpr uint32_t kHoverSwitchMs = 750;
+constexpr int kSubmittedPane = 6, kJobsPane = 5, kClientsPane = 4, kUsersPane = 3;
+constexpr size_t kFilterNameChars = 50;
+
+uint32_t DepotModeCommand(int mode, bool alt)
+{
+    if (alt) return ID_VIEW_DEPOT_FILES_ALT;
+    switch (mode)
+    {
+    case 1:
+        return ID_VIEW_DEPOT_ENTIRE;
+    case 2:
+        return ID_VIEW_DEPOT_LOCAL;
+    case 3:
+        return ID_VIEW_DEPOT_FILES;
+    default:
+        return ID_VIEW_DEPOT_CLIENT;
+    }
+}
+
+int DepotModeOf(uint32_t command)
+{
+    switch (command)
+    {
+    case ID_VIEW_DEPOT_LOCAL:
+        return 2;
+    case ID_VIEW_DEPOT_FILES:
+    case ID_VIEW_DEPOT_FILES_ALT:
+        return 3;
+    case ID_VIEW_DEPOT_ENTIRE:
+        return 1;
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+int CMainFrame::PaneOfCommand(uint32_t command)
+{
+    for (int i = 0; i < kRightPanes; ++i)
+        if (kPaneCommands[i] == command) return i;
+    return -1;
+}
+
+uint32_t CMainFrame::CommandOfPane(int index)
+{
+    return index >= 0 && index < kRightPanes ? kPaneCommands[index] : 0;
+}
+
+CServerState* CMainFrame::Server() const
+{
+    CQxAppState* app = GetAppState();
+    return app ? &app->m_ServerState : nullptr;
+}
+
+bool CMainFrame::IsCommandRunning() const
+{
+    CServerState* server = Server();
+    return server && server->IsBusy();
+}
+
+void CMainFrame::SetPaneOperations(std::unique_ptr<CQxPaneOperations> ops)
+{
+    if (ops) m_pPaneOps = std::move(ops);
+}
 
 void CMainFrame::NoteServerUpdate(int state)
 {
-    m_dwLastPoll = MsecTimer::Ticks(); // the poll timer's own clock
+    m_dwLastPoll = MsecTimer::Ticks();
     m_nUpdateState = state;
     if (state == 2) m_bWizardPending = false;
 }
@@ -766,4 +869,1192 @@ void CMainFrame::SetPanesRedraw(bool redraw)
         }
     };
     walk(this);
+}
+
+void CMainFrame::NotePaneRefreshed(int index)
+{
+    if (index >= 0 && index < kRightPanes) m_dwPaneRefreshed[index] = MsecTimer::Ticks();
+}
+
+bool CMainFrame::IsPaneStale(int index) const
+{
+    const uint32_t window = uint32_t(m_Shared.settings.m_ReloadUncoverTime.load()) * 60000u;
+    return m_dwPaneRefreshed[index] + window < MsecTimer::Ticks();
+}
+
+void CMainFrame::UpdateDepotView(bool update, int key)
+{
+    CServerState* server = Server();
+    const bool level4 = server && server->m_ServerLevel.load() >= 4;
+    m_pPaneOps->RefreshDepot(update && level4, key);
+}
+
+void CMainFrame::UpdateDepotCaption(int mode)
+{
+    m_pPaneOps->SetDepotCaption(mode);
+}
+
+void CMainFrame::SwitchRightPane(int index)
+{
+    if (index < 0 || index >= kRightPanes) return;
+    CPanePlaceholder* next = m_pRightPanes[index];
+    if (next == m_pRightPane)
+    {
+        // The pane shown is hidden and shown again like any other.
+        next->Hide();
+        next->Show();
+    }
+    ShowRightPane(index);
+    if (CQxPaneView* view = dynamic_cast<CQxPaneView*>(next))
+        if (wxWindow* content = view->GetContent()) content->Show();
+    m_wndPaneSplitter.SizeWindows();
+    // The pane takes the focus once the switch is done; during the
+    // window's creation activation stays with the depot pane.
+    if (g_pMainFrame.load() == this)
+        next->CallAfter(
+            [next]
+            {
+                if (next->IsShownOnScreen()) next->SetFocus();
+            });
+}
+
+void CMainFrame::ViewListPane(int index)
+{
+    const int before = m_nRightPane;
+    if (index == kJobsPane) m_pPaneOps->UpdateJobsCaption();
+    SwitchRightPane(index);
+    const bool loaded = m_pPaneOps->GetLoadState(index) != 0;
+    if (loaded && (m_Shared.settings.m_ReloadOnUncover.load() == 0 || m_bHoverSwitch)) return;
+    if (IsCommandRunning() || m_dwLastPoll == 0 || before == index) return;
+    if (IsPaneStale(index)) m_pPaneOps->RefreshList(index);
+}
+
+void CMainFrame::OnViewPending()
+{
+    const int before = m_nRightPane;
+    SwitchRightPane(0);
+    if (m_Shared.settings.m_ReloadOnUncover.load() && !IsCommandRunning() && !m_bHoverSwitch &&
+        m_dwLastPoll != 0 && before != 0 && IsPaneStale(0))
+        m_pPaneOps->RefreshDepot(true, 0);
+}
+
+void CMainFrame::OnViewLabels()
+{
+    ViewListPane(1);
+}
+void CMainFrame::OnViewBranches()
+{
+    ViewListPane(2);
+}
+void CMainFrame::OnViewUsers()
+{
+    ViewListPane(kUsersPane);
+}
+void CMainFrame::OnViewClients()
+{
+    ViewListPane(kClientsPane);
+}
+void CMainFrame::OnViewJobs()
+{
+    ViewListPane(kJobsPane);
+}
+
+void CMainFrame::OnViewSubmitted()
+{
+    const int before = m_nRightPane;
+    SwitchRightPane(kSubmittedPane);
+    const bool considered = m_dwPaneRefreshed[kSubmittedPane] == 0 ||
+                            m_pPaneOps->GetLoadState(kSubmittedPane) == 0 ||
+                            (m_Shared.settings.m_ReloadOnUncover.load() && !m_bHoverSwitch);
+    if (considered && !IsCommandRunning() && m_dwLastPoll != 0 && before != kSubmittedPane &&
+        IsPaneStale(kSubmittedPane))
+    {
+        m_bSubmittedRefreshDue = false;
+        m_pPaneOps->RefreshList(kSubmittedPane);
+    }
+    else if (m_bSubmittedRefreshDue)
+    {
+        m_pPaneOps->SubmittedRefresh();
+        m_bSubmittedRefreshDue = false;
+    }
+}
+
+bool CMainFrame::RefreshCurrentPane()
+{
+    if (m_nRightPane < 1 || m_nRightPane >= kRightPanes) return false;
+    if (m_pPaneOps->GetLoadState(m_nRightPane) != 0) return false;
+    m_pPaneOps->RefreshList(m_nRightPane);
+    return true;
+}
+
+int CMainFrame::PaneIndexAtPoint(int x, int y) const
+{
+    if (!m_pToolBar) return -1;
+    wxAuiToolBarItem* item = m_pToolBar->FindToolByPosition(x, y);
+    if (!item || item->GetKind() == wxITEM_SEPARATOR) return -1;
+    const int button = m_pToolBar->GetToolIndex(item->GetId()) - kFirstPaneButton;
+    return button >= 0 && button < kRightPanes ? kPaneOfButton[button] : -1;
+}
+
+wxDragResult CMainFrame::OnToolbarDragEnter(const wxPoint& point)
+{
+    m_dwHoverStart = MsecTimer::Ticks();
+    m_bDropAllowed = PaneIndexAtPoint(point.x, point.y) >= 0 && !IsCommandRunning();
+    return m_bDropAllowed ? wxDragCopy : wxDragNone;
+}
+
+wxDragResult CMainFrame::OnToolbarDragOver(const wxPoint& point)
+{
+    const int pane = PaneIndexAtPoint(point.x, point.y);
+    if (pane < 0)
+    {
+        m_bDropAllowed = false;
+        return wxDragNone;
+    }
+    const uint32_t now = MsecTimer::Ticks();
+    if (m_bDropAllowed)
+    {
+        if (m_nHoverPane != pane)
+        {
+            m_nHoverPane = pane;
+            m_dwHoverStart = now;
+        }
+        else if (now - m_dwHoverStart > kHoverSwitchMs)
+        {
+            if (pane == m_nRightPane)
+                m_dwHoverStart = now;
+            else
+            {
+                m_bHoverSwitch = true;
+                wxCommandEvent view(wxEVT_MENU, ToWx(kPaneCommands[pane]));
+                OnViewPane(view);
+                m_bHoverSwitch = false;
+            }
+        }
+    }
+    else if (!IsCommandRunning())
+    {
+        m_nHoverPane = pane;
+        m_bDropAllowed = true;
+        m_dwHoverStart = now;
+    }
+    return m_bDropAllowed ? wxDragCopy : wxDragNone;
+}
+
+void CMainFrame::OnToolbarDragLeave()
+{
+    m_dwHoverStart = 0;
+}
+
+bool CMainFrame::OnToolbarDrop(const wxPoint&)
+{
+    guiplatform::ShowMessageBox(this, guiplatform::LoadStringResource(IDS_TOOLBAR_TAKES_NO_DROP),
+                                wxString(), guiplatform::MB_OK | guiplatform::MB_ICONINFORMATION);
+    return false;
+}
+
+void CMainFrame::OnDepotViewMode(uint32_t command)
+{
+    CQxSettings& settings = m_Shared.settings;
+    const int mode = DepotModeOf(command);
+    const int old = settings.m_ShowEntireDepot.load();
+    m_bViewModeAlt = command == ID_VIEW_DEPOT_FILES_ALT;
+    if (m_bViewModeAlt) m_pPaneOps->ClearDepotFilter();
+    UpdateDepotCaption(mode);
+    settings.SetShowEntireDepot(mode);
+    m_bFullDepotRefresh = true;
+    // Modes 0 and 1 list the client's view, 2 and 3 the files: within one
+    // family the tree is brought up to date, across them rebuilt.
+    const bool update = (old <= 1) == (mode <= 1);
+    if (!update) m_bExpandPending = settings.m_ExpandFlag.load() != 0;
+    UpdateDepotView(update, 0);
+}
+
+void CMainFrame::OnToggleDepotSetting(uint32_t command)
+{
+    CQxSettings& settings = m_Shared.settings;
+    if (command == ID_VIEW_SHOW_DELETED)
+        settings.SetShowDeleted(settings.m_ShowDeleted.load() ? 0 : 1);
+    else
+        settings.SetSortByExtension(settings.m_SortByExtension.load() ? 0 : 1);
+    UpdateDepotCaption(settings.m_ShowEntireDepot.load());
+    m_pPaneOps->RefreshDepot(true, 0);
+}
+
+void CMainFrame::OnSubmittedOf(bool user)
+{
+    std::wstring name = m_pPaneOps->GetSelectedName(user ? kUsersPane : kClientsPane);
+    if (name.empty()) name = user ? m_Shared.settings.GetUser() : m_Shared.settings.GetClient();
+    m_pPaneOps->SetSubmittedFilter(user, name);
+    if (m_nRightPane != kSubmittedPane) OnViewSubmitted();
+}
+
+void CMainFrame::OnRefreshActivePane()
+{
+    CQxPaneView* active = CQxPaneView::GetActiveView();
+    if (active && active == m_pDepotView)
+        m_pPaneOps->OnDepotRefresh();
+    else if (active)
+    {
+        wxCommandEvent refresh(wxEVT_MENU, ToWx(ID_PANE_REFRESH));
+        refresh.SetEventObject(this);
+        active->GetEventHandler()->ProcessEvent(refresh);
+    }
+    else if (m_nRightPane == 0)
+        m_pPaneOps->OnDepotRefresh();
+}
+
+void CMainFrame::UpdateViewCommands(wxUpdateUIEvent& event)
+{
+    const uint32_t id = guiplatform::CommandIds::FromWx(event.GetId());
+    CQxSettings& settings = m_Shared.settings;
+    const int pane = PaneOfCommand(id);
+    if (pane >= 0)
+    {
+        // The menu marks the pane shown.
+        event.Enable(true);
+        event.Check(pane == m_nRightPane);
+        return;
+    }
+    event.Enable(!IsCommandRunning());
+    switch (id)
+    {
+    case ID_VIEW_DEPOT_CLIENT:
+    case ID_VIEW_DEPOT_LOCAL:
+    case ID_VIEW_DEPOT_FILES:
+    case ID_VIEW_DEPOT_FILES_ALT:
+    case ID_VIEW_DEPOT_ENTIRE:
+        event.Check(id == DepotModeCommand(settings.m_ShowEntireDepot.load(), m_bViewModeAlt));
+        break;
+    case ID_VIEW_SHOW_DELETED:
+        event.Check(settings.m_ShowDeleted.load() != 0);
+        break;
+    case ID_VIEW_SORT_BY_EXTENSION:
+        event.Check(settings.m_SortByExtension.load() != 0);
+        break;
+    case ID_VIEW_SUBMITTED_OF_USER:
+    case ID_VIEW_SUBMITTED_OF_CLIENT:
+    {
+        const bool user = id == ID_VIEW_SUBMITTED_OF_USER;
+        std::wstring name = m_pPaneOps->GetSelectedName(user ? kUsersPane : kClientsPane);
+        if (name.empty()) name = user ? settings.GetUser() : settings.GetClient();
+        event.SetText(guiplatform::LoadStringResource(user ? IDS_SUBMITTED_OF_USER
+                                                           : IDS_SUBMITTED_OF_CLIENT) +
+                      wxString(name.substr(0, kFilterNameChars)));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CMainFrame::BindPaneCommands()
+{
+    for (uint32_t id : kPaneCommands)
+    {
+        Bind(wxEVT_MENU, &CMainFrame::OnViewPane, this, ToWx(id));
+        Bind(wxEVT_UPDATE_UI, &CMainFrame::UpdateViewCommands, this, ToWx(id));
+    }
+    for (uint32_t id : {ID_VIEW_DEPOT_CLIENT, ID_VIEW_DEPOT_LOCAL, ID_VIEW_DEPOT_FILES,
+                        ID_VIEW_DEPOT_FILES_ALT, ID_VIEW_DEPOT_ENTIRE})
+        Bind(
+            wxEVT_MENU, [this, id](wxCommandEvent&) { OnDepotViewMode(id); }, ToWx(id));
+    for (uint32_t id : {ID_VIEW_SHOW_DELETED, ID_VIEW_SORT_BY_EXTENSION})
+        Bind(
+            wxEVT_MENU, [this, id](wxCommandEvent&) { OnToggleDepotSetting(id); }, ToWx(id));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnSubmittedOf(true); },
+        ToWx(ID_VIEW_SUBMITTED_OF_USER));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnSubmittedOf(false); },
+        ToWx(ID_VIEW_SUBMITTED_OF_CLIENT));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnRefreshActivePane(); },
+        ToWx(ID_VIEW_REFRESH_ACTIVE_PANE));
+    for (uint32_t id :
+         {ID_VIEW_REFRESH_ACTIVE_PANE, ID_VIEW_SHOW_DELETED, ID_VIEW_SORT_BY_EXTENSION,
+          ID_VIEW_DEPOT_CLIENT, ID_VIEW_DEPOT_LOCAL, ID_VIEW_DEPOT_FILES, ID_VIEW_DEPOT_FILES_ALT,
+          ID_VIEW_DEPOT_ENTIRE, ID_VIEW_SUBMITTED_OF_USER, ID_VIEW_SUBMITTED_OF_CLIENT})
+        Bind(wxEVT_UPDATE_UI, &CMainFrame::UpdateViewCommands, this, ToWx(id));
+    if (m_pToolBar) m_pToolBar->SetDropTarget(new CTBDropTarget(*this));
+}
+
+// ---------------------------------------------------------------------------
+// Timer, automatic poll, modeless windows and closing
+
+namespace
+{
+// Timer ticks since the status pane was last let draw.
+int g_nRedrawCounter = 0;
+constexpr uint32_t kMinuteMs = 60000;
+constexpr int kCloseWaitStepMs = 100;
+constexpr int kWaitingCloseStepMs = 1000;
+} // namespace
+
+bool CMainFrame::IsDialogOpen() const
+{
+    for (wxWindow* w : wxTopLevelWindows)
+    {
+        auto* dialog = dynamic_cast<wxDialog*>(w);
+        if (dialog && dialog->IsShown() &&
+            (dialog->IsModal() || (dialog->GetParent() == this && dialog->IsActive())))
+            return true;
+    }
+    return false;
+}
+
+void CMainFrame::RunTimerTick()
+{
+    CQxSettings& settings = m_Shared.settings;
+    const bool busy = IsCommandRunning();
+    // While a command runs the status pane draws every few ticks only.
+    if ((m_nRedrawTicks != 0 && !busy) || ++g_nRedrawCounter >= m_nRedrawTicks)
+    {
+        if (m_pStatusView && m_pStatusView->IsRedrawOff()) m_pStatusView->SetRedraw(true);
+        g_nRedrawCounter = 0;
+    }
+
+    if (m_bStartupWaiting && !WaitingForStartupLock())
+    {
+        m_bStartupWaiting = false;
+        ContinueStartupNow(m_bStartupArg);
+    }
+
+    const uint32_t now = MsecTimer::Ticks();
+    if (busy || m_nModalCount > 0 || IsDialogOpen()) return;
+    if (m_Shared.appModalCount && *m_Shared.appModalCount > 0)
+    {
+        m_dwLastPoll = now;
+        return;
+    }
+    CServerState* server = Server();
+    if (server && server->m_NeedPassword.load()) return;
+    if (m_nUpdateState == 1)
+    {
+        // The clients pane's first load after the client wizard.
+        if (!m_bWizardPending) return;
+        OnViewClients();
+        if (RefreshCurrentPane())
+        {
+            m_nUpdateState = 2;
+            return;
+        }
+        m_bWizardPending = false;
+    }
+    if (RefreshCurrentPane())
+    {
+        m_dwLastPoll = now;
+        return;
+    }
+    if (!settings.m_AutoPollServer.load()) return;
+    if (!m_bUserActivity && !settings.m_AutoPollIconic.load()) return;
+    // A last poll "after" now means the counter wrapped: poll at once.
+    if (m_dwLastPoll <= now &&
+        (now - m_dwLastPoll) / kMinuteMs < uint32_t(settings.m_AutoPollTime.load()))
+        return;
+
+    m_bUserActivity = false;
+    m_dwLastPoll = now;
+    if (settings.m_AutoPollJobs.load())
+    {
+        if (m_nRightPane == kJobsPane)
+            m_bJobsRefreshDeferred = true;
+        else
+            m_pPaneOps->ClearList(kJobsPane);
+    }
+    if (server && server->m_ServerLevel.load() > 3)
+    {
+        int key = 0;
+        if (CQxAppState* app = GetAppState()) app->GetServerLock(key);
+        UpdateDepotView(!m_bFullDepotRefresh, key);
+    }
+    else
+        UpdateDepotView(false, 0);
+}
+
+void CMainFrame::OnAppActivation(bool active)
+{
+    m_bUserActivity = true;
+    DelayAutoRefresh();
+    const bool wasActive = m_bAppActive;
+    m_bAppActive = active;
+    if (active && !wasActive) OnFrameActivated(nullptr);
+}
+
+void CMainFrame::OnFrameActivated(wxWindow* other)
+{
+    if (!m_Shared.settings.m_TryResetingFocus.load() || m_ModelessWindows.empty()) return;
+    wxWeakRef<wxWindow> except(other);
+    CallAfter([this, except] { FocusNewestModeless(except.get()); });
+}
+
+void CMainFrame::FocusNewestModeless(wxWindow* except)
+{
+    for (wxWindow* w : m_ModelessWindows)
+    {
+        if (w == except) continue;
+        if (std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), w) ==
+            wxTopLevelWindows.end())
+            continue;
+        auto* top = dynamic_cast<wxTopLevelWindow*>(w);
+        if (!w->IsShown() || (top && top->IsIconized())) continue;
+        w->Raise();
+        w->SetFocus();
+        return;
+    }
+}
+
+void CMainFrame::AddModelessWindow(wxWindow* window)
+{
+    if (window) m_ModelessWindows.insert(m_ModelessWindows.begin(), window);
+}
+
+void CMainFrame::OnModelessClosed(wxWindow* window)
+{
+    auto it = std::find(m_ModelessWindows.begin(), m_ModelessWindows.end(), window);
+    if (it != m_ModelessWindows.end()) m_ModelessWindows.erase(it);
+    if (window) window->Destroy();
+}
+
+void CMainFrame::BroadcastToModeless(uint32_t message)
+{
+    // A copy: closing windows report back while the loop runs.
+    const std::vector<wxWindow*> windows = m_ModelessWindows;
+    for (wxWindow* w : windows)
+    {
+        if (std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), w) ==
+            wxTopLevelWindows.end())
+            continue;
+        if (message == WM_CLOSE_MODELESS)
+        {
+            m_ModelessWindows.erase(
+                std::find(m_ModelessWindows.begin(), m_ModelessWindows.end(), w));
+            w->Destroy();
+            continue;
+        }
+        if (message == WM_CLOSE)
+        {
+            auto it = std::find(m_ModelessWindows.begin(), m_ModelessWindows.end(), w);
+            if (it != m_ModelessWindows.end()) m_ModelessWindows.erase(it);
+            w->Close();
+            continue;
+        }
+        wxCommandEvent notice(wxEVT_MENU, ToWx(message));
+        notice.SetEventObject(this);
+        w->GetEventHandler()->ProcessEvent(notice);
+    }
+}
+
+void CMainFrame::CancelCommand()
+{
+    if (IsCommandRunning()) g_cancelCommand.store(1);
+}
+
+void CMainFrame::OnToolbarCancel()
+{
+    if (!IsCommandRunning()) return;
+    const int answer = guiplatform::ShowMessageBox(
+        this, guiplatform::LoadStringResource(IDS_CANCEL_COMMAND_ASK), wxString(),
+        guiplatform::MB_YESNO | guiplatform::MB_ICONQUESTION);
+    if (answer == guiplatform::IDYES) CancelCommand();
+}
+
+void CMainFrame::BindTimerCommands()
+{
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { OnCloseWaitTick(); }, kCloseWaitTimerId);
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&)
+        {
+            if (!IsCommandRunning()) BroadcastToModeless(WM_CLOSE);
+        },
+        ToWx(ID_CLOSE_MODELESS_WINDOWS));
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e) { e.Enable(!m_ModelessWindows.empty() && !IsCommandRunning()); },
+        ToWx(ID_CLOSE_MODELESS_WINDOWS));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { CancelCommand(); }, ToWx(ID_CANCEL_COMMAND_MENU));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnToolbarCancel(); },
+        ToWx(ID_CANCEL_COMMAND_TOOLBAR));
+    for (uint32_t id : {ID_CANCEL_COMMAND_MENU, ID_CANCEL_COMMAND_TOOLBAR})
+        Bind(
+            wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsCommandRunning()); },
+            ToWx(id));
+}
+
+bool CMainFrame::AskCloseWhileBusy()
+{
+    // true: close; the waiting close is chosen by setting m_bClosing.
+    if (!m_ModelessWindows.empty() && m_Shared.appModalCount && *m_Shared.appModalCount > 0)
+    {
+        const wxString text = guiplatform::FormatStringResource(
+            IDS_CLOSE_WITH_MODELESS, {wxString::Format("%zu", m_ModelessWindows.size())});
+        // The framework's second-button default is the box's own: No.
+        if (guiplatform::ShowMessageBox(this, text, wxString(),
+                                        guiplatform::MB_YESNO | guiplatform::MB_ICONQUESTION) !=
+            guiplatform::IDYES)
+            return false;
+    }
+    if (!IsCommandRunning()) return true;
+    if (IsExitOnError())
+    {
+        const wxString text = guiplatform::FormatStringResource(
+            IDS_CLOSE_EXIT_ON_ERROR, {wxString(m_Shared.settings.GetClient())});
+        guiplatform::ShowMessageBox(this, text, wxString(),
+                                    guiplatform::MB_OK | guiplatform::MB_ICONWARNING);
+        m_bClosing = true;
+        return true;
+    }
+    constexpr unsigned kThirdDefault = 0x200;
+    const int answer =
+        ShowMsgBox(IDS_CLOSE_WHILE_BUSY, guiplatform::MB_ICONEXCLAMATION | kThirdDefault, 0, this);
+    if (answer == IDC_MSGBOX_THIRD)
+    {
+        m_bClosing = true;
+        return true;
+    }
+    return answer == IDC_MSGBOX_FIRST;
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event)
+{
+    if (m_bCloseProper)
+    {
+        // The close proper is waiting for the command to end.
+        if (event.CanVeto()) event.Veto();
+        return;
+    }
+    if (IsCommandRunning() && !m_bClosing && event.CanVeto())
+    {
+        if (!AskCloseWhileBusy())
+        {
+            event.Veto();
+            return;
+        }
+    }
+    if (m_bClosing && IsCommandRunning() && event.CanVeto())
+    {
+        // The waiting close: the window stays until the command has
+        // ended, then the close comes back here.
+        event.Veto();
+        SetStatusBarText(guiplatform::LoadStringResource(IDS_CLOSE_WAITING));
+        if (!m_CloseWait.IsRunning()) m_CloseWait.Start(kWaitingCloseStepMs);
+        return;
+    }
+    m_CloseWait.Stop();
+    CloseProper();
+}
+
+void CMainFrame::CloseProper()
+{
+    CQxSettings& settings = m_Shared.settings;
+    m_bCloseProper = true;
+    if (settings.m_LogoutOnExit.load())
+    {
+        wxCommandEvent logout(wxEVT_MENU, ToWx(ID_FRAME_LOGOUT));
+        logout.SetEventObject(this);
+        ProcessWindowEvent(logout);
+    }
+    const CQxStartupFields* startup = m_Shared.startup;
+    // The diff path is the application state's (copied there once at start).
+    CQxAppState* app = GetAppState();
+    const bool diffMode = app && !app->GetDiffPath().empty();
+    const bool pathMode =
+        diffMode ||
+        (startup && (!startup->m_HistoryPath.empty() || !startup->m_FileInfoPath.empty()));
+    if (!pathMode && !IsExitOnError())
+    {
+        settings.SetShowToolBar(m_pToolBar && m_pToolBar->IsShown() ? 1 : 0);
+        m_pPaneOps->SaveExpandedChanges();
+    }
+    if (m_Timer.IsRunning()) m_Timer.Stop();
+    BroadcastToModeless(WM_CLOSE_MODELESS);
+    // GTK forgets whether a hidden window was maximised: the layout is
+    // taken just before the window goes.
+    if (!IsExitOnError()) SaveLayout();
+    Hide();
+    SetStatusBarText(" ", false);
+    if (CServerState* server = Server()) server->SetQuitting();
+    m_dwQuitTime = MsecTimer::Ticks();
+    if (CQxAppState* app = GetAppState()) app->m_TempCopies.DeleteAll(settings.m_TempFiles.Get());
+    if (IsCommandRunning())
+        m_CloseWait.Start(kCloseWaitStepMs);
+    else
+        Destroy();
+}
+
+void CMainFrame::OnCloseWaitTick()
+{
+    if (!m_bCloseProper)
+    {
+        // The waiting close: back to the close once the command ended.
+        if (!IsCommandRunning())
+        {
+            m_CloseWait.Stop();
+            Close();
+        }
+        return;
+    }
+    const uint32_t now = MsecTimer::Ticks();
+    // A counter that wrapped restarts the measure.
+    if (now < m_dwQuitTime) m_dwQuitTime = now;
+    if (IsCommandRunning() && now - m_dwQuitTime < kCloseWaitMs) return;
+    m_CloseWait.Stop();
+    Destroy();
+}
+
+// ---------------------------------------------------------------------------
+// Frame services and reply handlers
+
+void CMainFrame::UpdateCaption(bool add)
+{
+    CQxSettings& settings = m_Shared.settings;
+    const std::wstring port = settings.GetPort(), client = settings.GetClient(), user = settings.GetUser();
+    // The recent-connections list comes with its menu; a caption without
+    // one only names the connection.
+    (void)add;
+    wxString caption;
+    if (settings.m_ShowConnectionSettings.load())
+    {
+        std::wstring p = port;
+        const size_t colon = p.find(L':');
+        if (settings.m_ShowConnectionPort1st.load() && colon != std::wstring::npos)
+            p = p.substr(colon + 1) + L":" + p.substr(0, colon);
+        caption = guiplatform::FormatStringResource(IDS_CAPTION_CONNECTION, {wxString(p), wxString(client), wxString(user)});
+    }
+    else
+    {
+        auto part = [](uint32_t id, const std::wstring& value, const std::wstring& dflt) {
+            return !value.empty() && value != dflt ? guiplatform::FormatStringResource(id, {wxString(value)})
+                                                   : wxString();
+        };
+        caption = guiplatform::FormatStringResource(
+            IDS_CAPTION_DEFAULTS, {part(IDS_CAPTION_PORT_PART, port, settings.GetPort(true)),
+                                   part(IDS_CAPTION_CLIENT_PART, client, settings.GetClient(true)),
+                                   part(IDS_CAPTION_USER_PART, user, settings.GetUser(true))});
+        caption.Trim(true);
+    }
+    SetTitle(caption);
+}
+
+wxString CMainFrame::FormatServerInfo(const CQxInfo& info, const wxString& programVersion, const wxString& osName)
+{
+    // "Quorl 2026.1.42" reads "Quorl 2026.142": the first "." after the
+    // last blank goes.
+    wxString version = programVersion;
+    const int blank = version.Find(' ', true);
+    const int dot = version.find('.', blank == wxNOT_FOUND ? 0 : size_t(blank));
+    if (dot != wxNOT_FOUND) version.erase(size_t(dot), 1);
+    const wxString root = info.m_ClientRootDir.empty() ? guiplatform::LoadStringResource(IDS_INFO_NO_ROOT)
+                                                       : wxString(info.m_ClientRootDir);
+    const uint32_t id = info.m_ServerDate.empty()  ? IDS_INFO_TEXT_NO_DATE
+                        : info.m_CurrentDir.empty() ? IDS_INFO_TEXT_NO_CWD
+                                                    : IDS_INFO_TEXT;
+    wxString text = guiplatform::FormatStringResource(
+        id, {info.m_UserName, info.m_ClientName, info.m_ClientHost, root, info.m_CurrentDir, info.m_ClientAddress,
+             info.m_ServerAddress, info.m_ServerRoot, info.m_ServerDate, info.m_ServerUptime,
+             info.m_ServerVersion, version, osName});
+    if (!info.m_ProxyVersion.empty())
+        text = guiplatform::FormatStringResource(IDS_INFO_WITH_PROXY, {wxString(info.m_ProxyVersion), text});
+    return text;
+}
+
+void CMainFrame::OnServerInfo()
+{
+    auto* info = new CCmd_Info;
+    info->Init(m_BusTarget, true);
+    if (info->Run())
+        SetStatusBarText(guiplatform::LoadStringResource(IDS_INFO_ASKING));
+    else
+        delete info;
+}
+
+void CMainFrame::OnInfoDone(guiplatform::QxMessageEvent& event)
+{
+    event.SetResult(0);
+    std::unique_ptr<CCmd_Info> info = event.TakePayload<CCmd_Info>();
+    if (info && !info->GetError())
+    {
+        if (m_nInfoMode != 0)
+        {
+            if (CQxAppState* app = GetAppState()) app->SetClientRoot(info->GetInfo().m_ClientRootDir);
+        }
+        else
+        {
+            const wxString text = FormatServerInfo(info->GetInfo(), m_Shared.programVersion, m_Shared.osName);
+            CQxSettings& settings = m_Shared.settings;
+            const int showMsgs = settings.m_ShowStatusMsgs.load(), showTime = settings.m_ShowStatusTime.load();
+            settings.SetShowStatusMsgs(1);
+            settings.SetShowStatusTime(0);
+            if (m_pStatusView) m_pStatusView->FollowShowStatusMsgs();
+            AddStatusMessage(text.ToStdWstring(), 0, false);
+            settings.SetShowStatusMsgs(showMsgs);
+            settings.SetShowStatusTime(showTime);
+            if (m_pStatusView) m_pStatusView->FollowShowStatusMsgs();
+        }
+    }
+    // The add-files and command-prompt continuations come with their
+    // commands.
+    SetStatusBarText(wxString());
+}
+
+void CMainFrame::OnConnectionChanged(guiplatform::QxMessageEvent& event)
+{
+    // The clients and users panes follow with their lists; the kept
+    // windows hear of it now.
+    event.SetResult(0);
+    BroadcastToModeless(event.GetId() == int(WM_CLIENT_CHANGED) ? WM_CLIENT_CHANGED : WM_USER_CHANGED);
+}
+
+void CMainFrame::OnBrowseResult(guiplatform::QxMessageEvent& event)
+{
+    constexpr uintptr_t kBrowseCancelled = 1489;
+    if (event.GetWParam() == kBrowseCancelled)
+    {
+        m_nBrowseResult = -1;
+        event.SetResult(kBrowseCancelled);
+        return;
+    }
+    // The chosen name travels as a plain text payload.
+    if (std::unique_ptr<CQxStatusText> chosen = event.TakePayload<CQxStatusText>())
+        m_Shared.settings.SetClient(chosen->text, false, false, false);
+    UpdateCaption(true);
+    m_nBrowseResult = 1;
+    event.SetResult(1);
+}
+
+void CMainFrame::OnHandOverPath()
+{
+    m_bExpandPending = true;
+    UpdateDepotView(false, 0);
+}
+
+void CMainFrame::BindFrameServices()
+{
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnServerInfo(); }, ToWx(ID_SERVER_INFO));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnFind(); }, ToWx(ID_FRAME_FIND));
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e)
+        {
+            e.SetText(guiplatform::LoadStringResource(IDS_FIND_MENU_TEXT));
+            e.Enable(!m_pFindDlg);
+        },
+        ToWx(ID_FRAME_FIND));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnFindAgain(false); }, ToWx(ID_FRAME_FIND_NEXT));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnFindAgain(true); }, ToWx(ID_FRAME_FIND_PREVIOUS));
+    for (uint32_t id : {ID_FRAME_FIND_NEXT, ID_FRAME_FIND_PREVIOUS})
+        Bind(
+            wxEVT_UPDATE_UI,
+            [this](wxUpdateUIEvent& e)
+            {
+                wxWindow* active = GetActiveView();
+                e.Enable(!m_strFind.empty() && active != m_pDepotView &&
+                         active != m_pRightPanes[0]);
+            },
+            ToWx(id));
+    auto onDialog = [this](wxFindDialogEvent& e)
+    {
+        const bool next = e.GetEventType() == wxEVT_FIND || e.GetEventType() == wxEVT_FIND_NEXT;
+        OnFindReplace(e.GetFlags(), e.GetFindString(), next, e.GetEventType() == wxEVT_FIND_CLOSE);
+    };
+    Bind(wxEVT_FIND, onDialog);
+    Bind(wxEVT_FIND_NEXT, onDialog);
+    Bind(wxEVT_FIND_CLOSE, onDialog);
+    if (!m_BusTarget) return;
+    Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnInfoDone, this, int(WM_INFO_DONE));
+    Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnConnectionChanged, this, int(WM_CLIENT_CHANGED));
+    Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnConnectionChanged, this, int(WM_USER_CHANGED));
+    Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnBrowseResult, this, int(WM_BROWSE_RESULT));
+    Bind(
+        wxEVT_QX_MESSAGE,
+        [this](guiplatform::QxMessageEvent& e)
+        {
+            e.SetResult(0);
+            OnClientUnknown();
+        },
+        int(WM_CLIENT_UNKNOWN));
+}
+
+// ---------------------------------------------------------------------------
+// Start-up modes and start-up continuation
+
+namespace
+{
+// The waits between the files of the submit mode, in steps.
+constexpr int kSubmitWaitStepMs = 50;
+// The continuation's own wait: "BusyWaitTime" x this many ms.
+constexpr uint32_t kContinueWaitFactor = 40;
+} // namespace
+
+void CMainFrame::SetStartupOperations(std::unique_ptr<CQxStartupOperations> ops)
+{
+    if (ops) m_pStartupOps = std::move(ops);
+}
+
+uint32_t CMainFrame::StartupWaitLimit() const
+{
+    return uint32_t(std::max(1, m_Shared.settings.m_BusyWaitTime.load())) * kContinueWaitFactor;
+}
+
+void CMainFrame::PostAppExit()
+{
+    wxCommandEvent exit(wxEVT_MENU, ToWx(ID_APP_EXIT));
+    GetEventHandler()->AddPendingEvent(exit);
+}
+
+void CMainFrame::ShowStartupError(const wxString& text)
+{
+    AddAppModalCount(1);
+    guiplatform::ShowMessageBox(this, text, wxString(),
+                                guiplatform::MB_OK | guiplatform::MB_ICONERROR);
+    AddAppModalCount(-1);
+}
+
+void CMainFrame::RunStartupMode()
+{
+    CQxStartupFields empty;
+    const CQxStartupFields& f = m_Shared.startup ? *m_Shared.startup : empty;
+    CQxStartupOperations& ops = *m_pStartupOps;
+    // The diff path is read where the application put it once at start.
+    CQxAppState* app = GetAppState();
+    const std::wstring diffPath = app ? app->GetDiffPath() : std::wstring();
+    if (!f.m_HistoryPath.empty())
+    {
+        if (!ops.StartHistory(f.m_HistoryPath, f.m_HistoryMaxRevs))
+        {
+            ShowStartupError(
+                guiplatform::FormatStringResource(IDS_STARTUP_HISTORY_FAILED, {f.m_HistoryPath}));
+            PostAppExit();
+        }
+    }
+    else if (!f.m_FileInfoPath.empty())
+    {
+        if (ops.StartFileInfo(f.m_FileInfoPath))
+            SetStatusBarText(guiplatform::LoadStringResource(IDS_STARTUP_FILE_INFO));
+        else
+            PostAppExit();
+    }
+    else if (!diffPath.empty())
+    {
+        if (ops.StartDiff(diffPath))
+            SetStatusBarText(guiplatform::LoadStringResource(IDS_STARTUP_DIFFING));
+        else
+        {
+            ShowStartupError(
+                guiplatform::FormatStringResource(IDS_STARTUP_DIFF_FAILED, {diffPath}));
+            PostAppExit();
+        }
+    }
+    else if (!f.m_ToolsImportPath.empty())
+    {
+        const std::wstring error = ops.ImportTools(f.m_ToolsImportPath);
+        if (!error.empty()) ShowStartupError(error);
+        PostAppExit();
+    }
+    else
+    {
+        UpdateDepotView(false, 0);
+        m_bExpandPending = m_Shared.settings.m_ExpandFlag.load() != 0;
+    }
+}
+
+bool CMainFrame::WaitingForStartupLock()
+{
+    if (!IsCommandRunning()) return false;
+    // The bound: after it the continuation goes on regardless.
+    return MsecTimer::Ticks() - m_dwStartupWaitStart < StartupWaitLimit();
+}
+
+void CMainFrame::ContinueStartup(bool submittedRefreshDue)
+{
+    if (IsCommandRunning())
+    {
+        // A worker holding the lock may need this thread (a password
+        // prompt, a question): the timer picks the continuation up.
+        m_bStartupWaiting = true;
+        m_bStartupArg = submittedRefreshDue;
+        m_dwStartupWaitStart = MsecTimer::Ticks();
+        return;
+    }
+    ContinueStartupNow(submittedRefreshDue);
+}
+
+void CMainFrame::ContinueStartupNow(bool submittedRefreshDue)
+{
+    CQxStartupFields* f = m_Shared.startup;
+    if (f && !f->m_SelectPath.empty())
+    {
+        SubmitStartupFiles();
+        return;
+    }
+    m_bSubmittedRefreshDue = submittedRefreshDue;
+    if (m_bJobsRefreshDeferred)
+    {
+        m_bJobsRefreshDeferred = false;
+        if (m_nRightPane == kJobsPane) m_pPaneOps->RefreshList(kJobsPane);
+        return;
+    }
+    if (f && f->m_StartPane)
+    {
+        const wchar_t letter = f->m_StartPane;
+        f->m_StartPane = 0;
+        switch (letter)
+        {
+        case L'B':
+            OnViewBranches();
+            break;
+        case L'C':
+            OnViewClients();
+            break;
+        case L'J':
+            OnViewJobs();
+            break;
+        case L'L':
+            OnViewLabels();
+            break;
+        case L'S':
+            OnViewSubmitted();
+            break;
+        case L'U':
+            OnViewUsers();
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    ExpandToStartupPath();
+}
+
+void CMainFrame::SubmitStartupFiles()
+{
+    CQxStartupFields& f = *m_Shared.startup;
+    CQxStartupOperations& ops = *m_pStartupOps;
+    // Local paths become depot paths first; a first path in depot syntax
+    // ("//", local paths here start with one "/") leaves the others as
+    // they are.
+    auto isDepot = [](const std::wstring& p) { return p.rfind(L"//", 0) == 0; };
+    std::wstring first = f.m_SelectPath;
+    std::vector<std::wstring> others = f.m_SelectPaths;
+    if (!isDepot(first))
+    {
+        if (std::wstring depot = ops.WhereDepotPath(first); !depot.empty()) first = depot;
+        for (std::wstring& p : others)
+            if (!isDepot(p))
+                if (std::wstring depot = ops.WhereDepotPath(p); !depot.empty()) p = depot;
+    }
+    f.m_SelectPath.clear();
+    f.m_SelectPaths.clear();
+
+    // The waits between files: bounded, and the window keeps working.
+    const uint32_t bound = uint32_t(std::max(0, m_Shared.settings.m_BusyWaitTime.load())) * 5;
+    auto waitLock = [this, bound] { WaitForLockPumping(bound, kSubmitWaitStepMs); };
+
+    if (m_nRightPane != 0)
+    {
+        m_bHoverSwitch = true;
+        OnViewPending();
+        m_bHoverSwitch = false;
+    }
+    const int n = ops.FindOpenedFile(first, true, false, false);
+    if (n >= 0)
+    {
+        for (const std::wstring& path : others)
+        {
+            waitLock();
+            const int m = ops.FindOpenedFile(path, true, false, true);
+            if (m != n)
+            {
+                ShowStartupError(guiplatform::FormatStringResource(
+                    IDS_STARTUP_TWO_CHANGELISTS, {wxString::Format("%d", n), wxString(first),
+                                                  wxString::Format("%d", m), wxString(path)}));
+                PostAppExit();
+                return;
+            }
+        }
+        if (n > 0) ops.SelectAllPending();
+        waitLock();
+    }
+    if (n < 0)
+    {
+        ShowStartupError(
+            guiplatform::FormatStringResource(IDS_STARTUP_NOT_OPENED, {wxString(first)}));
+        PostAppExit();
+        return;
+    }
+    ops.SubmitSelected();
+}
+
+bool CMainFrame::WaitForLockPumping(uint32_t limitMs, uint32_t stepMs)
+{
+    // At least one step; events keep being handled, so a worker that
+    // holds the lock and needs this thread can finish.
+    const uint32_t start = MsecTimer::Ticks();
+    do
+    {
+        if (!PumpMessages()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+    } while (IsCommandRunning() && MsecTimer::Ticks() - start < limitMs);
+    return !IsCommandRunning();
+}
+
+void CMainFrame::ExpandToStartupPath()
+{
+    CQxStartupFields* f = m_Shared.startup;
+    const bool havePath = f && !f->m_StartPath.empty();
+    if (!m_bExpandPending && !havePath) return;
+    m_bExpandPending = false;
+    if (!havePath)
+        m_pStartupOps->ExpandDepotToPath(m_Shared.settings.m_ExpandPath.Get(), true);
+    else
+    {
+        m_pStartupOps->ExpandDepotToPath(f->m_StartPath, true);
+        f->m_StartPath.clear();
+    }
+}
+
+void CMainFrame::OnClientUnknown()
+{
+    CQxSettings& settings = m_Shared.settings;
+    CQxStartupOperations& ops = *m_pStartupOps;
+    m_bWizardPending = true;
+    const int busyWait = settings.m_BusyWaitTime.load();
+    WaitForLockPumping(uint32_t(std::max(0, busyWait + 500)) * 10, kSubmitWaitStepMs);
+    OnViewClients();
+
+    const std::wstring port = settings.GetPort(), client = settings.GetClient(),
+                       user = settings.GetUser();
+    const std::wstring templ = settings.m_LocalCliTemplate.Get();
+    if (settings.m_LocalCliTemplateSw.load() && templ.rfind(L"\n\nClient:\t", 0) == 0)
+    {
+        ops.NewClientFromTemplate(client);
+        return;
+    }
+    const wxString greeting =
+        settings.m_bFirstRun.load()
+            ? guiplatform::FormatStringResource(IDS_WIZARD_FIRST_RUN, {port, user})
+            : guiplatform::FormatStringResource(IDS_CLIENT_UNKNOWN_ASK, {client, port, user});
+    bool giveUp = false;
+    for (;;)
+    {
+        CQxStartupOperations::NewClient made;
+        const int result =
+            ops.RunClientWizard(greeting.ToStdWstring(), client, port, !IsExitOnError(), made);
+        if (result == CQxStartupOperations::kWizardCancel)
+        {
+            // Stays raised: no poll until the next modal step ends.
+            ++m_nModalCount;
+            giveUp = true;
+            break;
+        }
+        if (result == CQxStartupOperations::kWizardUseExisting)
+        {
+            WaitForLockPumping(100 * 100, 100);
+            m_nBrowseResult = 0;
+            ops.BrowseClients();
+            if (m_nBrowseResult == 1)
+            {
+                UpdateDepotView(true, 0);
+                break;
+            }
+            if (m_nBrowseResult == 0)
+            {
+                giveUp = true;
+                break;
+            }
+            continue;
+        }
+        if (!made.name.empty() && ops.ClientListed(made.name))
+        {
+            ShowStartupError(
+                guiplatform::FormatStringResource(IDS_WIZARD_CLIENT_EXISTS, {made.name}));
+            continue;
+        }
+        if (made.name.empty() || made.root.empty()) continue;
+        if (ops.CreateClient(made)) break;
+    }
+    if (!giveUp) return;
+    wxString note = guiplatform::FormatStringResource(IDS_CLIENT_UNKNOWN_ASK, {client, port, user});
+    note = note.BeforeFirst('\n');
+    note.Trim(false);
+    AddStatusMessage(note.ToStdWstring(), kStatusWarning, false);
+    UpdateCaption(false);
+    if (IsExitOnError()) PostAppExit();
+}
+
+// ---------------------------------------------------------------------------
+// Find
+
+namespace
+{
+constexpr int kFindDown = 0x1, kFindNext = 0x8, kHideWholeWord = 0x10000;
+constexpr int kFindAgainBit = int(0x80000000u);
+} // namespace
+
+wxWindow* CMainFrame::GetActiveView() const
+{
+    if (CQxPaneView* view = CQxPaneView::GetActiveView()) return view;
+    return m_pStatusView;
+}
+
+void CMainFrame::PostFindText(int flags)
+{
+    wxWeakRef<wxWindow> target(GetActiveView());
+    const std::wstring text = m_strFind.ToStdWstring();
+    CallAfter(
+        [target, flags, text]
+        {
+            if (!target) return;
+            guiplatform::BusMessage message;
+            message.message = WM_FIND_TEXT;
+            message.wParam = uintptr_t(unsigned(flags));
+            auto payload = std::make_unique<CQxStatusText>();
+            payload->text = text;
+            message.payload = std::move(payload);
+            guiplatform::QxMessageEvent event(&message);
+            target->GetEventHandler()->ProcessEvent(event);
+        });
+}
+
+void CMainFrame::OnFind()
+{
+    const bool status = GetActiveView() == m_pStatusView;
+    const int flags = status ? m_nFindFlagsStatus : m_nFindFlagsList;
+    if (!m_pFindDlg)
+    {
+        m_FindData = std::make_unique<wxFindReplaceData>(
+            unsigned(flags & (wxFR_DOWN | wxFR_MATCHCASE | wxFR_WHOLEWORD)));
+        m_FindData->SetFindString(m_strFind);
+        m_pFindDlg = new wxFindReplaceDialog(this, m_FindData.get(), wxString(), wxFR_NOWHOLEWORD);
+        m_pFindDlg->Show();
+    }
+    SetMessageText(guiplatform::LoadStringResource(IDS_FIND_PROMPT));
+}
+
+void CMainFrame::OnFindReplace(int flags, const wxString& text, bool findNext, bool closing)
+{
+    if (!findNext && !closing) return;
+    m_strFind = text;
+    (GetActiveView() == m_pStatusView ? m_nFindFlagsStatus : m_nFindFlagsList) =
+        flags | kHideWholeWord;
+    // A search closes the dialog too.
+    if (findNext) PostFindText(flags | kHideWholeWord | kFindNext);
+    if (m_pFindDlg) m_pFindDlg->Destroy();
+    m_pFindDlg = nullptr;
+}
+
+void CMainFrame::OnFindAgain(bool previous)
+{
+    if (m_strFind.empty()) return;
+    int flags =
+        (GetActiveView() == m_pStatusView ? m_nFindFlagsStatus : m_nFindFlagsList) | kFindAgainBit;
+    if (previous) flags ^= kFindDown;
+    PostFindText(flags);
 }

@@ -19,6 +19,8 @@
 
 #include <wx/aui/auibar.h>
 #include <wx/dataobj.h>
+#include <wx/dnd.h>
+#include <wx/fdrepdlg.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 
@@ -30,6 +32,9 @@
 #include <vector>
 
 class CPanePlaceholder;
+class CQxPaneOperations;
+class CQxStartupOperations;
+class CServerState;
 class CStatusView;
 class CQuorlToolBarImageList;
 class CQxViewImageList;
@@ -81,6 +86,12 @@ public:
         // neither).
         const std::atomic<bool>* exitOnError = nullptr;
         int* appModalCount = nullptr;
+        // The command line's start-up fields (null: a plain start).
+        struct CQxStartupFields* startup = nullptr;
+        // The program's version text and the system's name, for the
+        // server information.
+        wxString programVersion;
+        wxString osName;
     };
 
     explicit CMainFrame(const Shared& shared);
@@ -164,6 +175,118 @@ public:
     // EnumSetRedrawProc over every child window of the frame.
     void SetPanesRedraw(bool redraw);
 
+    // --- Right-hand pane switching and view commands -------------------
+    // Shows right-hand pane index (0-6), even when it is shown already:
+    // buttons, cell id, activation, then the pane takes the focus.
+    void SwitchRightPane(int index);
+    // The view commands: switch, then refresh a pane grown stale.
+    void OnViewPending();
+    void OnViewLabels();
+    void OnViewBranches();
+    void OnViewUsers();
+    void OnViewClients();
+    void OnViewJobs();
+    void OnViewSubmitted();
+    // Loads the right-hand pane shown (1-6) when its list never was;
+    // true when that started a refresh.
+    bool RefreshCurrentPane();
+    // The right-hand pane whose toolbar button is at the point (toolbar
+    // coordinates); -1 over anything else.
+    int PaneIndexAtPoint(int x, int y) const;
+    // The toolbar's drag hover (CTBDropTarget).
+    wxDragResult OnToolbarDragEnter(const wxPoint& point);
+    wxDragResult OnToolbarDragOver(const wxPoint& point);
+    void OnToolbarDragLeave();
+    bool OnToolbarDrop(const wxPoint& point);
+    // Pane index's list is older than "ReloadUncoverTime" minutes.
+    bool IsPaneStale(int index) const;
+    // The depot pane's refresh (the update flag only from server level 4).
+    void UpdateDepotView(bool update, int key);
+    void UpdateDepotCaption(int mode);
+    // The pane records the time of its refresh.
+    void NotePaneRefreshed(int index);
+    CQxPaneOperations& GetPaneOperations() { return *m_pPaneOps; }
+    void SetPaneOperations(std::unique_ptr<CQxPaneOperations> ops);
+    static int PaneOfCommand(uint32_t command);
+    static uint32_t CommandOfPane(int index);
+    bool m_bHoverSwitch = false;
+    int m_nHoverPane = -1;
+    uint32_t m_dwHoverStart = 0;
+    bool m_bDropAllowed = false;
+
+    // --- Start-up modes and start-up continuation ----------------------
+    // Runs the mode the command line chose (the first path given of
+    // history, file information, diff, tools import), else the normal
+    // start: the depot pane loads.
+    void RunStartupMode();
+    // The pending or submitted pane finished its first load. While a
+    // command holds the server lock the continuation waits on the timer,
+    // never in sleeps on this thread.
+    void ContinueStartup(bool submittedRefreshDue);
+    void ExpandToStartupPath();
+    // The server does not know the current client (WM_CLIENT_UNKNOWN):
+    // the clients pane, then the client workspace wizard until a client
+    // is made or chosen, or the user gives up.
+    void OnClientUnknown();
+    CQxStartupOperations& GetStartupOperations() { return *m_pStartupOps; }
+    void SetStartupOperations(std::unique_ptr<CQxStartupOperations> ops);
+    // How long the continuation waits for the server lock at most (ms).
+    uint32_t StartupWaitLimit() const;
+
+    // --- Frame services and reply handlers ------------------------------
+    // The caption from the connection; add: the connection also goes to
+    // the recent ones.
+    void UpdateCaption(bool add);
+    // Command 32771: the server's information into the status pane.
+    void OnServerInfo();
+    // A second instance's path arrived: the depot pane reloads and
+    // expands to it.
+    void OnHandOverPath();
+    // The find group: one find dialog at a time; a search goes to the
+    // active pane as WM_FIND_TEXT (the flags, the text as payload).
+    void OnFind();
+    void OnFindAgain(bool previous);
+    // The dialog's find-next or close (the flags as the dialog has them).
+    void OnFindReplace(int flags, const wxString& text, bool findNext, bool closing);
+    wxWindow* GetActiveView() const;
+    wxFindReplaceDialog* GetFindDialog() const { return m_pFindDlg; }
+    wxString m_strFind;
+    // The text the server information adds to the status pane.
+    static wxString FormatServerInfo(const struct CQxInfo& info, const wxString& programVersion,
+                                     const wxString& osName);
+
+    // --- Timer, poll, modeless windows and closing ---------------------
+    // One tick of timer 99 (also reached by tests without the timer).
+    void RunTimerTick();
+    // A window the frame keeps and closes at exit; newest first.
+    void AddModelessWindow(wxWindow* window);
+    // The window has closed: its entry goes and the window is destroyed.
+    void OnModelessClosed(wxWindow* window);
+    // Sends message to every kept window that still exists (wxEVT_CLOSE
+    // for WM_CLOSE; the kept windows end themselves either way).
+    void BroadcastToModeless(uint32_t message);
+    const std::vector<wxWindow*>& GetModelessWindows() const { return m_ModelessWindows; }
+    // The user-activity note of child windows.
+    void OnParentNotify() { m_bUserActivity = true; }
+    // The application (de)activates.
+    void OnAppActivation(bool active);
+    // The frame itself becomes active (after its base handling): with
+    // "TryResetingFocus" the focus goes back to the newest kept window.
+    void OnFrameActivated(wxWindow* other);
+    // The newest kept window that is still up and not minimised, other
+    // than except, takes the focus.
+    void FocusNewestModeless(wxWindow* except);
+    // The running command gives up (menu 32978); the toolbar's 33109
+    // asks first.
+    void CancelCommand();
+    void OnToolbarCancel();
+    // Close steps (see OnClose): the question while a command runs, and
+    // the close proper; true when the close goes on.
+    bool AskCloseWhileBusy();
+    void CloseProper();
+    // How long the close waits for a running command (ms).
+    static constexpr uint32_t kCloseWaitMs = 10000;
+
     // Construction values.
     bool m_bIconsInMenus = false;
     bool m_bViewModeAlt = false;
@@ -220,6 +343,45 @@ private:
     void OnViewPane(wxCommandEvent& event);
     void OnToolDropDown(wxAuiToolBarEvent& event);
     void OnActivateApp(wxActivateEvent& event);
+
+    void BindPaneCommands();
+    void ViewListPane(int index);
+    void OnDepotViewMode(uint32_t command);
+    void OnToggleDepotSetting(uint32_t command);
+    void OnSubmittedOf(bool user);
+    void OnRefreshActivePane();
+    void UpdateViewCommands(wxUpdateUIEvent& event);
+    bool IsCommandRunning() const;
+    CServerState* Server() const;
+    std::unique_ptr<CQxPaneOperations> m_pPaneOps;
+
+    void ContinueStartupNow(bool submittedRefreshDue);
+    bool WaitForLockPumping(uint32_t limitMs, uint32_t stepMs);
+    void SubmitStartupFiles();
+    bool WaitingForStartupLock();
+    void ShowStartupError(const wxString& text);
+    void PostAppExit();
+    std::unique_ptr<CQxStartupOperations> m_pStartupOps;
+    // The continuation waits for the lock: since when, with which argument.
+    bool m_bStartupWaiting = false;
+    bool m_bStartupArg = false;
+    uint32_t m_dwStartupWaitStart = 0;
+
+    void BindFrameServices();
+    void PostFindText(int flags);
+    wxFindReplaceDialog* m_pFindDlg = nullptr;
+    std::unique_ptr<wxFindReplaceData> m_FindData;
+    void OnInfoDone(guiplatform::QxMessageEvent& event);
+    void OnConnectionChanged(guiplatform::QxMessageEvent& event);
+    void OnBrowseResult(guiplatform::QxMessageEvent& event);
+
+    void BindTimerCommands();
+    void OnCloseWaitTick();
+    bool IsDialogOpen() const;
+    wxTimer m_CloseWait;
+    uint32_t m_dwQuitTime = 0;
+    bool m_bCloseProper = false;
+    std::vector<wxWindow*> m_ModelessWindows;
 
     // Status messages from the bus, and menu highlighting.
     void RegisterBusTarget();

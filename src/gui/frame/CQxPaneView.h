@@ -51,6 +51,8 @@ public:
     virtual void OnActivateView(bool activate);
     // No pane view is active any more (the status pane took over).
     static void DeactivateActiveView();
+    // The pane view that is active; null when none is.
+    static CQxPaneView* GetActiveView();
     // The caption control shows the content's caption.
     void UpdateCaption();
     // The toolbar stands left of the caption.

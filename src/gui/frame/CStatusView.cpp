@@ -318,6 +318,11 @@ void CStatusView::SetRedraw(bool redraw)
     }
 }
 
+void CStatusView::FollowShowStatusMsgs()
+{
+    m_bShowAll = m_Settings.m_ShowStatusMsgs.load() != 0;
+}
+
 void CStatusView::OnToggleShowAll()
 {
     m_bShowAll = m_Settings.m_ShowStatusMsgs.load() == 0;

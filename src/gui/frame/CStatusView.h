@@ -39,6 +39,8 @@ public:
     // "MaxStatusLines" and the recent-row limit from the settings.
     void ApplyLineLimits();
     void OnToggleShowAll();
+    // The pane's copy of "ShowStatusMsgs" follows the setting.
+    void FollowShowStatusMsgs();
     void OpenErrorLog();
     bool CanOpenErrorLog() const { return m_bLogWritten; }
     // The pane becomes (true) or stops being the active view.

@@ -392,3 +392,48 @@ TEST(QuorlProgram, ClosingWhileACommandWaitsForTheServerEndsWithinTheBound)
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
 }
+
+TEST(QuorlProgram, RunsAsTheDemoUserWithTheConnectionInItsCaption)
+{
+    const std::string home = TempDir();
+    ASSERT_FALSE(home.empty());
+    std::vector<std::string> env = ProgramEnvironment(home);
+    std::vector<char*> envp = Pointers(env);
+    // The demo server, as scripts/run.sh starts it.
+    pid_t server =
+        Spawn({"/usr/bin/env", "python3", QUORL_SOURCE_DIR "/tests/server/tessaryn_server",
+               "--demo", "--demo-root", home + "/ws", "--port-file", home + "/port"},
+              envp);
+    ASSERT_NE(server, 0);
+    int port = 0;
+    for (int i = 0; i < 400 && !port; ++i)
+    {
+        std::ifstream f(home + "/port");
+        if (!(f >> port)) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_NE(port, 0) << "the demo server wrote no port";
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    ASSERT_EQ(chdir(home.c_str()), 0);
+    pid_t pid = Spawn({QUORL_BIN_DIR "/quorl", "-p", address, "-u", "alice", "-c", "ws"}, envp);
+    ASSERT_NE(pid, 0);
+    ProgramWindow window;
+    ASSERT_TRUE(window.Open());
+    // The caption names the port, the client and the user.
+    unsigned long w = window.WaitForWindow(pid, "Quorl - " + address + " - ws - alice", 20000);
+    EXPECT_NE(w, 0u) << "no window with the connection in its caption";
+    if (w)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::string cmd =
+            "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-demo-run.png' 2>/dev/null";
+        EXPECT_EQ(system(cmd.c_str()), 0);
+        ASSERT_TRUE(window.RequestClose(w));
+        EXPECT_EQ(WaitOrKill(pid, 15000), 0);
+    }
+    else
+        WaitOrKill(pid, 0);
+    kill(server, SIGTERM);
+    WaitOrKill(server, 5000);
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+}

@@ -4,6 +4,7 @@
 #include "CQxMenu.h"
 #include "CQxViewImageList.h"
 #include "CommandIds.h"
+#include "FrameFixture.h"
 #include "GuiTestSupport.h"
 #include "MsecTimer.h"
 #include "QxWindowFunctions.h"
@@ -23,72 +24,6 @@
 
 using namespace guiplatform;
 using CommandIds::ToWx;
-
-namespace
-{
-// A main window over a fresh registry and the real language module.
-struct FrameFixture : testing::Test
-{
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/quorl-frame-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
-        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_DIRS", (home + "/machine").c_str(), 1);
-        ASSERT_TRUE(module.LoadFile(QUORL_BIN_DIR "/quorl409.so"));
-        SetCurrentLanguageModule(&module);
-        std::string error;
-        ASSERT_TRUE(LoadXrcResources(module, error)) << error;
-        settings = std::make_unique<CQxSettings>();
-        settings->Profile().SetRegistryKey("Tessaryn");
-    }
-    void TearDown() override
-    {
-        if (frame)
-            frame->Destroy();
-        EXPECT_TRUE(WaitGone());
-        UnloadXrcResources();
-        SetCurrentLanguageModule(nullptr);
-        std::filesystem::remove_all(home);
-    }
-    void Open(const std::wstring& position = L"")
-    {
-        if (!position.empty())
-            settings->Profile().WriteProfileString("Layout", "WindowPosition", position);
-        settings->LoadSettings();
-        views.Create();
-        tools.Create();
-        frame = new CMainFrame({*settings, tools, views});
-        ASSERT_TRUE(frame->Create("Quorl"));
-        frame->ActivateFrame();
-        ASSERT_TRUE(PumpUntil([this] { return frame->IsShownOnScreen(); }));
-        PumpUntil([] { return false; }, 300);
-    }
-    // A destroyed window goes in the idle step.
-    static bool WaitGone()
-    {
-        return PumpUntil([] {
-            wxTheApp->ProcessIdle();
-            return g_pMainFrame.load() == nullptr;
-        });
-    }
-    // Sizes the window and lets it lay out.
-    void Resize(int w, int h)
-    {
-        frame->SetSize(w, h);
-        PumpUntil([this, w, h] { return frame->GetSize() == wxSize(w, h); }, 2000);
-        PumpUntil([] { return false; }, 200);
-    }
-
-    std::string home;
-    LanguageModule module;
-    std::unique_ptr<CQxSettings> settings;
-    CQxViewImageList views;
-    CQuorlToolBarImageList tools;
-    CMainFrame* frame = nullptr;
-};
-} // namespace
 
 TEST_F(FrameFixture, BuildsSplittersPanesToolBarAndStatusBar)
 {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "CQxSettings.h"
+#include "CQxTempCopies.h"
 #include "CServerState.h"
 #include "MessageBus.h"
 
@@ -31,6 +32,9 @@ public:
 
     CQxSettings m_Settings;
     CServerState m_ServerState;
+    // The temporary revision copies this instance made (the close
+    // deletes them).
+    CQxTempCopies m_TempCopies;
 
     // Null until the program installs one: no strings, no dialogs.
     void SetHost(CQxAppHost* host) { m_pHost.store(host, std::memory_order_release); }
