@@ -36,12 +36,6 @@ extern char** environ;
 
 namespace
 {
-class BenchApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
-
 // Runs the event loop for the time given, as the program's own loop
 // runs while the user does nothing.
 void Idle(int seconds)

@@ -196,12 +196,12 @@ void CCoolButton::OnKeyDown(wxKeyEvent& event)
     }
     if (code == 'F' && event.ControlDown() && !event.AltDown())
     {
-        PostCommand(ID_COOLBUTTON_FIND);
+        PostCommand(ID_FRAME_FIND);
         return;
     }
     if (code == WXK_F3)
     {
-        PostCommand(event.ShiftDown() ? ID_COOLBUTTON_FIND_PREV : ID_COOLBUTTON_FIND_NEXT);
+        PostCommand(event.ShiftDown() ? ID_FRAME_FIND_PREVIOUS : ID_FRAME_FIND_NEXT);
         return;
     }
     if (code == WXK_SPACE && !event.HasAnyModifiers())

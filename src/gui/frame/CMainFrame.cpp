@@ -3,6 +3,7 @@
 #include "CCmd_Info.h"
 #include "CMsgBox.h"
 #include "CPanePlaceholder.h"
+#include "CQxCommandRunner.h"
 #include "CQuorlToolBarImageList.h"
 #include "CQxAppState.h"
 #include "CQxPaneOperations.h"
@@ -1347,7 +1348,11 @@ void CMainFrame::BroadcastToModeless(uint32_t message)
 
 void CMainFrame::CancelCommand()
 {
-    if (IsCommandRunning()) g_cancelCommand.store(1);
+    if (!IsCommandRunning()) return;
+    if (m_CancelRunning)
+        m_CancelRunning();
+    else
+        CQxCommandRunner::Get().CancelRunning();
 }
 
 void CMainFrame::OnToolbarCancel()
@@ -1378,8 +1383,8 @@ void CMainFrame::BindTimerCommands()
         wxEVT_MENU, [this](wxCommandEvent&) { CancelCommand(); }, ToWx(ID_CANCEL_COMMAND_MENU));
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnToolbarCancel(); },
-        ToWx(ID_CANCEL_COMMAND_TOOLBAR));
-    for (uint32_t id : {ID_CANCEL_COMMAND_MENU, ID_CANCEL_COMMAND_TOOLBAR})
+        ToWx(ID_CANCEL_COMMAND));
+    for (uint32_t id : {ID_CANCEL_COMMAND_MENU, ID_CANCEL_COMMAND})
         Bind(
             wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsCommandRunning()); },
             ToWx(id));
@@ -2035,7 +2040,7 @@ void CMainFrame::OnFind()
         m_pFindDlg = new wxFindReplaceDialog(this, m_FindData.get(), wxString(), wxFR_NOWHOLEWORD);
         m_pFindDlg->Show();
     }
-    SetMessageText(guiplatform::LoadStringResource(IDS_FIND_PROMPT));
+    SetMessageText(guiplatform::LoadStringResource(IDS_MESSAGE_READY));
 }
 
 void CMainFrame::OnFindReplace(int flags, const wxString& text, bool findNext, bool closing)

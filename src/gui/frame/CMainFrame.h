@@ -27,6 +27,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -280,6 +281,9 @@ public:
     // asks first.
     void CancelCommand();
     void OnToolbarCancel();
+    // What cancelling does: every running command's connection gives up
+    // (the command runner); tests count the calls instead.
+    std::function<void()> m_CancelRunning;
     // Close steps (see OnClose): the question while a command runs, and
     // the close proper; true when the close goes on.
     bool AskCloseWhileBusy();

@@ -328,7 +328,7 @@ TEST(QuorlProgram, SecondStartWithTheSameConnectionAsksWithItsText)
 }
 
 // The window closed while a command waits on a server that never
-// answers in time: quitting reaches the worker, the exit joins it within
+// answers in time, and "close now" chosen: quitting reaches the worker, the exit joins it within
 // the bound (the command deleted before the exit ends) and the program
 // ends normally, not by giving up on it.
 TEST(QuorlProgram, ClosingWhileACommandWaitsForTheServerEndsWithinTheBound)

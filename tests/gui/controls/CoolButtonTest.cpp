@@ -73,8 +73,8 @@ TEST_F(ButtonFixture, TheArrowPostsTheDropDownCommandAndNoClick)
     sim.Char(WXK_F3, wxMOD_SHIFT);
     Settle(80);
     ASSERT_EQ(commands.size(), 4u);
-    EXPECT_EQ(commands[2], ID_COOLBUTTON_FIND);
-    EXPECT_EQ(commands[3], ID_COOLBUTTON_FIND_PREV);
+    EXPECT_EQ(commands[2], ID_FRAME_FIND);
+    EXPECT_EQ(commands[3], ID_FRAME_FIND_PREVIOUS);
 }
 
 TEST_F(ButtonFixture, WithoutADropDownCommandTheArrowIsPartOfTheButton)

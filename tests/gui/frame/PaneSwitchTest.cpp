@@ -409,22 +409,21 @@ TEST_F(SwitchFixture, TimerPollsOnlyWhenDueAndFree)
 TEST_F(SwitchFixture, CancelCommandsOnlyWhileACommandRuns)
 {
     OpenWithFakes();
-    g_cancelCommand = 0;
+    int cancels = 0;
+    frame->m_CancelRunning = [&] { ++cancels; };
     Command(ID_CANCEL_COMMAND_MENU);
-    EXPECT_EQ(g_cancelCommand.load(), 0);
+    EXPECT_EQ(cancels, 0);
     Busy(true);
     int answer = guiplatform::IDNO;
     guiplatform::SetMessageBoxHook([&](const wxString&, const wxString&, unsigned)
                                    { return answer; });
-    Command(ID_CANCEL_COMMAND_TOOLBAR);
-    EXPECT_EQ(g_cancelCommand.load(), 0);
+    Command(ID_CANCEL_COMMAND);
+    EXPECT_EQ(cancels, 0);
     answer = guiplatform::IDYES;
-    Command(ID_CANCEL_COMMAND_TOOLBAR);
-    EXPECT_EQ(g_cancelCommand.load(), 1);
-    g_cancelCommand = 0;
+    Command(ID_CANCEL_COMMAND);
+    EXPECT_EQ(cancels, 1);
     Command(ID_CANCEL_COMMAND_MENU);
-    EXPECT_EQ(g_cancelCommand.load(), 1);
-    g_cancelCommand = 0;
+    EXPECT_EQ(cancels, 2);
 }
 
 TEST_F(SwitchFixture, CloseStoresStateDeletesOwnCopiesAndEnds)

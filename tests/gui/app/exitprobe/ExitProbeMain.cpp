@@ -4,7 +4,9 @@
 // can be closed while that command waits for the server. It reads its
 // language module beside the real program.
 #include "CCmd_Info.h"
+#include "CMsgBox.h"
 #include "CQuorlApp.h"
+#include "QxResourceIds.h"
 
 #include <fstream>
 #include <mutex>
@@ -31,6 +33,9 @@ public:
     bool InitInstance() override
     {
         if (!CQuorlApp::InitInstance()) return false;
+        // Closing while the command runs asks whether to close now: the
+        // probe's user says yes at once.
+        SetMsgBoxHook([](CMsgBox&) { return int(IDC_MSGBOX_FIRST); });
         CallAfter(
             [this]
             {
