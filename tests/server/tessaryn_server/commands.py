@@ -14,7 +14,7 @@ import traceback
 
 from . import forms
 from . import messages as M
-from .depot import DepotError, Opened, Workspace, path_matches, fmt_date, fmt_datetime, has_wildcard, is_text, md5hex, wire_type
+from .depot import DepotError, Opened, Workspace, path_matches, substitute, fmt_date, fmt_datetime, has_wildcard, is_text, md5hex, wire_type
 from .wire import Message
 
 LOGIN_LEVEL = 18         # tickets and the login command from here on
@@ -626,6 +626,8 @@ def c_dirs(cmd):
     for arg in rest:
         path, _ = split_rev(arg)
         pattern = cmd.to_depot(path)
+        if not path.startswith("//") and not has_wildcard(path) and dirs_unmapped(cmd, path):
+            continue
         found = cmd.depot.dirs(pattern) if pattern else []
         live = [d for d in found if any(not revs[-1].deleted for p, revs in cmd.depot.files.items()
                                         if p.startswith(d + "/"))]
@@ -636,6 +638,64 @@ def c_dirs(cmd):
                 cmd.record({"dir": d})
             else:
                 cmd.info(402, "%dir%", dir=d)
+
+
+def where_lines(cmd, ws, arg):
+    """(excluded, depot, client, local) for each view line that maps the argument, in view order."""
+    path, _ = split_rev(arg)
+    if path.startswith("//"):
+        head = path[2:].split("/", 1)[0]
+        client = path if head == ws.name and head not in cmd.depot.depots else None
+    else:
+        local = posixpath.normpath(path if path.startswith("/") else posixpath.join(cmd.cwd, path))
+        client = ws.local_to_client(local)
+        if client is None:
+            return []
+    out = []
+    for exclude, left, right, lre, rre in ws.view.lines:
+        m = rre.match(client) if client is not None else lre.match(path)
+        if not m:
+            continue
+        depot_path = substitute(left, m.groups()) if client is not None else path
+        client_path = client if client is not None else substitute(right, m.groups())
+        out.append((exclude, depot_path, client_path,
+                    ws.root.rstrip("/") + "/" + client_path[len("//%s/" % ws.name):]))
+    return out
+
+
+def c_where(cmd):
+    _, rest = cmd.options("", "")
+    ws = cmd.workspace()
+    for arg in rest or ["//%s/..." % ws.name]:
+        lines = where_lines(cmd, ws, arg)
+        if not lines:
+            cmd.not_in_view(arg)
+            continue
+        for exclude, depot_path, client_path, local in lines:
+            if cmd.tagged:
+                rec = {"depotFile": depot_path, "clientFile": client_path, "path": local}
+                if exclude:
+                    rec["unmap"] = ""
+                cmd.record(rec)
+            else:
+                cmd.info(403, "%mark%%depotFile% %clientFile% %path%", mark="-" if exclude else "",
+                         depotFile=depot_path, clientFile=client_path, path=local)
+
+
+def dirs_unmapped(cmd, arg):
+    """A local folder whose contents the view does not map gets its error: excluded lines cover it, or
+    no line does. False for a mapped folder."""
+    ws = cmd.workspace()
+    local = posixpath.normpath(arg if arg.startswith("/") else posixpath.join(cmd.cwd, arg))
+    client = ws.local_to_client(local)
+    below = (client or "") + "/x"
+    if client and ws.view.to_depot(below):
+        return False
+    if client and any(ex and rre.match(below) for ex, _, _, _, rre in ws.view.lines):
+        cmd.warn(11, "%path% - file(s) not in client view.", path=arg)
+    else:
+        cmd.warn(404, "%path% - no mappings in client view.", path=arg)
+    return True
 
 
 def head_fields(rev):
@@ -1418,6 +1478,7 @@ COMMANDS = {
     "fstat": c_fstat, "opened": c_opened, "have": c_have, "print": c_print, "annotate": c_annotate, "sync": c_sync,
     "add": open_command("add"), "edit": open_command("edit"), "delete": open_command("delete"),
     "revert": c_revert, "submit": c_submit, "resolve": c_resolve, "diff": c_diff,
+    "where": c_where,
 }
 
 # Commands anyone may run without a password or ticket.

@@ -132,12 +132,14 @@ class View:
 
     def __init__(self, lines, nocase=False):
         self.lines = []
+        self.overlays = []       # a "+" line, for the form's text only
         for line in lines:
             parts = line.split()
             if len(parts) != 2:
                 raise DepotError("a view line is two paths: %r" % line)
             left, right = parts
             exclude = left.startswith("-")
+            self.overlays.append(left.startswith("+"))
             left = left.lstrip("-+")
             self.lines.append((exclude, left, right, pattern_regex(left, nocase), pattern_regex(right, nocase)))
 
@@ -156,7 +158,8 @@ class View:
         return result
 
     def text_lines(self):
-        return ["%s%s %s" % ("-" if ex else "", left, right) for ex, left, right, _, _ in self.lines]
+        return ["%s%s %s" % ("-" if ex else "+" if over else "", left, right)
+                for (ex, left, right, _, _), over in zip(self.lines, self.overlays)]
 
 
 class Workspace:
