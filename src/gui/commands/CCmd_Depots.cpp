@@ -12,16 +12,6 @@
 
 namespace
 {
-bool Contains(const std::wstring& text, const wchar_t* part)
-{
-    return text.find(part) != std::wstring::npos;
-}
-
-bool StartsWith(const std::wstring& text, const wchar_t* head)
-{
-    return text.compare(0, std::char_traits<wchar_t>::length(head), head) == 0;
-}
-
 std::wstring Lower(std::wstring text)
 {
     for (wchar_t& c : text)

@@ -11,6 +11,7 @@
 #include "Error.h"
 #include "QxAppServices.h"
 #include "QxMessages.h"
+#include "QxRecordText.h"
 #include "QxWideText.h"
 #include "StrBuf.h"
 #include "StrUtil.h"
@@ -19,11 +20,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-bool StartsWith(const std::wstring& text, const std::wstring& head)
-{
-    return text.compare(0, head.size(), head) == 0;
-}
-
 std::vector<std::wstring> EncodeList(const std::vector<std::wstring>& list)
 {
     std::vector<std::wstring> out;

@@ -5,14 +5,6 @@
 #include "QxMessages.h"
 #include "QxRecordText.h"
 
-namespace
-{
-bool Contains(const std::wstring& text, const wchar_t* part)
-{
-    return text.find(part) != std::wstring::npos;
-}
-} // namespace
-
 CCmd_Dirs::CCmd_Dirs(CGuiClient* shared) : CQxCommand(shared)
 {
     m_Name = L"Dirs";

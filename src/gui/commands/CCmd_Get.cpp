@@ -54,12 +54,7 @@ bool CCmd_Get::Run(std::vector<std::wstring>* files, const void* preview, bool f
 
 void CCmd_Get::BeforeRun(bool*)
 {
-    // The library writes only below the workspace root: the client root
-    // once the application knows it.
-    CQxAppState* app = GetAppState();
-    std::wstring root = app ? app->GetClientRoot() : std::wstring();
-    if (!root.empty() && root != L"/")
-        m_pClient->GetClientObject()->SetWorkspaceRoot(ToServerCharSet(root).Ptr());
+    m_pClient->UseClientRootAsWorkspace();
 }
 
 int CCmd_Get::ReportWarnings()

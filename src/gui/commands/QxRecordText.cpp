@@ -60,3 +60,13 @@ bool ParseNameDateLine(const std::wstring& line, size_t skip, std::wstring& name
     description = QuotedDescription(first, words.GetRest());
     return true;
 }
+
+bool Contains(const std::wstring& text, const wchar_t* part)
+{
+    return text.find(part) != std::wstring::npos;
+}
+
+bool StartsWith(const std::wstring& text, const std::wstring& head)
+{
+    return text.compare(0, head.size(), head) == 0;
+}

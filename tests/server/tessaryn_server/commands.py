@@ -1176,7 +1176,7 @@ def c_revert(cmd):
 # --- submit --------------------------------------------------------------------------------
 
 def c_change(cmd):
-    opts, rest = cmd.options("odif")
+    opts, rest = cmd.options("odifu")
     d = cmd.depot
     ws = d.clients.get(cmd.client)
     number = int(rest[0]) if rest and rest[0].isdigit() else None
@@ -1238,10 +1238,25 @@ def move_files(cmd, ws, fields, number):
             ws.opened[path].change = number
 
 
+SUBMIT_MODES = ("submitunchanged", "revertunchanged", "leaveunchanged")
+
+
+def submit_mode(opts):
+    """(what happens to unchanged files, reopen) from "-f mode[+reopen]", "-r" and "-R"."""
+    if "f" in opts:
+        mode, plus, extra = opts["f"].partition("+")
+        if mode not in SUBMIT_MODES or (plus and extra != "reopen"):
+            usage("submit: -f wants one of %s, optionally with +reopen" % ", ".join(SUBMIT_MODES))
+        return mode, bool(plus)
+    return ("revertunchanged" if "R" in opts else "submitunchanged"), "r" in opts
+
+
 def c_submit(cmd):
-    opts, rest = cmd.options("cdif", "cdf")
+    opts, rest = cmd.options("cdifrR", "cdf")
+    mode, reopen = submit_mode(opts)
     d = cmd.depot
     ws = cmd.workspace()
+    form_change = None
     if "c" in opts:
         number = int(opts["c"]) if opts["c"].isdigit() else -1
         change = d.changes.get(number)
@@ -1255,6 +1270,11 @@ def c_submit(cmd):
         if "i" in opts:
             fields = yield from read_form(cmd, "change")
             desc = fields.get("Description", "")
+            num = fields.get("Change", "new")
+            if num != "new":
+                form_change = d.changes.get(int(num)) if num.isdigit() else None
+                if form_change is None or form_change.status != "pending":
+                    fail(540, "Change %change% unknown.", change=num)
             wanted = {line.split("#")[0].split("\t")[0].strip() for line in fields.get("Files", [])}
             if fields.get("Files") is not None:
                 for p, o in ws.opened.items():
@@ -1262,6 +1282,12 @@ def c_submit(cmd):
                         o.change = -1     # left out of this submit; back to default below
         if desc is None:
             usage("submit [ -c changelist# | -d description | -i ] [ file ]")
+        if form_change is not None:
+            number, change = form_change.number, form_change
+            change.desc = desc
+            for o in ws.opened.values():
+                if o.change == -1:
+                    o.change = 0
     files = sorted(p for p, o in ws.opened.items() if o.change == number)
     if rest:
         patterns = [p for _, p, _ in cmd.file_args(rest, ws=ws) if p]
@@ -1296,19 +1322,44 @@ def c_submit(cmd):
                  "then use 'qx submit -c %change%'.", generic=M.G_FAULT, localPath=ws.local_path(p),
                  change=change.number)
         contents[p] = data
+    unchanged = [p for p in files if p in contents and d.head(p) and not d.head(p).deleted
+                 and d.head(p).content == contents[p] and ws.opened[p].action == "edit"]
+    if mode != "submitunchanged":
+        for p in unchanged:
+            o = ws.opened.pop(p) if mode == "revertunchanged" else ws.opened[p]
+            if mode == "leaveunchanged":
+                o.change = 0
+            cmd.info(550, "%depotFile% - unchanged, %what%", depotFile=p,
+                     what="reverted" if mode == "revertunchanged" else "not submitted")
+        files = [p for p in files if p not in unchanged]
     when = d.now()
+    # A change made before others submitted since is submitted under a new number.
+    if any(n > change.number and c.status == "submitted" for n, c in d.changes.items()):
+        old = change.number
+        del d.changes[old]
+        d.counter += 1
+        change.number = d.counter
+        d.changes[change.number] = change
+        cmd.info(551, "Change %old% renamed change %change% and submitted.", old=old,
+                 change=change.number)
     change.time = when
     change.status = "submitted"
     change.user = cmd.user
     change.files = []
+    reopened = []
     for p in files:
         o = ws.opened.pop(p)
+        if reopen and o.action != "delete":
+            reopened.append(p)
         r = d.add_rev(p, o.action, o.type, change, contents.get(p, b""), cmd.user, ws.name, when)
         if r.deleted:
             ws.have.pop(p, None)
         else:
             ws.have[p] = r.rev
         cmd.info(548, "%action% %depotFile%#%rev%", level=1, action=o.action, depotFile=p, rev=r.rev)
+    for p in reopened:
+        ws.opened[p] = Opened(p, "edit", 0, d.head(p).type, ws.have.get(p, 0))
+        cmd.info(552, "%depotFile%#%rev% - opened for edit", depotFile=p, rev=ws.have.get(p, 0))
     cmd.info(549, "Change %change% submitted.", change=change.number)
 
 
