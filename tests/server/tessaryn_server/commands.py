@@ -1420,7 +1420,7 @@ def diff3_chunks(base, theirs, yours):
 
 
 def c_resolve(cmd):
-    opts, rest = cmd.options("a:nfst", "")
+    opts, rest = cmd.options("a:nfsto", "")
     ws = cmd.workspace()
     auto = {"as": "safe", "af": "force", "am": "auto", "at": "theirs", "ay": "yours"}
     mode = None

@@ -396,6 +396,8 @@ class Depot:
                                      o.get("type", head.type if head else "text"),
                                      ws.have.get(path, 0))
             ws.opened[path].locked = bool(o.get("locked", False))
+            if "resolveFrom" in o:   # [base rev, their rev]: a merge pending
+                ws.opened[path].resolve_from = tuple(int(n) for n in o["resolveFrom"])
         for kind, store in (("labels", self.labels), ("branches", self.branches), ("jobs", self.jobs)):
             for item in data.get(kind, []):
                 store[item["name"]] = self._spec_item(kind, item)
