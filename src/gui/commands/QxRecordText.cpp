@@ -1,5 +1,7 @@
 #include "QxRecordText.h"
 
+#include <cwctype>
+
 #include "CWordTokenizer.h"
 
 #include "DateValue.h"
@@ -69,4 +71,12 @@ bool Contains(const std::wstring& text, const wchar_t* part)
 bool StartsWith(const std::wstring& text, const std::wstring& head)
 {
     return text.compare(0, head.size(), head) == 0;
+}
+
+bool StartsWithNoCase(const std::wstring& text, const std::wstring& head)
+{
+    if (text.size() < head.size()) return false;
+    for (size_t i = 0; i < head.size(); ++i)
+        if (std::towlower(text[i]) != std::towlower(head[i])) return false;
+    return true;
 }

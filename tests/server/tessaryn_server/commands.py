@@ -14,7 +14,7 @@ import traceback
 
 from . import forms
 from . import messages as M
-from .depot import DepotError, Opened, Workspace, path_matches, substitute, fmt_date, fmt_datetime, has_wildcard, is_text, md5hex, wire_type
+from .depot import DepotError, Opened, View, Workspace, path_matches, substitute, fmt_date, fmt_datetime, has_wildcard, is_text, md5hex, wire_type
 from .wire import Message
 
 LOGIN_LEVEL = 18         # tickets and the login command from here on
@@ -1496,6 +1496,72 @@ def merge3(cmd, ws, path, local, base, theirs, mode):
     return reply.text("mergeHow", "merged")
 
 
+# --- integrate ----------------------------------------------------------------------------
+
+def integ_pairs(cmd, opts, rest):
+    """(source file, target file) for every file the arguments (or the branch view) integrate."""
+    d = cmd.depot
+    if "b" in opts:
+        branch = d.branches.get(opts["b"])
+        if branch is None:
+            fail(580, "No such branch '%branch%'.", branch=opts["b"])
+        view = View(branch.get("View", []), d.nocase)
+        wanted = [split_rev(a)[0] for a in rest]
+        pairs = []
+        for p in sorted(d.files):
+            t = view.to_client(p)
+            if t and (not wanted or any(cmd.matches(t, w) or cmd.matches(p, w) for w in wanted)):
+                pairs.append((p, t))
+        return pairs
+    if len(rest) != 2:
+        usage("integ [ -c change -n -r -v -d -i -t -f -1 -h ] [ -b branch ] fromFile[rev] toFile")
+    source, _ = split_rev(rest[0])
+    target = rest[1]
+    if has_wildcard(source):
+        view = View(["%s %s" % (source, target)], d.nocase)
+        return [(p, view.to_client(p)) for p in d.match(source) if view.to_client(p)]
+    return [(source, target)]
+
+
+def c_integ(cmd):
+    opts, rest = cmd.options("ocrvdDtIifn1hbs", "cbD")
+    d = cmd.depot
+    ws = cmd.workspace()
+    number = 0
+    if "c" in opts:
+        number = int(opts["c"]) if opts["c"].isdigit() else -1
+        if number not in d.changes or d.changes[number].status != "pending":
+            fail(540, "Change %change% unknown.", change=opts["c"])
+    pairs = integ_pairs(cmd, opts, rest)
+    if not pairs:
+        cmd.no_such(rest[0] if rest else opts.get("b", ""))
+        return
+    for source, target in pairs:
+        head = d.head(source)
+        if head is None or head.deleted:
+            cmd.no_such(source)
+            continue
+        if not ws.client_path(target):
+            cmd.not_in_view(target)
+            continue
+        if target in ws.opened:
+            cmd.info(581, "%target% - can't integrate from %source%#%rev% (already opened on this client)",
+                     target=target, source=source, rev=head.rev)
+            continue
+        have = d.head(target)
+        if have is None or have.deleted:
+            cmd.info(582, "%target%#1 - branch/sync from %source%#1,#%rev%", target=target, source=source,
+                     rev=head.rev)
+            opened = Opened(target, "branch", number, head.type, 0)
+        else:
+            cmd.info(583, "%target%#%next% - integrate from %source%#%rev%", target=target,
+                     next=have.rev + 1, source=source, rev=head.rev)
+            opened = Opened(target, "integrate", number, have.type, ws.have.get(target, 0))
+            opened.resolve_from = (0, have.rev)
+        if "n" not in opts:
+            ws.opened[target] = opened
+
+
 def c_diff(cmd):
     opts, rest = cmd.options("d", "d")
     ws = cmd.workspace()
@@ -1529,7 +1595,7 @@ COMMANDS = {
     "fstat": c_fstat, "opened": c_opened, "have": c_have, "print": c_print, "annotate": c_annotate, "sync": c_sync,
     "add": open_command("add"), "edit": open_command("edit"), "delete": open_command("delete"),
     "revert": c_revert, "submit": c_submit, "resolve": c_resolve, "diff": c_diff,
-    "where": c_where,
+    "where": c_where, "integ": c_integ, "integrate": c_integ,
 }
 
 # Commands anyone may run without a password or ticket.
