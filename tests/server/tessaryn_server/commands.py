@@ -1563,7 +1563,7 @@ def c_integ(cmd):
 
 
 def c_diff(cmd):
-    opts, rest = cmd.options("d", "d")
+    opts, rest = cmd.options("dtfs", "d")
     ws = cmd.workspace()
     for arg, pattern, spec in cmd.file_args(rest, ws=ws):
         for p in sorted(ws.opened):

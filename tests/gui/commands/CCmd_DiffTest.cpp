@@ -1,0 +1,141 @@
+// The diff command: its arguments, and the pairs it hands to a stub diff
+// program that records its argument vector: the library's temporary copy
+// shown under the workspace file's extension and removed once the
+// program has ended, by a watcher or, with "DontThreadDiffs", by the
+// worker itself.
+#include "DepotFixture.h"
+
+#include <sys/stat.h>
+
+#include <mutex>
+
+#include "CCmd_Diff.h"
+#include "QxRunApp.h"
+
+namespace
+{
+using namespace std::chrono;
+
+struct StubDiffProgram
+{
+    struct Start
+    {
+        int waitMode = 0;
+        std::vector<std::wstring> args;
+        bool firstExisted = false;
+    };
+
+    bool Run(int mode, int waitMode, std::unique_ptr<CQxDiffCleanup>& cleanup,
+             const std::vector<std::wstring>& args)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        Start& start = starts.emplace_back();
+        start.waitMode = waitMode;
+        start.args = args;
+        struct stat st;
+        start.firstExisted = stat(Utf8FromWide(args[0]).c_str(), &st) == 0;
+        EXPECT_EQ(mode, kRunAppDiff);
+        if (waitMode >= kRunAppWatch && cleanup)
+            // The watcher owns the record once it runs.
+            watchers.emplace_back(
+                [record = std::move(cleanup)]() mutable
+                {
+                    std::this_thread::sleep_for(milliseconds(50));
+                    record->RemoveFiles();
+                });
+        return true;
+    }
+    ~StubDiffProgram()
+    {
+        for (auto& t : watchers)
+            t.join();
+    }
+    std::mutex lock;
+    std::vector<Start> starts;
+    std::vector<std::thread> watchers;
+};
+
+class DiffCommand : public DepotFixture
+{
+protected:
+    void SetUp() override
+    {
+        DepotFixture::SetUp();
+        SetRunAppHook([this](int mode, int wait, int, std::unique_ptr<CQxDiffCleanup>& cleanup,
+                             std::wstring&, const std::vector<std::wstring>& args)
+                      { return program.Run(mode, wait, cleanup, args); });
+    }
+    void TearDown() override
+    {
+        SetRunAppHook(nullptr);
+        DepotFixture::TearDown();
+    }
+    void StartEdited()
+    {
+        StartDepot(R"({"clients": [{"name": "ws", "owner": "bob", "root": "%ROOT%",
+                "have": {"//depot/m.c": 1}}],
+            "changes": [{"change": 1, "files": [{"path": "//depot/m.c", "content": "a\n"}]}],
+            "opened": [{"client": "ws", "path": "//depot/m.c"}]})");
+        std::filesystem::create_directories(root);
+        std::ofstream(root + "/m.c") << "a\nb\n";
+        app.SetClientRoot(WideFromUtf8(root));
+    }
+    StubDiffProgram program;
+};
+} // namespace
+
+TEST_F(DiffCommand, ArgumentsAndTheFirstFile)
+{
+    app.m_Settings.SetPort(L"127.0.0.1:1", false, false, false);
+    app.m_ServerState.m_ServerLevel = 40;
+    app.m_Settings.m_DiffAppIsBinary = 1;
+    CCmd_Diff diff;
+    diff.Init(0, false);
+    std::vector<std::wstring> files = {L"//depot/m.c"};
+    diff.Run(&files, L"-f", L'r');
+    EXPECT_EQ(diff.GetArgs(),
+              (std::vector<std::wstring>{L"diff", L"-t", L"-f", L"-sr", L"//depot/m.c"}));
+    EXPECT_EQ(diff.GetFirstFileArg(), L"-sr"); // only -f, -t and -ds... are skipped
+    EXPECT_TRUE(diff.HandleSpecificError(L"//depot/x.c - file(s) not opened for edit.", L""));
+    EXPECT_FALSE(diff.HandleSpecificError(L"not opened for edit", L""));
+    EXPECT_EQ(diff.GetErrorCount(), 2);
+}
+
+TEST_F(DiffCommand, TheTemporaryCopyIsShownAsCAndGoneWhenTheProgramEnds)
+{
+    for (int dontThread : {0, 1})
+    {
+        SCOPED_TRACE(dontThread);
+        StartEdited();
+        program.starts.clear();
+        app.m_Settings.m_DontThreadDiffs = dontThread;
+        auto* diff = new CCmd_Diff;
+        diff->Init(replyTo, true);
+        std::vector<std::wstring> files = {L"//depot/m.c"};
+        ASSERT_TRUE(diff->Run(&files));
+        ASSERT_TRUE(WaitForReplies(size_t(dontThread + 1)));
+        EXPECT_EQ(FinishServer(), 0) << Record();
+        auto* reply = dynamic_cast<CCmd_Diff*>(collector.replies.back().get());
+        ASSERT_NE(reply, nullptr);
+        EXPECT_EQ(reply->GetDiffCount(), 1);
+        ASSERT_EQ(program.starts.size(), 1u);
+        const auto& start = program.starts[0];
+        EXPECT_EQ(start.waitMode, dontThread ? kRunAppWait : kRunAppWatch);
+        ASSERT_EQ(start.args.size(), 4u);
+        std::string shown = Utf8FromWide(start.args[0]);
+        EXPECT_EQ(shown.substr(shown.size() - 6), ".tmp.c");
+        EXPECT_TRUE(start.firstExisted);
+        EXPECT_EQ(start.args[1], WideFromUtf8(root + "/m.c"));
+        EXPECT_EQ(start.args[2], L"-l");
+        EXPECT_EQ(start.args[3], L"m.c" + host.strings[IDS_DIFF_WORKSPACE_TITLE]);
+        if (!dontThread)
+        {
+            for (auto& t : program.watchers)
+                t.join();
+            program.watchers.clear();
+        }
+        struct stat st;
+        EXPECT_NE(stat(shown.c_str(), &st), 0) << shown << " is still there";
+        EXPECT_TRUE(std::filesystem::exists(root + "/m.c"));
+    }
+}
