@@ -92,18 +92,26 @@ void CCmd_DirStat::ListLocalFolders(std::vector<std::wstring>& localFiles, bool&
     std::wstring root = app.GetClientRoot();
     if (root.empty() || root.back() != L'/') root += L'/';
     bool showHidden = app.m_Settings.m_ShowHiddenFilesNotInDepot.load(std::memory_order_relaxed);
-    for (const std::wstring& spec : *m_pFolders)
+    ListLocal(*m_pFolders, root, mode, showHidden, m_SubdirList, localFiles, localSpecial);
+}
+
+void CCmd_DirStat::ListLocal(const std::vector<std::wstring>& specs, const std::wstring& root,
+                             int mode, bool showHidden, std::vector<std::wstring>& subdirs,
+                             std::vector<std::wstring>& files, bool& special)
+{
+    for (const std::wstring& spec : specs)
     {
         // Depot syntax: nothing on disk to list.
         if (StartsWith(spec, L"//") || !StartsWith(spec, root)) continue;
         std::wstring folder = FolderOf(spec);
         std::string pattern = Utf8FromWide(spec.substr(folder.size() + 1));
+        bool matchAll = pattern == "*";
         std::error_code ec;
         fs::directory_iterator it(fs::path(Utf8FromWide(folder.empty() ? L"/" : folder)), ec);
         for (; !ec && it != fs::directory_iterator(); it.increment(ec))
         {
             std::string name = it->path().filename().string();
-            if (fnmatch(pattern.c_str(), name.c_str(), 0) != 0) continue;
+            if (!matchAll && fnmatch(pattern.c_str(), name.c_str(), 0) != 0) continue;
             std::wstring path = folder + L"/" + WideFromUtf8(name);
             if (path.find(L'*') != std::wstring::npos)
             {
@@ -112,14 +120,16 @@ void CCmd_DirStat::ListLocalFolders(std::vector<std::wstring>& localFiles, bool&
                 continue;
             }
             std::error_code sec;
-            fs::file_status status = it->status(sec);
-            if (fs::is_directory(status)) m_SubdirList.push_back(path);
+            // The kind the folder listing gave; a link is followed.
+            fs::file_type type = it->symlink_status(sec).type();
+            if (type == fs::file_type::symlink) type = it->status(sec).type();
+            if (type == fs::file_type::directory) subdirs.push_back(path);
             // Anything but a plain file (devices, sockets, pipes) counts as
             // a system file.
-            else if (mode == 3 && fs::is_regular_file(status) && (name[0] != '.' || showHidden))
+            else if (mode == 3 && type == fs::file_type::regular && (name[0] != '.' || showHidden))
             {
-                if (HasSpecialChars(path)) localSpecial = true;
-                localFiles.push_back(path);
+                if (HasSpecialChars(path)) special = true;
+                files.push_back(path);
             }
         }
     }

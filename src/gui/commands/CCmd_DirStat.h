@@ -48,6 +48,12 @@ public:
     // none of the first three.
     static std::wstring EncodePath(const std::wstring& path);
     static bool HasSpecialChars(const std::wstring& path);
+    // What the folder specs below the root (ending in '/') match on disk:
+    // folders into subdirs; in mode 3 plain files (hidden ones only when
+    // shown) into files, special set when one names a '@', '#' or '%'.
+    static void ListLocal(const std::vector<std::wstring>& specs, const std::wstring& root,
+                          int mode, bool showHidden, std::vector<std::wstring>& subdirs,
+                          std::vector<std::wstring>& files, bool& special);
 
 private:
     // Runs a sub-command on this connection; false when it did not start.
