@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "CCmd_Diff.h"
+#include "CCmd_Diff2.h"
 #include "QxRunApp.h"
 
 namespace
@@ -138,4 +139,39 @@ TEST_F(DiffCommand, TheTemporaryCopyIsShownAsCAndGoneWhenTheProgramEnds)
         EXPECT_NE(stat(shown.c_str(), &st), 0) << shown << " is still there";
         EXPECT_TRUE(std::filesystem::exists(root + "/m.c"));
     }
+}
+
+TEST_F(DiffCommand, Diff2QuickCheckAndTwoRevisionsInTheProgram)
+{
+    StartDepot(R"({"clients": [{"name": "ws", "owner": "bob", "root": "%ROOT%"}],
+        "changes": [{"change": 1, "files": [{"path": "//depot/m.c", "content": "a\n"}]},
+                    {"change": 2, "files": [{"path": "//depot/m.c", "content": "b\n"}]}]})",
+               2);
+    CCmd_Diff2 quick;
+    quick.Init(0, false);
+    quick.m_Collect = true;
+    ASSERT_TRUE(
+        quick.Run(L"//depot/m.c#1", L"//depot/m.c#2", 0, 0, L"text", L"text", false, false, true));
+    EXPECT_FALSE(quick.GetError()) << Utf8FromWide(quick.GetErrorText());
+    EXPECT_NE(quick.GetOutput().find(L"//depot/m.c#1 (text) - //depot/m.c#2"), std::wstring::npos);
+
+    std::filesystem::create_directories(dir + "/temp");
+    std::filesystem::permissions(dir + "/temp", std::filesystem::perms::owner_all);
+    app.m_Settings.SetTempFiles(WideFromUtf8(dir + "/temp"));
+    CCmd_Diff2 full;
+    full.Init(0, false);
+    ASSERT_TRUE(
+        full.Run(L"//depot/m.c#1", L"//depot/m.c", 1, 0, L"text", L"text", false, false, false));
+    EXPECT_FALSE(full.GetError()) << Utf8FromWide(full.GetErrorText());
+    ASSERT_EQ(program.starts.size(), 1u);
+    const auto& args = program.starts[0].args;
+    ASSERT_EQ(args.size(), 6u);
+    EXPECT_EQ(ReadFileText(Utf8FromWide(args[0])), "a\n");
+    EXPECT_EQ(ReadFileText(Utf8FromWide(args[1])), "b\n");
+    EXPECT_EQ(args[2], L"-l");
+    EXPECT_EQ(args[3], L"//depot/m.c#1");
+    EXPECT_EQ(args[4], L"-r");
+    EXPECT_EQ(args[5], L"//depot/m.c");
+    EXPECT_EQ(program.starts[0].waitMode, kRunAppNoWait);
+    EXPECT_EQ(FinishServer(), 0) << Record();
 }

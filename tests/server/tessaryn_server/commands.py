@@ -1585,6 +1585,28 @@ def c_diff(cmd):
     yield
 
 
+def c_diff2(cmd):
+    opts, rest = cmd.options("qtd", "d")
+    if len(rest) != 2:
+        usage("diff2 [ -d<flags> -q -t ] file1[rev] file2[rev]")
+    sides = []
+    for arg in rest:
+        path, spec = split_rev(arg)
+        r = cmd.rev_at(path, spec) if path.startswith("//") else None
+        if r is None or r.deleted:
+            cmd.warn(590, "No file(s) to diff.")
+            return
+        sides.append(r)
+    a, b = sides
+    same = a.content == b.content
+    if "q" in opts and same:
+        return
+    cmd.info(591, "==== %f1%#%r1% (%t1%) - %f2%#%r2% (%t2%) ==== %what%", f1=a.depot_file, r1=a.rev,
+             t1=a.type, f2=b.depot_file, r2=b.rev, t2=b.type, what="identical" if same else "content")
+    return
+    yield
+
+
 COMMANDS = {
     "info": c_info, "login": c_login, "logout": c_logout, "passwd": c_passwd,
     "client": spec_command("client"), "user": spec_command("user"), "label": spec_command("label"),
@@ -1595,7 +1617,7 @@ COMMANDS = {
     "fstat": c_fstat, "opened": c_opened, "have": c_have, "print": c_print, "annotate": c_annotate, "sync": c_sync,
     "add": open_command("add"), "edit": open_command("edit"), "delete": open_command("delete"),
     "revert": c_revert, "submit": c_submit, "resolve": c_resolve, "diff": c_diff,
-    "where": c_where, "integ": c_integ, "integrate": c_integ,
+    "where": c_where, "integ": c_integ, "integrate": c_integ, "diff2": c_diff2,
 }
 
 # Commands anyone may run without a password or ticket.
