@@ -1539,7 +1539,8 @@ def c_integ(cmd):
     for source, target in pairs:
         head = d.head(source)
         if head is None or head.deleted:
-            cmd.no_such(source)
+            if "b" not in opts:   # a branch view passes over deleted files
+                cmd.no_such(source)
             continue
         if not ws.client_path(target):
             cmd.not_in_view(target)
