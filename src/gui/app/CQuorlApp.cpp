@@ -117,6 +117,10 @@ public:
                                                 : MB_ICONASTERISK;
         app.DoMessageBox(wxString(text), MB_OK | type);
     }
+    bool AskYesNo(const std::wstring& text) override
+    {
+        return app.DoMessageBox(wxString(text), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    }
     // The plain main window has no connection in its caption; the main
     // frame's caption takes this over.
     void UpdateCaption(bool) override {}

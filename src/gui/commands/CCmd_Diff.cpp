@@ -48,6 +48,24 @@ void ShowDiffProblem(const std::wstring& text, int level)
 }
 } // namespace
 
+bool DiffCharsetMode(FileSysType first, FileSysType second, int& mode)
+{
+    int a = int(first) & 0xF, b = int(second) & 0xF;
+    mode = (a == 12 || a == 14) + (b == 12 || b == 14);
+    if (mode == 1)
+    {
+        CQxAppState* app = GetAppState();
+        CQxAppHost* host = app ? app->GetHost() : nullptr;
+        guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
+        bool yes = false;
+        std::wstring text = LoadStringResource(IDS_DIFF_MIXED_ENCODINGS);
+        if (bus && host) bus->RunOnUiThreadAndWait([&] { yes = host->AskYesNo(text); });
+        if (!yes) return false;
+    }
+    if (mode && (a == 14 || b == 14)) mode = 16;
+    return true;
+}
+
 CCmd_Diff::CCmd_Diff(CGuiClient* shared) : CQxCommand(shared)
 {
     m_Name = L"Diff";
@@ -130,10 +148,8 @@ void CCmd_Diff::OnDiff(FileSys* f1, FileSys* f2, int, const char*, Error*)
                             kStatusInfo);
         return;
     }
-    int unicode = (int(f1->GetType() & 0xF) != 1) + (int(f2->GetType() & 0xF) != 1);
-    int charsetMode = unicode;
-    if (charsetMode && ((f1->GetType() & 0xF) == 14 || (f2->GetType() & 0xF) == 14))
-        charsetMode = 16;
+    int charsetMode = 0;
+    if (!DiffCharsetMode(f1->GetType(), f2->GetType(), charsetMode)) return;
 
     // The library's temporary copies are ours from here: the program
     // shows them after the library's call has returned.

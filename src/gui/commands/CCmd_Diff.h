@@ -9,6 +9,12 @@
 #include <vector>
 
 #include "CQxCommand.h"
+#include "FileSys.h"
+
+// The character-set mode of a pair for the diff program: the number of
+// Unicode files, 16 when one is UTF-16. A pair of one Unicode and one
+// other text file asks the user first; false when the answer is No.
+bool DiffCharsetMode(FileSysType first, FileSysType second, int& mode);
 
 class CCmd_Diff : public CQxCommand
 {

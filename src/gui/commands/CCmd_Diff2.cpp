@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "CCmd_Diff.h"
 #include "CCmd_PrepBrowse.h"
 #include "CCmd_Where.h"
 #include "CQxAppState.h"
@@ -134,8 +135,11 @@ void CCmd_Diff2::BeforeRun(bool* done)
         if (m_Collect) m_Output.clear();
         return;
     }
-    int charsetMode = int(m_Sides[0].unicode) + int(m_Sides[1].unicode);
-    if (charsetMode && (m_Sides[0].utf16 || m_Sides[1].utf16)) charsetMode = 16;
+    auto kind = [](const Side& side) {
+        return FileSysType(side.utf16 ? 14 : side.unicode ? 12 : 1);
+    };
+    int charsetMode = 0;
+    if (!DiffCharsetMode(kind(m_Sides[0]), kind(m_Sides[1]), charsetMode)) return;
     auto title = [](const Side& side)
     { return side.rev > 0 ? side.spec + L"#" + std::to_wstring(side.rev) : side.spec; };
     std::unique_ptr<CQxDiffCleanup> none;

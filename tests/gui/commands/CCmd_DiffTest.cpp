@@ -175,3 +175,29 @@ TEST_F(DiffCommand, Diff2QuickCheckAndTwoRevisionsInTheProgram)
     EXPECT_EQ(program.starts[0].waitMode, kRunAppNoWait);
     EXPECT_EQ(FinishServer(), 0) << Record();
 }
+
+TEST_F(DiffCommand, AMixedEncodingPairAsksFirst)
+{
+    struct Row
+    {
+        int first, second;
+        bool yes, asked, go;
+        int mode;
+    } rows[] = {
+        {1, 1, false, false, true, 0},    {12, 12, false, false, true, 2},
+        {14, 12, false, false, true, 16}, {1, 14, false, true, false, 1},
+        {1, 14, true, true, true, 16},    {0x1001, 0x100C, true, true, true, 1},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(&row - rows);
+        host.questions.clear();
+        host.yes = row.yes;
+        int mode = -1;
+        EXPECT_EQ(DiffCharsetMode(FileSysType(row.first), FileSysType(row.second), mode), row.go);
+        EXPECT_EQ(host.questions.size(), row.asked ? 1u : 0u);
+        if (row.go) EXPECT_EQ(mode, row.mode);
+    }
+    EXPECT_EQ(host.questions.empty() ? std::wstring() : host.questions[0],
+              host.strings[IDS_DIFF_MIXED_ENCODINGS]);
+}
