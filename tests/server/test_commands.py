@@ -518,6 +518,44 @@ class Forms(EngineCase):
         self.assertEqual(s.run("changes", "-s", "pending")[0], ["Change 3 on 2023/11/14 by alice@ws *pending* 'Later.'"])
 
 
+class TreeAndIntegrate(EngineCase):
+    def test_where_lines_in_view_order(self):
+        s = self.s
+        s.depot.clients["ws"].set_view(["//depot/... //ws/...", "-//depot/sub/... //ws/sub/..."])
+        self.assertEqual(s.run("where", "//depot/sub/b.bin")[0],
+                         ["//depot/sub/b.bin //ws/sub/b.bin /ws/sub/b.bin",
+                          "-//depot/sub/b.bin //ws/sub/b.bin /ws/sub/b.bin"])
+        _, recs, _ = s.run("where", "/ws/a.txt", tag=True)
+        self.assertEqual((recs[0]["depotFile"], "unmap" in recs[0]), ("//depot/a.txt", False))
+        self.assertEqual(s.run("where", "/elsewhere/x")[0], ["/elsewhere/x - file(s) not in client view."])
+        self.assertEqual(s.run("dirs", "/ws/sub")[0], ["/ws/sub - file(s) not in client view."])
+        self.assertEqual(s.run("dirs", "/elsewhere")[0], ["/elsewhere - no mappings in client view."])
+
+    def test_integ_pairs_and_branch_views(self):
+        s = self.s
+        s.depot.branches["br"] = {"Branch": "br", "View": ["//depot/... //depot/br/..."]}
+        self.assertEqual(s.run("integ", "-n", "-b", "br")[0],
+                         ["//depot/br/a.txt#1 - branch/sync from //depot/a.txt#1,#1"])
+        self.assertNotIn("//depot/br/a.txt", s.depot.clients["ws"].opened)
+        self.assertEqual(s.run("integ", "//depot/a.txt", "//depot/c.txt")[0],
+                         ["//depot/c.txt#1 - branch/sync from //depot/a.txt#1,#1"])
+        self.assertEqual(s.depot.clients["ws"].opened["//depot/c.txt"].action, "branch")
+
+    def test_submit_options_and_renumbering(self):
+        s = self.s
+        ws = s.depot.clients["ws"]
+        self.assertIn("-f wants one of", s.run("submit", "-f", "sometimes", "-d", "x")[0][0])
+        pending = s.depot.new_change("alice", "ws", "Older.")
+        old = pending.number
+        s.depot.new_change("alice", "ws", "Newer.").status = "submitted"
+        s.run("edit", "-c", str(pending.number), "//depot/a.txt")
+        ws.opened["//depot/a.txt"].change = pending.number
+        texts = s.run("submit", "-c", str(pending.number), "-f", "submitunchanged+reopen",
+                      cu=ClientUser(files={"/ws/a.txt": b"changed\n"}))[0]
+        self.assertIn("Change %d renamed change %d and submitted." % (old, old + 2), texts)
+        self.assertEqual(ws.opened["//depot/a.txt"].action, "edit")
+
+
 class Fixtures(unittest.TestCase):
     def test_bad_fixtures_are_refused(self):
         rows = [{"bogus": 1}, {"changes": [{"files": []}]}, {"clients": [{"name": "w", "view": ["one-path"]}]}]

@@ -127,6 +127,10 @@ public:
                                                 : MB_ICONASTERISK;
         app.DoMessageBox(wxString(text), MB_OK | type);
     }
+    bool AskYesNo(const std::wstring& text) override
+    {
+        return app.DoMessageBox(wxString(text), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    }
     void UpdateCaption(bool addToRecent) override
     {
         auto update = [addToRecent] {

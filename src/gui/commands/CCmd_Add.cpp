@@ -7,6 +7,7 @@
 #include "QxAppServices.h"
 #include "QxCommandSupport.h"
 #include "QxMessages.h"
+#include "QxRecordText.h"
 
 CCmd_Add::CCmd_Add(CGuiClient* shared) : CQxCommand(shared)
 {
@@ -35,7 +36,7 @@ bool CCmd_Add::Run(int change, std::vector<std::wstring>* files,
 
 void CCmd_Add::OnOutputInfo(char level, const std::wstring& match, const std::wstring& display)
 {
-    if (TextHas(match, L"opened for add") && !TextHas(match, L"currently opened for add"))
+    if (Contains(match, L"opened for add") && !Contains(match, L"currently opened for add"))
     {
         m_StrList.insert(m_StrList.begin(), match);
         return;
@@ -56,7 +57,7 @@ void CCmd_Add::OnOutputInfo(char level, const std::wstring& match, const std::ws
             CQxCommand::OnOutputInfo(level, before + L"already opened for edit", display);
             return;
         }
-        if (TextHas(match, L" - warning: add of existing file")) return;
+        if (Contains(match, L" - warning: add of existing file")) return;
     }
     CQxCommand::OnOutputInfo(level, match, display);
 }

@@ -52,7 +52,7 @@ bool CCmd_Get::Run(std::vector<std::wstring>* files, const void* preview, bool f
 
 void CCmd_Get::BeforeRun(bool*)
 {
-    QxLimitToClientRoot(*m_pClient);
+    m_pClient->UseClientRootAsWorkspace();
 }
 
 int CCmd_Get::ReportWarnings()

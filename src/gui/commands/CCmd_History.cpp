@@ -8,6 +8,7 @@
 #include "QxAppServices.h"
 #include "QxCommandSupport.h"
 #include "QxMessages.h"
+#include "QxRecordText.h"
 
 CCmd_History::CCmd_History(CGuiClient* shared) : CQxCommand(shared)
 {
@@ -191,7 +192,7 @@ void CCmd_History::AfterRun()
 
 bool CCmd_History::HandleSpecificError(const std::wstring& match, const std::wstring& display)
 {
-    if (!TextHas(match, L"Remote depot 'db.rev' database access failed")) return false;
+    if (!Contains(match, L"Remote depot 'db.rev' database access failed")) return false;
     m_ErrorText = display;
     PostStatusMsg(display, kStatusWarning);
     m_FatalError = true;

@@ -3,6 +3,7 @@
 #include "QxAppServices.h"
 #include "QxCommandSupport.h"
 #include "QxMessages.h"
+#include "QxRecordText.h"
 
 CCmd_ListOp::CCmd_ListOp(CGuiClient* shared) : CQxCommand(shared)
 {
@@ -20,19 +21,19 @@ bool CCmd_ListOp::Confirms(int operation, const std::wstring& line)
     switch (operation)
     {
     case kDelete:
-        return TextHas(line, L"opened for delete");
+        return Contains(line, L"opened for delete");
     case kEdit:
-        return TextHas(line, L"opened for edit");
+        return Contains(line, L"opened for edit");
     case kLock:
-        return TextHas(line, L"- locking");
+        return Contains(line, L"- locking");
     case kUnlock:
-        return TextHas(line, L"- unlocking");
+        return Contains(line, L"- unlocking");
     case kReopen:
-        return TextHas(line, L" - reopened;");
+        return Contains(line, L" - reopened;");
     case kAdd:
-        return TextHas(line, L"opened for add");
+        return Contains(line, L"opened for add");
     default:
-        return IsRevert(operation) && !TextHas(line, L"not opened on");
+        return IsRevert(operation) && !Contains(line, L"not opened on");
     }
 }
 
@@ -96,7 +97,7 @@ bool CCmd_ListOp::Run(std::vector<std::wstring>* files, int operation, int chang
 
 void CCmd_ListOp::BeforeRun(bool*)
 {
-    QxLimitToClientRoot(*m_pClient);
+    m_pClient->UseClientRootAsWorkspace();
 }
 
 void CCmd_ListOp::OnOutputInfo(char, const std::wstring& match, const std::wstring& display)
@@ -114,7 +115,7 @@ void CCmd_ListOp::OnOutputInfo(char, const std::wstring& match, const std::wstri
         if (at != std::wstring::npos) m_MustSync.insert(m_MustSync.begin(), match.substr(0, at));
     }
     PostStatusMsg(display, kStatusWarning);
-    if (m_WarnLocked && TextHas(match, L" - locked by ")) QxShowMessageAndWait(display);
+    if (m_WarnLocked && Contains(match, L" - locked by ")) QxShowMessageAndWait(display);
 }
 
 bool CCmd_ListOp::HandleSpecificError(const std::wstring& match, const std::wstring&)

@@ -7,6 +7,7 @@
 #include "QxAppServices.h"
 #include "QxCommandSupport.h"
 #include "QxMessages.h"
+#include "QxRecordText.h"
 
 namespace
 {
@@ -112,9 +113,9 @@ std::wstring CCmd_ListOpStat::Summary(int operation, const std::vector<std::wstr
     {
         size_t moved = 0, already = 0;
         for (const std::wstring& line : lines)
-            if (TextHas(line, L" - currently opened "))
+            if (Contains(line, L" - currently opened "))
                 ++already;
-            else if (TextHas(line, L" - reopened "))
+            else if (Contains(line, L" - reopened "))
                 ++moved;
         std::wstring text = FormatStringResource(
             operation == CCmd_ListOp::kDelete ? IDS_LISTOP_DELETED : IDS_LISTOP_EDITED,

@@ -4,6 +4,7 @@
 
 #include "QxCommandSupport.h"
 #include "QxMessages.h"
+#include "QxRecordText.h"
 
 CCmd_MaxChange::CCmd_MaxChange(CGuiClient* shared) : CQxCommand(shared)
 {
@@ -24,7 +25,7 @@ bool CCmd_MaxChange::Run()
 void CCmd_MaxChange::OnOutputInfo(char level, const std::wstring& match,
                                   const std::wstring& display)
 {
-    if (!TextHas(match, L"Change"))
+    if (!Contains(match, L"Change"))
     {
         CQxCommand::OnOutputInfo(level, match, display);
         return;

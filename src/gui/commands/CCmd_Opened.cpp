@@ -80,5 +80,5 @@ void CCmd_Opened::AfterRun()
 
 bool CCmd_Opened::HandleSpecificError(const std::wstring& match, const std::wstring&)
 {
-    return TextHas(match, L"ile(s) not opened");
+    return Contains(match, L"ile(s) not opened");
 }

@@ -3,6 +3,7 @@
 #include "QxAppServices.h"
 #include "QxCommandSupport.h"
 #include "QxMessages.h"
+#include "QxRecordText.h"
 
 CCmd_Refresh::CCmd_Refresh(CGuiClient* shared) : CQxCommand(shared)
 {
@@ -22,12 +23,12 @@ bool CCmd_Refresh::Run(std::vector<std::wstring>* files)
 
 void CCmd_Refresh::BeforeRun(bool*)
 {
-    QxLimitToClientRoot(*m_pClient);
+    m_pClient->UseClientRootAsWorkspace();
 }
 
 void CCmd_Refresh::OnOutputInfo(char level, const std::wstring& match, const std::wstring& display)
 {
-    if (TextHas(match, L" - refreshing"))
+    if (Contains(match, L" - refreshing"))
         PostStatusMsg(display, kStatusInfo);
     else
         CQxCommand::OnOutputInfo(level, match, display);

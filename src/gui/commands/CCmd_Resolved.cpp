@@ -2,6 +2,7 @@
 
 #include "QxCommandSupport.h"
 #include "QxMessages.h"
+#include "QxRecordText.h"
 
 CCmd_Resolved::CCmd_Resolved(CGuiClient* shared)
     : CQxResolveList(shared, L"Resolved Files", WM_RESOLVED_DONE, true)
@@ -17,7 +18,7 @@ bool CCmd_Resolved::Run(const std::wstring* spec)
 
 bool CCmd_Resolved::HandleSpecificError(const std::wstring& match, const std::wstring&)
 {
-    return TextHas(match, L" - no such file(s)") ||
-           TextHas(match, L" - file(s) not opened on this client") ||
-           TextHas(match, L"No file(s) resolved");
+    return Contains(match, L" - no such file(s)") ||
+           Contains(match, L" - file(s) not opened on this client") ||
+           Contains(match, L"No file(s) resolved");
 }

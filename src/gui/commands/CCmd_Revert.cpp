@@ -2,6 +2,7 @@
 
 #include "QxCommandSupport.h"
 #include "QxMessages.h"
+#include "QxRecordText.h"
 
 CCmd_Revert::CCmd_Revert(CGuiClient* shared) : CQxCommand(shared)
 {
@@ -58,24 +59,24 @@ bool CCmd_Revert::AddNextFileArgs()
 
 void CCmd_Revert::BeforeRun(bool*)
 {
-    QxLimitToClientRoot(*m_pClient);
+    m_pClient->UseClientRootAsWorkspace();
 }
 
 void CCmd_Revert::OnOutputInfo(char, const std::wstring& match, const std::wstring&)
 {
-    if (TextHas(match, L" - has pending integrations, not reverted")) return;
+    if (Contains(match, L" - has pending integrations, not reverted")) return;
     m_Reverted.push_back(match);
     --m_Unreported;
 }
 
 bool CCmd_Revert::HandleSpecificError(const std::wstring& match, const std::wstring&)
 {
-    if (TextHas(match, L"\nInvalid option: "))
+    if (Contains(match, L"\nInvalid option: "))
     {
         m_FatalError = true;
         return true;
     }
-    if (TextHas(match, L" - file(s) not opened for edit"))
+    if (Contains(match, L" - file(s) not opened for edit"))
     {
         --m_Unreported;
         ++m_NotOpened;

@@ -3,6 +3,7 @@
 #include "QxAppServices.h"
 #include "QxCommandSupport.h"
 #include "QxMessages.h"
+#include "QxRecordText.h"
 
 CCmd_Unresolved::CCmd_Unresolved(CGuiClient* shared)
     : CQxResolveList(shared, L"Unresolved", WM_UNRESOLVED_DONE, false)
@@ -17,11 +18,11 @@ bool CCmd_Unresolved::Run()
 
 bool CCmd_Unresolved::HandleSpecificError(const std::wstring& match, const std::wstring& display)
 {
-    if (TextHas(match, L" - no such file(s)") ||
-        TextHas(match, L" - file(s) not opened on this client") ||
-        TextHas(match, L"No file(s) to resolve"))
+    if (Contains(match, L" - no such file(s)") ||
+        Contains(match, L" - file(s) not opened on this client") ||
+        Contains(match, L"No file(s) to resolve"))
         return true;
-    if (TextHas(match, L"Operation 'user-resolve' fail"))
+    if (Contains(match, L"Operation 'user-resolve' fail"))
     {
         PostStatusMsg(FormatStringResource(IDS_UNRESOLVED_RESOLVE_FAILED, {display}), kStatusError);
         return true;

@@ -3,6 +3,7 @@
 #include "QxAppServices.h"
 #include "QxCommandSupport.h"
 #include "QxMessages.h"
+#include "QxRecordText.h"
 
 CCmd_Users::CCmd_Users(CGuiClient* shared) : CQxListCommand(shared, L"Users", WM_USERS_DONE) {}
 
@@ -18,6 +19,6 @@ void CCmd_Users::OnOutputInfo(char, const std::wstring& match, const std::wstrin
 {
     if (Take([&](CQxUser& u) { return u.ParseLine(match); })) return;
     std::wstring text = FormatStringResource(IDS_USERS_BAD_LINE, {display});
-    if (TextHas(text, L" >")) text += LoadStringResource(IDS_USERS_BAD_LINE_ADDRESS);
+    if (Contains(text, L" >")) text += LoadStringResource(IDS_USERS_BAD_LINE_ADDRESS);
     PostStatusMsg(text, kStatusWarning);
 }

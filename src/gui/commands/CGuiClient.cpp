@@ -261,3 +261,11 @@ std::wstring CGuiClient::GetDefaultUser()
     TempClient temp;
     return FromServerCharSet(temp.api.GetUser());
 }
+
+void CGuiClient::UseClientRootAsWorkspace()
+{
+    CQxAppState* app = GetAppState();
+    std::wstring root = app ? app->GetClientRoot() : std::wstring();
+    if (!root.empty() && root != L"/")
+        GetClientObject()->SetWorkspaceRoot(ToServerCharSet(root).Ptr());
+}

@@ -31,6 +31,10 @@ public:
     void SetUser(const std::wstring& user);
     void SetPassword(const std::wstring& password);
 
+    // The library reads and writes only below the workspace root: the
+    // application's client root once it knows one.
+    void UseClientRootAsWorkspace();
+
     void UseTaggedOutput() { SetProtocol("tag", "yes"); }
     void UseSpecString() { SetProtocol("specstring", "yes"); }
 

@@ -13,11 +13,6 @@
 #include <cerrno>
 #include <cwchar>
 
-bool TextHas(const std::wstring& text, const wchar_t* part)
-{
-    return text.find(part) != std::wstring::npos;
-}
-
 CQxAppState& QxApp()
 {
     if (CQxAppState* app = GetAppState()) return *app;
@@ -38,13 +33,6 @@ CQxSettings& QxSettings()
 std::wstring QxClientFiles()
 {
     return L"//" + QxSettings().GetClient(false) + L"/...";
-}
-
-void QxLimitToClientRoot(CGuiClient& client)
-{
-    std::wstring root = QxApp().GetClientRoot();
-    if (!root.empty() && root != L"/")
-        client.GetClientObject()->SetWorkspaceRoot(ToServerCharSet(root).Ptr());
 }
 
 void QxShowMessageAndWait(const std::wstring& text)

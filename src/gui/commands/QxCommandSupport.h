@@ -1,4 +1,4 @@
-// Small steps the server commands share: text tests, the server level,
+// Small steps the server commands share: the server level,
 // the settings and the workspace path of the installed application.
 #pragma once
 
@@ -9,7 +9,6 @@ class CGuiClient;
 class CQxAppState;
 class CQxSettings;
 
-bool TextHas(const std::wstring& text, const wchar_t* part);
 int QxServerLevel();
 // The installed application, or a fallback for code that runs without one.
 CQxAppState& QxApp();
@@ -25,6 +24,4 @@ bool QxPrivateFolder(const std::string& folder);
 // A file name of one component, never "." or "..", without the
 // characters a name may not hold on the other hosts either.
 std::wstring QxSafeFileName(std::wstring name);
-// The client library writes workspace files only below the client root,
-// once the application knows it.
-void QxLimitToClientRoot(CGuiClient& client);
+

@@ -1,5 +1,7 @@
 #include "QxRecordText.h"
 
+#include <cwctype>
+
 #include "CWordTokenizer.h"
 
 #include "DateValue.h"
@@ -58,5 +60,23 @@ bool ParseNameDateLine(const std::wstring& line, size_t skip, std::wstring& name
     name = n;
     date = d;
     description = QuotedDescription(first, words.GetRest());
+    return true;
+}
+
+bool Contains(const std::wstring& text, const wchar_t* part)
+{
+    return text.find(part) != std::wstring::npos;
+}
+
+bool StartsWith(const std::wstring& text, const std::wstring& head)
+{
+    return text.compare(0, head.size(), head) == 0;
+}
+
+bool StartsWithNoCase(const std::wstring& text, const std::wstring& head)
+{
+    if (text.size() < head.size()) return false;
+    for (size_t i = 0; i < head.size(); ++i)
+        if (std::towlower(text[i]) != std::towlower(head[i])) return false;
     return true;
 }

@@ -11,6 +11,10 @@ std::wstring TaggedText(StrDict* record, const char* name);
 // when it is not one.
 std::wstring TaggedUpdateDate(StrDict* record);
 std::wstring TrimTrailingSpace(const std::wstring& text);
+// Whether the text holds the part anywhere, or begins with the head.
+bool Contains(const std::wstring& text, const wchar_t* part);
+bool StartsWith(const std::wstring& text, const std::wstring& head);
+bool StartsWithNoCase(const std::wstring& text, const std::wstring& head);
 // A line's description: without its leading quote, and cut from the
 // blank before the last quote on.
 std::wstring QuotedDescription(const std::wstring& first, const std::wstring& rest);

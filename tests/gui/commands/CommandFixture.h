@@ -84,6 +84,13 @@ struct ScriptedHost : CQxAppHost
         return !cancel;
     }
     void ShowMessage(const std::wstring& text, Icon) override { messages.push_back(text); }
+    bool AskYesNo(const std::wstring& text) override
+    {
+        questions.push_back(text);
+        return yes;
+    }
+    std::vector<std::wstring> questions;
+    bool yes = false;
     void UpdateCaption(bool) override { ++captions; }
     void RefreshCursor() override {}
 

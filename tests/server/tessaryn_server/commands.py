@@ -14,7 +14,7 @@ import traceback
 
 from . import forms
 from . import messages as M
-from .depot import DepotError, Opened, Workspace, path_matches, fmt_date, fmt_datetime, has_wildcard, is_text, md5hex, wire_type
+from .depot import DepotError, Opened, View, Workspace, path_matches, substitute, fmt_date, fmt_datetime, has_wildcard, is_text, md5hex, wire_type
 from .wire import Message
 
 LOGIN_LEVEL = 18         # tickets and the login command from here on
@@ -626,6 +626,8 @@ def c_dirs(cmd):
     for arg in rest:
         path, _ = split_rev(arg)
         pattern = cmd.to_depot(path)
+        if not path.startswith("//") and not has_wildcard(path) and dirs_unmapped(cmd, path):
+            continue
         found = cmd.depot.dirs(pattern) if pattern else []
         live = [d for d in found if any(not revs[-1].deleted for p, revs in cmd.depot.files.items()
                                         if p.startswith(d + "/"))]
@@ -636,6 +638,64 @@ def c_dirs(cmd):
                 cmd.record({"dir": d})
             else:
                 cmd.info(402, "%dir%", dir=d)
+
+
+def where_lines(cmd, ws, arg):
+    """(excluded, depot, client, local) for each view line that maps the argument, in view order."""
+    path, _ = split_rev(arg)
+    if path.startswith("//"):
+        head = path[2:].split("/", 1)[0]
+        client = path if head == ws.name and head not in cmd.depot.depots else None
+    else:
+        local = posixpath.normpath(path if path.startswith("/") else posixpath.join(cmd.cwd, path))
+        client = ws.local_to_client(local)
+        if client is None:
+            return []
+    out = []
+    for exclude, left, right, lre, rre in ws.view.lines:
+        m = rre.match(client) if client is not None else lre.match(path)
+        if not m:
+            continue
+        depot_path = substitute(left, m.groups()) if client is not None else path
+        client_path = client if client is not None else substitute(right, m.groups())
+        out.append((exclude, depot_path, client_path,
+                    ws.root.rstrip("/") + "/" + client_path[len("//%s/" % ws.name):]))
+    return out
+
+
+def c_where(cmd):
+    _, rest = cmd.options("", "")
+    ws = cmd.workspace()
+    for arg in rest or ["//%s/..." % ws.name]:
+        lines = where_lines(cmd, ws, arg)
+        if not lines:
+            cmd.not_in_view(arg)
+            continue
+        for exclude, depot_path, client_path, local in lines:
+            if cmd.tagged:
+                rec = {"depotFile": depot_path, "clientFile": client_path, "path": local}
+                if exclude:
+                    rec["unmap"] = ""
+                cmd.record(rec)
+            else:
+                cmd.info(403, "%mark%%depotFile% %clientFile% %path%", mark="-" if exclude else "",
+                         depotFile=depot_path, clientFile=client_path, path=local)
+
+
+def dirs_unmapped(cmd, arg):
+    """A local folder whose contents the view does not map gets its error: excluded lines cover it, or
+    no line does. False for a mapped folder."""
+    ws = cmd.workspace()
+    local = posixpath.normpath(arg if arg.startswith("/") else posixpath.join(cmd.cwd, arg))
+    client = ws.local_to_client(local)
+    below = (client or "") + "/x"
+    if client and ws.view.to_depot(below):
+        return False
+    if client and any(ex and rre.match(below) for ex, _, _, _, rre in ws.view.lines):
+        cmd.warn(11, "%path% - file(s) not in client view.", path=arg)
+    else:
+        cmd.warn(404, "%path% - no mappings in client view.", path=arg)
+    return True
 
 
 def head_fields(rev):
@@ -1182,7 +1242,7 @@ def lock_command(lock):
 # --- submit --------------------------------------------------------------------------------
 
 def c_change(cmd):
-    opts, rest = cmd.options("odif")
+    opts, rest = cmd.options("odifu")
     d = cmd.depot
     ws = d.clients.get(cmd.client)
     number = int(rest[0]) if rest and rest[0].isdigit() else None
@@ -1244,10 +1304,25 @@ def move_files(cmd, ws, fields, number):
             ws.opened[path].change = number
 
 
+SUBMIT_MODES = ("submitunchanged", "revertunchanged", "leaveunchanged")
+
+
+def submit_mode(opts):
+    """(what happens to unchanged files, reopen) from "-f mode[+reopen]", "-r" and "-R"."""
+    if "f" in opts:
+        mode, plus, extra = opts["f"].partition("+")
+        if mode not in SUBMIT_MODES or (plus and extra != "reopen"):
+            usage("submit: -f wants one of %s, optionally with +reopen" % ", ".join(SUBMIT_MODES))
+        return mode, bool(plus)
+    return ("revertunchanged" if "R" in opts else "submitunchanged"), "r" in opts
+
+
 def c_submit(cmd):
-    opts, rest = cmd.options("cdif", "cdf")
+    opts, rest = cmd.options("cdifrR", "cdf")
+    mode, reopen = submit_mode(opts)
     d = cmd.depot
     ws = cmd.workspace()
+    form_change = None
     if "c" in opts:
         number = int(opts["c"]) if opts["c"].isdigit() else -1
         change = d.changes.get(number)
@@ -1261,6 +1336,11 @@ def c_submit(cmd):
         if "i" in opts:
             fields = yield from read_form(cmd, "change")
             desc = fields.get("Description", "")
+            num = fields.get("Change", "new")
+            if num != "new":
+                form_change = d.changes.get(int(num)) if num.isdigit() else None
+                if form_change is None or form_change.status != "pending":
+                    fail(540, "Change %change% unknown.", change=num)
             wanted = {line.split("#")[0].split("\t")[0].strip() for line in fields.get("Files", [])}
             if fields.get("Files") is not None:
                 for p, o in ws.opened.items():
@@ -1268,6 +1348,12 @@ def c_submit(cmd):
                         o.change = -1     # left out of this submit; back to default below
         if desc is None:
             usage("submit [ -c changelist# | -d description | -i ] [ file ]")
+        if form_change is not None:
+            number, change = form_change.number, form_change
+            change.desc = desc
+            for o in ws.opened.values():
+                if o.change == -1:
+                    o.change = 0
     files = sorted(p for p, o in ws.opened.items() if o.change == number)
     if rest:
         patterns = [p for _, p, _ in cmd.file_args(rest, ws=ws) if p]
@@ -1302,19 +1388,44 @@ def c_submit(cmd):
                  "then use 'qx submit -c %change%'.", generic=M.G_FAULT, localPath=ws.local_path(p),
                  change=change.number)
         contents[p] = data
+    unchanged = [p for p in files if p in contents and d.head(p) and not d.head(p).deleted
+                 and d.head(p).content == contents[p] and ws.opened[p].action == "edit"]
+    if mode != "submitunchanged":
+        for p in unchanged:
+            o = ws.opened.pop(p) if mode == "revertunchanged" else ws.opened[p]
+            if mode == "leaveunchanged":
+                o.change = 0
+            cmd.info(550, "%depotFile% - unchanged, %what%", depotFile=p,
+                     what="reverted" if mode == "revertunchanged" else "not submitted")
+        files = [p for p in files if p not in unchanged]
     when = d.now()
+    # A change made before others submitted since is submitted under a new number.
+    if any(n > change.number and c.status == "submitted" for n, c in d.changes.items()):
+        old = change.number
+        del d.changes[old]
+        d.counter += 1
+        change.number = d.counter
+        d.changes[change.number] = change
+        cmd.info(551, "Change %old% renamed change %change% and submitted.", old=old,
+                 change=change.number)
     change.time = when
     change.status = "submitted"
     change.user = cmd.user
     change.files = []
+    reopened = []
     for p in files:
         o = ws.opened.pop(p)
+        if reopen and o.action != "delete":
+            reopened.append(p)
         r = d.add_rev(p, o.action, o.type, change, contents.get(p, b""), cmd.user, ws.name, when)
         if r.deleted:
             ws.have.pop(p, None)
         else:
             ws.have[p] = r.rev
         cmd.info(548, "%action% %depotFile%#%rev%", level=1, action=o.action, depotFile=p, rev=r.rev)
+    for p in reopened:
+        ws.opened[p] = Opened(p, "edit", 0, d.head(p).type, ws.have.get(p, 0))
+        cmd.info(552, "%depotFile%#%rev% - opened for edit", depotFile=p, rev=ws.have.get(p, 0))
     cmd.info(549, "Change %change% submitted.", change=change.number)
 
 
@@ -1375,7 +1486,7 @@ def diff3_chunks(base, theirs, yours):
 
 
 def c_resolve(cmd):
-    opts, rest = cmd.options("a:nfst", "")
+    opts, rest = cmd.options("a:nfsto", "")
     ws = cmd.workspace()
     auto = {"as": "safe", "af": "force", "am": "auto", "at": "theirs", "ay": "yours"}
     mode = None
@@ -1451,8 +1562,75 @@ def merge3(cmd, ws, path, local, base, theirs, mode):
     return reply.text("mergeHow", "merged")
 
 
+# --- integrate ----------------------------------------------------------------------------
+
+def integ_pairs(cmd, opts, rest):
+    """(source file, target file) for every file the arguments (or the branch view) integrate."""
+    d = cmd.depot
+    if "b" in opts:
+        branch = d.branches.get(opts["b"])
+        if branch is None:
+            fail(580, "No such branch '%branch%'.", branch=opts["b"])
+        view = View(branch.get("View", []), d.nocase)
+        wanted = [split_rev(a)[0] for a in rest]
+        pairs = []
+        for p in sorted(d.files):
+            t = view.to_client(p)
+            if t and (not wanted or any(cmd.matches(t, w) or cmd.matches(p, w) for w in wanted)):
+                pairs.append((p, t))
+        return pairs
+    if len(rest) != 2:
+        usage("integ [ -c change -n -r -v -d -i -t -f -1 -h ] [ -b branch ] fromFile[rev] toFile")
+    source, _ = split_rev(rest[0])
+    target = rest[1]
+    if has_wildcard(source):
+        view = View(["%s %s" % (source, target)], d.nocase)
+        return [(p, view.to_client(p)) for p in d.match(source) if view.to_client(p)]
+    return [(source, target)]
+
+
+def c_integ(cmd):
+    opts, rest = cmd.options("ocrvdDtIifn1hbs", "cbD")
+    d = cmd.depot
+    ws = cmd.workspace()
+    number = 0
+    if "c" in opts:
+        number = int(opts["c"]) if opts["c"].isdigit() else -1
+        if number not in d.changes or d.changes[number].status != "pending":
+            fail(540, "Change %change% unknown.", change=opts["c"])
+    pairs = integ_pairs(cmd, opts, rest)
+    if not pairs:
+        cmd.no_such(rest[0] if rest else opts.get("b", ""))
+        return
+    for source, target in pairs:
+        head = d.head(source)
+        if head is None or head.deleted:
+            if "b" not in opts:   # a branch view passes over deleted files
+                cmd.no_such(source)
+            continue
+        if not ws.client_path(target):
+            cmd.not_in_view(target)
+            continue
+        if target in ws.opened:
+            cmd.info(581, "%target% - can't integrate from %source%#%rev% (already opened on this client)",
+                     target=target, source=source, rev=head.rev)
+            continue
+        have = d.head(target)
+        if have is None or have.deleted:
+            cmd.info(582, "%target%#1 - branch/sync from %source%#1,#%rev%", target=target, source=source,
+                     rev=head.rev)
+            opened = Opened(target, "branch", number, head.type, 0)
+        else:
+            cmd.info(583, "%target%#%next% - integrate from %source%#%rev%", target=target,
+                     next=have.rev + 1, source=source, rev=head.rev)
+            opened = Opened(target, "integrate", number, have.type, ws.have.get(target, 0))
+            opened.resolve_from = (0, have.rev)
+        if "n" not in opts:
+            ws.opened[target] = opened
+
+
 def c_diff(cmd):
-    opts, rest = cmd.options("d", "d")
+    opts, rest = cmd.options("dtfs", "d")
     ws = cmd.workspace()
     for arg, pattern, spec in cmd.file_args(rest, ws=ws):
         for p in sorted(ws.opened):
@@ -1631,6 +1809,26 @@ def c_jobspec(cmd):
     if "o" not in opts:
         usage("jobspec -o")
     cmd.info(640, "%form%", form=JOBSPEC)
+def c_diff2(cmd):
+    opts, rest = cmd.options("qtd", "d")
+    if len(rest) != 2:
+        usage("diff2 [ -d<flags> -q -t ] file1[rev] file2[rev]")
+    sides = []
+    for arg in rest:
+        path, spec = split_rev(arg)
+        r = cmd.rev_at(path, spec) if path.startswith("//") else None
+        if r is None or r.deleted:
+            cmd.warn(590, "No file(s) to diff.")
+            return
+        sides.append(r)
+    a, b = sides
+    same = a.content == b.content
+    if "q" in opts and same:
+        return
+    cmd.info(591, "==== %f1%#%r1% (%t1%) - %f2%#%r2% (%t2%) ==== %what%", f1=a.depot_file, r1=a.rev,
+             t1=a.type, f2=b.depot_file, r2=b.rev, t2=b.type, what="identical" if same else "content")
+    return
+    yield
 
 
 COMMANDS = {
@@ -1646,6 +1844,7 @@ COMMANDS = {
     "filelog": c_filelog, "labelsync": c_labelsync, "fix": c_fix, "fixes": c_fixes, "jobspec": c_jobspec,
     "refresh": c_refresh,
     "submit": c_submit, "resolve": c_resolve, "diff": c_diff,
+    "where": c_where, "integ": c_integ, "integrate": c_integ, "diff2": c_diff2,
 }
 
 # Commands anyone may run without a password or ticket.

@@ -134,12 +134,14 @@ class View:
 
     def __init__(self, lines, nocase=False):
         self.lines = []
+        self.overlays = []       # a "+" line, for the form's text only
         for line in lines:
             parts = line.split()
             if len(parts) != 2:
                 raise DepotError("a view line is two paths: %r" % line)
             left, right = parts
             exclude = left.startswith("-")
+            self.overlays.append(left.startswith("+"))
             left = left.lstrip("-+")
             self.lines.append((exclude, left, right, pattern_regex(left, nocase), pattern_regex(right, nocase)))
 
@@ -158,7 +160,8 @@ class View:
         return result
 
     def text_lines(self):
-        return ["%s%s %s" % ("-" if ex else "", left, right) for ex, left, right, _, _ in self.lines]
+        return ["%s%s %s" % ("-" if ex else "+" if over else "", left, right)
+                for (ex, left, right, _, _), over in zip(self.lines, self.overlays)]
 
 
 class Workspace:
@@ -396,8 +399,9 @@ class Depot:
                                      ws.have.get(path, 0))
             ws.opened[path].locked = bool(o.get("locked", False))
             ws.opened[path].modified = bool(o.get("modified", True))
-            if "unresolved" in o:  # [base rev, their rev]
-                ws.opened[path].resolve_from = tuple(int(n) for n in o["unresolved"])
+            for key in ("unresolved", "resolveFrom"):  # [base rev, their rev]: a merge pending
+                if key in o:
+                    ws.opened[path].resolve_from = tuple(int(n) for n in o[key])
             if "resolved" in o:  # how: "merged", "theirs", ...
                 ws.opened[path].resolved = o["resolved"]
         for kind, store in (("labels", self.labels), ("branches", self.branches), ("jobs", self.jobs)):

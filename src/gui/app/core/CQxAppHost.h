@@ -32,6 +32,13 @@ public:
         kIconStop,
     };
     virtual void ShowMessage(const std::wstring& text, Icon icon) = 0;
+    // A question with Yes and No; true for Yes. Without a program to
+    // ask, the answer is No.
+    virtual bool AskYesNo(const std::wstring& text)
+    {
+        (void)text;
+        return false;
+    }
 
     // Rebuilds the main window's title; with addToRecent the connection
     // in effect also joins the recent-connection list.
