@@ -1,5 +1,7 @@
 #include "CCmd_ListOp.h"
 
+#include "CGuiClient.h"
+
 #include "QxAppServices.h"
 #include "QxCommandSupport.h"
 #include "QxMessages.h"

@@ -1,5 +1,7 @@
 #include "CCmd_Revert.h"
 
+#include "CGuiClient.h"
+
 #include "QxCommandSupport.h"
 #include "QxMessages.h"
 #include "QxRecordText.h"
