@@ -12,6 +12,7 @@
 #include "CQxInstanceSink.h"
 #include "CommandIds.h"
 #include "QxAppServices.h"
+#include "QxCommandLaunch.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
@@ -565,6 +566,7 @@ void CQuorlApp::CreateLauncher()
                                                        [this] { BringToFront(); });
     m_pLauncher = std::make_unique<CQxLauncher>(m_State, *m_pLaunchHost);
     SetLauncher(m_pLauncher.get());
+    InstallCommandLaunch();
 }
 
 bool CQuorlApp::RunApp(int mode, int waitMode, wxWindow* owner, int charsetFlag,

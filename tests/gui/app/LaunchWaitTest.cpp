@@ -5,6 +5,8 @@
 #include "CQxAppState.h"
 #include "CQxLauncher.h"
 #include "GuiTestSupport.h"
+#include "QxCommandLaunch.h"
+#include "QxRunApp.h"
 
 #include <gtest/gtest.h>
 
@@ -147,4 +149,27 @@ TEST_F(LaunchWaitFixture, WithoutOwnerTheMainWindowsDialogInFrontIsTaken)
     ASSERT_TRUE(launcher.RunApp(1, 1, nullptr, 0, nullptr, &error, {L"a", L"b"})) << error;
     EXPECT_FALSE(dialogEnabled);
     EXPECT_TRUE(dialog->IsEnabled());
+}
+
+// The diff commands' launch: the program's launcher behind the command
+// layer's hook. In the watching mode the clean-up record goes to the
+// watcher, which removes the handed-over file once the program ends.
+TEST_F(LaunchWaitFixture, CommandLaunchHandsTheCleanupToTheWatcher)
+{
+    SetLauncher(&launcher);
+    InstallCommandLaunch();
+    const std::string copy = dir + "/a.c-Rev-1.tmp";
+    std::ofstream(copy) << "x\n";
+    auto cleanup = std::make_unique<CQxDiffCleanup>();
+    cleanup->AddFile(copy);
+    std::wstring error;
+    ASSERT_TRUE(CommandRunApp(kRunAppDiff, kRunAppWatch, 0, cleanup, error,
+                              {std::wstring(copy.begin(), copy.end()), L"b"}))
+        << error;
+    EXPECT_EQ(cleanup, nullptr) << "the watcher owns the record";
+    EXPECT_TRUE(std::filesystem::exists(copy));
+    PumpUntil([&] { return !std::filesystem::exists(copy); }, 8000);
+    EXPECT_FALSE(std::filesystem::exists(copy)) << "removed once the program ended";
+    SetRunAppHook(nullptr);
+    SetLauncher(nullptr);
 }

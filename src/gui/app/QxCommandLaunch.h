@@ -1,0 +1,9 @@
+// The command layer starts external programs (the diff program) through
+// the program's launcher: InstallCommandLaunch puts the launcher behind
+// the command layer's RunApp hook. A worker's call runs on the
+// user-interface thread, where the launcher's window steps belong; in
+// the watching wait modes the diff clean-up record goes to the watcher
+// once the program has started.
+#pragma once
+
+void InstallCommandLaunch();
