@@ -191,6 +191,11 @@ void CQxPaneView::OnChildFocus(wxChildFocusEvent& event)
     OnActivateView(true);
 }
 
+CQxPaneView* CQxPaneView::GetActiveView()
+{
+    return ActiveView().get();
+}
+
 void CQxPaneView::DeactivateActiveView()
 {
     if (CQxPaneView* active = ActiveView().get()) active->OnActivateView(false);

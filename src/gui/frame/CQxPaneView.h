@@ -41,7 +41,10 @@ public:
     virtual wxWindow* GetContent() { return m_pContent ? m_pContent->GetWnd() : nullptr; }
     virtual int GetSelectedIndex() { return 0; }
     virtual void SelectByName(const wxString&) {}
-    virtual wxString GetSelectedName() { return wxString(); }
+    virtual wxString GetSelectedName()
+    {
+        return m_pContent ? m_pContent->GetSelectedName() : wxString();
+    }
     // Scrolls the content one step by code (see CQxOleDropTarget); the
     // base has nothing to scroll.
     virtual bool OnScroll(unsigned code, bool doScroll);
@@ -51,6 +54,8 @@ public:
     virtual void OnActivateView(bool activate);
     // No pane view is active any more (the status pane took over).
     static void DeactivateActiveView();
+    // The active pane view; null while none is (the status pane has it).
+    static CQxPaneView* GetActiveView();
     // The caption control shows the content's caption.
     void UpdateCaption();
     // The toolbar stands left of the caption.
