@@ -17,9 +17,9 @@
 #include <functional>
 #include <memory>
 
-using guiplatform::CommandIds::ToWx;
 using guiplatform::FormatStringResource;
 using guiplatform::LoadStringResource;
+using guiplatform::CommandIds::ToWx;
 
 namespace
 {
@@ -47,7 +47,8 @@ std::wstring EntryLabel(int n, std::wstring text, uint32_t hintId)
         if (hash != std::wstring::npos) text[hash] = L'\t';
         return text;
     }
-    const std::wstring hint = FormatStringResource(hintId, {std::to_wstring(n == 10 ? 0 : n)}).ToStdWstring();
+    const std::wstring hint =
+        FormatStringResource(hintId, {std::to_wstring(n == 10 ? 0 : n)}).ToStdWstring();
     if (hash == std::wstring::npos) return text + L"\t" + LeftTrimmed(hint);
     text[hash] = L'\t';
     return text + hint;
@@ -56,7 +57,8 @@ std::wstring EntryLabel(int n, std::wstring text, uint32_t hintId)
 // Builds menu after its fixed items from source; the popups made go to
 // subMenus in order.
 template <size_t N>
-void BuildUserMenu(wxMenu* menu, int& fixed, std::array<wxMenu*, N>& subMenus, const MenuSource& src)
+void BuildUserMenu(wxMenu* menu, int& fixed, std::array<wxMenu*, N>& subMenus,
+                   const MenuSource& src)
 {
     if (!menu) return;
     if (fixed < 0) fixed = int(menu->GetMenuItemCount());
@@ -66,7 +68,8 @@ void BuildUserMenu(wxMenu* menu, int& fixed, std::array<wxMenu*, N>& subMenus, c
     if (src.text(0).empty()) return;
     menu->AppendSeparator();
     int n = 1;
-    auto walk = [&](wxMenu* into, int& i) {
+    auto walk = [&](wxMenu* into, int& i)
+    {
         for (; i < src.slots && !src.heading(i); ++i)
         {
             const std::wstring text = src.text(i);
@@ -125,8 +128,11 @@ std::wstring CutAtTab(const std::wstring& text)
 void CMainFrame::LoadBookmarksMenu()
 {
     CQxSettings& s = m_Shared.settings;
-    MenuSource src{CQxSettings::kBookmarkSlots, m_BookmarkSubMenus.size(), ID_BOOKMARK_BASE,
-                   IDS_BOOKMARK_KEY_HINT, [&s](int i) { return s.GetBookmarkMenuName(i); },
+    MenuSource src{CQxSettings::kBookmarkSlots,
+                   m_BookmarkSubMenus.size(),
+                   ID_BOOKMARK_BASE,
+                   IDS_BOOKMARK_KEY_HINT,
+                   [&s](int i) { return s.GetBookmarkMenuName(i); },
                    [&s](int i) { return s.GetBookmarkIsSubMenu(i) != 0; }};
     BuildUserMenu(GetBookmarksMenu(), m_nBookmarkFixed, m_BookmarkSubMenus, src);
 }
@@ -134,11 +140,15 @@ void CMainFrame::LoadBookmarksMenu()
 void CMainFrame::LoadFavoritesMenu()
 {
     CQxSettings& s = m_Shared.settings;
-    MenuSource src{CQxSettings::kFavoriteSlots, m_FavoriteSubMenus.size(), ID_FAVORITE_BASE,
+    MenuSource src{CQxSettings::kFavoriteSlots,
+                   m_FavoriteSubMenus.size(),
+                   ID_FAVORITE_BASE,
                    IDS_FAVORITE_KEY_HINT,
-                   [&s](int i) {
-                       return s.GetFavoriteIsSubMenu(i) ? s.GetFavoriteMenuName(i)
-                                                        : FavoriteMenuText(s.GetFavoriteMenuName(i));
+                   [&s](int i)
+                   {
+                       return s.GetFavoriteIsSubMenu(i)
+                                  ? s.GetFavoriteMenuName(i)
+                                  : FavoriteMenuText(s.GetFavoriteMenuName(i));
                    },
                    [&s](int i) { return s.GetFavoriteIsSubMenu(i) != 0; }};
     BuildUserMenu(GetFavoritesMenu(), m_nFavoriteFixed, m_FavoriteSubMenus, src);
@@ -198,8 +208,8 @@ void CMainFrame::OnBookmark(uint32_t id)
     const std::wstring user = PopToken(text, curUser, true);
     if (port.empty() || client.empty() || user.empty())
     {
-        guiplatform::ShowAppMessageBox(this, FormatStringResource(IDS_BOOKMARK_BAD_CONNECTION, {label}),
-                                       guiplatform::MB_OK);
+        guiplatform::ShowAppMessageBox(
+            this, FormatStringResource(IDS_BOOKMARK_BAD_CONNECTION, {label}), guiplatform::MB_OK);
         return;
     }
     if (port == curPort && client == curClient && user == curUser)
@@ -303,7 +313,8 @@ void CMainFrame::OnAddCurrentToFavorites()
         if (at != std::wstring::npos && at > 0) bare.erase(at);
         if (bare == connection)
         {
-            AddStatusMessage(connection + LoadStringResource(IDS_FAVORITE_EXISTS).ToStdWstring(), 0, false);
+            AddStatusMessage(connection + LoadStringResource(IDS_FAVORITE_EXISTS).ToStdWstring(), 0,
+                             false);
             existing = i;
         }
     }
@@ -319,7 +330,8 @@ void CMainFrame::OnAddCurrentToFavorites()
     {
         const std::wstring& old = texts[size_t(existing)];
         const size_t hash = old.find(L'#');
-        const std::wstring head = hash != std::wstring::npos && hash > 0 ? old.substr(0, hash) : old;
+        const std::wstring head =
+            hash != std::wstring::npos && hash > 0 ? old.substr(0, hash) : old;
         if (hash != std::wstring::npos && hash > 0) entry += L"\t" + old.substr(hash + 1);
         const size_t at = head.find(L'@');
         if (at != std::wstring::npos) expandPath = head.substr(at + 1);
@@ -334,9 +346,9 @@ void CMainFrame::OnAddCurrentToFavorites()
         // Stand-in for the favorite editor: the description after "#".
         wxString shown = edited;
         shown.Replace("\t", "#", false);
-        wxTextEntryDialog dialog(nullptr, LoadStringResource(IDS_FAVORITE_EDIT_TEXT),
-                                 caption.empty() ? LoadStringResource(IDS_FAVORITES_EDITOR_TITLE) : caption,
-                                 shown);
+        wxTextEntryDialog dialog(
+            nullptr, LoadStringResource(IDS_FAVORITE_EDIT_TEXT),
+            caption.empty() ? LoadStringResource(IDS_FAVORITES_EDITOR_TITLE) : caption, shown);
         ok = dialog.ShowModal() == wxID_OK;
         edited = dialog.GetValue();
         edited.Replace("#", "\t", false);
@@ -383,8 +395,10 @@ void CMainFrame::EditListStandIn(bool favorites)
 {
     CQxSettings& s = m_Shared.settings;
     const int n = favorites ? CQxSettings::kFavoriteSlots : CQxSettings::kBookmarkSlots;
-    auto text = [&](int i) { return favorites ? s.GetFavoriteMenuName(i) : s.GetBookmarkMenuName(i); };
-    auto heading = [&](int i) { return favorites ? s.GetFavoriteIsSubMenu(i) : s.GetBookmarkIsSubMenu(i); };
+    auto text = [&](int i)
+    { return favorites ? s.GetFavoriteMenuName(i) : s.GetBookmarkMenuName(i); };
+    auto heading = [&](int i)
+    { return favorites ? s.GetFavoriteIsSubMenu(i) : s.GetBookmarkIsSubMenu(i); };
     int used = -1;
     for (int i = 0; i < n; ++i)
         if (!text(i).empty() || heading(i)) used = i;
@@ -435,7 +449,9 @@ void CMainFrame::EditListStandIn(bool favorites)
 void CMainFrame::DropUserMenu(wxAuiToolBarEvent& event)
 {
     const uint32_t id = guiplatform::CommandIds::FromWx(event.GetId());
-    wxMenu* menu = id == ID_BOOKMARKS ? GetBookmarksMenu() : id == ID_FAVORITES ? GetFavoritesMenu() : nullptr;
+    wxMenu* menu = id == ID_BOOKMARKS   ? GetBookmarksMenu()
+                   : id == ID_FAVORITES ? GetFavoritesMenu()
+                                        : nullptr;
     if (!menu || !m_pToolBar)
     {
         event.Skip();

@@ -21,7 +21,8 @@ constexpr int kDepot = 0, kPending = 1, kLabels = 2, kBranches = 3, kUsers = 4, 
 
 void DropLeadingEmpty(std::vector<std::wstring>& items)
 {
-    auto first = std::find_if(items.begin(), items.end(), [](const std::wstring& t) { return !t.empty(); });
+    auto first =
+        std::find_if(items.begin(), items.end(), [](const std::wstring& t) { return !t.empty(); });
     items.erase(items.begin(), first);
 }
 
@@ -120,7 +121,8 @@ void CMainFrame::RunToolPerItem(const CQxToolLine& line, wchar_t letter, int ind
         if (!texts.empty())
         {
             const std::wstring& text = texts.front();
-            const std::wstring numbered = LoadStringResource(IDS_PENDING_CHANGE_CAPTION).ToStdWstring();
+            const std::wstring numbered =
+                LoadStringResource(IDS_PENDING_CHANGE_CAPTION).ToStdWstring();
             if (StartsWith(text, LoadStringResource(IDS_PENDING_DEFAULT_CAPTION).ToStdWstring()))
                 items.push_back(L"default");
             else if (StartsWith(text, numbered))
@@ -139,7 +141,8 @@ void CMainFrame::RunToolPerItem(const CQxToolLine& line, wchar_t letter, int ind
     if (!ok || items.empty())
     {
         guiplatform::ShowAppMessageBox(
-            this, FormatStringResource(ok ? IDS_TOOL_NO_ITEMS : IDS_TOOL_NO_SELECTION, {line.Shown()}),
+            this,
+            FormatStringResource(ok ? IDS_TOOL_NO_ITEMS : IDS_TOOL_NO_SELECTION, {line.Shown()}),
             guiplatform::MB_ICONERROR);
         return;
     }
@@ -158,9 +161,10 @@ void CMainFrame::RunToolPerItem(const CQxToolLine& line, wchar_t letter, int ind
         }
         if (shellOpen)
         {
-            const std::wstring document = item.substr(
-                item.find_first_not_of(L" \"") == std::wstring::npos ? item.size()
-                                                                      : item.find_first_not_of(L" \""));
+            const std::wstring document =
+                item.substr(item.find_first_not_of(L" \"") == std::wstring::npos
+                                ? item.size()
+                                : item.find_first_not_of(L" \""));
             std::wstring trimmed = document;
             while (!trimmed.empty() && (trimmed.back() == L' ' || trimmed.back() == L'"'))
                 trimmed.pop_back();
@@ -191,17 +195,18 @@ bool CMainFrame::OnUpdateToolCommand(uint32_t id)
     CQxPaneContent* content = ActivePaneContent();
     const int selected = content ? content->GetSelectedCount() : 0;
 
-    auto depotFiles = [&](int most) {
-        return pane == kDepot && selected >= 1 && selected <= most && !content->SelectionHasFolder() &&
-               content->SelectionHasLocalFile();
+    auto depotFiles = [&](int most)
+    {
+        return pane == kDepot && selected >= 1 && selected <= most &&
+               !content->SelectionHasFolder() && content->SelectionHasLocalFile();
     };
-    auto pendingFiles = [&](int most) {
+    auto pendingFiles = [&](int most)
+    {
         return pane == kPending && selected >= 1 && selected <= most &&
                content->GetFirstSelectedLevel() == 2 && content->IsFirstSelectedFile();
     };
-    auto listSelected = [&](int which) {
-        return pane == which && content && content->GetSelectedRow() != -1;
-    };
+    auto listSelected = [&](int which)
+    { return pane == which && content && content->GetSelectedRow() != -1; };
     const int unlimited = 1 << 30;
 
     if (s.GetToolInitialDirectory(i) == L"%f" && !depotFiles(unlimited) && !pendingFiles(unlimited))
@@ -218,7 +223,8 @@ bool CMainFrame::OnUpdateToolCommand(uint32_t id)
     case L'R':
     case L'r':
     {
-        const int most = (letter == L'F' || letter == L'L' || letter == L'R') && commandEmpty ? 1 : unlimited;
+        const int most =
+            (letter == L'F' || letter == L'L' || letter == L'R') && commandEmpty ? 1 : unlimited;
         if (letter == L'L' || letter == L'l') return depotFiles(most);
         if (letter == L'R' || letter == L'r') return pendingFiles(most);
         return pane == kDepot ? depotFiles(most) : pendingFiles(most);
@@ -245,20 +251,26 @@ bool CMainFrame::OnUpdateToolCommand(uint32_t id)
     case L'p':
         return pane == kPending && selected == 1 && content->GetFirstSelectedLevel() == 1;
     case L'S':
-    case L's': return listSelected(kSubmitted);
+    case L's':
+        return listSelected(kSubmitted);
     case L'A':
-    case L'a': return listSelected(kLabels);
+    case L'a':
+        return listSelected(kLabels);
     case L'B':
-    case L'b': return listSelected(kBranches);
+    case L'b':
+        return listSelected(kBranches);
     case L'I':
-    case L'i': return listSelected(kClients);
+    case L'i':
+        return listSelected(kClients);
     case L'U':
-    case L'u': return listSelected(kUsers);
+    case L'u':
+        return listSelected(kUsers);
     case L'J':
     case L'j':
         if (pane == kJobs) return listSelected(kJobs);
         return pane == kPending && selected >= 1 && content->GetFirstSelectedLevel() == 2 &&
                !content->IsFirstSelectedFile();
-    default: return true;
+    default:
+        return true;
     }
 }

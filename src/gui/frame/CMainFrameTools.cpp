@@ -33,9 +33,9 @@
 #include <sstream>
 #include <thread>
 
-using guiplatform::CommandIds::ToWx;
 using guiplatform::FormatStringResource;
 using guiplatform::LoadStringResource;
+using guiplatform::CommandIds::ToWx;
 
 namespace
 {
@@ -139,30 +139,43 @@ wxMenu* CMainFrame::GetFavoritesMenu() const
 void CMainFrame::CreateUserMenus()
 {
     Bind(
-        wxEVT_MENU, [this](wxCommandEvent& e) { OnToolCommand(guiplatform::CommandIds::FromWx(e.GetId())); },
+        wxEVT_MENU,
+        [this](wxCommandEvent& e) { OnToolCommand(guiplatform::CommandIds::FromWx(e.GetId())); },
         ToWx(ID_TOOL_FIRST), ToWx(ID_TOOL_LAST));
     Bind(
         wxEVT_UPDATE_UI,
-        [this](wxUpdateUIEvent& e) { e.Enable(OnUpdateToolCommand(guiplatform::CommandIds::FromWx(e.GetId()))); },
+        [this](wxUpdateUIEvent& e)
+        { e.Enable(OnUpdateToolCommand(guiplatform::CommandIds::FromWx(e.GetId()))); },
         ToWx(ID_TOOL_FIRST), ToWx(ID_TOOL_LAST));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnExportTools(); }, ToWx(ID_TOOLS_EXPORT));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnImportTools(); }, ToWx(ID_TOOLS_IMPORT));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { EditToolsStandIn(); }, ToWx(ID_TOOLS_CUSTOMIZE));
     Bind(
-        wxEVT_MENU, [this](wxCommandEvent& e) { OnBookmark(guiplatform::CommandIds::FromWx(e.GetId())); },
+        wxEVT_MENU, [this](wxCommandEvent&) { OnExportTools(); }, ToWx(ID_TOOLS_EXPORT));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnImportTools(); }, ToWx(ID_TOOLS_IMPORT));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { EditToolsStandIn(); }, ToWx(ID_TOOLS_CUSTOMIZE));
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent& e) { OnBookmark(guiplatform::CommandIds::FromWx(e.GetId())); },
         ToWx(ID_BOOKMARK_BASE + 1), ToWx(ID_BOOKMARK_LAST));
     Bind(
-        wxEVT_MENU, [this](wxCommandEvent& e) { OnFavorite(guiplatform::CommandIds::FromWx(e.GetId())); },
+        wxEVT_MENU,
+        [this](wxCommandEvent& e) { OnFavorite(guiplatform::CommandIds::FromWx(e.GetId())); },
         ToWx(ID_FAVORITE_BASE + 1), ToWx(ID_FAVORITE_LAST));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnAddCurrentToFavorites(); },
-         ToWx(ID_FAVORITES_ADD_CURRENT));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { EditListStandIn(false); },
-         ToWx(ID_BOOKMARKS_ORGANIZE));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { EditListStandIn(true); },
-         ToWx(ID_FAVORITES_ORGANIZE));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { PopUserMenu(ID_BOOKMARKS); }, ToWx(ID_BOOKMARKS));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { PopUserMenu(ID_FAVORITES); }, ToWx(ID_FAVORITES));
-    auto notBusy = [](wxUpdateUIEvent& e) {
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnAddCurrentToFavorites(); },
+        ToWx(ID_FAVORITES_ADD_CURRENT));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { EditListStandIn(false); },
+        ToWx(ID_BOOKMARKS_ORGANIZE));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { EditListStandIn(true); },
+        ToWx(ID_FAVORITES_ORGANIZE));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { PopUserMenu(ID_BOOKMARKS); }, ToWx(ID_BOOKMARKS));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { PopUserMenu(ID_FAVORITES); }, ToWx(ID_FAVORITES));
+    auto notBusy = [](wxUpdateUIEvent& e)
+    {
         CQxAppState* state = GetAppState();
         e.Enable(!(state && state->m_ServerState.IsBusy()));
     };
@@ -203,7 +216,8 @@ void CMainFrame::RebuildToolsMenu()
     menu->AppendSeparator();
     int i = 0;
     for (; i < n && !s.GetToolIsSubMenu(i); ++i)
-        if (!s.GetToolMenuName(i).empty()) menu->Append(ToWx(ID_TOOL_FIRST + i), s.GetToolMenuName(i));
+        if (!s.GetToolMenuName(i).empty())
+            menu->Append(ToWx(ID_TOOL_FIRST + i), s.GetToolMenuName(i));
     int made = 0;
     while (i < n)
     {
@@ -309,9 +323,8 @@ void CMainFrame::OnToolCommand(uint32_t id)
             const int pane = ActivePaneIndex();
             if ((pane == 0 || pane == 1) && ActivePaneContent()->GetSelectedLocalPaths(paths) &&
                 !paths.empty())
-                folder = paths[0].substr(0, paths[0].rfind(L'/') == std::wstring::npos
-                                                ? 0
-                                                : paths[0].rfind(L'/'));
+                folder = paths[0].substr(
+                    0, paths[0].rfind(L'/') == std::wstring::npos ? 0 : paths[0].rfind(L'/'));
         }
         if (folder.empty()) folder = WideFromUtf8(std::getenv("HOME") ? std::getenv("HOME") : "/");
         if (const int code = ShellOpenTool(folder, std::wstring())) ToolStartFailed(code, folder);
@@ -376,7 +389,7 @@ void CMainFrame::OnToolCommand(uint32_t id)
         count = ExpandSelectionMacro(letter == L'L' || letter == L'R' ? L'F' : letter, items);
         if (count <= 0)
         {
-            const uint32_t msg = count < 0 ? IDS_TOOL_NO_ITEMS
+            const uint32_t msg = count < 0        ? IDS_TOOL_NO_ITEMS
                                  : letter == L'O' ? IDS_TOOL_NO_OPENED
                                                   : IDS_TOOL_NO_SELECTION;
             ErrorBox(this, FormatStringResource(msg, {tool.Shown()}));
@@ -394,7 +407,9 @@ void CMainFrame::OnToolCommand(uint32_t id)
         return;
     case L'd':
     case L'f':
-    case L'o': perItem(letter); return;
+    case L'o':
+        perItem(letter);
+        return;
     case L'C':
     case L'c':
     case L'J':
@@ -421,7 +436,8 @@ void CMainFrame::OnToolCommand(uint32_t id)
             return;
         }
         break;
-    default: break;
+    default:
+        break;
     }
 
     if (folder == L"%f")
@@ -454,8 +470,8 @@ void CMainFrame::OnToolCommand(uint32_t id)
 void CMainFrame::ToolStartFailed(int code, const std::wstring& shown)
 {
     std::wstring system = WideFromUtf8(platform::ErrnoText(code));
-    const wxString text = FormatStringResource(IDS_TOOL_START_FAILED,
-                                               {std::to_wstring(code), shown, system});
+    const wxString text =
+        FormatStringResource(IDS_TOOL_START_FAILED, {std::to_wstring(code), shown, system});
     if (m_Shared.settings.m_ShowCommandTrace.load() != 0)
         AddStatusMessage(text.ToStdWstring(), 3, false);
     else
@@ -543,7 +559,8 @@ void CMainFrame::CaptureToolOutput(int fd, pid_t, const std::wstring& shown)
 {
     const wxString caption = GetTitle();
     SetTitle(FormatStringResource(IDS_LAUNCH_WAITING_CAPTION, {shown}));
-    auto show = [this](std::vector<std::string>& lines) {
+    auto show = [this](std::vector<std::string>& lines)
+    {
         for (const std::string& line : lines)
         {
             std::wstring text = AnsiToWide(line.data(), line.size());
@@ -595,10 +612,10 @@ void CMainFrame::OnExportTools()
                                     LoadStringResource(IDS_TOOLS_EXPORT_NAME));
     else
     {
-        wxFileDialog dialog(this, LoadStringResource(IDS_TOOLS_EXPORT_TITLE),
-                            wxString(s.m_TempFiles.Get()), LoadStringResource(IDS_TOOLS_EXPORT_NAME),
-                            LoadStringResource(IDS_TOOLS_EXPORT_FILTER),
-                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        wxFileDialog dialog(
+            this, LoadStringResource(IDS_TOOLS_EXPORT_TITLE), wxString(s.m_TempFiles.Get()),
+            LoadStringResource(IDS_TOOLS_EXPORT_NAME), LoadStringResource(IDS_TOOLS_EXPORT_FILTER),
+            wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (dialog.ShowModal() == wxID_OK) path = dialog.GetPath();
     }
     if (path.empty()) return;
@@ -685,10 +702,10 @@ void CMainFrame::ImportToolsFile(const wxString& path, wxString& error)
         error = FormatStringResource(IDS_TOOLS_IMPORT_MALFORMED, {result.detail});
     RebuildToolsMenu();
     if (!entries.empty())
-        AddStatusMessage(FormatStringResource(IDS_TOOLS_IMPORTED,
-                                              {std::to_wstring(entries.size()), path})
-                             .ToStdWstring(),
-                         1, false);
+        AddStatusMessage(
+            FormatStringResource(IDS_TOOLS_IMPORTED, {std::to_wstring(entries.size()), path})
+                .ToStdWstring(),
+            1, false);
 }
 
 // The tools editor's stand-in: the entries as tools-file lines.
@@ -717,7 +734,8 @@ void CMainFrame::EditToolsStandIn()
         lines.Replace("\n", "\r\n");
         if (!lines.EndsWith("\r\n")) lines += "\r\n";
         std::vector<CQxToolsFile::Entry> entries;
-        const auto result = CQxToolsFile::Parse(lines.ToStdWstring(), CQxSettings::kToolSlots, entries);
+        const auto result =
+            CQxToolsFile::Parse(lines.ToStdWstring(), CQxSettings::kToolSlots, entries);
         if (result.status != CQxToolsFile::kDone)
             ErrorBox(this, FormatStringResource(IDS_TOOLS_IMPORT_MALFORMED, {result.detail}));
         else

@@ -70,13 +70,26 @@ std::wstring CQxToolLine::ExpandDollars(const std::wstring& text, const Values& 
         const std::wstring* value = nullptr;
         switch (text[size_t(pos) + 1])
         {
-        case L'p': value = &values.port; break;
-        case L'c': value = &values.client; break;
-        case L'u': value = &values.user; break;
-        case L'P': value = &values.password; break;
-        case L'r': value = &values.root; break;
-        case L'D': value = &values.typed; break;
-        default: break;
+        case L'p':
+            value = &values.port;
+            break;
+        case L'c':
+            value = &values.client;
+            break;
+        case L'u':
+            value = &values.user;
+            break;
+        case L'P':
+            value = &values.password;
+            break;
+        case L'r':
+            value = &values.root;
+            break;
+        case L'D':
+            value = &values.typed;
+            break;
+        default:
+            break;
         }
         const std::wstring before = text.substr(from, size_t(pos) - from);
         out += before;
@@ -133,6 +146,7 @@ bool CQxToolLine::Parse(const std::wstring& line, const Values& values)
         }
         Word word;
         word.text = ExpandDollars(raw, values, &word.shown, end);
+        if (end != std::wstring::npos) word.whole = ExpandDollars(raw, values, &word.wholeShown);
         m_Words.push_back(std::move(word));
     }
     return true;
@@ -152,7 +166,7 @@ std::vector<std::wstring> CQxToolLine::Words(const std::vector<std::wstring>& it
         }
         if (items.empty())
         {
-            if (!text.empty()) out.push_back(text);
+            out.push_back(shown ? m_Words[i].wholeShown : m_Words[i].whole);
             continue;
         }
         out.push_back(text + items[0]);

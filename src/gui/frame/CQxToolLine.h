@@ -53,9 +53,9 @@ public:
 
     // The argument vector with the placeholder replaced by items: the
     // first item joins the text in front of it in its word, each further
-    // item is an argument of its own. With oneWord the items (at most one
-    // expected) stay in that one word. Without a placeholder items is
-    // ignored. Text after the placeholder in its word is dropped.
+    // item is an argument of its own; text after the placeholder in its
+    // word is dropped. Without items the placeholder's word stays whole
+    // (as messages show the line); without a placeholder items is ignored.
     std::vector<std::wstring> Words(const std::vector<std::wstring>& items = {},
                                     bool shown = false) const;
     std::vector<std::string> Argv(const std::vector<std::wstring>& items = {}) const;
@@ -68,6 +68,7 @@ private:
     struct Word
     {
         std::wstring text, shown;
+        std::wstring whole, wholeShown; // the placeholder's word, expanded whole
     };
     std::vector<Word> m_Words;
     int m_MacroWord = -1; // the word holding the "%" placeholder

@@ -37,7 +37,8 @@ std::wstring CQxToolsFile::HeadLine(const std::wstring& user)
 std::string CQxToolsFile::EncodeUtf16(const std::wstring& text)
 {
     std::string out = "\xFF\xFE";
-    auto unit = [&out](unsigned u) {
+    auto unit = [&out](unsigned u)
+    {
         out += char(u & 0xFF);
         out += char((u >> 8) & 0xFF);
     };
@@ -98,7 +99,8 @@ CQxToolsFile::ParseResult CQxToolsFile::Parse(const std::wstring& text, int room
     ParseResult result;
     size_t pos = 0;
     const size_t npos = std::wstring::npos;
-    auto skipLine = [&] {
+    auto skipLine = [&]
+    {
         const size_t lf = text.find(L'\n', pos);
         pos = lf == npos ? text.size() : lf + 1;
     };

@@ -46,8 +46,14 @@ TEST(ToolLine, DollarPlaceholdersExpandOnceInTheirOwnWord)
         // Typed text is one argument inside $D's word, never re-read.
         {L"tool", L"x$D", L"-x $D", {L"tool", L"-x", L"x$D"}},
         {L"tool", L"a b; rm -rf ~", L"$D", {L"tool", L"a b; rm -rf ~"}},
-        {L"tool", L"", L"$p: $p/x $p\\y $p", {L"tool", L"$p:", L"server:1666/x", L"server:1666\\y", L"server:1666"}},
-        {L"$r/bin/t", L"", L"-c $c -u $u $z", {L"/home/bob/ws/bin/t", L"-c", L"ws", L"-u", L"bob", L"$z"}},
+        {L"tool",
+         L"",
+         L"$p: $p/x $p\\y $p",
+         {L"tool", L"$p:", L"server:1666/x", L"server:1666\\y", L"server:1666"}},
+        {L"$r/bin/t",
+         L"",
+         L"-c $c -u $u $z",
+         {L"/home/bob/ws/bin/t", L"-c", L"ws", L"-u", L"bob", L"$z"}},
         // The password holds "$u": it stays as it is.
         {L"tool", L"", L"-P $P", {L"tool", L"-P", L"se$ucret"}},
         {L"tool", L"", L"\"$r/a b\"", {L"tool", L"/home/bob/ws/a b"}},
@@ -73,9 +79,9 @@ TEST(ToolLine, FindsPlaceholders)
         const wchar_t* text;
         int dollar, percent;
     } cases[] = {
-        {L"a $p", 2, -1},      {L"$p:", -1, -1},   {L"$p/", 0, -1},  {L"%F", -1, 0},
-        {L"%Fx %d", -1, 4},    {L"%F,", -1, 0},    {L"%", -1, -1},   {L"%1 %2", -1, -1},
-        {L"x$p\t", 1, -1},     {L"$$p", 1, -1},    {L"%F.txt", -1, 0},
+        {L"a $p", 2, -1},   {L"$p:", -1, -1}, {L"$p/", 0, -1},    {L"%F", -1, 0},
+        {L"%Fx %d", -1, 4}, {L"%F,", -1, 0},  {L"%", -1, -1},     {L"%1 %2", -1, -1},
+        {L"x$p\t", 1, -1},  {L"$$p", 1, -1},  {L"%F.txt", -1, 0},
     };
     for (const Case& c : cases)
     {
@@ -88,7 +94,8 @@ TEST(ToolLine, SelectionItemsAreArgumentsOfTheirOwn)
 {
     const Words two{L"/ws/a b.txt", L"/ws/c.txt"};
     EXPECT_EQ(Parsed(L"tool", L"", L"%F", two), (Words{L"tool", L"/ws/a b.txt", L"/ws/c.txt"}));
-    EXPECT_EQ(Parsed(L"tool", L"", L"-f%F -q", two), (Words{L"tool", L"-f/ws/a b.txt", L"/ws/c.txt", L"-q"}));
+    EXPECT_EQ(Parsed(L"tool", L"", L"-f%F -q", two),
+              (Words{L"tool", L"-f/ws/a b.txt", L"/ws/c.txt", L"-q"}));
     // The placeholder's word ends at it: ".txt" is lost, as the span says.
     EXPECT_EQ(Parsed(L"tool", L"", L"%F.txt", {L"x"}), (Words{L"tool", L"x"}));
     // A server name with a quote and ";" is one literal argument.
@@ -247,7 +254,9 @@ TEST(ToolsFile, ShortAndMalformedLines)
 
     // A field ended by a line feed alone stops the import at that entry.
     entries.clear();
-    r = CQxToolsFile::Parse(L">>Good\tc\ta\td\t0\t0\t0\t0\r\n>>Bad\tc\ta\n>>Never\tc\ta\td\t0\t0\t0\t0\r\n", 64, entries);
+    r = CQxToolsFile::Parse(
+        L">>Good\tc\ta\td\t0\t0\t0\t0\r\n>>Bad\tc\ta\n>>Never\tc\ta\td\t0\t0\t0\t0\r\n", 64,
+        entries);
     EXPECT_EQ(r.status, CQxToolsFile::kMalformed);
     EXPECT_EQ(r.detail, L"Bad");
     EXPECT_EQ(entries.size(), 1u);
@@ -261,7 +270,9 @@ TEST(ToolsFile, ShortAndMalformedLines)
 
     // An ANSI file (no mark) reads like a UTF-16 one.
     entries.clear();
-    EXPECT_EQ(CQxToolsFile::Parse(CQxToolsFile::Decode("head\r\n>>A\tc\ta\td\t0\t0\t0\t0\r\n"), 64, entries).status,
+    EXPECT_EQ(CQxToolsFile::Parse(CQxToolsFile::Decode("head\r\n>>A\tc\ta\td\t0\t0\t0\t0\r\n"), 64,
+                                  entries)
+                  .status,
               CQxToolsFile::kDone);
     EXPECT_EQ(entries.size(), 1u);
     EXPECT_FALSE(CQxToolsFile::CanWrite(Sample(L"Tab\there")));
