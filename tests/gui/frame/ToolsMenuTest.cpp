@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <wx/app.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <filesystem>
 #include <fstream>
@@ -429,4 +431,89 @@ TEST_F(ToolsFixture, FavoriteInsertMovesSlotsOnlyToTheFirstEmptyOne)
     s.SetClient(L"other", true, false, false);
     frame->OnAddCurrentToFavorites();
     EXPECT_EQ(s.GetFavoriteMenuName(63), L"p:63 c u");
+}
+
+namespace
+{
+// A pop-up copy of a menu-bar menu's labels and ids.
+wxMenu* PopupCopy(wxMenu* menu)
+{
+    auto* copy = new wxMenu;
+    for (wxMenuItem* item : menu->GetMenuItems())
+        if (item->IsSeparator())
+            copy->AppendSeparator();
+        else if (item->GetSubMenu())
+            copy->AppendSubMenu(PopupCopy(item->GetSubMenu()), item->GetItemLabel());
+        else
+            copy->Append(item->GetId(), item->GetItemLabel());
+    return copy;
+}
+
+// While the next pop-up is open: the screen goes to file, then Escape.
+void ShootWhenOpen(wxTimer& timer, const std::string& file, int* modalSeen, CMainFrame* frame)
+{
+    timer.Bind(wxEVT_TIMER,
+               [=](wxTimerEvent&)
+               {
+                   if (modalSeen) *modalSeen = frame->m_nModalCount;
+                   const std::string cmd = "import -window root '" + file + "' 2>/dev/null";
+                   EXPECT_EQ(system(cmd.c_str()), 0);
+                   wxUIActionSimulator().Char(WXK_ESCAPE);
+               });
+    timer.StartOnce(400);
+}
+} // namespace
+
+TEST_F(ToolsFixture, DemoToolsImportAndTheMenusDropDown)
+{
+    wxString error;
+    frame->ImportToolsFile(QUORL_DEMO_TOOLS, error);
+    EXPECT_TRUE(error.empty()) << error;
+    wxMenu* menu = frame->GetToolsMenu();
+    ASSERT_EQ(menu->GetMenuItemCount(), 3u + 1 + 2);
+    EXPECT_EQ(menu->FindItemByPosition(4)->GetItemLabel(), "&List Workspace");
+
+    // The capturing tool lists the workspace into the status pane.
+    std::ofstream(home + "/listed-file.txt") << "x";
+    frame->OnToolCommand(ID_TOOL_FIRST);
+    const std::vector<std::wstring> rows = StatusRows();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), L"listed-file.txt"), rows.end());
+
+    // The per-file tool counts each selected file.
+    stub.local = {std::wstring(home.begin(), home.end()) + L"/listed-file.txt"};
+    frame->OnToolCommand(ID_TOOL_FIRST + 1);
+    EXPECT_NE(StatusRows().back().find(L"1 "), std::wstring::npos) << StatusRows().back();
+
+    {
+        std::unique_ptr<wxMenu> copy(PopupCopy(menu));
+        wxTimer timer;
+        ShootWhenOpen(timer, QUORL_SCREENSHOT_DIR "/quorl-tools-menu.png", nullptr, frame);
+        frame->PopupMenu(copy.get(), wxPoint(40, 10));
+    }
+
+    // Bookmarks pop up for 33055; the favorites button drops its menu.
+    state.m_Settings.SetBookmarkMenuName(0, L"//depot/main/readme.txt#main notes");
+    state.m_Settings.SetBookmarkMenuName(1, L"Releases");
+    state.m_Settings.SetBookmarkIsSubMenu(1, 1);
+    state.m_Settings.SetBookmarkMenuName(2, L"server:1666 * * //depot/rel");
+    frame->LoadBookmarksMenu();
+    {
+        wxTimer timer;
+        ShootWhenOpen(timer, QUORL_SCREENSHOT_DIR "/quorl-bookmarks-menu.png", nullptr, frame);
+        wxCommandEvent pop(wxEVT_MENU, ToWx(ID_BOOKMARKS));
+        frame->ProcessWindowEvent(pop);
+    }
+    frame->m_UserMenuHooks.favoriteEdit = [](const wxString&, wxString&) { return true; };
+    frame->OnAddCurrentToFavorites();
+    EXPECT_EQ(state.m_Settings.GetFavoriteMenuName(0), L"server:1666 ws bob");
+    int modal = -1;
+    {
+        wxTimer timer;
+        ShootWhenOpen(timer, QUORL_SCREENSHOT_DIR "/quorl-favorites-dropdown.png", &modal, frame);
+        wxAuiToolBarEvent drop(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, ToWx(ID_FAVORITES));
+        drop.SetEventObject(frame->GetMainToolBar());
+        frame->GetMainToolBar()->ProcessWindowEvent(drop);
+    }
+    EXPECT_EQ(modal, 1);
+    EXPECT_EQ(frame->m_nModalCount, 0);
 }
