@@ -517,3 +517,66 @@ TEST_F(ToolsFixture, DemoToolsImportAndTheMenusDropDown)
     EXPECT_EQ(modal, 1);
     EXPECT_EQ(frame->m_nModalCount, 0);
 }
+
+// The pending pane's per-item forms: %d stops at the first failing start,
+// %p names the changelist, %j runs per job in reverse selection order.
+TEST_F(ToolsFixture, PendingPanePerItemRuns)
+{
+    auto* pending = static_cast<CPanePlaceholder*>(frame->GetRightPane(0));
+    StubContent changes;
+    changes.wnd = pending->GetContent();
+    pending->SetSelectionSource(&changes);
+    wxChildFocusEvent focus(changes.wnd);
+    pending->ProcessWindowEvent(focus);
+    const std::wstring rec(recorder.begin(), recorder.end());
+    CQxSettings& s = state.m_Settings;
+
+    struct Case
+    {
+        const wchar_t* args;
+        std::vector<std::wstring> texts;
+        int level;
+        std::string want;
+    } cases[] = {
+        {L"%p", {L"Default change (3 files)"}, 1, "default\n\n"},
+        {L"%p", {L"Change 42 (fix)"}, 1, "42\n\n"},
+        {L"%p", {L"//depot/a.c#3"}, 2, "//depot/a.c#3\n\n"},
+        {L"-j %j", {L"job1", L"//depot/x#1", L"job2"}, 2, "-j\njob2\n\n-j\njob1\n\n"},
+    };
+    for (const Case& c : cases)
+    {
+        std::filesystem::remove(record);
+        Tool(0, L"Per", rec, c.args);
+        s.SetToolIsRefresh(0, 1);
+        changes.texts = c.texts;
+        changes.level = c.level;
+        frame->OnToolCommand(ID_TOOL_FIRST);
+        EXPECT_EQ(Recorded(), c.want) << c.args;
+    }
+    // Enable rules: %p wants one changelist, %j a job item first.
+    changes.texts = {L"Change 42"};
+    changes.level = 1;
+    Tool(0, L"Per", rec, L"%p");
+    EXPECT_TRUE(frame->OnUpdateToolCommand(ID_TOOL_FIRST));
+    changes.level = 2;
+    EXPECT_FALSE(frame->OnUpdateToolCommand(ID_TOOL_FIRST));
+    Tool(0, L"Per", rec, L"%j");
+    EXPECT_TRUE(frame->OnUpdateToolCommand(ID_TOOL_FIRST));
+    changes.file = true;
+    EXPECT_FALSE(frame->OnUpdateToolCommand(ID_TOOL_FIRST));
+
+    // Three depot paths; the second run's folder is missing, so it fails
+    // to start and the third never runs.
+    std::filesystem::remove(record);
+    changes.specs = {L"//depot/one", L"//depot/two", L"//depot/three"};
+    Tool(0, L"Per", rec, L"%d");
+    s.SetToolInitialDirectory(0, L"%d");
+    std::filesystem::create_directory(home + "/depot");
+    changes.specs = {L"", std::wstring(home.begin(), home.end()) + L"/depot/one",
+                     L"/nonexistent/two", std::wstring(home.begin(), home.end()) + L"/depot/three"};
+    frame->OnToolCommand(ID_TOOL_FIRST);
+    EXPECT_EQ(Recorded(), home + "/depot/one\n\n");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(L"/nonexistent/two"), std::wstring::npos) << boxes[0];
+    pending->SetSelectionSource(nullptr);
+}
