@@ -580,3 +580,25 @@ TEST_F(ToolsFixture, PendingPanePerItemRuns)
     EXPECT_NE(boxes[0].find(L"/nonexistent/two"), std::wstring::npos) << boxes[0];
     pending->SetSelectionSource(nullptr);
 }
+
+TEST_F(ToolsFixture, ContextMenuTakesTheMarkedEntriesThatFit)
+{
+    CQxSettings& s = state.m_Settings;
+    Tool(0, L"Files", L"t", L"%F");
+    Tool(1, L"Plain", L"t", L"");
+    Tool(2, L"Group", L"", L"", 1);
+    Tool(3, L"Label", L"t", L"%a");
+    Tool(4, L"Depot", L"t", L"%D");
+    for (int i : {0, 2, 3, 4})
+        s.SetToolOnContext(i, 1);
+    // Nothing selected: only the depot-path entry's rule fails too, so the
+    // menu gets nothing, not even a separator.
+    wxMenu none;
+    frame->AppendToolsToContextMenu(&none);
+    EXPECT_EQ(none.GetMenuItemCount(), 0u);
+
+    stub.local = {L"/ws/a"};
+    wxMenu some;
+    frame->AppendToolsToContextMenu(&some);
+    EXPECT_EQ(Labels(&some), (std::vector<std::string>{"-", "Files=58001", "Group:", " Depot=58005"}));
+}
