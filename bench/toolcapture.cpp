@@ -18,7 +18,9 @@
 namespace
 {
 // 10 MB of 79-character lines, or of one character without breaks.
-const char* const kLines = "yes xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx | head -c 10485760";
+const char* const kLines =
+    "yes xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx | head -c "
+    "10485760";
 const char* const kNoBreaks = "head -c 10485760 /dev/zero | tr '\\0' x";
 
 pid_t StartTool(const char* script, int& readFd)
@@ -79,10 +81,18 @@ void Bare(benchmark::State& state, const char* script)
     }
 }
 
-BENCHMARK_CAPTURE(Capture, "capture_lines/quorl", kLines)->Name("capture_lines/quorl")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Bare, "capture_lines/std", kLines)->Name("capture_lines/std")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Capture, "capture_nobreaks/quorl", kNoBreaks)->Name("capture_nobreaks/quorl")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Bare, "capture_nobreaks/std", kNoBreaks)->Name("capture_nobreaks/std")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Capture, "capture_lines/quorl", kLines)
+    ->Name("capture_lines/quorl")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Bare, "capture_lines/std", kLines)
+    ->Name("capture_lines/std")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Capture, "capture_nobreaks/quorl", kNoBreaks)
+    ->Name("capture_nobreaks/quorl")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Bare, "capture_nobreaks/std", kNoBreaks)
+    ->Name("capture_nobreaks/std")
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 QUORL_BENCH_RATIO_MAIN()

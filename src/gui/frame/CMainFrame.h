@@ -22,8 +22,6 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
-#include <sys/types.h>
-
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -289,13 +287,16 @@ private:
                         const std::wstring& folder);
     // Starts tools entry index's argv in folder (an empty one: the client
     // root) by the entry's flags: in a terminal, captured into the status
-    // pane, or waited for. False (the failure told) when it did not start.
+    // pane, or waited for. False (the failure told) when it did not start,
+    // and when the window went while the output was read.
     bool StartTool(int index, std::vector<std::string> argv, const std::wstring& shown,
                    std::wstring folder);
     // Opens document with its associated program; 0 or the errno value.
     int ShellOpenTool(const std::wstring& document, const std::wstring& folder);
     void ToolStartFailed(int code, const std::wstring& shown);
-    void CaptureToolOutput(int fd, pid_t pid, const std::wstring& shown);
+    // Reads the tool's pipe into the status pane until it closes; false
+    // when the window went meanwhile (nothing of it may be touched then).
+    bool CaptureToolOutput(int fd, const std::wstring& shown);
     void RefreshAfterTool();
     void OnExportTools();
     void OnImportTools();

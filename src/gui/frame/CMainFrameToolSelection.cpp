@@ -9,6 +9,8 @@
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
 
+#include <wx/weakref.h>
+
 #include <algorithm>
 
 using guiplatform::FormatStringResource;
@@ -151,6 +153,7 @@ void CMainFrame::RunToolPerItem(const CQxToolLine& line, wchar_t letter, int ind
     const bool shellOpen = s.GetToolCommand(index).empty();
     const bool refresh = s.GetToolIsRefresh(index) != 0;
     bool refreshDue = false;
+    wxWeakRef<CMainFrame> self(this);
     for (const std::wstring& item : items)
     {
         std::wstring dir = folder;
@@ -177,7 +180,11 @@ void CMainFrame::RunToolPerItem(const CQxToolLine& line, wchar_t letter, int ind
             refreshDue = refreshDue || refresh;
             continue;
         }
-        if (!StartTool(index, line.Argv({item}), line.Shown({item}), dir)) break;
+        if (!StartTool(index, line.Argv({item}), line.Shown({item}), dir))
+        {
+            if (!self) return;
+            break;
+        }
         refreshDue = refreshDue || refresh;
     }
     if (refreshDue) RefreshAfterTool();

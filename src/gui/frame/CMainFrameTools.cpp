@@ -23,6 +23,7 @@
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/textdlg.h>
+#include <wx/weakref.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -531,9 +532,9 @@ bool CMainFrame::StartTool(int index, std::vector<std::string> argv, const std::
     if (s.m_ShowCommandTrace.load() != 0) AddStatusMessage(shown, 7, false);
     if (capture)
     {
-        CaptureToolOutput(fds[0], pid, shown);
+        const bool alive = CaptureToolOutput(fds[0], shown);
         Reap(pid);
-        return true;
+        return alive;
     }
     if (!e.isRefresh)
     {
@@ -555,8 +556,11 @@ bool CMainFrame::StartTool(int index, std::vector<std::string> argv, const std::
     return true;
 }
 
-void CMainFrame::CaptureToolOutput(int fd, pid_t, const std::wstring& shown)
+bool CMainFrame::CaptureToolOutput(int fd, const std::wstring& shown)
 {
+    // The window may go while messages are handled between reads: then
+    // the tool runs on and nothing here is touched again.
+    wxWeakRef<CMainFrame> self(this);
     const wxString caption = GetTitle();
     SetTitle(FormatStringResource(IDS_LAUNCH_WAITING_CAPTION, {shown}));
     auto show = [this](std::vector<std::string>& lines)
@@ -571,7 +575,7 @@ void CMainFrame::CaptureToolOutput(int fd, pid_t, const std::wstring& shown)
     };
     auto capture = std::make_unique<CQxToolCapture>();
     std::vector<std::string> lines;
-    while (PumpMessages())
+    while (PumpMessages() && self)
     {
         pollfd p{fd, POLLIN, 0};
         const int ready = poll(&p, 1, kCaptureWaitMs);
@@ -583,10 +587,16 @@ void CMainFrame::CaptureToolOutput(int fd, pid_t, const std::wstring& shown)
         capture->Commit(size_t(got), lines);
         show(lines);
     }
+    if (!self)
+    {
+        platform::CloseDescriptor(fd);
+        return false;
+    }
     capture->Finish(lines);
     show(lines);
     platform::CloseDescriptor(fd);
     SetTitle(caption);
+    return true;
 }
 
 void CMainFrame::RefreshAfterTool()

@@ -23,6 +23,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -600,5 +601,24 @@ TEST_F(ToolsFixture, ContextMenuTakesTheMarkedEntriesThatFit)
     stub.local = {L"/ws/a"};
     wxMenu some;
     frame->AppendToolsToContextMenu(&some);
-    EXPECT_EQ(Labels(&some), (std::vector<std::string>{"-", "Files=58001", "Group:", " Depot=58005"}));
+    EXPECT_EQ(Labels(&some),
+              (std::vector<std::string>{"-", "Files=58001", "Group:", " Depot=58005"}));
+}
+
+TEST_F(ToolsFixture, ClosingTheWindowEndsTheCaptureAndLeavesTheToolRunning)
+{
+    const std::string script = home + "/slow.sh";
+    std::ofstream(script) << "echo first\nsleep 3\necho late > '" << record << "'\n";
+    Tool(0, L"Slow", L"/bin/sh", std::wstring(script.begin(), script.end()));
+    state.m_Settings.SetToolIsOutput2Status(0, 1);
+    wxTimer close;
+    close.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { frame->m_bClosing = true; });
+    close.StartOnce(300);
+    const auto start = std::chrono::steady_clock::now();
+    frame->OnToolCommand(ID_TOOL_FIRST);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    frame->m_bClosing = false;
+    EXPECT_EQ(StatusRows().back(), L"first");
+    // The tool goes on by itself.
+    EXPECT_TRUE(PumpUntil([this] { return std::filesystem::exists(record); }, 6000));
 }
