@@ -498,14 +498,16 @@ bool CMainFrame::StartTool(int index, std::vector<std::string> argv, const std::
 {
     CQxSettings& s = m_Shared.settings;
     const CQxToolsFile::Entry e = ReadToolEntry(s, index);
-    if (argv.empty())
+    // A console entry without a program opens the terminal's shell.
+    if (argv.empty() && !e.isConsole)
     {
         ToolStartFailed(EINVAL, shown);
         return false;
     }
     if (folder.empty())
         if (CQxAppState* state = GetAppState()) folder = state->GetClientRoot();
-    argv[0] = Utf8FromWide(CQxLauncher::MapStoredProgram(WideFromUtf8(argv[0])));
+    if (!argv.empty())
+        argv[0] = Utf8FromWide(CQxLauncher::MapStoredProgram(WideFromUtf8(argv[0])));
     if (e.isConsole)
     {
         std::wstring title = e.command;
