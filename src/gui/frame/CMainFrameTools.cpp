@@ -506,8 +506,7 @@ bool CMainFrame::StartTool(int index, std::vector<std::string> argv, const std::
     }
     if (folder.empty())
         if (CQxAppState* state = GetAppState()) folder = state->GetClientRoot();
-    if (!argv.empty())
-        argv[0] = Utf8FromWide(CQxLauncher::MapStoredProgram(WideFromUtf8(argv[0])));
+    if (!argv.empty()) argv[0] = Utf8FromWide(CQxLauncher::MapStoredProgram(WideFromUtf8(argv[0])));
     if (e.isConsole)
     {
         std::wstring title = e.command;
