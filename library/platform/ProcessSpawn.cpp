@@ -201,6 +201,8 @@ int SpawnProcess(const std::vector<std::string>& argv, const SpawnIo& io, pid_t&
     for (int i = 0; i < 3 && !rc; ++i)
         if (fds[i] >= 0)
             rc = posix_spawn_file_actions_adddup2(&actions, fds[i], i);
+    if (!rc && io.directory && !io.directory->empty())
+        rc = posix_spawn_file_actions_addchdir_np(&actions, io.directory->c_str());
 
     sigset_t none, reset;
     sigemptyset(&none);

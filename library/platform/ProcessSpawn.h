@@ -45,6 +45,8 @@ struct SpawnIo
     // "NAME=value" entries that replace (or add to) the caller's
     // environment in the child only; null keeps the caller's as it is.
     const std::vector<std::string>* environment = nullptr;
+    // The child's working directory; null or empty keeps the caller's.
+    const std::string* directory = nullptr;
 };
 
 // Starts argv[0] (looked up on PATH unless it holds a '/') with the

@@ -201,6 +201,7 @@ bool CMainFrame::Create(const wxString& title)
              e.Skip();
              OnParentNotify();
          });
+    CreateUserMenus();
 
     // The pending pane is shown first; activation starts in the depot pane.
     OnViewPending();
@@ -534,9 +535,7 @@ void CMainFrame::OnViewPane(wxCommandEvent& event)
 
 void CMainFrame::OnToolDropDown(wxAuiToolBarEvent& event)
 {
-    // The bookmarks and favorites menus drop down from their buttons once
-    // they are built; a button without one does nothing.
-    event.Skip();
+    DropUserMenu(event);
 }
 
 void CMainFrame::OnActivateApp(wxActivateEvent& event)
@@ -684,13 +683,6 @@ void CMainFrame::AddAppModalCount(int delta)
 namespace
 {
 constexpr uint32_t kFirstToolCommand = 58001, kLastToolCommand = 58064;
-}
-
-wxString CMainFrame::ToolMenuLine(int) const
-{
-    // The tool slots of the settings store come with the tools menu;
-    // until then no tool has a command line.
-    return wxString();
 }
 
 void CMainFrame::OnMenuSelect(uint32_t item)

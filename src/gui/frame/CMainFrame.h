@@ -36,7 +36,10 @@ class CPanePlaceholder;
 class CQxPaneOperations;
 class CQxStartupOperations;
 class CServerState;
+class CQxPaneContent;
+class CQxToolLine;
 class CStatusView;
+class wxMenu;
 class CQuorlToolBarImageList;
 class CQxViewImageList;
 
@@ -158,6 +161,52 @@ public:
     guiplatform::TargetId GetBusTarget() const { return m_BusTarget; }
     static const wxColour kAlertColour;
     // ------------------------------------------------------------------
+
+    // --- Tools, bookmarks and favorites menus ---------------------------
+    // (CMainFrameTools.cpp, CMainFrameToolSelection.cpp, CMainFrameBookmarks.cpp)
+    // The tools menu: the menu-bar menu holding ID_TOOLS_CUSTOMIZE; its
+    // fixed items stay, the entries follow them.
+    wxMenu* GetToolsMenu() const;
+    void RebuildToolsMenu();
+    // Adds the entries marked for context menus that fit the selection.
+    void AppendToolsToContextMenu(wxMenu* menu);
+    // Imports a tools file after the last used slot; error receives the
+    // message when something goes wrong.
+    void ImportToolsFile(const wxString& path, wxString& error);
+    // Runs tools entry id - ID_TOOL_FIRST.
+    void OnToolCommand(uint32_t id);
+    // The enable rule of tools entry id - ID_TOOL_FIRST.
+    bool OnUpdateToolCommand(uint32_t id);
+    // The bookmarks and favorites menus and their commands.
+    wxMenu* GetBookmarksMenu() const;
+    wxMenu* GetFavoritesMenu() const;
+    void LoadBookmarksMenu();
+    void LoadFavoritesMenu();
+    void OnBookmark(uint32_t id);
+    void OnFavorite(uint32_t id);
+    void OnAddCurrentToFavorites();
+    // The depot pane expands to path and selects it (the depot pane's
+    // content does the work; the empty one ignores it).
+    void ExpandDepotToPath(const std::wstring& path, int select);
+    // What the frame asks the user, replaceable by tests: the tool's
+    // arguments (false: cancelled), a file to save or open (empty:
+    // cancelled), a favorite's entry (false: cancelled), a list editor's
+    // lines (false: cancelled).
+    struct UserMenuHooks
+    {
+        std::function<bool(const wxString& question, const wxString& command, bool browse,
+                           wxString& typed)>
+            prompt;
+        std::function<wxString(bool save, const wxString& title, const wxString& name)> file;
+        std::function<bool(const wxString& caption, wxString& entry)> favoriteEdit;
+        std::function<bool(const wxString& title, wxString& lines)> listEdit;
+        // A connection switch (port, client, user): the default sets the
+        // run values and the panes follow.
+        std::function<void(const std::wstring&, const std::wstring&, const std::wstring&)>
+            switchConnection;
+    };
+    UserMenuHooks m_UserMenuHooks;
+    // ---------------------------------------------------------------------
 
     // Tells each pane's content the windows of the panes it talks to.
     void LinkPanes();
@@ -392,6 +441,42 @@ private:
     void OnStatusText(guiplatform::QxMessageEvent& event);
     void OnStatusLines(guiplatform::QxMessageEvent& event);
     void OnMenuHighlight(wxMenuEvent& event);
+    // The tools, bookmarks and favorites menus' part of the creation.
+    void CreateUserMenus();
+    void DropUserMenu(wxAuiToolBarEvent& event);
+    // Command 33055 or 33089: its menu pops up where the mouse is.
+    void PopUserMenu(uint32_t id);
+    // The active pane's index: 0 depot, 1 + right-hand index, -1 none.
+    int ActivePaneIndex() const;
+    CQxPaneContent* ActivePaneContent() const;
+    std::wstring ClientRootForTool();
+    // Items of a "%" placeholder (0 or -1: the failures).
+    int ExpandSelectionMacro(wchar_t letter, std::vector<std::wstring>& items);
+    int ExpandPaneNameMacro(std::vector<std::wstring>& items);
+    int GetOpenedLocalPaths(std::vector<std::wstring>& specs);
+    void RunToolPerItem(const CQxToolLine& line, wchar_t letter, int index,
+                        const std::wstring& folder);
+    // Starts tools entry index's argv in folder (an empty one: the client
+    // root) by the entry's flags: in a terminal, captured into the status
+    // pane, or waited for. False (the failure told) when it did not start,
+    // and when the window went while the output was read.
+    bool StartTool(int index, std::vector<std::string> argv, const std::wstring& shown,
+                   std::wstring folder);
+    // Opens document with its associated program; 0 or the errno value.
+    int ShellOpenTool(const std::wstring& document, const std::wstring& folder);
+    void ToolStartFailed(int code, const std::wstring& shown);
+    // Reads the tool's pipe into the status pane until it closes; false
+    // when the window went meanwhile (nothing of it may be touched then).
+    bool CaptureToolOutput(int fd, const std::wstring& shown);
+    void RefreshAfterTool();
+    void OnExportTools();
+    void OnImportTools();
+    void EditToolsStandIn();
+    void EditListStandIn(bool favorites);
+    std::array<wxMenu*, 16> m_ToolSubMenus{};
+    std::array<wxMenu*, 32> m_BookmarkSubMenus{};
+    std::array<wxMenu*, 16> m_FavoriteSubMenus{};
+    int m_nBookmarkFixed = -1, m_nFavoriteFixed = -1, m_nToolsFixed = -1;
     // The tool's command line for the message pane (tools menu item i).
     wxString ToolMenuLine(int i) const;
     bool m_bToolLineShown = false;

@@ -16,3 +16,8 @@ bool CPanePlaceholder::CreateContent()
     m_pContent = m_pEmpty;
     return true;
 }
+
+void CPanePlaceholder::SetSelectionSource(CQxPaneContent* content)
+{
+    m_pContent = content ? content : static_cast<CQxPaneContent*>(m_pEmpty);
+}

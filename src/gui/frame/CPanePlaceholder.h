@@ -20,6 +20,10 @@ public:
     uint32_t GetLogicalId() const { return m_nLogicalId; }
     void SetLogicalId(uint32_t id) { m_nLogicalId = id; }
     const wxString& GetCaption() const { return m_Caption; }
+    // What the frame asks about the selection comes from content (not
+    // owned) until it is set back to null; the empty content stays the
+    // window shown.
+    void SetSelectionSource(CQxPaneContent* content);
 
 protected:
     bool CreateContent() override;

@@ -28,3 +28,21 @@ wxWindow* CQxPaneContent::ContentOf(wxWindow* pane)
     if (auto* view = dynamic_cast<CQxPaneView*>(pane)) return view->GetContent();
     return pane;
 }
+
+bool CQxPaneContent::GetSelectedSpecs(std::vector<std::wstring>& specs)
+{
+    specs.clear();
+    return true;
+}
+
+bool CQxPaneContent::GetSelectedLocalPaths(std::vector<std::wstring>& paths)
+{
+    paths.clear();
+    return true;
+}
+
+bool CQxPaneContent::GetSelectedDepotPaths(std::vector<std::wstring>& paths)
+{
+    paths.clear();
+    return true;
+}

@@ -8,6 +8,9 @@
 #include <wx/dnd.h>
 #include <wx/string.h>
 
+#include <string>
+#include <vector>
+
 class CQxPaneView;
 class wxWindow;
 
@@ -25,6 +28,36 @@ public:
     virtual void DragLeave() {}
     virtual wxDragResult DragOver(wxDataObject* data, wxDragResult suggested, wxPoint point);
     virtual bool Drop(wxDataObject* data, wxDragResult effect, wxPoint point);
+
+    // The selection as the tools menu reads it. The defaults select
+    // nothing. Each list getter fills its list and is false when the
+    // selection cannot give it (a selected file without a local path).
+    // The selected items, files and folders alike.
+    virtual int GetSelectedCount() { return 0; }
+    // Depot specs of the selection, folders as "path/...".
+    virtual bool GetSelectedSpecs(std::vector<std::wstring>& specs);
+    virtual bool GetSelectedLocalPaths(std::vector<std::wstring>& paths);
+    // Depot paths of the selected files (opened for add included).
+    virtual bool GetSelectedDepotPaths(std::vector<std::wstring>& paths);
+    virtual bool SelectionHasFolder() { return false; }
+    virtual bool SelectionHasLocalFile() { return false; }
+    // A tree's first selected item: its level (1 a changelist, 2 a file
+    // or job, 0 none) and whether it carries a file status.
+    virtual int GetFirstSelectedLevel() { return 0; }
+    virtual bool IsFirstSelectedFile() { return false; }
+    // The texts of the selected tree items, in selection order.
+    virtual std::vector<std::wstring> GetSelectedItemTexts() { return {}; }
+    virtual bool DefaultChangeHasFiles() { return false; }
+    virtual bool HasNumberedChanges() { return false; }
+    // A list's selected row (-1 none) and the name it shows.
+    virtual int GetSelectedRow() { return -1; }
+    virtual wxString GetSelectedName() { return wxString(); }
+
+    // A tool marked for refresh has ended: a list empties itself, the
+    // depot tree reloads.
+    virtual void RefreshAfterTool() {}
+    // The depot tree expands to path and, with select, selects it.
+    virtual void ExpandToPath(const std::wstring&, int) {}
 
     // The control's parent as a pane view; null when it is none.
     CQxPaneView* GetPaneView();

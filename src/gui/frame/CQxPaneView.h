@@ -41,7 +41,10 @@ public:
     virtual wxWindow* GetContent() { return m_pContent ? m_pContent->GetWnd() : nullptr; }
     virtual int GetSelectedIndex() { return 0; }
     virtual void SelectByName(const wxString&) {}
-    virtual wxString GetSelectedName() { return wxString(); }
+    virtual wxString GetSelectedName()
+    {
+        return m_pContent ? m_pContent->GetSelectedName() : wxString();
+    }
     // Scrolls the content one step by code (see CQxOleDropTarget); the
     // base has nothing to scroll.
     virtual bool OnScroll(unsigned code, bool doScroll);

@@ -526,18 +526,23 @@ bool CQxLauncher::ApplyTemplate(int mode, const Texts& texts,
     return true;
 }
 
-std::vector<std::string> CQxLauncher::ConsoleArgv(const Plan& plan,
-                                                  std::vector<std::string> argv) const
+std::vector<std::string> CQxLauncher::TerminalArgv(const std::wstring& title, bool closeOnExit,
+                                                   const std::vector<std::string>& argv)
 {
     const char* terminal = std::getenv("TERMINAL");
     std::vector<std::string> out{terminal && *terminal ? terminal : "x-terminal-emulator"};
-    if (plan.console && !plan.consoleTitle.empty())
-        out.insert(out.end(), {"-T", Utf8FromWide(plan.consoleTitle)});
-    const bool close = plan.terminal || plan.close;
-    out.insert(out.end(),
-               {"-e", "/bin/sh", "-c", close ? kConsoleScriptClose : kConsoleScriptKeep, "--"});
+    if (!title.empty()) out.insert(out.end(), {"-T", Utf8FromWide(title)});
+    out.insert(out.end(), {"-e", "/bin/sh", "-c",
+                           closeOnExit ? kConsoleScriptClose : kConsoleScriptKeep, "--"});
     out.insert(out.end(), argv.begin(), argv.end());
     return out;
+}
+
+std::vector<std::string> CQxLauncher::ConsoleArgv(const Plan& plan,
+                                                  std::vector<std::string> argv) const
+{
+    return TerminalArgv(plan.console ? plan.consoleTitle : std::wstring(),
+                        plan.terminal || plan.close, argv);
 }
 
 bool CQxLauncher::Compose(int mode, int charsetFlag, const Texts& texts, Launch& launch,

@@ -114,6 +114,11 @@ public:
     // desktop's opener, a bare "name.exe" the program "name" on PATH;
     // anything else as it stands.
     static std::wstring MapStoredProgram(const std::wstring& program);
+    // The terminal emulator's vector that runs argv (after "--", never as
+    // script text) titled title (none when empty); the terminal stays open
+    // with a shell afterwards unless closeOnExit.
+    static std::vector<std::string> TerminalArgv(const std::wstring& title, bool closeOnExit,
+                                                 const std::vector<std::string>& argv);
 
 private:
     struct Plan;
