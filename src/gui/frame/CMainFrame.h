@@ -18,6 +18,7 @@
 #include "WxMessageBus.h"
 
 #include <wx/aui/auibar.h>
+#include <wx/cmndata.h>
 #include <wx/dataobj.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
@@ -198,6 +199,15 @@ public:
     int m_nMenuBitmaps = 0;
     bool m_bDisabledBitmaps = false;
 
+    // Printing and the frame's utility commands (CMainFrameUtility.cpp).
+    // Prints a plain text through the print dialog; false when the dialog
+    // was cancelled or the document did not start.
+    bool PrintText(const wxString& text, const wxString& title);
+    // The page setup the printing uses (margins in millimetres).
+    wxPageSetupDialogData& PageSetupData() { return m_PageSetup; }
+    // The fixed-pitch font of printed text: the dialog font's face and size.
+    wxFont PrintFont() const;
+
 private:
     bool OnCreateClient();
     bool CreateMainToolBar();
@@ -235,6 +245,7 @@ private:
     wxAuiToolBar* m_pToolBar = nullptr;
     wxStatusBar* m_pStatusBar = nullptr;
     wxTimer m_Timer;
+    wxPageSetupDialogData m_PageSetup;
     wxDataFormat m_cfFileName;
     wxDataFormat m_cfFileNameW;
     wxRect m_rcNormal;
