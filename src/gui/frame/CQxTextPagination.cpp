@@ -1,6 +1,7 @@
 #include "CQxTextPagination.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -128,7 +129,8 @@ std::vector<CQxTextPage> CQxTextPagination::Paginate(const std::wstring& text,
         {
             // The rest fits as a whole, leading blank lines included.
             for (size_t i = next; i < lines.size(); ++i)
-                page.rows.insert(page.rows.end(), lines[i].begin(), lines[i].end());
+                page.rows.insert(page.rows.end(), std::make_move_iterator(lines[i].begin()),
+                                 std::make_move_iterator(lines[i].end()));
             next = lines.size();
         }
         else
@@ -138,7 +140,8 @@ std::vector<CQxTextPage> CQxTextPagination::Paginate(const std::wstring& text,
                 ++next;
             while (next < lines.size() && page.rows.size() + lines[next].size() <= rowsPerPage)
             {
-                page.rows.insert(page.rows.end(), lines[next].begin(), lines[next].end());
+                page.rows.insert(page.rows.end(), std::make_move_iterator(lines[next].begin()),
+                                 std::make_move_iterator(lines[next].end()));
                 ++next;
             }
             if (page.rows.empty() && next < lines.size())

@@ -78,7 +78,7 @@ TEST(TextPaginationTest, MarginsInMillimetres)
 namespace
 {
 // Prints the text through the PostScript printer into a file; the file.
-std::string PrintToPostScript(const std::wstring& text, CQxTextPrintout& printout)
+std::string PrintToPostScript(CQxTextPrintout& printout)
 {
     const wxString file = wxFileName::CreateTempFileName("quorl-print");
     wxPrintData print;
@@ -115,14 +115,14 @@ TEST(TextPrintoutTest, ThreePagesThroughThePostScriptPrinter)
 {
     // The rows a page holds, from a text of one page.
     CQxTextPrintout one("one page", Lines(3), wxPoint(20, 20), wxPoint(20, 20), kCourier);
-    PrintToPostScript(Lines(3), one);
+    PrintToPostScript(one);
     ASSERT_EQ(one.PageCount(), 1);
     const int rows = one.RowsPerPage();
     ASSERT_GT(rows, 10);
 
     const std::wstring text = Lines(2 * rows + rows / 2) + L"\r\n\r\n";
     CQxTextPrintout printout("three pages", text, wxPoint(20, 20), wxPoint(20, 20), kCourier);
-    const std::string ps = PrintToPostScript(text, printout);
+    const std::string ps = PrintToPostScript(printout);
     EXPECT_EQ(printout.PageCount(), 3);
     EXPECT_NE(ps.find("%%Page: 3\n"), std::string::npos) << ps.substr(0, 400);
     EXPECT_EQ(ps.find("%%Page: 4\n"), std::string::npos);
