@@ -31,6 +31,8 @@
 #include <vector>
 
 class CPanePlaceholder;
+class CQxBranch;
+class CQxClient;
 class CStatusView;
 class CQuorlToolBarImageList;
 class CQxViewImageList;
@@ -207,6 +209,11 @@ public:
     wxPageSetupDialogData& PageSetupData() { return m_PageSetup; }
     // The fixed-pitch font of printed text: the dialog font's face and size.
     wxFont PrintFont() const;
+    // The row filters of the branch and client lists (CQxListFilters).
+    bool IsBranchFilteredOut(const CQxBranch& branch, const wchar_t* user = nullptr) const;
+    bool IsClientFilteredOut(const CQxClient& client, const wchar_t* user = nullptr,
+                             const wchar_t* currentClient = nullptr, const wchar_t* defaultClient = nullptr) const;
+    static bool PathMatchesSpecList(const std::wstring& path, const std::vector<std::wstring>& specs);
 
 private:
     bool OnCreateClient();

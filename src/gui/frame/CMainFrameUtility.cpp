@@ -1,6 +1,7 @@
 // CMainFrame's printing and utility commands.
 #include "CMainFrame.h"
 
+#include "CQxListFilters.h"
 #include "CQxTextPrintout.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
@@ -47,4 +48,23 @@ bool CMainFrame::PrintText(const wxString& text, const wxString& title)
         guiplatform::ShowMessageBox(this, guiplatform::LoadStringResource(IDS_PRINT_NOT_STARTED),
                                     GetTitle(), guiplatform::MB_OK | guiplatform::MB_ICONERROR);
     return false;
+}
+
+bool CMainFrame::IsBranchFilteredOut(const CQxBranch& branch, const wchar_t* user) const
+{
+    return CQxListFilters(m_Shared.settings).IsBranchFilteredOut(branch, user);
+}
+
+bool CMainFrame::IsClientFilteredOut(const CQxClient& client, const wchar_t* user,
+                                     const wchar_t* currentClient,
+                                     const wchar_t* defaultClient) const
+{
+    return CQxListFilters(m_Shared.settings)
+        .IsClientFilteredOut(client, user, currentClient, defaultClient);
+}
+
+bool CMainFrame::PathMatchesSpecList(const std::wstring& path,
+                                     const std::vector<std::wstring>& specs)
+{
+    return CQxListFilters::PathMatchesSpecList(path, specs);
 }
