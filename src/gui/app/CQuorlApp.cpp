@@ -471,6 +471,7 @@ wxFrame* CQuorlApp::CreateMainWindow()
     wxString title = LoadStringResource(IDS_MAIN_FRAME_TITLE);
     auto* frame = new CMainFrame({m_Settings, m_ToolBarImageList, m_ViewImageList,
                                   &m_State.m_bExitOnError, &m_nAppModalCount});
+    frame->SetHelpPath(GetHelpPath());
     if (!frame->Create(title.empty() ? wxString("Quorl") : title))
     {
         frame->Destroy();

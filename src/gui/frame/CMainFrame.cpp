@@ -173,6 +173,7 @@ bool CMainFrame::Create(const wxString& title)
         Bind(wxEVT_MENU, &CMainFrame::OnViewPane, this, ToWx(id));
 
     Bind(wxEVT_MENU_HIGHLIGHT, &CMainFrame::OnMenuHighlight, this);
+    BindUtilityCommands();
 
     // The pending pane is shown first; activation starts in the depot pane.
     ShowRightPane(0);

@@ -32,6 +32,7 @@
 
 class CPanePlaceholder;
 class CQxBranch;
+class CQxPaneContent;
 class CQxClient;
 class CStatusView;
 class CQuorlToolBarImageList;
@@ -209,6 +210,22 @@ public:
     wxPageSetupDialogData& PageSetupData() { return m_PageSetup; }
     // The fixed-pitch font of printed text: the dialog font's face and size.
     wxFont PrintFont() const;
+    // The utility commands: page setup, adding files, a new object of the
+    // pane shown, a new job or label, the getting-started document.
+    void SetHelpPath(const wxString& path) { m_HelpPath = path; }
+    void OnFilePageSetup();
+    void OnAddFiles();
+    void AddFilesFromDialog(const wxString& folder = wxString());
+    // The chosen files to the pending pane's add (a warning line once for
+    // a long list); false when the pending pane takes none.
+    bool AddFilesToPending(const std::vector<wxString>& chosen);
+    void OnNewObject();
+    void OnNewJob();
+    void OnNewLabel();
+    void OnHelpGettingStarted();
+    // The right-hand pane's content (null when the pane has none).
+    CQxPaneContent* RightPaneContent(int index) const;
+
     // The row filters of the branch and client lists (CQxListFilters).
     bool IsBranchFilteredOut(const CQxBranch& branch, const wchar_t* user = nullptr) const;
     bool IsClientFilteredOut(const CQxClient& client, const wchar_t* user = nullptr,
@@ -253,6 +270,10 @@ private:
     wxStatusBar* m_pStatusBar = nullptr;
     wxTimer m_Timer;
     wxPageSetupDialogData m_PageSetup;
+    wxString m_HelpPath;
+    void BindUtilityCommands();
+    // Sends a menu command to a pane's content.
+    void SendToPane(CQxPaneContent* pane, uint32_t command);
     wxDataFormat m_cfFileName;
     wxDataFormat m_cfFileNameW;
     wxRect m_rcNormal;

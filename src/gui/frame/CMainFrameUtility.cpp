@@ -1,15 +1,28 @@
 // CMainFrame's printing and utility commands.
 #include "CMainFrame.h"
 
+#include "CQxAppState.h"
+#include "CQxFrameUtility.h"
 #include "CQxListFilters.h"
+#include "CQxPaneContent.h"
+#include "CQxPaneView.h"
 #include "CQxTextPrintout.h"
+#include "CommandIds.h"
+#include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
 
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/generic/prntdlgg.h>
 #include <wx/print.h>
+#include <wx/printdlg.h>
+#include <wx/utils.h>
 
 #include <cstdlib>
+
+using guiplatform::CommandIds::ToWx;
 
 wxFont CMainFrame::PrintFont() const
 {
@@ -67,4 +80,173 @@ bool CMainFrame::PathMatchesSpecList(const std::wstring& path,
                                      const std::vector<std::wstring>& specs)
 {
     return CQxListFilters::PathMatchesSpecList(path, specs);
+}
+
+void CMainFrame::BindUtilityCommands()
+{
+    const auto bind = [this](uint32_t id, void (CMainFrame::*handler)())
+    {
+        Bind(
+            wxEVT_MENU, [this, handler](wxCommandEvent&) { (this->*handler)(); }, ToWx(id));
+    };
+    bind(ID_FILE_PAGE_SETUP, &CMainFrame::OnFilePageSetup);
+    bind(ID_FILE_ADD, &CMainFrame::OnAddFiles);
+    bind(ID_NEW_OBJECT, &CMainFrame::OnNewObject);
+    bind(ID_JOB_NEW, &CMainFrame::OnNewJob);
+    bind(ID_LABEL_NEW, &CMainFrame::OnNewLabel);
+    bind(ID_HELP_GETTING_STARTED, &CMainFrame::OnHelpGettingStarted);
+}
+
+void CMainFrame::OnFilePageSetup()
+{
+    // wxWidgets' own dialog: margins in millimetres, and it leaves the
+    // event loop running.
+    wxPageSetupDialogData data(m_PageSetup);
+    data.EnableMargins(true);
+    wxGenericPageSetupDialog dialog(nullptr, &data);
+    dialog.SetName("PageSetup");
+    if (dialog.ShowModal() == wxID_OK) m_PageSetup = dialog.GetPageSetupDialogData();
+}
+
+CQxPaneContent* CMainFrame::RightPaneContent(int index) const
+{
+    auto* view = dynamic_cast<CQxPaneView*>(GetRightPane(index));
+    return view ? view->GetPaneContent() : nullptr;
+}
+
+void CMainFrame::SendToPane(CQxPaneContent* pane, uint32_t command)
+{
+    wxWindow* window = pane ? pane->GetWnd() : nullptr;
+    if (!window) return;
+    wxCommandEvent event(wxEVT_MENU, ToWx(command));
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+void CMainFrame::OnAddFiles()
+{
+    // The client root comes with the connection's server information;
+    // without one the dialog opens where it was last left.
+    AddFilesFromDialog();
+}
+
+void CMainFrame::AddFilesFromDialog(const wxString& folder)
+{
+    CQxSettings& settings = m_Shared.settings;
+    CQxAppState* state = GetAppState();
+    const std::wstring root = state ? state->GetClientRoot() : std::wstring();
+    const std::wstring start = CQxFrameUtility::AddFilesFolder(
+        folder.ToStdWstring(), settings.m_AddFileCurDir.Get(), root);
+    // The stored pattern comes first, as the dialog's own custom filter.
+    const std::wstring stored = settings.m_AddFileFilter.Get();
+    wxString filters = guiplatform::LoadStringResource(IDS_ADD_FILES_FILTERS);
+    if (!stored.empty())
+        filters =
+            guiplatform::FormatStringResource(IDS_ADD_FILES_CUSTOM_FILTER, {wxString(stored)}) +
+            "|" + wxString(stored) + "|" + filters;
+    wxFileDialog dialog(this, guiplatform::LoadStringResource(IDS_ADD_FILES_TITLE), wxString(start),
+                        wxString(), filters, wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+    const int index = settings.m_AddFileFilterIndex.load();
+    if (!stored.empty())
+        dialog.SetFilterIndex(index >= 0 ? index : 0);
+    else if (index > 0)
+        dialog.SetFilterIndex(index - 1);
+    if (dialog.ShowModal() != wxID_OK) return;
+    // Index 0 is the stored pattern when there is one.
+    settings.SetAddFileFilterIndex(stored.empty() ? dialog.GetFilterIndex() + 1
+                                                  : dialog.GetFilterIndex());
+    wxArrayString paths;
+    dialog.GetPaths(paths);
+    std::vector<wxString> chosen(paths.begin(), paths.end());
+    if (!chosen.empty())
+        settings.SetAddFileCurDir(wxFileName(chosen.front()).GetPath().ToStdWstring());
+    AddFilesToPending(chosen);
+}
+
+bool CMainFrame::AddFilesToPending(const std::vector<wxString>& chosen)
+{
+    std::vector<std::wstring> wide;
+    wide.reserve(chosen.size());
+    for (const wxString& path : chosen)
+        wide.push_back(path.ToStdWstring());
+    const std::vector<std::wstring> list = CQxFrameUtility::CollectAddedPaths(
+        wide,
+        []
+        {
+            PostStatusMsg(guiplatform::LoadStringResource(IDS_ADD_FILES_MANY).ToStdWstring(),
+                          kStatusWarning);
+        });
+    CQxPaneContent* pending = RightPaneContent(0);
+    return pending &&
+           pending->AddFilesToChange(std::vector<wxString>(list.begin(), list.end()), 0, 0);
+}
+
+void CMainFrame::OnNewObject()
+{
+    switch (m_nRightPane)
+    {
+    case 0:
+        SendToPane(RightPaneContent(0), ID_CHANGE_NEW);
+        break;
+    case 1:
+        SendToPane(RightPaneContent(1), ID_LABEL_NEW);
+        break;
+    case 2:
+        SendToPane(RightPaneContent(2), ID_BRANCH_NEW);
+        break;
+    case 3:
+        SendToPane(RightPaneContent(3), ID_USER_NEW);
+        break;
+    case 4:
+        if (CQxPaneContent* clients = RightPaneContent(4)) clients->OnNewClient();
+        break;
+    case 5:
+        SendToPane(RightPaneContent(5), ID_JOB_NEW);
+        break;
+    default:
+        wxBell(); // nothing can be created among submitted changes
+    }
+}
+
+void CMainFrame::OnNewJob()
+{
+    SendToPane(RightPaneContent(5), ID_JOB_NEW);
+}
+
+void CMainFrame::OnNewLabel()
+{
+    SendToPane(RightPaneContent(1), ID_LABEL_NEW);
+}
+
+void CMainFrame::OnHelpGettingStarted()
+{
+    const wxString document = CQxFrameUtility::GettingStartedPath(m_HelpPath.ToStdWstring());
+    // The shell's codes: 2 file not found, 31 no program for the type.
+    const auto open = [](const wxString& path)
+    {
+        if (path.empty() || (!path.Contains("://") && !wxFileName::FileExists(path))) return 2;
+        return wxLaunchDefaultApplication(path) ? 33 : 31;
+    };
+    int code = open(document);
+    if (code > 32) return;
+    uint32_t message = IDS_GETTING_STARTED_FAILED;
+    if (code == 2)
+    {
+        const wxString question =
+            guiplatform::FormatStringResource(IDS_GETTING_STARTED_ASK_OTHER, {document});
+        if (guiplatform::ShowMessageBox(this, question, GetTitle(),
+                                        guiplatform::MB_YESNO | guiplatform::MB_ICONQUESTION) ==
+            guiplatform::IDYES)
+        {
+            code = open(guiplatform::LoadStringResource(IDS_GETTING_STARTED_OTHER));
+            if (code > 32) return;
+        }
+        message = IDS_GETTING_STARTED_MISSING;
+    }
+    else if (code == 31)
+        message = IDS_GETTING_STARTED_NO_PROGRAM;
+    PostStatusMsg(
+        guiplatform::FormatStringResource(message, {document, wxString::Format("%d", code)})
+            .ToStdWstring(),
+        kStatusError);
 }

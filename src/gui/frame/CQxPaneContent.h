@@ -8,6 +8,8 @@
 #include <wx/dnd.h>
 #include <wx/string.h>
 
+#include <vector>
+
 class CQxPaneView;
 class wxWindow;
 
@@ -25,6 +27,16 @@ public:
     virtual void DragLeave() {}
     virtual wxDragResult DragOver(wxDataObject* data, wxDragResult suggested, wxPoint point);
     virtual bool Drop(wxDataObject* data, wxDragResult effect, wxPoint point);
+
+    // The pending pane adds local files to a changelist (0: the default
+    // one) and shows its add dialog; false from any other pane.
+    virtual bool AddFilesToChange(const std::vector<wxString>& paths, int change, int option)
+    {
+        (void)paths, (void)change, (void)option;
+        return false;
+    }
+    // The clients pane opens a new client form.
+    virtual void OnNewClient() {}
 
     // The control's parent as a pane view; null when it is none.
     CQxPaneView* GetPaneView();

@@ -99,6 +99,8 @@ public:
     }
 
     CQxPaneContent* GetPaneContent() const { return m_pContent; }
+    // A pane's content put in place from outside (a stand-in in tests).
+    void SetPaneContent(CQxPaneContent* content) { m_pContent = content; }
     CCaptionTextControl* GetCaptionControl() const { return m_pCaption; }
     wxToolBar* GetToolBar() const { return m_pToolBar; }
     wxWindow* GetCaptionStrip() const { return m_pReBar; }
