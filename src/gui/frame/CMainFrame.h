@@ -226,6 +226,14 @@ public:
     // The right-hand pane's content (null when the pane has none).
     CQxPaneContent* RightPaneContent(int index) const;
 
+    // Paste (57637): a path from the clipboard shown in the depot pane,
+    // or a row name selected in the active list pane.
+    void OnEditPaste();
+    void PasteText(const std::wstring& text);
+    void PasteFileName(const std::wstring& name);
+    void PasteProjectItems(const std::vector<uint8_t>& block);
+    CQxPaneContent* DepotPaneContent() const;
+
     // The row filters of the branch and client lists (CQxListFilters).
     bool IsBranchFilteredOut(const CQxBranch& branch, const wchar_t* user = nullptr) const;
     bool IsClientFilteredOut(const CQxClient& client, const wchar_t* user = nullptr,

@@ -6,13 +6,16 @@
 #include "CQxListFilters.h"
 #include "CQxPaneContent.h"
 #include "CQxPaneView.h"
+#include "CQxPasteText.h"
 #include "CQxTextPrintout.h"
 #include "CommandIds.h"
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
+#include "QxWindowFunctions.h"
 #include "ResourceModule.h"
 
+#include <wx/clipbrd.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/generic/prntdlgg.h>
@@ -95,6 +98,7 @@ void CMainFrame::BindUtilityCommands()
     bind(ID_JOB_NEW, &CMainFrame::OnNewJob);
     bind(ID_LABEL_NEW, &CMainFrame::OnNewLabel);
     bind(ID_HELP_GETTING_STARTED, &CMainFrame::OnHelpGettingStarted);
+    bind(ID_EDIT_PASTE, &CMainFrame::OnEditPaste);
 }
 
 void CMainFrame::OnFilePageSetup()
@@ -249,4 +253,135 @@ void CMainFrame::OnHelpGettingStarted()
         guiplatform::FormatStringResource(message, {document, wxString::Format("%d", code)})
             .ToStdWstring(),
         kStatusError);
+}
+
+CQxPaneContent* CMainFrame::DepotPaneContent() const
+{
+    auto* view = dynamic_cast<CQxPaneView*>(GetDepotView());
+    return view ? view->GetPaneContent() : nullptr;
+}
+
+namespace
+{
+// The clipboard's bytes under a format registered by name.
+class NamedBytes : public wxDataObjectSimple
+{
+public:
+    explicit NamedBytes(const wxDataFormat& format) : wxDataObjectSimple(format) {}
+    size_t GetDataSize() const override { return bytes.size(); }
+    bool GetDataHere(void* buf) const override
+    {
+        std::copy(bytes.begin(), bytes.end(), static_cast<uint8_t*>(buf));
+        return true;
+    }
+    bool SetData(size_t len, const void* buf) override
+    {
+        const auto* p = static_cast<const uint8_t*>(buf);
+        bytes.assign(p, p + len);
+        return true;
+    }
+    std::vector<uint8_t> bytes;
+};
+} // namespace
+
+void CMainFrame::OnEditPaste()
+{
+    if (!wxTheClipboard->Open()) return;
+    const wxDataFormat uriList("text/uri-list");
+    const wxDataFormat projectItems("CF_VSREFPROJECTITEMS");
+    if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT))
+    {
+        wxTextDataObject text;
+        const bool got = wxTheClipboard->GetData(text);
+        wxTheClipboard->Close();
+        if (got) PasteText(text.GetText().ToStdWstring());
+        return;
+    }
+    if (wxTheClipboard->IsSupported(uriList))
+    {
+        NamedBytes files(uriList);
+        const bool got = wxTheClipboard->GetData(files);
+        wxTheClipboard->Close();
+        if (got)
+            PasteFileName(CQxPasteText::FirstFileOfUriList(
+                std::string(files.bytes.begin(), files.bytes.end())));
+        return;
+    }
+    if (wxTheClipboard->IsSupported(projectItems))
+    {
+        NamedBytes items(projectItems);
+        const bool got = wxTheClipboard->GetData(items);
+        wxTheClipboard->Close();
+        if (got) PasteProjectItems(items.bytes);
+        return;
+    }
+    wxTheClipboard->Close();
+}
+
+void CMainFrame::PasteText(const std::wstring& text)
+{
+    // Which pane is active decides what a bare name means.
+    CQxPasteText::ActivePane active = CQxPasteText::kNoPane;
+    auto* depot = dynamic_cast<CQxPaneView*>(GetDepotView());
+    auto* right = dynamic_cast<CQxPaneView*>(m_pRightPane);
+    if (depot && depot->IsActive())
+        active = CQxPasteText::kDepotPane;
+    else if (right && right->IsActive())
+        active = m_nRightPane == 0 ? CQxPasteText::kPendingPane : CQxPasteText::kOtherPane;
+    const CQxPasteText::Decision decision = CQxPasteText::DecideText(text, active);
+    CQxPaneContent* tree = DepotPaneContent();
+    switch (decision.action)
+    {
+    case CQxPasteText::kLocate:
+        if (tree) tree->LocateFiles(wxString(decision.path));
+        break;
+    case CQxPasteText::kExpand:
+        if (tree) tree->ExpandToPath(wxString(decision.path));
+        break;
+    case CQxPasteText::kSelectRow:
+        if (right) right->SelectByName(wxString(decision.path));
+        break;
+    case CQxPasteText::kNothing:
+        break;
+    }
+}
+
+void CMainFrame::PasteFileName(const std::wstring& name)
+{
+    CQxPaneContent* tree = DepotPaneContent();
+    if (!tree || name.empty()) return;
+    const CQxPasteText::Decision decision = CQxPasteText::DecideFileName(GetExactPathCase(name));
+    if (decision.action == CQxPasteText::kExpand)
+        tree->ExpandToPath(wxString(decision.path));
+    else if (decision.action == CQxPasteText::kLocate)
+        tree->LocateFiles(wxString(decision.path));
+}
+
+void CMainFrame::PasteProjectItems(const std::vector<uint8_t>& block)
+{
+    CQxPaneContent* tree = DepotPaneContent();
+    const std::vector<std::wstring> paths = CQxPasteText::ParseProjectItems(block);
+    if (!tree || paths.empty()) return;
+    tree->BeginLocateBatch();
+    CQxAppState* state = GetAppState();
+    for (const std::wstring& path : paths)
+    {
+        if (!CQxPasteText::IsLocalAbsolute(path)) continue;
+        if (CQxPasteText::IsWildcardPath(path))
+        {
+            tree->LocateFiles(wxString(path));
+            break;
+        }
+        tree->ExpandToPath(wxString(path));
+        // One item after the other: each after the expansion and its
+        // server commands have ended; the window stays responsive.
+        bool quitting = false;
+        while (!quitting && (tree->IsExpanding() || (state && state->m_ServerState.IsBusy())))
+        {
+            quitting = !PumpMessages();
+            if (!quitting) wxMilliSleep(250);
+        }
+        if (quitting) break;
+    }
+    tree->EndLocateBatch();
 }

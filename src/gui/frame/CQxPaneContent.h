@@ -37,6 +37,16 @@ public:
     }
     // The clients pane opens a new client form.
     virtual void OnNewClient() {}
+    // A list pane selects the row of that name.
+    virtual void SelectByName(const wxString& name) { (void)name; }
+    // The depot pane: expands to a depot or local path and selects it;
+    // finds the files a spec matches; collects located files in a batch
+    // and selects them all at its end; busy while an expansion runs.
+    virtual void ExpandToPath(const wxString& path) { (void)path; }
+    virtual void LocateFiles(const wxString& spec) { (void)spec; }
+    virtual void BeginLocateBatch() {}
+    virtual void EndLocateBatch() {}
+    virtual bool IsExpanding() const { return false; }
 
     // The control's parent as a pane view; null when it is none.
     CQxPaneView* GetPaneView();

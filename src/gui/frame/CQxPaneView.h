@@ -40,7 +40,10 @@ public:
     virtual void SetToolBarButtons() {}
     virtual wxWindow* GetContent() { return m_pContent ? m_pContent->GetWnd() : nullptr; }
     virtual int GetSelectedIndex() { return 0; }
-    virtual void SelectByName(const wxString&) {}
+    virtual void SelectByName(const wxString& name)
+    {
+        if (m_pContent) m_pContent->SelectByName(name);
+    }
     virtual wxString GetSelectedName() { return wxString(); }
     // Scrolls the content one step by code (see CQxOleDropTarget); the
     // base has nothing to scroll.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/clipbrd.h>
 #include <wx/dialog.h>
 #include <wx/generic/prntdlgg.h>
 #include <wx/panel.h>
@@ -83,10 +84,16 @@ struct StubContent : CQxPaneContent
         return true;
     }
     void OnNewClient() override { commands.push_back(0); }
+    void SelectByName(const wxString& name) override { calls.push_back("select " + name); }
+    void ExpandToPath(const wxString& path) override { calls.push_back("expand " + path); }
+    void LocateFiles(const wxString& spec) override { calls.push_back("locate " + spec); }
+    void BeginLocateBatch() override { calls.push_back("begin"); }
+    void EndLocateBatch() override { calls.push_back("end"); }
 
     wxPanel* window;
     std::vector<uint32_t> commands;
     std::vector<wxString> paths;
+    std::vector<wxString> calls;
 };
 
 struct FrameUtilityTest : testing::Test
@@ -118,6 +125,10 @@ struct FrameUtilityTest : testing::Test
             stubs.push_back(std::make_unique<StubContent>(view));
             view->SetPaneContent(stubs.back().get());
         }
+        auto* depotView = dynamic_cast<CQxPaneView*>(frame->GetDepotView());
+        ASSERT_NE(depotView, nullptr);
+        depot = std::make_unique<StubContent>(depotView);
+        depotView->SetPaneContent(depot.get());
     }
     void TearDown() override
     {
@@ -126,6 +137,8 @@ struct FrameUtilityTest : testing::Test
             for (int i = 0; i < CMainFrame::kRightPanes; ++i)
                 if (auto* view = dynamic_cast<CQxPaneView*>(frame->GetRightPane(i)))
                     view->SetPaneContent(nullptr);
+            if (auto* view = dynamic_cast<CQxPaneView*>(frame->GetDepotView()))
+                view->SetPaneContent(nullptr);
             frame->Destroy();
             PumpUntil(
                 []
@@ -151,6 +164,7 @@ struct FrameUtilityTest : testing::Test
     CQxViewImageList views;
     CMainFrame* frame = nullptr;
     std::vector<std::unique_ptr<StubContent>> stubs;
+    std::unique_ptr<StubContent> depot;
 };
 } // namespace
 
@@ -218,4 +232,48 @@ TEST_F(FrameUtilityTest, PageSetupKeepsItsMargins)
     timer.Stop();
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(seen, wxPoint(30, 15));
+}
+
+TEST_F(FrameUtilityTest, PasteGoesToTheDepotPaneOrTheActiveList)
+{
+    // Through the clipboard: a depot path is expanded to.
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject("//depot/src/main.c"));
+    wxTheClipboard->Close();
+    Command(ID_EDIT_PASTE);
+    EXPECT_EQ(depot->calls, std::vector<wxString>{"expand //depot/src/main.c"});
+
+    // A name selects the row of the active list pane (the users pane).
+    frame->ShowRightPane(3);
+    frame->SetActivePaneView(frame->GetDepotView(), false);
+    PumpUntil([] { return false; }, 100);
+    ASSERT_TRUE(dynamic_cast<CQxPaneView*>(frame->GetRightPane(3))->IsActive());
+    frame->PasteText(L"jsmith");
+    frame->PasteText(L"//depot/main/...");
+    EXPECT_EQ(stubs[3]->calls, std::vector<wxString>{"select jsmith"});
+    EXPECT_EQ(depot->calls.back(), "locate //depot/main/...");
+
+    // Project items: each local path expanded to, in one batch.
+    depot->calls.clear();
+    std::vector<uint8_t> block = {8, 0, 0, 0, 0, 0, 0, 0};
+    for (const std::wstring item :
+         {L"{1}|/p/app.proj|/p/a.c", L"{1}|/p/app.proj|//depot/x", L"{1}|/p/app.proj|/p/b.c"})
+        for (wchar_t c : item + L'\0')
+        {
+            block.push_back(static_cast<uint8_t>(c));
+            block.push_back(0);
+        }
+    block.push_back(0);
+    block.push_back(0);
+    frame->PasteProjectItems(block);
+    EXPECT_EQ(depot->calls,
+              (std::vector<wxString>{"begin", "expand /p/a.c", "expand /p/b.c", "end"}));
+    depot->calls.clear();
+    block[0] = 200; // an offset past the block: nothing
+    frame->PasteProjectItems(block);
+    EXPECT_TRUE(depot->calls.empty());
+
+    // A file copied in a file manager.
+    frame->PasteFileName(L"/nonexistent/quorl/a.txt");
+    EXPECT_EQ(depot->calls, std::vector<wxString>{"expand /nonexistent/quorl/a.txt"});
 }
