@@ -6,6 +6,7 @@
 #include "CQxViewImageList.h"
 #include "CommandIds.h"
 #include "GuiTestSupport.h"
+#include "QxMessageBox.h"
 #include "ResourceModule.h"
 
 #include <gtest/gtest.h>
@@ -276,4 +277,20 @@ TEST_F(FrameUtilityTest, PasteGoesToTheDepotPaneOrTheActiveList)
     // A file copied in a file manager.
     frame->PasteFileName(L"/nonexistent/quorl/a.txt");
     EXPECT_EQ(depot->calls, std::vector<wxString>{"expand /nonexistent/quorl/a.txt"});
+}
+
+TEST_F(FrameUtilityTest, AMissingGettingStartedDocumentIsReported)
+{
+    std::vector<wxString> boxes;
+    SetMessageBoxHook(
+        [&](const wxString& text, const wxString&, unsigned)
+        {
+            boxes.push_back(text);
+            return IDNO;
+        });
+    frame->SetHelpPath("/nonexistent/quorl/quorl.chm");
+    Command(ID_HELP_GETTING_STARTED);
+    SetMessageBoxHook(nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].Contains("/nonexistent/quorl/quorl-gs.pdf")) << boxes[0];
 }
