@@ -472,6 +472,7 @@ wxFrame* CQuorlApp::CreateMainWindow()
     auto* frame = new CMainFrame({m_Settings, m_ToolBarImageList, m_ViewImageList,
                                   &m_State.m_bExitOnError, &m_nAppModalCount});
     frame->SetHelpPath(GetHelpPath());
+    frame->SetHistoryStart(m_HistoryPath, m_HistoryMaxRevs);
     if (!frame->Create(title.empty() ? wxString("Quorl") : title))
     {
         frame->Destroy();

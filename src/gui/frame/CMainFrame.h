@@ -223,6 +223,14 @@ public:
     void OnNewJob();
     void OnNewLabel();
     void OnHelpGettingStarted();
+    // The file-history start (-H, -m): the history of the path, or the
+    // program ends after a message when it cannot start.
+    void SetHistoryStart(const wxString& path, int maxRevs)
+    {
+        m_HistoryPath = path;
+        m_nHistoryMaxRevs = maxRevs;
+    }
+    void OnStartupHistory();
     // The right-hand pane's content (null when the pane has none).
     CQxPaneContent* RightPaneContent(int index) const;
 
@@ -279,6 +287,8 @@ private:
     wxTimer m_Timer;
     wxPageSetupDialogData m_PageSetup;
     wxString m_HelpPath;
+    wxString m_HistoryPath;
+    int m_nHistoryMaxRevs = 0;
     void BindUtilityCommands();
     // Sends a menu command to a pane's content.
     void SendToPane(CQxPaneContent* pane, uint32_t command);

@@ -99,6 +99,7 @@ void CMainFrame::BindUtilityCommands()
     bind(ID_LABEL_NEW, &CMainFrame::OnNewLabel);
     bind(ID_HELP_GETTING_STARTED, &CMainFrame::OnHelpGettingStarted);
     bind(ID_EDIT_PASTE, &CMainFrame::OnEditPaste);
+    bind(ID_STARTUP_HISTORY, &CMainFrame::OnStartupHistory);
 }
 
 void CMainFrame::OnFilePageSetup()
@@ -384,4 +385,23 @@ void CMainFrame::PasteProjectItems(const std::vector<uint8_t>& block)
         if (quitting) break;
     }
     tree->EndLocateBatch();
+}
+
+void CMainFrame::OnStartupHistory()
+{
+    const CQxFrameUtility::HistoryStart start =
+        CQxFrameUtility::SplitHistoryPath(m_HistoryPath.ToStdWstring());
+    // A local path is shown as given until the depot pane maps it.
+    CQxPaneContent* tree = DepotPaneContent();
+    if (tree && tree->OpenHistory(wxString(start.path), wxString(start.path), start.revision,
+                                  m_nHistoryMaxRevs))
+    {
+        SetStatusBarText(guiplatform::LoadStringResource(IDS_HISTORY_STARTING));
+        return;
+    }
+    guiplatform::ShowMessageBox(
+        this, guiplatform::FormatStringResource(IDS_HISTORY_NOT_STARTED, {m_HistoryPath}),
+        GetTitle(), guiplatform::MB_OK | guiplatform::MB_ICONERROR);
+    wxCommandEvent exit(wxEVT_MENU, ToWx(ID_APP_EXIT));
+    wxPostEvent(this, exit);
 }

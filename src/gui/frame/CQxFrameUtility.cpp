@@ -31,3 +31,18 @@ CQxFrameUtility::CollectAddedPaths(const std::vector<std::wstring>& chosen,
     if (list.size() >= kManyFiles && manyWarning) manyWarning();
     return list;
 }
+
+CQxFrameUtility::HistoryStart CQxFrameUtility::SplitHistoryPath(const std::wstring& path)
+{
+    HistoryStart start;
+    const size_t hash = path.find(L'#');
+    start.path = path.substr(0, hash);
+    if (hash == std::wstring::npos) return start;
+    // Leading digits as a decimal number, like atoi.
+    long value = 0;
+    for (size_t i = hash + 1;
+         i < path.size() && path[i] >= L'0' && path[i] <= L'9' && value < 1000000000; ++i)
+        value = value * 10 + (path[i] - L'0');
+    start.revision = value > 0 ? static_cast<int>(value) : -1;
+    return start;
+}

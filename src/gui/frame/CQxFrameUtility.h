@@ -23,4 +23,13 @@ public:
     static std::vector<std::wstring> CollectAddedPaths(const std::vector<std::wstring>& chosen,
                                                        const std::function<void()>& manyWarning);
     static constexpr size_t kManyFiles = 500;
+
+    // A history start path: the part before the first "#" and the
+    // revision after it (-1 for none, 0 or no number).
+    struct HistoryStart
+    {
+        std::wstring path;
+        int revision = -1;
+    };
+    static HistoryStart SplitHistoryPath(const std::wstring& path);
 };

@@ -34,6 +34,27 @@ TEST(FrameUtilityRulesTest, GettingStartedPath)
     EXPECT_EQ(CQxFrameUtility::GettingStartedPath(L""), L"");
 }
 
+TEST(FrameUtilityRulesTest, HistoryPath)
+{
+    const struct
+    {
+        std::wstring given, path;
+        int revision;
+    } cases[] = {
+        {L"//depot/main/readme.txt#3", L"//depot/main/readme.txt", 3},
+        {L"//depot/main/readme.txt#0", L"//depot/main/readme.txt", -1},
+        {L"//depot/main/readme.txt#x", L"//depot/main/readme.txt", -1},
+        {L"//depot/main/readme.txt#12abc#4", L"//depot/main/readme.txt", 12},
+        {L"/home/ann/ws/readme.txt", L"/home/ann/ws/readme.txt", -1},
+    };
+    for (const auto& c : cases)
+    {
+        const auto start = CQxFrameUtility::SplitHistoryPath(c.given);
+        EXPECT_EQ(start.path, c.path);
+        EXPECT_EQ(start.revision, c.revision) << c.given.size();
+    }
+}
+
 TEST(FrameUtilityRulesTest, AddFilesFolder)
 {
     const struct
@@ -88,6 +109,11 @@ struct StubContent : CQxPaneContent
     void SelectByName(const wxString& name) override { calls.push_back("select " + name); }
     void ExpandToPath(const wxString& path) override { calls.push_back("expand " + path); }
     void LocateFiles(const wxString& spec) override { calls.push_back("locate " + spec); }
+    bool OpenHistory(const wxString& path, const wxString& name, int revision, int maxRevs) override
+    {
+        calls.push_back(wxString::Format("history %s %s %d %d", path, name, revision, maxRevs));
+        return true;
+    }
     void BeginLocateBatch() override { calls.push_back("begin"); }
     void EndLocateBatch() override { calls.push_back("end"); }
 
@@ -293,4 +319,12 @@ TEST_F(FrameUtilityTest, AMissingGettingStartedDocumentIsReported)
     SetMessageBoxHook(nullptr);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].Contains("/nonexistent/quorl/quorl-gs.pdf")) << boxes[0];
+}
+
+TEST_F(FrameUtilityTest, HistoryStartGoesToTheDepotPane)
+{
+    frame->SetHistoryStart("//depot/main/readme.txt#3", 0);
+    Command(ID_STARTUP_HISTORY);
+    EXPECT_EQ(depot->calls,
+              std::vector<wxString>{"history //depot/main/readme.txt //depot/main/readme.txt 3 0"});
 }
