@@ -13,6 +13,7 @@
 #include "CommandIds.h"
 #include "QxAppServices.h"
 #include "QxCommandLaunch.h"
+#include "QxCrashReport.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
@@ -20,6 +21,8 @@
 #include <unistd.h>
 
 #include <wx/dialog.h>
+#include <wx/init.h>
+#include <wx/msgdlg.h>
 #include <wx/menu.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
@@ -35,7 +38,42 @@ using namespace guiplatform;
 
 namespace
 {
-std::atomic<bool> crashReportsAllowed{false};
+// The report writer's questions: plain message boxes with built-in
+// texts, so that they need nothing of the program's state.
+class CrashReportDialogs : public CQxCrashReportUi
+{
+public:
+    bool AskToWrite(const std::string& question) override
+    {
+        wxMessageDialog box(nullptr, wxString::FromUTF8(question), "Quorl",
+                            wxYES_NO | wxNO_DEFAULT | wxICON_ERROR | wxSTAY_ON_TOP);
+        return box.ShowModal() == wxID_YES;
+    }
+    void ShowSaved(const std::string& message) override
+    {
+        wxMessageDialog box(nullptr, wxString::FromUTF8(message), "Quorl", wxOK | wxICON_INFORMATION | wxSTAY_ON_TOP);
+        box.ShowModal();
+    }
+};
+
+int RunCrashReportWriterWithDialogs(int argc, char** argv)
+{
+    wxInitializer init(argc, argv);
+    if (!init.IsOk())
+        return 1; // no display: nobody to ask
+    CrashReportDialogs dialogs;
+    return RunCrashReportWriter(argc, argv, dialogs);
+}
+
+// The writer is this program again, started by the fatal-signal handler.
+void InstallCrashReports()
+{
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return;
+    InstallCrashReportHandler(std::string(self, static_cast<size_t>(n)), {kCrashReportWriterArg});
+}
 
 // A helper program that Windows finds by its version resource is found
 // on PATH here; its version is not readable (0).
@@ -92,7 +130,7 @@ public:
     }
     void SetCrashReportEnabled(bool enabled) override
     {
-        crashReportsAllowed.store(enabled, std::memory_order_relaxed);
+        ::SetCrashReportEnabled(enabled);
     }
 
 private:
@@ -233,7 +271,7 @@ void ReleaseServerLock(int& key)
 
 bool CQuorlApp::CrashReportsAllowed()
 {
-    return crashReportsAllowed.load(std::memory_order_relaxed);
+    return CrashReportEnabled();
 }
 
 bool CQuorlApp::InitInstance()
@@ -450,6 +488,8 @@ wxFrame* CQuorlApp::CreateMainWindow()
     shared.programVersion = GetVersionString();
     if (const CWinVersionInfo* os = GetOsInfo()) shared.osName = os->GetOsName();
     auto* frame = new CMainFrame(shared);
+    frame->SetHelpPath(GetHelpPath());
+    frame->SetHistoryStart(m_HistoryPath, m_HistoryMaxRevs);
     if (!frame->Create(title.empty() ? wxString("Quorl") : title))
     {
         frame->Destroy();
@@ -502,6 +542,9 @@ int CQuorlApp::FilterEvent(wxEvent& event)
 
 int RunApplication(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], kCrashReportWriterArg) == 0)
+        return RunCrashReportWriterWithDialogs(argc, argv);
+    InstallCrashReports();
     int result = -1;
     bool started = false;
     // Kept before wx copies them: the -P wipe must reach these.
@@ -533,13 +576,13 @@ int RunApplication(int argc, char** argv)
     catch (const std::exception& e)
     {
         std::cerr << "quorl: unhandled exception: " << e.what() << "\n";
-        if (CQuorlApp::CrashReportsAllowed())
-            std::cerr << "quorl: crash reports are not written yet\n";
+        WriteCrashReportForException(e.what());
         result = -1;
     }
     catch (...)
     {
         std::cerr << "quorl: unhandled exception\n";
+        WriteCrashReportForException("an exception of unknown type");
         result = -1;
     }
     if (started)

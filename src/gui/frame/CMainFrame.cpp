@@ -202,6 +202,7 @@ bool CMainFrame::Create(const wxString& title)
              OnParentNotify();
          });
     CreateUserMenus();
+    BindUtilityCommands();
 
     // The pending pane is shown first; activation starts in the depot pane.
     OnViewPending();

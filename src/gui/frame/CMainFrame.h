@@ -18,6 +18,7 @@
 #include "WxMessageBus.h"
 
 #include <wx/aui/auibar.h>
+#include <wx/cmndata.h>
 #include <wx/dataobj.h>
 #include <wx/dnd.h>
 #include <wx/fdrepdlg.h>
@@ -38,6 +39,9 @@ class CQxStartupOperations;
 class CServerState;
 class CQxPaneContent;
 class CQxToolLine;
+class CQxBranch;
+class CQxPaneContent;
+class CQxClient;
 class CStatusView;
 class wxMenu;
 class CQuorlToolBarImageList;
@@ -380,6 +384,52 @@ public:
     int m_nMenuBitmaps = 0;
     bool m_bDisabledBitmaps = false;
 
+    // Printing and the frame's utility commands (CMainFrameUtility.cpp).
+    // Prints a plain text through the print dialog; false when the dialog
+    // was cancelled or the document did not start.
+    bool PrintText(const wxString& text, const wxString& title);
+    // The page setup the printing uses (margins in millimetres).
+    wxPageSetupDialogData& PageSetupData() { return m_PageSetup; }
+    // The fixed-pitch font of printed text: the dialog font's face and size.
+    wxFont PrintFont() const;
+    // The utility commands: page setup, adding files, a new object of the
+    // pane shown, a new job or label, the getting-started document.
+    void SetHelpPath(const wxString& path) { m_HelpPath = path; }
+    void OnFilePageSetup();
+    void OnAddFiles();
+    void AddFilesFromDialog(const wxString& folder = wxString());
+    // The chosen files to the pending pane's add (a warning line once for
+    // a long list); false when the pending pane takes none.
+    bool AddFilesToPending(const std::vector<wxString>& chosen);
+    void OnNewObject();
+    void OnNewJob();
+    void OnNewLabel();
+    void OnHelpGettingStarted();
+    // The file-history start (-H, -m): the history of the path, or the
+    // program ends after a message when it cannot start.
+    void SetHistoryStart(const wxString& path, int maxRevs)
+    {
+        m_HistoryPath = path;
+        m_nHistoryMaxRevs = maxRevs;
+    }
+    void OnStartupHistory();
+    // The right-hand pane's content (null when the pane has none).
+    CQxPaneContent* RightPaneContent(int index) const;
+
+    // Paste (57637): a path from the clipboard shown in the depot pane,
+    // or a row name selected in the active list pane.
+    void OnEditPaste();
+    void PasteText(const std::wstring& text);
+    void PasteFileName(const std::wstring& name);
+    void PasteProjectItems(const std::vector<uint8_t>& block);
+    CQxPaneContent* DepotPaneContent() const;
+
+    // The row filters of the branch and client lists (CQxListFilters).
+    bool IsBranchFilteredOut(const CQxBranch& branch, const wchar_t* user = nullptr) const;
+    bool IsClientFilteredOut(const CQxClient& client, const wchar_t* user = nullptr,
+                             const wchar_t* currentClient = nullptr, const wchar_t* defaultClient = nullptr) const;
+    static bool PathMatchesSpecList(const std::wstring& path, const std::vector<std::wstring>& specs);
+
 private:
     bool OnCreateClient();
     bool CreateMainToolBar();
@@ -492,6 +542,13 @@ private:
     wxAuiToolBar* m_pToolBar = nullptr;
     wxStatusBar* m_pStatusBar = nullptr;
     wxTimer m_Timer;
+    wxPageSetupDialogData m_PageSetup;
+    wxString m_HelpPath;
+    wxString m_HistoryPath;
+    int m_nHistoryMaxRevs = 0;
+    void BindUtilityCommands();
+    // Sends a menu command to a pane's content.
+    void SendToPane(CQxPaneContent* pane, uint32_t command);
     wxDataFormat m_cfFileName;
     wxDataFormat m_cfFileNameW;
     wxRect m_rcNormal;

@@ -157,7 +157,8 @@ void CMainFrame::LoadFavoritesMenu()
 void CMainFrame::ExpandDepotToPath(const std::wstring& path, int select)
 {
     if (auto* view = dynamic_cast<CQxPaneView*>(m_pDepotView))
-        if (CQxPaneContent* content = view->GetPaneContent()) content->ExpandToPath(path, select);
+        if (CQxPaneContent* content = view->GetPaneContent())
+            content->ExpandToPath(wxString(path), select != 0);
 }
 
 namespace

@@ -56,8 +56,37 @@ public:
     // A tool marked for refresh has ended: a list empties itself, the
     // depot tree reloads.
     virtual void RefreshAfterTool() {}
-    // The depot tree expands to path and, with select, selects it.
-    virtual void ExpandToPath(const std::wstring&, int) {}
+    // The pending pane adds local files to a changelist (0: the default
+    // one) and shows its add dialog; false from any other pane.
+    virtual bool AddFilesToChange(const std::vector<wxString>& paths, int change, int option)
+    {
+        (void)paths, (void)change, (void)option;
+        return false;
+    }
+    // The clients pane opens a new client form.
+    virtual void OnNewClient() {}
+    // A list pane selects the row of that name.
+    virtual void SelectByName(const wxString& name) { (void)name; }
+    // The depot pane: expands to a depot or local path and (with select)
+    // selects it;
+    // finds the files a spec matches; collects located files in a batch
+    // and selects them all at its end; busy while an expansion runs.
+    virtual void ExpandToPath(const wxString& path, bool select = true)
+    {
+        (void)path, (void)select;
+    }
+    virtual void LocateFiles(const wxString& spec) { (void)spec; }
+    virtual void BeginLocateBatch() {}
+    virtual void EndLocateBatch() {}
+    virtual bool IsExpanding() const { return false; }
+    // The depot pane runs the history of a path and opens the history
+    // window with its reply (revision -1: none selected; maxRevs 0: the
+    // history window's own settings); false when it could not start.
+    virtual bool OpenHistory(const wxString& path, const wxString& nameShown, int revision, int maxRevs)
+    {
+        (void)path, (void)nameShown, (void)revision, (void)maxRevs;
+        return false;
+    }
 
     // The control's parent as a pane view; null when it is none.
     CQxPaneView* GetPaneView();

@@ -40,7 +40,10 @@ public:
     virtual void SetToolBarButtons() {}
     virtual wxWindow* GetContent() { return m_pContent ? m_pContent->GetWnd() : nullptr; }
     virtual int GetSelectedIndex() { return 0; }
-    virtual void SelectByName(const wxString&) {}
+    virtual void SelectByName(const wxString& name)
+    {
+        if (m_pContent) m_pContent->SelectByName(name);
+    }
     virtual wxString GetSelectedName()
     {
         return m_pContent ? m_pContent->GetSelectedName() : wxString();
@@ -104,6 +107,8 @@ public:
     }
 
     CQxPaneContent* GetPaneContent() const { return m_pContent; }
+    // A pane's content put in place from outside (a stand-in in tests).
+    void SetPaneContent(CQxPaneContent* content) { m_pContent = content; }
     CCaptionTextControl* GetCaptionControl() const { return m_pCaption; }
     wxToolBar* GetToolBar() const { return m_pToolBar; }
     wxWindow* GetCaptionStrip() const { return m_pReBar; }

@@ -63,7 +63,7 @@ struct StubContent : CQxPaneContent
     bool IsFirstSelectedFile() override { return file; }
     std::vector<std::wstring> GetSelectedItemTexts() override { return texts; }
     wxString GetSelectedName() override { return name; }
-    void ExpandToPath(const std::wstring& path, int) override { expanded.push_back(path); }
+    void ExpandToPath(const wxString& path, bool) override { expanded.push_back(path.ToStdWstring()); }
     std::vector<std::wstring> expanded;
 };
 

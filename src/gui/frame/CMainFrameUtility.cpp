@@ -1,0 +1,407 @@
+// CMainFrame's printing and utility commands.
+#include "CMainFrame.h"
+
+#include "CQxAppState.h"
+#include "CQxFrameUtility.h"
+#include "CQxListFilters.h"
+#include "CQxPaneContent.h"
+#include "CQxPaneView.h"
+#include "CQxPasteText.h"
+#include "CQxTextPrintout.h"
+#include "CommandIds.h"
+#include "QxAppServices.h"
+#include "QxMessageBox.h"
+#include "QxResourceIds.h"
+#include "QxWindowFunctions.h"
+#include "ResourceModule.h"
+
+#include <wx/clipbrd.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/generic/prntdlgg.h>
+#include <wx/print.h>
+#include <wx/printdlg.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+
+using guiplatform::CommandIds::ToWx;
+
+wxFont CMainFrame::PrintFont() const
+{
+    CQxSettings& settings = m_Shared.settings;
+    const int size = std::abs(settings.m_DialogFontSize.load());
+    wxFont font(wxFontInfo(size > 0 ? size : 10).Family(wxFONTFAMILY_TELETYPE));
+    const std::wstring face = settings.m_DialogFontFace.Get();
+    if (!face.empty())
+    {
+        wxFont named = font;
+        // Only a fixed-pitch face keeps the columns of the text.
+        if (named.SetFaceName(wxString(face.substr(0, 31))) && named.IsFixedWidth()) font = named;
+    }
+    font.SetWeight(wxFontWeight(settings.m_DialogFontWeight.load() > 0
+                                    ? settings.m_DialogFontWeight.load()
+                                    : wxFONTWEIGHT_NORMAL));
+    font.SetStyle(settings.m_DialogFontItalic.load() ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);
+    return font;
+}
+
+bool CMainFrame::PrintText(const wxString& text, const wxString& title)
+{
+    wxPrintDialogData data(m_PageSetup.GetPrintData());
+    data.EnableSelection(false);
+    data.EnablePageNumbers(false);
+    data.EnablePrintToFile(false);
+    wxPrinter printer(&data);
+    CQxTextPrintout printout(title, text.ToStdWstring(), m_PageSetup.GetMarginTopLeft(),
+                             m_PageSetup.GetMarginBottomRight(), PrintFont());
+    if (printer.Print(nullptr, &printout, true))
+    {
+        m_PageSetup.SetPrintData(printer.GetPrintDialogData().GetPrintData());
+        return true;
+    }
+    if (wxPrinter::GetLastError() == wxPRINTER_ERROR)
+        guiplatform::ShowMessageBox(this, guiplatform::LoadStringResource(IDS_PRINT_NOT_STARTED),
+                                    GetTitle(), guiplatform::MB_OK | guiplatform::MB_ICONERROR);
+    return false;
+}
+
+bool CMainFrame::IsBranchFilteredOut(const CQxBranch& branch, const wchar_t* user) const
+{
+    return CQxListFilters(m_Shared.settings).IsBranchFilteredOut(branch, user);
+}
+
+bool CMainFrame::IsClientFilteredOut(const CQxClient& client, const wchar_t* user,
+                                     const wchar_t* currentClient,
+                                     const wchar_t* defaultClient) const
+{
+    return CQxListFilters(m_Shared.settings)
+        .IsClientFilteredOut(client, user, currentClient, defaultClient);
+}
+
+bool CMainFrame::PathMatchesSpecList(const std::wstring& path,
+                                     const std::vector<std::wstring>& specs)
+{
+    return CQxListFilters::PathMatchesSpecList(path, specs);
+}
+
+void CMainFrame::BindUtilityCommands()
+{
+    const auto bind = [this](uint32_t id, void (CMainFrame::*handler)())
+    {
+        Bind(
+            wxEVT_MENU, [this, handler](wxCommandEvent&) { (this->*handler)(); }, ToWx(id));
+    };
+    bind(ID_FILE_PAGE_SETUP, &CMainFrame::OnFilePageSetup);
+    bind(ID_FILE_ADD, &CMainFrame::OnAddFiles);
+    bind(ID_NEW_OBJECT, &CMainFrame::OnNewObject);
+    bind(ID_JOB_NEW, &CMainFrame::OnNewJob);
+    bind(ID_LABEL_NEW, &CMainFrame::OnNewLabel);
+    bind(ID_HELP_GETTING_STARTED, &CMainFrame::OnHelpGettingStarted);
+    bind(ID_EDIT_PASTE, &CMainFrame::OnEditPaste);
+    bind(ID_STARTUP_HISTORY, &CMainFrame::OnStartupHistory);
+}
+
+void CMainFrame::OnFilePageSetup()
+{
+    // wxWidgets' own dialog: margins in millimetres, and it leaves the
+    // event loop running.
+    wxPageSetupDialogData data(m_PageSetup);
+    data.EnableMargins(true);
+    wxGenericPageSetupDialog dialog(nullptr, &data);
+    dialog.SetName("PageSetup");
+    if (dialog.ShowModal() == wxID_OK) m_PageSetup = dialog.GetPageSetupDialogData();
+}
+
+CQxPaneContent* CMainFrame::RightPaneContent(int index) const
+{
+    auto* view = dynamic_cast<CQxPaneView*>(GetRightPane(index));
+    return view ? view->GetPaneContent() : nullptr;
+}
+
+void CMainFrame::SendToPane(CQxPaneContent* pane, uint32_t command)
+{
+    wxWindow* window = pane ? pane->GetWnd() : nullptr;
+    if (!window) return;
+    wxCommandEvent event(wxEVT_MENU, ToWx(command));
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+void CMainFrame::OnAddFiles()
+{
+    // The client root comes with the connection's server information;
+    // without one the dialog opens where it was last left.
+    AddFilesFromDialog();
+}
+
+void CMainFrame::AddFilesFromDialog(const wxString& folder)
+{
+    CQxSettings& settings = m_Shared.settings;
+    CQxAppState* state = GetAppState();
+    const std::wstring root = state ? state->GetClientRoot() : std::wstring();
+    const std::wstring start = CQxFrameUtility::AddFilesFolder(
+        folder.ToStdWstring(), settings.m_AddFileCurDir.Get(), root);
+    // The stored pattern comes first, as the dialog's own custom filter.
+    const std::wstring stored = settings.m_AddFileFilter.Get();
+    wxString filters = guiplatform::LoadStringResource(IDS_ADD_FILES_FILTERS);
+    if (!stored.empty())
+        filters =
+            guiplatform::FormatStringResource(IDS_ADD_FILES_CUSTOM_FILTER, {wxString(stored)}) +
+            "|" + wxString(stored) + "|" + filters;
+    wxFileDialog dialog(this, guiplatform::LoadStringResource(IDS_ADD_FILES_TITLE), wxString(start),
+                        wxString(), filters, wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+    const int index = settings.m_AddFileFilterIndex.load();
+    if (!stored.empty())
+        dialog.SetFilterIndex(index >= 0 ? index : 0);
+    else if (index > 0)
+        dialog.SetFilterIndex(index - 1);
+    if (dialog.ShowModal() != wxID_OK) return;
+    // Index 0 is the stored pattern when there is one.
+    settings.SetAddFileFilterIndex(stored.empty() ? dialog.GetFilterIndex() + 1
+                                                  : dialog.GetFilterIndex());
+    wxArrayString paths;
+    dialog.GetPaths(paths);
+    std::vector<wxString> chosen(paths.begin(), paths.end());
+    if (!chosen.empty())
+        settings.SetAddFileCurDir(wxFileName(chosen.front()).GetPath().ToStdWstring());
+    AddFilesToPending(chosen);
+}
+
+bool CMainFrame::AddFilesToPending(const std::vector<wxString>& chosen)
+{
+    std::vector<std::wstring> wide;
+    wide.reserve(chosen.size());
+    for (const wxString& path : chosen)
+        wide.push_back(path.ToStdWstring());
+    const std::vector<std::wstring> list = CQxFrameUtility::CollectAddedPaths(
+        wide,
+        []
+        {
+            PostStatusMsg(guiplatform::LoadStringResource(IDS_ADD_FILES_MANY).ToStdWstring(),
+                          kStatusWarning);
+        });
+    CQxPaneContent* pending = RightPaneContent(0);
+    return pending &&
+           pending->AddFilesToChange(std::vector<wxString>(list.begin(), list.end()), 0, 0);
+}
+
+void CMainFrame::OnNewObject()
+{
+    switch (m_nRightPane)
+    {
+    case 0:
+        SendToPane(RightPaneContent(0), ID_CHANGE_NEW);
+        break;
+    case 1:
+        SendToPane(RightPaneContent(1), ID_LABEL_NEW);
+        break;
+    case 2:
+        SendToPane(RightPaneContent(2), ID_BRANCH_NEW);
+        break;
+    case 3:
+        SendToPane(RightPaneContent(3), ID_USER_NEW);
+        break;
+    case 4:
+        if (CQxPaneContent* clients = RightPaneContent(4)) clients->OnNewClient();
+        break;
+    case 5:
+        SendToPane(RightPaneContent(5), ID_JOB_NEW);
+        break;
+    default:
+        wxBell(); // nothing can be created among submitted changes
+    }
+}
+
+void CMainFrame::OnNewJob()
+{
+    SendToPane(RightPaneContent(5), ID_JOB_NEW);
+}
+
+void CMainFrame::OnNewLabel()
+{
+    SendToPane(RightPaneContent(1), ID_LABEL_NEW);
+}
+
+void CMainFrame::OnHelpGettingStarted()
+{
+    const wxString document = CQxFrameUtility::GettingStartedPath(m_HelpPath.ToStdWstring());
+    // The shell's codes: 2 file not found, 31 no program for the type.
+    const auto open = [](const wxString& path)
+    {
+        if (path.empty() || (!path.Contains("://") && !wxFileName::FileExists(path))) return 2;
+        return wxLaunchDefaultApplication(path) ? 33 : 31;
+    };
+    int code = open(document);
+    if (code > 32) return;
+    uint32_t message = IDS_GETTING_STARTED_FAILED;
+    if (code == 2)
+    {
+        const wxString question =
+            guiplatform::FormatStringResource(IDS_GETTING_STARTED_ASK_OTHER, {document});
+        if (guiplatform::ShowMessageBox(this, question, GetTitle(),
+                                        guiplatform::MB_YESNO | guiplatform::MB_ICONQUESTION) ==
+            guiplatform::IDYES)
+        {
+            code = open(guiplatform::LoadStringResource(IDS_GETTING_STARTED_OTHER));
+            if (code > 32) return;
+        }
+        message = IDS_GETTING_STARTED_MISSING;
+    }
+    else if (code == 31)
+        message = IDS_GETTING_STARTED_NO_PROGRAM;
+    PostStatusMsg(
+        guiplatform::FormatStringResource(message, {document, wxString::Format("%d", code)})
+            .ToStdWstring(),
+        kStatusError);
+}
+
+CQxPaneContent* CMainFrame::DepotPaneContent() const
+{
+    auto* view = dynamic_cast<CQxPaneView*>(GetDepotView());
+    return view ? view->GetPaneContent() : nullptr;
+}
+
+namespace
+{
+// The clipboard's bytes under a format registered by name.
+class NamedBytes : public wxDataObjectSimple
+{
+public:
+    explicit NamedBytes(const wxDataFormat& format) : wxDataObjectSimple(format) {}
+    size_t GetDataSize() const override { return bytes.size(); }
+    bool GetDataHere(void* buf) const override
+    {
+        std::copy(bytes.begin(), bytes.end(), static_cast<uint8_t*>(buf));
+        return true;
+    }
+    bool SetData(size_t len, const void* buf) override
+    {
+        const auto* p = static_cast<const uint8_t*>(buf);
+        bytes.assign(p, p + len);
+        return true;
+    }
+    std::vector<uint8_t> bytes;
+};
+} // namespace
+
+void CMainFrame::OnEditPaste()
+{
+    if (!wxTheClipboard->Open()) return;
+    const wxDataFormat uriList("text/uri-list");
+    const wxDataFormat projectItems("CF_VSREFPROJECTITEMS");
+    if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT))
+    {
+        wxTextDataObject text;
+        const bool got = wxTheClipboard->GetData(text);
+        wxTheClipboard->Close();
+        if (got) PasteText(text.GetText().ToStdWstring());
+        return;
+    }
+    if (wxTheClipboard->IsSupported(uriList))
+    {
+        NamedBytes files(uriList);
+        const bool got = wxTheClipboard->GetData(files);
+        wxTheClipboard->Close();
+        if (got)
+            PasteFileName(CQxPasteText::FirstFileOfUriList(
+                std::string(files.bytes.begin(), files.bytes.end())));
+        return;
+    }
+    if (wxTheClipboard->IsSupported(projectItems))
+    {
+        NamedBytes items(projectItems);
+        const bool got = wxTheClipboard->GetData(items);
+        wxTheClipboard->Close();
+        if (got) PasteProjectItems(items.bytes);
+        return;
+    }
+    wxTheClipboard->Close();
+}
+
+void CMainFrame::PasteText(const std::wstring& text)
+{
+    // Which pane is active decides what a bare name means.
+    CQxPasteText::ActivePane active = CQxPasteText::kNoPane;
+    auto* depot = dynamic_cast<CQxPaneView*>(GetDepotView());
+    auto* right = dynamic_cast<CQxPaneView*>(m_pRightPane);
+    if (depot && depot->IsActive())
+        active = CQxPasteText::kDepotPane;
+    else if (right && right->IsActive())
+        active = m_nRightPane == 0 ? CQxPasteText::kPendingPane : CQxPasteText::kOtherPane;
+    const CQxPasteText::Decision decision = CQxPasteText::DecideText(text, active);
+    CQxPaneContent* tree = DepotPaneContent();
+    switch (decision.action)
+    {
+    case CQxPasteText::kLocate:
+        if (tree) tree->LocateFiles(wxString(decision.path));
+        break;
+    case CQxPasteText::kExpand:
+        if (tree) tree->ExpandToPath(wxString(decision.path));
+        break;
+    case CQxPasteText::kSelectRow:
+        if (right) right->SelectByName(wxString(decision.path));
+        break;
+    case CQxPasteText::kNothing:
+        break;
+    }
+}
+
+void CMainFrame::PasteFileName(const std::wstring& name)
+{
+    CQxPaneContent* tree = DepotPaneContent();
+    if (!tree || name.empty()) return;
+    const CQxPasteText::Decision decision = CQxPasteText::DecideFileName(GetExactPathCase(name));
+    if (decision.action == CQxPasteText::kExpand)
+        tree->ExpandToPath(wxString(decision.path));
+    else if (decision.action == CQxPasteText::kLocate)
+        tree->LocateFiles(wxString(decision.path));
+}
+
+void CMainFrame::PasteProjectItems(const std::vector<uint8_t>& block)
+{
+    CQxPaneContent* tree = DepotPaneContent();
+    const std::vector<std::wstring> paths = CQxPasteText::ParseProjectItems(block);
+    if (!tree || paths.empty()) return;
+    tree->BeginLocateBatch();
+    CQxAppState* state = GetAppState();
+    for (const std::wstring& path : paths)
+    {
+        if (!CQxPasteText::IsLocalAbsolute(path)) continue;
+        if (CQxPasteText::IsWildcardPath(path))
+        {
+            tree->LocateFiles(wxString(path));
+            break;
+        }
+        tree->ExpandToPath(wxString(path));
+        // One item after the other: each after the expansion and its
+        // server commands have ended; the window stays responsive.
+        bool quitting = false;
+        while (!quitting && (tree->IsExpanding() || (state && state->m_ServerState.IsBusy())))
+        {
+            quitting = !PumpMessages();
+            if (!quitting) wxMilliSleep(250);
+        }
+        if (quitting) break;
+    }
+    tree->EndLocateBatch();
+}
+
+void CMainFrame::OnStartupHistory()
+{
+    const CQxFrameUtility::HistoryStart start =
+        CQxFrameUtility::SplitHistoryPath(m_HistoryPath.ToStdWstring());
+    // A local path is shown as given until the depot pane maps it.
+    CQxPaneContent* tree = DepotPaneContent();
+    if (tree && tree->OpenHistory(wxString(start.path), wxString(start.path), start.revision,
+                                  m_nHistoryMaxRevs))
+    {
+        SetStatusBarText(guiplatform::LoadStringResource(IDS_HISTORY_STARTING));
+        return;
+    }
+    guiplatform::ShowMessageBox(
+        this, guiplatform::FormatStringResource(IDS_HISTORY_NOT_STARTED, {m_HistoryPath}),
+        GetTitle(), guiplatform::MB_OK | guiplatform::MB_ICONERROR);
+    wxCommandEvent exit(wxEVT_MENU, ToWx(ID_APP_EXIT));
+    wxPostEvent(this, exit);
+}
