@@ -400,7 +400,7 @@ void CMainFrame::OnStartupHistory()
         return;
     }
     guiplatform::ShowMessageBox(
-        this, guiplatform::FormatStringResource(IDS_HISTORY_NOT_STARTED, {m_HistoryPath}),
+        this, guiplatform::FormatStringResource(IDS_STARTUP_HISTORY_FAILED, {m_HistoryPath}),
         GetTitle(), guiplatform::MB_OK | guiplatform::MB_ICONERROR);
     wxCommandEvent exit(wxEVT_MENU, ToWx(ID_APP_EXIT));
     wxPostEvent(this, exit);
