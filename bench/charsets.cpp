@@ -42,7 +42,8 @@ std::string MakeText(const std::vector<unsigned>& pool, unsigned foreignPercent)
     std::string s;
     s.reserve(want + 64);
     uint32_t seed = 12345;
-    auto next = [&seed] {
+    auto next = [&seed]
+    {
         seed = seed * 1103515245u + 12345u;
         return seed >> 8;
     };
@@ -87,7 +88,8 @@ struct Case
 
 std::vector<Case>& Cases()
 {
-    static std::vector<Case> cases = [] {
+    static std::vector<Case> cases = []
+    {
         std::vector<Case> c;
         std::vector<unsigned> mixed;
         for (unsigned cp = 0xC0; cp < 0x180; ++cp)
@@ -99,11 +101,22 @@ std::vector<Case>& Cases()
         for (unsigned cp = 0x1F600; cp < 0x1F650; ++cp)
             mixed.push_back(cp);
         c.push_back({"utf16le", CharSetApi::Utf16Le, "UTF-16LE", MakeText(mixed, 40), {}});
-        c.push_back({"cp1252", CharSetApi::WinAnsi, "CP1252",
-                     MakeText(PoolOf(simpleCodePages[6].pairs, simpleCodePages[6].pairCount, 0x80), 15), {}});
-        c.push_back({"cp936", CharSetApi::Cp936, "CP936", MakeText(PoolOf(cp936Encode, cp936EncodeCount, 0x80), 60), {}});
-        c.push_back({"shiftjis", CharSetApi::ShiftJis, "CP932",
-                     MakeText(PoolOf(shiftjisEncode, shiftjisEncodeCount, 0x3000), 60), {}});
+        c.push_back(
+            {"cp1252",
+             CharSetApi::WinAnsi,
+             "CP1252",
+             MakeText(PoolOf(simpleCodePages[6].pairs, simpleCodePages[6].pairCount, 0x80), 15),
+             {}});
+        c.push_back({"cp936",
+                     CharSetApi::Cp936,
+                     "CP936",
+                     MakeText(PoolOf(cp936Encode, cp936EncodeCount, 0x80), 60),
+                     {}});
+        c.push_back({"shiftjis",
+                     CharSetApi::ShiftJis,
+                     "CP932",
+                     MakeText(PoolOf(shiftjisEncode, shiftjisEncodeCount, 0x3000), 60),
+                     {}});
         for (Case& k : c)
         {
             std::unique_ptr<CharSetCvt> cvt(CharSetCvt::NewForPair(CharSetApi::Utf8, k.id));
@@ -176,7 +189,8 @@ void Run(benchmark::State& state, size_t index, bool encode)
     iconv_close(cd);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
     state.counters["ratio"] = ours > 0 ? theirs / ours : 0;
-    state.counters["iconv_MBps"] = theirs > 0 ? double(state.iterations()) * double(in.size()) / theirs / 1e6 : 0;
+    state.counters["iconv_MBps"] =
+        theirs > 0 ? double(state.iterations()) * double(in.size()) / theirs / 1e6 : 0;
 }
 
 void Register()
@@ -186,7 +200,8 @@ void Register()
         for (bool encode : {true, false})
         {
             std::string name = std::string(encode ? "utf8_to_" : "to_utf8_from_") + names[i];
-            benchmark::RegisterBenchmark(name.c_str(), [i, encode](benchmark::State& s) { Run(s, i, encode); })
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [i, encode](benchmark::State& s) { Run(s, i, encode); })
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(0.5);

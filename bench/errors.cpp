@@ -31,7 +31,8 @@ void BM_ErrorRaiseAndFormat(benchmark::State& state)
     {
         e.Clear();
         e.AddId(MsgSupp::NoParm) << "clientFile";
-        e.AddId(MsgSupp::NoTrans) << "depotFile" << "C3A9";
+        e.AddId(MsgSupp::NoTrans) << "depotFile"
+                                  << "C3A9";
         e.Format(text, EF_NEWLINE);
         benchmark::DoNotOptimize(text.Text());
     }

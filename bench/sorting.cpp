@@ -16,7 +16,7 @@ constexpr int kCount = 100000;
 
 class IntArray : public VVarArray
 {
-  public:
+public:
     int Compare(const void* a, const void* b) const override
     {
         int x = *static_cast<const int*>(a), y = *static_cast<const int*>(b);
@@ -43,8 +43,7 @@ const Input& Ints(bool sorted)
         in.ints.resize(kCount);
         for (int& v : in.ints)
             v = int(rng() % (kCount * 4));
-        if (sorted)
-            std::sort(in.ints.begin(), in.ints.end());
+        if (sorted) std::sort(in.ints.begin(), in.ints.end());
         for (int& v : in.ints)
             in.order.push_back(&v);
     }
@@ -108,12 +107,30 @@ template <typename Array> void Std(benchmark::State& state, const Input& in)
     }
 }
 
-void RandomQuorl(benchmark::State& state) { Quorl<IntArray>(state, Ints(false)); }
-void RandomStd(benchmark::State& state) { Std<IntArray>(state, Ints(false)); }
-void SortedQuorl(benchmark::State& state) { Quorl<IntArray>(state, Ints(true)); }
-void SortedStd(benchmark::State& state) { Std<IntArray>(state, Ints(true)); }
-void PathsQuorl(benchmark::State& state) { Quorl<StrVarArray>(state, Paths()); }
-void PathsStd(benchmark::State& state) { Std<StrVarArray>(state, Paths()); }
+void RandomQuorl(benchmark::State& state)
+{
+    Quorl<IntArray>(state, Ints(false));
+}
+void RandomStd(benchmark::State& state)
+{
+    Std<IntArray>(state, Ints(false));
+}
+void SortedQuorl(benchmark::State& state)
+{
+    Quorl<IntArray>(state, Ints(true));
+}
+void SortedStd(benchmark::State& state)
+{
+    Std<IntArray>(state, Ints(true));
+}
+void PathsQuorl(benchmark::State& state)
+{
+    Quorl<StrVarArray>(state, Paths());
+}
+void PathsStd(benchmark::State& state)
+{
+    Std<StrVarArray>(state, Paths());
+}
 
 } // namespace
 

@@ -26,14 +26,16 @@ int64_t PathCount()
 
 // Lines under 100 project folders, one folder of a project each, a few
 // excluded and a few remapped by name.
-std::string LineLeft(int i) { return "//depot/p" + std::to_string(i % 100) + "/d" + std::to_string(i) + "/..."; }
+std::string LineLeft(int i)
+{
+    return "//depot/p" + std::to_string(i % 100) + "/d" + std::to_string(i) + "/...";
+}
 
 ViewMap* View(int lines)
 {
     static std::map<int, std::unique_ptr<ViewMap>> views;
     auto& v = views[lines];
-    if (v)
-        return v.get();
+    if (v) return v.get();
     v = std::make_unique<ViewMap>();
     for (int i = 0; i < lines; ++i)
     {
@@ -41,8 +43,10 @@ ViewMap* View(int lines)
         if (i % 50 == 49)
             v->AddLine(left.c_str(), ("//ws/" + std::to_string(i) + "/...").c_str(), MfUnmap);
         else if (i % 7 == 3)
-            v->AddLine(("//depot/p" + std::to_string(i % 100) + "/d" + std::to_string(i) + "/.../*.c").c_str(),
-                       ("//ws/c/" + std::to_string(i) + "/.../*.c").c_str(), MfMap);
+            v->AddLine(
+                ("//depot/p" + std::to_string(i % 100) + "/d" + std::to_string(i) + "/.../*.c")
+                    .c_str(),
+                ("//ws/c/" + std::to_string(i) + "/.../*.c").c_str(), MfMap);
         else
             v->AddLine(left.c_str(), ("//ws/" + std::to_string(i) + "/...").c_str(), MfMap);
     }
@@ -77,10 +81,8 @@ int LinearMap(MapItemTable& t, const StrPtr& path, StrBuf& out)
     for (const MapItem* i = t.Head(); i; i = i->next)
     {
         int pos = 0;
-        if (i->left.HeadCompare(path, &pos) || !i->left.Match(path, params))
-            continue;
-        if (i->IsExclude())
-            return 0;
+        if (i->left.HeadCompare(path, &pos) || !i->left.Match(path, params)) continue;
+        if (i->IsExclude()) return 0;
         i->right.Expand(path, out, params);
         return 1;
     }
@@ -124,8 +126,14 @@ void Run(benchmark::State& state, bool tree)
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_Tree(benchmark::State& state) { Run(state, true); }
-void BM_LinearScan(benchmark::State& state) { Run(state, false); }
+void BM_Tree(benchmark::State& state)
+{
+    Run(state, true);
+}
+void BM_LinearScan(benchmark::State& state)
+{
+    Run(state, false);
+}
 
 void TreeArgs(benchmark::internal::Benchmark* b)
 {

@@ -8,11 +8,9 @@
 
 inline void ReportFirstIdleAndClose(wxFrame* frame, bool& reported)
 {
-    if (reported)
-        return;
+    if (reported) return;
     reported = true;
     std::fputs("idle\n", stdout);
     std::fflush(stdout);
-    if (frame)
-        frame->Close();
+    if (frame) frame->Close();
 }

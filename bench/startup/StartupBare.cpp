@@ -10,10 +10,12 @@ public:
     {
         frame = new wxFrame(nullptr, wxID_ANY, "bare", wxDefaultPosition, wxSize(900, 600));
         frame->Show();
-        Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
-            ReportFirstIdleAndClose(frame, reported);
-            e.Skip();
-        });
+        Bind(wxEVT_IDLE,
+             [this](wxIdleEvent& e)
+             {
+                 ReportFirstIdleAndClose(frame, reported);
+                 e.Skip();
+             });
         return true;
     }
 

@@ -28,12 +28,12 @@ struct Trees
 Trees& Get()
 {
     static Trees t;
-    if (t.frame)
-        return t;
+    if (t.frame) return t;
     t.frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(600, 400));
     t.ours = new CMultiSelTreeCtrl(t.frame, wxID_ANY, wxPoint(0, 0), wxSize(300, 400));
-    t.theirs = new wxTreeCtrl(t.frame, wxID_ANY, wxPoint(300, 0), wxSize(300, 400),
-        wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_MULTIPLE);
+    t.theirs =
+        new wxTreeCtrl(t.frame, wxID_ANY, wxPoint(300, 0), wxSize(300, 400),
+                       wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_MULTIPLE);
     t.theirs->AddRoot("");
     t.ourFolder = t.ours->AppendItem(t.ours->GetRootItem(), "folder");
     t.theirFolder = t.theirs->AppendItem(t.theirs->GetRootItem(), "folder");

@@ -2,16 +2,16 @@
 
 #include "ClientUser.h"
 
-const char* const ActionResolvePrompt::kNames[kMessageCount] = {"rActionMerge", "rActionYours",
-    "rActionTheirs", "rPromptMerge", "rPromptYours", "rPromptTheirs", "rOptMerge", "rOptYours",
-    "rOptTheirs", "rOptHelp", "rOptSkip", "rOptAuto", "rActionType", "rPromptType", "rUserHelp",
-    "rUserPrompt", "rUserError"};
+const char* const ActionResolvePrompt::kNames[kMessageCount] = {
+    "rActionMerge",  "rActionYours", "rActionTheirs", "rPromptMerge", "rPromptYours",
+    "rPromptTheirs", "rOptMerge",    "rOptYours",     "rOptTheirs",   "rOptHelp",
+    "rOptSkip",      "rOptAuto",     "rActionType",   "rPromptType",  "rUserHelp",
+    "rUserPrompt",   "rUserError"};
 
 void ActionResolvePrompt::SetSuggestion(const StrPtr* autoResult)
 {
     suggestion = 1;
-    if (!autoResult)
-        return;
+    if (!autoResult) return;
     if (*autoResult == "rOptTheirs")
         suggestion = 4;
     else if (*autoResult == "rOptMerge")
@@ -24,15 +24,13 @@ void ActionResolvePrompt::Text(Which which, const StrPtr* value, StrBuf& out) co
 {
     out.Clear();
     Error m = messages[which];
-    if (value)
-        m << value;
+    if (value) m << value;
     m.Format(out, EF_PLAIN);
 }
 
 void ActionResolvePrompt::Show(Which which, Which valueFrom)
 {
-    if (!messages[which].Test() || !messages[valueFrom].Test())
-        return;
+    if (!messages[which].Test() || !messages[valueFrom].Test()) return;
     StrBuf value;
     Text(valueFrom, nullptr, value);
     Error m = messages[which];
@@ -50,7 +48,7 @@ int ActionResolvePrompt::Resolve(int preview, Error* e)
     Text(kOptAuto, nullptr, optAuto);
     Text(kOptHelp, nullptr, optHelp);
     Text(kActionType, nullptr, actionType);
-    const StrBuf& fallback = suggestion == 2 ? optMerge
+    const StrBuf& fallback = suggestion == 2   ? optMerge
                              : suggestion == 4 ? optTheirs
                              : suggestion == 5 ? optYours
                                                : optSkip;
@@ -71,27 +69,19 @@ int ActionResolvePrompt::Resolve(int preview, Error* e)
         Show(kPromptTheirs, kActionTheirs);
         Show(kPromptYours, kActionYours);
         Show(kPromptMerge, kActionMerge);
-        if (preview)
-            return 1;
+        if (preview) return 1;
 
         StrBuf question, reply;
         Text(kUserPrompt, &defaultText, question);
         ui->Prompt(question, reply, 0, e);
-        if (e->Test())
-            return 0;
-        if (!reply.Length())
-            reply = defaultText;
+        if (e->Test()) return 0;
+        if (!reply.Length()) reply = defaultText;
 
-        if (reply == optSkip)
-            return 1;
-        if (reply == optAuto && suggestion != 1)
-            return suggestion;
-        if (reply == optTheirs && messages[kActionTheirs].Test())
-            return 4;
-        if (reply == optYours && messages[kActionYours].Test())
-            return 5;
-        if (reply == optMerge && messages[kActionMerge].Test())
-            return 2;
+        if (reply == optSkip) return 1;
+        if (reply == optAuto && suggestion != 1) return suggestion;
+        if (reply == optTheirs && messages[kActionTheirs].Test()) return 4;
+        if (reply == optYours && messages[kActionYours].Test()) return 5;
+        if (reply == optMerge && messages[kActionMerge].Test()) return 2;
         Error m;
         if (reply == optHelp || reply == "h")
         {
@@ -101,8 +91,7 @@ int ActionResolvePrompt::Resolve(int preview, Error* e)
         }
         else
         {
-            if (haveUnusable && reply == lastUnusable)
-                return 1;
+            if (haveUnusable && reply == lastUnusable) return 1;
             lastUnusable = reply;
             haveUnusable = true;
             m = messages[kUserError];

@@ -31,7 +31,8 @@ const StrPtr kEmpty("", 0);
 // Local names on this host are case-sensitive.
 std::atomic<int> Client::clientCase{0};
 
-Client::Client(EnvSettings* e) : Rpc(&ownService), transVars(this), transFnames(this), env(e), ownsEnv(!e)
+Client::Client(EnvSettings* e)
+    : Rpc(&ownService), transVars(this), transFnames(this), env(e), ownsEnv(!e)
 {
     if (!env) env = ClientEnvNew();
     ClientEnvLoadConfig(env, GetCwd());
@@ -47,7 +48,10 @@ Client::~Client()
     if (ownsEnv) ClientEnvDelete(env);
 }
 
-const char* Client::GetLibraryVersion() const { return kLibraryVersion + kVersionMarker; }
+const char* Client::GetLibraryVersion() const
+{
+    return kLibraryVersion + kVersionMarker;
+}
 
 // Connecting.
 
@@ -139,8 +143,7 @@ int Client::Close(Error& e)
 
 int Client::Dropped()
 {
-    return dropped || ReceiveError().GetSeverity() >= E_WARN ||
-                   SendError().GetSeverity() >= E_WARN
+    return dropped || ReceiveError().GetSeverity() >= E_WARN || SendError().GetSeverity() >= E_WARN
                ? 1
                : 0;
 }
@@ -292,7 +295,10 @@ void Client::WaitForCommands(ClientUser* ui)
     }
 }
 
-ClientUser* Client::CurrentUi() { return ring[ringHead]; }
+ClientUser* Client::CurrentUi()
+{
+    return ring[ringHead];
+}
 
 void Client::SetArgv(int argc, const char* const* argv)
 {
@@ -323,8 +329,7 @@ void Client::DoPut(const StrPtr& name, const StrPtr& value)
 LastChance* Client::HandledObject(const StrPtr& name, Error& e)
 {
     LastChance* object = handles.ObjectOf(name, &e);
-    if (!object)
-        ReportHandlerError(e);
+    if (!object) ReportHandlerError(e);
     return object;
 }
 
@@ -359,7 +364,10 @@ void Client::SetProtocol(const char* name, const char* value)
     ownService.SetProtocol(name, StrPtr(value ? value : ""));
 }
 
-void Client::SetProtocolV(const char* text) { ownService.SetProtocolPair(StrPtr(text ? text : "")); }
+void Client::SetProtocolV(const char* text)
+{
+    ownService.SetProtocolPair(StrPtr(text ? text : ""));
+}
 
 // Translation.
 

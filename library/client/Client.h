@@ -224,7 +224,7 @@ public:
     // How a service touches the file a request names.
     enum FileAccess
     {
-        kFileThrough = 0,   // content or mode: a link in the last place is followed
+        kFileThrough = 0,    // content or mode: a link in the last place is followed
         kFileLinkItself = 1, // replaced or removed: the link itself is what changes
         kFileMayBeTemp = 2,  // a copy for a diff, match or merge: the temporary folder too
     };

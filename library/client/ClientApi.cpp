@@ -2,4 +2,7 @@
 
 ClientApi::ClientApi(ClientUser* ui) : client(new Client), defaultUi(ui) {}
 
-ClientApi::~ClientApi() { delete client; }
+ClientApi::~ClientApi()
+{
+    delete client;
+}

@@ -5,10 +5,19 @@
 #include "HostInfo.h"
 #include "TicketFile.h"
 
-EnvSettings* ClientEnvNew() { return new EnvSettings; }
-void ClientEnvDelete(EnvSettings* env) { delete env; }
+EnvSettings* ClientEnvNew()
+{
+    return new EnvSettings;
+}
+void ClientEnvDelete(EnvSettings* env)
+{
+    delete env;
+}
 
-const char* ClientEnvValue(EnvSettings* env, const char* name) { return env->ValueOf(name); }
+const char* ClientEnvValue(EnvSettings* env, const char* name)
+{
+    return env->ValueOf(name);
+}
 
 bool ClientEnvFromRegistry(EnvSettings* env, const char* name)
 {
@@ -20,8 +29,14 @@ void ClientEnvStore(EnvSettings* env, const char* name, const StrPtr& value, Err
     env->Store(name, value.Text(), &e);
 }
 
-void ClientEnvLoadConfig(EnvSettings* env, const StrPtr& dir) { env->LoadConfigFrom(dir); }
-void ClientEnvConfigName(EnvSettings* env, StrBuf& out) { out.Set(env->ConfigName()); }
+void ClientEnvLoadConfig(EnvSettings* env, const StrPtr& dir)
+{
+    env->LoadConfigFrom(dir);
+}
+void ClientEnvConfigName(EnvSettings* env, StrBuf& out)
+{
+    out.Set(env->ConfigName());
+}
 void ClientEnvUseEnviroFile(EnvSettings* env, const StrPtr& name)
 {
     env->UseEnviroFile(name.Length() ? name.Text() : nullptr);
@@ -32,17 +47,35 @@ void ClientEnvEnviroFile(EnvSettings* env, StrBuf& out)
     const char* name = env->EnviroFileName();
     out.Set(name ? name : "");
 }
-void ClientEnvUseCharSet(EnvSettings* env, int charSet) { env->UseCharSet(charSet); }
+void ClientEnvUseCharSet(EnvSettings* env, int charSet)
+{
+    env->UseCharSet(charSet);
+}
 
-bool ClientHostCurrentDir(EnvSettings* env, StrBuf& out) { return HostInfo::CurrentDir(out, env); }
-bool ClientHostName(StrBuf& out) { return HostInfo::HostName(out); }
-bool ClientHostUserName(EnvSettings* env, StrBuf& out) { return HostInfo::UserName(out, env); }
-void ClientHostOsName(StrBuf& out) { out.Set("UNIX"); }
+bool ClientHostCurrentDir(EnvSettings* env, StrBuf& out)
+{
+    return HostInfo::CurrentDir(out, env);
+}
+bool ClientHostName(StrBuf& out)
+{
+    return HostInfo::HostName(out);
+}
+bool ClientHostUserName(EnvSettings* env, StrBuf& out)
+{
+    return HostInfo::UserName(out, env);
+}
+void ClientHostOsName(StrBuf& out)
+{
+    out.Set("UNIX");
+}
 bool ClientHostTicketFile(EnvSettings* env, StrBuf& out)
 {
     return HostInfo::TicketFilePath(out, env);
 }
-bool ClientHostTrustFile(EnvSettings* env, StrBuf& out) { return HostInfo::TrustFilePath(out, env); }
+bool ClientHostTrustFile(EnvSettings* env, StrBuf& out)
+{
+    return HostInfo::TrustFilePath(out, env);
+}
 
 bool ClientTicketFor(const StrPtr& file, const StrPtr& port, const StrPtr& user, StrBuf& out)
 {

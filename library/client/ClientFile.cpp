@@ -17,20 +17,16 @@ namespace
 {
 int Digit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
     return 0;
 }
 } // namespace
 
 FileSysType ClientFile::TypeFromWire(const StrPtr* wire)
 {
-    if (!wire)
-        return FST_TEXT;
+    if (!wire) return FST_TEXT;
     const char* t = wire->Text();
     int n = wire->Length();
     int kind = n > 0 ? Digit(t[0]) : 0;
@@ -41,32 +37,66 @@ FileSysType ClientFile::TypeFromWire(const StrPtr* wire)
     {
         switch (kind)
         {
-        case 0: type = 0x1; break;
-        case 2: type = 0x101; break;
-        case 3: type = 0x102; break;
-        case 4: type = 0x6; break;
-        case 5: type = 0x7; break;
-        case 6: type = 0x106; break;
-        case 7: type = 0x107; break;
-        case 8: type = 0xC; break;
-        case 9: type = 0x1001; break;
-        case 10: type = 0x10C; break;
-        case 11: type = 0x1101; break;
-        case 12: type = 0x201; break;
-        case 13: type = 0x202; break;
-        case 14: type = 0x301; break;
-        case 15: type = 0x302; break;
-        case 24: type = 0xE; break;
-        case 26: type = 0x10E; break;
-        default: break;
+        case 0:
+            type = 0x1;
+            break;
+        case 2:
+            type = 0x101;
+            break;
+        case 3:
+            type = 0x102;
+            break;
+        case 4:
+            type = 0x6;
+            break;
+        case 5:
+            type = 0x7;
+            break;
+        case 6:
+            type = 0x106;
+            break;
+        case 7:
+            type = 0x107;
+            break;
+        case 8:
+            type = 0xC;
+            break;
+        case 9:
+            type = 0x1001;
+            break;
+        case 10:
+            type = 0x10C;
+            break;
+        case 11:
+            type = 0x1101;
+            break;
+        case 12:
+            type = 0x201;
+            break;
+        case 13:
+            type = 0x202;
+            break;
+        case 14:
+            type = 0x301;
+            break;
+        case 15:
+            type = 0x302;
+            break;
+        case 24:
+            type = 0xE;
+            break;
+        case 26:
+            type = 0x10E;
+            break;
+        default:
+            break;
         }
     }
     else if (modifier == 1 && kind == 1)
         type = 0xC02;
     else if (modifier == 1 && kind == 3)
         type = 0xD02;
-    if (type < 0x1000 && lineEnd >= 1 && lineEnd <= 4)
-        type += FileSysType(lineEnd) * 0x1000;
+    if (type < 0x1000 && lineEnd >= 1 && lineEnd <= 4) type += FileSysType(lineEnd) * 0x1000;
     return type;
 }
 
@@ -78,8 +108,7 @@ int ClientFile::DigestsStream(FileSysType type)
 
 CharSetCvt* ClientFile::NewConverter(int from, int to)
 {
-    if (from == to || from == 0 || to == 0)
-        return nullptr;
+    if (from == to || from == 0 || to == 0) return nullptr;
     return CharSetCvt::NewForPair(from, to);
 }
 

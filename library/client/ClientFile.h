@@ -65,11 +65,11 @@ struct ClientFileTypeName
 // Actions of the rows.
 enum
 {
-    CFT_USE = 0,      // the name (or the forced one)
-    CFT_ASSUME = 1,   // the old name, reported as assumed
-    CFT_INSTEAD = 2,  // the old name, reported as used instead
-    CFT_BYSIZE = 3,   // the name, or the compressed one when large
-    CFT_REFUSE = 4,   // cannot be added
+    CFT_USE = 0,     // the name (or the forced one)
+    CFT_ASSUME = 1,  // the old name, reported as assumed
+    CFT_INSTEAD = 2, // the old name, reported as used instead
+    CFT_BYSIZE = 3,  // the name, or the compressed one when large
+    CFT_REFUSE = 4,  // cannot be added
 };
 
 extern const ClientFileTypeName kClientFileTypeNames[];

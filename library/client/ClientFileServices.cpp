@@ -26,7 +26,10 @@
 
 namespace
 {
-Client& ClientOf(Rpc& rpc) { return static_cast<Client&>(rpc); }
+Client& ClientOf(Rpc& rpc)
+{
+    return static_cast<Client&>(rpc);
+}
 
 // Request values are views into the received message, which a reply
 // may reuse: each handler copies what it keeps.
@@ -47,7 +50,10 @@ struct Var
     bool present = false;
 };
 
-ClientUser* Ui(Client& client) { return client.CurrentUi(); }
+ClientUser* Ui(Client& client)
+{
+    return client.CurrentUi();
+}
 
 FileSys* MakeFile(Client& client, FileSysType type)
 {
@@ -55,11 +61,20 @@ FileSys* MakeFile(Client& client, FileSysType type)
     return ui ? ui->MakeFileSys(type) : FileSys::NewForType(type);
 }
 
-CharSetCvt* NewConverter(int from, int to) { return ClientFile::NewConverter(from, to); }
+CharSetCvt* NewConverter(int from, int to)
+{
+    return ClientFile::NewConverter(from, to);
+}
 
-void DigestOf(FileSys* f, StrBuf& hex, Error& e) { ClientFile::DigestOf(f, hex, e); }
+void DigestOf(FileSys* f, StrBuf& hex, Error& e)
+{
+    ClientFile::DigestOf(f, hex, e);
+}
 
-bool IsSymlinkType(FileSysType t) { return (t & FST_MASK) == FST_SYMLINK; }
+bool IsSymlinkType(FileSysType t)
+{
+    return (t & FST_MASK) == FST_SYMLINK;
+}
 
 // Whether the kind on disk agrees with the type the server knows.
 bool KindsAgree(FileSys* f, int status)
@@ -96,8 +111,7 @@ void ComputeMatch(Client& client, ClientFile* cf, Error& e)
     for (int i = 0;; ++i)
     {
         StrPtr* to = match->FindAt("toFile", i);
-        if (!to)
-            break;
+        if (!to) break;
         Error local;
         StrBuf resolved;
         if (!client.CheckFilePath(*to, Client::kFileMayBeTemp, 0, resolved, local))
@@ -106,23 +120,19 @@ void ComputeMatch(Client& client, ClientFile* cf, Error& e)
             continue;
         }
         std::unique_ptr<FileSys> candidate(MakeFile(client, cf->file->GetType()));
-        if (!candidate)
-            continue;
+        if (!candidate) continue;
         candidate->SetContentCharSet(cf->file->GetContentCharSet());
         candidate->SetPath(resolved);
         DiffSequence a(cf->file, options, &local);
-        if (local.Test())
-            break; // the received copy itself cannot be read
+        if (local.Test()) break; // the received copy itself cannot be read
         DiffSequence b(candidate.get(), options, &local);
-        if (local.Test())
-            continue;
+        if (local.Test()) continue;
         DiffAnalysis analysis(&a, &b, 0);
         int score = 0;
         for (DiffRun* r = analysis.FirstRun(); r; r = r->next)
         {
             score += r->endA - r->startA;
-            if (r->endA > upper)
-                upper = r->endA;
+            if (r->endA > upper) upper = r->endA;
         }
         if (score > bestScore)
         {
@@ -149,8 +159,7 @@ void ClientServices::OpenFile(Rpc& rpc, Error& e)
     client.Need("func", &e);
     client.Need("handle", &e);
     client.TranslatedFnames()->Need("path", &e);
-    if (e.Test())
-        return;
+    if (e.Test()) return;
     Var time(client, "time"), noclobber(client, "noclobber"), fileSize(client, "fileSize"),
         perms(client, "perms"), diffFlags(client, "diffFlags"), digest(client, "digest");
     client.SetSyncTime(0);
@@ -158,37 +167,32 @@ void ClientServices::OpenFile(Rpc& rpc, Error& e)
     bool isDiff = isMatch || func.value == "client-OpenDiff";
 
     auto* cf = new ClientFile;
-    cf->file = client.FileForRequest("path", type.Ptr(),
+    cf->file = client.FileForRequest(
+        "path", type.Ptr(),
         isDiff ? Client::kFileMayBeTemp | Client::kFileThrough : Client::kFileLinkItself, e);
     if (isMatch && cf->file)
     {
         cf->matchDict = new StrBufDict;
         for (const char* name : {"fromFile", "key", "diffFlags"})
-            if (StrPtr* v = client.Find(name))
-                cf->matchDict->Put(name, *v);
+            if (StrPtr* v = client.Find(name)) cf->matchDict->Put(name, *v);
         for (int i = 0;; ++i)
         {
             StrPtr* to = client.TranslatedFnames()->FindAt("toFile", i);
             StrPtr* index = client.FindAt("index", i);
-            if (!to)
-                break;
+            if (!to) break;
             cf->matchDict->PutAt("toFile", i, *to);
-            if (index)
-                cf->matchDict->PutAt("index", i, *index);
+            if (index) cf->matchDict->PutAt("index", i, *index);
         }
     }
-    if (!cf->file)
-        cf->SetError();
-    if (handle.value == "sync")
-        client.Handles().TakeErrorFlag(handle.value);
+    if (!cf->file) cf->SetError();
+    if (handle.value == "sync") client.Handles().TakeErrorFlag(handle.value);
     if (!client.Handles().Register(handle.value, cf, &e))
     {
         delete cf;
         client.ReportHandlerError(e);
         return;
     }
-    if (!cf->file)
-        return;
+    if (!cf->file) return;
 
     FileSys* f = cf->file;
     FileSysType fileType = f->GetType();
@@ -244,22 +248,19 @@ void ClientServices::OpenFile(Rpc& rpc, Error& e)
         {
             Error made;
             f->MakeDir(*f->Path(), &made);
-            if (made.Test())
-                e.AddId(MsgClient::MkDir) << f->Path();
+            if (made.Test()) e.AddId(MsgClient::MkDir) << f->Path();
             f->SetDeleteOnClose();
             // Created exclusively: a link slipped in under the new name is
             // not followed out of the workspace.
             f->SetType(fileType | FST_M_EXCL);
         }
-        if (perms && FileSys::IsWritePerm(perms.value))
-            f->SetPerm(FPM_RW);
+        if (perms && FileSys::IsWritePerm(perms.value)) f->SetPerm(FPM_RW);
         if (time)
         {
             cf->pendingTime = time->Atoi();
             f->SetModTimePending(cf->pendingTime);
         }
-        if (fileSize)
-            f->SetSizeHint(fileSize->Atoi64());
+        if (fileSize) f->SetSizeHint(fileSize->Atoi64());
     }
     if (!e.Test())
     {
@@ -267,8 +268,7 @@ void ClientServices::OpenFile(Rpc& rpc, Error& e)
         {
             cf->serverDigest.Set(digest.value);
             cf->checksum = new Md5Hash;
-            if (!ClientFile::DigestsStream(fileType))
-                f->AttachDigest(cf->checksum);
+            if (!ClientFile::DigestsStream(fileType)) f->AttachDigest(cf->checksum);
         }
         cf->converter.reset(NewConverter(CharSetApi::Utf8, f->GetContentCharSet()));
         f->SetCharSetCvt(cf->converter.get());
@@ -287,15 +287,11 @@ void ClientServices::WriteFile(Rpc& rpc, Error& e)
     client.ResetVarCaches();
     StrPtr* handle = client.Need("handle", &e);
     StrPtr* data = client.Need("data", &e);
-    if (e.Test())
-        return;
+    if (e.Test()) return;
     auto* cf = static_cast<ClientFile*>(client.HandledObject(*handle, e));
-    if (!cf)
-        return;
-    if (cf->GetError())
-        return;
-    if (cf->checksum && ClientFile::DigestsStream(cf->file->GetType()))
-        cf->checksum->Update(*data);
+    if (!cf) return;
+    if (cf->GetError()) return;
+    if (cf->checksum && ClientFile::DigestsStream(cf->file->GetType())) cf->checksum->Update(*data);
     cf->file->Write(data->Text(), data->Length(), &e);
     if (e.GetSeverity() >= E_WARN)
     {
@@ -311,11 +307,9 @@ void ClientServices::CloseFile(Rpc& rpc, Error& e)
     Var handle(client, "handle"), func(client, "func"), commit(client, "commit");
     client.Need("handle", &e);
     client.Need("func", &e);
-    if (e.Test())
-        return;
+    if (e.Test()) return;
     auto* cf = static_cast<ClientFile*>(client.HandledObject(handle.value, e));
-    if (!cf)
-        return;
+    if (!cf) return;
     FileSys* f = cf->file;
     if (f)
     {
@@ -326,8 +320,7 @@ void ClientServices::CloseFile(Rpc& rpc, Error& e)
     // or swapped for a link since is reported, and nothing is committed.
     if (f && !cf->isDiff && !cf->GetError())
         client.StillAnchored(cf->existing ? cf->existing : f, e);
-    if (e.GetSeverity() >= E_WARN)
-        cf->SetError();
+    if (e.GetSeverity() >= E_WARN) cf->SetError();
     bool verified = true;
     if (!cf->GetError() && cf->checksum && commit)
     {
@@ -369,16 +362,13 @@ void ClientServices::CloseFile(Rpc& rpc, Error& e)
         }
         else if (commit)
         {
-            if (cf->existing)
-                f->Rename(cf->existing, &e);
-            if (!e.Test())
-                f->ClearDeleteOnClose();
+            if (cf->existing) f->Rename(cf->existing, &e);
+            if (!e.Test()) f->ClearDeleteOnClose();
         }
     }
     // A file that failed or did not verify is not committed: the old one
     // stays and the new one goes with its object.
-    if (e.GetSeverity() >= E_WARN)
-        cf->SetError();
+    if (e.GetSeverity() >= E_WARN) cf->SetError();
     if (cf->isDiff && f) client.ForgetOwnTemp(*f->Path());
     delete cf;
     client.ReportHandlerError(e);
@@ -389,23 +379,21 @@ void ClientServices::DeleteFile(Rpc& rpc, Error& e)
     Client& client = ClientOf(rpc);
     client.ResetVarCaches();
     client.TranslatedFnames()->Need("path", &e);
-    if (e.Test())
-        return;
+    if (e.Test()) return;
     Var type(client, "type"), noclobber(client, "noclobber"), handle(client, "handle"),
         rmdir(client, "rmdir");
     client.SetSyncTime(0);
-    std::unique_ptr<FileSys> f(client.FileForRequest("path", type.Ptr(), Client::kFileLinkItself, e));
-    if (!f)
-        return;
+    std::unique_ptr<FileSys> f(
+        client.FileForRequest("path", type.Ptr(), Client::kFileLinkItself, e));
+    if (!f) return;
     int st = f->Stat();
-    if (st & FSF_DIRECTORY && !(st & FSF_SYMLINK))
-        return; // a directory is never deleted
-    auto flagHandle = [&] {
+    if (st & FSF_DIRECTORY && !(st & FSF_SYMLINK)) return; // a directory is never deleted
+    auto flagHandle = [&]
+    {
         auto* cf = new ClientFile;
         cf->SetError();
         Error reg;
-        if (!client.Handles().Register(handle.value, cf, &reg))
-            delete cf;
+        if (!client.Handles().Register(handle.value, cf, &reg)) delete cf;
     };
     if (noclobber && handle && (st & FSF_WRITEABLE) && !(st & FSF_SYMLINK))
     {
@@ -430,8 +418,7 @@ void ClientServices::DeleteFile(Rpc& rpc, Error& e)
         e.Clear();
         return;
     }
-    if (rmdir)
-        client.RemoveEmptyDirsAbove(*f->Path());
+    if (rmdir) client.RemoveEmptyDirsAbove(*f->Path());
 }
 
 void ClientServices::ChmodFile(Rpc& rpc, Error& e)
@@ -441,19 +428,16 @@ void ClientServices::ChmodFile(Rpc& rpc, Error& e)
     client.TranslatedFnames()->Need("path", &e);
     Var perms(client, "perms");
     client.Need("perms", &e);
-    if (e.Test())
-        return;
+    if (e.Test()) return;
     Var type(client, "type"), time(client, "time");
     std::unique_ptr<FileSys> f(client.FileForRequest("path", type.Ptr(), Client::kFileThrough, e));
-    if (!f)
-        return;
+    if (!f) return;
     if (time && (f->Stat() & FSF_WRITEABLE))
     {
         f->SetModTimePending(time->Atoi());
         f->ApplyModTime(&e);
     }
-    if (!e.Test())
-        ApplyPerms(f.get(), perms.value, e);
+    if (!e.Test()) ApplyPerms(f.get(), perms.value, e);
     client.ReportHandlerError(e);
 }
 
@@ -464,8 +448,7 @@ void ClientServices::CheckFile(Rpc& rpc, Error& e)
     StrPtr* pathVar = client.TranslatedFnames()->Need("path", &e);
     Var confirm(client, "confirm");
     client.Need("confirm", &e);
-    if (e.Test())
-        return;
+    if (e.Test()) return;
     StrBuf path(*pathVar);
     Var type(client, "type"), type2(client, "type2"), forceType(client, "forceType"),
         digest(client, "digest"), fileSize(client, "fileSize"), scanSize(client, "scanSize"),
@@ -480,15 +463,13 @@ void ClientServices::CheckFile(Rpc& rpc, Error& e)
         {
             Error m;
             m.AddId(MsgClient::CantAdd) << path << "ignored";
-            if (ui)
-                ui->Message(&m);
+            if (ui) ui->Message(&m);
             client.IncrementErrors();
             return;
         }
         if (ignore.value == "client-Ack")
         {
-            if (confirm->Length())
-                client.Confirm(confirm.value);
+            if (confirm->Length()) client.Confirm(confirm.value);
             return;
         }
     }
@@ -496,9 +477,9 @@ void ClientServices::CheckFile(Rpc& rpc, Error& e)
     StrBuf answerType, status;
     if (type)
     {
-        std::unique_ptr<FileSys> f(client.FileForRequest("path", type.Ptr(), Client::kFileThrough, e));
-        if (!f)
-            return;
+        std::unique_ptr<FileSys> f(
+            client.FileForRequest("path", type.Ptr(), Client::kFileThrough, e));
+        if (!f) return;
         int st = f->Stat();
         status.Set("missing");
         if (st & (FSF_EXISTS | FSF_SYMLINK))
@@ -510,8 +491,7 @@ void ClientServices::CheckFile(Rpc& rpc, Error& e)
                 StrBuf hex;
                 Error read;
                 DigestOf(f.get(), hex, read);
-                if (!read.Test() && hex == digest.value)
-                    status.Set("same");
+                if (!read.Test() && hex == digest.value) status.Set("same");
             }
         }
         answerType.Set(type.value);
@@ -519,9 +499,9 @@ void ClientServices::CheckFile(Rpc& rpc, Error& e)
     else
     {
         StrBuf binaryWire("1"); // any kind that is not in the table: binary
-        std::unique_ptr<FileSys> f(client.FileForRequest("path", &binaryWire, Client::kFileThrough, e));
-        if (!f)
-            return;
+        std::unique_ptr<FileSys> f(
+            client.FileForRequest("path", &binaryWire, Client::kFileThrough, e));
+        if (!f) return;
         FileSysType detected = f->DetectType(scanSize ? scanSize->Atoi() : -1);
         int64_t size = f->FileSize();
         const ClientFileTypeName* row = kClientFileTypeNames;
@@ -542,7 +522,8 @@ void ClientServices::CheckFile(Rpc& rpc, Error& e)
         case CFT_ASSUME:
             answerType.Set(forced ? forced : row->oldName);
             if (type2)
-                m.AddId(MsgClient::AssumeTypeModified) << path << row->name << answerType << type2.value;
+                m.AddId(MsgClient::AssumeTypeModified)
+                    << path << row->name << answerType << type2.value;
             else
                 m.AddId(MsgClient::AssumeType) << path << row->name << answerType;
             break;
@@ -560,13 +541,11 @@ void ClientServices::CheckFile(Rpc& rpc, Error& e)
             break;
         default:
             m.AddId(MsgClient::CantAdd) << path << row->name;
-            if (ui)
-                ui->Message(&m);
+            if (ui) ui->Message(&m);
             client.IncrementErrors();
             return;
         }
-        if (m.Test() && ui)
-            ui->Message(&m);
+        if (m.Test() && ui) ui->Message(&m);
         status.Set("exists");
     }
     client.Put("type", answerType);
@@ -581,8 +560,7 @@ void ClientServices::ConvertFile(Rpc& rpc, Error& e)
     client.TranslatedFnames()->Need("path", &e);
     Var perms(client, "perms");
     client.Need("perms", &e);
-    if (e.Test())
-        return;
+    if (e.Test()) return;
     Var charset1(client, "charset1"), charset2(client, "charset2");
     if (!charset1 || !charset2)
     {
@@ -592,14 +570,11 @@ void ClientServices::ConvertFile(Rpc& rpc, Error& e)
     }
     int from = CharSetApi::IdOf(charset1->Text());
     int to = CharSetApi::IdOf(charset2->Text());
-    if (from < 0 || to < 0)
-        return; // unknown names leave the file alone
+    if (from < 0 || to < 0) return; // unknown names leave the file alone
     std::unique_ptr<FileSys> f(client.FileForRequest("path", nullptr, Client::kFileThrough, e));
-    if (!f)
-        return;
+    if (!f) return;
     // The kind comes from the request's type when given.
-    if (StrPtr* type = client.Find("type"))
-        f->SetType(ClientFile::TypeFromWire(type));
+    if (StrPtr* type = client.Find("type")) f->SetType(ClientFile::TypeFromWire(type));
     f->SetContentCharSet(from);
     int st = f->Stat();
     if (!(st & FSF_EXISTS) || (st & FSF_SYMLINK))
@@ -615,10 +590,8 @@ void ClientServices::ConvertFile(Rpc& rpc, Error& e)
     std::unique_ptr<CharSetCvt> toUtf8(NewConverter(from, CharSetApi::Utf8));
     std::unique_ptr<CharSetCvt> fromUtf8(NewConverter(CharSetApi::Utf8, to));
     bool failed = false;
-    if (!e.Test())
-        f->Open(FOM_READ, &e);
-    if (!e.Test())
-        out->Open(FOM_WRITE, &e);
+    if (!e.Test()) f->Open(FOM_READ, &e);
+    if (!e.Test()) out->Open(FOM_WRITE, &e);
     if (!e.Test())
     {
         int size = FileSys::BufferSize();
@@ -627,8 +600,7 @@ void ClientServices::ConvertFile(Rpc& rpc, Error& e)
         for (;;)
         {
             int n = f->Read(buf.get(), size, &e);
-            if (n < 0 || e.Test())
-                break;
+            if (n < 0 || e.Test()) break;
             pending.Append(buf.get(), n);
             StrBuf utf8;
             const char* src = pending.Text();
@@ -647,8 +619,7 @@ void ClientServices::ConvertFile(Rpc& rpc, Error& e)
                         failed = true;
                         break;
                     }
-                    if (toUtf8->LastError() == CharSetCvt::Partial)
-                        break;
+                    if (toUtf8->LastError() == CharSetCvt::Partial) break;
                 }
                 StrBuf rest(StrPtr(src, int(srcEnd - src)));
                 pending = rest;
@@ -658,8 +629,7 @@ void ClientServices::ConvertFile(Rpc& rpc, Error& e)
                 utf8.Set(pending);
                 pending.Clear();
             }
-            if (failed)
-                break;
+            if (failed) break;
             StrBuf converted;
             if (fromUtf8 && utf8.Length())
             {
@@ -676,8 +646,7 @@ void ClientServices::ConvertFile(Rpc& rpc, Error& e)
             else
                 converted.Set(utf8);
             out->Write(converted.Text(), converted.Length(), &e);
-            if (!n || e.Test())
-                break;
+            if (!n || e.Test()) break;
         }
     }
     Error closing;
@@ -691,8 +660,7 @@ void ClientServices::ConvertFile(Rpc& rpc, Error& e)
     if (!e.Test() && !closing.Test())
     {
         out->Rename(f.get(), &e);
-        if (!e.Test())
-            ApplyPerms(f.get(), perms.value, e);
+        if (!e.Test()) ApplyPerms(f.get(), perms.value, e);
     }
     client.ReportHandlerError(e);
 }
@@ -706,16 +674,15 @@ void ClientServices::MoveFile(Rpc& rpc, Error& e)
     Var type2(client, "type2"), confirm(client, "confirm");
     client.Need("type2", &e);
     client.Need("confirm", &e);
-    if (e.Test())
-        return;
-    Var type(client, "type"), handle(client, "handle"), rmdir(client, "rmdir"), force(client, "force"),
-        perm(client, "perm");
-    std::unique_ptr<FileSys> from(client.FileForRequest("path", type.Ptr(), Client::kFileLinkItself, e));
-    if (!from)
-        return;
-    std::unique_ptr<FileSys> to(client.FileForRequest("path2", type2.Ptr(), Client::kFileLinkItself, e));
-    if (!to)
-        return;
+    if (e.Test()) return;
+    Var type(client, "type"), handle(client, "handle"), rmdir(client, "rmdir"),
+        force(client, "force"), perm(client, "perm");
+    std::unique_ptr<FileSys> from(
+        client.FileForRequest("path", type.Ptr(), Client::kFileLinkItself, e));
+    if (!from) return;
+    std::unique_ptr<FileSys> to(
+        client.FileForRequest("path2", type2.Ptr(), Client::kFileLinkItself, e));
+    if (!to) return;
     int st = from->Stat();
     if (!(st & (FSF_EXISTS | FSF_SYMLINK)))
         e.AddId(MsgClient::NoSuchFile) << from->Path();
@@ -736,10 +703,8 @@ void ClientServices::MoveFile(Rpc& rpc, Error& e)
                 client.AnchorFile(to.get(), Client::kFileLinkItself, 1, e);
             else
                 to->MakeDir(*to->Path(), &e);
-            if (!e.Test())
-                from->Rename(to.get(), &e);
-            if (!e.Test() && rmdir)
-                client.RemoveEmptyDirsAbove(*from->Path());
+            if (!e.Test()) from->Rename(to.get(), &e);
+            if (!e.Test() && rmdir) client.RemoveEmptyDirsAbove(*from->Path());
         }
     }
     if (e.GetSeverity() >= E_WARN)
@@ -749,8 +714,7 @@ void ClientServices::MoveFile(Rpc& rpc, Error& e)
             auto* cf = new ClientFile;
             cf->SetError();
             Error reg;
-            if (!client.Handles().Register(handle.value, cf, &reg))
-                delete cf;
+            if (!client.Handles().Register(handle.value, cf, &reg)) delete cf;
         }
         client.ReportHandlerError(e);
         return;
@@ -770,10 +734,8 @@ void ClientServices::SendFile(Rpc& rpc, Error& e)
     if (e.Test())
     {
         // The server's transfer still ends.
-        if (open)
-            client.Confirm(open.value);
-        if (decline)
-            client.Confirm(decline.value);
+        if (open) client.Confirm(open.value);
+        if (decline) client.Confirm(decline.value);
         return;
     }
     Var type(client, "type"), perms(client, "perms"), serverDigest(client, "serverDigest"),
@@ -786,7 +748,8 @@ void ClientServices::SendFile(Rpc& rpc, Error& e)
         client.Confirm(decline.value);
         return;
     }
-    auto unchanged = [&](const StrPtr& digest) {
+    auto unchanged = [&](const StrPtr& digest)
+    {
         PutDigestAnswer(client, digest);
         client.Confirm(confirm.value);
         if (perms && revertUnchanged)
@@ -819,15 +782,13 @@ void ClientServices::SendFile(Rpc& rpc, Error& e)
 
     int level = client.ServerLevel();
     int modTime = f->GetModTime();
-    if (level < 17 && modTime > 0)
-        client.PutInt("time", modTime);
+    if (level < 17 && modTime > 0) client.PutInt("time", modTime);
     std::unique_ptr<CharSetCvt> cvt(NewConverter(f->GetContentCharSet(), CharSetApi::Utf8));
     f->SetCharSetCvt(cvt.get());
     f->Open(FOM_READ, &e);
     bool opened = !e.Test();
     int64_t size = opened ? f->FileSize() : 0;
-    if (opened)
-        client.Put("fileSize", StrBuf() << static_cast<long long>(size));
+    if (opened) client.Put("fileSize", StrBuf() << static_cast<long long>(size));
     client.Confirm(open.value);
 
     int64_t sent = 0;
@@ -836,8 +797,7 @@ void ClientServices::SendFile(Rpc& rpc, Error& e)
     {
         std::unique_ptr<ClientProgress> progress;
         std::unique_ptr<ClientProgressReport> report;
-        if (ClientUser* ui = Ui(client))
-            progress.reset(ui->NewProgress(CPT_SENDFILE));
+        if (ClientUser* ui = Ui(client)) progress.reset(ui->NewProgress(CPT_SENDFILE));
         if (progress)
         {
             report = std::make_unique<ClientProgressReport>(progress.get());
@@ -865,17 +825,14 @@ void ClientServices::SendFile(Rpc& rpc, Error& e)
             }
             else
             {
-                if (!scratch)
-                    scratch.reset(new char[size_t(block)]);
+                if (!scratch) scratch.reset(new char[size_t(block)]);
                 at = scratch.get();
                 n = f->Read(at, block, &e);
-                if (n > 0)
-                    client.Put("data", StrPtr(at, n));
+                if (n > 0) client.Put("data", StrPtr(at, n));
             }
             if (n < 0 || e.Test())
             {
-                if (report)
-                    report->Finish(1);
+                if (report) report->Finish(1);
                 break;
             }
             if (n == 0)
@@ -893,10 +850,8 @@ void ClientServices::SendFile(Rpc& rpc, Error& e)
                 break;
             }
             sent += n;
-            if (report)
-                report->Position(sent / 1024, 0);
-            if (level >= 17)
-                md5.Update(at, size_t(n));
+            if (report) report->Position(sent / 1024, 0);
+            if (level >= 17) md5.Update(at, size_t(n));
             client.Put("handle", handle.value);
             client.Invoke(write->Text());
         }
@@ -910,13 +865,11 @@ void ClientServices::SendFile(Rpc& rpc, Error& e)
     f->SetCharSetCvt(nullptr);
     if (level >= 17)
     {
-        if (level >= 19)
-            client.Put("fileSize", StrBuf() << static_cast<long long>(sent));
+        if (level >= 19) client.Put("fileSize", StrBuf() << static_cast<long long>(sent));
         StrBuf hex;
         md5.FinalHex(hex);
         client.Put("digest", hex);
-        if (modTime > 0)
-            client.PutInt("time", modTime);
+        if (modTime > 0) client.PutInt("time", modTime);
     }
     client.Confirm(e.GetSeverity() >= E_WARN || !opened ? decline.value : confirm.value);
     client.ReportHandlerError(e);
@@ -928,40 +881,33 @@ void ClientServices::ExactMatch(Rpc& rpc, Error& e)
     client.ResetVarCaches();
     Var confirm(client, "confirm");
     client.Need("confirm", &e);
-    if (e.Test())
-        return;
+    if (e.Test()) return;
     Var type(client, "type"), digest(client, "digest"), fileSize(client, "fileSize");
     StrBufDict candidates; // copied: locating a file reads the request again
     for (int i = 0;; ++i)
     {
         StrPtr* to = client.TranslatedFnames()->FindAt("toFile", i);
-        if (!to)
-            break;
+        if (!to) break;
         candidates.PutAt("toFile", i, *to);
-        if (StrPtr* index = client.FindAt("index", i))
-            candidates.PutAt("index", i, *index);
+        if (StrPtr* index = client.FindAt("index", i)) candidates.PutAt("index", i, *index);
     }
     FileSysType t = ClientFile::TypeFromWire(type.Ptr());
     for (int i = 0; digest; ++i)
     {
         StrPtr* to = candidates.FindAt("toFile", i);
-        if (!to)
-            break;
+        if (!to) break;
         Error local;
         StrBuf resolved;
         if (!client.CheckFilePath(*to, Client::kFileThrough, IsSymlinkType(t), resolved, local))
             continue;
         std::unique_ptr<FileSys> f(MakeFile(client, t));
-        if (!f)
-            continue;
+        if (!f) continue;
         StrPtr* charset = client.Find("charset");
         f->SetContentCharSet(charset ? charset->Atoi() : client.GetContentCharset());
         f->SetPath(resolved);
         int st = f->Stat();
-        if (!(st & (FSF_EXISTS | FSF_SYMLINK)) || !KindsAgree(f.get(), st))
-            continue;
-        if (fileSize && f->FileSize() != fileSize->Atoi64() && !IsSymlinkType(t))
-            continue;
+        if (!(st & (FSF_EXISTS | FSF_SYMLINK)) || !KindsAgree(f.get(), st)) continue;
+        if (fileSize && f->FileSize() != fileSize->Atoi64() && !IsSymlinkType(t)) continue;
         StrBuf hex;
         DigestOf(f.get(), hex, local);
         if (!local.Test() && hex == digest.value)
@@ -981,11 +927,9 @@ void ClientServices::AckMatch(Rpc& rpc, Error& e)
     Var handle(client, "handle"), confirm(client, "confirm");
     client.Need("handle", &e);
     client.Need("confirm", &e);
-    if (e.Test())
-        return;
+    if (e.Test()) return;
     auto* cf = static_cast<ClientFile*>(client.HandledObject(handle.value, e));
-    if (!cf)
-        return;
+    if (!cf) return;
     StrBufDict* m = cf->matchDict;
     if (!m || !m->Find("fromFile") || !m->Find("key"))
     {

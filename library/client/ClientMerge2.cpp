@@ -46,8 +46,7 @@ ClientMerge2::~ClientMerge2()
 
 void ClientMerge2::SetBaseDigest(const StrPtr* digest)
 {
-    if (!digest)
-        return;
+    if (!digest) return;
     baseDigest.Set(*digest);
     compareDigests = 1;
 }
@@ -73,16 +72,14 @@ void ClientMerge2::Open(const StrPtr& path, Error* e, CharSetCvt* cvt, int charS
 void ClientMerge2::Write(const StrPtr& data, const StrPtr*, Error* e)
 {
     theirs->Write(data.Text(), data.Length(), e);
-    if (compareDigests)
-        theirMd5.Update(data);
+    if (compareDigests) theirMd5.Update(data);
 }
 
 void ClientMerge2::Close(Error* e)
 {
     theirs->Close(e);
     theirs->SetCharSetCvt(nullptr);
-    if (!compareDigests)
-        return;
+    if (!compareDigests) return;
     theirMd5.FinalHex(theirDigest);
     bool youChanged = yourDigest != baseDigest;
     bool theyChanged = theirDigest != baseDigest;
@@ -99,8 +96,7 @@ int ClientMerge2::AutoResolve(int mode)
     {
         m.AddId(MsgClient::NonTextChunks) << onlyYours << onlyTheirs << bothAlike << conflict;
         ui->Message(&m);
-        if (conflict)
-            return 1;
+        if (conflict) return 1;
         return onlyYours ? 5 : 4;
     }
     Error differ;
@@ -127,10 +123,8 @@ int ClientMerge2::Resolve(Error* e)
         StrBuf prompt, reply;
         q.Format(prompt);
         ui->Prompt(prompt, reply, 0, e);
-        if (e->Test())
-            return 0;
-        if (!reply.Length())
-            reply.Set(def);
+        if (e->Test()) return 0;
+        if (!reply.Length()) reply.Set(def);
         StrBuf cmd(StrPtr(reply.Text(), reply.Length() > 2 ? 2 : reply.Length()));
         Error err;
         if (cmd == "?" || cmd == "h")
@@ -149,15 +143,13 @@ int ClientMerge2::Resolve(Error* e)
             ui->EditFile(yours, &err);
         else
             err.AddId(MsgClient::UnknownFlag);
-        if (err.Test())
-            ui->Message(&err);
+        if (err.Test()) ui->Message(&err);
     }
 }
 
 void ClientMerge2::Select(int choice, Error* e)
 {
-    if (choice != 4)
-        return;
+    if (choice != 4) return;
     theirs->SetPerm(FPM_RW);
     theirs->Rename(yours, e);
 }
@@ -169,6 +161,5 @@ void ClientMerge2::SetYourPerms(const StrPtr* perms, Error* e)
 
 void ClientMerge2::SetTheirTime(const StrPtr* time)
 {
-    if (time)
-        theirs->SetModTimePending(time->Atoi());
+    if (time) theirs->SetModTimePending(time->Atoi());
 }

@@ -52,7 +52,7 @@ const char* const kHelp3[] = {
 } // namespace
 
 ClientMerge3::ClientMerge3(ClientUser* ui, FileSys* yours, FileSys* result, FileSys* theirs,
-    FileSys* base)
+                           FileSys* base)
     : ui(ui), yours(yours), base(base), theirs(theirs), result(result)
 {
 }
@@ -85,14 +85,12 @@ void ClientMerge3::SetNames(const StrPtr* baseName, const StrPtr* theirName, con
 
 void ClientMerge3::SetDiffFlags(const StrPtr* flags)
 {
-    if (flags)
-        diffFlags.Set(*flags);
+    if (flags) diffFlags.Set(*flags);
 }
 
 void ClientMerge3::Open(const StrPtr& path, Error* e, CharSetCvt* cvt, int charSet)
 {
-    if (!namesSet)
-        SetNames(nullptr, nullptr, nullptr);
+    if (!namesSet) SetNames(nullptr, nullptr, nullptr);
     yours->SetPath(path);
     if (anchorFrom) yours->AnchorLike(*anchorFrom);
     yours->SetContentCharSet(charSet);
@@ -112,8 +110,7 @@ void ClientMerge3::Open(const StrPtr& path, Error* e, CharSetCvt* cvt, int charS
     for (FileSys* f : {base, theirs, result})
     {
         f->Open(FOM_WRITE, e);
-        if (e->Test())
-            return;
+        if (e->Test()) return;
     }
     yourChunks = theirChunks = conflictChunks = bothChunks = 0;
     markersWritten = 0;
@@ -121,8 +118,7 @@ void ClientMerge3::Open(const StrPtr& path, Error* e, CharSetCvt* cvt, int charS
 
 void ClientMerge3::WriteMarker(const StrBuf& line, Error* e)
 {
-    if (noNewline)
-        result->Write("\n", 1, e);
+    if (noNewline) result->Write("\n", 1, e);
     result->Write(line.Text(), line.Length(), e);
     result->Write("\n", 1, e);
     ++markersWritten;
@@ -136,34 +132,49 @@ void ClientMerge3::Write(const StrPtr& data, const StrPtr* bitsText, Error* e)
         int marker;
         switch (bits)
         {
-        case 10: ++theirChunks; marker = kTheirMark; break;
-        case 26: marker = kTheirMark; break;
-        case 12: ++yourChunks; marker = kYourMark; break;
-        case 28: marker = kYourMark; break;
-        case 14: ++bothChunks; marker = kBothMark; break;
-        case 15: marker = kEnd; break;
-        case 17: ++conflictChunks; marker = kOriginal; break;
-        default: marker = kOriginal; break;
+        case 10:
+            ++theirChunks;
+            marker = kTheirMark;
+            break;
+        case 26:
+            marker = kTheirMark;
+            break;
+        case 12:
+            ++yourChunks;
+            marker = kYourMark;
+            break;
+        case 28:
+            marker = kYourMark;
+            break;
+        case 14:
+            ++bothChunks;
+            marker = kBothMark;
+            break;
+        case 15:
+            marker = kEnd;
+            break;
+        case 17:
+            ++conflictChunks;
+            marker = kOriginal;
+            break;
+        default:
+            marker = kOriginal;
+            break;
         }
         if (showAll || (bits & kConflict) || (bits == 15 && (previousBits & kConflict)))
             WriteMarker(markers[marker], e);
     }
     previousBits = bits;
-    if (!data.Length())
-        return;
-    if (bits & kBase)
-        base->Write(data.Text(), data.Length(), e);
+    if (!data.Length()) return;
+    if (bits & kBase) base->Write(data.Text(), data.Length(), e);
     if (bits & kTheirs)
     {
         theirs->Write(data.Text(), data.Length(), e);
         theirMd5.Update(data);
     }
-    if (bits & kYours)
-        yourMd5.Update(data);
-    if (bits & kResult)
-        mergedMd5.Update(data);
-    if ((bits & kResult) || showAll || bits == 17)
-        result->Write(data.Text(), data.Length(), e);
+    if (bits & kYours) yourMd5.Update(data);
+    if (bits & kResult) mergedMd5.Update(data);
+    if ((bits & kResult) || showAll || bits == 17) result->Write(data.Text(), data.Length(), e);
     noNewline = data.Text()[data.Length() - 1] != '\n';
 }
 
@@ -189,16 +200,12 @@ int ClientMerge3::AutoResolve(int mode)
     Error m;
     m.AddId(MsgClient::MergeChunks) << yourChunks << theirChunks << bothChunks << conflictChunks;
     ui->Message(&m);
-    if (mode == kForce && showAll)
-        return 3;
+    if (mode == kForce && showAll) return 3;
     if (!conflictChunks)
     {
-        if (!yourChunks)
-            return 4;
-        if (!theirChunks)
-            return 5;
-        if (!markersWritten)
-            return mode == kSafe ? 1 : 2;
+        if (!yourChunks) return 4;
+        if (!theirChunks) return 5;
+        if (!markersWritten) return mode == kSafe ? 1 : 2;
     }
     return mode == kForce ? 3 : 1;
 }
@@ -208,10 +215,8 @@ int ClientMerge32::AutoResolve(int mode)
     Error m;
     m.AddId(MsgClient::ChunksNoBase) << TheirChunks();
     ui->Message(&m);
-    if (mode == kForce && ShowAll())
-        return 3;
-    if (TheirChunks())
-        return mode == kForce ? 4 : 1;
+    if (mode == kForce && ShowAll()) return 3;
+    if (TheirChunks()) return mode == kForce ? 4 : 1;
     return 4;
 }
 
@@ -220,12 +225,9 @@ int ClientMerge3::CheckMergedResult()
     StrBuf hex;
     Error read;
     ClientFile::DigestOf(result, hex, read);
-    if (hex == theirDigest)
-        return 4;
-    if (hex == yourDigest)
-        return 5;
-    if (hex == mergedDigest)
-        return 2;
+    if (hex == theirDigest) return 4;
+    if (hex == yourDigest) return 5;
+    if (hex == mergedDigest) return 2;
     return 3;
 }
 
@@ -233,26 +235,28 @@ int ClientMerge3::HasMarkerLine()
 {
     Error e;
     result->Open(FOM_READ, &e);
-    if (e.Test())
-        return 0;
+    if (e.Test()) return 0;
     StrBuf line;
     int found = 0;
     while (!found && result->ReadLine(&line, &e) != 0 && !e.Test())
         for (const StrBuf& m : markers)
-            if (line == m)
-                found = 1;
+            if (line == m) found = 1;
     Error closing;
     result->Close(&closing);
     return found;
 }
 
-int ClientMerge3::MarkersResolved() { return markersWritten && HasMarkerLine() ? 0 : 1; }
+int ClientMerge3::MarkersResolved()
+{
+    return markersWritten && HasMarkerLine() ? 0 : 1;
+}
 
 int ClientMerge3::Resolve(Error* e)
 {
     int suggest = AutoResolve(kForce);
     bool markersPresent = markersWritten > 0;
-    auto confirm = [&](const MessageId& question) {
+    auto confirm = [&](const MessageId& question)
+    {
         for (;;)
         {
             Error q;
@@ -260,20 +264,17 @@ int ClientMerge3::Resolve(Error* e)
             StrBuf prompt, reply;
             q.Format(prompt);
             ui->Prompt(prompt, reply, 0, e);
-            if (e->Test())
-                return false;
+            if (e->Test()) return false;
             char c = reply.Length() ? reply.Text()[0] : 0;
-            if (c == 'y' || c == 'Y')
-                return true;
-            if (c == 'n' || c == 'N')
-                return false;
+            if (c == 'y' || c == 'Y') return true;
+            if (c == 'n' || c == 'N') return false;
         }
     };
-    auto recompute = [&] {
+    auto recompute = [&]
+    {
         suggest = CheckMergedResult();
         markersPresent = suggest == 3 && HasMarkerLine();
-        if (suggest == 5)
-            suggest = 3;
+        if (suggest == 5) suggest = 3;
     };
     for (;;)
     {
@@ -287,30 +288,29 @@ int ClientMerge3::Resolve(Error* e)
         StrBuf prompt, reply;
         q.Format(prompt);
         ui->Prompt(prompt, reply, 0, e);
-        if (e->Test())
-            return 0;
-        if (!reply.Length())
-            reply.Set(def);
+        if (e->Test()) return 0;
+        if (!reply.Length()) reply.Set(def);
         StrBuf cmd(StrPtr(reply.Text(), reply.Length() > 2 ? 2 : reply.Length()));
         if (cmd == "a")
-            cmd.Set(suggest == 3 ? "ae" : suggest == 2 ? "am" : suggest == 4 ? "at" : suggest == 5 ? "ay" : "s");
+            cmd.Set(suggest == 3   ? "ae"
+                    : suggest == 2 ? "am"
+                    : suggest == 4 ? "at"
+                    : suggest == 5 ? "ay"
+                                   : "s");
         Error err;
         if (cmd == "?" || cmd == "h")
             ui->PrintHelp(kHelp3);
         else if (cmd == "ae")
         {
-            if (!markersPresent || confirm(MsgClient::ConfirmMarkers))
-                return 3;
+            if (!markersPresent || confirm(MsgClient::ConfirmMarkers)) return 3;
         }
         else if (cmd == "am")
         {
-            if (suggest != 3 || confirm(MsgClient::ConfirmEdit))
-                return 2;
+            if (suggest != 3 || confirm(MsgClient::ConfirmEdit)) return 2;
         }
         else if (cmd == "at")
         {
-            if ((!conflictChunks && !yourChunks) || confirm(MsgClient::ConfirmOverride))
-                return 4;
+            if ((!conflictChunks && !yourChunks) || confirm(MsgClient::ConfirmOverride)) return 4;
         }
         else if (cmd == "ay")
             return 5;
@@ -340,10 +340,8 @@ int ClientMerge3::Resolve(Error* e)
         }
         else
             err.AddId(MsgClient::UnknownFlag);
-        if (e->Test())
-            return 0;
-        if (err.Test())
-            ui->Message(&err);
+        if (e->Test()) return 0;
+        if (err.Test()) ui->Message(&err);
     }
 }
 
@@ -368,6 +366,5 @@ void ClientMerge3::SetYourPerms(const StrPtr* perms, Error* e)
 
 void ClientMerge3::SetTheirTime(const StrPtr* time)
 {
-    if (time)
-        theirs->SetModTimePending(time->Atoi());
+    if (time) theirs->SetModTimePending(time->Atoi());
 }

@@ -19,7 +19,10 @@
 
 namespace
 {
-Client& ClientOf(Rpc& rpc) { return static_cast<Client&>(rpc); }
+Client& ClientOf(Rpc& rpc)
+{
+    return static_cast<Client&>(rpc);
+}
 
 FileSys* MakeFile(Client& client, const StrPtr* wire)
 {
@@ -31,8 +34,7 @@ FileSys* MakeFile(Client& client, const StrPtr* wire)
 const StrPtr* FirstOf(Client& client, std::initializer_list<const char*> names)
 {
     for (const char* n : names)
-        if (StrPtr* v = client.Find(n))
-            return v;
+        if (StrPtr* v = client.Find(n)) return v;
     return nullptr;
 }
 } // namespace
@@ -44,14 +46,12 @@ void ClientServices::OpenMerge(Rpc& rpc, Error& e)
     client.TranslatedFnames()->Need("path", &e);
     StrPtr* handleVar = client.Need("handle", &e);
     StrPtr* funcVar = client.Need("func", &e);
-    if (e.Test())
-        return;
+    if (e.Test()) return;
     StrBuf handle(*handleVar), func(*funcVar);
     // Only the check: the engine makes its own file objects.
-    std::unique_ptr<FileSys> checked(client.FileForRequest("path", client.Find("type"),
-        Client::kFileLinkItself | Client::kFileMayBeTemp, e));
-    if (!checked)
-        return;
+    std::unique_ptr<FileSys> checked(client.FileForRequest(
+        "path", client.Find("type"), Client::kFileLinkItself | Client::kFileMayBeTemp, e));
+    if (!checked) return;
     StrBuf path(*checked->Path());
     int charSet = checked->GetContentCharSet();
     // A merge reads and replaces a file: never what a link points to.
@@ -72,19 +72,15 @@ void ClientServices::OpenMerge(Rpc& rpc, Error& e)
         merge = new ClientMerge2(ui, MakeFile(client, yourType), MakeFile(client, theirType));
     else if (client.Find("noBase"))
         merge = new ClientMerge32(ui, MakeFile(client, yourType), MakeFile(client, resultType),
-            MakeFile(client, theirType), MakeFile(client, baseType));
+                                  MakeFile(client, theirType), MakeFile(client, baseType));
     else
         merge = new ClientMerge3(ui, MakeFile(client, yourType), MakeFile(client, resultType),
-            MakeFile(client, theirType), MakeFile(client, baseType));
-    if (client.Find("showAll"))
-        merge->SetShowAll();
-    if (StrPtr* flags = client.Find("diffFlags"))
-        merge->SetDiffFlags(flags);
+                                 MakeFile(client, theirType), MakeFile(client, baseType));
+    if (client.Find("showAll")) merge->SetShowAll();
+    if (StrPtr* flags = client.Find("diffFlags")) merge->SetDiffFlags(flags);
     if (client.ServerLevel() >= 16)
-        if (StrPtr* digest = client.Find("digest"))
-            merge->SetBaseDigest(digest);
-    if (StrPtr* time = client.Find("time"))
-        merge->SetTheirTime(time);
+        if (StrPtr* digest = client.Find("digest")) merge->SetBaseDigest(digest);
+    if (StrPtr* time = client.Find("time")) merge->SetTheirTime(time);
     if (!client.Handles().Register(handle, merge, &e))
     {
         delete merge;
@@ -97,12 +93,9 @@ void ClientServices::OpenMerge(Rpc& rpc, Error& e)
     const StrPtr* y = names->Find("yourName");
     const StrPtr* t = names->Find("theirName");
     const StrPtr* b = names->Find("baseName");
-    if (y)
-        yourName.Set(*y);
-    if (t)
-        theirName.Set(*t);
-    if (b)
-        baseName.Set(*b);
+    if (y) yourName.Set(*y);
+    if (t) theirName.Set(*t);
+    if (b) baseName.Set(*b);
     merge->SetNames(b ? &baseName : nullptr, t ? &theirName : nullptr, y ? &yourName : nullptr);
     std::unique_ptr<CharSetCvt> cvt(ClientFile::NewConverter(CharSetApi::Utf8, charSet));
     merge->SetAnchorFrom(checked.get());
@@ -122,13 +115,10 @@ void ClientServices::WriteMerge(Rpc& rpc, Error& e)
     client.ResetVarCaches();
     StrPtr* handle = client.Need("handle", &e);
     StrPtr* data = client.Need("data", &e);
-    if (e.Test())
-        return;
+    if (e.Test()) return;
     auto* merge = static_cast<ClientMerge*>(client.HandledObject(*handle, e));
-    if (!merge)
-        return;
-    if (merge->GetError())
-        return;
+    if (!merge) return;
+    if (merge->GetError()) return;
     merge->Write(*data, client.Find("bits"), &e);
     if (e.GetSeverity() >= E_WARN)
     {
@@ -142,16 +132,14 @@ void ClientServices::CloseMerge(Rpc& rpc, Error& e)
     Client& client = ClientOf(rpc);
     client.ResetVarCaches();
     StrPtr* handleVar = client.Need("handle", &e);
-    if (e.Test())
-        return;
+    if (e.Test()) return;
     StrBuf handle(*handleVar);
     auto* merge = static_cast<ClientMerge*>(client.HandledObject(handle, e));
-    if (!merge)
-        return;
-    auto copy = [&](const char* name, StrBuf& out) {
+    if (!merge) return;
+    auto copy = [&](const char* name, StrBuf& out)
+    {
         StrPtr* v = client.Find(name);
-        if (v)
-            out.Set(*v);
+        if (v) out.Set(*v);
         return v != nullptr;
     };
     StrBuf confirm, decline, perms, mode;
@@ -161,8 +149,7 @@ void ClientServices::CloseMerge(Rpc& rpc, Error& e)
     bool hasMode = copy("mergeAuto", mode);
 
     merge->Close(&e);
-    if (e.GetSeverity() >= E_WARN)
-        merge->SetError();
+    if (e.GetSeverity() >= E_WARN) merge->SetError();
     const StrBuf* answer = nullptr;
     if (!merge->GetError() && hasConfirm)
     {
@@ -176,13 +163,12 @@ void ClientServices::CloseMerge(Rpc& rpc, Error& e)
                 StrPtr rw("rw");
                 merge->SetYourPerms(&rw, &ignored);
             }
-            int choice = !interactive     ? merge->AutoResolve(mode == "safe"    ? ClientMerge::kSafe
-                                                               : mode == "force" ? ClientMerge::kForce
-                                                                                 : ClientMerge::kAuto)
-                         : ui             ? ui->ResolveMerge(merge, &e)
-                                          : 1;
-            if (choice == 3 && client.ServerLevel() < 11)
-                choice = 2;
+            int choice = !interactive ? merge->AutoResolve(mode == "safe"    ? ClientMerge::kSafe
+                                                           : mode == "force" ? ClientMerge::kForce
+                                                                             : ClientMerge::kAuto)
+                         : ui         ? ui->ResolveMerge(merge, &e)
+                                      : 1;
+            if (choice == 3 && client.ServerLevel() < 11) choice = 2;
             switch (choice)
             {
             case 2:
@@ -196,8 +182,8 @@ void ClientServices::CloseMerge(Rpc& rpc, Error& e)
                 client.Put("digest", merge->TheirDigest());
                 client.Put("mergeHow", "theirs");
                 client.Put("force", merge->YourChunks() || merge->ConflictChunks() ? "yes"
-                                    : !merge->TheirChunks()                       ? "no"
-                                                                                  : "theirs");
+                                    : !merge->TheirChunks()                        ? "no"
+                                                                                   : "theirs");
                 break;
             case 5:
                 client.Put("digest", merge->YourDigest());
@@ -211,10 +197,8 @@ void ClientServices::CloseMerge(Rpc& rpc, Error& e)
                 answer = hasDecline ? &decline : nullptr;
                 break;
             }
-            if (!e.Test())
-                merge->Select(choice, &e);
-            if (!e.Test() && hasPerms)
-                merge->SetResultPerms(&perms, &e);
+            if (!e.Test()) merge->Select(choice, &e);
+            if (!e.Test() && hasPerms) merge->SetResultPerms(&perms, &e);
             if (!e.Test())
             {
                 answer = &confirm;
@@ -229,8 +213,7 @@ void ClientServices::CloseMerge(Rpc& rpc, Error& e)
             break;
         }
     }
-    if (answer)
-        client.Confirm(*answer);
+    if (answer) client.Confirm(*answer);
     if (e.GetSeverity() >= E_WARN)
     {
         merge->SetError();
@@ -249,17 +232,14 @@ void ClientServices::ActionResolve(Rpc& rpc, Error& e)
     StrBuf confirm, decline;
     StrPtr* c = client.Find("confirm");
     StrPtr* d = client.Find("decline");
-    if (!preview && (!c || !d))
-        client.ReportMissing(StrPtr("confirm/decline"), &e);
+    if (!preview && (!c || !d)) client.ReportMissing(StrPtr("confirm/decline"), &e);
     if (e.Test())
     {
         client.ReportHandlerError(e);
         return;
     }
-    if (c)
-        confirm.Set(*c);
-    if (d)
-        decline.Set(*d);
+    if (c) confirm.Set(*c);
+    if (d) decline.Set(*d);
     ClientUser* ui = client.CurrentUi();
     ActionResolvePrompt prompt(ui);
     // The unpacked messages point into their packed texts: kept here.
@@ -279,13 +259,14 @@ void ClientServices::ActionResolve(Rpc& rpc, Error& e)
     int choice = ui ? ui->ResolveAction(&prompt, preview, &asked) : 1;
     if (asked.Test())
     {
-        if (ui)
-            ui->Message(&asked);
+        if (ui) ui->Message(&asked);
         choice = 0;
     }
-    if (preview)
-        return;
-    const char* how = choice == 2 ? "rOptMerge" : choice == 4 ? "rOptTheirs" : choice == 5 ? "rOptYours" : "rOptSkip";
+    if (preview) return;
+    const char* how = choice == 2   ? "rOptMerge"
+                      : choice == 4 ? "rOptTheirs"
+                      : choice == 5 ? "rOptYours"
+                                    : "rOptSkip";
     client.Put("rUserResult", how);
     client.Confirm(choice == 2 || choice == 4 || choice == 5 ? confirm : decline);
 }

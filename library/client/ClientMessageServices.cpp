@@ -34,14 +34,16 @@ constexpr int kMaxSsoOutput = 131072;
 // The digest and scramble forms take at most this much of a password.
 constexpr int kTruncatedPassword = 16;
 
-Client& ClientOf(Rpc& rpc) { return static_cast<Client&>(rpc); }
+Client& ClientOf(Rpc& rpc)
+{
+    return static_cast<Client&>(rpc);
+}
 
 void Md5Hex(const StrPtr& first, const StrPtr* second, StrBuf& out)
 {
     Md5Hash md5;
     md5.Update(first);
-    if (second)
-        md5.Update(*second);
+    if (second) md5.Update(*second);
     md5.FinalHex(out);
 }
 
@@ -58,14 +60,12 @@ void Copy(StrBuf& out, const StrPtr* value)
 void ToUtf8(Client& client, StrBuf& text)
 {
     TransDict* trans = dynamic_cast<TransDict*>(client.Translated());
-    if (!trans || !trans->ToServer())
-        return;
+    if (!trans || !trans->ToServer()) return;
     CharSetCvt* cvt = trans->ToServer();
     cvt->ResetState();
     int n = 0;
     char* converted = cvt->ConvertNew(text.Text(), text.Length(), &n);
-    if (!converted)
-        return; // sent as it is: the server then refuses the answer
+    if (!converted) return; // sent as it is: the server then refuses the answer
     text.Set(converted, n);
     delete[] converted;
 }
@@ -74,8 +74,8 @@ void ToUtf8(Client& client, StrBuf& text)
 // reach the address.
 StrPtr BareAddress(const StrPtr& port)
 {
-    static const char* const prefixes[] = {"tcp:", "tcp4:", "tcp6:", "tcp46:", "tcp64:", "ssl:",
-        "ssl4:", "ssl6:", "ssl46:", "ssl64:", nullptr};
+    static const char* const prefixes[] = {"tcp:",  "tcp4:", "tcp6:",  "tcp46:", "tcp64:", "ssl:",
+                                           "ssl4:", "ssl6:", "ssl46:", "ssl64:", nullptr};
     StrPtr p = port;
     for (bool again = true; again;)
     {
@@ -134,8 +134,7 @@ int RunQuietly(const std::vector<std::string>& args, StrBuf* output, Error& e)
     StrBuf shown;
     for (const std::string& a : args)
     {
-        if (shown.Length())
-            shown.Extend(' ');
+        if (shown.Length()) shown.Extend(' ');
         shown.Append(platform::QuoteArgument(a).c_str());
     }
     shown.Terminate();
@@ -162,32 +161,36 @@ int RunQuietly(const std::vector<std::string>& args, StrBuf* output, Error& e)
         platform::CloseDescriptor(out[0]);
         return -1;
     }
-    platform::ExchangeWithChild(in[1], "", 0, out[0], [&](const char* data, size_t n) {
-        if (output && output->Length() < kMaxSsoOutput)
-            output->Append(data, int(std::min<size_t>(n, size_t(kMaxSsoOutput - output->Length()))));
-    });
+    platform::ExchangeWithChild(
+        in[1], "", 0, out[0],
+        [&](const char* data, size_t n)
+        {
+            if (output && output->Length() < kMaxSsoOutput)
+                output->Append(data,
+                               int(std::min<size_t>(n, size_t(kMaxSsoOutput - output->Length()))));
+        });
     return child.WaitExit();
 }
 
 void RunZeroSync(Client& client, Error& e)
 {
     client.Need("zerosync", &e);
-    if (e.Test())
-        return;
+    if (e.Test()) return;
     const StrPtr& setting = client.GetZeroSync();
-    if (setting == "unset" || !setting.Length())
-        return;
+    if (setting == "unset" || !setting.Length()) return;
     // The request's own variables only, read while it is current.
     StrBufDict values;
     StrPtr name, value;
     for (int i = 0; client.EntryAt(i, name, value); ++i)
         values.Put(name, value);
     std::vector<std::string> args = ExpandCommand(setting, &values);
-    if (!args.empty())
-        RunQuietly(args, nullptr, e);
+    if (!args.empty()) RunQuietly(args, nullptr, e);
 }
 
-ClientUser* UiOf(Client& client) { return client.CurrentUi(); }
+ClientUser* UiOf(Client& client)
+{
+    return client.CurrentUi();
+}
 } // namespace
 
 void ClientServices::OutputInfo(Rpc& rpc, Error& e)
@@ -209,8 +212,7 @@ void ClientServices::OutputError(Rpc& rpc, Error& e)
     client.ResetVarCaches();
     StrBuf text;
     Copy(text, client.Translated()->Find("data"));
-    if (!client.Find("warning"))
-        client.IncrementErrors();
+    if (!client.Find("warning")) client.IncrementErrors();
     UiOf(client)->OutputError(text.Text());
     client.ReportHandlerError(e);
 }
@@ -220,7 +222,8 @@ void ClientServices::OutputText(Rpc& rpc, Error& e)
     Client& client = ClientOf(rpc);
     client.ResetVarCaches();
     StrPtr* trans = client.Find("trans");
-    StrPtr* data = trans && *trans == "no" ? client.Find("data") : client.Translated()->Find("data");
+    StrPtr* data =
+        trans && *trans == "no" ? client.Find("data") : client.Translated()->Find("data");
     StrBuf text;
     Copy(text, data);
     UiOf(client)->OutputText(text.Text(), text.Length());
@@ -250,13 +253,10 @@ void ClientServices::HandleError(Rpc& rpc, Error& e)
     Client& client = ClientOf(rpc);
     client.ResetVarCaches();
     StrPtr* data = client.Translated()->Find("data");
-    if (e.Test())
-        return client.ReportHandlerError(e);
+    if (e.Test()) return client.ReportHandlerError(e);
     Error err;
-    if (data)
-        err.UnpackForm1(*data);
-    if (err.GetSeverity() > E_WARN)
-        client.IncrementErrors();
+    if (data) err.UnpackForm1(*data);
+    if (err.GetSeverity() > E_WARN) client.IncrementErrors();
     UiOf(client)->HandleError(&err);
     client.PromptMemory2().Clear();
 }
@@ -276,8 +276,7 @@ void ClientServices::Message(Rpc& rpc, Error& /*e*/)
     Error err;
     err.ReadFromDict(*source);
     err.OwnTexts();
-    if (err.GetSeverity() > E_WARN)
-        client.IncrementErrors();
+    if (err.GetSeverity() > E_WARN) client.IncrementErrors();
     UiOf(client)->Message(&err);
 
     const MessageId* first = err.IdAt(0);
@@ -285,8 +284,7 @@ void ClientServices::Message(Rpc& rpc, Error& /*e*/)
     {
         Error run;
         RunZeroSync(client, run);
-        if (run.Test())
-            UiOf(client)->Message(&run);
+        if (run.Test()) UiOf(client)->Message(&run);
     }
 }
 
@@ -310,8 +308,7 @@ void ClientServices::InputData(Rpc& rpc, Error& e)
     StrBuf data;
     UiOf(client)->InputData(&data, &e);
     client.Translated()->Put("data", data);
-    if (c)
-        client.Confirm(confirm);
+    if (c) client.Confirm(confirm);
 }
 
 void ClientServices::EditData(Rpc& rpc, Error& e)
@@ -323,8 +320,7 @@ void ClientServices::EditData(Rpc& rpc, Error& e)
     StrPtr* c = client.Find("confirm");
     StrPtr* n = client.Find("decline");
     bool compare = client.Find("compare") != nullptr;
-    if (e.Test())
-        return;
+    if (e.Test()) return;
     Copy(data, d);
     Copy(confirm, c);
     Copy(decline, n);
@@ -340,25 +336,21 @@ void ClientServices::EditData(Rpc& rpc, Error& e)
         f->SetContentCharSet(client.GetOutputCharset());
         f->SetDeleteOnClose();
         f->NameTempInTempDir(&e);
-        if (hasConfirm)
-            f->SetPerm(FPM_RWO);
+        if (hasConfirm) f->SetPerm(FPM_RWO);
     }
     if (!e.Test())
     {
         f->Open(FOM_WRITE, &e);
         f->SetCharSetCvt(client.DialogToClient());
-        if (!e.Test())
-            f->Write(data.Text(), data.Length(), &e);
+        if (!e.Test()) f->Write(data.Text(), data.Length(), &e);
         f->Close(&e);
     }
-    if (!e.Test())
-        ui->EditFile(f.get(), &e);
+    if (!e.Test()) ui->EditFile(f.get(), &e);
     if (!e.Test())
     {
         f->Open(FOM_READ, &e);
         f->SetCharSetCvt(client.DialogToServer());
-        if (!e.Test())
-            f->ReadRest(&edited, &e);
+        if (!e.Test()) f->ReadRest(&edited, &e);
         Error closing;
         f->Close(e.Test() ? &closing : &e);
     }
@@ -367,10 +359,8 @@ void ClientServices::EditData(Rpc& rpc, Error& e)
     const bool failed = e.GetSeverity() >= E_WARN;
     client.ReportHandlerError(e);
     const StrBuf& reply = failed ? decline : confirm;
-    if (!(failed ? hasDecline : hasConfirm))
-        return;
-    if (compare)
-        client.Put("compare", edited == data ? "same" : "diff");
+    if (!(failed ? hasDecline : hasConfirm)) return;
+    if (compare) client.Put("compare", edited == data ? "same" : "diff");
     client.Put("data", edited);
     client.Confirm(reply);
 }
@@ -392,8 +382,7 @@ void ClientServices::Prompt(Rpc& rpc, Error& e)
     Copy(mangle, m);
     Copy(user, client.Find("user"));
     const bool data2 = client.Find("data2");
-    if (e.Test())
-        return;
+    if (e.Test()) return;
     const int level = client.ServerLevel();
 
     // Every answer that will be digested or scrambled is a secret: it is
@@ -409,14 +398,12 @@ void ClientServices::Prompt(Rpc& rpc, Error& e)
     if ((d || m) && reply.Length())
     {
         ToUtf8(client, reply);
-        if (truncate && reply.Length() > kTruncatedPassword)
-            reply.SetLength(kTruncatedPassword);
+        if (truncate && reply.Length() > kTruncatedPassword) reply.SetLength(kTruncatedPassword);
         if (d)
         {
             StrBuf hex;
             Md5Hex(reply, nullptr, hex);
-            if (level >= 20)
-                client.PromptMemory1() = hex;
+            if (level >= 20) client.PromptMemory1() = hex;
             if (digest.Length())
             {
                 StrBuf salted;
@@ -436,8 +423,7 @@ void ClientServices::Prompt(Rpc& rpc, Error& e)
                 }
             }
             client.Put("data", hex);
-            if (c)
-                client.Confirm(confirm);
+            if (c) client.Confirm(confirm);
         }
         else
         {
@@ -446,8 +432,7 @@ void ClientServices::Prompt(Rpc& rpc, Error& e)
             if (level >= 20 && client.PromptMemory1().Length())
             {
                 keyText << client.PromptMemory1();
-                if (data2)
-                    client.PromptMemory1().Clear();
+                if (data2) client.PromptMemory1().Clear();
             }
             StrBuf key, scrambled;
             Md5Hex(keyText, nullptr, key);
@@ -458,8 +443,7 @@ void ClientServices::Prompt(Rpc& rpc, Error& e)
             if (!e.Test())
             {
                 client.Put("data", scrambled);
-                if (c)
-                    client.Confirm(confirm);
+                if (c) client.Confirm(confirm);
             }
         }
         client.ReportHandlerError(e);
@@ -475,8 +459,7 @@ void ClientServices::Prompt(Rpc& rpc, Error& e)
         reply = hex;
     }
     client.Translated()->Put("data", reply);
-    if (c)
-        client.Confirm(confirm);
+    if (c) client.Confirm(confirm);
     client.ReportHandlerError(e);
 }
 
@@ -490,19 +473,17 @@ void ClientServices::Crypto(Rpc& rpc, Error& e)
     const bool truncate = client.Find("truncate");
     StrBuf address;
     Copy(address, client.Find("serverAddress"));
-    if (e.Test())
-        return;
-    if (address.Length() && !IsOwnAddress(client, address))
-        address.Clear();
+    if (e.Test()) return;
+    if (address.Length() && !IsOwnAddress(client, address)) address.Clear();
     client.SetServerAddress(address);
 
     StrBuf peer;
     peer.Set(client.PeerAddress(2));
-    if (peer.Length())
-        client.Put("daddr", peer);
+    if (peer.Length()) client.Put("daddr", peer);
 
     const int level = client.ServerLevel();
-    auto answer = [&](const StrPtr& secret, StrBuf& out) {
+    auto answer = [&](const StrPtr& secret, StrBuf& out)
+    {
         StrBuf value = secret;
         if (!StrUtil::IsHex32(value))
         {
@@ -558,12 +539,10 @@ void ClientServices::SetPassword(Rpc& rpc, Error& e)
     Copy(user, u);
     Copy(data2, d2);
     Copy(digest, d);
-    if (e.Test())
-        return;
+    if (e.Test()) return;
     // A ticket for some other server is none of this connection's
     // business: it would land in (or wipe) that server's entry.
-    if (address.Length() && !IsOwnAddress(client, address))
-        return;
+    if (address.Length() && !IsOwnAddress(client, address)) return;
 
     const bool forThisUser = !u || !StrPtr::CaseCompare(user.Text(), client.GetUser().Text());
     if (d)
@@ -584,14 +563,11 @@ void ClientServices::SetPassword(Rpc& rpc, Error& e)
         Mangler mangler;
         StrBuf block;
         mangler.ScrambleBlock(digest, key, block, Mangler::kScramble, StrUtil::IsHex32(digest), &e);
-        if (!e.Test())
-            mangler.XorHex(ticket, block, &e);
-        if (e.Test())
-            return;
+        if (!e.Test()) mangler.XorHex(ticket, block, &e);
+        if (e.Test()) return;
     }
     client.PromptMemory1().Clear();
-    if (noPrompt)
-        client.PromptMemory2().Clear();
+    if (noPrompt) client.PromptMemory2().Clear();
 
     if (output)
     {
@@ -601,14 +577,12 @@ void ClientServices::SetPassword(Rpc& rpc, Error& e)
         return;
     }
 
-    if (forThisUser)
-        client.SetPassword(ticket.Text());
+    if (forThisUser) client.SetPassword(ticket.Text());
     StrBuf ticketUser;
     if (u)
     {
         ticketUser = user;
-        if (client.ServerNoCase())
-            StrUtil::LowerAscii(ticketUser);
+        if (client.ServerNoCase()) StrUtil::LowerAscii(ticketUser);
     }
     else
         ticketUser = "******";
@@ -621,8 +595,7 @@ void ClientServices::SetPassword(Rpc& rpc, Error& e)
         Error stored;
         TicketFile tickets(&file);
         tickets.Store(key, ticketUser, ticket, 0, &stored);
-        if (forThisUser)
-            client.SetTicketKey(key);
+        if (forThisUser) client.SetTicketKey(key);
         client.ReportHandlerError(stored);
     }
     else if (data2 == "logout")
@@ -650,8 +623,7 @@ void ClientServices::SSO(Rpc& rpc, Error& e)
     client.ResetVarCaches();
     StrBuf confirm;
     Copy(confirm, client.Need("confirm", &e));
-    if (e.Test())
-        return;
+    if (e.Test()) return;
     const StrPtr& setting = client.GetLoginSSO();
     if (setting == "unset" || !setting.Length())
     {
@@ -672,8 +644,7 @@ void ClientServices::SSO(Rpc& rpc, Error& e)
         int code = args.empty() ? -1 : RunQuietly(args, &output, run);
         client.Put("status", code != 0 || run.Test() ? "fail" : "pass");
         client.Put("sso", output);
-        if (run.GetSeverity() >= E_WARN)
-            e = run;
+        if (run.GetSeverity() >= E_WARN) e = run;
     }
     client.ReportHandlerError(e);
     client.Confirm(confirm);
@@ -687,22 +658,19 @@ void ClientServices::Ack(Rpc& rpc, Error& e)
     StrPtr* c = client.Need("confirm", &e);
     StrPtr* d = client.Find("decline");
     StrPtr* h = client.Find("handle");
-    if (e.Test())
-        return;
+    if (e.Test()) return;
     Copy(confirm, c);
     Copy(decline, d);
     Copy(handle, h);
     const StrBuf* reply = &confirm;
     if (!h || !client.Handles().TakeErrorFlag(handle))
     {
-        if (client.SyncTime())
-            client.PutInt("syncTime", client.SyncTime());
+        if (client.SyncTime()) client.PutInt("syncTime", client.SyncTime());
     }
     else
         reply = d ? &decline : nullptr;
     client.SetSyncTime(0);
-    if (reply)
-        client.Confirm(*reply);
+    if (reply) client.Confirm(*reply);
 }
 
 void ClientServices::Ping(Rpc& rpc, Error& /*e*/)
@@ -724,8 +692,7 @@ void ClientServices::Ping(Rpc& rpc, Error& /*e*/)
         n = n < 0 ? 0 : n > kMaxPingDesc ? kMaxPingDesc : n;
         StrBuf desc;
         char* p = desc.Alloc(int(n));
-        if (p)
-            memset(p, 'b', size_t(n));
+        if (p) memset(p, 'b', size_t(n));
         desc.Terminate();
         client.Put("desc", desc);
     }
@@ -734,8 +701,7 @@ void ClientServices::Ping(Rpc& rpc, Error& /*e*/)
     client.Put("blockCount", blockCount);
     client.Put("token", token);
     client.Put("tag", tag);
-    if (t)
-        client.Put("time", time);
+    if (t) client.Put("time", time);
     client.Invoke("dm-Ping");
 }
 
@@ -752,20 +718,17 @@ void ClientServices::Progress(Rpc& rpc, Error& e)
     StrPtr* update = client.Find("update");
     StrPtr* done = client.Find("done");
     Copy(desc, d);
-    if (e.Test())
-        return;
+    if (e.Test()) return;
 
     Error lookup;
-    ProgressHandle* held = dynamic_cast<ProgressHandle*>(client.Handles().ObjectOf(handle, &lookup));
-    ClientProgress* progress = held ? held->Progress() : UiOf(client)->NewProgress(type ? type->Atoi() : 0);
-    if (!progress)
-        return;
-    if (d)
-        progress->Description(desc, units ? units->Atoi() : 0);
-    if (total)
-        progress->Total(long(total->Atoi64()));
-    if (update)
-        progress->Update(long(update->Atoi64()));
+    ProgressHandle* held =
+        dynamic_cast<ProgressHandle*>(client.Handles().ObjectOf(handle, &lookup));
+    ClientProgress* progress =
+        held ? held->Progress() : UiOf(client)->NewProgress(type ? type->Atoi() : 0);
+    if (!progress) return;
+    if (d) progress->Description(desc, units ? units->Atoi() : 0);
+    if (total) progress->Total(long(total->Atoi64()));
+    if (update) progress->Update(long(update->Atoi64()));
     if (done)
     {
         progress->Done(done->Atoi() ? CPP_FAILED : CPP_DONE);

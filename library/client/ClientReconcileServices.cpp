@@ -17,15 +17,15 @@
 #include "ClientFile.h"
 #include "ClientServices.h"
 #include "Error.h"
+#include "FileSys.h"
+#include "IgnoreRules.h"
 #include "MsgSupp.h"
-#include "ProcessSpawn.h"
 #include "PathSys.h"
+#include "ProcessSpawn.h"
 #include "ReconcileHandle.h"
 #include "StrList.h"
 #include "ViewMap.h"
 #include "WorkspaceGuard.h"
-#include "FileSys.h"
-#include "IgnoreRules.h"
 
 namespace
 {
@@ -33,9 +33,15 @@ namespace
 // client at once.
 constexpr int kMaxTransmitters = 8;
 
-Client& ClientOf(Rpc& rpc) { return static_cast<Client&>(rpc); }
+Client& ClientOf(Rpc& rpc)
+{
+    return static_cast<Client&>(rpc);
+}
 
-std::string Text(const StrPtr& s) { return std::string(s.Text(), size_t(s.Length())); }
+std::string Text(const StrPtr& s)
+{
+    return std::string(s.Text(), size_t(s.Length()));
+}
 
 // A count the server sent: digits only, at most max.
 bool Count(const StrPtr* v, long max, long& out)
@@ -97,7 +103,7 @@ void ClientServices::ReceiveFiles(Rpc& rpc, Error& e)
         Refuse(bad, "the token is not valid.");
     if (bad.Test()) return client.ReportHandlerError(bad);
 
-    std::vector<std::string> args = {Text(program),       "-p", Text(client.GetPort()), "-u",
+    std::vector<std::string> args = {Text(program),          "-p", Text(client.GetPort()),  "-u",
                                      Text(client.GetUser()), "-c", Text(client.GetClient())};
     if (client.Find("proxyload")) args.push_back("-Zproxyload");
     args.insert(args.end(), {"transmit", "-t", Text(*token)});
@@ -145,29 +151,32 @@ namespace
 // connection says local names fold.
 int ClientCompare(const std::string& a, const std::string& b)
 {
-    return Client::GetClientCase() ? StrPtr::CompareFolded(a.c_str(), b.c_str()) : strcmp(a.c_str(), b.c_str());
+    return Client::GetClientCase() ? StrPtr::CompareFolded(a.c_str(), b.c_str())
+                                   : strcmp(a.c_str(), b.c_str());
 }
 
 struct ClientLess
 {
-    bool operator()(const std::string& a, const std::string& b) const { return ClientCompare(a, b) < 0; }
+    bool operator()(const std::string& a, const std::string& b) const
+    {
+        return ClientCompare(a, b) < 0;
+    }
 };
 using PathSet = std::set<std::string, ClientLess>;
 
 enum EntryKind
 {
     kGone,
-    kFile,     // a file, or a link to one (or to nothing)
-    kDir,      // a real directory
-    kDirLink,  // a link to a directory: reported, never walked
+    kFile,    // a file, or a link to one (or to nothing)
+    kDir,     // a real directory
+    kDirLink, // a link to a directory: reported, never walked
 };
 
 EntryKind KindOf(const std::string& path, int64_t& size)
 {
     struct stat ls, st;
     size = 0;
-    if (lstat(path.c_str(), &ls) != 0)
-        return kGone;
+    if (lstat(path.c_str(), &ls) != 0) return kGone;
     if (!S_ISLNK(ls.st_mode))
     {
         size = int64_t(ls.st_size);
@@ -184,7 +193,9 @@ EntryKind KindOf(const std::string& path, int64_t& size)
 
 std::string Join(const std::string& dir, const std::string& name)
 {
-    return dir.size() > 1 && dir.back() == '/' ? dir + name : dir == "/" ? dir + name : dir + "/" + name;
+    return dir.size() > 1 && dir.back() == '/' ? dir + name
+           : dir == "/"                        ? dir + name
+                                               : dir + "/" + name;
 }
 
 // The search for new files under one directory of the workspace.
@@ -202,17 +213,15 @@ public:
 
     bool Ignored(const std::string& path)
     {
-        if (skipIgnore)
-            return false;
-        return client.GetIgnore()->IsIgnored(StrPtr(path.c_str(), int(path.size())), client.GetIgnoreFile(),
-                                             client.GetConfig()) != 0;
+        if (skipIgnore) return false;
+        return client.GetIgnore()->IsIgnored(StrPtr(path.c_str(), int(path.size())),
+                                             client.GetIgnoreFile(), client.GetConfig()) != 0;
     }
 
     // Through the view with the server's case rule, for this mapping only.
     bool Maps(const std::string& path)
     {
-        if (!hasView)
-            return true;
+        if (!hasView) return true;
         int saved = caseMode.exchange(client.ServerNoCase() ? 1 : 0, std::memory_order_relaxed);
         StrBuf to;
         int ok = view.MapPath(StrPtr(path.c_str(), int(path.size())), to);
@@ -244,34 +253,27 @@ public:
     {
         int64_t size;
         EntryKind kind = KindOf(path, size);
-        if (kind == kGone)
-            return;
+        if (kind == kGone) return;
         if (kind != kDir)
         {
-            if (!Ignored(path))
-                found.emplace_back(path, size);
+            if (!Ignored(path)) found.emplace_back(path, size);
             return;
         }
-        if (Ignored(path))
-            return;
+        if (Ignored(path)) return;
         std::vector<std::string> names;
-        if (!List(path, names))
-            return;
+        if (!List(path, names)) return;
         for (const std::string& name : names)
         {
             std::string full = Join(path, name);
-            if (known.count(full))
-                continue;
+            if (known.count(full)) continue;
             kind = KindOf(full, size);
             if (kind == kDir)
             {
-                if (traverse)
-                    Plain(full);
+                if (traverse) Plain(full);
             }
             else if (kind == kDirLink)
             {
-                if (Maps(full + "/") && !Ignored(full))
-                    found.emplace_back(full, size);
+                if (Maps(full + "/") && !Ignored(full)) found.emplace_back(full, size);
             }
             else if (kind == kFile && Maps(full) && !Ignored(full))
                 found.emplace_back(full, size);
@@ -286,17 +288,14 @@ public:
     {
         int64_t size;
         EntryKind kind = KindOf(dir, size);
-        if (kind == kGone)
-            return;
+        if (kind == kGone) return;
         if (kind != kDir)
         {
-            if (!Ignored(dir))
-                Report(dir);
+            if (!Ignored(dir)) Report(dir);
             return;
         }
         std::vector<std::string> names;
-        if (!List(dir, names))
-            return;
+        if (!List(dir, names)) return;
         PathSet knownDirs;
         for (const std::string& d : depotDirs)
             knownDirs.insert(Join(dir, d));
@@ -306,20 +305,17 @@ public:
             kind = KindOf(full, size);
             if (kind == kDir)
             {
-                if (!traverse)
-                    continue;
+                if (!traverse) continue;
                 if (Below(full, full, !knownDirs.count(full)))
                 {
                     Report(Wildcard(skipCurrent ? dir : full));
-                    if (skipCurrent)
-                        return;
+                    if (skipCurrent) return;
                 }
             }
             else if (kind != kGone && Reportable(full, kind) && !known.count(full))
             {
                 Report(skipCurrent ? Wildcard(dir) : full);
-                if (skipCurrent)
-                    return;
+                if (skipCurrent) return;
             }
         }
     }
@@ -341,8 +337,7 @@ private:
     bool Below(const std::string& dir, const std::string& top, bool isNew)
     {
         std::vector<std::string> names;
-        if (!List(dir, names))
-            return false;
+        if (!List(dir, names)) return false;
         for (const std::string& name : names)
         {
             std::string full = Join(dir, name);
@@ -350,8 +345,7 @@ private:
             EntryKind kind = KindOf(full, size);
             if (kind == kDir)
             {
-                if (Below(full, top, isNew))
-                    return true;
+                if (Below(full, top, isNew)) return true;
             }
             else if (kind != kGone && Reportable(full, kind) && (isNew || !known.count(full)))
                 return true;
@@ -360,7 +354,10 @@ private:
     }
 };
 
-std::string Local(const StrPtr& s) { return std::string(s.Text(), size_t(s.Length())); }
+std::string Local(const StrPtr& s)
+{
+    return std::string(s.Text(), size_t(s.Length()));
+}
 } // namespace
 
 void ClientServices::ReconcileEdit(Rpc& rpc, Error& e)
@@ -368,12 +365,13 @@ void ClientServices::ReconcileEdit(Rpc& rpc, Error& e)
     Client& client = ClientOf(rpc);
     client.ResetVarCaches();
     StrPtr* need = client.Need("confirm", &e);
-    if (e.Test())
-        return;
+    if (e.Test()) return;
     StrBuf confirm(*need), type, digest, fileSize, time;
     bool hasDigest = false, hasSize = false, hasTime = false;
-    if (StrPtr* v = client.Find("type")) type.Set(*v);
-    else type.Set("text");
+    if (StrPtr* v = client.Find("type"))
+        type.Set(*v);
+    else
+        type.Set("text");
     if (StrPtr* v = client.Find("digest")) digest.Set(*v), hasDigest = true;
     if (StrPtr* v = client.Find("fileSize")) fileSize.Set(*v), hasSize = true;
     if (StrPtr* v = client.Find("time")) time.Set(*v), hasTime = true;
@@ -381,10 +379,10 @@ void ClientServices::ReconcileEdit(Rpc& rpc, Error& e)
     // Located as the link itself: a link is compared, never followed.
     StrPtr* typeVar = client.Find("type");
     std::unique_ptr<FileSys> f(client.FileForRequest("path", typeVar, Client::kFileLinkItself, e));
-    if (!f)
-        return;
+    if (!f) return;
 
-    auto* handle = static_cast<ReconcileHandle*>(client.Handles().ObjectOf(StrPtr(ReconcileHandle::kName), &e));
+    auto* handle = static_cast<ReconcileHandle*>(
+        client.Handles().ObjectOf(StrPtr(ReconcileHandle::kName), &e));
     e.Clear();
     if (!handle)
     {
@@ -403,18 +401,15 @@ void ClientServices::ReconcileEdit(Rpc& rpc, Error& e)
     if (!(st & (FSF_EXISTS | FSF_SYMLINK)))
     {
         status = "missing";
-        if (handle)
-            ++handle->missing;
+        if (handle) ++handle->missing;
     }
     else if (bool(st & FSF_SYMLINK) != linkType)
     {
-        if (handle)
-            handle->paths.Append()->Set(*f->Path());
+        if (handle) handle->paths.Append()->Set(*f->Path());
     }
     else if (hasDigest)
     {
-        if (handle)
-            handle->paths.Append()->Set(*f->Path());
+        if (handle) handle->paths.Append()->Set(*f->Path());
         if (!hasSize || f->FileSize() == fileSize.Atoi64())
         {
             if (hasTime && !linkType && f->GetModTime() == time.Atoi())
@@ -424,8 +419,7 @@ void ClientServices::ReconcileEdit(Rpc& rpc, Error& e)
                 Error local;
                 StrBuf hex;
                 ClientFile::DigestOf(f.get(), hex, local);
-                if (!local.Test() && hex == digest)
-                    status = "same";
+                if (!local.Test() && hex == digest) status = "same";
             }
         }
     }
@@ -440,8 +434,7 @@ void ClientServices::ReconcileAdd(Rpc& rpc, Error& e)
     client.ResetVarCaches();
     StrPtr* need = client.Need("confirm", &e);
     StrPtr* dirVar = client.TranslatedFnames()->Need("dir", &e);
-    if (e.Test())
-        return;
+    if (e.Test()) return;
     StrBuf confirm(*need), dir(*dirVar);
     AddWalk walk(client);
     walk.traverse = client.Find("traverse") != nullptr;
@@ -452,8 +445,7 @@ void ClientServices::ReconcileAdd(Rpc& rpc, Error& e)
     for (int i = 0;; ++i)
     {
         StrPtr* line = client.TranslatedFnames()->FindAt("mapTable", i);
-        if (!line)
-            break;
+        if (!line) break;
         int type = 0;
         StrPtr pattern = *line;
         if (pattern.Length() && (pattern.Text()[0] == '-' || pattern.Text()[0] == '+'))
@@ -468,13 +460,13 @@ void ClientServices::ReconcileAdd(Rpc& rpc, Error& e)
     for (int i = 0; summary; ++i)
     {
         StrPtr* d = client.TranslatedFnames()->FindAt("depotDirs", i);
-        if (!d)
-            break;
+        if (!d) break;
         depotDirs.push_back(Local(*d));
     }
 
     Error ignored;
-    auto* handle = static_cast<ReconcileHandle*>(client.Handles().ObjectOf(StrPtr(ReconcileHandle::kName), &ignored));
+    auto* handle = static_cast<ReconcileHandle*>(
+        client.Handles().ObjectOf(StrPtr(ReconcileHandle::kName), &ignored));
     if (!handle && summary)
     {
         handle = new ReconcileHandle;
@@ -484,8 +476,7 @@ void ClientServices::ReconcileAdd(Rpc& rpc, Error& e)
             handle = nullptr;
         }
     }
-    if (handle)
-        handle->paths.SortByCase(Client::GetClientCase() ? 0 : 1);
+    if (handle) handle->paths.SortByCase(Client::GetClientCase() ? 0 : 1);
     PathSet skip;
     if (handle)
         for (int i = 0; i < handle->paths.Size(); ++i)
@@ -496,8 +487,7 @@ void ClientServices::ReconcileAdd(Rpc& rpc, Error& e)
         for (int i = 0;; ++i)
         {
             StrPtr* f = client.TranslatedFnames()->FindAt("depotFiles", i);
-            if (!f)
-                break;
+            if (!f) break;
             StrBuf n;
             WorkspaceGuard::Normalize(*f, client.GetCwd(), n);
             walk.known.insert(Local(n));
@@ -523,8 +513,7 @@ void ClientServices::ReconcileAdd(Rpc& rpc, Error& e)
     bool sizes = !summary && handle && handle->missing > 0;
     for (const auto& [path, size] : walk.found)
     {
-        if (!summary && handle && skip.count(path))
-            continue;
+        if (!summary && handle && skip.count(path)) continue;
         client.TranslatedFnames()->PutAt("file", n, StrPtr(path.c_str(), int(path.size())));
         if (sizes)
         {

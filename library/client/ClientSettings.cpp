@@ -2,8 +2,8 @@
 // environment on first use and kept.
 #include <cstring>
 
-#include "Client.h"
 #include "CharSetCvt.h"
+#include "Client.h"
 #include "ClientEnvSeam.h"
 #include "TransDict.h"
 
@@ -46,7 +46,10 @@ const StrPtr& Client::GetClient()
     return client;
 }
 
-const StrPtr& Client::GetClientNoHost() { return Lookup(client, "QXCLIENT"); }
+const StrPtr& Client::GetClientNoHost()
+{
+    return Lookup(client, "QXCLIENT");
+}
 
 const StrPtr& Client::GetClientPath()
 {
@@ -98,7 +101,10 @@ const StrPtr& Client::GetUser()
     return user;
 }
 
-const StrPtr& Client::GetLanguage() { return Lookup(language, "QXLANGUAGE"); }
+const StrPtr& Client::GetLanguage()
+{
+    return Lookup(language, "QXLANGUAGE");
+}
 
 const StrPtr& Client::GetTicketFile()
 {
@@ -130,7 +136,10 @@ const StrPtr& Client::GetIgnoreFile()
     return ignoreFile;
 }
 
-const StrPtr& Client::GetInitRoot() { return Lookup(initRoot, "QXINITROOT"); }
+const StrPtr& Client::GetInitRoot()
+{
+    return Lookup(initRoot, "QXINITROOT");
+}
 
 const StrPtr& Client::GetConfig()
 {

@@ -14,9 +14,9 @@
 
 namespace
 {
-const int kLongs[] = {OptionParser::LongYes,    OptionParser::LongNo,
-                      OptionParser::LongDelete, OptionParser::LongForce,
-                      OptionParser::LongStatus, OptionParser::LongValue,
+const int kLongs[] = {OptionParser::LongYes,         OptionParser::LongNo,
+                      OptionParser::LongDelete,      OptionParser::LongForce,
+                      OptionParser::LongStatus,      OptionParser::LongValue,
                       OptionParser::LongReplacement, 0};
 
 void Write(ClientUser& ui, const std::string& text)

@@ -52,8 +52,7 @@ void RunCommand(const CommandLine& command, int out, Error* e)
     fflush(stdout);
     InterruptHold hold;
     ChildProcess child;
-    if (child.Start(command.Args(), -1, out, -1, false, command.Text(), e))
-        child.WaitExit();
+    if (child.Start(command.Args(), -1, out, -1, false, command.Text(), e)) child.WaitExit();
 }
 
 // first | second, as two processes joined by a pipe; no shell sees the
@@ -71,8 +70,7 @@ void RunPipeline(const CommandLine& first, const CommandLine& second, Error* e)
     ChildProcess producer, consumer;
     bool started = producer.Start(first.Args(), -1, fds[1], -1, false, first.Text(), e);
     platform::CloseDescriptor(fds[1]);
-    if (started)
-        consumer.Start(second.Args(), fds[0], -1, -1, false, second.Text(), e);
+    if (started) consumer.Start(second.Args(), fds[0], -1, -1, false, second.Text(), e);
     platform::CloseDescriptor(fds[0]);
     // Without a reader the producer ends on its broken pipe.
     producer.WaitExit();
@@ -167,8 +165,7 @@ void CopyOut(const StrPtr& name, FILE* out, CharSetCvt* cvt, Error* e)
         rest.Set(src, int(end - src));
         carry.Set(rest);
     }
-    if (ferror(in))
-        FileSys::SysError(e, "read", name, errno);
+    if (ferror(in)) FileSys::SysError(e, "read", name, errno);
     fclose(in);
     fflush(out);
 }
@@ -178,8 +175,7 @@ ClientUser::~ClientUser() = default;
 
 const char* ClientUser::Setting(const char* name) const
 {
-    if (env)
-        return env->ValueOf(name);
+    if (env) return env->ValueOf(name);
     const char* v = getenv(name);
     return v && *v ? v : nullptr;
 }
@@ -192,14 +188,12 @@ void ClientUser::InputData(StrBuf* buf, Error* e)
     {
         int had = buf->Length();
         char* p = buf->Alloc(block);
-        if (!p)
-            break;
+        if (!p) break;
         size_t n = fread(p, 1, size_t(block), stdin);
         buf->SetLength(had + int(n));
         if (n < size_t(block))
         {
-            if (ferror(stdin))
-                FileSys::SysError(e, "read", "stdin", errno);
+            if (ferror(stdin)) FileSys::SysError(e, "read", "stdin", errno);
             break;
         }
     }
@@ -224,8 +218,7 @@ void ClientUser::Message(Error* err)
     else
         HandleError(err);
 
-    if (!editFile.Length())
-        return;
+    if (!editFile.Length()) return;
     bool keep = err->IsInfo() ? err->FirstIdIs(MsgServer::SpecNotCorrected)
                               : !err->FirstIdIs(MsgServer::SpecError);
     if (keep)
@@ -241,8 +234,7 @@ void ClientUser::Message(Error* err)
 
 void ClientUser::DropEditFile()
 {
-    if (!editFile.Length())
-        return;
+    if (!editFile.Length()) return;
     std::unique_ptr<FileSys> f(MakeFileSys(FST_TEXT));
     Error ignored;
     if (f)
@@ -255,7 +247,10 @@ void ClientUser::DropEditFile()
     editFile.Clear();
 }
 
-void ClientUser::OutputError(const char* text) { WriteError(text); }
+void ClientUser::OutputError(const char* text)
+{
+    WriteError(text);
+}
 
 void ClientUser::WriteError(const char* text)
 {
@@ -264,12 +259,14 @@ void ClientUser::WriteError(const char* text)
     fflush(stderr);
 }
 
-void ClientUser::OutputInfo(char level, const char* text) { WriteInfo(level, text); }
+void ClientUser::OutputInfo(char level, const char* text)
+{
+    WriteInfo(level, text);
+}
 
 void ClientUser::WriteInfo(char level, const char* text)
 {
-    if (quiet)
-        return;
+    if (quiet) return;
     if (level == '1')
         fputs("... ", stdout);
     else if (level == '2')
@@ -278,7 +275,10 @@ void ClientUser::WriteInfo(char level, const char* text)
     fputc('\n', stdout);
 }
 
-void ClientUser::OutputBinary(const char* data, int length) { WriteBinary(data, length); }
+void ClientUser::OutputBinary(const char* data, int length)
+{
+    WriteBinary(data, length);
+}
 
 void ClientUser::WriteBinary(const char* data, int length)
 {
@@ -294,16 +294,17 @@ void ClientUser::WriteBinary(const char* data, int length)
         fflush(stdout);
         binaryOut = 0;
     }
-    if (length > 0)
-        fwrite(data, 1, size_t(length), stdout);
+    if (length > 0) fwrite(data, 1, size_t(length), stdout);
 }
 
-void ClientUser::OutputText(const char* data, int length) { WriteText(data, length); }
+void ClientUser::OutputText(const char* data, int length)
+{
+    WriteText(data, length);
+}
 
 void ClientUser::WriteText(const char* data, int length)
 {
-    if (length > 0)
-        fwrite(data, 1, size_t(length), stdout);
+    if (length > 0) fwrite(data, 1, size_t(length), stdout);
 }
 
 void ClientUser::OutputTagged(StrDict* record)
@@ -311,8 +312,7 @@ void ClientUser::OutputTagged(StrDict* record)
     StrPtr name, value;
     for (int i = 0; record->EntryAt(i, name, value); ++i)
     {
-        if (name == "func" || name == "specFormatted")
-            continue;
+        if (name == "func" || name == "specFormatted") continue;
         StrBuf line;
         line << name << " " << value;
         bool other = name.Length() >= 5 && !strncmp(name.Text(), "other", 5);
@@ -324,8 +324,7 @@ void ClientUser::OutputTagged(StrDict* record)
 void ClientUser::AskUser(const StrPtr& prompt, StrBuf& reply, int noEcho, int noOutput, Error* e)
 {
     reply.Clear();
-    if (!noOutput)
-        fwrite(prompt.Text(), 1, size_t(prompt.Length()), stdout);
+    if (!noOutput) fwrite(prompt.Text(), 1, size_t(prompt.Length()), stdout);
     fflush(stdout);
 
     bool terminal = isatty(0);
@@ -339,8 +338,7 @@ void ClientUser::AskUser(const StrPtr& prompt, StrBuf& reply, int noEcho, int no
         std::unique_ptr<EchoOff> quietly(noEcho ? new EchoOff : nullptr);
         got = fgets(line, kMaxReply + 1, stdin);
     }
-    if (noEcho && terminal)
-        fputc('\n', stdout); // the return was not echoed
+    if (noEcho && terminal) fputc('\n', stdout); // the return was not echoed
     if (!got)
     {
         e->AddId(MsgClient::Eof);
@@ -357,8 +355,7 @@ void ClientUser::AskUser(const StrPtr& prompt, StrBuf& reply, int noEcho, int no
         {
         }
     }
-    if (n > 0 && line[n - 1] == '\r')
-        line[--n] = 0;
+    if (n > 0 && line[n - 1] == '\r') line[--n] = 0;
     reply.Set(line, n);
 }
 
@@ -383,10 +380,8 @@ void ClientUser::EditFile(FileSys* f, Error* e)
         return;
     }
     const char* editor = Setting("QXEDITOR");
-    if (!editor)
-        editor = Setting("EDITOR");
-    if (!editor)
-        editor = Setting("SHELL") ? "vi" : "notepad";
+    if (!editor) editor = Setting("EDITOR");
+    if (!editor) editor = Setting("SHELL") ? "vi" : "notepad";
 
     CommandLine command;
     command.AppendCommand(StrPtr(editor));
@@ -403,18 +398,16 @@ void ClientUser::Diff(FileSys* f1, FileSys* f2, int doPage, const char* flags, E
 }
 
 void ClientUser::DiffFiles(FileSys* f1, FileSys* f2, FileSys* out, int doPage, const char* flags,
-    Error* e)
+                           Error* e)
 {
     if (!FileSys::IsTextType(f1->GetType()) || !FileSys::IsTextType(f2->GetType()))
     {
-        if (!f1->ContentsDiffer(f2, e))
-            return;
+        if (!f1->ContentsDiffer(f2, e)) return;
         const char* note = "(... files differ ...)\n";
         if (out)
         {
             std::unique_ptr<FileSys> o(FileSys::NewForType(FST_BINARY));
-            if (!o)
-                return e->AddId(MsgClient::OpenFailed), void();
+            if (!o) return e->AddId(MsgClient::OpenFailed), void();
             o->SetPath(*out->Path());
             o->Open(FOM_WRITE, e);
             o->Write(note, int(strlen(note)), e);
@@ -432,16 +425,12 @@ void ClientUser::DiffFiles(FileSys* f1, FileSys* f2, FileSys* out, int doPage, c
     const int charSet = f1->GetContentCharSet();
     const char* program = nullptr;
     int unicodeProgram = 0;
-    if (unicode && (program = Setting("QXDIFFUNICODE")))
-        unicodeProgram = 1;
-    if (!program && !(program = Setting("QXDIFF")))
-        program = Setting("DIFF");
+    if (unicode && (program = Setting("QXDIFFUNICODE"))) unicodeProgram = 1;
+    if (!program && !(program = Setting("QXDIFF"))) program = Setting("DIFF");
     const char* pager = nullptr;
-    if (doPage && !(pager = Setting("QXPAGER")))
-        pager = Setting("PAGER");
+    if (doPage && !(pager = Setting("QXPAGER"))) pager = Setting("PAGER");
     CommandLine pagerCommand;
-    if (pager)
-        pagerCommand.AppendCommand(StrPtr(pager));
+    if (pager) pagerCommand.AppendCommand(StrPtr(pager));
 
     if (program)
     {
@@ -453,16 +442,14 @@ void ClientUser::DiffFiles(FileSys* f1, FileSys* f2, FileSys* out, int doPage, c
             option << "-" << flags;
             command.AppendArg(option);
         }
-        if (unicodeProgram)
-            command.AppendArg(CharSetApi::NameOf(charSet));
+        if (unicodeProgram) command.AppendArg(CharSetApi::NameOf(charSet));
         command.AppendArg(*f1->Path());
         command.AppendArg(*f2->Path());
         if (out)
         {
             // An output file takes what the program prints; no pager then.
             int fd = open(out->Path()->Text(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-            if (fd < 0)
-                return FileSys::SysError(e, "open", *out->Path(), errno);
+            if (fd < 0) return FileSys::SysError(e, "open", *out->Path(), errno);
             RunCommand(command, fd, e);
             close(fd);
         }
@@ -485,12 +472,9 @@ void ClientUser::DiffFiles(FileSys* f1, FileSys* f2, FileSys* out, int doPage, c
         if (charSet > CharSetApi::Utf8)
             toUtf8.reset(CharSetCvt::NewForPair(charSet, CharSetApi::Utf8));
         copy1.reset(CopyAsUtf8(f1, toUtf8.get(), e));
-        if (toUtf8)
-            toUtf8->ResetState();
-        if (copy1)
-            copy2.reset(CopyAsUtf8(f2, toUtf8.get(), e));
-        if (!copy2)
-            return;
+        if (toUtf8) toUtf8->ResetState();
+        if (copy1) copy2.reset(CopyAsUtf8(f2, toUtf8.get(), e));
+        if (!copy2) return;
         a = copy1.get();
         b = copy2.get();
         if (outputCharset > CharSetApi::Utf8)
@@ -510,20 +494,16 @@ void ClientUser::DiffFiles(FileSys* f1, FileSys* f2, FileSys* out, int doPage, c
     if (convert || pager)
     {
         temp.reset(FileSys::NewForType(FST_BINARY));
-        if (!temp)
-            return e->AddId(MsgClient::OpenFailed), void();
+        if (!temp) return e->AddId(MsgClient::OpenFailed), void();
         temp->SetDeleteOnClose();
-        if (!temp->NameTempInTempDir(e))
-            return;
+        if (!temp->NameTempInTempDir(e)) return;
         stream = fopen(temp->Path()->Text(), "wb");
-        if (!stream)
-            return FileSys::SysError(e, "open", *temp->Path(), errno);
+        if (!stream) return FileSys::SysError(e, "open", *temp->Path(), errno);
     }
     else if (out)
     {
         stream = fopen(out->Path()->Text(), "wb");
-        if (!stream)
-            return FileSys::SysError(e, "open", *out->Path(), errno);
+        if (!stream) return FileSys::SysError(e, "open", *out->Path(), errno);
     }
     else
         fflush(stdout);
@@ -539,8 +519,7 @@ void ClientUser::DiffFiles(FileSys* f1, FileSys* f2, FileSys* out, int doPage, c
         // as deleted.
         Error shown;
         a->Open(FOM_READ, &shown);
-        if (!shown.Test())
-            diff.WriteDeletedUnified(a, &shown);
+        if (!shown.Test()) diff.WriteDeletedUnified(a, &shown);
         Error closing;
         a->Close(&closing);
     }
@@ -549,22 +528,18 @@ void ClientUser::DiffFiles(FileSys* f1, FileSys* f2, FileSys* out, int doPage, c
     {
         bool failed = fflush(stream) != 0 || ferror(stream);
         failed = fclose(stream) != 0 || failed;
-        if (failed)
-            FileSys::SysError(e, "write", temp ? *temp->Path() : *out->Path(), errno);
+        if (failed) FileSys::SysError(e, "write", temp ? *temp->Path() : *out->Path(), errno);
     }
     else
         fflush(stdout);
-    if (!temp)
-        return;
+    if (!temp) return;
 
     if (out)
     {
         FILE* o = fopen(out->Path()->Text(), "wb");
-        if (!o)
-            return FileSys::SysError(e, "open", *out->Path(), errno);
+        if (!o) return FileSys::SysError(e, "open", *out->Path(), errno);
         CopyOut(*temp->Path(), o, fromUtf8.get(), e);
-        if (fclose(o) != 0)
-            FileSys::SysError(e, "write", *out->Path(), errno);
+        if (fclose(o) != 0) FileSys::SysError(e, "write", *out->Path(), errno);
     }
     else if (pager && !fromUtf8)
     {
@@ -576,14 +551,11 @@ void ClientUser::DiffFiles(FileSys* f1, FileSys* f2, FileSys* out, int doPage, c
     {
         // The pager reads the converted text from a second file.
         std::unique_ptr<FileSys> shown(FileSys::NewForType(FST_BINARY));
-        if (!shown)
-            return e->AddId(MsgClient::OpenFailed), void();
+        if (!shown) return e->AddId(MsgClient::OpenFailed), void();
         shown->SetDeleteOnClose();
-        if (!shown->NameTempInTempDir(e))
-            return;
+        if (!shown->NameTempInTempDir(e)) return;
         FILE* o = fopen(shown->Path()->Text(), "wb");
-        if (!o)
-            return FileSys::SysError(e, "open", *shown->Path(), errno);
+        if (!o) return FileSys::SysError(e, "open", *shown->Path(), errno);
         CopyOut(*temp->Path(), o, fromUtf8.get(), e);
         fclose(o);
         CommandLine command = pagerCommand;
@@ -595,7 +567,7 @@ void ClientUser::DiffFiles(FileSys* f1, FileSys* f2, FileSys* out, int doPage, c
 }
 
 void ClientUser::MergeFiles(FileSys* base, FileSys* theirs, FileSys* yours, FileSys* result,
-    Error* e)
+                            Error* e)
 {
     CommandLine command;
     const char* program = nullptr;
@@ -607,8 +579,7 @@ void ClientUser::MergeFiles(FileSys* base, FileSys* theirs, FileSys* yours, File
     }
     else
     {
-        if (!(program = Setting("DERERAD")))
-            program = Setting("MERGE");
+        if (!(program = Setting("DERERAD"))) program = Setting("MERGE");
         if (!program)
         {
             e->AddId(MsgClient::NoMerger);
@@ -628,9 +599,15 @@ int ClientUser::ResolveAction(ActionResolvePrompt* prompt, int preview, Error* e
     return prompt->Resolve(preview, e);
 }
 
-int ClientUser::ResolveMerge(ClientMerge* merger, Error* e) { return merger->Resolve(e); }
+int ClientUser::ResolveMerge(ClientMerge* merger, Error* e)
+{
+    return merger->Resolve(e);
+}
 
-void ClientUser::Help(const char* const* lines) { PrintHelp(lines); }
+void ClientUser::Help(const char* const* lines)
+{
+    PrintHelp(lines);
+}
 
 void ClientUser::PrintHelp(const char* const* lines)
 {
@@ -641,24 +618,41 @@ void ClientUser::PrintHelp(const char* const* lines)
     }
 }
 
-FileSys* ClientUser::MakeFileSys(FileSysType type) { return FileSys::NewForType(type); }
+FileSys* ClientUser::MakeFileSys(FileSysType type)
+{
+    return FileSys::NewForType(type);
+}
 
-ClientProgress* ClientUser::NewProgress(int /*type*/) { return nullptr; }
+ClientProgress* ClientUser::NewProgress(int /*type*/)
+{
+    return nullptr;
+}
 
-int ClientUser::HasProgressIndicator() { return 0; }
+int ClientUser::HasProgressIndicator()
+{
+    return 0;
+}
 
 void ClientUser::OnFinished() {}
 
-void ClientUser::SetOutputCharset(int charSet) { outputCharset = charSet; }
+void ClientUser::SetOutputCharset(int charSet)
+{
+    outputCharset = charSet;
+}
 
-void ClientUser::KeepTempFiles() { SignalCleanup::Global().Disable(); }
+void ClientUser::KeepTempFiles()
+{
+    SignalCleanup::Global().Disable();
+}
 
-void ClientUser::SetQuiet() { quiet = 1; }
+void ClientUser::SetQuiet()
+{
+    quiet = 1;
+}
 
 void ClientUserNULL::HandleError(Error* err)
 {
-    if (!kept)
-        return;
+    if (!kept) return;
     *kept = *err;
     kept->OwnTexts();
 }
@@ -673,7 +667,10 @@ void ClientProgressText::Description(const StrPtr& text, int /*units*/)
     shownWidth = 0;
 }
 
-void ClientProgressText::Total(long t) { total = t; }
+void ClientProgressText::Total(long t)
+{
+    total = t;
+}
 
 int ClientProgressText::Update(long position)
 {
@@ -703,8 +700,7 @@ int ClientProgressText::Update(long position)
 
 void ClientProgressText::Done(int how)
 {
-    if (shownWidth)
-        fputc('\b', stdout);
+    if (shownWidth) fputc('\b', stdout);
     fputs(how == CPP_FAILED ? "failed!\n" : "finishing\n", stdout);
     fflush(stdout);
     shownWidth = 0;

@@ -101,11 +101,11 @@ public:
     // The configured diff program, else the built-in diff; out may be
     // null (standard output). flags may be null or empty.
     virtual void DiffFiles(FileSys* f1, FileSys* f2, FileSys* out, int doPage, const char* flags,
-        Error* e);
+                           Error* e);
     virtual void Diff(FileSys* f1, FileSys* f2, int doPage, const char* flags, Error* e);
     // The configured merge program on base, theirs, yours and result.
     virtual void MergeFiles(FileSys* base, FileSys* theirs, FileSys* yours, FileSys* result,
-        Error* e);
+                            Error* e);
     // Resolve decisions; the results are choices (0 quit, 1 skip, 2
     // merged, 3 edited, 4 theirs, 5 yours).
     virtual int ResolveAction(ActionResolvePrompt* prompt, int preview, Error* e);

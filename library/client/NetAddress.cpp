@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "DebugTrace.h"
-#include "IpAddressPattern.h"
 #include "Error.h"
+#include "IpAddressPattern.h"
 #include "NetErrors.h"
 #include "Tunables.h"
 

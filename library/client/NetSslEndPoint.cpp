@@ -1,8 +1,8 @@
 #include "NetSslEndPoint.h"
 
 #include "DebugTrace.h"
-#include "MsgRpc.h"
 #include "HostErrors.h"
+#include "MsgRpc.h"
 #include "NetErrors.h"
 #include "NetSslLibrary.h"
 #include "NetSslTransport.h"

@@ -7,10 +7,10 @@
 #include <cerrno>
 
 #include "DebugTrace.h"
+#include "HostErrors.h"
 #include "MsecTimer.h"
 #include "MsgOs.h"
 #include "MsgRpc.h"
-#include "HostErrors.h"
 #include "NetErrors.h"
 #include "NetSslLibrary.h"
 #include "Tunables.h"
@@ -124,8 +124,9 @@ bool NetSslTransport::HandshakeLoop(Error& e)
             else
             {
                 errno = sysErr;
-                AddHandshakeMessage(e,
-                                    err == SSL_ERROR_SYSCALL && sysErr ? platform::WinsockCodeFromErrno(errno) : 0);
+                AddHandshakeMessage(e, err == SSL_ERROR_SYSCALL && sysErr
+                                           ? platform::WinsockCodeFromErrno(errno)
+                                           : 0);
             }
             return false;
         }

@@ -10,8 +10,8 @@
 
 #include "ChildProcessIo.h"
 #include "DebugTrace.h"
-#include "MsgRpc.h"
 #include "HostErrors.h"
+#include "MsgRpc.h"
 #include "NetErrors.h"
 #include "Tunables.h"
 

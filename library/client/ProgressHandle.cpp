@@ -2,4 +2,7 @@
 
 #include "ClientUser.h"
 
-ProgressHandle::~ProgressHandle() { delete progress; }
+ProgressHandle::~ProgressHandle()
+{
+    delete progress;
+}

@@ -17,14 +17,17 @@
 namespace
 {
 const char* const kTracePrefixes[] = {
-    "", "rmt: ", "px: ", "", "bgd: ", "pxc: ", "rpl: ", "bs: ", "bc: ", "rauth: ", "sbx: ", "ukn: ",
-    "dmrpc: ",
+    "",     "rmt: ", "px: ",    "",      "bgd: ", "pxc: ",   "rpl: ",
+    "bs: ", "bc: ",  "rauth: ", "sbx: ", "ukn: ", "dmrpc: ",
 };
 
 // Each "flush1" counts as this many bytes on both sides.
 constexpr int kFlushCost = 60;
 
-int Trace() { return Tunables::Get(DT_RPC); }
+int Trace()
+{
+    return Tunables::Get(DT_RPC);
+}
 
 StrPtr NumberText(int v, char (&buf)[24])
 {
@@ -53,14 +56,20 @@ const char* Rpc::TracePrefix()
 {
     int k = TraceKind();
     return k >= 0 && k < int(sizeof kTracePrefixes / sizeof *kTracePrefixes) ? kTracePrefixes[k]
-                                                                              : "";
+                                                                             : "";
 }
 
 // The dictionary view: reads the message received, writes the one to send.
 
-StrPtr* Rpc::DoFind(const StrPtr& name) { return recvBuffer->Vars().Find(name); }
+StrPtr* Rpc::DoFind(const StrPtr& name)
+{
+    return recvBuffer->Vars().Find(name);
+}
 
-void Rpc::DoPut(const StrPtr& name, const StrPtr& value) { sendBuffer->PutVar(name, value); }
+void Rpc::DoPut(const StrPtr& name, const StrPtr& value)
+{
+    sendBuffer->PutVar(name, value);
+}
 
 bool Rpc::DoRemove(const StrPtr& name)
 {
@@ -74,7 +83,10 @@ int Rpc::DoEntryAt(int i, StrPtr& name, StrPtr& value)
     return recvBuffer->Vars().EntryAt(i, name, value);
 }
 
-void Rpc::DoClear() { sendBuffer->Clear(); }
+void Rpc::DoClear()
+{
+    sendBuffer->Clear();
+}
 
 const StrPtr& Rpc::LocalAddress(int flags)
 {
@@ -88,9 +100,15 @@ const StrPtr& Rpc::PeerAddress(int flags)
     return transport ? transport->PeerAddress(flags) : none;
 }
 
-int Rpc::PositionalCount() { return recvBuffer->ArgCount(); }
+int Rpc::PositionalCount()
+{
+    return recvBuffer->ArgCount();
+}
 
-StrPtr* Rpc::PositionalArgs(int index) { return recvBuffer->GetArg(index); }
+StrPtr* Rpc::PositionalArgs(int index)
+{
+    return recvBuffer->GetArg(index);
+}
 
 StrPtr* Rpc::PositionalAt(int index, Error& e)
 {
@@ -229,7 +247,10 @@ void Rpc::Invoke(const char* function)
     }
 }
 
-void Rpc::InvokeAndWait(const char* function) { InvokeAndWaitSized(function, 0); }
+void Rpc::InvokeAndWait(const char* function)
+{
+    InvokeAndWaitSized(function, 0);
+}
 
 void Rpc::InvokeAndWaitSized(const char* function, int extra)
 {
@@ -257,9 +278,15 @@ void Rpc::InvokeAndFlush(const char* function)
     Dispatch(kFlushOnly, service->Dispatcher());
 }
 
-StrBuf& Rpc::BeginVar(const char* name) { return sendBuffer->BeginVar(name); }
+StrBuf& Rpc::BeginVar(const char* name)
+{
+    return sendBuffer->BeginVar(name);
+}
 
-void Rpc::EchoReceivedVars() { sendBuffer->CopyVars(*recvBuffer); }
+void Rpc::EchoReceivedVars()
+{
+    sendBuffer->CopyVars(*recvBuffer);
+}
 
 void Rpc::SetConnectionVar(const char* name, const StrPtr& value)
 {
@@ -432,10 +459,22 @@ void Rpc::AdjustHighMarks(int peerSendSize, int peerReceiveSize)
 
 // Forwarders.
 
-int Rpc::LocalPort() { return transport ? transport->LocalPort() : -1; }
-int Rpc::ReceiveBufferSize() { return transport ? transport->ReceiveBufferSize() : 0; }
-bool Rpc::IsNetwork() { return transport ? transport->IsNetwork() : false; }
-bool Rpc::IsIPv6() { return transport ? transport->IsIPv6() : false; }
+int Rpc::LocalPort()
+{
+    return transport ? transport->LocalPort() : -1;
+}
+int Rpc::ReceiveBufferSize()
+{
+    return transport ? transport->ReceiveBufferSize() : 0;
+}
+bool Rpc::IsNetwork()
+{
+    return transport ? transport->IsNetwork() : false;
+}
+bool Rpc::IsIPv6()
+{
+    return transport ? transport->IsIPv6() : false;
+}
 
 const StrPtr& Rpc::CipherSuite()
 {
@@ -449,7 +488,10 @@ const StrPtr& Rpc::PeerFingerprint()
     return transport ? transport->PeerFingerprint() : none;
 }
 
-void Rpc::CertificateExpiration(StrBuf& out) { service->CertificateExpiration(out); }
+void Rpc::CertificateExpiration(StrBuf& out)
+{
+    service->CertificateExpiration(out);
+}
 
 void Rpc::SetKeepAlive(KeepAlive* k)
 {

@@ -115,10 +115,10 @@ public:
     static void SecondsText(int msecs, StrBuf& out);
 
     // Forwarders to the transport; the bracketed value when not connected.
-    int LocalPort();           // -1
-    int ReceiveBufferSize();   // 0
-    bool IsNetwork();          // false
-    bool IsIPv6();             // false
+    int LocalPort();                 // -1
+    int ReceiveBufferSize();         // 0
+    bool IsNetwork();                // false
+    bool IsIPv6();                   // false
     const StrPtr& CipherSuite();     // empty
     const StrPtr& PeerFingerprint(); // empty
     void CertificateExpiration(StrBuf& out);

@@ -15,7 +15,7 @@ using RpcHandler = void (*)(Rpc& rpc, Error& e);
 
 struct RpcFunctionEntry
 {
-    const char* name; // null ends the table
+    const char* name;   // null ends the table
     RpcHandler handler; // null: the row names a function not served here
 };
 

@@ -10,6 +10,7 @@ void Rpc::CheckKnownHost(Error& e, const StrPtr& trustFile)
 
     StrBuf host(PeerAddress(2));
     if (Tunables::Get(DT_RPC) >= 1)
-        DebugTrace::Printf("%sChecking host %s pubkey %s\n", TracePrefix(), host.Text(), key.Text());
+        DebugTrace::Printf("%sChecking host %s pubkey %s\n", TracePrefix(), host.Text(),
+                           key.Text());
     NetKnownHost::Check(host, key, trustFile, e);
 }

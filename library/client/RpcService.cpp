@@ -24,7 +24,10 @@ void Compress1(Rpc& rpc, Error& e)
     rpc.StartSendCompression(e);
 }
 
-void Compress2(Rpc& rpc, Error& e) { rpc.StartReceiveCompression(e); }
+void Compress2(Rpc& rpc, Error& e)
+{
+    rpc.StartReceiveCompression(e);
+}
 
 void Echo(Rpc& rpc, Error&)
 {
@@ -39,7 +42,10 @@ void Flush1(Rpc& rpc, Error&)
     rpc.Invoke("flush2");
 }
 
-void Flush2(Rpc& rpc, Error&) { rpc.Acknowledge(IntValue(rpc, "fseq"), IntValue(rpc, "rseq")); }
+void Flush2(Rpc& rpc, Error&)
+{
+    rpc.Acknowledge(IntValue(rpc, "fseq"), IntValue(rpc, "rseq"));
+}
 
 void Protocol(Rpc& rpc, Error&)
 {
@@ -49,7 +55,10 @@ void Protocol(Rpc& rpc, Error&)
         rpc.SetServerLevel(std::atoi(v->Text()));
 }
 
-void Release(Rpc& rpc, Error&) { rpc.SetEndDispatch(); }
+void Release(Rpc& rpc, Error&)
+{
+    rpc.SetEndDispatch();
+}
 } // namespace
 
 const RpcFunctionEntry RpcService::builtins[] = {
@@ -58,9 +67,15 @@ const RpcFunctionEntry RpcService::builtins[] = {
     {"release", Release},     {"release2", Release},    {nullptr, nullptr},
 };
 
-RpcService::RpcService() { dispatcher.Add(builtins); }
+RpcService::RpcService()
+{
+    dispatcher.Add(builtins);
+}
 
-RpcService::~RpcService() { delete endpoint; }
+RpcService::~RpcService()
+{
+    delete endpoint;
+}
 
 void RpcService::MyFingerprint(StrBuf& out)
 {
@@ -134,11 +149,17 @@ bool RpcService::PortDiffers(const StrPtr& other)
     return endpoint ? endpoint->PortDiffers(other) : false;
 }
 
-int RpcService::ListenCheck(Error& e) { return endpoint ? endpoint->ListenCheck(e) : 0; }
+int RpcService::ListenCheck(Error& e)
+{
+    return endpoint ? endpoint->ListenCheck(e) : 0;
+}
 
 void RpcService::Unlisten()
 {
     if (endpoint) endpoint->Unlisten();
 }
 
-bool RpcService::IsPipe() { return endpoint ? endpoint->IsPipe() : false; }
+bool RpcService::IsPipe()
+{
+    return endpoint ? endpoint->IsPipe() : false;
+}

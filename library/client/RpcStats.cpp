@@ -54,7 +54,8 @@ void Rpc::TrackReport(int level, StrBuf& out)
     GetTrackStats(level, s);
     if (!s.reached) return;
     char buf[160];
-    std::snprintf(buf, sizeof buf, "--- rpc msgs/size in+out %d+%d/%lldmb+%lldmb himarks %d/%d snd/rcv ",
+    std::snprintf(buf, sizeof buf,
+                  "--- rpc msgs/size in+out %d+%d/%lldmb+%lldmb himarks %d/%d snd/rcv ",
                   s.recvCount, s.sendCount, (long long)(s.recvBytes / 1024 / 1024),
                   (long long)(s.sendBytes / 1024 / 1024), s.himark, s.rhimark);
     out.Append(buf);

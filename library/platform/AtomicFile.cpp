@@ -18,8 +18,7 @@ std::atomic<unsigned> tempCounter{0};
 std::string DirectoryOf(const std::string& path)
 {
     size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
+    if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
@@ -36,8 +35,7 @@ int WriteAll(int fd, const char* p, size_t n)
         ssize_t w = write(fd, p, n);
         if (w < 0)
         {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return errno;
         }
         p += w;
@@ -50,8 +48,7 @@ int WriteAll(int fd, const char* p, size_t n)
 void SyncDirectory(const std::string& dir)
 {
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
+    if (fd < 0) return;
     fsync(fd);
     close(fd);
 }
@@ -61,8 +58,7 @@ int ReadWholeFile(const std::string& path, std::string& out)
 {
     out.clear();
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
+    if (fd < 0) return errno;
     char buffer[16384];
     int rc = 0;
     for (;;)
@@ -70,13 +66,11 @@ int ReadWholeFile(const std::string& path, std::string& out)
         ssize_t r = read(fd, buffer, sizeof buffer);
         if (r < 0)
         {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             rc = errno;
             break;
         }
-        if (r == 0)
-            break;
+        if (r == 0) break;
         out.append(buffer, size_t(r));
     }
     close(fd);
@@ -86,21 +80,17 @@ int ReadWholeFile(const std::string& path, std::string& out)
 int MakeDirectories(const std::string& dir, mode_t mode)
 {
     struct stat st;
-    if (stat(dir.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    if (errno != ENOENT)
-        return errno;
+    if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT) return errno;
     std::string parent = DirectoryOf(dir);
     if (parent != dir && parent != "." && parent != "/")
-        if (int rc = MakeDirectories(parent, mode))
-            return rc;
-    if (mkdir(dir.c_str(), mode) != 0 && errno != EEXIST)
-        return errno;
+        if (int rc = MakeDirectories(parent, mode)) return rc;
+    if (mkdir(dir.c_str(), mode) != 0 && errno != EEXIST) return errno;
     return 0;
 }
 
 int ReplaceFile(const std::string& path, const std::string& data, mode_t mode,
-    void (*hook)(const char* tempPath))
+                void (*hook)(const char* tempPath))
 {
     std::string temp;
     int fd = -1;
@@ -111,23 +101,16 @@ int ReplaceFile(const std::string& path, const std::string& data, mode_t mode,
         temp = path + ".tmp." + std::to_string(getpid()) + "." +
                std::to_string(tempCounter.fetch_add(1, std::memory_order_relaxed));
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0 && errno != EEXIST)
-            return errno;
+        if (fd < 0 && errno != EEXIST) return errno;
     }
-    if (fd < 0)
-        return EEXIST;
+    if (fd < 0) return EEXIST;
 
     int rc = WriteAll(fd, data.data(), data.size());
-    if (!rc && mode != 0600 && fchmod(fd, mode) != 0)
-        rc = errno;
-    if (!rc && fsync(fd) != 0)
-        rc = errno;
-    if (close(fd) != 0 && !rc)
-        rc = errno;
-    if (!rc && hook)
-        hook(temp.c_str());
-    if (!rc && rename(temp.c_str(), path.c_str()) != 0)
-        rc = errno;
+    if (!rc && mode != 0600 && fchmod(fd, mode) != 0) rc = errno;
+    if (!rc && fsync(fd) != 0) rc = errno;
+    if (close(fd) != 0 && !rc) rc = errno;
+    if (!rc && hook) hook(temp.c_str());
+    if (!rc && rename(temp.c_str(), path.c_str()) != 0) rc = errno;
     if (rc)
     {
         unlink(temp.c_str());
@@ -142,8 +125,7 @@ void RemoveStaleTemporaries(const std::string& path)
     std::string dir = DirectoryOf(path);
     std::string prefix = BaseOf(path) + ".tmp.";
     DIR* d = opendir(dir.c_str());
-    if (!d)
-        return;
+    if (!d) return;
     while (struct dirent* e = readdir(d))
     {
         if (std::string(e->d_name).compare(0, prefix.size(), prefix) == 0)
@@ -162,8 +144,7 @@ FileLock::FileLock(const std::string& lockPath)
     }
     while (flock(fd, LOCK_EX) != 0)
     {
-        if (errno == EINTR)
-            continue;
+        if (errno == EINTR) continue;
         status = errno;
         close(fd);
         fd = -1;
@@ -173,7 +154,6 @@ FileLock::FileLock(const std::string& lockPath)
 
 FileLock::~FileLock()
 {
-    if (fd >= 0)
-        close(fd);
+    if (fd >= 0) close(fd);
 }
 } // namespace platform

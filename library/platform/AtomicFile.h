@@ -22,7 +22,7 @@ int MakeDirectories(const std::string& dir, mode_t mode);
 // before the rename. On failure the target is untouched and the
 // temporary file removed.
 int ReplaceFile(const std::string& path, const std::string& data, mode_t mode,
-    void (*hook)(const char* tempPath) = nullptr);
+                void (*hook)(const char* tempPath) = nullptr);
 
 // Removes temporary files that a replacement of path left behind when
 // its process died. Only safe while the caller holds the lock that every

@@ -22,15 +22,21 @@ EventLog& EventLog::Current()
     return log ? *log : syslogLog;
 }
 
-void EventLog::SetCurrent(EventLog* log) { current.store(log, std::memory_order_release); }
+void EventLog::SetCurrent(EventLog* log)
+{
+    current.store(log, std::memory_order_release);
+}
 
 int SyslogEventLog::Priority(Type type)
 {
     switch (type)
     {
-    case kError: return LOG_ERR;
-    case kWarning: return LOG_WARNING;
-    default: return LOG_INFO;
+    case kError:
+        return LOG_ERR;
+    case kWarning:
+        return LOG_WARNING;
+    default:
+        return LOG_INFO;
     }
 }
 

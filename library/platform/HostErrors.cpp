@@ -106,16 +106,9 @@ struct ResolverEntry
 };
 
 constexpr ResolverEntry kResolver[] = {
-    {EAI_NONAME, 11001},
-    {EAI_AGAIN, 11002},
-    {EAI_FAIL, 11003},
-    {EAI_NODATA, 11004},
-    {EAI_ADDRFAMILY, 11004},
-    {EAI_FAMILY, 10047},
-    {EAI_SOCKTYPE, 10044},
-    {EAI_SERVICE, 10109},
-    {EAI_MEMORY, 10055},
-    {EAI_BADFLAGS, 10022},
+    {EAI_NONAME, 11001},     {EAI_AGAIN, 11002},    {EAI_FAIL, 11003},     {EAI_NODATA, 11004},
+    {EAI_ADDRFAMILY, 11004}, {EAI_FAMILY, 10047},   {EAI_SOCKTYPE, 10044}, {EAI_SERVICE, 10109},
+    {EAI_MEMORY, 10055},     {EAI_BADFLAGS, 10022},
 };
 
 // strerror_r comes in two shapes; these overloads take whichever the
@@ -124,7 +117,10 @@ constexpr ResolverEntry kResolver[] = {
 {
     return result == 0 ? buffer : nullptr;
 }
-[[maybe_unused]] const char* PickText(const char* result, const char*) { return result; }
+[[maybe_unused]] const char* PickText(const char* result, const char*)
+{
+    return result;
+}
 } // namespace
 
 std::string ErrnoText(int err)
@@ -132,60 +128,48 @@ std::string ErrnoText(int err)
     char buffer[256];
     buffer[0] = 0;
     const char* text = PickText(strerror_r(err, buffer, sizeof buffer), buffer);
-    if (!text || !*text)
-        return "Unknown error " + std::to_string(err);
+    if (!text || !*text) return "Unknown error " + std::to_string(err);
     return text;
 }
 
 std::string ResolverText(int code, int savedErrno)
 {
-    if (code == EAI_SYSTEM)
-        return ErrnoText(savedErrno);
+    if (code == EAI_SYSTEM) return ErrnoText(savedErrno);
     return gai_strerror(code);
 }
 
 int WinsockCodeFromErrno(int err)
 {
-    if (err == 0)
-        return 0;
+    if (err == 0) return 0;
     for (const WinsockEntry& e : kWinsock)
-        if (e.err == err)
-            return e.code;
+        if (e.err == err) return e.code;
     for (const ErrnoAlias& a : kExtraErrno)
-        if (a.err == err)
-            return a.code;
+        if (a.err == err) return a.code;
     return 0;
 }
 
 int WinsockCodeFromResolver(int code, int savedErrno)
 {
-    if (code == 0)
-        return 0;
-    if (code == EAI_SYSTEM)
-        return WinsockCodeFromErrno(savedErrno);
+    if (code == 0) return 0;
+    if (code == EAI_SYSTEM) return WinsockCodeFromErrno(savedErrno);
     for (const ResolverEntry& r : kResolver)
-        if (r.code == code)
-            return r.winsock;
+        if (r.code == code) return r.winsock;
     return 0;
 }
 
 const char* WinsockName(int code)
 {
     for (const WinsockEntry& e : kWinsock)
-        if (e.code == code)
-            return e.name;
-    if (code >= 10001 && code <= 10112)
-        return "NO_ERROR";
+        if (e.code == code) return e.name;
+    if (code >= 10001 && code <= 10112) return "NO_ERROR";
     return nullptr;
 }
 std::string WinsockCodeText(int code)
 {
     for (const WinsockEntry& e : kWinsock)
-        if (e.code == code && e.err)
-            return ErrnoText(e.err);
+        if (e.code == code && e.err) return ErrnoText(e.err);
     for (const ResolverEntry& r : kResolver)
-        if (r.winsock == code)
-            return ResolverText(r.code);
+        if (r.winsock == code) return ResolverText(r.code);
     return {};
 }
 } // namespace platform

@@ -16,7 +16,10 @@ namespace platform
 {
 namespace
 {
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // Where the C runtime's program-name rule ends the first argument.
 size_t SplitProgram(const std::string& text, size_t p, std::string& arg)
@@ -62,8 +65,7 @@ size_t SplitArgument(const std::string& text, size_t p, std::string& arg)
             continue;
         }
         arg.append(slashes, '\\');
-        if (p == text.size() || (IsBlank(text[p]) && !quoted))
-            break;
+        if (p == text.size() || (IsBlank(text[p]) && !quoted)) break;
         arg += text[p++];
     }
     return p;
@@ -73,11 +75,9 @@ size_t SplitArgument(const std::string& text, size_t p, std::string& arg)
 // close-on-exec, and one handle's target could be another's source.
 int Above2(int fd, std::vector<int>& made)
 {
-    if (fd < 0 || fd > 2)
-        return fd;
+    if (fd < 0 || fd > 2) return fd;
     int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    if (copy >= 0)
-        made.push_back(copy);
+    if (copy >= 0) made.push_back(copy);
     return copy;
 }
 
@@ -135,8 +135,7 @@ std::vector<std::string> SplitCommandLine(const std::string& text, bool startsWi
     {
         while (p < text.size() && IsBlank(text[p]))
             ++p;
-        if (p >= text.size())
-            break;
+        if (p >= text.size()) break;
         std::string arg;
         p = SplitArgument(text, p, arg);
         args.push_back(arg);
@@ -146,8 +145,7 @@ std::vector<std::string> SplitCommandLine(const std::string& text, bool startsWi
 
 std::string QuoteArgument(const std::string& arg, bool alwaysQuote)
 {
-    if (!alwaysQuote && !arg.empty() && arg.find_first_of(" \t\"") == std::string::npos)
-        return arg;
+    if (!alwaysQuote && !arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
     std::string out = "\"";
     size_t slashes = 0;
     for (char c : arg)
@@ -172,13 +170,11 @@ std::string QuoteArgument(const std::string& arg, bool alwaysQuote)
 
 int SpawnProcess(const std::vector<std::string>& argv, const SpawnIo& io, pid_t& pid)
 {
-    if (argv.empty())
-        return EINVAL;
+    if (argv.empty()) return EINVAL;
     std::vector<char*> args;
     for (const std::string& a : argv)
     {
-        if (a.find('\0') != std::string::npos)
-            return EINVAL;
+        if (a.find('\0') != std::string::npos) return EINVAL;
         args.push_back(const_cast<char*>(a.c_str()));
     }
     args.push_back(nullptr);
@@ -190,8 +186,7 @@ int SpawnProcess(const std::vector<std::string>& argv, const SpawnIo& io, pid_t&
     for (int i = 0; i < 3 && !rc; ++i)
     {
         fds[i] = Above2(given[i], made);
-        if (given[i] >= 0 && fds[i] < 0)
-            rc = errno;
+        if (given[i] >= 0 && fds[i] < 0) rc = errno;
     }
 
     posix_spawn_file_actions_t actions;
@@ -199,8 +194,7 @@ int SpawnProcess(const std::vector<std::string>& argv, const SpawnIo& io, pid_t&
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attr);
     for (int i = 0; i < 3 && !rc; ++i)
-        if (fds[i] >= 0)
-            rc = posix_spawn_file_actions_adddup2(&actions, fds[i], i);
+        if (fds[i] >= 0) rc = posix_spawn_file_actions_adddup2(&actions, fds[i], i);
     if (!rc && io.directory && !io.directory->empty())
         rc = posix_spawn_file_actions_addchdir_np(&actions, io.directory->c_str());
 
@@ -210,14 +204,10 @@ int SpawnProcess(const std::vector<std::string>& argv, const SpawnIo& io, pid_t&
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
         sigaddset(&reset, sig);
     short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    if (io.newSession)
-        flags |= POSIX_SPAWN_SETSID;
-    if (!rc)
-        rc = posix_spawnattr_setsigmask(&attr, &none);
-    if (!rc)
-        rc = posix_spawnattr_setsigdefault(&attr, &reset);
-    if (!rc)
-        rc = posix_spawnattr_setflags(&attr, flags);
+    if (io.newSession) flags |= POSIX_SPAWN_SETSID;
+    if (!rc) rc = posix_spawnattr_setsigmask(&attr, &none);
+    if (!rc) rc = posix_spawnattr_setsigdefault(&attr, &reset);
+    if (!rc) rc = posix_spawnattr_setflags(&attr, flags);
     // The child's own environment: the caller's, with the given names
     // replaced, so that a secret for the child never lands in ours.
     std::vector<char*> env;
@@ -229,11 +219,9 @@ int SpawnProcess(const std::vector<std::string>& argv, const SpawnIo& io, pid_t&
             for (const std::string& set : *io.environment)
             {
                 size_t eq = set.find('=');
-                if (eq != std::string::npos && !strncmp(*v, set.c_str(), eq + 1))
-                    replaced = true;
+                if (eq != std::string::npos && !strncmp(*v, set.c_str(), eq + 1)) replaced = true;
             }
-            if (!replaced)
-                env.push_back(*v);
+            if (!replaced) env.push_back(*v);
         }
         for (const std::string& set : *io.environment)
             env.push_back(const_cast<char*>(set.c_str()));
@@ -255,15 +243,11 @@ int WaitProcess(pid_t pid)
     int status = 0;
     for (;;)
     {
-        if (waitpid(pid, &status, 0) == pid)
-            break;
-        if (errno != EINTR)
-            return -1;
+        if (waitpid(pid, &status, 0) == pid) break;
+        if (errno != EINTR) return -1;
     }
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
 }
 
@@ -274,21 +258,18 @@ int MakePipe(int fds[2])
 
 void CloseDescriptor(int& fd)
 {
-    if (fd >= 0)
-        close(fd);
+    if (fd >= 0) close(fd);
     fd = -1;
 }
 
 ExchangeResult ExchangeWithChild(int& inFd, const char* data, size_t size, int& outFd,
-    const std::function<void(const char*, size_t)>& sink)
+                                 const std::function<void(const char*, size_t)>& sink)
 {
     ExchangeResult result;
     SigpipeGuard guard;
     size_t written = 0;
-    if (inFd >= 0 && size == 0)
-        CloseDescriptor(inFd);
-    if (inFd >= 0)
-        fcntl(inFd, F_SETFL, fcntl(inFd, F_GETFL) | O_NONBLOCK);
+    if (inFd >= 0 && size == 0) CloseDescriptor(inFd);
+    if (inFd >= 0) fcntl(inFd, F_SETFL, fcntl(inFd, F_GETFL) | O_NONBLOCK);
 
     char buffer[65536];
     while (outFd >= 0)
@@ -305,8 +286,7 @@ ExchangeResult ExchangeWithChild(int& inFd, const char* data, size_t size, int& 
         }
         if (poll(polls, nfds_t(n), -1) < 0)
         {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             result.readError = errno;
             break;
         }
@@ -318,11 +298,9 @@ ExchangeResult ExchangeWithChild(int& inFd, const char* data, size_t size, int& 
             else if (errno != EAGAIN && errno != EINTR)
             {
                 result.writeError = errno;
-                if (errno == EPIPE)
-                    guard.Raised();
+                if (errno == EPIPE) guard.Raised();
             }
-            if (result.writeError || written == size)
-                CloseDescriptor(inFd);
+            if (result.writeError || written == size) CloseDescriptor(inFd);
         }
         if (polls[outAt].revents)
         {

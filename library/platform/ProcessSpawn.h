@@ -74,7 +74,7 @@ struct ExchangeResult
     int readError = 0;
 };
 ExchangeResult ExchangeWithChild(int& inFd, const char* data, size_t size, int& outFd,
-    const std::function<void(const char*, size_t)>& sink);
+                                 const std::function<void(const char*, size_t)>& sink);
 
 // Closes fd when it is open and sets it to -1.
 void CloseDescriptor(int& fd);

@@ -39,14 +39,12 @@ int ProtectedStore::Reveal(const std::string& stored, std::string& secret)
 
 bool ProtectedStore::ValidName(const std::string& name)
 {
-    if (name.empty() || name.size() > 64 || name[0] == '.')
-        return false;
+    if (name.empty() || name.size() > 64 || name[0] == '.') return false;
     for (char c : name)
     {
         bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                   c == '.' || c == '_' || c == '-';
-        if (!ok)
-            return false;
+        if (!ok) return false;
     }
     return true;
 }
@@ -64,34 +62,27 @@ std::string FileProtectedStore::DefaultDirectory()
 
 int FileProtectedStore::PathOf(const std::string& reference, std::string& path) const
 {
-    if (!IsReference(reference))
-        return EINVAL;
+    if (!IsReference(reference)) return EINVAL;
     std::string rest = reference.substr(std::char_traits<char>::length(kMark));
     std::string kind = kFileKind;
-    if (rest.compare(0, kind.size(), kind) != 0)
-        return ENOTSUP;
+    if (rest.compare(0, kind.size(), kind) != 0) return ENOTSUP;
     // The reference comes from the registry: a name that leaves the
     // directory is refused, not followed.
     std::string name = rest.substr(kind.size());
-    if (!ValidName(name))
-        return EINVAL;
+    if (!ValidName(name)) return EINVAL;
     path = directory + kFilePrefix + name;
     return 0;
 }
 
 int FileProtectedStore::Protect(const std::string& name, const std::string& secret,
-    std::string& reference)
+                                std::string& reference)
 {
-    if (!ValidName(name))
-        return EINVAL;
-    if (int rc = MakeDirectories(directory, 0700))
-        return rc;
+    if (!ValidName(name)) return EINVAL;
+    if (int rc = MakeDirectories(directory, 0700)) return rc;
     std::string candidate = std::string(kMark) + kFileKind + name;
     std::string path;
-    if (int rc = PathOf(candidate, path))
-        return rc;
-    if (int rc = ReplaceFile(path, secret, 0600))
-        return rc;
+    if (int rc = PathOf(candidate, path)) return rc;
+    if (int rc = ReplaceFile(path, secret, 0600)) return rc;
     reference = candidate;
     return 0;
 }
@@ -99,23 +90,22 @@ int FileProtectedStore::Protect(const std::string& name, const std::string& secr
 int FileProtectedStore::Unprotect(const std::string& reference, std::string& secret)
 {
     std::string path;
-    if (int rc = PathOf(reference, path))
-        return rc;
+    if (int rc = PathOf(reference, path)) return rc;
     return ReadWholeFile(path, secret);
 }
 
 int FileProtectedStore::Forget(const std::string& reference)
 {
     std::string path;
-    if (int rc = PathOf(reference, path))
-        return rc;
+    if (int rc = PathOf(reference, path)) return rc;
     return unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
 std::string FileProtectedStore::Description() const
 {
     return "File-mode protection only: the secret is kept unencrypted in files \"" + directory +
-           kFilePrefix + "*\" that only their owner may read or write (mode 0600). Anyone who can "
+           kFilePrefix +
+           "*\" that only their owner may read or write (mode 0600). Anyone who can "
            "read this account's files can read it.";
 }
 } // namespace platform

@@ -21,7 +21,7 @@ public:
     // starting with '.'); reference receives the marked text to store in
     // the registry instead. 0 or an errno value.
     virtual int Protect(const std::string& name, const std::string& secret,
-        std::string& reference) = 0;
+                        std::string& reference) = 0;
     // The secret a reference names: ENOENT when it is gone, ENOTSUP for
     // a reference of another store, EINVAL for a malformed one.
     virtual int Unprotect(const std::string& reference, std::string& secret) = 0;
@@ -56,7 +56,8 @@ public:
     FileProtectedStore();
     explicit FileProtectedStore(std::string directory);
 
-    int Protect(const std::string& name, const std::string& secret, std::string& reference) override;
+    int Protect(const std::string& name, const std::string& secret,
+                std::string& reference) override;
     int Unprotect(const std::string& reference, std::string& secret) override;
     int Forget(const std::string& reference) override;
     std::string Description() const override;

@@ -21,25 +21,24 @@ std::atomic<RegistryStore::RenameHook> renameHook{nullptr};
 constexpr char kNumberPrefix[] = "dword:";
 constexpr size_t kNumberPrefixLength = sizeof kNumberPrefix - 1;
 
-unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+unsigned char Fold(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
 
 bool SameNoCase(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (Fold(a[i]) != Fold(b[i]))
-            return false;
+        if (Fold(a[i]) != Fold(b[i])) return false;
     return true;
 }
 
 // a is b or lies below it.
 bool AtOrBelow(const std::string& a, const std::string& b)
 {
-    if (a.size() < b.size())
-        return false;
-    if (a.size() > b.size() && a[b.size()] != '\\')
-        return false;
+    if (a.size() < b.size()) return false;
+    if (a.size() > b.size() && a[b.size()] != '\\') return false;
     return SameNoCase(a.substr(0, b.size()), b);
 }
 
@@ -52,12 +51,10 @@ bool NormalizeKey(const std::string& key, std::string& out)
     while (i < key.size())
     {
         size_t j = key.find('\\', i);
-        if (j == std::string::npos)
-            j = key.size();
+        if (j == std::string::npos) j = key.size();
         if (j > i)
         {
-            if (!out.empty())
-                out += '\\';
+            if (!out.empty()) out += '\\';
             out.append(key, i, j - i);
         }
         i = j + 1;
@@ -74,15 +71,22 @@ std::string Escape(const std::string& s, bool isName)
         char c = s[i];
         switch (c)
         {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '=': out += "\\="; break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '=':
+            out += "\\=";
+            break;
         case '[':
         case ';':
         case '#':
-            if (isName && i == 0)
-                out += '\\';
+            if (isName && i == 0) out += '\\';
             out += c;
             break;
         case ':':
@@ -91,7 +95,8 @@ std::string Escape(const std::string& s, bool isName)
                 out += '\\';
             out += c;
             break;
-        default: out += c;
+        default:
+            out += c;
         }
     }
     return out;
@@ -110,15 +115,25 @@ std::string Unescape(const char* p, const char* end)
         }
         switch (p[1])
         {
-        case '\\': out += '\\'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
+        case '\\':
+            out += '\\';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
         case '=':
         case '[':
         case ';':
         case '#':
-        case ':': out += p[1]; break;
-        default: out += '\\'; continue;
+        case ':':
+            out += p[1];
+            break;
+        default:
+            out += '\\';
+            continue;
         }
         ++p;
     }
@@ -127,11 +142,9 @@ std::string Unescape(const char* p, const char* end)
 
 bool ParseNumber(const std::string& raw, uint32_t& out)
 {
-    if (raw.compare(0, kNumberPrefixLength, kNumberPrefix) != 0)
-        return false;
+    if (raw.compare(0, kNumberPrefixLength, kNumberPrefix) != 0) return false;
     size_t digits = raw.size() - kNumberPrefixLength;
-    if (digits < 1 || digits > 8)
-        return false;
+    if (digits < 1 || digits > 8) return false;
     uint32_t n = 0;
     for (size_t i = kNumberPrefixLength; i < raw.size(); ++i)
     {
@@ -140,8 +153,7 @@ bool ParseNumber(const std::string& raw, uint32_t& out)
                 : (c >= 'a' && c <= 'f') ? c - 'a' + 10
                 : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                                          : -1;
-        if (v < 0)
-            return false;
+        if (v < 0) return false;
         n = n * 16 + uint32_t(v);
     }
     out = n;
@@ -159,8 +171,7 @@ std::string FormatNumber(uint32_t n)
 
 std::string HomeDirectory()
 {
-    if (const char* home = getenv("HOME"); home && *home)
-        return home;
+    if (const char* home = getenv("HOME"); home && *home) return home;
     struct passwd pw;
     struct passwd* found = nullptr;
     char buffer[4096];
@@ -196,14 +207,11 @@ struct RegistryStore::Document
         while (pos < text.size())
         {
             size_t eol = text.find('\n', pos);
-            if (eol == std::string::npos)
-                eol = text.size();
+            if (eol == std::string::npos) eol = text.size();
             std::string line = text.substr(pos, eol - pos);
             pos = eol + 1;
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (line.empty())
-                continue;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.empty()) continue;
 
             std::string key;
             if (line.front() == '[' && line.back() == ']' &&
@@ -263,8 +271,7 @@ struct RegistryStore::Document
             out += raw + "\n";
         for (const Section& s : sections)
         {
-            if (!out.empty())
-                out += "\n";
+            if (!out.empty()) out += "\n";
             out += "[" + s.key + "]\n";
             for (const Line& l : s.lines)
             {
@@ -283,23 +290,20 @@ struct RegistryStore::Document
     Section* Find(const std::string& key)
     {
         for (Section& s : sections)
-            if (SameNoCase(s.key, key))
-                return &s;
+            if (SameNoCase(s.key, key)) return &s;
         return nullptr;
     }
 
     static Line* FindValue(Section& s, const std::string& name)
     {
         for (Line& l : s.lines)
-            if (l.isValue && SameNoCase(l.name, name))
-                return &l;
+            if (l.isValue && SameNoCase(l.name, name)) return &l;
         return nullptr;
     }
 };
 
 RegistryStore::RegistryStore(Hive hive)
-    : path(hive == kUser ? UserPath() : MachinePath()),
-      writable(hive == kUser || geteuid() == 0),
+    : path(hive == kUser ? UserPath() : MachinePath()), writable(hive == kUser || geteuid() == 0),
       newMode(hive == kUser ? 0600 : 0644)
 {
 }
@@ -331,15 +335,12 @@ std::string RegistryStore::MachinePath()
 namespace
 {
 // Reads the store; a store that is not there reads as empty.
-template <class Doc>
-int Load(const std::string& path, Doc& doc)
+template <class Doc> int Load(const std::string& path, Doc& doc)
 {
     std::string text;
     int rc = ReadWholeFile(path, text);
-    if (rc == ENOENT)
-        return 0;
-    if (rc)
-        return rc;
+    if (rc == ENOENT) return 0;
+    if (rc) return rc;
     doc.Parse(text);
     return 0;
 }
@@ -347,8 +348,7 @@ int Load(const std::string& path, Doc& doc)
 
 int RegistryStore::Read(const std::string& key, std::string& normalized, Document& doc) const
 {
-    if (!NormalizeKey(key, normalized))
-        return EINVAL;
+    if (!NormalizeKey(key, normalized)) return EINVAL;
     return Load(path, doc);
 }
 
@@ -356,23 +356,20 @@ int RegistryStore::Get(const std::string& key, const std::string& name, Registry
 {
     std::string k;
     Document doc;
-    if (int rc = Read(key, k, doc))
-        return rc;
+    if (int rc = Read(key, k, doc)) return rc;
     Document::Section* s = doc.Find(k);
     Document::Line* l = s ? Document::FindValue(*s, name) : nullptr;
-    if (!l)
-        return ENOENT;
+    if (!l) return ENOENT;
     out = l->value;
     return 0;
 }
 
-int RegistryStore::GetString(const std::string& key, const std::string& name, std::string& out) const
+int RegistryStore::GetString(const std::string& key, const std::string& name,
+                             std::string& out) const
 {
     RegistryValue v;
-    if (int rc = Get(key, name, v))
-        return rc;
-    if (v.type != RegistryValue::kString)
-        return EINVAL;
+    if (int rc = Get(key, name, v)) return rc;
+    if (v.type != RegistryValue::kString) return EINVAL;
     out = v.text;
     return 0;
 }
@@ -380,10 +377,8 @@ int RegistryStore::GetString(const std::string& key, const std::string& name, st
 int RegistryStore::GetNumber(const std::string& key, const std::string& name, uint32_t& out) const
 {
     RegistryValue v;
-    if (int rc = Get(key, name, v))
-        return rc;
-    if (v.type != RegistryValue::kNumber)
-        return EINVAL;
+    if (int rc = Get(key, name, v)) return rc;
+    if (v.type != RegistryValue::kNumber) return EINVAL;
     out = v.number;
     return 0;
 }
@@ -392,27 +387,23 @@ bool RegistryStore::KeyExists(const std::string& key) const
 {
     std::string k;
     Document doc;
-    if (Read(key, k, doc) != 0)
-        return false;
+    if (Read(key, k, doc) != 0) return false;
     for (const Document::Section& s : doc.sections)
-        if (AtOrBelow(s.key, k))
-            return true;
+        if (AtOrBelow(s.key, k)) return true;
     return false;
 }
 
 int RegistryStore::ListValues(const std::string& key,
-    std::vector<std::pair<std::string, RegistryValue>>& out) const
+                              std::vector<std::pair<std::string, RegistryValue>>& out) const
 {
     out.clear();
     std::string k;
     Document doc;
-    if (int rc = Read(key, k, doc))
-        return rc;
+    if (int rc = Read(key, k, doc)) return rc;
     Document::Section* s = doc.Find(k);
     if (s)
         for (const Document::Line& l : s->lines)
-            if (l.isValue)
-                out.emplace_back(l.name, l.value);
+            if (l.isValue) out.emplace_back(l.name, l.value);
     return out.empty() ? ENOENT : 0;
 }
 
@@ -420,18 +411,15 @@ int RegistryStore::ListKeys(std::vector<std::string>& out) const
 {
     out.clear();
     Document doc;
-    if (int rc = Load(path, doc))
-        return rc;
+    if (int rc = Load(path, doc)) return rc;
     for (const Document::Section& s : doc.sections)
         out.push_back(s.key);
     return 0;
 }
 
-template <class Change>
-int RegistryStore::Modify(Change change)
+template <class Change> int RegistryStore::Modify(Change change)
 {
-    if (!writable)
-        return EACCES;
+    if (!writable) return EACCES;
     size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0)
         // A store for everybody's reading lies in a directory they can enter.
@@ -439,24 +427,19 @@ int RegistryStore::Modify(Change change)
             return rc;
 
     FileLock lock(path + ".lock");
-    if (lock.Status())
-        return lock.Status();
+    if (lock.Status()) return lock.Status();
     // Every writer holds this lock from before its temporary file exists
     // until after the rename: one found now belongs to a writer that died.
     RemoveStaleTemporaries(path);
 
     Document doc;
-    if (int rc = Load(path, doc))
-        return rc;
+    if (int rc = Load(path, doc)) return rc;
     bool changed = false;
-    if (int rc = change(doc, changed))
-        return rc;
-    if (!changed)
-        return 0;
+    if (int rc = change(doc, changed)) return rc;
+    if (!changed) return 0;
 
     mode_t mode = newMode;
-    if (struct stat st; stat(path.c_str(), &st) == 0)
-        mode = st.st_mode & 07777;
+    if (struct stat st; stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
     return ReplaceFile(path, doc.Serialize(), mode, renameHook.load(std::memory_order_relaxed));
 }
 
@@ -466,91 +449,92 @@ int RegistryStore::Set(const std::string& key, const std::string& name, const Re
 }
 
 int RegistryStore::SetValues(const std::string& key,
-    const std::vector<std::pair<std::string, RegistryValue>>& values)
+                             const std::vector<std::pair<std::string, RegistryValue>>& values)
 {
     std::string k;
-    if (!NormalizeKey(key, k))
-        return EINVAL;
-    return Modify([&](Document& doc, bool& changed) {
-        Document::Section* s = doc.Find(k);
-        if (!s)
+    if (!NormalizeKey(key, k)) return EINVAL;
+    return Modify(
+        [&](Document& doc, bool& changed)
         {
-            doc.sections.push_back({k, {}});
-            s = &doc.sections.back();
-            changed = true;
-        }
-        for (const auto& [name, value] : values)
-        {
-            Document::Line* l = Document::FindValue(*s, name);
-            if (l && l->value == value)
-                continue;
-            if (l)
-                l->value = value;
-            else
-                s->lines.push_back({true, {}, name, value});
-            changed = true;
-        }
-        return 0;
-    });
+            Document::Section* s = doc.Find(k);
+            if (!s)
+            {
+                doc.sections.push_back({k, {}});
+                s = &doc.sections.back();
+                changed = true;
+            }
+            for (const auto& [name, value] : values)
+            {
+                Document::Line* l = Document::FindValue(*s, name);
+                if (l && l->value == value) continue;
+                if (l)
+                    l->value = value;
+                else
+                    s->lines.push_back({true, {}, name, value});
+                changed = true;
+            }
+            return 0;
+        });
 }
 
 int RegistryStore::CreateKey(const std::string& key)
 {
     std::string k;
-    if (!NormalizeKey(key, k))
-        return EINVAL;
-    return Modify([&](Document& doc, bool& changed) {
-        if (!doc.Find(k))
+    if (!NormalizeKey(key, k)) return EINVAL;
+    return Modify(
+        [&](Document& doc, bool& changed)
         {
-            doc.sections.push_back({k, {}});
-            changed = true;
-        }
-        return 0;
-    });
+            if (!doc.Find(k))
+            {
+                doc.sections.push_back({k, {}});
+                changed = true;
+            }
+            return 0;
+        });
 }
 
 int RegistryStore::DeleteValue(const std::string& key, const std::string& name)
 {
     std::string k;
-    if (!NormalizeKey(key, k))
-        return EINVAL;
+    if (!NormalizeKey(key, k)) return EINVAL;
     // Nothing to delete: answered without a lock file or a directory.
     RegistryValue unused;
-    if (int rc = Get(k, name, unused))
-        return rc;
-    return Modify([&](Document& doc, bool& changed) {
-        Document::Section* s = doc.Find(k);
-        if (!s)
-            return ENOENT;
-        for (auto it = s->lines.begin(); it != s->lines.end(); ++it)
+    if (int rc = Get(k, name, unused)) return rc;
+    return Modify(
+        [&](Document& doc, bool& changed)
         {
-            if (it->isValue && SameNoCase(it->name, name))
+            Document::Section* s = doc.Find(k);
+            if (!s) return ENOENT;
+            for (auto it = s->lines.begin(); it != s->lines.end(); ++it)
             {
-                s->lines.erase(it);
-                changed = true;
-                return 0;
+                if (it->isValue && SameNoCase(it->name, name))
+                {
+                    s->lines.erase(it);
+                    changed = true;
+                    return 0;
+                }
             }
-        }
-        return ENOENT;
-    });
+            return ENOENT;
+        });
 }
 
 int RegistryStore::DeleteKey(const std::string& key)
 {
     std::string k;
     Document current;
-    if (int rc = Read(key, k, current))
-        return rc;
+    if (int rc = Read(key, k, current)) return rc;
     if (std::none_of(current.sections.begin(), current.sections.end(),
-            [&](const Document::Section& s) { return AtOrBelow(s.key, k); }))
+                     [&](const Document::Section& s) { return AtOrBelow(s.key, k); }))
         return ENOENT;
-    return Modify([&](Document& doc, bool& changed) {
-        auto& all = doc.sections;
-        size_t before = all.size();
-        std::erase_if(all, [&](const Document::Section& s) { return AtOrBelow(s.key, k); });
-        changed = all.size() != before;
-        return changed ? 0 : ENOENT;
-    });
+    return Modify(
+        [&](Document& doc, bool& changed)
+        {
+            auto& all = doc.sections;
+            size_t before = all.size();
+            std::erase_if(all, [&](const Document::Section& s) { return AtOrBelow(s.key, k); });
+            changed = all.size() != before;
+            return changed ? 0 : ENOENT;
+        });
 }
 
 void RegistryStore::SetBeforeRenameHook(RenameHook hook)

@@ -86,14 +86,14 @@ public:
     bool KeyExists(const std::string& key) const;
     // The key's values in file order; ENOENT when the key has none.
     int ListValues(const std::string& key,
-        std::vector<std::pair<std::string, RegistryValue>>& out) const;
+                   std::vector<std::pair<std::string, RegistryValue>>& out) const;
     // Every key that has a section, in file order.
     int ListKeys(std::vector<std::string>& out) const;
 
     // Several values of one key in a single change, in order (a later
     // one of the same name wins).
     int SetValues(const std::string& key,
-        const std::vector<std::pair<std::string, RegistryValue>>& values);
+                  const std::vector<std::pair<std::string, RegistryValue>>& values);
     // The key without values (a section of its own) unless it exists.
     int CreateKey(const std::string& key);
     // Creates the key when needed.
@@ -121,8 +121,7 @@ private:
     struct Document;
     // The key normalised and the store as it is now.
     int Read(const std::string& key, std::string& normalized, Document& doc) const;
-    template <class Change>
-    int Modify(Change change);
+    template <class Change> int Modify(Change change);
 
     std::string path;
     bool writable;

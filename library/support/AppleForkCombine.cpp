@@ -6,7 +6,10 @@
 #include "Error.h"
 #include "FileSys.h"
 
-AppleForkCombine::AppleForkCombine() { Reset(); }
+AppleForkCombine::AppleForkCombine()
+{
+    Reset();
+}
 
 AppleForkCombine::~AppleForkCombine() = default;
 
@@ -32,8 +35,7 @@ void AppleForkCombine::BeginFork(int entryId, Error* /*e*/)
     char descriptor[AppleFormat::kDescriptor] = {};
     AppleFormat::Put32(descriptor, uint32_t(entryId));
     header.Append(descriptor, AppleFormat::kDescriptor);
-    if (entryId == 1)
-        dataForkSeen = 1;
+    if (entryId == 1) dataForkSeen = 1;
     current = 0;
 }
 
@@ -78,8 +80,7 @@ void AppleForkCombine::Seal(Error* e)
         at += AppleFormat::Get32(descriptor + 8);
     }
     AppleFormat::Put16(p + 24, uint16_t(entries));
-    if (dataForkSeen)
-        AppleFormat::Put32(p, AppleFormat::kSingle);
+    if (dataForkSeen) AppleFormat::Put32(p, AppleFormat::kSingle);
     if (spill)
     {
         spill->Close(e);
@@ -99,8 +100,7 @@ int AppleForkCombine::Read(char* buf, int n, Error* e)
     if (output == 1)
     {
         int k = header.Length() - position;
-        if (k > n)
-            k = n;
+        if (k > n) k = n;
         memcpy(buf, header.Text() + position, size_t(k));
         position += k;
         done = k;
@@ -110,16 +110,14 @@ int AppleForkCombine::Read(char* buf, int n, Error* e)
             position = 0;
         }
     }
-    if (output != 2 || done == n)
-        return done;
+    if (output != 2 || done == n) return done;
     if (spill)
     {
         int r = spill->Read(buf + done, n - done, e);
         return r < 0 ? -1 : done + r;
     }
     int k = data.Length() - position;
-    if (k > n - done)
-        k = n - done;
+    if (k > n - done) k = n - done;
     memcpy(buf + done, data.Text() + position, size_t(k));
     position += k;
     return done + k;

@@ -6,10 +6,16 @@
 
 namespace
 {
-bool Failed(const Error* e) { return e->GetSeverity() >= E_WARN; }
+bool Failed(const Error* e)
+{
+    return e->GetSeverity() >= E_WARN;
+}
 } // namespace
 
-AppleSplitter::AppleSplitter() { Reset(); }
+AppleSplitter::AppleSplitter()
+{
+    Reset();
+}
 
 void AppleSplitter::Reset()
 {
@@ -24,8 +30,7 @@ void AppleSplitter::Reset()
 
 void AppleSplitter::AddHandler(AppleFork* handler)
 {
-    if (handlerCount < kMaxHandlers)
-        handlers[handlerCount++] = handler;
+    if (handlerCount < kMaxHandlers) handlers[handlerCount++] = handler;
 }
 
 bool AppleSplitter::Collect(const char*& bytes, int& n)
@@ -49,15 +54,14 @@ void AppleSplitter::Advance(Error* e)
             state = kBetween;
             continue;
         }
-        if (state != kBetween || index >= count)
-            return;
-        const char* descriptor = buffer.Text() + AppleFormat::kFixed + AppleFormat::kDescriptor * index;
+        if (state != kBetween || index >= count) return;
+        const char* descriptor =
+            buffer.Text() + AppleFormat::kFixed + AppleFormat::kDescriptor * index;
         int id = int(AppleFormat::Get32(descriptor));
         wanted = long(AppleFormat::Get32(descriptor + 8));
         current = nullptr;
         for (int i = 0; i < handlerCount && !current; ++i)
-            if (handlers[i]->Accepts(id))
-                current = handlers[i];
+            if (handlers[i]->Accepts(id)) current = handlers[i];
         if (!current)
         {
             e->AddText(E_FATAL, "Missing AppleSingle/Double handler.");
@@ -76,26 +80,24 @@ void AppleSplitter::Write(const char* bytes, int n, Error* e)
         {
         case kHeader:
         {
-            if (!Collect(bytes, n))
-                return;
+            if (!Collect(bytes, n)) return;
             const char* p = buffer.Text();
             uint32_t magic = AppleFormat::Get32(p);
             count = AppleFormat::Get16(p + 24);
             if (AppleFormat::Get32(p + 4) != AppleFormat::kVersion ||
-                (magic != AppleFormat::kSingle && magic != AppleFormat::kDouble) || count > AppleFormat::kMaxEntries)
+                (magic != AppleFormat::kSingle && magic != AppleFormat::kDouble) ||
+                count > AppleFormat::kMaxEntries)
             {
                 e->AddText(E_FAILED, "Bad AppleSingle/Double header.");
                 return;
             }
             wanted = long(AppleFormat::kDescriptor) * count;
             state = kDescriptors;
-            if (wanted)
-                break;
+            if (wanted) break;
             [[fallthrough]];
         }
         case kDescriptors:
-            if (!Collect(bytes, n))
-                return;
+            if (!Collect(bytes, n)) return;
             index = 0;
             state = kBetween;
             Advance(e);
@@ -122,10 +124,9 @@ void AppleSplitter::Done(Error* e)
 {
     // Only an untouched splitter or one past its last entry has seen
     // the whole stream.
-    bool whole = (state == kHeader && buffer.Length() == 0) || (state == kBetween && index >= count);
-    if (state == kEntry)
-        current->EndFork(e);
-    if (!whole && !Failed(e))
-        e->AddText(E_FAILED, "Premature end of AppleSingle/Double data.");
+    bool whole =
+        (state == kHeader && buffer.Length() == 0) || (state == kBetween && index >= count);
+    if (state == kEntry) current->EndFork(e);
+    if (!whole && !Failed(e)) e->AddText(E_FAILED, "Premature end of AppleSingle/Double data.");
     Reset();
 }

@@ -13,8 +13,7 @@ void ArgList::CommandText(StrBuf& out) const
     out.Terminate();
     for (int i = 0; i < list.Size(); ++i)
     {
-        if (i)
-            out << " ";
+        if (i) out << " ";
         const StrBuf* a = list.At(i);
         out << platform::QuoteArgument(std::string(a->Text(), size_t(a->Length()))).c_str();
     }

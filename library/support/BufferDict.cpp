@@ -19,7 +19,8 @@ bool Inside(const StrPtr& s, const StrBuf& buf)
 }
 } // namespace
 
-BufferDict::BufferDict(const BufferDict& other) : StrDict(), count(other.count), storage(other.storage)
+BufferDict::BufferDict(const BufferDict& other)
+    : StrDict(), count(other.count), storage(other.storage)
 {
     std::memcpy(entries, other.entries, sizeof entries);
 }
@@ -54,8 +55,7 @@ StrPtr* BufferDict::DoFind(const StrPtr& name)
 
 void BufferDict::DoPut(const StrPtr& name, const StrPtr& value)
 {
-    if (count == kMaxEntries)
-        count = kMaxEntries - 1;
+    if (count == kMaxEntries) count = kMaxEntries - 1;
     // The pair may be a view into this very storage (a found value put
     // again): a growing append would free it before it is read.
     StrBuf n, v;
@@ -84,19 +84,16 @@ void BufferDict::DoPut(const StrPtr& name, const StrPtr& value)
 
 bool BufferDict::DoRemove(const StrPtr& name)
 {
-    if (!count)
-        return false;
+    if (!count) return false;
     const Entry& e = entries[count - 1];
-    if (!Same(storage.Text() + e.nameOffset, e.nameLength, name))
-        return false;
+    if (!Same(storage.Text() + e.nameOffset, e.nameLength, name)) return false;
     --count;
     return true;
 }
 
 int BufferDict::DoEntryAt(int i, StrPtr& name, StrPtr& value)
 {
-    if (i < 0 || i >= count)
-        return 0;
+    if (i < 0 || i >= count) return 0;
     const Entry& e = entries[i];
     name.Set(storage.Text() + e.nameOffset, e.nameLength);
     value.Set(storage.Text() + e.valueOffset, e.valueLength);

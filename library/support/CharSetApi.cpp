@@ -10,10 +10,18 @@
 namespace
 {
 const char* const names[] = {
-    "none", "utf8", "iso8859-1", "utf16-nobom", "shiftjis", "eucjp", "winansi", "winoem", "macosroman",
-    "iso8859-15", "iso8859-5", "koi8-r", "cp1251", "utf16le", "utf16be", "utf16le-bom", "utf16be-bom", "utf16",
-    "utf8-bom", "utf32-nobom", "utf32le", "utf32be", "utf32le-bom", "utf32be-bom", "utf32", "utf8unchecked",
-    "utf8unchecked-bom", "cp949", "cp936", "cp950", "cp850", "cp858", "cp1253", "cp737", "iso8859-7",
+    "none",        "utf8",          "iso8859-1",
+    "utf16-nobom", "shiftjis",      "eucjp",
+    "winansi",     "winoem",        "macosroman",
+    "iso8859-15",  "iso8859-5",     "koi8-r",
+    "cp1251",      "utf16le",       "utf16be",
+    "utf16le-bom", "utf16be-bom",   "utf16",
+    "utf8-bom",    "utf32-nobom",   "utf32le",
+    "utf32be",     "utf32le-bom",   "utf32be-bom",
+    "utf32",       "utf8unchecked", "utf8unchecked-bom",
+    "cp949",       "cp936",         "cp950",
+    "cp850",       "cp858",         "cp1253",
+    "cp737",       "iso8859-7",
 };
 static_assert(sizeof names / sizeof names[0] == 35);
 
@@ -67,10 +75,10 @@ std::atomic<int> overrideId{kNoOverride};
 // Read without touching the process locale (other threads may use it).
 int LocaleId()
 {
-    static const int id = [] {
+    static const int id = []
+    {
         locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-        if (loc == static_cast<locale_t>(0))
-            return CharSetApi::FromCodesetName("ANSI_X3.4-1968");
+        if (loc == static_cast<locale_t>(0)) return CharSetApi::FromCodesetName("ANSI_X3.4-1968");
         int found = CharSetApi::FromCodesetName(nl_langinfo_l(CODESET, loc));
         freelocale(loc);
         return found;
@@ -81,13 +89,10 @@ int LocaleId()
 
 int CharSetApi::IdOf(const char* name)
 {
-    if (!name)
-        return -1;
-    if (!std::strcmp(name, "auto"))
-        return FromCodePage();
+    if (!name) return -1;
+    if (!std::strcmp(name, "auto")) return FromCodePage();
     for (int id = 0; id < Count(); ++id)
-        if (!std::strcmp(name, names[id]))
-            return id;
+        if (!std::strcmp(name, names[id])) return id;
     return -1;
 }
 
@@ -98,11 +103,9 @@ const char* CharSetApi::NameOf(int id)
 
 int CharSetApi::FromCodesetName(const char* codeset)
 {
-    if (!codeset)
-        return -1;
+    if (!codeset) return -1;
     for (const CodesetName& c : codesets)
-        if (!strcasecmp(codeset, c.codeset))
-            return c.id;
+        if (!strcasecmp(codeset, c.codeset)) return c.id;
     return -1;
 }
 
@@ -124,11 +127,8 @@ int CharSetApi::IsUnicode(int id)
 
 int CharSetApi::UnitSize(int id)
 {
-    if (id < 0 || id >= Count())
-        return 0;
-    if (id == Utf16NoBom || (id >= Utf16Le && id <= Utf16))
-        return 2;
-    if (id >= Utf32NoBom && id <= Utf32)
-        return 4;
+    if (id < 0 || id >= Count()) return 0;
+    if (id == Utf16NoBom || (id >= Utf16Le && id <= Utf16)) return 2;
+    if (id >= Utf32NoBom && id <= Utf32) return 4;
     return 1;
 }

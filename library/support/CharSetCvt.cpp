@@ -32,8 +32,7 @@ CharSetCvt* CharSetCvt::Reverse() const
 int CharSetCvt::Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)
 {
     long n = sourceEnd - source;
-    if (targetEnd - target < n)
-        n = targetEnd - target;
+    if (targetEnd - target < n) n = targetEnd - target;
     if (n > 0)
     {
         std::memcpy(target, source, static_cast<size_t>(n));
@@ -80,8 +79,7 @@ constexpr int kMaxBuffer = 0x7FFFFFFF - 2;
 // needs 5 of room).
 bool CutShort(const char* source, const char*& lastStop, long room)
 {
-    if (room > 10 || (source == lastStop && room >= 5))
-        return true;
+    if (room > 10 || (source == lastStop && room >= 5)) return true;
     lastStop = source;
     return false;
 }
@@ -90,22 +88,19 @@ bool CutShort(const char* source, const char*& lastStop, long room)
 // when that would overflow.
 int Doubled(int size)
 {
-    if (size > kMaxBuffer / 2)
-        return size < kMaxBuffer ? kMaxBuffer : 0;
+    if (size > kMaxBuffer / 2) return size < kMaxBuffer ? kMaxBuffer : 0;
     return size ? size * 2 : 2;
 }
 } // namespace
 
 char* CharSetCvt::ConvertNew(const char* text, int length, int* outLength)
 {
-    if (length < 0)
-        return nullptr;
+    if (length < 0) return nullptr;
     ClearError();
     unsigned state = SaveState();
     int savedLine = line, savedCount = charCount;
     long rounded = (static_cast<long>(length) + 1) & ~1L;
-    if (rounded > kMaxBuffer)
-        return nullptr;
+    if (rounded > kMaxBuffer) return nullptr;
     int size = static_cast<int>(rounded);
     const char* lastStop = nullptr;
     const char* end = text + length;
@@ -118,18 +113,14 @@ char* CharSetCvt::ConvertNew(const char* text, int length, int* outLength)
         if (source == end)
         {
             target[0] = target[1] = 0;
-            if (outLength)
-                *outLength = static_cast<int>(target - buffer.get());
+            if (outLength) *outLength = static_cast<int>(target - buffer.get());
             return buffer.release();
         }
         long room = buffer.get() + size - target;
-        if (lastError == BadChar)
-            return nullptr;
-        if (lastError == Partial && CutShort(source, lastStop, room))
-            return nullptr;
+        if (lastError == BadChar) return nullptr;
+        if (lastError == Partial && CutShort(source, lastStop, room)) return nullptr;
         size = Doubled(size);
-        if (!size)
-            return nullptr;
+        if (!size) return nullptr;
         ClearError();
         RestoreState(state);
         line = savedLine;
@@ -161,10 +152,8 @@ char* CharSetCvt::ConvertInPlaceRetry(const char* text, int length, int* outLeng
 // "?" and the source steps over it with this converter's stepper.
 char* CharSetCvt::ConvertOwn(const char* text, int length, int* outLength, bool retry)
 {
-    if (length < 0 || length > kMaxBuffer / 2)
-        return nullptr;
-    if (ownBufferSize < length + 2)
-        GrowOwnBuffer(2 * length + 2);
+    if (length < 0 || length > kMaxBuffer / 2) return nullptr;
+    if (ownBufferSize < length + 2) GrowOwnBuffer(2 * length + 2);
     ClearError();
     unsigned state = SaveState();
     int savedLine = line, savedCount = charCount;
@@ -178,8 +167,7 @@ char* CharSetCvt::ConvertOwn(const char* text, int length, int* outLength, bool 
         for (;;)
         {
             Convert(source, end, target, targetEnd);
-            if (!retry || source == end || lastError != BadChar || target >= targetEnd)
-                break;
+            if (!retry || source == end || lastError != BadChar || target >= targetEnd) break;
             *target++ = '?';
             CharStep* step = NewCharStep(source);
             step->SetEnd(end);
@@ -191,17 +179,13 @@ char* CharSetCvt::ConvertOwn(const char* text, int length, int* outLength, bool 
         if (source == end)
         {
             target[0] = target[1] = 0;
-            if (outLength)
-                *outLength = static_cast<int>(target - ownBuffer);
+            if (outLength) *outLength = static_cast<int>(target - ownBuffer);
             return ownBuffer;
         }
-        if (lastError == BadChar && !retry)
-            return nullptr;
-        if (lastError == Partial && CutShort(source, lastStop, targetEnd - target))
-            return nullptr;
+        if (lastError == BadChar && !retry) return nullptr;
+        if (lastError == Partial && CutShort(source, lastStop, targetEnd - target)) return nullptr;
         int size = Doubled(ownBufferSize);
-        if (!size)
-            return nullptr;
+        if (!size) return nullptr;
         GrowOwnBuffer(size);
         ClearError();
         RestoreState(state);
@@ -219,19 +203,32 @@ int SimpleTable(int id)
 {
     switch (id)
     {
-    case CharSetApi::WinAnsi: return 6;
-    case CharSetApi::WinOem: return 0;
-    case CharSetApi::MacOsRoman: return 1;
-    case CharSetApi::Iso8859_15: return 2;
-    case CharSetApi::Iso8859_5: return 3;
-    case CharSetApi::Koi8R: return 4;
-    case CharSetApi::Cp1251: return 5;
-    case CharSetApi::Cp850: return 7;
-    case CharSetApi::Cp858: return 8;
-    case CharSetApi::Cp1253: return 9;
-    case CharSetApi::Cp737: return 11;
-    case CharSetApi::Iso8859_7: return 10;
-    default: return -1;
+    case CharSetApi::WinAnsi:
+        return 6;
+    case CharSetApi::WinOem:
+        return 0;
+    case CharSetApi::MacOsRoman:
+        return 1;
+    case CharSetApi::Iso8859_15:
+        return 2;
+    case CharSetApi::Iso8859_5:
+        return 3;
+    case CharSetApi::Koi8R:
+        return 4;
+    case CharSetApi::Cp1251:
+        return 5;
+    case CharSetApi::Cp850:
+        return 7;
+    case CharSetApi::Cp858:
+        return 8;
+    case CharSetApi::Cp1253:
+        return 9;
+    case CharSetApi::Cp737:
+        return 11;
+    case CharSetApi::Iso8859_7:
+        return 10;
+    default:
+        return -1;
     }
 }
 
@@ -246,13 +243,26 @@ bool Utf16Form(int id, UnicodeForm& f)
 {
     switch (id)
     {
-    case CharSetApi::Utf16NoBom: f = {1, 0}; return true;
-    case CharSetApi::Utf16Le: f = {1, 0}; return true;
-    case CharSetApi::Utf16Be: f = {0, 0}; return true;
-    case CharSetApi::Utf16LeBom: f = {1, 1}; return true;
-    case CharSetApi::Utf16BeBom: f = {0, 1}; return true;
-    case CharSetApi::Utf16: f = {-1, 1}; return true;
-    default: return false;
+    case CharSetApi::Utf16NoBom:
+        f = {1, 0};
+        return true;
+    case CharSetApi::Utf16Le:
+        f = {1, 0};
+        return true;
+    case CharSetApi::Utf16Be:
+        f = {0, 0};
+        return true;
+    case CharSetApi::Utf16LeBom:
+        f = {1, 1};
+        return true;
+    case CharSetApi::Utf16BeBom:
+        f = {0, 1};
+        return true;
+    case CharSetApi::Utf16:
+        f = {-1, 1};
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -260,13 +270,26 @@ bool Utf32Form(int id, UnicodeForm& f)
 {
     switch (id)
     {
-    case CharSetApi::Utf32NoBom: f = {-1, 0}; return true;
-    case CharSetApi::Utf32Le: f = {1, 0}; return true;
-    case CharSetApi::Utf32Be: f = {0, 0}; return true;
-    case CharSetApi::Utf32LeBom: f = {1, 1}; return true;
-    case CharSetApi::Utf32BeBom: f = {0, 1}; return true;
-    case CharSetApi::Utf32: f = {-1, 1}; return true;
-    default: return false;
+    case CharSetApi::Utf32NoBom:
+        f = {-1, 0};
+        return true;
+    case CharSetApi::Utf32Le:
+        f = {1, 0};
+        return true;
+    case CharSetApi::Utf32Be:
+        f = {0, 0};
+        return true;
+    case CharSetApi::Utf32LeBom:
+        f = {1, 1};
+        return true;
+    case CharSetApi::Utf32BeBom:
+        f = {0, 1};
+        return true;
+    case CharSetApi::Utf32:
+        f = {-1, 1};
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -283,8 +306,9 @@ CharSetCvt* MakeFor(int id, bool toUtf8)
                       : new CharSetCvtUTF832(f.order, f.bom);
     int table = SimpleTable(id);
     if (table >= 0)
-        return toUtf8 ? static_cast<CharSetCvt*>(new CharSetCvtSimpletoUTF8(&simpleCodePages[table]))
-                      : new CharSetCvtUTF8toSimple(&simpleCodePages[table]);
+        return toUtf8
+                   ? static_cast<CharSetCvt*>(new CharSetCvtSimpletoUTF8(&simpleCodePages[table]))
+                   : new CharSetCvtUTF8toSimple(&simpleCodePages[table]);
     switch (id)
     {
     case CharSetApi::Utf8:
@@ -296,17 +320,23 @@ CharSetCvt* MakeFor(int id, bool toUtf8)
     case CharSetApi::Utf8Unchecked:
         return new CharSetCvt;
     case CharSetApi::Iso8859_1:
-        return toUtf8 ? static_cast<CharSetCvt*>(new CharSetCvt8859_1toUTF8) : new CharSetCvtUTF8to8859_1;
+        return toUtf8 ? static_cast<CharSetCvt*>(new CharSetCvt8859_1toUTF8)
+                      : new CharSetCvtUTF8to8859_1;
     case CharSetApi::ShiftJis:
-        return toUtf8 ? static_cast<CharSetCvt*>(new CharSetCvtShiftJistoUTF8) : new CharSetCvtUTF8toShiftJis;
+        return toUtf8 ? static_cast<CharSetCvt*>(new CharSetCvtShiftJistoUTF8)
+                      : new CharSetCvtUTF8toShiftJis;
     case CharSetApi::EucJp:
-        return toUtf8 ? static_cast<CharSetCvt*>(new CharSetCvtEUCJPtoUTF8) : new CharSetCvtUTF8toEUCJP;
+        return toUtf8 ? static_cast<CharSetCvt*>(new CharSetCvtEUCJPtoUTF8)
+                      : new CharSetCvtUTF8toEUCJP;
     case CharSetApi::Cp949:
-        return toUtf8 ? static_cast<CharSetCvt*>(new CharSetCvtCp949toUTF8) : new CharSetCvtUTF8toCp949;
+        return toUtf8 ? static_cast<CharSetCvt*>(new CharSetCvtCp949toUTF8)
+                      : new CharSetCvtUTF8toCp949;
     case CharSetApi::Cp936:
-        return toUtf8 ? static_cast<CharSetCvt*>(new CharSetCvtCp936toUTF8) : new CharSetCvtUTF8toCp936;
+        return toUtf8 ? static_cast<CharSetCvt*>(new CharSetCvtCp936toUTF8)
+                      : new CharSetCvtUTF8toCp936;
     case CharSetApi::Cp950:
-        return toUtf8 ? static_cast<CharSetCvt*>(new CharSetCvtCp950toUTF8) : new CharSetCvtUTF8toCp950;
+        return toUtf8 ? static_cast<CharSetCvt*>(new CharSetCvtCp950toUTF8)
+                      : new CharSetCvtUTF8toCp950;
     default:
         return nullptr;
     }
@@ -320,12 +350,9 @@ bool ValidId(int id)
 
 CharSetCvt* CharSetCvt::NewForPair(int from, int to)
 {
-    if (!ValidId(from) || !ValidId(to))
-        return nullptr;
-    if (from == Utf8)
-        return MakeFor(to, false);
-    if (to == Utf8)
-        return MakeFor(from, true);
+    if (!ValidId(from) || !ValidId(to)) return nullptr;
+    if (from == Utf8) return MakeFor(to, false);
+    if (to == Utf8) return MakeFor(from, true);
     return nullptr;
 }
 
@@ -352,8 +379,7 @@ public:
         if (!cvt)
         {
             CharSetCvt* made = CharSetCvt::NewForPair(from, to);
-            if (!made)
-                return nullptr;
+            if (!made) return nullptr;
             if (slot.compare_exchange_strong(cvt, made, std::memory_order_acq_rel))
                 cvt = made;
             else
@@ -373,7 +399,6 @@ CharSetCvt* CharSetCvt::CachedForPair(int from, int to)
         return nullptr;
     static CharSetCvtCache cache;
     CharSetCvt* cvt = cache.Get(from, to);
-    if (cvt)
-        cvt->ClearError();
+    if (cvt) cvt->ClearError();
     return cvt;
 }

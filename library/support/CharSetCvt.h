@@ -125,8 +125,7 @@ protected:
     // A byte-order mark at the start of the text is dropped, once.
     bool SkipStartMark(unsigned cp)
     {
-        if (!atStart || cp != 0xFEFF)
-            return false;
+        if (!atStart || cp != 0xFEFF) return false;
         atStart = 0;
         return true;
     }

@@ -14,7 +14,8 @@ class CodeMap;
 class CharSetCvtCptoUTF8 : public CharSetCvt
 {
 public:
-    int Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd) override;
+    int Convert(const char*& source, const char* sourceEnd, char*& target,
+                char* targetEnd) override;
     void TraceMapping(unsigned from, unsigned to) override;
     void TraceUnmapped(unsigned from, unsigned via, unsigned back) override;
     // 1 when the byte starts a double-byte character.
@@ -35,7 +36,8 @@ protected:
 class CharSetCvtUTF8toCp : public CharSetCvtFromUTF8
 {
 public:
-    int Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd) override;
+    int Convert(const char*& source, const char* sourceEnd, char*& target,
+                char* targetEnd) override;
     void TraceMapping(unsigned from, unsigned to) override;
     void TraceUnmapped(unsigned from, unsigned via, unsigned back) override;
 
@@ -74,7 +76,10 @@ public:
     CharSetCvt* Duplicate() const override;
     CharSetCvt* Reverse() const override;
     CharStep* NewCharStep(const char* text) override;
-    int IsLeadByte(unsigned char b) const override { return (b >= 0xA1 && b <= 0xC6) || (b >= 0xC9 && b <= 0xF9); }
+    int IsLeadByte(unsigned char b) const override
+    {
+        return (b >= 0xA1 && b <= 0xC6) || (b >= 0xC9 && b <= 0xF9);
+    }
 };
 
 class CharSetCvtUTF8toCp936 : public CharSetCvtUTF8toCp

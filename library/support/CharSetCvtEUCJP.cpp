@@ -25,8 +25,7 @@ constexpr unsigned kUserLast = 0xE757;
 
 unsigned UserDefinedChar(unsigned row, unsigned cell, bool x0212)
 {
-    if (row < 0xF5 || row > 0xFE || !Gr(cell))
-        return 0xFFFD;
+    if (row < 0xF5 || row > 0xFE || !Gr(cell)) return 0xFFFD;
     return (x0212 ? kUser0212 : kUserFirst) + (row - 0xF5) * 94 + (cell - 0xA1);
 }
 
@@ -34,10 +33,8 @@ unsigned UserDefinedChar(unsigned row, unsigned cell, bool x0212)
 // four pairs carried over from code page 932 that have none).
 bool Encodable(unsigned code)
 {
-    if (code <= 0x7E)
-        return true;
-    if (code <= 0xDF)
-        return code >= 0xA1;
+    if (code <= 0x7E) return true;
+    if (code <= 0xDF) return code >= 0xA1;
     if (code < 0xA100)
         return code >= 0x2121 && code <= 0x7E7E && (code & 0xFF) >= 0x21 && (code & 0xFF) <= 0x7E;
     return Gr(code >> 8) && Gr(code & 0xFF);
@@ -51,13 +48,17 @@ const char* CharSetCvtEUCJPtoUTF8::FormatEucCode(int code)
     if (c < 128)
         std::snprintf(buffer, sizeof buffer, "%6x", static_cast<unsigned>(code) & 0xFFFF);
     else if (code >= 256)
-        std::snprintf(buffer, sizeof buffer, "8f%4x", static_cast<unsigned>(code ^ 0x8080) & 0xFFFF);
+        std::snprintf(buffer, sizeof buffer, "8f%4x",
+                      static_cast<unsigned>(code ^ 0x8080) & 0xFFFF);
     else
         std::snprintf(buffer, sizeof buffer, "  8e%2x", static_cast<unsigned>(code));
     return buffer;
 }
 
-CharSetCvtEUCJPtoUTF8::CharSetCvtEUCJPtoUTF8() : map(&SharedCodeMap<eucjpDecode, &eucjpDecodeCount>()) {}
+CharSetCvtEUCJPtoUTF8::CharSetCvtEUCJPtoUTF8()
+    : map(&SharedCodeMap<eucjpDecode, &eucjpDecodeCount>())
+{
+}
 
 CharSetCvt* CharSetCvtEUCJPtoUTF8::Duplicate() const
 {
@@ -74,18 +75,21 @@ CharStep* CharSetCvtEUCJPtoUTF8::NewCharStep(const char* text)
     return new CharStepEUCJP(text);
 }
 
-int CharSetCvtEUCJPtoUTF8::Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)
+int CharSetCvtEUCJPtoUTF8::Convert(const char*& source, const char* sourceEnd, char*& target,
+                                   char* targetEnd)
 {
     Span io(source, sourceEnd, target, targetEnd);
     const CodeMap& m = *map;
     DecodeCodes(
         io, lastError, {line, charCount},
-        [](const unsigned char* s, const unsigned char* e) {
+        [](const unsigned char* s, const unsigned char* e)
+        {
             int n = *s < 0x7F ? 1 : *s == 0x8F ? 3 : 2;
             return e - s < n ? 0 : n;
         },
         // Only well-formed sequences: 8E 2E must not read as '.'.
-        [&m](const unsigned char* s, int n) {
+        [&m](const unsigned char* s, int n)
+        {
             unsigned b = s[0], cp = 0xFFFD;
             if (n == 1)
                 cp = b <= 0x20 ? b : m[b];
@@ -121,7 +125,10 @@ void CharSetCvtEUCJPtoUTF8::TraceUnmapped(unsigned from, unsigned via, unsigned 
     CharSetTrace::Printf(" -> U+%04x -> %s\n", via & 0xFFFF, FormatEucCode(int(back)));
 }
 
-CharSetCvtUTF8toEUCJP::CharSetCvtUTF8toEUCJP() : map(&SharedCodeMap<eucjpEncode, &eucjpEncodeCount>()) {}
+CharSetCvtUTF8toEUCJP::CharSetCvtUTF8toEUCJP()
+    : map(&SharedCodeMap<eucjpEncode, &eucjpEncodeCount>())
+{
+}
 
 CharSetCvt* CharSetCvtUTF8toEUCJP::Duplicate() const
 {
@@ -133,14 +140,16 @@ CharSetCvt* CharSetCvtUTF8toEUCJP::Reverse() const
     return new CharSetCvtEUCJPtoUTF8;
 }
 
-int CharSetCvtUTF8toEUCJP::Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)
+int CharSetCvtUTF8toEUCJP::Convert(const char*& source, const char* sourceEnd, char*& target,
+                                   char* targetEnd)
 {
     Span io(source, sourceEnd, target, targetEnd);
     const CodeMap& m = *map;
     int& error = lastError;
     EncodeCodes(
         io, lastError, atStart, {line, charCount}, 0x21,
-        [&m](unsigned cp) {
+        [&m](unsigned cp)
+        {
             unsigned code = m[cp];
             if (code == 0xFFFD && cp >= kUserFirst && cp <= kUserLast)
             {
@@ -150,7 +159,8 @@ int CharSetCvtUTF8toEUCJP::Convert(const char*& source, const char* sourceEnd, c
             }
             return code == 0xFFFD || Encodable(code) ? code : 0xFFFDu;
         },
-        [&error](Span& out, unsigned code) {
+        [&error](Span& out, unsigned code)
+        {
             return code <= 0x7E    ? PutBytes(out, code, 1, error)
                    : code <= 0xDF  ? PutBytes(out, 0x8E00 | code, 2, error)
                    : code < 0xA100 ? PutBytes(out, 0x8F8080 | code, 3, error)
@@ -162,14 +172,16 @@ int CharSetCvtUTF8toEUCJP::Convert(const char*& source, const char* sourceEnd, c
 
 void CharSetCvtUTF8toEUCJP::TraceMapping(unsigned from, unsigned to)
 {
-    CharSetTrace::Printf("U+%04x -> %s\n", from & 0xFFFF, CharSetCvtEUCJPtoUTF8::FormatEucCode(int(to)));
+    CharSetTrace::Printf("U+%04x -> %s\n", from & 0xFFFF,
+                         CharSetCvtEUCJPtoUTF8::FormatEucCode(int(to)));
 }
 
 void CharSetCvtUTF8toEUCJP::TraceUnmapped(unsigned from, unsigned via, unsigned back)
 {
     if ((back & 0xFFFF) == 0xFFFE)
-        CharSetTrace::Printf("U+%04x -> %s -> unknown\n", from & 0xFFFF, CharSetCvtEUCJPtoUTF8::FormatEucCode(int(via)));
+        CharSetTrace::Printf("U+%04x -> %s -> unknown\n", from & 0xFFFF,
+                             CharSetCvtEUCJPtoUTF8::FormatEucCode(int(via)));
     else
-        CharSetTrace::Printf("U+%04x -> %s -> U+%04x\n", from & 0xFFFF, CharSetCvtEUCJPtoUTF8::FormatEucCode(int(via)),
-                             back & 0xFFFF);
+        CharSetTrace::Printf("U+%04x -> %s -> U+%04x\n", from & 0xFFFF,
+                             CharSetCvtEUCJPtoUTF8::FormatEucCode(int(via)), back & 0xFFFF);
 }

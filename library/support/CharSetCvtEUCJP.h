@@ -16,7 +16,8 @@ public:
     CharSetCvtEUCJPtoUTF8();
     CharSetCvt* Duplicate() const override;
     CharSetCvt* Reverse() const override;
-    int Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd) override;
+    int Convert(const char*& source, const char* sourceEnd, char*& target,
+                char* targetEnd) override;
     CharStep* NewCharStep(const char* text) override;
     void TraceMapping(unsigned from, unsigned to) override;
     void TraceUnmapped(unsigned from, unsigned via, unsigned back) override;
@@ -35,7 +36,8 @@ public:
     CharSetCvtUTF8toEUCJP();
     CharSetCvt* Duplicate() const override;
     CharSetCvt* Reverse() const override;
-    int Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd) override;
+    int Convert(const char*& source, const char* sourceEnd, char*& target,
+                char* targetEnd) override;
     void TraceMapping(unsigned from, unsigned to) override;
     void TraceUnmapped(unsigned from, unsigned via, unsigned back) override;
 

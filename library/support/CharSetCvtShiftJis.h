@@ -15,12 +15,16 @@ public:
     CharSetCvtShiftJistoUTF8();
     CharSetCvt* Duplicate() const override;
     CharSetCvt* Reverse() const override;
-    int Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd) override;
+    int Convert(const char*& source, const char* sourceEnd, char*& target,
+                char* targetEnd) override;
     CharStep* NewCharStep(const char* text) override;
     void TraceMapping(unsigned from, unsigned to) override;
     void TraceUnmapped(unsigned from, unsigned via, unsigned back) override;
 
-    static bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+    static bool IsLeadByte(unsigned char b)
+    {
+        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    }
 
 private:
     const CodeMap* map;
@@ -32,7 +36,8 @@ public:
     CharSetCvtUTF8toShiftJis();
     CharSetCvt* Duplicate() const override;
     CharSetCvt* Reverse() const override;
-    int Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd) override;
+    int Convert(const char*& source, const char* sourceEnd, char*& target,
+                char* targetEnd) override;
     void TraceMapping(unsigned from, unsigned to) override;
     void TraceUnmapped(unsigned from, unsigned via, unsigned back) override;
 

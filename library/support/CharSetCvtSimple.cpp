@@ -13,7 +13,8 @@ using uchar = unsigned char;
 const CodeMap* MapOf(const SimpleCodePage* page)
 {
     static const CodeMap* maps[12] = {};
-    static const bool built = [] {
+    static const bool built = []
+    {
         for (int i = 0; i < 12; ++i)
             maps[i] = new CodeMap(simpleCodePages[i].pairs, simpleCodePages[i].pairCount, 0xFFFD);
         return true;
@@ -52,8 +53,7 @@ void Encode(Span& io, int& error, Counters&& count, int& atStart, int maxLength,
         }
         unsigned cp;
         int n = ReadUTF8(io, cp, maxLength, error);
-        if (!n)
-            break;
+        if (!n) break;
         unsigned b = byteOf(cp);
         if (b == 0xFFFD)
         {
@@ -75,8 +75,7 @@ void Encode(Span& io, int& error, Counters&& count, int& atStart, int maxLength,
 
 // One byte per character to UTF-8: ucsOf(byte) is the character, or
 // 0xFFFD.
-template <class UcsOf>
-void Decode(Span& io, int& error, Counters&& count, UcsOf ucsOf)
+template <class UcsOf> void Decode(Span& io, int& error, Counters&& count, UcsOf ucsOf)
 {
     while (io.s < io.se)
     {
@@ -97,8 +96,7 @@ void Decode(Span& io, int& error, Counters&& count, UcsOf ucsOf)
             error = CharSetCvt::BadChar;
             break;
         }
-        if (!PutUTF8(io, cp, error))
-            break;
+        if (!PutUTF8(io, cp, error)) break;
         ++io.s;
         count(cp);
     }
@@ -107,7 +105,10 @@ void Decode(Span& io, int& error, Counters&& count, UcsOf ucsOf)
 
 // ------------------------------------------------------------- tables
 
-CharSetCvtUTF8toSimple::CharSetCvtUTF8toSimple(const SimpleCodePage* codePage) : codePage(codePage), map(MapOf(codePage)) {}
+CharSetCvtUTF8toSimple::CharSetCvtUTF8toSimple(const SimpleCodePage* codePage)
+    : codePage(codePage), map(MapOf(codePage))
+{
+}
 
 CharSetCvt* CharSetCvtUTF8toSimple::Duplicate() const
 {
@@ -119,11 +120,13 @@ CharSetCvt* CharSetCvtUTF8toSimple::Reverse() const
     return new CharSetCvtSimpletoUTF8(codePage);
 }
 
-int CharSetCvtUTF8toSimple::Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)
+int CharSetCvtUTF8toSimple::Convert(const char*& source, const char* sourceEnd, char*& target,
+                                    char* targetEnd)
 {
     Span io(source, sourceEnd, target, targetEnd);
     const CodeMap& m = *map;
-    Encode(io, lastError, {line, charCount}, atStart, 3, [&m](unsigned cp) { return unsigned(m[cp]); });
+    Encode(io, lastError, {line, charCount}, atStart, 3,
+           [&m](unsigned cp) { return unsigned(m[cp]); });
     io.Done(source, target);
     return 0;
 }
@@ -138,12 +141,14 @@ CharSetCvt* CharSetCvtSimpletoUTF8::Reverse() const
     return new CharSetCvtUTF8toSimple(codePage);
 }
 
-int CharSetCvtSimpletoUTF8::Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)
+int CharSetCvtSimpletoUTF8::Convert(const char*& source, const char* sourceEnd, char*& target,
+                                    char* targetEnd)
 {
     Span io(source, sourceEnd, target, targetEnd);
     const unsigned first = unsigned(codePage->firstByte);
     const uint16_t* bytes = codePage->bytes;
-    Decode(io, lastError, {line, charCount}, [first, bytes](unsigned b) { return b < first ? 0xFFFDu : bytes[b - first]; });
+    Decode(io, lastError, {line, charCount},
+           [first, bytes](unsigned b) { return b < first ? 0xFFFDu : bytes[b - first]; });
     io.Done(source, target);
     return 0;
 }
@@ -160,10 +165,12 @@ CharSetCvt* CharSetCvtUTF8to8859_1::Reverse() const
     return new CharSetCvt8859_1toUTF8;
 }
 
-int CharSetCvtUTF8to8859_1::Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)
+int CharSetCvtUTF8to8859_1::Convert(const char*& source, const char* sourceEnd, char*& target,
+                                    char* targetEnd)
 {
     Span io(source, sourceEnd, target, targetEnd);
-    Encode(io, lastError, {line, charCount}, atStart, 4, [](unsigned cp) { return cp <= 0xFF ? cp : 0xFFFDu; });
+    Encode(io, lastError, {line, charCount}, atStart, 4,
+           [](unsigned cp) { return cp <= 0xFF ? cp : 0xFFFDu; });
     io.Done(source, target);
     return 0;
 }
@@ -178,7 +185,8 @@ CharSetCvt* CharSetCvt8859_1toUTF8::Reverse() const
     return new CharSetCvtUTF8to8859_1;
 }
 
-int CharSetCvt8859_1toUTF8::Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)
+int CharSetCvt8859_1toUTF8::Convert(const char*& source, const char* sourceEnd, char*& target,
+                                    char* targetEnd)
 {
     Span io(source, sourceEnd, target, targetEnd);
     Decode(io, lastError, {line, charCount}, [](unsigned b) { return b; });

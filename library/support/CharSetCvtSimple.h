@@ -13,7 +13,8 @@ public:
     explicit CharSetCvtUTF8toSimple(const SimpleCodePage* codePage);
     CharSetCvt* Duplicate() const override;
     CharSetCvt* Reverse() const override;
-    int Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd) override;
+    int Convert(const char*& source, const char* sourceEnd, char*& target,
+                char* targetEnd) override;
     const SimpleCodePage* CodePage() const { return codePage; }
 
 private:
@@ -27,7 +28,8 @@ public:
     explicit CharSetCvtSimpletoUTF8(const SimpleCodePage* codePage) : codePage(codePage) {}
     CharSetCvt* Duplicate() const override;
     CharSetCvt* Reverse() const override;
-    int Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd) override;
+    int Convert(const char*& source, const char* sourceEnd, char*& target,
+                char* targetEnd) override;
     const SimpleCodePage* CodePage() const { return codePage; }
 
 private:
@@ -39,7 +41,8 @@ class CharSetCvtUTF8to8859_1 : public CharSetCvtFromUTF8
 public:
     CharSetCvt* Duplicate() const override;
     CharSetCvt* Reverse() const override;
-    int Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd) override;
+    int Convert(const char*& source, const char* sourceEnd, char*& target,
+                char* targetEnd) override;
 };
 
 class CharSetCvt8859_1toUTF8 : public CharSetCvt
@@ -47,5 +50,6 @@ class CharSetCvt8859_1toUTF8 : public CharSetCvt
 public:
     CharSetCvt* Duplicate() const override;
     CharSetCvt* Reverse() const override;
-    int Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd) override;
+    int Convert(const char*& source, const char* sourceEnd, char*& target,
+                char* targetEnd) override;
 };

@@ -28,8 +28,7 @@ inline unsigned Get16(const uchar* s, int little)
     return little ? unsigned(s[0]) | unsigned(s[1]) << 8 : unsigned(s[0]) << 8 | s[1];
 }
 
-template <int Unit>
-inline void PutUnit(uchar* d, unsigned u, int little);
+template <int Unit> inline void PutUnit(uchar* d, unsigned u, int little);
 
 inline void Put32(uchar* d, unsigned u, int little)
 {
@@ -51,24 +50,22 @@ inline void Put32(uchar* d, unsigned u, int little)
 
 inline unsigned Get32(const uchar* s, int little)
 {
-    return little ? unsigned(s[0]) | unsigned(s[1]) << 8 | unsigned(s[2]) << 16 | unsigned(s[3]) << 24
-                  : unsigned(s[0]) << 24 | unsigned(s[1]) << 16 | unsigned(s[2]) << 8 | s[3];
+    return little
+               ? unsigned(s[0]) | unsigned(s[1]) << 8 | unsigned(s[2]) << 16 | unsigned(s[3]) << 24
+               : unsigned(s[0]) << 24 | unsigned(s[1]) << 16 | unsigned(s[2]) << 8 | s[3];
 }
 
-template <>
-inline void PutUnit<2>(uchar* d, unsigned u, int little)
+template <> inline void PutUnit<2>(uchar* d, unsigned u, int little)
 {
     Put16(d, u, little);
 }
 
-template <>
-inline void PutUnit<4>(uchar* d, unsigned u, int little)
+template <> inline void PutUnit<4>(uchar* d, unsigned u, int little)
 {
     Put32(d, u, little);
 }
 
-template <int Unit>
-inline unsigned GetUnit(const uchar* s, int little)
+template <int Unit> inline unsigned GetUnit(const uchar* s, int little)
 {
     return Unit == 2 ? Get16(s, little) : Get32(s, little);
 }
@@ -103,7 +100,8 @@ private:
 // ------------------------------------------------------- shared loops
 
 template <int Unit>
-void CharSetCvtUTF16::Encode(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)
+void CharSetCvtUTF16::Encode(const char*& source, const char* sourceEnd, char*& target,
+                             char* targetEnd)
 {
     Span io(source, sourceEnd, target, targetEnd);
     Counters count(line, charCount);
@@ -144,8 +142,7 @@ void CharSetCvtUTF16::Encode(const char*& source, const char* sourceEnd, char*& 
         }
         unsigned cp;
         int n = ReadUTF8(io, cp, 4, lastError);
-        if (!n)
-            break;
+        if (!n) break;
         if (SkipStartMark(cp))
         {
             io.s += n;
@@ -176,7 +173,8 @@ void CharSetCvtUTF16::Encode(const char*& source, const char* sourceEnd, char*& 
 }
 
 template <int Unit>
-void CharSetCvtUTF16::Decode(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)
+void CharSetCvtUTF16::Decode(const char*& source, const char* sourceEnd, char*& target,
+                             char* targetEnd)
 {
     Span io(source, sourceEnd, target, targetEnd);
     Counters count(line, charCount);
@@ -204,7 +202,8 @@ void CharSetCvtUTF16::Decode(const char*& source, const char* sourceEnd, char*& 
             {
                 *io.d++ = static_cast<unsigned char>(cp);
                 io.s += Unit;
-            } while (io.se - io.s >= Unit && io.d < io.de && (cp = GetUnit<Unit>(io.s, little)) < 0x80);
+            } while (io.se - io.s >= Unit && io.d < io.de &&
+                     (cp = GetUnit<Unit>(io.s, little)) < 0x80);
             count.Run(run, io.d);
             continue;
         }
@@ -231,26 +230,30 @@ void CharSetCvtUTF16::Decode(const char*& source, const char* sourceEnd, char*& 
             lastError = BadChar;
             break;
         }
-        if (!PutUTF8(io, cp, lastError))
-            break;
+        if (!PutUTF8(io, cp, lastError)) break;
         io.s += n;
         count(cp);
     }
     // Bytes left over at the end: the unit is cut short.
-    if (!lastError && io.s < io.se && io.se - io.s < Unit && io.d < io.de)
-        lastError = Partial;
+    if (!lastError && io.s < io.se && io.se - io.s < Unit && io.d < io.de) lastError = Partial;
     io.Done(source, target);
 }
 
 // ------------------------------------------------------------ the four
 
-#define QUORL_UTF_CVT(Name, Partner, Loop, Unit)                                                         \
-    CharSetCvt* Name::Duplicate() const { return new Name(configuredOrder, withBom); }                  \
-    CharSetCvt* Name::Reverse() const { return new Partner(configuredOrder, withBom); }                 \
-    int Name::Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)       \
-    {                                                                                                    \
-        Loop<Unit>(source, sourceEnd, target, targetEnd);                                                \
-        return 0;                                                                                        \
+#define QUORL_UTF_CVT(Name, Partner, Loop, Unit)                                                   \
+    CharSetCvt* Name::Duplicate() const                                                            \
+    {                                                                                              \
+        return new Name(configuredOrder, withBom);                                                 \
+    }                                                                                              \
+    CharSetCvt* Name::Reverse() const                                                              \
+    {                                                                                              \
+        return new Partner(configuredOrder, withBom);                                              \
+    }                                                                                              \
+    int Name::Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)  \
+    {                                                                                              \
+        Loop<Unit>(source, sourceEnd, target, targetEnd);                                          \
+        return 0;                                                                                  \
     }
 
 QUORL_UTF_CVT(CharSetCvtUTF816, CharSetCvtUTF168, Encode, 2)

@@ -11,7 +11,10 @@ class CharSetCvtUTF16 : public CharSetCvtFromUTF8
 {
 public:
     // order: 1 little-endian, 0 big-endian, -1 native (little-endian).
-    CharSetCvtUTF16(int order, int bom) : configuredOrder(order == 0 ? 0 : 1), currentOrder(configuredOrder), withBom(bom ? 1 : 0) {}
+    CharSetCvtUTF16(int order, int bom)
+        : configuredOrder(order == 0 ? 0 : 1), currentOrder(configuredOrder), withBom(bom ? 1 : 0)
+    {
+    }
 
     void ResetState() override
     {
@@ -25,7 +28,10 @@ public:
     int WithBom() const { return withBom; }
 
 protected:
-    unsigned SaveState() const override { return unsigned(atStart) | unsigned(currentOrder) << 1 | unsigned(markWritten) << 2; }
+    unsigned SaveState() const override
+    {
+        return unsigned(atStart) | unsigned(currentOrder) << 1 | unsigned(markWritten) << 2;
+    }
     void RestoreState(unsigned state) override
     {
         atStart = int(state & 1);
@@ -53,7 +59,8 @@ public:
     using CharSetCvtUTF16::CharSetCvtUTF16;
     CharSetCvt* Duplicate() const override;
     CharSetCvt* Reverse() const override;
-    int Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd) override;
+    int Convert(const char*& source, const char* sourceEnd, char*& target,
+                char* targetEnd) override;
 };
 
 class CharSetCvtUTF168 : public CharSetCvtUTF16
@@ -62,7 +69,8 @@ public:
     using CharSetCvtUTF16::CharSetCvtUTF16;
     CharSetCvt* Duplicate() const override;
     CharSetCvt* Reverse() const override;
-    int Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd) override;
+    int Convert(const char*& source, const char* sourceEnd, char*& target,
+                char* targetEnd) override;
     // Steps over whole 16-bit units.
     CharStep* NewCharStep(const char* text) override;
 };
@@ -73,7 +81,8 @@ public:
     using CharSetCvtUTF16::CharSetCvtUTF16;
     CharSetCvt* Duplicate() const override;
     CharSetCvt* Reverse() const override;
-    int Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd) override;
+    int Convert(const char*& source, const char* sourceEnd, char*& target,
+                char* targetEnd) override;
 };
 
 class CharSetCvtUTF328 : public CharSetCvtUTF16
@@ -82,7 +91,8 @@ public:
     using CharSetCvtUTF16::CharSetCvtUTF16;
     CharSetCvt* Duplicate() const override;
     CharSetCvt* Reverse() const override;
-    int Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd) override;
+    int Convert(const char*& source, const char* sourceEnd, char*& target,
+                char* targetEnd) override;
     // Steps over whole 32-bit units.
     CharStep* NewCharStep(const char* text) override;
 };

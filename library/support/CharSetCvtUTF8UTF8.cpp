@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-CharSetCvtUTF8UTF8::CharSetCvtUTF8UTF8(int direction, int flags) : direction(direction), flags(flags)
+CharSetCvtUTF8UTF8::CharSetCvtUTF8UTF8(int direction, int flags)
+    : direction(direction), flags(flags)
 {
-    if (direction == -1 && (flags & Checked))
-        validator = std::make_unique<CharSetUTF8Valid>();
+    if (direction == -1 && (flags & Checked)) validator = std::make_unique<CharSetUTF8Valid>();
 }
 
 CharSetCvt* CharSetCvtUTF8UTF8::Duplicate() const
@@ -18,7 +18,8 @@ CharSetCvt* CharSetCvtUTF8UTF8::Reverse() const
     return new CharSetCvtUTF8UTF8(-direction, flags);
 }
 
-int CharSetCvtUTF8UTF8::Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd)
+int CharSetCvtUTF8UTF8::Convert(const char*& source, const char* sourceEnd, char*& target,
+                                char* targetEnd)
 {
     if (atStart)
     {
@@ -30,8 +31,7 @@ int CharSetCvtUTF8UTF8::Convert(const char*& source, const char* sourceEnd, char
                 lastError = Partial;
                 return 0;
             }
-            if (!std::memcmp(s, "\xEF\xBB\xBF", 3))
-                s += 3;
+            if (!std::memcmp(s, "\xEF\xBB\xBF", 3)) s += 3;
         }
         if ((flags & Bom) && direction == 1)
         {
@@ -47,10 +47,8 @@ int CharSetCvtUTF8UTF8::Convert(const char*& source, const char* sourceEnd, char
         atStart = 0;
     }
     long n = sourceEnd - source;
-    if (targetEnd - target < n)
-        n = targetEnd - target;
-    if (n <= 0)
-        return 0;
+    if (targetEnd - target < n) n = targetEnd - target;
+    if (n <= 0) return 0;
     if (validator)
     {
         const char* stop = nullptr;
@@ -61,7 +59,9 @@ int CharSetCvtUTF8UTF8::Convert(const char*& source, const char* sourceEnd, char
             validator->Reset();
             n = stop - source;
         }
-        for (const char* p = source; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(source + n - p)))); ++p)
+        for (const char* p = source; (p = static_cast<const char*>(std::memchr(
+                                          p, '\n', static_cast<size_t>(source + n - p))));
+             ++p)
             ++line;
     }
     std::memcpy(target, source, static_cast<size_t>(n));

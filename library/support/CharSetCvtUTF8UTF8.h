@@ -23,7 +23,8 @@ public:
 
     CharSetCvt* Duplicate() const override;
     CharSetCvt* Reverse() const override;
-    int Convert(const char*& source, const char* sourceEnd, char*& target, char* targetEnd) override;
+    int Convert(const char*& source, const char* sourceEnd, char*& target,
+                char* targetEnd) override;
 
     int Direction() const { return direction; }
     int Flags() const { return flags; }

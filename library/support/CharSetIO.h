@@ -19,8 +19,10 @@ struct Span
     unsigned char* de;
 
     Span(const char* source, const char* sourceEnd, char* target, char* targetEnd)
-        : s(reinterpret_cast<const unsigned char*>(source)), se(reinterpret_cast<const unsigned char*>(sourceEnd)),
-          d(reinterpret_cast<unsigned char*>(target)), de(reinterpret_cast<unsigned char*>(targetEnd))
+        : s(reinterpret_cast<const unsigned char*>(source)),
+          se(reinterpret_cast<const unsigned char*>(sourceEnd)),
+          d(reinterpret_cast<unsigned char*>(target)),
+          de(reinterpret_cast<unsigned char*>(targetEnd))
     {
     }
     void Done(const char*& source, char*& target) const
@@ -34,7 +36,8 @@ struct Span
 // into the line counters.
 inline void CountRun(const unsigned char* from, const unsigned char* to, int& line, int& charCount)
 {
-    for (const unsigned char* p; (p = static_cast<const unsigned char*>(std::memchr(from, '\n', size_t(to - from))));)
+    for (const unsigned char* p;
+         (p = static_cast<const unsigned char*>(std::memchr(from, '\n', size_t(to - from))));)
     {
         ++line;
         charCount = 0;
@@ -73,8 +76,7 @@ inline bool PutUTF8(Span& io, unsigned cp, int& error)
 inline int ReadUTF8(const Span& io, unsigned& cp, int maxLength, int& error)
 {
     int n = CharSetUTF8::DecodeUTF8(io.s, io.se, cp, maxLength);
-    if (n > 0)
-        return n;
+    if (n > 0) return n;
     error = n == CharSetUTF8::kPartial ? CharSetCvt::Partial : CharSetCvt::BadChar;
     return 0;
 }
@@ -84,7 +86,10 @@ inline int ReadUTF8(const Span& io, unsigned& cp, int maxLength, int& error)
 class Counters
 {
 public:
-    Counters(int& line, int& charCount) : lineField(line), countField(charCount), line(line), count(charCount) {}
+    Counters(int& line, int& charCount)
+        : lineField(line), countField(charCount), line(line), count(charCount)
+    {
+    }
     Counters(const Counters&) = delete;
     Counters& operator=(const Counters&) = delete;
     ~Counters()
@@ -105,7 +110,10 @@ public:
             ++count;
     }
     // A run of single-byte characters.
-    void Run(const unsigned char* from, const unsigned char* to) { CountRun(from, to, line, count); }
+    void Run(const unsigned char* from, const unsigned char* to)
+    {
+        CountRun(from, to, line, count);
+    }
 
 private:
     int& lineField;
@@ -134,8 +142,7 @@ void DecodeCodes(Span& io, int& error, Counters&& count, Length length, UcsOf uc
             error = CharSetCvt::BadChar;
             break;
         }
-        if (!PutUTF8(io, cp, error))
-            break;
+        if (!PutUTF8(io, cp, error)) break;
         io.s += n;
         count(cp);
     }
@@ -146,14 +153,14 @@ void DecodeCodes(Span& io, int& error, Counters&& count, Length length, UcsOf uc
 // none), which put(io, code) writes (false when it does not fit). A
 // mark at the start of the text is dropped.
 template <class CodeOf, class Put>
-void EncodeCodes(Span& io, int& error, int& atStart, Counters&& count, unsigned copied, CodeOf codeOf, Put put)
+void EncodeCodes(Span& io, int& error, int& atStart, Counters&& count, unsigned copied,
+                 CodeOf codeOf, Put put)
 {
     while (io.s < io.se)
     {
         unsigned cp = *io.s;
         int n = 1;
-        if (cp >= 0x80 && !(n = ReadUTF8(io, cp, 3, error)))
-            break;
+        if (cp >= 0x80 && !(n = ReadUTF8(io, cp, 3, error))) break;
         unsigned code = cp < copied ? cp : codeOf(cp);
         if (code == 0xFFFD)
         {
@@ -166,8 +173,7 @@ void EncodeCodes(Span& io, int& error, int& atStart, Counters&& count, unsigned 
             error = CharSetCvt::BadChar;
             break;
         }
-        if (!put(io, code))
-            break;
+        if (!put(io, code)) break;
         io.s += n;
         atStart = 0;
         count(cp);

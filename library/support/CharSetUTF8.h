@@ -18,7 +18,8 @@ constexpr int kPartial = -1;
 // set, kIllFormed for a byte that cannot start or continue it (or a
 // sequence longer than maxLength bytes), kPartial when the source ends
 // inside an otherwise well-formed sequence.
-inline int DecodeUTF8(const unsigned char* s, const unsigned char* e, unsigned& cp, int maxLength = 4)
+inline int DecodeUTF8(const unsigned char* s, const unsigned char* e, unsigned& cp,
+                      int maxLength = 4)
 {
     unsigned c = s[0];
     if (c < 0x80)
@@ -28,8 +29,7 @@ inline int DecodeUTF8(const unsigned char* s, const unsigned char* e, unsigned& 
     }
     int length;
     unsigned lo = 0x80, hi = 0xBF;
-    if (c < 0xC2)
-        return kIllFormed;
+    if (c < 0xC2) return kIllFormed;
     if (c < 0xE0)
     {
         length = 2;
@@ -55,15 +55,12 @@ inline int DecodeUTF8(const unsigned char* s, const unsigned char* e, unsigned& 
     }
     else
         return kIllFormed;
-    if (length > maxLength)
-        return kIllFormed;
+    if (length > maxLength) return kIllFormed;
     for (int i = 1; i < length; ++i)
     {
-        if (s + i >= e)
-            return kPartial;
+        if (s + i >= e) return kPartial;
         unsigned t = s[i];
-        if (t < lo || t > hi)
-            return kIllFormed;
+        if (t < lo || t > hi) return kIllFormed;
         lo = 0x80;
         hi = 0xBF;
         cp = cp << 6 | (t & 0x3F);
@@ -83,30 +80,26 @@ inline int EncodeUTF8(unsigned cp, unsigned char* d, unsigned char* e)
 {
     if (cp < 0x80)
     {
-        if (d >= e)
-            return 0;
+        if (d >= e) return 0;
         d[0] = static_cast<unsigned char>(cp);
         return 1;
     }
     if (cp < 0x800)
     {
-        if (e - d < 2)
-            return 0;
+        if (e - d < 2) return 0;
         d[0] = static_cast<unsigned char>(0xC0 | cp >> 6);
         d[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
         return 2;
     }
     if (cp < 0x10000)
     {
-        if (e - d < 3)
-            return 0;
+        if (e - d < 3) return 0;
         d[0] = static_cast<unsigned char>(0xE0 | cp >> 12);
         d[1] = static_cast<unsigned char>(0x80 | (cp >> 6 & 0x3F));
         d[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
         return 3;
     }
-    if (e - d < 4)
-        return 0;
+    if (e - d < 4) return 0;
     d[0] = static_cast<unsigned char>(0xF0 | cp >> 18);
     d[1] = static_cast<unsigned char>(0x80 | (cp >> 12 & 0x3F));
     d[2] = static_cast<unsigned char>(0x80 | (cp >> 6 & 0x3F));

@@ -65,11 +65,16 @@ bool Allowed(int lead, unsigned char c)
 {
     switch (lead)
     {
-    case Lead3E0: return c == ContHigh;
-    case Lead3ED: return c == ContLow || c == ContMid;
-    case Lead4F0: return c == ContMid || c == ContHigh;
-    case Lead4F4: return c == ContLow;
-    default: return true;
+    case Lead3E0:
+        return c == ContHigh;
+    case Lead3ED:
+        return c == ContLow || c == ContMid;
+    case Lead4F0:
+        return c == ContMid || c == ContHigh;
+    case Lead4F4:
+        return c == ContLow;
+    default:
+        return true;
     }
 }
 } // namespace
@@ -103,8 +108,7 @@ int CharSetUTF8Valid::Check(const char* bytes, int length, const char** position
                 pending = 3;
                 break;
             default:
-                if (position)
-                    *position = start;
+                if (position) *position = start;
                 return Invalid;
             }
             rangeCheck = c;
@@ -112,14 +116,12 @@ int CharSetUTF8Valid::Check(const char* bytes, int length, const char** position
         }
         if (!Continuation(c) || !Allowed(rangeCheck, c))
         {
-            if (position)
-                *position = start;
+            if (position) *position = start;
             return Invalid;
         }
         --pending;
         rangeCheck = 0;
     }
-    if (position)
-        *position = pending ? start : reinterpret_cast<const char*>(end);
+    if (position) *position = pending ? start : reinterpret_cast<const char*>(end);
     return pending ? Incomplete : Valid;
 }

@@ -18,15 +18,22 @@ CharStep* CharStep::Create(const char* text, int charSet)
 {
     switch (charSet)
     {
-    case CharSetApi::Utf8: return new CharStepUTF8(text);
-    case CharSetApi::ShiftJis: return new CharStepShiftJis(text);
-    case CharSetApi::EucJp: return new CharStepEUCJP(text);
-    case CharSetApi::Cp949: return new CharStepCP949(text);
+    case CharSetApi::Utf8:
+        return new CharStepUTF8(text);
+    case CharSetApi::ShiftJis:
+        return new CharStepShiftJis(text);
+    case CharSetApi::EucJp:
+        return new CharStepEUCJP(text);
+    case CharSetApi::Cp949:
+        return new CharStepCP949(text);
     // Trail bytes of these include '\' (0x5C): a byte-wise walk would
     // split their characters at it.
-    case CharSetApi::Cp936: return new CharStepCN(text);
-    case CharSetApi::Cp950: return new CharStepCP950(text);
-    default: return new CharStep(text);
+    case CharSetApi::Cp936:
+        return new CharStepCN(text);
+    case CharSetApi::Cp950:
+        return new CharStepCP950(text);
+    default:
+        return new CharStep(text);
     }
 }
 
@@ -51,40 +58,35 @@ const char* CharStep::Skip(int n)
 const char* CharStepCN::Next()
 {
     uchar b = uchar(*cursor);
-    if (b >= 0x81 && b <= 0xFE)
-        return Pair(cursor);
+    if (b >= 0x81 && b <= 0xFE) return Pair(cursor);
     return ++cursor;
 }
 
 const char* CharStepCP949::Next()
 {
     uchar b = uchar(*cursor);
-    if (b >= 0x81 && b <= 0xFD && b != 0xC9)
-        return Pair(cursor);
+    if (b >= 0x81 && b <= 0xFD && b != 0xC9) return Pair(cursor);
     return ++cursor;
 }
 
 const char* CharStepCP950::Next()
 {
     uchar b = uchar(*cursor);
-    if ((b >= 0xA1 && b <= 0xC6) || (b >= 0xC9 && b <= 0xF9))
-        return Pair(cursor);
+    if ((b >= 0xA1 && b <= 0xC6) || (b >= 0xC9 && b <= 0xF9)) return Pair(cursor);
     return ++cursor;
 }
 
 const char* CharStepShiftJis::Next()
 {
     uchar b = uchar(*cursor);
-    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC))
-        return Pair(cursor);
+    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) return Pair(cursor);
     return ++cursor;
 }
 
 const char* CharStepEUCJP::Next()
 {
     uchar b = uchar(*cursor);
-    if (b == 0x8E || (b >= 0xA1 && b <= 0xFE))
-        return Pair(cursor);
+    if (b == 0x8E || (b >= 0xA1 && b <= 0xFE)) return Pair(cursor);
     if (b == 0x8F)
     {
         ++cursor;
@@ -101,7 +103,12 @@ const char* CharStepEUCJP::Next()
 const char* CharStepUTF8::Next()
 {
     uchar b = uchar(*cursor++);
-    int more = b >= 0xFC && b <= 0xFD ? 5 : b >= 0xF8 && b <= 0xFB ? 4 : b >= 0xF0 && b <= 0xF7 ? 3 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xC0 && b <= 0xDF ? 1 : 0;
+    int more = b >= 0xFC && b <= 0xFD   ? 5
+               : b >= 0xF8 && b <= 0xFB ? 4
+               : b >= 0xF0 && b <= 0xF7 ? 3
+               : b >= 0xE0 && b <= 0xEF ? 2
+               : b >= 0xC0 && b <= 0xDF ? 1
+                                        : 0;
     while (more-- > 0 && (uchar(*cursor) & 0xC0) == 0x80)
         ++cursor;
     return cursor;

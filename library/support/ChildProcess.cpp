@@ -11,7 +11,7 @@ void ChildProcess::AddSystemError(Error* e, const char* operation, const StrPtr&
 }
 
 bool ChildProcess::Start(const std::vector<std::string>& args, int in, int out, int err,
-    bool newSession, const StrPtr& shown, Error* e)
+                         bool newSession, const StrPtr& shown, Error* e)
 {
     WaitExit();
     platform::SpawnIo io;
@@ -31,15 +31,13 @@ bool ChildProcess::Start(const std::vector<std::string>& args, int in, int out, 
 
 int ChildProcess::Execute(const CommandLine& command, Error* e)
 {
-    if (!Start(command.Args(), -1, -1, -1, false, command.Text(), e))
-        return -1;
+    if (!Start(command.Args(), -1, -1, -1, false, command.Text(), e)) return -1;
     return WaitExit();
 }
 
 int ChildProcess::WaitExit()
 {
-    if (pid <= 0)
-        return 0;
+    if (pid <= 0) return 0;
     int code = platform::WaitProcess(pid);
     pid = -1;
     return code;

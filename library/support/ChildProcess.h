@@ -37,7 +37,7 @@ public:
     // shown is the command line for the message of a failure. A child
     // still held is waited for first.
     bool Start(const std::vector<std::string>& args, int in, int out, int err, bool newSession,
-        const StrPtr& shown, Error* e);
+               const StrPtr& shown, Error* e);
 
     // Adds "%operation%: %arg%: %errmsg%" with the host's text for err.
     static void AddSystemError(Error* e, const char* operation, const StrPtr& arg, int err);

@@ -9,9 +9,15 @@ ChildProcessIo::~ChildProcessIo()
     child.WaitExit();
 }
 
-void ChildProcessIo::CloseInput() { platform::CloseDescriptor(input); }
+void ChildProcessIo::CloseInput()
+{
+    platform::CloseDescriptor(input);
+}
 
-void ChildProcessIo::CloseOutput() { platform::CloseDescriptor(output); }
+void ChildProcessIo::CloseOutput()
+{
+    platform::CloseDescriptor(output);
+}
 
 void ChildProcessIo::Start(const CommandLine& command, int flags, int descriptors[2], Error* e)
 {
@@ -26,7 +32,7 @@ void ChildProcessIo::Start(const ArgList& command, int flags, int descriptors[2]
 }
 
 void ChildProcessIo::Start(const std::vector<std::string>& args, const StrPtr& shown, int flags,
-    int descriptors[2], Error* e)
+                           int descriptors[2], Error* e)
 {
     CloseInput();
     CloseOutput();
@@ -37,8 +43,7 @@ void ChildProcessIo::Start(const std::vector<std::string>& args, const StrPtr& s
     int in[2] = {-1, -1};
     int out[2] = {-1, -1};
     int rc = platform::MakePipe(in);
-    if (!rc && !(flags & kNoOutput))
-        rc = platform::MakePipe(out);
+    if (!rc && !(flags & kNoOutput)) rc = platform::MakePipe(out);
     if (rc)
     {
         ChildProcess::AddSystemError(e, "pipe", StrPtr(""), rc);
@@ -48,8 +53,7 @@ void ChildProcessIo::Start(const std::vector<std::string>& args, const StrPtr& s
     }
 
     int errors = (flags & kOwnErrors) ? -1 : out[1];
-    bool started =
-        child.Start(args, in[0], out[1], errors, !(flags & kHidden), shown, e);
+    bool started = child.Start(args, in[0], out[1], errors, !(flags & kHidden), shown, e);
     platform::CloseDescriptor(in[0]);
     platform::CloseDescriptor(out[1]);
     if (!started)
@@ -68,12 +72,12 @@ int ChildProcessIo::RunFilter(const CommandLine& command, const StrPtr& in, StrB
 {
     int descriptors[2];
     Start(command, kHidden, descriptors, e);
-    if (descriptors[1] < 0)
-        return -1;
+    if (descriptors[1] < 0) return -1;
 
     StrBuf collected;
-    platform::ExchangeResult r = platform::ExchangeWithChild(input, in.Text(), size_t(in.Length()),
-        output, [&](const char* bytes, size_t n) { collected.Append(bytes, int(n)); });
+    platform::ExchangeResult r = platform::ExchangeWithChild(
+        input, in.Text(), size_t(in.Length()), output,
+        [&](const char* bytes, size_t n) { collected.Append(bytes, int(n)); });
 
     out.Clear();
     out.Terminate();
@@ -94,11 +98,8 @@ int ChildProcessIo::RunFilter(const CommandLine& command, const StrPtr& in, StrB
     }
 
     int code = child.WaitExit();
-    if (code != 0 && !out.Length())
-        out = "no error message";
-    if (out.Length() && out.Text()[out.Length() - 1] == '\n')
-        out.SetLength(out.Length() - 1);
-    if (out.Length() && out.Text()[out.Length() - 1] == '\r')
-        out.SetLength(out.Length() - 1);
+    if (code != 0 && !out.Length()) out = "no error message";
+    if (out.Length() && out.Text()[out.Length() - 1] == '\n') out.SetLength(out.Length() - 1);
+    if (out.Length() && out.Text()[out.Length() - 1] == '\r') out.SetLength(out.Length() - 1);
     return code;
 }

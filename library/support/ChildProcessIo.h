@@ -52,7 +52,7 @@ public:
 
 private:
     void Start(const std::vector<std::string>& args, const StrPtr& shown, int flags,
-        int descriptors[2], Error* e);
+               int descriptors[2], Error* e);
 
     ChildProcess child;
     int output = -1; // read end of the child's output

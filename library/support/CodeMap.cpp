@@ -9,8 +9,7 @@ uint16_t CodePairLookup(unsigned key, const CodePair* table, int count, uint16_t
     {
         int mid = (lo + hi) / 2;
         unsigned k = table[mid].key;
-        if (k == key)
-            return table[mid].value;
+        if (k == key) return table[mid].value;
         if (k < key)
             lo = mid + 1;
         else

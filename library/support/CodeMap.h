@@ -31,8 +31,7 @@ private:
 
 // The map of one constant pair table, made on first use and kept for
 // the process (miss value U+FFFD).
-template <const CodePair* Table, const int* Count>
-const CodeMap& SharedCodeMap()
+template <const CodePair* Table, const int* Count> const CodeMap& SharedCodeMap()
 {
     static const CodeMap* map = new CodeMap(Table, *Count, 0xFFFD);
     return *map;

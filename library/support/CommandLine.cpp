@@ -5,8 +5,7 @@
 void CommandLine::AppendArg(const StrPtr& arg)
 {
     std::string given(arg.Text() ? arg.Text() : "", size_t(arg.Length()));
-    if (text.Length())
-        text << " ";
+    if (text.Length()) text << " ";
     if (!given.empty() && given[0] == '"')
     {
         text << arg;
@@ -25,8 +24,7 @@ void CommandLine::AppendCommand(const StrPtr& command)
     // The program ends at the first blank that an option follows.
     int i = 0;
     for (; i + 1 < n; ++i)
-        if (p[i] == ' ' && (p[i + 1] == '-' || p[i + 1] == '+' || p[i + 1] == '/'))
-            break;
+        if (p[i] == ' ' && (p[i + 1] == '-' || p[i + 1] == '+' || p[i + 1] == '/')) break;
     if (i + 1 >= n)
     {
         AppendArg(StrPtr(p, n));

@@ -18,24 +18,24 @@ bool ReadNumber(const char*& p, char sep, int64_t& out)
     out = 0;
     for (; *p >= '0' && *p <= '9'; ++p)
     {
-        if (out > (INT64_MAX - 9) / 10)
-            return false;
+        if (out > (INT64_MAX - 9) / 10) return false;
         out = out * 10 + (*p - '0');
     }
-    if (*p && *p == sep)
-        ++p;
+    if (*p && *p == sep) ++p;
     return true;
 }
 
-bool FitsInt(int64_t v) { return v >= INT_MIN / 2 && v <= INT_MAX / 2; }
+bool FitsInt(int64_t v)
+{
+    return v >= INT_MIN / 2 && v <= INT_MAX / 2;
+}
 
 // The zone after the time of day: optional blank, optional '-', exactly
 // four digits and a blank (anything may follow). Sets *offset in seconds
 // east of UTC.
 bool ReadZone(const char* p, int* offset)
 {
-    if (*p == ' ')
-        ++p;
+    if (*p == ' ') ++p;
     int sign = 1;
     if (*p == '-')
     {
@@ -43,10 +43,8 @@ bool ReadZone(const char* p, int* offset)
         ++p;
     }
     for (int i = 0; i < 4; ++i)
-        if (p[i] < '0' || p[i] > '9')
-            return false;
-    if (p[4] != ' ')
-        return false;
+        if (p[i] < '0' || p[i] > '9') return false;
+    if (p[4] != ' ') return false;
     int hh = (p[0] - '0') * 10 + (p[1] - '0');
     int mm = (p[2] - '0') * 10 + (p[3] - '0');
     *offset = sign * (hh * 60 + mm) * 60;
@@ -58,8 +56,7 @@ void DateValue::Parse(const char* text, Error* e)
 {
     seconds = 0;
     dateOnly = 0;
-    if (!text)
-        return;
+    if (!text) return;
 
     if (!strcmp(text, "now"))
     {
@@ -67,7 +64,8 @@ void DateValue::Parse(const char* text, Error* e)
         return;
     }
 
-    auto invalid = [&] {
+    auto invalid = [&]
+    {
         seconds = 0;
         dateOnly = 0;
         e->AddId(MsgSupp::InvalidDate) << text;
@@ -75,25 +73,21 @@ void DateValue::Parse(const char* text, Error* e)
 
     const char* p = text;
     int64_t n1, n2, n3;
-    if (!ReadNumber(p, '/', n1))
-        return invalid();
+    if (!ReadNumber(p, '/', n1)) return invalid();
     if (!*p)
     {
         seconds = n1;
         return;
     }
-    if (!ReadNumber(p, '/', n2) || !ReadNumber(p, 0, n3))
-        return invalid();
-    if (*p == ' ' || *p == ':')
-        ++p;
+    if (!ReadNumber(p, '/', n2) || !ReadNumber(p, 0, n3)) return invalid();
+    if (*p == ' ' || *p == ':') ++p;
 
     int64_t year, month, day;
     if (n3 < 32)
         year = n1, month = n2, day = n3;
     else
         month = n1, day = n2, year = n3;
-    if (year > 1900)
-        year -= 1900;
+    if (year > 1900) year -= 1900;
 
     int64_t hour = 0, min = 0, sec = 0;
     if (!*p)
@@ -105,14 +99,12 @@ void DateValue::Parse(const char* text, Error* e)
     int zone = 0;
     if (*p)
     {
-        if (!ReadZone(p, &zone))
-            return invalid();
+        if (!ReadZone(p, &zone)) return invalid();
         zoned = true;
     }
 
     for (int64_t v : {year, month, day, hour, min, sec})
-        if (!FitsInt(v))
-            return invalid();
+        if (!FitsInt(v)) return invalid();
 
     tm t{};
     t.tm_year = int(year);
@@ -123,20 +115,17 @@ void DateValue::Parse(const char* text, Error* e)
     t.tm_sec = int(sec);
     t.tm_isdst = -1;
     time_t local = mktime(&t);
-    if (local == time_t(-1))
-        return invalid();
+    if (local == time_t(-1)) return invalid();
 
     seconds = local;
     // The wall-clock time in that zone: undo the local offset, apply the
     // zone's. A zone of 0000 means UTC, not local time.
-    if (zoned)
-        seconds = local + LocalOffset() - zone;
+    if (zoned) seconds = local + LocalOffset() - zone;
 }
 
 bool DateValue::ToLocal(int64_t value, tm& out)
 {
-    if (value < 0)
-        return false;
+    if (value < 0) return false;
     time_t t = time_t(value);
     return localtime_r(&t, &out) != nullptr;
 }
@@ -159,9 +148,7 @@ int DateValue::LocalOffset(int* isDst) const
 {
     time_t t = time_t(seconds);
     tm local;
-    if (!localtime_r(&t, &local))
-        return 0;
-    if (isDst)
-        *isDst = local.tm_isdst;
+    if (!localtime_r(&t, &local)) return 0;
+    if (isDst) *isDst = local.tm_isdst;
     return int(local.tm_gmtoff);
 }

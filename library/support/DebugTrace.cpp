@@ -53,8 +53,7 @@ void DebugTrace::VPrintf(const char* format, va_list args)
             return;
         }
         wanted = wanted > INT_MAX / 3 ? INT_MAX : wanted * 3;
-        if (wanted <= n)
-            wanted = n + 1;
+        if (wanted <= n) wanted = n + 1;
     }
 
     if (buf->Length() > 0 && buf->Text()[buf->Length() - 1] == '\n')

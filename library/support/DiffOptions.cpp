@@ -21,7 +21,7 @@ void DiffOptions::Parse(const char* letters, int length)
     mode = Lines;
     context = 0;
     bool digits = false;
-    for (const char* p = letters, *end = letters + length; p < end; ++p)
+    for (const char *p = letters, *end = letters + length; p < end; ++p)
     {
         switch (*p)
         {
@@ -67,6 +67,5 @@ void DiffOptions::Parse(const char* letters, int length)
             }
         }
     }
-    if (!digits)
-        context = -1;
+    if (!digits) context = -1;
 }

@@ -36,16 +36,13 @@ DiffSequence::DiffSequence(FileSys* f, const DiffOptions& options, Error* e)
         reader = new LineReader(this, file);
     }
     file->Open(f, e);
-    if (e->GetSeverity() > 1)
-        return;
+    if (e->GetSeverity() > 1) return;
     Grow(e);
-    if (e->GetSeverity() > 1)
-        return;
+    if (e->GetSeverity() > 1) return;
     reader->Load(e);
     // A read that failed would leave a shorter file behind, and a diff
     // of it would look like a real one: the comparison fails instead.
-    if (e->GetSeverity() <= 1 && ReadError()->GetSeverity() > 1)
-        e->Merge(*ReadError());
+    if (e->GetSeverity() <= 1 && ReadError()->GetSeverity() > 1) e->Merge(*ReadError());
 }
 
 DiffSequence::~DiffSequence()
@@ -66,10 +63,8 @@ void DiffSequence::Grow(Error* e)
     else
         want = int64_t(capacity) * 2;
     // Never shrink, whatever the estimate says; and stay countable.
-    if (want <= capacity + 1)
-        want = int64_t(capacity) * 2 + 2;
-    if (want > INT_MAX)
-        want = INT_MAX;
+    if (want <= capacity + 1) want = int64_t(capacity) * 2 + 2;
+    if (want > INT_MAX) want = INT_MAX;
     if (want <= capacity)
     {
         FileSys::SysError(e, "malloc", "out of memory", ENOMEM);
@@ -82,8 +77,7 @@ void DiffSequence::Grow(Error* e)
         return;
     }
     tokens = static_cast<DiffToken*>(grown);
-    if (growths == 0)
-        tokens[0].offset = tokens[1].offset = 0;
+    if (growths == 0) tokens[0].offset = tokens[1].offset = 0;
     capacity = int(want);
     ++growths;
 }
@@ -93,8 +87,7 @@ void DiffSequence::AddToken(uint32_t hash, Error* e)
     if (count + 1 >= capacity)
     {
         Grow(e);
-        if (count + 1 >= capacity)
-            return;
+        if (count + 1 >= capacity) return;
     }
     tokens[count].hash = hash;
     tokens[count + 1].offset = file->Tell();
@@ -115,8 +108,7 @@ int DiffSequence::WriteTokens(FILE* out, int n, int lineMode)
 
 int DiffSequence::ReadUpTo(int n, char* buf, int size, int lineMode)
 {
-    if (n > count)
-        n = count;
+    if (n > count) n = count;
     int64_t available = tokens[n].offset - file->Tell();
     return available > 0 ? file->ReadText(buf, size, available, lineMode) : 0;
 }

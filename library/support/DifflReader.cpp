@@ -25,13 +25,10 @@ void DifflReader::LoadLines(Error* e, Hashing hashing)
         open = true;
         if (LineEnd(c))
         {
-            if (c == '\r' && file->Peek() == '\n')
-                file->Skip(1);
-            if (hashing == kAll)
-                h = DiffSequence::HashByte(h, '\n');
+            if (c == '\r' && file->Peek() == '\n') file->Skip(1);
+            if (hashing == kAll) h = DiffSequence::HashByte(h, '\n');
             sequence->AddToken(h, e);
-            if (e->GetSeverity() > 1)
-                return;
+            if (e->GetSeverity() > 1) return;
             h = 0;
             open = blank = false;
             continue;
@@ -41,15 +38,13 @@ void DifflReader::LoadLines(Error* e, Hashing hashing)
             blank = true;
             continue;
         }
-        if (blank && hashing == kBlankRuns)
-            h = DiffSequence::HashByte(h, ' ');
+        if (blank && hashing == kBlankRuns) h = DiffSequence::HashByte(h, ' ');
         blank = false;
         h = DiffSequence::HashByte(h, static_cast<unsigned char>(c));
     }
     if (open)
     {
-        if (hashing == kAll)
-            h = DiffSequence::HashByte(h, '\n');
+        if (hashing == kAll) h = DiffSequence::HashByte(h, '\n');
         sequence->AddToken(h, e);
     }
 }
@@ -57,18 +52,15 @@ void DifflReader::LoadLines(Error* e, Hashing hashing)
 int DifflReader::Equal(int i, DiffSequence* other, int j)
 {
     int64_t la = sequence->Length(i), lb = other->Length(j);
-    if (la - lb > 1 || lb - la > 1)
-        return 0;
+    if (la - lb > 1 || lb - la > 1) return 0;
     sequence->Seek(i);
     other->Seek(j);
     ReadBuffer* fb = other->File();
     for (int64_t n = la < lb ? la : lb; n > 0; --n)
     {
         int a = file->Next(), b = fb->Next();
-        if (a != b)
-            return LineEnd(a) || LineEnd(b);
+        if (a != b) return LineEnd(a) || LineEnd(b);
     }
-    if (la == lb)
-        return 1;
+    if (la == lb) return 1;
     return LineEnd(la > lb ? file->Next() : fb->Next());
 }

@@ -17,9 +17,9 @@ protected:
     // What of a line goes into its hash.
     enum Hashing
     {
-        kAll = 0,        // every byte, the line end as LF
-        kBlankRuns = 1,  // no line end; a run of blanks as one blank, none at the end
-        kNoBlanks = 2,   // no line end, no blanks
+        kAll = 0,       // every byte, the line end as LF
+        kBlankRuns = 1, // no line end; a run of blanks as one blank, none at the end
+        kNoBlanks = 2,  // no line end, no blanks
     };
 
     void LoadLines(Error* e, Hashing hashing);

@@ -16,10 +16,8 @@ int DiffwReader::Equal(int i, DiffSequence* other, int j)
         a.SkipBlanks();
         b.SkipBlanks();
         int ca = a.Peek(), cb = b.Peek();
-        if (ca < 0 || cb < 0 || TokenCursor::IsLineEnd(ca) || TokenCursor::IsLineEnd(cb))
-            break;
-        if (ca != cb)
-            return 0;
+        if (ca < 0 || cb < 0 || TokenCursor::IsLineEnd(ca) || TokenCursor::IsLineEnd(cb)) break;
+        if (ca != cb) return 0;
         a.Take();
         b.Take();
     }

@@ -8,20 +8,17 @@
 
 EchoOff::EchoOff()
 {
-    if (tcgetattr(STDIN_FILENO, &saved) != 0)
-        return;
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
     current = saved;
     current.c_lflag &= ~tcflag_t(ECHO);
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &current) != 0)
-        return;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &current) != 0) return;
     active = true;
     SignalCleanup::Global().Add(Restore, this);
 }
 
 EchoOff::~EchoOff()
 {
-    if (!active)
-        return;
+    if (!active) return;
     // Off the list first: once Remove returns, the clean-up can no longer
     // touch this object, and if the clean-up is running Remove waits for
     // it and the process ends there.

@@ -28,14 +28,55 @@ using platform::RegistryStore;
 namespace
 {
 const char* const kKnown[EnvSettings::kKnownCount] = {
-    "QXAUDIT", "QXAUTH", "QXBROKEROPTIONS", "QXCHANGE", "QXCHARSET", "QXCLIENT", "QXCLIENTPATH",
-    "QXCOMMANDCHARSET", "QXCONFIG", "QXDEBUG", "QXDESCRIPTION", "QXDIFF", "QXDIFFUNICODE",
-    "QXEDITOR", "QXENVIRO", "QXFTPCHANGE", "QXFTPDEBUG", "QXFTPLOG", "QXFTPOPTIONS", "QXFTPPORT",
-    "QXFTPPREFIX", "QXFTPSYSLOG", "QXFTPTEMPLATE", "QXHOST", "QXIGNORE", "QXINITROOT",
-    "QXJOURNAL", "QXLANGUAGE", "QXLOG", "QXLOGINSSO", "DERERAD", "DERERADUNICODE", "QXNAME",
-    "QXPAGER", "QXPASSWD", "QXPCACHE", "QXPFSIZE", "QXPOPTIONS", "QXPORT", "QXROOT", "QXSSLDIR",
-    "QXTARGET", "QXTICKETS", "QXTRUST", "QXUSER", "QXWEBPORT", "QXWEBSERVICEFLAGS",
-    "QXWEBVIEWER", "QXZEROSYNC",
+    "QXAUDIT",
+    "QXAUTH",
+    "QXBROKEROPTIONS",
+    "QXCHANGE",
+    "QXCHARSET",
+    "QXCLIENT",
+    "QXCLIENTPATH",
+    "QXCOMMANDCHARSET",
+    "QXCONFIG",
+    "QXDEBUG",
+    "QXDESCRIPTION",
+    "QXDIFF",
+    "QXDIFFUNICODE",
+    "QXEDITOR",
+    "QXENVIRO",
+    "QXFTPCHANGE",
+    "QXFTPDEBUG",
+    "QXFTPLOG",
+    "QXFTPOPTIONS",
+    "QXFTPPORT",
+    "QXFTPPREFIX",
+    "QXFTPSYSLOG",
+    "QXFTPTEMPLATE",
+    "QXHOST",
+    "QXIGNORE",
+    "QXINITROOT",
+    "QXJOURNAL",
+    "QXLANGUAGE",
+    "QXLOG",
+    "QXLOGINSSO",
+    "DERERAD",
+    "DERERADUNICODE",
+    "QXNAME",
+    "QXPAGER",
+    "QXPASSWD",
+    "QXPCACHE",
+    "QXPFSIZE",
+    "QXPOPTIONS",
+    "QXPORT",
+    "QXROOT",
+    "QXSSLDIR",
+    "QXTARGET",
+    "QXTICKETS",
+    "QXTRUST",
+    "QXUSER",
+    "QXWEBPORT",
+    "QXWEBSERVICEFLAGS",
+    "QXWEBVIEWER",
+    "QXZEROSYNC",
 };
 
 // Settings files are text with CR LF line ends; the readers take any.
@@ -44,11 +85,20 @@ constexpr FileSysType kSettingsFileType = FST_TEXT | FST_L_CRLF;
 std::mutex serviceLock;
 std::string currentService;
 
-bool SameName(const char* a, const char* b) { return StrPtr::CaseCompare(a, b) == 0; }
+bool SameName(const char* a, const char* b)
+{
+    return StrPtr::CaseCompare(a, b) == 0;
+}
 
-bool IsPassword(const char* name) { return StrPtr::CompareFolded(name, "QXPASSWD") == 0; }
+bool IsPassword(const char* name)
+{
+    return StrPtr::CompareFolded(name, "QXPASSWD") == 0;
+}
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 void TrimRight(StrBuf& line)
 {
@@ -59,14 +109,16 @@ void TrimRight(StrBuf& line)
 }
 
 // The environment's value; null when the variable is not set.
-const char* EnvironmentValue(const char* name) { return std::getenv(name); }
+const char* EnvironmentValue(const char* name)
+{
+    return std::getenv(name);
+}
 
 // What the host answers for the machine key's two version values.
 bool HostVersion(const char* name, StrBuf& value)
 {
     struct utsname u;
-    if (uname(&u) != 0)
-        return false;
+    if (uname(&u) != 0) return false;
     if (StrPtr::CompareFolded(name, "CurrentVersion") == 0)
     {
         int major = 0, minor = 0;
@@ -129,12 +181,14 @@ void WarnSkipped(const StrPtr& path, const char* why)
 
 EnvSettings::EnvSettings() = default;
 
-EnvSettings::~EnvSettings() { Forget(); }
+EnvSettings::~EnvSettings()
+{
+    Forget();
+}
 
 void EnvSettings::Forget()
 {
-    if (!cache)
-        return;
+    if (!cache) return;
     for (int i = 0; i < cache->Count(); ++i)
         delete static_cast<Item*>(cache->At(i));
     delete cache;
@@ -149,15 +203,12 @@ void EnvSettings::UseCharSet(int id)
 
 void EnvSettings::MakeCache()
 {
-    if (cache)
-        return;
+    if (cache) return;
     cache = new VarArray;
-    if (serviceName.Length())
-        return;
+    if (serviceName.Length()) return;
     // Created first: the file's name may come from a lookup of QXENVIRO.
     if (const char* name = EnviroFileName())
-        if (*name)
-            ReadFile(StrPtr(name), kEnviroFile);
+        if (*name) ReadFile(StrPtr(name), kEnviroFile);
 }
 
 EnvSettings::Item* EnvSettings::Find(const char* name)
@@ -165,8 +216,7 @@ EnvSettings::Item* EnvSettings::Find(const char* name)
     for (int i = 0; i < cache->Count(); ++i)
     {
         Item* item = static_cast<Item*>(cache->At(i));
-        if (SameName(item->name.Text(), name))
-            return item;
+        if (SameName(item->name.Text(), name)) return item;
     }
     return nullptr;
 }
@@ -183,10 +233,8 @@ EnvSettings::Item* EnvSettings::Lookup(const char* name)
 {
     MakeCache();
     Item* item = Find(name);
-    if (!item)
-        item = Append(name);
-    if (item->origin == kNotLooked)
-        FillFromSources(item);
+    if (!item) item = Append(name);
+    if (item->origin == kNotLooked) FillFromSources(item);
     return item;
 }
 
@@ -221,8 +269,7 @@ int EnvSettings::ReadRegistry(int target, const char* name, StrBuf& value)
 {
     RegistryStore store(target == kTargetUser ? RegistryStore::kUser : RegistryStore::kMachine);
     std::string text;
-    if (store.GetString(TargetKey(target), name, text) != 0)
-        return 0;
+    if (store.GetString(TargetKey(target), name, text) != 0) return 0;
     // A value written with its terminator counted still ends at it.
     while (!text.empty() && text.back() == '\0')
         text.pop_back();
@@ -230,8 +277,7 @@ int EnvSettings::ReadRegistry(int target, const char* name, StrBuf& value)
     {
         platform::FileProtectedStore secrets;
         std::string secret;
-        if (secrets.Reveal(text, secret) != 0)
-            return 0;
+        if (secrets.Reveal(text, secret) != 0) return 0;
         text = secret;
     }
     value.Set(text.c_str(), int(text.size()));
@@ -269,8 +315,7 @@ int EnvSettings::ReadFile(const StrPtr& path, int origin)
     file->SetPath(path);
     Error e;
     file->Open(FOM_READ, &e);
-    if (e.Test())
-        return 0;
+    if (e.Test()) return 0;
     StrBuf configDir;
     if (configFile.Length())
     {
@@ -284,8 +329,7 @@ int EnvSettings::ReadFile(const StrPtr& path, int origin)
     {
         TrimRight(line);
         const char* eq = std::strchr(line.Text(), '=');
-        if (!eq)
-            continue;
+        if (!eq) continue;
         Tunables::SetList(line);
         StrBuf name(StrPtr(line.Text(), int(eq - line.Text())));
         StrBuf value(StrPtr(eq + 1, int(line.End() - eq - 1)));
@@ -314,8 +358,7 @@ int EnvSettings::ReadFile(const StrPtr& path, int origin)
 void EnvSettings::LoadConfigFrom(const StrPtr& start)
 {
     const char* config = ValueOf("QXCONFIG");
-    if (!config)
-        return;
+    if (!config) return;
     StrBuf name(config);
     MakeCache();
     std::unique_ptr<PathSys> dir(PathSys::NewLocal());
@@ -345,8 +388,7 @@ void EnvSettings::LoadConfigFrom(const StrPtr& start)
             }
             WarnSkipped(*path, why);
         }
-        if (!dir->UpToParent())
-            return;
+        if (!dir->UpToParent()) return;
     }
 }
 
@@ -357,15 +399,16 @@ const char* EnvSettings::ConfigName() const
 
 const char* EnvSettings::EnviroFileName()
 {
-    if (serviceName.Length())
-        return nullptr;
+    if (serviceName.Length()) return nullptr;
     if (!enviroName.Length())
-        if (const char* v = ValueOf("QXENVIRO"))
-            enviroName.Set(v);
+        if (const char* v = ValueOf("QXENVIRO")) enviroName.Set(v);
     return enviroName.Text();
 }
 
-void EnvSettings::UseEnviroFile(const char* name) { enviroName.Set(name ? name : ""); }
+void EnvSettings::UseEnviroFile(const char* name)
+{
+    enviroName.Set(name ? name : "");
+}
 
 int EnvSettings::SetServiceName(const char* name, int check)
 {
@@ -387,8 +430,7 @@ int EnvSettings::SetServiceName(const char* name, int check)
     if (check)
     {
         RegistryStore machine(RegistryStore::kMachine);
-        if (!machine.Writable() || !machine.KeyExists(serviceKey.Text()))
-            return 0;
+        if (!machine.Writable() || !machine.KeyExists(serviceKey.Text())) return 0;
     }
     return 1;
 }
@@ -411,15 +453,11 @@ void EnvSettings::Store(const char* name, const char* value, Error* e)
     Error local;
     Error* err = e ? e : &local;
     MakeCache();
-    if (!IsPassword(name) && StoreInEnviroFile(name, value, err))
-        return;
-    if (err->Test())
-        return;
+    if (!IsPassword(name) && StoreInEnviroFile(name, value, err)) return;
+    if (err->Test()) return;
     StoreInRegistry(name, value, err);
-    if (err->IsError())
-        return;
-    if (value && *value && EnvironmentValue(name))
-        err->AddId(MsgSupp::EnvHidesRegistry) << name;
+    if (err->IsError()) return;
+    if (value && *value && EnvironmentValue(name)) err->AddId(MsgSupp::EnvHidesRegistry) << name;
     Lookup(name)->origin = kNotLooked;
     if (StrPtr::CharEqual('Q', (unsigned char)name[0]) && name[1] == 'X' && !IsKnown(name))
         err->AddId(MsgSupp::UnrecognizedVar) << name;
@@ -450,8 +488,7 @@ void EnvSettings::StoreInRegistry(const char* name, const char* value, Error* e)
             e->AddSysError("registry", StrPtr("delete key"));
             return;
         }
-        if (hadReference)
-            platform::FileProtectedStore().Forget(old);
+        if (hadReference) platform::FileProtectedStore().Forget(old);
         return;
     }
 
@@ -480,8 +517,7 @@ void EnvSettings::StoreInRegistry(const char* name, const char* value, Error* e)
 int EnvSettings::StoreInEnviroFile(const char* name, const char* value, Error* e)
 {
     const char* fileName = EnviroFileName();
-    if (!fileName || !*fileName)
-        return 0;
+    if (!fileName || !*fileName) return 0;
     StrBuf path(fileName);
     bool haveValue = value && *value;
     StrBuf line;
@@ -490,25 +526,21 @@ int EnvSettings::StoreInEnviroFile(const char* name, const char* value, Error* e
     if (!FileSys::Exists(path.Text()))
     {
         // A deletion makes no file.
-        if (!haveValue)
-            return 0;
+        if (!haveValue) return 0;
         std::unique_ptr<FileSys> file(FileSys::NewForType(kSettingsFileType | FST_M_EXCL));
         file->SetPath(path);
         file->SetPerm(FPM_RW);
         file->WriteWhole(line, e);
-        if (e->Test())
-            return 0;
+        if (e->Test()) return 0;
     }
     else
     {
         std::unique_ptr<FileSys> old(FileSys::NewForType(kSettingsFileType));
         old->SetPath(path);
         std::unique_ptr<FileSys> temp(FileSys::NewForType(kSettingsFileType));
-        if (!temp->NameTempBeside(path, e))
-            return 0;
+        if (!temp->NameTempBeside(path, e)) return 0;
         old->Open(FOM_READ, e);
-        if (e->Test())
-            return 0;
+        if (e->Test()) return 0;
         temp->SetPerm(FPM_RW);
         temp->Open(FOM_WRITE, e);
         bool matched = false;
@@ -523,8 +555,7 @@ int EnvSettings::StoreInEnviroFile(const char* name, const char* value, Error* e
                 if (SameName(lineName.Text(), name))
                 {
                     matched = true;
-                    if (haveValue)
-                        temp->Write(line.Text(), line.Length(), e);
+                    if (haveValue) temp->Write(line.Text(), line.Length(), e);
                     continue;
                 }
             }
@@ -532,20 +563,16 @@ int EnvSettings::StoreInEnviroFile(const char* name, const char* value, Error* e
             temp->Write(text.Text(), text.Length(), e);
         }
         old->Close(e);
-        if (!matched && haveValue && !e->Test())
-            temp->Write(line.Text(), line.Length(), e);
+        if (!matched && haveValue && !e->Test()) temp->Write(line.Text(), line.Length(), e);
         if (e->Test() || (!matched && !haveValue))
             return 0; // the temporary file goes with its object
         temp->Close(e);
-        if (!e->Test())
-            temp->Rename(old.get(), e);
-        if (e->Test())
-            return 0;
+        if (!e->Test()) temp->Rename(old.get(), e);
+        if (e->Test()) return 0;
         temp->ClearDeleteOnClose();
     }
 
-    if (haveValue && EnvironmentValue(name))
-        e->AddId(MsgSupp::EnvHidesRegistry) << name;
+    if (haveValue && EnvironmentValue(name)) e->AddId(MsgSupp::EnvHidesRegistry) << name;
     // The cache follows the file, as a fresh read of it would.
     Item* item = Lookup(name);
     item->value.Set(haveValue ? value : "");
@@ -557,18 +584,17 @@ void EnvSettings::Describe(const char* name, StrBuf& out)
 {
     out.Clear();
     Item* item = Lookup(name);
-    static const char* const tags[] = {"", "", "", "", " (config)", " (enviro)", " (set -S)",
-                                       " (set)", " (set -s)"};
-    if (item->origin <= kInMemory || item->origin > kMachineKey)
-        return;
+    static const char* const tags[] = {"",          "",          "",       "",         " (config)",
+                                       " (enviro)", " (set -S)", " (set)", " (set -s)"};
+    if (item->origin <= kInMemory || item->origin > kMachineKey) return;
     out << item->name << "=" << item->value << tags[item->origin];
-    if (SameName(name, "QXCONFIG"))
-        out << " (config '" << ConfigName() << "')";
+    if (SameName(name, "QXCONFIG")) out << " (config '" << ConfigName() << "')";
 }
 
 void EnvSettings::List(StrBuf& out, const char* name)
 {
-    auto one = [&](const char* n) {
+    auto one = [&](const char* n)
+    {
         StrBuf line;
         if (IsPassword(n))
         {
@@ -581,8 +607,7 @@ void EnvSettings::List(StrBuf& out, const char* name)
         }
         else
             Describe(n, line);
-        if (line.Length())
-            out << line << "\n";
+        if (line.Length()) out << line << "\n";
     };
     if (name)
         one(name);
@@ -601,8 +626,7 @@ void EnvSettings::Print(const char* name)
 int EnvSettings::IsKnown(const char* name)
 {
     for (const char* n : kKnown)
-        if (SameName(n, name))
-            return 1;
+        if (SameName(n, name)) return 1;
     size_t len = std::strlen(name);
     return len >= 11 && !std::strncmp(name, "QX_", 3) && !std::strcmp(name + len - 8, "_CHARSET");
 }

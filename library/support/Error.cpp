@@ -19,11 +19,9 @@ bool InBuffer(const char* p, const StrBuf& buf)
 bool IsIndexed(const StrPtr& name, const char* prefix)
 {
     int n = int(std::strlen(prefix));
-    if (name.Length() <= n || std::memcmp(name.Text(), prefix, n))
-        return false;
+    if (name.Length() <= n || std::memcmp(name.Text(), prefix, n)) return false;
     for (int i = n; i < name.Length(); ++i)
-        if (name.Text()[i] < '0' || name.Text()[i] > '9')
-            return false;
+        if (name.Text()[i] < '0' || name.Text()[i] > '9') return false;
     return true;
 }
 
@@ -63,19 +61,19 @@ const char* ErrorPrivate::Store(const char* text, int length)
     formatStore.Extend(0);
 
     for (int i = 0; i < idCount; ++i)
-        if (offsets[i] >= 0)
-            ids[i].fmt = formatStore.Text() + offsets[i];
-    if (walkOffset >= 0)
-        walk = formatStore.Text() + walkOffset;
+        if (offsets[i] >= 0) ids[i].fmt = formatStore.Text() + offsets[i];
+    if (walkOffset >= 0) walk = formatStore.Text() + walkOffset;
     return formatStore.Text() + at;
 }
 
-Error::~Error() { delete rep; }
+Error::~Error()
+{
+    delete rep;
+}
 
 ErrorPrivate* Error::Rep()
 {
-    if (!rep)
-        rep = new ErrorPrivate;
+    if (!rep) rep = new ErrorPrivate;
     return rep;
 }
 
@@ -99,8 +97,7 @@ void Error::Push(const MessageId& id)
         generic = id.Generic();
     }
     // Full: the newest message takes the last place, the oldest stay.
-    if (r->idCount == kMaxIds)
-        r->idCount = kMaxIds - 1;
+    if (r->idCount == kMaxIds) r->idCount = kMaxIds - 1;
     r->ids[r->idCount++] = id;
     r->walk = id.fmt;
 }
@@ -108,8 +105,7 @@ void Error::Push(const MessageId& id)
 Error& Error::AddId(const MessageId& id)
 {
     Rep();
-    if (severity == E_EMPTY)
-        Reset();
+    if (severity == E_EMPTY) Reset();
     Push(id);
     return *this;
 }
@@ -117,15 +113,13 @@ Error& Error::AddId(const MessageId& id)
 Error& Error::AddText(int sev, const char* text)
 {
     ErrorPrivate* r = Rep();
-    if (severity == E_EMPTY)
-        Reset();
+    if (severity == E_EMPTY) Reset();
     MessageId id = {uint32_t(sev & 0x0F) << 28, nullptr};
     if (text)
     {
         // The text may be a caller's temporary: keep a copy.
         id.fmt = r->Store(text, int(std::strlen(text)));
-        if (r->ownership == ErrorPrivate::kStatic)
-            r->ownership = ErrorPrivate::kStore;
+        if (r->ownership == ErrorPrivate::kStatic) r->ownership = ErrorPrivate::kStore;
     }
     Push(id);
     return *this;
@@ -134,20 +128,17 @@ Error& Error::AddText(int sev, const char* text)
 Error& Error::operator<<(const StrPtr& value)
 {
     ErrorPrivate* r = rep;
-    if (!r || !r->walk)
-        return *this;
+    if (!r || !r->walk) return *this;
     const char* p = r->walk;
     for (;;)
     {
         const char* q = std::strchr(p, '%');
-        if (!q)
-            break;
+        if (!q) break;
         if (q[1] == '\'')
         {
             // A literal ends where the formatter ends it, at "'%".
             const char* close = std::strstr(q + 2, "'%");
-            if (!close)
-                break;
+            if (!close) break;
             p = close + 2;
             continue;
         }
@@ -157,10 +148,8 @@ Error& Error::operator<<(const StrPtr& value)
             continue;
         }
         const char* e = std::strchr(q + 1, '%');
-        if (!e)
-            break;
-        if (q[1] != '!')
-            r->argDict->Put(StrPtr(q + 1, int(e - q - 1)), value);
+        if (!e) break;
+        if (q[1] != '!') r->argDict->Put(StrPtr(q + 1, int(e - q - 1)), value);
         r->walk = e + 1;
         return *this;
     }
@@ -173,7 +162,10 @@ Error& Error::operator<<(const StrPtr* value)
     return *this << (value ? *value : StrPtr("", 0));
 }
 
-Error& Error::operator<<(const char* value) { return *this << StrPtr(value ? value : ""); }
+Error& Error::operator<<(const char* value)
+{
+    return *this << StrPtr(value ? value : "");
+}
 
 Error& Error::operator<<(int value)
 {
@@ -185,10 +177,8 @@ Error& Error::operator<<(int value)
 void Error::Expand(int i, StrBuf& buf, int options) const
 {
     const MessageId& id = rep->ids[i];
-    if (options & EF_CODE)
-        buf << id.UniqueCode() << ":";
-    if (options & EF_INDENT)
-        buf.Append("\t", 1);
+    if (options & EF_CODE) buf << id.UniqueCode() << ":";
+    if (options & EF_INDENT) buf.Append("\t", 1);
     if (!(options & EF_NOXLATE))
     {
         if (const StrPtr* localised = rep->argDict->FindAt("lfmt", i))
@@ -198,36 +188,33 @@ void Error::Expand(int i, StrBuf& buf, int options) const
             return;
         }
     }
-    if (id.fmt)
-        StrUtil::ExpandMessage(id.fmt, rep->argDict, buf);
+    if (id.fmt) StrUtil::ExpandMessage(id.fmt, rep->argDict, buf);
 }
 
 void Error::Format(StrBuf& buf, int options) const
 {
-    if (severity == E_EMPTY)
-        return;
-    if (severity > E_INFO)
-        buf.Clear();
+    if (severity == E_EMPTY) return;
+    if (severity > E_INFO) buf.Clear();
     for (int i = IdCount() - 1; i >= 0; --i)
     {
         Expand(i, buf, options);
-        if (i > 0 || (options & EF_NEWLINE))
-            buf.Append("\n", 1);
+        if (i > 0 || (options & EF_NEWLINE)) buf.Append("\n", 1);
     }
     buf.Terminate();
 }
 
 void Error::FormatOne(int index, StrBuf& buf, int options) const
 {
-    if (index < 1 || index > IdCount())
-        return;
-    if (severity > E_INFO)
-        buf.Clear();
+    if (index < 1 || index > IdCount()) return;
+    if (severity > E_INFO) buf.Clear();
     Expand(index - 1, buf, options);
     buf.Terminate();
 }
 
-int Error::IdCount() const { return rep && severity != E_EMPTY ? rep->idCount : 0; }
+int Error::IdCount() const
+{
+    return rep && severity != E_EMPTY ? rep->idCount : 0;
+}
 
 const MessageId* Error::IdAt(int i) const
 {
@@ -239,13 +226,15 @@ bool Error::FirstIdIs(const MessageId& id) const
     return IdCount() && rep->ids[0].UniqueCode() == id.UniqueCode();
 }
 
-StrDict* Error::GetDict() const { return rep ? rep->argDict : nullptr; }
+StrDict* Error::GetDict() const
+{
+    return rep ? rep->argDict : nullptr;
+}
 
 void Error::OwnArgs()
 {
     ErrorPrivate* r = rep;
-    if (r->argDict == &r->ownDict)
-        return;
+    if (r->argDict == &r->ownDict) return;
     // Read from a message: its id variables are already our ids.
     StrDict* outside = r->argDict;
     r->ownDict.Clear();
@@ -263,28 +252,24 @@ void Error::RebuildStore()
     for (int i = 0; i < r->idCount; ++i)
     {
         offsets[i] = -1;
-        if (!r->ids[i].fmt)
-            continue;
+        if (!r->ids[i].fmt) continue;
         offsets[i] = fresh.Length();
         fresh.Append(r->ids[i].fmt);
         fresh.Extend(0);
     }
     r->formatStore = std::move(fresh);
     for (int i = 0; i < r->idCount; ++i)
-        if (offsets[i] >= 0)
-            r->ids[i].fmt = r->formatStore.Text() + offsets[i];
+        if (offsets[i] >= 0) r->ids[i].fmt = r->formatStore.Text() + offsets[i];
     r->walk = walkOffset >= 0 ? r->ids[newest].fmt + walkOffset : nullptr;
     r->ownership = ErrorPrivate::kStore;
 }
 
 Error& Error::operator=(const Error& other)
 {
-    if (this == &other)
-        return *this;
+    if (this == &other) return *this;
     severity = other.severity;
     generic = other.generic;
-    if (severity == E_EMPTY)
-        return *this;
+    if (severity == E_EMPTY) return *this;
 
     ErrorPrivate* r = Rep();
     const ErrorPrivate* s = other.rep;
@@ -303,27 +288,22 @@ Error& Error::operator=(const Error& other)
         OwnArgs();
     // Points into other's newest format; a rebuilt store moves it along.
     r->walk = s->walk;
-    if (r->ownership != ErrorPrivate::kStatic)
-        RebuildStore();
+    if (r->ownership != ErrorPrivate::kStatic) RebuildStore();
     return *this;
 }
 
 void Error::OwnTexts()
 {
-    if (!rep)
-        return;
+    if (!rep) return;
     OwnArgs();
-    if (rep->ownership == ErrorPrivate::kOutside)
-        RebuildStore();
+    if (rep->ownership == ErrorPrivate::kOutside) RebuildStore();
 }
 
 void Error::Merge(const Error& other)
 {
-    if (!other.Test() || &other == this)
-        return;
+    if (!other.Test() || &other == this) return;
     ErrorPrivate* r = Rep();
-    if (severity == E_EMPTY)
-        Reset();
+    if (severity == E_EMPTY) Reset();
     if (other.severity >= severity)
     {
         severity = other.severity;
@@ -341,8 +321,7 @@ void Error::Merge(const Error& other)
         if (o->ownership != ErrorPrivate::kStatic && id.fmt)
         {
             id.fmt = r->Store(id.fmt, int(std::strlen(id.fmt)));
-            if (r->ownership == ErrorPrivate::kStatic)
-                r->ownership = ErrorPrivate::kStore;
+            if (r->ownership == ErrorPrivate::kStatic) r->ownership = ErrorPrivate::kStore;
         }
         r->ids[r->idCount++] = id;
     }
@@ -369,12 +348,10 @@ void Error::LimitIds()
 
 const MessageId* Error::MapId(const ErrorIdMap* table) const
 {
-    if (!table)
-        return nullptr;
+    if (!table) return nullptr;
     for (const ErrorIdMap* row = table; row->incoming.UniqueCode(); ++row)
         for (int i = 0; i < IdCount(); ++i)
-            if (rep->ids[i].code == row->incoming.code)
-                return &row->outgoing;
+            if (rep->ids[i].code == row->incoming.code) return &row->outgoing;
     return nullptr;
 }
 
@@ -382,8 +359,7 @@ void Error::Dump(const char* label) const
 {
     std::printf("Error %s %p\n", label ? label : "", static_cast<const void*>(this));
     std::printf("\tSeverity %d (%s)\n", severity, SeverityName(severity));
-    if (severity == E_EMPTY)
-        return;
+    if (severity == E_EMPTY) return;
     std::printf("\tGeneric %d\n", generic);
     std::printf("\tCount %d\n", IdCount());
     for (int i = 0; i < IdCount(); ++i)

@@ -34,8 +34,7 @@ const char* SeverityWord(int severity)
 bool DebuggerAttached()
 {
     FILE* f = std::fopen("/proc/self/status", "re");
-    if (!f)
-        return false;
+    if (!f) return false;
     char line[256];
     bool traced = false;
     while (std::fgets(line, sizeof line, f))
@@ -54,16 +53,17 @@ ErrorLogger::ErrorLogger(const ErrorLogger& other)
     std::lock_guard<std::mutex> hold(other.state);
     tag = other.tag;
     target = other.target;
-    if (target == kLogFile && other.logFile)
-        logFile = NewLogFile(*other.logFile->Path());
+    if (target == kLogFile && other.logFile) logFile = NewLogFile(*other.logFile->Path());
 }
 
-ErrorLogger::~ErrorLogger() { delete logFile; }
+ErrorLogger::~ErrorLogger()
+{
+    delete logFile;
+}
 
 void ErrorLogger::CheckDefaults()
 {
-    if (tag)
-        return;
+    if (tag) return;
     tag = "Error";
     target = kStderr;
     delete logFile;
@@ -116,8 +116,7 @@ void ErrorLogger::EnableLock()
 
 void ErrorLogger::Emit(const Error& e, bool tagged)
 {
-    if (!e.Test())
-        return;
+    if (!e.Test()) return;
     StrBuf text;
     e.Format(text, tagged ? EF_INDENT | EF_NEWLINE : EF_NEWLINE);
 
@@ -143,8 +142,7 @@ void ErrorLogger::Emit(const Error& e, bool tagged)
     else
         Write(text);
     // Outside the lock: a hook may report again.
-    if (h)
-        h(data, const_cast<Error*>(&e));
+    if (h) h(data, const_cast<Error*>(&e));
 }
 
 void ErrorLogger::EventLogWrite(const StrPtr& text, const Error* e)
@@ -190,8 +188,7 @@ void ErrorLogger::Write(const StrPtr& text)
 
 void ErrorLogger::SetLog(const char* name)
 {
-    if (!name)
-        return;
+    if (!name) return;
     int stream = !std::strcmp(name, "syslog")   ? kEventLog
                  : !std::strcmp(name, "stdout") ? kStdout
                  : !std::strcmp(name, "stderr") ? kStderr
@@ -214,8 +211,7 @@ void ErrorLogger::SetLog(const char* name)
     if (!e.Test())
     {
         file->Open(FOM_WRITE, &e);
-        if (!e.Test())
-            file->Close(&e);
+        if (!e.Test()) file->Close(&e);
     }
     if (e.Test())
     {
@@ -238,14 +234,12 @@ const char* ErrorLogger::LogFileName()
 long long ErrorLogger::LogFileSize()
 {
     std::lock_guard<std::mutex> hold(state);
-    if (!logFile)
-        return 0;
+    if (!logFile) return 0;
     std::unique_ptr<FileSys> reader(FileSys::NewForType(FST_BINARY));
     reader->SetPath(*logFile->Path());
     Error e;
     reader->Open(FOM_READ, &e);
-    if (e.Test())
-        return 0;
+    if (e.Test()) return 0;
     long long size = reader->FileSize();
     reader->Close(&e);
     return size;
@@ -254,8 +248,7 @@ long long ErrorLogger::LogFileSize()
 void ErrorLogger::RenameLog(const char* newName, Error* e)
 {
     std::lock_guard<std::mutex> hold(state);
-    if (!logFile || !newName)
-        return;
+    if (!logFile || !newName) return;
     // The log object keeps its name: renaming a copy leaves it as it is.
     std::unique_ptr<FileSys> moving(NewLogFile(*logFile->Path()));
     std::unique_ptr<FileSys> to(NewLogFile(StrPtr(newName)));
@@ -264,8 +257,7 @@ void ErrorLogger::RenameLog(const char* newName, Error* e)
 
 void ErrorLogger::Abort(const Error& e)
 {
-    if (e.GetSeverity() < E_WARN)
-        return;
+    if (e.GetSeverity() < E_WARN) return;
     ReportTagged(e);
     if (DebuggerAttached())
     {

@@ -16,7 +16,10 @@ constexpr uint32_t kArgCountBits = 0x0F000000;
 
 // Severities outside the known ones come only from a peer that sends
 // nonsense; they read as the nearest known one.
-int KnownSeverity(int64_t s) { return s <= E_EMPTY ? E_EMPTY : s >= E_FATAL ? E_FATAL : int(s); }
+int KnownSeverity(int64_t s)
+{
+    return s <= E_EMPTY ? E_EMPTY : s >= E_FATAL ? E_FATAL : int(s);
+}
 
 bool StartsWith(const StrPtr& s, const char* prefix)
 {
@@ -36,8 +39,7 @@ const char* TextEnd(const char* p, const char* end)
 void Error::PackForm1(StrBuf& buf) const
 {
     StrUtil::PackDecimal(buf, severity);
-    if (severity == E_EMPTY)
-        return;
+    if (severity == E_EMPTY) return;
     StrUtil::PackDecimal(buf, generic);
     StrUtil::PackDecimal(buf, IdCount());
     StrBuf block;
@@ -47,8 +49,7 @@ void Error::PackForm1(StrBuf& buf) const
         StrUtil::PackDecimal(buf, id.code & ~kArgCountBits);
         StrUtil::PackDecimal(buf, block.Length());
         int start = block.Length();
-        if (id.fmt)
-            StrUtil::ExpandMessage(id.fmt, rep->argDict, block);
+        if (id.fmt) StrUtil::ExpandMessage(id.fmt, rep->argDict, block);
         StrUtil::EscapePercents(block, start);
         block.Extend(0);
     }
@@ -63,8 +64,7 @@ void Error::UnpackForm1(const StrPtr& packed)
     r->ownership = ErrorPrivate::kStore;
     StrPtr in = packed;
     int sev = KnownSeverity(StrUtil::UnpackDecimal(in));
-    if (sev == E_EMPTY)
-        return;
+    if (sev == E_EMPTY) return;
     int gen = int(StrUtil::UnpackDecimal(in) & 0xFF);
     int64_t announced = StrUtil::UnpackDecimal(in);
     // Only as many ids as an error holds; the pairs of the rest are
@@ -75,8 +75,7 @@ void Error::UnpackForm1(const StrPtr& packed)
     {
         StrUtil::UnpackDecimal(in); // the code: the severity and class say it all
         int64_t offset = StrUtil::UnpackDecimal(in);
-        if (n < kMaxIds)
-            offsets[n++] = offset;
+        if (n < kMaxIds) offsets[n++] = offset;
     }
     StrPtr block;
     StrUtil::UnpackDecimalString(in, block);
@@ -127,8 +126,7 @@ void Error::UnpackForm1(const StrPtr& packed)
 void Error::PackForm2(StrBuf& buf) const
 {
     StrUtil::PackInt(buf, severity);
-    if (severity == E_EMPTY)
-        return;
+    if (severity == E_EMPTY) return;
     StrUtil::PackInt(buf, generic);
     StrUtil::PackInt(buf, IdCount());
     for (int i = 0; i < IdCount(); ++i)
@@ -164,13 +162,11 @@ void Error::UnpackForm2(const StrPtr& packed)
     r->ownership = ErrorPrivate::kOutside;
     StrPtr in = packed;
     int sev = KnownSeverity(StrUtil::UnpackInt(in));
-    if (sev == E_EMPTY)
-        return;
+    if (sev == E_EMPTY) return;
     severity = sev;
     generic = StrUtil::UnpackInt(in) & 0xFF;
     int n = StrUtil::UnpackInt(in);
-    if (n > kMaxIds)
-        n = kMaxIds;
+    if (n > kMaxIds) n = kMaxIds;
     for (int i = 0; i < n; ++i)
     {
         MessageId id;
@@ -207,8 +203,7 @@ void Error::UnpackForm2(const StrPtr& packed)
     if (r->idCount && walkOffset >= 0)
     {
         const char* newest = r->ids[r->idCount - 1].fmt;
-        if (walkOffset < int64_t(std::strlen(newest)))
-            r->walk = newest + walkOffset;
+        if (walkOffset < int64_t(std::strlen(newest))) r->walk = newest + walkOffset;
     }
 }
 
@@ -230,8 +225,7 @@ void Error::PutToDict(StrDict& dict, int rawFormats) const
             dict.PutAt("fmt", i, bare);
         }
     }
-    if (!Test())
-        return;
+    if (!Test()) return;
     StrPtr name, value;
     for (int i = 0; rep->argDict->EntryAt(i, name, value); ++i)
         if (!(name == "func") && !StartsWith(name, "code") && !StartsWith(name, "fmt"))
@@ -248,12 +242,10 @@ void Error::ReadFromDict(StrDict& dict)
     for (int i = 0; i < kMaxIds; ++i)
     {
         StrPtr* code = dict.FindAt("code", i);
-        if (!code)
-            break;
+        if (!code) break;
         uint32_t number = uint32_t(code->Atoi64());
         StrPtr* fmt = dict.FindAt("fmt", i);
-        if (!fmt)
-            break;
+        if (!fmt) break;
         Push(MessageId{number, fmt->Text()});
     }
     r->walk = nullptr;
@@ -261,12 +253,14 @@ void Error::ReadFromDict(StrDict& dict)
 
 void Error::SysErrorText(StrBuf& buf, int code)
 {
-    if (code == 0 && errno == EMFILE)
-        code = EMFILE;
+    if (code == 0 && errno == EMFILE) code = EMFILE;
     buf.Set(platform::ErrnoText(code).c_str());
 }
 
-void Error::LastSysErrorText(StrBuf& buf) { SysErrorText(buf, errno); }
+void Error::LastSysErrorText(StrBuf& buf)
+{
+    SysErrorText(buf, errno);
+}
 
 void Error::LastNetErrorText(StrBuf& buf)
 {

@@ -16,24 +16,20 @@ FileDiff::~FileDiff()
     delete analysis;
     delete sequenceA;
     delete sequenceB;
-    if (ownsStream && stream)
-        fclose(stream);
+    if (ownsStream && stream) fclose(stream);
 }
 
 void FileDiff::Compare(FileSys* a, FileSys* b, const DiffOptions& opts, Error* e)
 {
     options = &opts;
     sequenceA = new DiffSequence(a, opts, e);
-    if (e->GetSeverity() > 1)
-        return;
+    if (e->GetSeverity() > 1) return;
     sequenceB = new DiffSequence(b, opts, e);
-    if (e->GetSeverity() > 1)
-        return;
+    if (e->GetSeverity() > 1) return;
     analysis = new DiffAnalysis(sequenceA, sequenceB, flag, shortcuts);
     // Confirming tokens reads both files again.
     for (DiffSequence* s : {sequenceA, sequenceB})
-        if (e->GetSeverity() <= 1 && s->ReadError()->GetSeverity() > 1)
-            e->Merge(*s->ReadError());
+        if (e->GetSeverity() <= 1 && s->ReadError()->GetSeverity() > 1) e->Merge(*s->ReadError());
 }
 
 void FileDiff::UseStream(FILE* out)
@@ -53,8 +49,7 @@ void FileDiff::CreateOutputFile(const StrPtr& name, Error* e)
     if (!f)
     {
         FileSys::SysError(e, "write", name, errno);
-        if (fd >= 0)
-            close(fd);
+        if (fd >= 0) close(fd);
         return;
     }
     stream = f;
@@ -63,8 +58,7 @@ void FileDiff::CreateOutputFile(const StrPtr& name, Error* e)
 
 void FileDiff::Write(const DiffOptions& opts)
 {
-    if (!analysis || !stream)
-        return;
+    if (!analysis || !stream) return;
     switch (opts.type)
     {
     case DiffOptions::Normal:
@@ -93,11 +87,9 @@ int FileDiff::CopyTokens(DiffSequence* s, int n)
     int lastLf = 1;
     for (;;)
     {
-        if (kOutSize - outLength < 1024)
-            Flush();
+        if (kOutSize - outLength < 1024) Flush();
         int got = s->ReadUpTo(n, pending + outLength, kOutSize - outLength, lineMode);
-        if (!got)
-            return lastLf;
+        if (!got) return lastLf;
         outLength += got;
         lastLf = pending[outLength - 1] == '\n';
     }
@@ -135,8 +127,7 @@ void FileDiff::PutF(const char* format, ...)
 
 void FileDiff::Flush()
 {
-    if (outLength && stream)
-        fwrite(pending, 1, size_t(outLength), stream);
+    if (outLength && stream) fwrite(pending, 1, size_t(outLength), stream);
     outLength = 0;
 }
 
@@ -148,33 +139,29 @@ void FileDiff::FinishOutput(Error* e)
         if (s && e->GetSeverity() <= 1 && s->ReadError()->GetSeverity() > 1)
             e->Merge(*s->ReadError());
     Flush();
-    if (!ownsStream)
-        return;
+    if (!ownsStream) return;
     bool failed = fflush(stream) != 0 || ferror(stream);
     failed = fclose(stream) != 0 || failed;
-    if (failed && e->GetSeverity() <= 1)
-        FileSys::SysError(e, "write", "diff", errno);
+    if (failed && e->GetSeverity() <= 1) FileSys::SysError(e, "write", "diff", errno);
     stream = nullptr;
     ownsStream = false;
 }
 
 void FileDiff::WriteDeletedUnified(FileSys* file, Error* e)
 {
-    if (!stream)
-        return;
+    if (!stream) return;
     const int limit = FileSys::BufferSize();
     StrBuf piece;
     // One line of the file, put together again when ReadLine cut it at
     // its limit; 0 at the end.
-    auto readLine = [&](StrBuf* line) {
+    auto readLine = [&](StrBuf* line)
+    {
         int r = file->ReadLine(&piece, e);
-        if (!r)
-            return 0;
+        if (!r) return 0;
         line->Set(piece);
         while (r < 0 && piece.Length() >= limit && e->GetSeverity() <= 1)
         {
-            if (!(r = file->ReadLine(&piece, e)))
-                break;
+            if (!(r = file->ReadLine(&piece, e))) break;
             line->Append(&piece);
         }
         return 1;
@@ -186,11 +173,9 @@ void FileDiff::WriteDeletedUnified(FileSys* file, Error* e)
         ++count;
     // A file that cannot be read is not an empty one: the failure stays
     // in e and nothing is written.
-    if (e->GetSeverity() > 1)
-        return;
+    if (e->GetSeverity() > 1) return;
     file->Seek(0, e);
-    if (e->GetSeverity() > 1)
-        return;
+    if (e->GetSeverity() > 1) return;
     PutF("@@ -1,%d +1,0 @@\n", count);
     for (int i = 0; i < count && e->GetSeverity() <= 1 && readLine(&line); ++i)
     {
@@ -223,8 +208,7 @@ size_t FileDiff::HunkEnd(const std::vector<Change>& changes, size_t first, int c
 
 void FileDiff::WriteLines(const char* prefix, DiffSequence* s, int from, int to, bool unified)
 {
-    if (from >= to)
-        return;
+    if (from >= to) return;
     s->Seek(from);
     int lf = 1;
     for (int i = from; i < to; ++i)
@@ -232,8 +216,7 @@ void FileDiff::WriteLines(const char* prefix, DiffSequence* s, int from, int to,
         Put(prefix);
         lf = CopyTokens(s, i + 1);
     }
-    if (!lf && unified)
-        Put("\n\\ No newline at end of file\n");
+    if (!lf && unified) Put("\n\\ No newline at end of file\n");
 }
 
 void FileDiff::WriteNormal()
@@ -244,15 +227,12 @@ void FileDiff::WriteNormal()
         int firstA = letter == 'a' ? ch.a : ch.a + 1;
         int firstB = letter == 'd' ? ch.b : ch.b + 1;
         PutF("%d", firstA);
-        if (ch.c > firstA)
-            PutF(",%d", ch.c);
+        if (ch.c > firstA) PutF(",%d", ch.c);
         PutF("%c%d", letter, firstB);
-        if (ch.p > firstB)
-            PutF(",%d", ch.p);
+        if (ch.p > firstB) PutF(",%d", ch.p);
         Put(lineEnd);
         WriteLines("< ", sequenceA, ch.a, ch.c);
-        if (letter == 'c')
-            PutF("---%s", lineEnd);
+        if (letter == 'c') PutF("---%s", lineEnd);
         WriteLines("> ", sequenceB, ch.b, ch.p);
     }
     Flush();
@@ -260,8 +240,7 @@ void FileDiff::WriteNormal()
 
 void FileDiff::WriteContext(int context)
 {
-    if (context < 0)
-        context = 3;
+    if (context < 0) context = 3;
     const std::vector<Change> changes = Changes();
     const int countA = sequenceA->Count(), countB = sequenceB->Count();
     for (size_t first = 0, end; first < changes.size(); first = end)
@@ -278,15 +257,13 @@ void FileDiff::WriteContext(int context)
         for (size_t i = first; i < end; ++i)
         {
             const Change& ch = changes[i];
-            if (ch.a == ch.c)
-                continue;
+            if (ch.a == ch.c) continue;
             WriteLines("  ", sequenceA, l, ch.a);
             WriteLines(ch.b < ch.p ? "! " : "- ", sequenceA, ch.a, ch.c);
             l = ch.c;
             any = true;
         }
-        if (any)
-            WriteLines("  ", sequenceA, l, eA);
+        if (any) WriteLines("  ", sequenceA, l, eA);
 
         int m = head.b - context > 0 ? head.b - context : 0;
         int eB = tail.p + context < countB ? tail.p + context : countB;
@@ -295,23 +272,20 @@ void FileDiff::WriteContext(int context)
         for (size_t i = first; i < end; ++i)
         {
             const Change& ch = changes[i];
-            if (ch.b == ch.p)
-                continue;
+            if (ch.b == ch.p) continue;
             WriteLines("  ", sequenceB, m, ch.b);
             WriteLines(ch.a < ch.c ? "! " : "+ ", sequenceB, ch.b, ch.p);
             m = ch.p;
             any = true;
         }
-        if (any)
-            WriteLines("  ", sequenceB, m, eB);
+        if (any) WriteLines("  ", sequenceB, m, eB);
     }
     Flush();
 }
 
 void FileDiff::WriteUnified(int context)
 {
-    if (context < 0)
-        context = 3;
+    if (context < 0) context = 3;
     const std::vector<Change> changes = Changes();
     const int countA = sequenceA->Count(), countB = sequenceB->Count();
     for (size_t first = 0, end; first < changes.size(); first = end)
@@ -344,8 +318,7 @@ void FileDiff::WriteRcs()
 {
     for (const Change& ch : Changes())
     {
-        if (ch.a < ch.c)
-            PutF("d%d %d%s", ch.a + 1, ch.c - ch.a, lineEnd);
+        if (ch.a < ch.c) PutF("d%d %d%s", ch.a + 1, ch.c - ch.a, lineEnd);
         if (ch.b < ch.p)
         {
             PutF("a%d %d%s", ch.c, ch.p - ch.b, lineEnd);
@@ -359,9 +332,9 @@ void FileDiff::WriteHtml()
 {
     // Words or character runs go out as they are, with the changes
     // marked inline in the text of A.
-    auto copy = [this](DiffSequence* s, int from, int to) {
-        if (from >= to)
-            return;
+    auto copy = [this](DiffSequence* s, int from, int to)
+    {
+        if (from >= to) return;
         s->Seek(from);
         CopyTokens(s, to);
     };
@@ -405,6 +378,6 @@ void FileDiff::WriteSummary()
         }
     }
     PutF("add %d chunks %d lines\ndeleted %d chunks %d lines\nchanged %d chunks %d / %d lines\n",
-            addChunks, addLines, delChunks, delLines, changeChunks, changeA, changeB);
+         addChunks, addLines, delChunks, delLines, changeChunks, changeA, changeB);
     Flush();
 }

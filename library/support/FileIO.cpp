@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "Error.h"
-#include "PathUNIX.h"
 #include "MsgOs.h"
+#include "PathUNIX.h"
 #include "Tunables.h"
 
 namespace
@@ -23,8 +23,7 @@ int ReadCreateMask()
 {
     FILE* f = fopen("/proc/self/status", "re");
     int mask = 022;
-    if (!f)
-        return mask;
+    if (!f) return mask;
     char line[256];
     while (fgets(line, sizeof line, f))
     {
@@ -63,31 +62,23 @@ int CopyBytes(int from, int to)
     for (;;)
     {
         ssize_t n = copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
-        if (n == 0)
-            return 0;
-        if (n > 0)
-            continue;
-        if (errno == EINTR)
-            continue;
-        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-            return -1;
+        if (n == 0) return 0;
+        if (n > 0) continue;
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
         break;
     }
     char buf[1 << 16];
     for (;;)
     {
         ssize_t n = read(from, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return int(n);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return int(n);
         for (ssize_t done = 0; done < n;)
         {
             ssize_t w = write(to, buf + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return -1;
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return -1;
             done += w;
         }
     }
@@ -99,8 +90,7 @@ int CopyBytes(int from, int to)
 int MoveAcross(int fromDir, const char* from, int toDir, const char* to, int noFollow)
 {
     int in = openat(fromDir, from, O_RDONLY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
-    if (in < 0)
-        return errno;
+    if (in < 0) return errno;
     struct stat st;
     if (fstat(in, &st) != 0)
     {
@@ -126,15 +116,11 @@ int MoveAcross(int fromDir, const char* from, int toDir, const char* to, int noF
         return err;
     }
     int err = 0;
-    if (CopyBytes(in, out) != 0 || fchmod(out, st.st_mode & 07777) != 0)
-        err = errno ? errno : EIO;
+    if (CopyBytes(in, out) != 0 || fchmod(out, st.st_mode & 07777) != 0) err = errno ? errno : EIO;
     struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (!err)
-        futimens(out, times);
-    if (!err && fsync(out) != 0)
-        err = errno;
-    if (close(out) != 0 && !err)
-        err = errno;
+    if (!err) futimens(out, times);
+    if (!err && fsync(out) != 0) err = errno;
+    if (close(out) != 0 && !err) err = errno;
     close(in);
     if (!err && renameat(toDir, temp.Text(), toDir, to) != 0) err = errno;
     if (err)
@@ -149,7 +135,10 @@ int MoveAcross(int fromDir, const char* from, int toDir, const char* to, int noF
 }
 } // namespace
 
-FileIO::FileIO() { CreateMask(); }
+FileIO::FileIO()
+{
+    CreateMask();
+}
 
 int FileIO::CreateMask()
 {
@@ -169,16 +158,11 @@ int FileIO::StatAt(int folder, const char* name)
     if (S_ISLNK(st.st_mode))
         return FSF_SYMLINK | (fstatat(folder, name, &st, 0) == 0 ? FSF_EXISTS : 0);
     int bits = FSF_EXISTS;
-    if (st.st_mode & S_IWUSR)
-        bits |= FSF_WRITEABLE;
-    if (st.st_mode & S_IXUSR)
-        bits |= FSF_EXECUTABLE;
-    if (S_ISDIR(st.st_mode))
-        bits |= FSF_DIRECTORY | FSF_EMPTY; // as the status contract has it
-    if (!S_ISREG(st.st_mode))
-        bits |= FSF_SPECIAL;
-    if (st.st_size == 0)
-        bits |= FSF_EMPTY;
+    if (st.st_mode & S_IWUSR) bits |= FSF_WRITEABLE;
+    if (st.st_mode & S_IXUSR) bits |= FSF_EXECUTABLE;
+    if (S_ISDIR(st.st_mode)) bits |= FSF_DIRECTORY | FSF_EMPTY; // as the status contract has it
+    if (!S_ISREG(st.st_mode)) bits |= FSF_SPECIAL;
+    if (st.st_size == 0) bits |= FSF_EMPTY;
     return bits;
 }
 
@@ -217,8 +201,7 @@ void FileIO::SetModTime(int seconds, Error* e)
 
 void FileIO::ApplyModTime(Error* e)
 {
-    if (modTime)
-        SetModTime(modTime, e);
+    if (modTime) SetModTime(modTime, e);
 }
 
 int FileIO::GetOwnerId()
@@ -229,8 +212,7 @@ int FileIO::GetOwnerId()
 
 void FileIO::Truncate(Error* e)
 {
-    if (!(Stat() & FSF_EXISTS))
-        return;
+    if (!(Stat() & FSF_EXISTS)) return;
     int fd = openat(AtFolder(), AtName(),
                     O_WRONLY | O_TRUNC | O_CLOEXEC | (anchored ? O_NOFOLLOW : 0), 0600);
     if (fd < 0)
@@ -243,8 +225,7 @@ void FileIO::Truncate(Error* e)
 
 void FileIO::Truncate(int64_t offset, Error* e)
 {
-    if (!(Stat() & FSF_EXISTS))
-        return;
+    if (!(Stat() & FSF_EXISTS)) return;
     if (!anchored)
     {
         if (truncate(path.Text(), off_t(offset)) != 0) SysError(e, "truncate", path, errno);
@@ -259,15 +240,13 @@ void FileIO::Unlink(Error* e)
 {
     // No permission change first: deleting needs only the directory's
     // permission here, and a chmod through a link would reach its target.
-    if (!path.Length())
-        return;
+    if (!path.Length()) return;
     if (unlinkat(AtFolder(), AtName(), 0) != 0) SysError(e, "unlink", path, errno);
 }
 
 void FileIO::Chmod(int perm, Error* e)
 {
-    if ((type & FST_MASK) == FST_SYMLINK)
-        return;
+    if ((type & FST_MASK) == FST_SYMLINK) return;
     int bits = PermBits(perm, type) & ~CreateMask();
     if (!anchored)
     {
@@ -311,10 +290,8 @@ void FileIO::Rename(FileSys* target, Error* e)
                 failure = MoveAcross(AtFolder(), AtName(), target->AtFolder(), target->AtName(),
                                      anchored || target->IsAnchored());
         }
-        if (!failure || Permanent(failure))
-            break;
-        if (attempts < tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        if (!failure || Permanent(failure)) break;
+        if (attempts < tries) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
     }
     if (failure)
     {
@@ -331,12 +308,9 @@ void FileIO::Rename(FileSys* target, Error* e)
 int IsSymlink(const char* name, int* isDir)
 {
     struct stat st;
-    if (lstat(name, &st) != 0)
-        return -1;
-    if (!S_ISLNK(st.st_mode))
-        return 0;
-    if (isDir)
-        *isDir = stat(name, &st) == 0 && S_ISDIR(st.st_mode);
+    if (lstat(name, &st) != 0) return -1;
+    if (!S_ISLNK(st.st_mode)) return 0;
+    if (isDir) *isDir = stat(name, &st) == 0 && S_ISDIR(st.st_mode);
     return 1;
 }
 
@@ -349,8 +323,7 @@ int ReadSymlinkAt(int folder, const char* name, StrBuf& target)
 {
     char buf[FileSys::kMaxPath + 1];
     ssize_t n = readlinkat(folder, name, buf, sizeof buf);
-    if (n < 0)
-        return -1;
+    if (n < 0) return -1;
     if (n >= ssize_t(sizeof buf))
     {
         errno = ENAMETOOLONG;
@@ -360,7 +333,10 @@ int ReadSymlinkAt(int folder, const char* name, StrBuf& target)
     return int(n);
 }
 
-int CreateSymlink(const char* target, const char* linkName) { return symlink(target, linkName); }
+int CreateSymlink(const char* target, const char* linkName)
+{
+    return symlink(target, linkName);
+}
 
 int LockFileRange(int fd, int kind)
 {
@@ -395,7 +371,6 @@ int LockFileRange(int fd, int kind)
         return -1;
     }
     while (fcntl(fd, cmd, &lock) != 0)
-        if (errno != EINTR)
-            return -1;
+        if (errno != EINTR) return -1;
     return 0;
 }

@@ -24,8 +24,7 @@ void FileIOAppend::Open(int openMode, Error* e)
         {"open for write", O_WRONLY | O_APPEND | O_CREAT},
         {"open for read/write", O_RDWR | O_APPEND | O_CREAT},
     };
-    if (openMode < FOM_READ || openMode > FOM_RW)
-        openMode = FOM_READ;
+    if (openMode < FOM_READ || openMode > FOM_RW) openMode = FOM_READ;
     lineType = LineTypeCrLf;
     OpenWith(openMode, rows[openMode].flags, rows[openMode].word, err);
     available = pending = 0;
@@ -36,8 +35,7 @@ void FileIOAppend::Write(const char* buf, int len, Error* e)
 {
     Error local;
     Error* err = e ? e : &local;
-    if (len <= 0)
-        return;
+    if (len <= 0) return;
     // The whole write is one system call under the lock, so lines of
     // two writers never interleave.
     StrBuf text;
@@ -46,8 +44,7 @@ void FileIOAppend::Write(const char* buf, int len, Error* e)
         const char* lf = static_cast<const char*>(memchr(p, '\n', size_t(buf + len - p)));
         const char* stop = lf ? lf : buf + len;
         text.Append(p, int(stop - p));
-        if (lf)
-            text.Append("\r\n", 2);
+        if (lf) text.Append("\r\n", 2);
         p = lf ? lf + 1 : stop;
     }
     if (LockFileRange(fd, LOCKF_EX) != 0)
@@ -56,8 +53,7 @@ void FileIOAppend::Write(const char* buf, int len, Error* e)
         return;
     }
     FileIOBinary::Write(text.Text(), text.Length(), err);
-    if (LockFileRange(fd, LOCKF_UN) != 0)
-        SysError(err, "unlock", path, errno);
+    if (LockFileRange(fd, LOCKF_UN) != 0) SysError(err, "unlock", path, errno);
 }
 
 void FileIOAppend::Close(Error* e)
@@ -75,11 +71,9 @@ int64_t FileIOAppend::FileSize()
     {
         int r = fstat(fd, &st);
         LockFileRange(fd, LOCKF_UN);
-        if (r == 0)
-            return int64_t(st.st_size);
+        if (r == 0) return int64_t(st.st_size);
     }
-    if (stat(path.Text(), &st) != 0)
-        return -1;
+    if (stat(path.Text(), &st) != 0) return -1;
     return int64_t(st.st_size);
 }
 
@@ -102,9 +96,7 @@ void FileIOAppend::Rename(FileSys* target, Error* e)
         return;
     }
     CopyTo(target, FPM_RO, err);
-    if (!Failed(err) && ftruncate(lockFd, 0) != 0)
-        SysError(err, "truncate", path, errno);
-    if (LockFileRange(lockFd, LOCKF_UN) != 0)
-        SysError(err, "unlock", path, errno);
+    if (!Failed(err) && ftruncate(lockFd, 0) != 0) SysError(err, "truncate", path, errno);
+    if (LockFileRange(lockFd, LOCKF_UN) != 0) SysError(err, "unlock", path, errno);
     ::close(lockFd);
 }

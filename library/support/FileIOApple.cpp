@@ -7,31 +7,33 @@
 
 namespace
 {
-bool Failed(const Error* e) { return e->GetSeverity() >= E_WARN; }
+bool Failed(const Error* e)
+{
+    return e->GetSeverity() >= E_WARN;
+}
 
 // Passes a whole file to use in chunks; false on a read error.
-template <class Use>
-bool EachChunk(FileSys& f, Error* e, Use use)
+template <class Use> bool EachChunk(FileSys& f, Error* e, Use use)
 {
     int bs = FileSys::BufferSize();
     std::unique_ptr<char[]> buf(new char[size_t(bs)]);
     for (;;)
     {
         int n = f.Read(buf.get(), bs, e);
-        if (n < 0 || Failed(e))
-            return false;
-        if (n == 0)
-            return true;
+        if (n < 0 || Failed(e)) return false;
+        if (n == 0) return true;
         use(buf.get(), n);
-        if (Failed(e))
-            return false;
+        if (Failed(e)) return false;
     }
 }
 } // namespace
 
 FileIOApple::FileIOApple() = default;
 
-FileIOApple::~FileIOApple() { ShareSettings(); }
+FileIOApple::~FileIOApple()
+{
+    ShareSettings();
+}
 
 void FileIOApple::ShareSettings()
 {
@@ -93,8 +95,7 @@ void FileIOApple::Open(int openMode, Error* e)
             splitter.Done(&ignore);
         }
         headerFile.Close(err);
-        if (Failed(err) || combine.DataForkSeen())
-            return;
+        if (Failed(err) || combine.DataForkSeen()) return;
         dataFile.Open(FOM_READ, err);
         if (Failed(err))
         {
@@ -117,16 +118,14 @@ void FileIOApple::Open(int openMode, Error* e)
 
 void FileIOApple::Write(const char* buf, int len, Error* e)
 {
-    if (mode != FOM_WRITE || len <= 0)
-        return;
+    if (mode != FOM_WRITE || len <= 0) return;
     Error local;
     splitter.Write(buf, len, e ? e : &local);
 }
 
 int FileIOApple::Read(char* buf, int len, Error* e)
 {
-    if (mode != FOM_READ)
-        return 0;
+    if (mode != FOM_READ) return 0;
     Error local;
     return combine.Read(buf, len, e ? e : &local);
 }
@@ -164,7 +163,10 @@ void FileIOApple::Close(Error* e)
     combine.Reset();
 }
 
-int FileIOApple::Stat() { return headerFile.Stat() | dataFile.Stat(); }
+int FileIOApple::Stat()
+{
+    return headerFile.Stat() | dataFile.Stat();
+}
 
 int FileIOApple::GetModTime()
 {
@@ -198,7 +200,10 @@ void FileIOApple::Unlink(Error* e)
     dataFile.Unlink(e);
 }
 
-int FileIOApple::PermIsExactly(int perm) { return headerFile.PermIsExactly(perm) && dataFile.PermIsExactly(perm); }
+int FileIOApple::PermIsExactly(int perm)
+{
+    return headerFile.PermIsExactly(perm) && dataFile.PermIsExactly(perm);
+}
 
 void FileIOApple::Rename(FileSys* target, Error* e)
 {
@@ -216,10 +221,8 @@ void FileIOApple::Rename(FileSys* target, Error* e)
         to = made.get();
     }
     headerFile.Rename(&to->headerFile, err);
-    if (Failed(err))
-        return;
+    if (Failed(err)) return;
     dataFile.Rename(&to->dataFile, err);
-    if (Failed(err))
-        return;
+    if (Failed(err)) return;
     ClearDeleteOnClose();
 }

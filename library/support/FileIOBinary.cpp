@@ -37,14 +37,13 @@ FileIOBinary::~FileIOBinary()
 
 void FileIOBinary::Open(int openMode, Error* e)
 {
-    if (openMode < FOM_READ || openMode > FOM_RW)
-        openMode = FOM_READ;
+    if (openMode < FOM_READ || openMode > FOM_RW) openMode = FOM_READ;
     const OpenRow& row = kOpenTable[openMode];
     int flags = row.flags;
-    if ((type & FST_M_EXCL) && (flags & O_CREAT))
-        flags |= O_EXCL;
+    if ((type & FST_M_EXCL) && (flags & O_CREAT)) flags |= O_EXCL;
     OpenWith(openMode, flags, row.word, e);
-    if (fd < 0 || !sizeHint || openMode == FOM_READ || (path.Length() == 1 && path.Text()[0] == '-'))
+    if (fd < 0 || !sizeHint || openMode == FOM_READ ||
+        (path.Length() == 1 && path.Text()[0] == '-'))
         return;
     // Reserving the room at once makes a full disk fail here, not
     // half way through the content.
@@ -66,8 +65,7 @@ void FileIOBinary::OpenWith(int openMode, int flags, const char* word, Error* e)
     written = 0;
     if (path.Length() == 1 && path.Text()[0] == '-')
     {
-        if (openMode == FOM_WRITE)
-            fflush(stdout);
+        if (openMode == FOM_WRITE) fflush(stdout);
         fd = kOpenTable[openMode].standard;
         return;
     }
@@ -93,13 +91,11 @@ void FileIOBinary::OpenWith(int openMode, int flags, const char* word, Error* e)
         // the sweep of stale temporaries passes it over.
         if (openMode != FOM_READ && IsDeleteOnClose()) LockFileRange(fd, LOCKF_EX_NB);
     }
-    if (fd >= 0)
-        return;
+    if (fd >= 0) return;
     int failure = errno;
     // The name was taken: the file there is somebody else's, not a
     // temporary of ours to delete.
-    if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL))
-        ClearDeleteOnClose();
+    if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) ClearDeleteOnClose();
     SysError(e, word, path, failure);
 }
 
@@ -123,8 +119,7 @@ void FileIOBinary::Write(const char* buf, int len, Error* e)
     for (int done = 0; done < len;)
     {
         ssize_t n = ::write(fd, buf + done, size_t(len - done));
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0)
         {
             SysError(e, "write", path, n < 0 ? errno : ENOSPC);
@@ -133,18 +128,15 @@ void FileIOBinary::Write(const char* buf, int len, Error* e)
         done += int(n);
         position += n;
     }
-    if (position > written)
-        written = position;
-    if (len > 0 && checksum)
-        checksum->Update(buf, size_t(len));
+    if (position > written) written = position;
+    if (len > 0 && checksum) checksum->Update(buf, size_t(len));
 }
 
 void FileIOBinary::Seek(int64_t offset, Error* e)
 {
     if (lseek(fd, off_t(offset), SEEK_SET) < 0)
     {
-        if (e)
-            SysError(e, "Seek", path, errno);
+        if (e) SysError(e, "Seek", path, errno);
         return;
     }
     position = offset;
@@ -152,19 +144,15 @@ void FileIOBinary::Seek(int64_t offset, Error* e)
 
 void FileIOBinary::Close(Error* e)
 {
-    if (fd < 0)
-        return;
+    if (fd < 0) return;
     int was = fd;
     fd = -1;
     // The standard descriptors stay open for the rest of the program.
-    if (was < 2)
-        return;
-    if (type & FST_M_CLOSEHOOK)
-        CloseHook(e);
+    if (was < 2) return;
+    if (type & FST_M_CLOSEHOOK) CloseHook(e);
     // A size hint larger than the content must not leave zeros behind.
     if (reserved > written)
-        if (ftruncate(was, off_t(written)) != 0)
-            SysError(e, "truncate", path, errno);
+        if (ftruncate(was, off_t(written)) != 0) SysError(e, "truncate", path, errno);
     reserved = 0;
     if (anchored && mode == FOM_WRITE && !Failed(e))
     {
@@ -175,8 +163,7 @@ void FileIOBinary::Close(Error* e)
         Chmod(perms, e);
         fd = -1;
     }
-    if (::close(was) != 0)
-        SysError(e, "close", path, errno);
+    if (::close(was) != 0) SysError(e, "close", path, errno);
     if (!anchored && mode == FOM_WRITE && !Failed(e))
     {
         ApplyModTime(e);

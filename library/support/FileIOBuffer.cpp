@@ -7,24 +7,28 @@
 
 namespace
 {
-int Min(int a, int b) { return a < b ? a : b; }
+int Min(int a, int b)
+{
+    return a < b ? a : b;
+}
 
 // The first CR or LF of a run, whichever comes first.
 const char* FindLineEnd(const char* p, int n)
 {
     for (const char* end = p + n; p < end; ++p)
-        if (*p == '\n' || *p == '\r')
-            return p;
+        if (*p == '\n' || *p == '\r') return p;
     return nullptr;
 }
 } // namespace
 
-FileIOBuffer::FileIOBuffer(LineType t) : lineType(t) { ioBuffer.SetSize(BufferSize()); }
+FileIOBuffer::FileIOBuffer(LineType t) : lineType(t)
+{
+    ioBuffer.SetSize(BufferSize());
+}
 
 void FileIOBuffer::SetIoBufferSize(int size)
 {
-    if (!IsOpen() && size > 0)
-        ioBuffer.SetSize(size);
+    if (!IsOpen() && size > 0) ioBuffer.SetSize(size);
 }
 
 void FileIOBuffer::Open(int openMode, Error* e)
@@ -47,8 +51,7 @@ void FileIOBuffer::Flush(Error* e)
 {
     int n = pending;
     pending = 0;
-    if (n > 0)
-        FileIOCompress::WriteStream(ioBuffer.Text(), n, e);
+    if (n > 0) FileIOCompress::WriteStream(ioBuffer.Text(), n, e);
 }
 
 int FileIOBuffer::Fill(Error* e)
@@ -61,11 +64,9 @@ int FileIOBuffer::Fill(Error* e)
 
 int FileIOBuffer::FillIfEmpty(Error* e)
 {
-    if (available > 0)
-        return available;
+    if (available > 0) return available;
     int n = Fill(e);
-    if (n < 0 || Failed(e))
-        return -1;
+    if (n < 0 || Failed(e)) return -1;
     return available;
 }
 
@@ -77,10 +78,8 @@ int FileIOBuffer::Read(char* buf, int len, Error* e)
     while (done < len || crPending)
     {
         int have = FillIfEmpty(err);
-        if (have < 0)
-            return -1;
-        if (have == 0)
-            break;
+        if (have < 0) return -1;
+        if (have == 0) break;
         if (crPending)
         {
             crPending = false;
@@ -94,20 +93,18 @@ int FileIOBuffer::Read(char* buf, int len, Error* e)
         }
         int k = Min(available, len - done);
         char* out = buf + done;
-        const char* cr = lineType == LineTypeRaw ? nullptr : static_cast<const char*>(memchr(cursor, '\r', size_t(k)));
-        if (cr)
-            k = int(cr - cursor) + 1;
+        const char* cr = lineType == LineTypeRaw
+                             ? nullptr
+                             : static_cast<const char*>(memchr(cursor, '\r', size_t(k)));
+        if (cr) k = int(cr - cursor) + 1;
         memcpy(out, cursor, size_t(k));
         cursor += k;
         available -= k;
         done += k;
-        if (!cr)
-            continue;
+        if (!cr) continue;
         char* last = out + k - 1;
-        if (lineType != LineTypeCrLf)
-            *last = '\n';
-        if (lineType == LineTypeCr)
-            continue;
+        if (lineType != LineTypeCrLf) *last = '\n';
+        if (lineType == LineTypeCr) continue;
         // The LF is usually right here: no extra pass for it.
         if (available > 0)
         {
@@ -136,8 +133,7 @@ void FileIOBuffer::Write(const char* buf, int len, Error* e)
         if (pending >= size)
         {
             Flush(err);
-            if (Failed(err))
-                return;
+            if (Failed(err)) return;
             continue;
         }
         char* out = ioBuffer.Text() + pending;
@@ -153,8 +149,7 @@ void FileIOBuffer::Write(const char* buf, int len, Error* e)
         const char* lf = (lineType == LineTypeCr || lineType == LineTypeCrLf)
                              ? static_cast<const char*>(memchr(src, '\n', size_t(k)))
                              : nullptr;
-        if (lf)
-            k = int(lf - src) + 1;
+        if (lf) k = int(lf - src) + 1;
         memcpy(out, src, size_t(k));
         pending += k;
         done += k;
@@ -198,8 +193,7 @@ void FileIOBuffer::Seek(int64_t offset, Error* e)
 
 int64_t FileIOBuffer::Tell()
 {
-    if (mode != FOM_READ)
-        return position + pending;
+    if (mode != FOM_READ) return position + pending;
     return position - available;
 }
 
@@ -214,8 +208,7 @@ int FileIOBuffer::ReadLine(StrBuf* line, Error* e)
     for (;;)
     {
         int have = FillIfEmpty(err);
-        if (have < 0)
-            return 0;
+        if (have < 0) return 0;
         if (lineCr && lineType == LineTypeLfCrLf)
         {
             // The last line ended at a CR that closed its fill: its LF,
@@ -239,15 +232,12 @@ int FileIOBuffer::ReadLine(StrBuf* line, Error* e)
                 --available;
                 return 1;
             }
-            if (have == 0)
-                return 1;
+            if (have == 0) return 1;
             line->Append("\r", 1);
         }
-        if (have == 0)
-            return line->Length() ? -1 : 0;
+        if (have == 0) return line->Length() ? -1 : 0;
         int room = limit - line->Length();
-        if (room <= 0)
-            return -1;
+        if (room <= 0) return -1;
         int k = Min(available, room);
         // "Any" ends a line at LF, CR LF or a lone CR, as its Read does.
         const char* end = lineType == LineTypeCr || lineType == LineTypeLfCrLf
@@ -270,8 +260,7 @@ int FileIOBuffer::ReadLine(StrBuf* line, Error* e)
         if (end)
         {
             int keep = int(end - cursor);
-            if (crLf && keep > 0 && end[-1] == '\r')
-                --keep;
+            if (crLf && keep > 0 && end[-1] == '\r') --keep;
             line->Append(cursor, keep);
             available -= int(end - cursor) + 1;
             cursor = const_cast<char*>(end) + 1;
@@ -288,7 +277,6 @@ int FileIOBuffer::ReadLine(StrBuf* line, Error* e)
         line->Append(cursor, k);
         cursor += k;
         available -= k;
-        if (line->Length() >= limit)
-            return -1;
+        if (line->Length() >= limit) return -1;
     }
 }

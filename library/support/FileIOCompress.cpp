@@ -52,13 +52,15 @@ void FileIOCompress::Open(int openMode, Error* e)
 void FileIOCompress::WriteOut(Error* e)
 {
     char* start = streamBuffer.get();
-    if (stream->outPtr > start)
-        FileIOBinary::Write(start, int(stream->outPtr - start), e);
+    if (stream->outPtr > start) FileIOBinary::Write(start, int(stream->outPtr - start), e);
     stream->outPtr = start;
     stream->outEnd = start + streamSize;
 }
 
-void FileIOCompress::Write(const char* buf, int len, Error* e) { WriteStream(buf, len, e); }
+void FileIOCompress::Write(const char* buf, int len, Error* e)
+{
+    WriteStream(buf, len, e);
+}
 
 void FileIOCompress::WriteStream(const char* buf, int len, Error* e)
 {
@@ -66,12 +68,10 @@ void FileIOCompress::WriteStream(const char* buf, int len, Error* e)
     Error* err = e ? e : &local;
     if (compression == kPlain || !stream)
     {
-        if (buf)
-            FileIOBinary::Write(buf, len, err);
+        if (buf) FileIOBinary::Write(buf, len, err);
         return;
     }
-    if (buf && len <= 0)
-        return;
+    if (buf && len <= 0) return;
     stream->inPtr = buf;
     stream->inEnd = buf ? buf + len : nullptr;
     for (;;)
@@ -79,28 +79,26 @@ void FileIOCompress::WriteStream(const char* buf, int len, Error* e)
         if (stream->outPtr == stream->outEnd)
         {
             WriteOut(err);
-            if (Failed(err))
-                return;
+            if (Failed(err)) return;
         }
         int more = compression == kDiskGzip ? stream->Compress(err) : stream->Uncompress(err);
-        if (!more || Failed(err))
-            return;
+        if (!more || Failed(err)) return;
         // The stream may still hold output that needs room.
-        if (buf && stream->inPtr == stream->inEnd && stream->outPtr < stream->outEnd)
-            return;
+        if (buf && stream->inPtr == stream->inEnd && stream->outPtr < stream->outEnd) return;
     }
 }
 
-int FileIOCompress::Read(char* buf, int len, Error* e) { return ReadStream(buf, len, e); }
+int FileIOCompress::Read(char* buf, int len, Error* e)
+{
+    return ReadStream(buf, len, e);
+}
 
 int FileIOCompress::ReadStream(char* buf, int len, Error* e)
 {
     Error local;
     Error* err = e ? e : &local;
-    if (compression == kPlain || !stream)
-        return FileIOBinary::Read(buf, len, err);
-    if (len <= 0)
-        return 0;
+    if (compression == kPlain || !stream) return FileIOBinary::Read(buf, len, err);
+    if (len <= 0) return 0;
     stream->outPtr = buf;
     stream->outEnd = buf + len;
     char* start = streamBuffer.get();
@@ -109,8 +107,7 @@ int FileIOCompress::ReadStream(char* buf, int len, Error* e)
         if (stream->inPtr && stream->inPtr == stream->inEnd)
         {
             int n = FileIOBinary::Read(start, streamSize, err);
-            if (n < 0)
-                return -1;
+            if (n < 0) return -1;
             if (n == 0 && compression == kDiskGzip && !stream->BetweenMembers())
             {
                 err->AddText(E_FAILED, "Unexpected end of file");
@@ -120,10 +117,8 @@ int FileIOCompress::ReadStream(char* buf, int len, Error* e)
             stream->inEnd = n ? start + n : nullptr;
         }
         int more = compression == kDiskGzip ? stream->Uncompress(err) : stream->Compress(err);
-        if (Failed(err))
-            return -1;
-        if (!more || stream->outPtr == stream->outEnd)
-            break;
+        if (Failed(err)) return -1;
+        if (!more || stream->outPtr == stream->outEnd) break;
     }
     return int(stream->outPtr - buf);
 }
@@ -137,16 +132,13 @@ void FileIOCompress::DrainCallerGzip(Error* e)
         if (stream->outPtr == stream->outEnd)
         {
             WriteOut(e);
-            if (Failed(e))
-                return;
+            if (Failed(e)) return;
         }
         uint64_t before = stream->Moves();
-        if (!stream->Uncompress(e) || Failed(e))
-            return;
+        if (!stream->Uncompress(e) || Failed(e)) return;
         // A step that neither moved on nor made output waits for input
         // that will not come.
-        if (stream->Moves() == before)
-            break;
+        if (stream->Moves() == before) break;
     }
     if (!stream->Finished() && !stream->BetweenMembers())
         e->AddText(E_FAILED, "Unexpected end of file");
@@ -154,15 +146,13 @@ void FileIOCompress::DrainCallerGzip(Error* e)
 
 void FileIOCompress::Finish(Error* e)
 {
-    if (!stream || !IsOpen() || mode == FOM_READ)
-        return;
+    if (!stream || !IsOpen() || mode == FOM_READ) return;
     if (compression == kDiskGzip)
     {
         // This layer's own write: the line-end translation above has
         // already handed everything down.
         FileIOCompress::WriteStream(nullptr, 0, e);
-        if (!Failed(e))
-            WriteOut(e);
+        if (!Failed(e)) WriteOut(e);
     }
     else
     {
@@ -175,8 +165,7 @@ void FileIOCompress::Close(Error* e)
 {
     Error local;
     Error* err = e ? e : &local;
-    if (!Failed(err))
-        Finish(err);
+    if (!Failed(err)) Finish(err);
     stream.reset();
     streamBuffer.reset();
     FileIOBinary::Close(err);
@@ -184,6 +173,5 @@ void FileIOCompress::Close(Error* e)
 
 void FileIOCompress::Seek(int64_t offset, Error* e)
 {
-    if (compression == kPlain)
-        FileIOBinary::Seek(offset, e);
+    if (compression == kPlain) FileIOBinary::Seek(offset, e);
 }

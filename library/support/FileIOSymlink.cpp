@@ -13,8 +13,7 @@ void FileIOSymlink::Open(int openMode, Error* e)
     offset = 0;
     target.Clear();
     target.Terminate();
-    if (openMode != FOM_READ)
-        return;
+    if (openMode != FOM_READ) return;
     if (ReadSymlinkAt(AtFolder(), AtName(), target) < 0)
     {
         SysError(e, "readlink", path, errno);
@@ -27,10 +26,8 @@ void FileIOSymlink::Open(int openMode, Error* e)
 int FileIOSymlink::Read(char* buf, int len, Error* /*e*/)
 {
     int n = target.Length() - offset;
-    if (n > len)
-        n = len;
-    if (n <= 0)
-        return 0;
+    if (n > len) n = len;
+    if (n <= 0) return 0;
     memcpy(buf, target.Text() + offset, size_t(n));
     offset += n;
     return n;
@@ -38,8 +35,7 @@ int FileIOSymlink::Read(char* buf, int len, Error* /*e*/)
 
 void FileIOSymlink::Write(const char* buf, int len, Error* /*e*/)
 {
-    if (len > 0)
-        target.Append(buf, len);
+    if (len > 0) target.Append(buf, len);
 }
 
 void FileIOSymlink::Close(Error* e)
@@ -47,9 +43,9 @@ void FileIOSymlink::Close(Error* e)
     if (mode != FOM_READ && target.Length())
     {
         // Only the first line names the target.
-        const char* lf = static_cast<const char*>(memchr(target.Text(), '\n', size_t(target.Length())));
-        if (lf)
-            target.SetLength(int(lf - target.Text()));
+        const char* lf =
+            static_cast<const char*>(memchr(target.Text(), '\n', size_t(target.Length())));
+        if (lf) target.SetLength(int(lf - target.Text()));
         // A temporary name of ours holds the empty file that reserved it.
         if (IsDeleteOnClose()) unlinkat(AtFolder(), AtName(), 0);
         if (symlinkat(target.Text(), AtFolder(), AtName()) != 0)

@@ -2,7 +2,10 @@
 
 #include "CharSetCvtUTF16.h"
 
-FileIOUTF16::FileIOUTF16(LineType t) : FileIOUnicode(t) { SetContentCharSet(CharSetApi::Utf16); }
+FileIOUTF16::FileIOUTF16(LineType t) : FileIOUnicode(t)
+{
+    SetContentCharSet(CharSetApi::Utf16);
+}
 
 void FileIOUTF16::SetPath(const StrPtr& name)
 {

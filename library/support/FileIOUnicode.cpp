@@ -11,8 +11,7 @@ FileIOUnicode::FileIOUnicode(LineType t) : FileIOBuffer(t) {}
 void FileIOUnicode::SetCharSetCvt(CharSetCvt* cvt)
 {
     converter = cvt;
-    if (!cvt)
-        return;
+    if (!cvt) return;
     cvt->SetLine(1);
     cvt->SetCharCount(0);
     cvt->ResetState();
@@ -41,8 +40,7 @@ void FileIOUnicode::TranslationFailed(Error* e)
 
 int FileIOUnicode::Fill(Error* e)
 {
-    if (!converter)
-        return FileIOBuffer::Fill(e);
+    if (!converter) return FileIOBuffer::Fill(e);
     char* stage = staging.Text();
     cursor = ioBuffer.Text();
     available = 0;
@@ -50,11 +48,9 @@ int FileIOUnicode::Fill(Error* e)
     {
         int room = staging.Length() - staged;
         int n = room > 0 ? ReadStream(stage + staged, room, e) : 0;
-        if (n < 0)
-            return -1;
+        if (n < 0) return -1;
         staged += n;
-        if (staged == 0)
-            return 0;
+        if (staged == 0) return 0;
         converter->ClearError();
         const char* src = stage;
         char* dst = ioBuffer.Text();
@@ -84,8 +80,7 @@ int FileIOUnicode::Fill(Error* e)
         }
         // Nothing made yet (a byte-order mark alone, or a character cut
         // by a short read): more input decides.
-        if (n == 0 && staged == 0)
-            return 0;
+        if (n == 0 && staged == 0) return 0;
     }
 }
 
@@ -96,8 +91,7 @@ void FileIOUnicode::Flush(Error* e)
         FileIOBuffer::Flush(e);
         return;
     }
-    if (pending <= 0)
-        return;
+    if (pending <= 0) return;
     converter->ClearError();
     const char* src = ioBuffer.Text();
     char* dst = staging.Text();
@@ -112,8 +106,7 @@ void FileIOUnicode::Flush(Error* e)
         TranslationFailed(e);
         return;
     }
-    if (produced > 0)
-        WriteStream(staging.Text(), produced, e);
+    if (produced > 0) WriteStream(staging.Text(), produced, e);
     pending -= used;
     memmove(ioBuffer.Text(), src, size_t(pending));
 }

@@ -48,8 +48,7 @@ StrBuf NextTempName()
 {
     static std::atomic<int> counter{0};
     int limit = Tunables::Get(T_FILESYS_MAXTMP);
-    if (limit < 1)
-        limit = 1;
+    if (limit < 1) limit = 1;
     int prev = counter.load(std::memory_order_relaxed);
     int next;
     do
@@ -65,8 +64,7 @@ StrBuf ParentOf(const StrPtr& path)
 {
     PathUNIX p;
     p.Set(path);
-    if (!p.UpToParent())
-        return StrBuf();
+    if (!p.UpToParent()) return StrBuf();
     return StrBuf(p);
 }
 
@@ -79,8 +77,7 @@ StrBuf JoinPath(const StrPtr& dir, const StrPtr& name)
 
 int LiesUnderDir(const StrPtr& name, const StrPtr& dir)
 {
-    if (!dir.Length())
-        return 0;
+    if (!dir.Length()) return 0;
     PathUNIX p;
     p.Set(name);
     return p.LiesUnder(dir);
@@ -91,8 +88,7 @@ StrBuf CurrentDir()
 {
     char buf[PATH_MAX];
     StrBuf out;
-    if (getcwd(buf, sizeof buf))
-        out.Set(buf);
+    if (getcwd(buf, sizeof buf)) out.Set(buf);
     return out;
 }
 
@@ -101,12 +97,12 @@ StrBuf CurrentDir()
 // converter, 1 for a character that is invalid or cannot be mapped,
 // else 0. A character cut by the end of the bytes is the scan's doing,
 // not the text's.
-int ConvertToUtf8(int from, const unsigned char* bytes, int n, std::vector<char>& out, int* produced)
+int ConvertToUtf8(int from, const unsigned char* bytes, int n, std::vector<char>& out,
+                  int* produced)
 {
     *produced = 0;
     std::unique_ptr<CharSetCvt> cvt(CharSetCvt::NewForPair(from, CharSetApi::Utf8));
-    if (!cvt)
-        return -1;
+    if (!cvt) return -1;
     const char* src = reinterpret_cast<const char*>(bytes);
     char* dst = out.data();
     cvt->Convert(src, src + n, dst, out.data() + out.size());
@@ -123,8 +119,7 @@ int CountUtf8(const char* text, int n, int* spaces)
     for (int i = 0; i < n; ++chars)
     {
         unsigned char c = s[i];
-        if (c == ' ' || (c >= '\t' && c <= '\r'))
-            ++ws;
+        if (c == ' ' || (c >= '\t' && c <= '\r')) ++ws;
         unsigned cp;
         int length = CharSetUTF8::DecodeUTF8(s + i, s + n, cp);
         i += length > 0 ? length : 1;
@@ -138,8 +133,7 @@ StrBuf TempDir()
     for (const char* var : {"TMPDIR", "TEMP", "TMP"})
     {
         const char* v = getenv(var);
-        if (v && *v)
-            return StrBuf(v);
+        if (v && *v) return StrBuf(v);
     }
     return StrBuf("/tmp");
 }
@@ -149,13 +143,11 @@ StrBuf TempDir()
 int ListNames(const char* dir, StrList* out)
 {
     DIR* d = opendir(dir);
-    if (!d)
-        return errno;
+    if (!d) return errno;
     while (struct dirent* ent = readdir(d))
     {
         const char* n = ent->d_name;
-        if (n[0] == '.' && (!n[1] || (n[1] == '.' && !n[2])))
-            continue;
+        if (n[0] == '.' && (!n[1] || (n[1] == '.' && !n[2]))) continue;
         out->Append()->Set(n);
     }
     closedir(d);
@@ -170,10 +162,8 @@ int ReadFull(FileSys* f, char* buf, int n, Error* e)
     while (got < n)
     {
         int r = f->Read(buf + got, n - got, e);
-        if (r < 0 || e->Test())
-            return -1;
-        if (r == 0)
-            break;
+        if (r < 0 || e->Test()) return -1;
+        if (r == 0) break;
         got += r;
     }
     return got;
@@ -181,19 +171,16 @@ int ReadFull(FileSys* f, char* buf, int n, Error* e)
 
 // Hands every chunk of BufferSize bytes to use, until the end of the
 // file or the first error (of the read or of use).
-template <class Use>
-void ReadChunks(FileSys* f, Error* e, Use use)
+template <class Use> void ReadChunks(FileSys* f, Error* e, Use use)
 {
     int bs = FileSys::BufferSize();
     std::unique_ptr<char[]> buf(new char[bs]);
     for (;;)
     {
         int n = f->Read(buf.get(), bs, e);
-        if (n <= 0 || e->Test())
-            return;
+        if (n <= 0 || e->Test()) return;
         use(buf.get(), n);
-        if (e->Test())
-            return;
+        if (e->Test()) return;
     }
 }
 
@@ -203,8 +190,7 @@ int StartsWith(const unsigned char* p, int n, const char* magic, int m)
 }
 } // namespace
 
-FileSys::FileSys()
-    : pathCharSet(GlobalCharSet::Get()), contentCharSet(GlobalCharSet::Get())
+FileSys::FileSys() : pathCharSet(GlobalCharSet::Get()), contentCharSet(GlobalCharSet::Get())
 {
     SignalCleanup::Global().Add(OnInterrupt, this);
 }
@@ -244,7 +230,10 @@ int FileSys::AtFolder() const
     return folderFd;
 }
 
-bool FileSys::Failed(const Error* e) { return e && e->GetSeverity() >= E_WARN; }
+bool FileSys::Failed(const Error* e)
+{
+    return e && e->GetSeverity() >= E_WARN;
+}
 
 void FileSys::OnInterrupt(void* object)
 {
@@ -285,8 +274,7 @@ FileSysClass FileSys::ClassForType(FileSysType type)
 
 LineType FileSys::LineTypeFor(FileSysType type)
 {
-    if ((type & FST_MASK) == FST_APPEND)
-        return LineTypeCrLf;
+    if ((type & FST_MASK) == FST_APPEND) return LineTypeCrLf;
     switch (type & FST_L_MASK)
     {
     case 0: // the native form
@@ -304,11 +292,9 @@ LineType FileSys::LineTypeFor(FileSysType type)
 FileSys* FileSys::NewForType(FileSysType type)
 {
     FileSysClass c = ClassForType(type);
-    if (c == FSC_NONE)
-        return nullptr;
+    if (c == FSC_NONE) return nullptr;
     FileSys* f = Create(c, LineTypeFor(type));
-    if (f)
-        f->type = type;
+    if (f) f->type = type;
     return f;
 }
 
@@ -331,7 +317,10 @@ int FileSys::IsUnicodeType(FileSysType type)
     return k == FST_UNICODE || k == FST_UTF16;
 }
 
-int FileSys::IsWritePerm(const StrPtr& perm) { return perm == "rw" ? FPM_RW : FPM_RO; }
+int FileSys::IsWritePerm(const StrPtr& perm)
+{
+    return perm == "rw" ? FPM_RW : FPM_RO;
+}
 
 int FileSys::PermBits(int perm, FileSysType type)
 {
@@ -354,19 +343,25 @@ int FileSys::PermBits(int perm, FileSysType type)
     }
 }
 
-int FileSys::BufferSize() { return Tunables::Get(T_FILESYS_BUFSIZE); }
+int FileSys::BufferSize()
+{
+    return Tunables::Get(T_FILESYS_BUFSIZE);
+}
 
-int FileSys::Exists(const char* name) { return name && (FileIO::StatName(name) & FSF_EXISTS); }
+int FileSys::Exists(const char* name)
+{
+    return name && (FileIO::StatName(name) & FSF_EXISTS);
+}
 
 int FileSys::CanCreateSymlinks()
 {
     // Links may be refused by the file system of the temporary
     // directory; one probe decides for the process.
-    static const int answer = [] {
+    static const int answer = []
+    {
         StrBuf link = JoinPath(TempDir(), NextTempName());
         link << ".link";
-        if (symlink("qx_test_target", link.Text()) != 0)
-            return 0;
+        if (symlink("qx_test_target", link.Text()) != 0) return 0;
         ::unlink(link.Text());
         return 1;
     }();
@@ -375,8 +370,7 @@ int FileSys::CanCreateSymlinks()
 
 void FileSys::SysError(Error* e, const char* operation, const StrPtr& arg, int errnum)
 {
-    if (!e)
-        return;
+    if (!e) return;
     // The error's own helper words it from the last system error.
     errno = errnum;
     e->AddSysError(operation, arg);
@@ -384,8 +378,7 @@ void FileSys::SysError(Error* e, const char* operation, const StrPtr& arg, int e
 
 void FileSys::SetPath(const StrPtr& name)
 {
-    if (!name.Length() || name.Text()[0] != '-')
-        CheckLongPath(name);
+    if (!name.Length() || name.Text()[0] != '-') CheckLongPath(name);
     path.Set(name);
     if (folderFd >= 0) ::close(folderFd);
     folderFd = -1;
@@ -402,14 +395,12 @@ void FileSys::SetPath(const StrPtr& name, Error* e)
 
 int FileSys::MakeTempFile(const StrPtr& dir, int tries, StrBuf& name)
 {
-    if (tries < 1)
-        tries = 1;
+    if (tries < 1) tries = 1;
     for (int i = 0; i < tries; ++i)
     {
         name = JoinPath(dir, NextTempName());
         int fd = ::open(name.Text(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+        if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
     return -1;
@@ -526,13 +517,15 @@ int FileSys::NameTempBeside(const FileSys& near, Error* e)
     return 1;
 }
 
-int FileSys::NameTempInTempDir(Error* e) { return CreateTempIn(TempDir(), 10, e); }
+int FileSys::NameTempInTempDir(Error* e)
+{
+    return CreateTempIn(TempDir(), 10, e);
+}
 
 StrList* FileSys::ListDir(Error* e)
 {
     StrList* list = new StrList;
-    if (int err = ListNames(path.Text(), list))
-        SysError(e, "opendir", path, err);
+    if (int err = ListNames(path.Text(), list)) SysError(e, "opendir", path, err);
     return list;
 }
 
@@ -553,21 +546,16 @@ void FileSys::MakeDir(const StrPtr& name, Error* e)
         return;
     }
     StrBuf dir = ParentOf(name);
-    if (!dir.Length() || err->Test())
-        return;
+    if (!dir.Length() || err->Test()) return;
     struct stat st;
-    if (lstat(dir.Text(), &st) == 0 && (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)))
-        return;
+    if (lstat(dir.Text(), &st) == 0 && (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))) return;
     MakeDir(dir, err);
-    if (err->Test())
-        return;
-    if (mkdir(dir.Text(), 0777) == 0)
-        return;
+    if (err->Test()) return;
+    if (mkdir(dir.Text(), 0777) == 0) return;
     int failure = errno;
     // Someone may have made it meanwhile; anything else in the way is an
     // error, not a directory.
-    if (failure == EEXIST && stat(dir.Text(), &st) == 0 && S_ISDIR(st.st_mode))
-        return;
+    if (failure == EEXIST && stat(dir.Text(), &st) == 0 && S_ISDIR(st.st_mode)) return;
     SysError(err, "mkdir", dir, failure);
 }
 
@@ -592,8 +580,7 @@ void FileSys::RemoveEmptyDirs(const StrPtr& name, Error* e)
 {
     if (name.Length() > kMaxPath)
     {
-        if (e)
-            e->AddId(MsgOs::NameTooLong) << name << name.Length() << kMaxPath;
+        if (e) e->AddId(MsgOs::NameTooLong) << name << name.Length() << kMaxPath;
         return;
     }
     StrBuf dir = ParentOf(name);
@@ -607,10 +594,10 @@ void FileSys::RemoveEmptyDirs(const StrPtr& name, Error* e)
             // A folder browser's ".DS_Store" alone does not keep it.
             StrList names;
             StrBuf ds = JoinPath(dir, StrPtr(".DS_Store"));
-            if (ListNames(dir.Text(), &names) || names.Size() != 1 || !(*names.At(0) == ".DS_Store"))
+            if (ListNames(dir.Text(), &names) || names.Size() != 1 ||
+                !(*names.At(0) == ".DS_Store"))
                 return;
-            if (::unlink(ds.Text()) != 0 || ::rmdir(dir.Text()) != 0)
-                return;
+            if (::unlink(ds.Text()) != 0 || ::rmdir(dir.Text()) != 0) return;
         }
         dir = ParentOf(dir);
     }
@@ -627,10 +614,8 @@ int FileSys::ReadLine(StrBuf* line, Error* e)
     while (line->Length() < limit)
     {
         int n = Read(&c, 1, err);
-        if (n <= 0 || err->Test())
-            return line->Length() ? -1 : 0;
-        if (c == '\n')
-            return 1;
+        if (n <= 0 || err->Test()) return line->Length() ? -1 : 0;
+        if (c == '\n') return 1;
         line->Append(&c, 1);
     }
     return -1;
@@ -641,14 +626,12 @@ void FileSys::ContentDigest(StrBuf& hex, Error* e)
     Error local;
     Error* err = e ? e : &local;
     Open(FOM_READ, err);
-    if (err->Test())
-        return;
+    if (err->Test()) return;
     Md5Hash md5;
     ReadChunks(this, err, [&](const char* p, int n) { md5.Update(p, size_t(n)); });
     bool failed = err->Test();
     Close(err);
-    if (!failed)
-        md5.FinalHex(hex);
+    if (!failed) md5.FinalHex(hex);
 }
 
 int FileSys::ContentsDiffer(FileSys* other, Error* e)
@@ -658,8 +641,7 @@ int FileSys::ContentsDiffer(FileSys* other, Error* e)
     Error local;
     Error* err = e ? e : &local;
     Open(FOM_READ, err);
-    if (err->Test())
-        return 1;
+    if (err->Test()) return 1;
     other->Open(FOM_READ, err);
     if (err->Test())
     {
@@ -679,8 +661,7 @@ int FileSys::ContentsDiffer(FileSys* other, Error* e)
             differ = 1;
             break;
         }
-        if (n1 == 0)
-            break;
+        if (n1 == 0) break;
     }
     Error closing;
     Close(&closing);
@@ -693,8 +674,7 @@ void FileSys::CopyTo(FileSys* target, int perm, Error* e)
     Error local;
     Error* err = e ? e : &local;
     Open(FOM_READ, err);
-    if (err->Test())
-        return;
+    if (err->Test()) return;
     target->SetPerm(perm);
     target->Open(FOM_WRITE, err);
     if (err->Test())
@@ -709,8 +689,7 @@ void FileSys::CopyTo(FileSys* target, int perm, Error* e)
     Error* closeErr = err->Test() ? &closing : err;
     target->Close(closeErr);
     Close(closeErr);
-    if (!err->Test())
-        target->Chmod(perm, err);
+    if (!err->Test()) target->Chmod(perm, err);
 }
 
 void FileSys::ForceChmod(int perm, Error* e)
@@ -718,20 +697,16 @@ void FileSys::ForceChmod(int perm, Error* e)
     Error local;
     Error* err = e ? e : &local;
     Chmod(perm, err);
-    if (!err->Test())
-        return;
+    if (!err->Test()) return;
     std::unique_ptr<FileSys> temp(NewForType(type));
-    if (!temp)
-        return;
+    if (!temp) return;
     Error work;
     if (temp->NameTempBeside(*this, &work))
     {
         CopyTo(temp.get(), perm, &work);
-        if (!work.Test())
-            temp->Rename(this, &work);
+        if (!work.Test()) temp->Rename(this, &work);
     }
-    if (!work.Test())
-        err->Clear();
+    if (!work.Test()) err->Clear();
 }
 
 void FileSys::ReadWhole(StrBuf* text, Error* e)
@@ -739,8 +714,7 @@ void FileSys::ReadWhole(StrBuf* text, Error* e)
     Error local;
     Error* err = e ? e : &local;
     Open(FOM_READ, err);
-    if (err->Test())
-        return;
+    if (err->Test()) return;
     ReadRest(text, err);
     Close(err);
 }
@@ -764,8 +738,7 @@ void FileSys::ReadRest(StrBuf* text, Error* e)
         }
         int n = Read(p, bs, err);
         text->SetLength(had + (n > 0 ? n : 0));
-        if (n <= 0 || err->Test())
-            return;
+        if (n <= 0 || err->Test()) return;
     }
 }
 
@@ -774,18 +747,15 @@ void FileSys::WriteWhole(const StrPtr& text, Error* e)
     Error local;
     Error* err = e ? e : &local;
     Open(FOM_WRITE, err);
-    if (err->Test())
-        return;
+    if (err->Test()) return;
     Write(text.Text(), text.Length(), err);
-    if (err->Test())
-        return;
+    if (err->Test()) return;
     Close(err);
 }
 
 int FileSys::IsUnderAnyDir(const StrPtr& dirs)
 {
-    if (!dirs.Length())
-        return 1;
+    if (!dirs.Length()) return 1;
     // A ".." component could climb out of any directory.
     const char* p = path.Text();
     for (int i = 0; i + 1 < path.Length(); ++i)
@@ -802,8 +772,7 @@ int FileSys::IsUnderAnyDir(const StrPtr& dirs)
     {
         const char* semi = static_cast<const char*>(memchr(d, ';', size_t(end - d)));
         const char* stop = semi ? semi : end;
-        if (stop > d && IsUnderDir(name, StrPtr(d, int(stop - d))))
-            return 1;
+        if (stop > d && IsUnderDir(name, StrPtr(d, int(stop - d)))) return 1;
         d = stop + 1;
     }
     return 0;
@@ -811,8 +780,7 @@ int FileSys::IsUnderAnyDir(const StrPtr& dirs)
 
 int FileSys::IsUnderDir(const StrPtr& name, const StrPtr& dir)
 {
-    if (!dir.Length() || dir.Text()[0] != '.')
-        return LiesUnderDir(name, dir);
+    if (!dir.Length() || dir.Text()[0] != '.') return LiesUnderDir(name, dir);
     // ".", "./sub" and ".sub" are all taken from the current directory.
     StrBuf cwd = CurrentDir();
     const char* rest = dir.Text();
@@ -822,9 +790,9 @@ int FileSys::IsUnderDir(const StrPtr& name, const StrPtr& dir)
         rest += 1;
         n -= 1;
     }
-    StrBuf full = n ? JoinPath(cwd, StrPtr(rest[0] == '/' ? rest + 1 : rest,
-                                                      rest[0] == '/' ? n - 1 : n))
-                    : cwd;
+    StrBuf full =
+        n ? JoinPath(cwd, StrPtr(rest[0] == '/' ? rest + 1 : rest, rest[0] == '/' ? n - 1 : n))
+          : cwd;
     return LiesUnderDir(name, full);
 }
 
@@ -834,52 +802,41 @@ FileSysType FileSys::DetectType(int scanSize)
         scanSize = Tunables::Get(T_FILESYS_BINARYSCAN);
 
     int st = Stat();
-    if (st & FSF_SYMLINK)
-        return FST_SYMLINK;
-    if (!(st & FSF_EXISTS))
-        return FST_MISSING;
-    if (st & FSF_DIRECTORY)
-        return FST_DIRECTORY;
-    if (st & FSF_SPECIAL)
-        return FST_SPECIAL;
-    if (st & FSF_EMPTY)
-        return FST_EMPTY;
+    if (st & FSF_SYMLINK) return FST_SYMLINK;
+    if (!(st & FSF_EXISTS)) return FST_MISSING;
+    if (st & FSF_DIRECTORY) return FST_DIRECTORY;
+    if (st & FSF_SPECIAL) return FST_SPECIAL;
+    if (st & FSF_EMPTY) return FST_EMPTY;
     bool exec = st & FSF_EXECUTABLE;
 
     // The bytes on disk, as they are: no line-end or gzip layer between.
     int fd = ::openat(AtFolder(), AtName(),
                       O_RDONLY | O_CLOEXEC | (anchored ? O_NOFOLLOW | O_NONBLOCK : 0));
-    if (fd < 0)
-        return FST_CANTTELL;
+    if (fd < 0) return FST_CANTTELL;
     struct stat sb;
-    if (fstat(fd, &sb) == 0 && sb.st_size < scanSize)
-        scanSize = int(sb.st_size) + 1;
+    if (fstat(fd, &sb) == 0 && sb.st_size < scanSize) scanSize = int(sb.st_size) + 1;
     std::vector<unsigned char> bytes(size_t(scanSize > 0 ? scanSize : 1));
     int n = 0;
     while (n < scanSize)
     {
         ssize_t r = ::read(fd, bytes.data() + n, size_t(scanSize - n));
-        if (r < 0 && errno == EINTR)
-            continue;
+        if (r < 0 && errno == EINTR) continue;
         if (r <= 0)
         {
-            if (r < 0)
-                n = 0;
+            if (r < 0) n = 0;
             break;
         }
         n += int(r);
     }
     ::close(fd);
-    if (n <= 0)
-        return FST_EMPTY;
+    if (n <= 0) return FST_EMPTY;
 
     const unsigned char* p = bytes.data();
     bool zero = false, high = false, control = false;
     for (int i = 0; i < n; ++i)
     {
         unsigned char c = p[i];
-        if (c == 0)
-            zero = true;
+        if (c == 0) zero = true;
         if (c >= 0x80)
             high = true;
         else if ((c < 0x20 || c == 0x7F) && !(c == ' ' || (c >= '\t' && c <= '\r')))
@@ -967,30 +924,32 @@ FileSysType FileSys::DetectType(int scanSize)
         {
             int spaces = 0;
             int chars = CountUtf8(out.data(), produced, &spaces);
-            if (40 * spaces < chars)
-                result = FST_BINARY;
+            if (40 * spaces < chars) result = FST_BINARY;
         }
     }
 
     if (result == FST_BINARY)
     {
-        if (exec)
-            return FST_BINARY_EXEC;
+        if (exec) return FST_BINARY_EXEC;
         static const struct
         {
             const char* magic;
             int length;
         } compressed[] = {
-            {"GIF", 3}, {"\xFF\xD8\xFF\xEE", 4}, {"\xFF\xD8\xFF\xE0", 4}, {"\xFF\xD8\xFF\xE1", 4},
-            {"\x1F\x8B", 2}, {"PK\x03\x04", 4}, {"\xFF\x1F", 2}, {"\x1F\x9D", 2},
+            {"GIF", 3},
+            {"\xFF\xD8\xFF\xEE", 4},
+            {"\xFF\xD8\xFF\xE0", 4},
+            {"\xFF\xD8\xFF\xE1", 4},
+            {"\x1F\x8B", 2},
+            {"PK\x03\x04", 4},
+            {"\xFF\x1F", 2},
+            {"\x1F\x9D", 2},
         };
         if (n >= 5)
             for (const auto& c : compressed)
-                if (StartsWith(p, n, c.magic, c.length))
-                    return FST_GZIP;
+                if (StartsWith(p, n, c.magic, c.length)) return FST_GZIP;
         return FST_BINARY;
     }
-    if (result == FST_UNICODE && Tunables::Get(T_FILESYS_DETECTUNICODE) == 0)
-        result = FST_TEXT;
+    if (result == FST_UNICODE && Tunables::Get(T_FILESYS_DETECTUNICODE) == 0) result = FST_TEXT;
     return exec ? (result | FST_M_EXEC) : result;
 }

@@ -29,14 +29,12 @@ int FoldCaseUTF8(const StrPtr& text, StrBuf& out)
         if (cp >= 0x10000 && cp < 0x20000)
         {
             unsigned folded = CodePairLookup(cp - 0x10000, foldCasePlane1, foldCasePlane1Count, 0);
-            if (folded)
-                cp = 0x10000 + folded;
+            if (folded) cp = 0x10000 + folded;
         }
         else if (cp < 0x10000)
         {
             unsigned folded = CodePairLookup(cp, foldCaseBmp, foldCaseBmpCount, 0);
-            if (folded)
-                cp = folded;
+            if (folded) cp = folded;
         }
         unsigned char bytes[4];
         int w = EncodeUTF8(cp, bytes, bytes + 4);

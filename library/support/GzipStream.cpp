@@ -49,14 +49,15 @@ uint32_t GetLE32(const unsigned char* p)
 const unsigned char kHeader[10] = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3};
 } // namespace
 
-GzipStream::GzipStream() : zs(new z_stream) { memset(zs, 0, sizeof *zs); }
+GzipStream::GzipStream() : zs(new z_stream)
+{
+    memset(zs, 0, sizeof *zs);
+}
 
 GzipStream::~GzipStream()
 {
-    if (inflating)
-        inflateEnd(zs);
-    if (deflating)
-        deflateEnd(zs);
+    if (inflating) inflateEnd(zs);
+    if (deflating) deflateEnd(zs);
     delete zs;
 }
 
@@ -69,8 +70,7 @@ void GzipStream::SetPending(int n)
 int GzipStream::CopyOut()
 {
     int n = int(headEnd - headPtr);
-    if (n > outEnd - outPtr)
-        n = int(outEnd - outPtr);
+    if (n > outEnd - outPtr) n = int(outEnd - outPtr);
     if (n > 0)
     {
         memcpy(outPtr, headPtr, size_t(n));
@@ -83,8 +83,7 @@ int GzipStream::CopyOut()
 int GzipStream::CopyIn()
 {
     int n = int(headEnd - headPtr);
-    if (!inPtr || n > inEnd - inPtr)
-        n = inPtr ? int(inEnd - inPtr) : 0;
+    if (!inPtr || n > inEnd - inPtr) n = inPtr ? int(inEnd - inPtr) : 0;
     if (n > 0)
     {
         memcpy(headPtr, inPtr, size_t(n));
@@ -111,23 +110,21 @@ int GzipStream::Deflate(int flush, Error* e)
     }
     outPtr = reinterpret_cast<char*>(zs->next_out);
     // No room or nothing to take is no failure: the owner moves on.
-    if (r == Z_BUF_ERROR)
-        return Z_OK;
-    if (r != Z_OK && r != Z_STREAM_END)
-        e->AddId(MsgSupp::Deflate);
+    if (r == Z_BUF_ERROR) return Z_OK;
+    if (r != Z_OK && r != Z_STREAM_END) e->AddId(MsgSupp::Deflate);
     return r;
 }
 
 int GzipStream::CompressStep(Error* e)
 {
-    if (CopyOut())
-        return 1;
+    if (CopyOut()) return 1;
     switch (state)
     {
     case kStart:
         crc = crc32(0, nullptr, 0);
         count = 0;
-        if (deflateInit2(zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        if (deflateInit2(zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
+                         Z_DEFAULT_STRATEGY) != Z_OK)
         {
             e->AddId(MsgSupp::DeflateInit);
             state = kDone;
@@ -183,8 +180,7 @@ int GzipStream::CompressStep(Error* e)
 
 int GzipStream::UncompressStep(Error* e)
 {
-    if (CopyIn())
-        return 1;
+    if (CopyIn()) return 1;
     switch (state)
     {
     case kStart:
@@ -237,23 +233,18 @@ int GzipStream::UncompressStep(Error* e)
     case kExtraSkip:
     {
         int n = inPtr ? int(inEnd - inPtr) : 0;
-        if (n > extraLength)
-            n = extraLength;
-        if (inPtr)
-            inPtr += n;
+        if (n > extraLength) n = extraLength;
+        if (inPtr) inPtr += n;
         extraLength -= n;
-        if (!extraLength)
-            state = kFlags;
+        if (!extraLength) state = kFlags;
         return 1;
     }
     case kTextSkip:
     {
-        if (!inPtr)
-            return 1;
+        if (!inPtr) return 1;
         const char* zero = static_cast<const char*>(memchr(inPtr, 0, size_t(inEnd - inPtr)));
         inPtr = zero ? zero + 1 : inEnd;
-        if (zero)
-            state = kFlags;
+        if (zero) state = kFlags;
         return 1;
     }
     case kInflating:
@@ -267,11 +258,9 @@ int GzipStream::UncompressStep(Error* e)
         crc = crc32(crc, reinterpret_cast<const Bytef*>(outPtr), uInt(made - outPtr));
         count += uint32_t(made - outPtr);
         outPtr = made;
-        if (inPtr)
-            inPtr = reinterpret_cast<const char*>(zs->next_in);
+        if (inPtr) inPtr = reinterpret_cast<const char*>(zs->next_in);
         // Without input or room zlib can only wait for the owner.
-        if (r == Z_OK || (r == Z_BUF_ERROR && (zs->avail_in == 0 || zs->avail_out == 0)))
-            return 1;
+        if (r == Z_OK || (r == Z_BUF_ERROR && (zs->avail_in == 0 || zs->avail_out == 0))) return 1;
         if (r == Z_STREAM_END)
         {
             state = kTrailerIn;
@@ -330,8 +319,7 @@ int GzipStream::Compress(Error* e)
 {
     Snapshot before{state, inPtr, outPtr, headPtr};
     int r = CompressStep(e);
-    if (!(Snapshot{state, inPtr, outPtr, headPtr} == before))
-        ++moves;
+    if (!(Snapshot{state, inPtr, outPtr, headPtr} == before)) ++moves;
     return r;
 }
 
@@ -339,7 +327,6 @@ int GzipStream::Uncompress(Error* e)
 {
     Snapshot before{state, inPtr, outPtr, headPtr};
     int r = UncompressStep(e);
-    if (!(Snapshot{state, inPtr, outPtr, headPtr} == before))
-        ++moves;
+    if (!(Snapshot{state, inPtr, outPtr, headPtr} == before)) ++moves;
     return r;
 }

@@ -15,29 +15,25 @@ HandleTable::~HandleTable()
 HandleSlot* HandleTable::Lookup(const StrPtr& name)
 {
     for (int i = 0; i < count; ++i)
-        if (slots[i].name == name)
-            return &slots[i];
+        if (slots[i].name == name) return &slots[i];
     return nullptr;
 }
 
 LastChance* HandleTable::Register(const StrPtr& name, LastChance* object, Error* e)
 {
-    if (Tunables::Get(DT_HANDLE) >= 1)
-        DebugTrace::Printf("set handle %s\n", name.Text());
+    if (Tunables::Get(DT_HANDLE) >= 1) DebugTrace::Printf("set handle %s\n", name.Text());
 
     HandleSlot* slot = nullptr;
     for (int i = 0; i < count && !slot; ++i)
     {
         HandleSlot& s = slots[i];
-        if (s.name == name || (!s.object && !s.errorFlag))
-            slot = &s;
+        if (s.name == name || (!s.object && !s.errorFlag)) slot = &s;
     }
     if (!slot)
     {
         if (count == kMaxHandles)
         {
-            if (e)
-                e->AddId(MsgOs::TooManyHandles) << name;
+            if (e) e->AddId(MsgOs::TooManyHandles) << name;
             return nullptr;
         }
         slot = &slots[count++];
@@ -46,16 +42,14 @@ LastChance* HandleTable::Register(const StrPtr& name, LastChance* object, Error*
 
     // The object held so far would otherwise be lost to everybody, and
     // its own destruction later would empty the slot of its successor.
-    if (slot->object && slot->object != object)
-        delete slot->object;
+    if (slot->object && slot->object != object) delete slot->object;
 
     slot->name.Set(name);
     slot->object = object;
     if (object)
     {
         // One slot per object: two would destroy it twice.
-        if (object->slot && object->slot != slot)
-            object->slot->object = nullptr;
+        if (object->slot && object->slot != slot) object->slot->object = nullptr;
         object->slot = slot;
     }
     return object;
@@ -63,20 +57,17 @@ LastChance* HandleTable::Register(const StrPtr& name, LastChance* object, Error*
 
 LastChance* HandleTable::ObjectOf(const StrPtr& name, Error* e)
 {
-    if (Tunables::Get(DT_HANDLE) >= 1)
-        DebugTrace::Printf("get handle %s\n", name.Text());
+    if (Tunables::Get(DT_HANDLE) >= 1) DebugTrace::Printf("get handle %s\n", name.Text());
 
     HandleSlot* slot = Lookup(name);
     if (!slot)
     {
-        if (e)
-            e->AddId(MsgOs::NoSuchHandle) << name;
+        if (e) e->AddId(MsgOs::NoSuchHandle) << name;
         return nullptr;
     }
     if (!slot->object)
     {
-        if (e)
-            e->AddId(MsgOs::DeletedHandle) << name;
+        if (e) e->AddId(MsgOs::DeletedHandle) << name;
         ++slot->errorFlag;
     }
     return slot->object;

@@ -39,8 +39,7 @@ const passwd* Account(std::vector<char>& storage, passwd& entry)
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     storage.resize(size > 0 ? size_t(size) : 16384);
     passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, storage.data(), storage.size(), &found) != 0)
-        return nullptr;
+    if (getpwuid_r(geteuid(), &entry, storage.data(), storage.size(), &found) != 0) return nullptr;
     return found;
 }
 } // namespace
@@ -56,8 +55,7 @@ int HostInfo::CurrentDir(StrBuf& out, EnvSettings* given)
     std::vector<char> buf(PATH_MAX);
     while (!getcwd(buf.data(), buf.size()))
     {
-        if (errno != ERANGE || buf.size() > (1u << 20))
-            return 0;
+        if (errno != ERANGE || buf.size() > (1u << 20)) return 0;
         buf.resize(buf.size() * 2);
     }
     out.Set(buf.data());
@@ -98,14 +96,12 @@ int HostInfo::UserName(StrBuf& out, EnvSettings* given)
     std::vector<char> storage;
     passwd entry;
     const passwd* account = Account(storage, entry);
-    if (!account || !account->pw_name || !*account->pw_name)
-        return 0;
+    if (!account || !account->pw_name || !*account->pw_name) return 0;
     out.Set(account->pw_name);
     return 1;
 }
 
-int HostInfo::HomeFilePath(const char* base, StrBuf& out, EnvSettings* given,
-                           const char* variable)
+int HostInfo::HomeFilePath(const char* base, StrBuf& out, EnvSettings* given, const char* variable)
 {
     SettingsFor settings(given);
     if (const char* v = settings->ValueOf(variable))
@@ -121,15 +117,12 @@ int HostInfo::HomeFilePath(const char* base, StrBuf& out, EnvSettings* given,
         std::vector<char> storage;
         passwd entry;
         const passwd* account = Account(storage, entry);
-        if (account && account->pw_dir)
-            home.Set(account->pw_dir);
+        if (account && account->pw_dir) home.Set(account->pw_dir);
     }
     out.Clear();
-    if (!home.Length())
-        return 0;
+    if (!home.Length()) return 0;
     out << home;
-    if (out.Text()[out.Length() - 1] != '/')
-        out << "/";
+    if (out.Text()[out.Length() - 1] != '/') out << "/";
     out << base << ".txt";
     return 1;
 }

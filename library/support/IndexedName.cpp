@@ -2,7 +2,10 @@
 
 #include <cstring>
 
-void IndexedName::Set(const StrPtr& name, int index) { Build(name, &index, 1); }
+void IndexedName::Set(const StrPtr& name, int index)
+{
+    Build(name, &index, 1);
+}
 
 void IndexedName::SetPair(const StrPtr& name, int index, int second)
 {
@@ -20,16 +23,14 @@ void IndexedName::Build(const StrPtr& name, const int* indices, int count)
     {
         char number[12];
         const char* d = StrPtr::FormatInt64(indices[i], number + sizeof(number));
-        if (i > 0)
-            digits[digitLength++] = ',';
+        if (i > 0) digits[digitLength++] = ',';
         size_t n = strlen(d);
         memcpy(digits + digitLength, d, n);
         digitLength += int(n);
     }
 
     int nameLength = name.Length();
-    if (nameLength > kSize - 1 - digitLength)
-        nameLength = kSize - 1 - digitLength;
+    if (nameLength > kSize - 1 - digitLength) nameLength = kSize - 1 - digitLength;
     memmove(text, name.Text(), size_t(nameLength));
     memcpy(text + nameLength, digits, size_t(digitLength));
     text[nameLength + digitLength] = 0;

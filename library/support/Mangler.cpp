@@ -13,8 +13,7 @@ constexpr int kPasses = 16;
 // Exactly 32 hex digits into 16 bytes.
 bool DecodeHex(const StrPtr& text, unsigned char out[16])
 {
-    if (!StrUtil::IsHex32(text))
-        return false;
+    if (!StrUtil::IsHex32(text)) return false;
     StrBuf bytes;
     StrUtil::FromHex(text, bytes);
     std::memcpy(out, bytes.Text(), 16);
@@ -27,17 +26,20 @@ void EncodeHex(const unsigned char in[16], StrBuf& out)
     StrUtil::ToHex(in, 16, out);
 }
 
-void BadParameters(Error* e) { e->AddId(MsgSupp::BadMangleParams); }
+void BadParameters(Error* e)
+{
+    e->AddId(MsgSupp::BadMangleParams);
+}
 } // namespace
 
 Mangler::Mangler()
 {
     static const int tables[56] = {
-        5, 2, 7, 0, 3, 6, 1, 4,                               // rotation
-        3, 6, 0, 5, 1, 7, 4, 2,                               // selection
-        9, 14, 3, 0, 12, 5, 10, 7, 1, 15, 6, 11, 4, 13, 8, 2, // sbox0
-        4, 11, 13, 6, 0, 9, 15, 2, 10, 3, 7, 12, 14, 1, 5, 8, // sbox1
-        2, 4, 7, 0, 6, 3, 1, 5,                               // inverse of selection
+        5, 2,  7,  0, 3,  6, 1,  4,                              // rotation
+        3, 6,  0,  5, 1,  7, 4,  2,                              // selection
+        9, 14, 3,  0, 12, 5, 10, 7, 1,  15, 6, 11, 4,  13, 8, 2, // sbox0
+        4, 11, 13, 6, 0,  9, 15, 2, 10, 3,  7, 12, 14, 1,  5, 8, // sbox1
+        2, 4,  7,  0, 6,  3, 1,  5,                              // inverse of selection
     };
     memcpy(rotation, tables, sizeof(rotation));
     memcpy(selection, tables + 8, sizeof(selection));
@@ -86,8 +88,7 @@ void Mangler::Run(unsigned char block[16], const unsigned char key[16], int dire
 void Mangler::ScrambleBlock(const StrPtr& data, const StrPtr& key, StrBuf& out, int direction,
                             int hexInput, Error* e)
 {
-    if (!Block(data, key, out, direction, hexInput))
-        BadParameters(e);
+    if (!Block(data, key, out, direction, hexInput)) BadParameters(e);
 }
 
 bool Mangler::Block(const StrPtr& data, const StrPtr& key, StrBuf& out, int direction,
@@ -96,8 +97,7 @@ bool Mangler::Block(const StrPtr& data, const StrPtr& key, StrBuf& out, int dire
     unsigned char block[16] = {};
     if (direction == kUnscramble || (direction == kScramble && hexInput))
     {
-        if (!DecodeHex(data, block))
-            return false;
+        if (!DecodeHex(data, block)) return false;
     }
     else if (direction == kScramble && data.Length() >= 0 && data.Length() <= 16)
         memcpy(block, data.Text(), size_t(data.Length()));
@@ -126,8 +126,7 @@ void Mangler::ScrambleText(const StrPtr& text, const StrPtr& key, StrBuf& out, E
     for (int at = 0; at < text.Length(); at += 16)
     {
         int n = text.Length() - at < 16 ? text.Length() - at : 16;
-        if (!Block(StrPtr(text.Text() + at, n), key, piece, kScramble, 0))
-            return BadParameters(e);
+        if (!Block(StrPtr(text.Text() + at, n), key, piece, kScramble, 0)) return BadParameters(e);
         result.Append(&piece);
     }
     out.Set(result);
@@ -136,8 +135,7 @@ void Mangler::ScrambleText(const StrPtr& text, const StrPtr& key, StrBuf& out, E
 void Mangler::XorHex(StrBuf& a, const StrPtr& b, Error* e)
 {
     unsigned char x[16], y[16];
-    if (!DecodeHex(a, x) || !DecodeHex(b, y))
-        return BadParameters(e);
+    if (!DecodeHex(a, x) || !DecodeHex(b, y)) return BadParameters(e);
     for (int i = 0; i < 16; ++i)
         x[i] ^= y[i];
     EncodeHex(x, a);

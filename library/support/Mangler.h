@@ -37,9 +37,9 @@ private:
     void Run(unsigned char block[16], const unsigned char key[16], int direction) const;
 
     // The constant tables, in this order (56 words).
-    int rotation[8];    // byte offsets where a step's output bits land
-    int selection[8];   // which bit of a step's value feeds each target bit
-    int sbox0[16];      // 4-bit substitutions
+    int rotation[8];  // byte offsets where a step's output bits land
+    int selection[8]; // which bit of a step's value feeds each target bit
+    int sbox0[16];    // 4-bit substitutions
     int sbox1[16];
-    int inverse[8];     // selection, inverted: unscrambling walks by source bit
+    int inverse[8]; // selection, inverted: unscrambling walks by source bit
 };

@@ -19,17 +19,32 @@ constexpr int kJoinFrames = 32;
 
 // Literal bytes of a match or a join: equal, or the same ASCII letter
 // when caseMode folds for matching.
-bool SameByte(uchar a, uchar b) { return a == b || ((a ^ b) == 0x20 && StrPtr::CharEqual(a, b)); }
+bool SameByte(uchar a, uchar b)
+{
+    return a == b || ((a ^ b) == 0x20 && StrPtr::CharEqual(a, b));
+}
 // Bytes of the prefix and suffix checks and of the ordering, which fold
 // in every mode but 0.
-bool LooseByte(uchar a, uchar b) { return a == b || StrPtr::CharCompare(a, b) == 0; }
+bool LooseByte(uchar a, uchar b)
+{
+    return a == b || StrPtr::CharCompare(a, b) == 0;
+}
 
-signed char Param(int n) { return static_cast<signed char>(std::min(n, 127)); }
+signed char Param(int n)
+{
+    return static_cast<signed char>(std::min(n, 127));
+}
 } // namespace
 
-int MapHalf::DebugLevel() { return Tunables::Get(DT_MAP); }
+int MapHalf::DebugLevel()
+{
+    return Tunables::Get(DT_MAP);
+}
 
-int MapHalf::MaxWild() { return std::clamp(Tunables::Get(T_MAP_MAXWILD), 1, 10); }
+int MapHalf::MaxWild()
+{
+    return std::clamp(Tunables::Get(T_MAP_MAXWILD), 1, 10);
+}
 
 void MapHalf::Set(const StrPtr& t)
 {
@@ -86,8 +101,7 @@ int MapHalf::HeadCompare(const StrPtr& path, int* pos) const
     int m = *pos;
     for (; m < fixedLen && m < n; ++m)
     {
-        if (chars[m].c == p[m])
-            continue;
+        if (chars[m].c == p[m]) continue;
         int r = StrPtr::CharCompare(chars[m].c, p[m]);
         if (r)
         {
@@ -103,21 +117,18 @@ int MapHalf::Match(const StrPtr& path, MapParams& params) const
 {
     const uchar* p = reinterpret_cast<const uchar*>(path.Text());
     const int n = path.Length();
-    if (n < fixedLen)
-        return 0;
+    if (n < fixedLen) return 0;
 
     // The trailing literals decide most misses cheaply.
     if (isWild)
     {
-        if (n < end - suffix)
-            return 0;
+        if (n < end - suffix) return 0;
         const uchar* q = p + n;
         for (const MapChar* c = end; c > suffix;)
         {
             --c;
             --q;
-            if (!LooseByte(c->c, *q))
-                return 0;
+            if (!LooseByte(c->c, *q)) return 0;
         }
     }
 
@@ -150,13 +161,11 @@ int MapHalf::Match(const StrPtr& path, MapParams& params) const
                 ++c;
                 ++off;
             }
-            if (!c->IsFixed())
-                continue;
+            if (!c->IsFixed()) continue;
         }
         else if (c->IsWild())
         {
-            if (depth == kMatchDepth)
-                return 0; // more wildcards on one alignment than we track
+            if (depth == kMatchDepth) return 0; // more wildcards on one alignment than we track
             int start = off;
             if (c->type == cDOTS)
                 off = n;
@@ -176,8 +185,7 @@ int MapHalf::Match(const StrPtr& path, MapParams& params) const
 
         for (;;)
         {
-            if (!depth)
-                return 0;
+            if (!depth) return 0;
             Back& b = stack[depth - 1];
             if (--b.end >= b.start)
             {
@@ -202,8 +210,7 @@ int MapHalf::MatchText(const StrPtr& pattern, const StrPtr& path)
 void MapHalf::Expand(const StrPtr& from, StrBuf& out, const MapParams& params) const
 {
     const int debug = DebugLevel();
-    if (debug >= 6)
-        DebugTrace::Printf("Expand %s\n", text.Text());
+    if (debug >= 6) DebugTrace::Printf("Expand %s\n", text.Text());
     out.Clear();
     const int n = from.Length();
     for (const MapChar* c = chars; c->type != cEOS; ++c)
@@ -218,13 +225,12 @@ void MapHalf::Expand(const StrPtr& from, StrBuf& out, const MapParams& params) c
         int a = std::clamp(s.start, 0, n);
         int b = std::clamp(s.end, a, n);
         if (debug >= 6)
-            DebugTrace::Printf("... %d %p to '%.*s'\n", c->param, static_cast<const void*>(&s), b - a,
-                               from.Text() + a);
+            DebugTrace::Printf("... %d %p to '%.*s'\n", c->param, static_cast<const void*>(&s),
+                               b - a, from.Text() + a);
         out.Append(from.Text() + a, b - a);
     }
     out.Terminate();
-    if (debug >= 6)
-        DebugTrace::Printf("Expanded to %s\n", out.Text());
+    if (debug >= 6) DebugTrace::Printf("Expanded to %s\n", out.Text());
 }
 
 int MapHalf::SortCompare(const MapHalf& other) const
@@ -234,16 +240,12 @@ int MapHalf::SortCompare(const MapHalf& other) const
         const bool af = a->IsFixed(), bf = b->IsFixed();
         if (af && bf)
         {
-            if (a->c == b->c)
-                continue;
-            if (int r = StrPtr::CharCompare(a->c, b->c))
-                return r;
+            if (a->c == b->c) continue;
+            if (int r = StrPtr::CharCompare(a->c, b->c)) return r;
             continue;
         }
-        if (af)
-            return 1;
-        if (bf)
-            return -1;
+        if (af) return 1;
+        if (bf) return -1;
         return 0;
     }
 }
@@ -263,10 +265,8 @@ int MapHalf::PrefixCompare(const MapHalf& other) const
     const int n = std::min(fixedLen, other.fixedLen);
     for (int i = 0; i < n; ++i)
     {
-        if (chars[i].c == other.chars[i].c)
-            continue;
-        if (int r = StrPtr::CharCompare(chars[i].c, other.chars[i].c))
-            return r;
+        if (chars[i].c == other.chars[i].c) continue;
+        if (int r = StrPtr::CharCompare(chars[i].c, other.chars[i].c)) return r;
     }
     return 0;
 }
@@ -278,8 +278,7 @@ int MapHalf::SuffixDiffers(const MapHalf& other) const
     {
         --a;
         --b;
-        if (!LooseByte(a->c, b->c))
-            return 1;
+        if (!LooseByte(a->c, b->c)) return 1;
     }
     return 0;
 }
@@ -309,8 +308,7 @@ int MapHalf::Covers(const MapHalf& other) const
         }
         else if (t->IsWild())
         {
-            if (depth == kCoverDepth)
-                return 0; // not shown to cover: the line is kept
+            if (depth == kCoverDepth) return 0; // not shown to cover: the line is kept
             const MapChar* from = o;
             if (t->type == cDOTS)
                 while (o->type != cEOS)
@@ -329,8 +327,7 @@ int MapHalf::Covers(const MapHalf& other) const
 
         for (;;)
         {
-            if (!depth)
-                return 0;
+            if (!depth) return 0;
             Pending& p = stack[depth - 1];
             if (p.taken > p.from)
             {
@@ -346,8 +343,7 @@ int MapHalf::Covers(const MapHalf& other) const
 
 int MapHalf::CheckWildCount(Error& e) const
 {
-    if (wildCount <= MaxWild())
-        return 1;
+    if (wildCount <= MaxWild()) return 1;
     e.AddId(MsgParse::TooManyWildCombinations);
     return 0;
 }
@@ -387,13 +383,12 @@ int MapHalf::ValidateOne(Error& e) const
 
 void MapHalf::Validate(const MapHalf* other, Error& e) const
 {
-    if (!ValidateOne(e) || !other || !other->ValidateOne(e))
-        return;
-    auto params = [](const MapHalf& h) {
+    if (!ValidateOne(e) || !other || !other->ValidateOne(e)) return;
+    auto params = [](const MapHalf& h)
+    {
         std::bitset<128> set;
         for (const MapChar* c = h.chars; c->type != cEOS; ++c)
-            if (c->IsWild())
-                set[c->param] = true;
+            if (c->IsWild()) set[c->param] = true;
         return set;
     };
     if (params(*this) != params(*other))
@@ -470,8 +465,7 @@ void AppendPattern(StrBuf& out, const MapHalf& h, const MapChar* at, char marker
 {
     for (const MapChar* c = h.Chars();; ++c)
     {
-        if (c == at)
-            out.Extend(marker);
+        if (c == at) out.Extend(marker);
         switch (c->type)
         {
         case cEOS:
@@ -527,15 +521,13 @@ void MapHalf::Join(const MapHalf& other, MapJoiner& joiner) const
     const MapHalf& A = *this;
     const MapHalf& B = other;
     const int debug = DebugLevel();
-    if (debug >= 4)
-        DebugTrace::Printf("--- '%s','%s' ----\n", A.text.Text(), B.text.Text());
+    if (debug >= 4) DebugTrace::Printf("--- '%s','%s' ----\n", A.text.Text(), B.text.Text());
 
     // The shared fixed prefix is compared once, from its end, where paths
     // under one root differ first.
     const int m = std::min(A.fixedLen, B.fixedLen);
     for (int i = m; i-- > 0;)
-        if (!SameByte(A.chars[i].c, B.chars[i].c))
-            return;
+        if (!SameByte(A.chars[i].c, B.chars[i].c)) return;
 
     StrBuf& J = joiner;
     J.Clear();
@@ -551,15 +543,16 @@ void MapHalf::Join(const MapHalf& other, MapJoiner& joiner) const
     // intersection with too many wildcards: the caller must not take a
     // partial answer for a whole one.
     auto push = [&](const MapChar* fa, const MapChar* fb, MapParam& slot, int st,
-                    MapParam* partner = nullptr) {
-        if (count == kJoinFrames)
-            return false;
+                    MapParam* partner = nullptr)
+    {
+        if (count == kJoinFrames) return false;
         frames[count++] = {fa, fb, &slot, st, n, slot, partner, partner ? *partner : MapParam{}};
         return true;
     };
     // A generated wildcard; the tenth takes digit 0, since "%%10" would
     // read back as %%1 followed by a literal '0'.
-    auto generate = [&](const MapChar* wa, const MapChar* wb) {
+    auto generate = [&](const MapChar* wa, const MapChar* wb)
+    {
         if (wa->type == cDOTS && wb->type == cDOTS)
             J << "...";
         else
@@ -573,10 +566,8 @@ void MapHalf::Join(const MapHalf& other, MapJoiner& joiner) const
     for (;;)
     {
         JoinAction action = kActions[state][a->type][b->type];
-        if (action == MATCH && !SameByte(a->c, b->c))
-            action = MISS;
-        if (debug >= 4)
-            TraceStep(A, B, a, b, state, count, action);
+        if (action == MATCH && !SameByte(a->c, b->c)) action = MISS;
+        if (debug >= 4) TraceStep(A, B, a, b, state, count, action);
 
         bool ok = true;
         switch (action)
@@ -637,10 +628,8 @@ void MapHalf::Join(const MapHalf& other, MapJoiner& joiner) const
         {
             MapParam& sa = joiner.paramsA[a->param];
             MapParam& sb = joiner.paramsB[b->param];
-            if (action != LHS_STAR)
-                sa.start = J.Length();
-            if (action != RHS_STAR)
-                sb.start = J.Length();
+            if (action != LHS_STAR) sa.start = J.Length();
+            if (action != RHS_STAR) sb.start = J.Length();
             generate(a, b);
             sa.end = sb.end = J.Length();
             if (action == RHS_STAR)
@@ -672,20 +661,16 @@ void MapHalf::Join(const MapHalf& other, MapJoiner& joiner) const
         }
         if (action == MISS || action == OK)
         {
-            if (!count)
-                return;
+            if (!count) return;
             const JoinFrame& f = frames[--count];
             a = f.a;
             b = f.b;
             state = f.state;
             n = f.n;
             *f.slot = f.saved;
-            if (f.partner)
-                *f.partner = f.partnerSaved;
-            if (J.Length() > f.saved.end)
-                J.SetLength(f.saved.end);
+            if (f.partner) *f.partner = f.partnerSaved;
+            if (J.Length() > f.saved.end) J.SetLength(f.saved.end);
         }
-        if (debug >= 4)
-            TraceFrames(frames, count, J);
+        if (debug >= 4) TraceFrames(frames, count, J);
     }
 }

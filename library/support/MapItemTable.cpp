@@ -31,7 +31,10 @@ MapItemTable& MapItemTable::operator=(const MapItemTable& other)
     return *this;
 }
 
-MapItemTable::~MapItemTable() { Clear(); }
+MapItemTable::~MapItemTable()
+{
+    Clear();
+}
 
 void MapItemTable::DropTrees()
 {
@@ -59,12 +62,9 @@ void MapItemTable::Clear()
 
 void MapItemTable::SetFlags(int type)
 {
-    if (type != MfUnmap)
-        hasInclude = 1;
-    if (type == MfRemap || type == MfHavemap)
-        hasOverlay = 1;
-    if (type == MfHavemap)
-        hasHavemap = 1;
+    if (type != MfUnmap) hasInclude = 1;
+    if (type == MfRemap || type == MfHavemap) hasOverlay = 1;
+    if (type == MfHavemap) hasHavemap = 1;
 }
 
 MapItem* MapItemTable::Insert(const StrPtr& left, const StrPtr& right, int type)
@@ -79,8 +79,7 @@ MapItem* MapItemTable::Insert(const StrPtr& left, const StrPtr& right, int type)
     ++count;
     SetFlags(type);
     // A tree built before would not know the new line.
-    if (trees[0].built || trees[1].built)
-        DropTrees();
+    if (trees[0].built || trees[1].built) DropTrees();
     return item;
 }
 
@@ -93,8 +92,7 @@ void MapItemTable::InsertNoDup(const StrPtr& left, const StrPtr& right, int type
     {
         if (overlay || i->IsOverlay())
         {
-            if (i->left.Text() == l.Text() && i->right.Text() == r.Text())
-                return;
+            if (i->left.Text() == l.Text() && i->right.Text() == r.Text()) return;
         }
         // An exclusion stands even below a line that covers it: a join
         // takes each line on its own, and without the exclusion the
@@ -113,10 +111,8 @@ void MapItemTable::CopyFrom(const MapItemTable& other, int copy, int copySwapped
     int n = other.count;
     for (const MapItem* i = other.head; i && n-- > 0; i = i->next)
     {
-        if (copy)
-            Insert(i->left.Text(), i->right.Text(), i->type);
-        if (copySwapped)
-            Insert(i->right.Text(), i->left.Text(), i->type);
+        if (copy) Insert(i->left.Text(), i->right.Text(), i->type);
+        if (copySwapped) Insert(i->right.Text(), i->left.Text(), i->type);
     }
     Reverse();
 }
@@ -125,8 +121,7 @@ MapItemTable* MapItemTable::CopyWithoutType(int type) const
 {
     MapItemTable* t = new MapItemTable;
     for (const MapItem* i = head; i; i = i->next)
-        if (i->type != type)
-            t->Insert(i->left.Text(), i->right.Text(), i->type);
+        if (i->type != type) t->Insert(i->left.Text(), i->right.Text(), i->type);
     t->Reverse();
     return t;
 }
@@ -142,8 +137,7 @@ MapItemTable* MapItemTable::Swapped() const
 
 void MapItemTable::Reverse()
 {
-    if (!head)
-        return;
+    if (!head) return;
     const int top = head->precedence;
     MapItem* reversed = nullptr;
     while (head)
@@ -160,8 +154,7 @@ void MapItemTable::Reverse()
 
 MapItem* MapItemTable::ItemAt(int n) const
 {
-    if (n < 0)
-        return nullptr;
+    if (n < 0) return nullptr;
     MapItem* i = head;
     while (i && n--)
         i = i->next;
@@ -179,7 +172,8 @@ int MapItemTable::CountOfType(int type) const
 uint32_t MapItemTable::Hash() const
 {
     uint32_t h = 0;
-    auto add = [&h](const StrPtr& s) {
+    auto add = [&h](const StrPtr& s)
+    {
         for (int k = 0; k < s.Length(); ++k)
             h = h * 293 + uint32_t(int32_t(static_cast<signed char>(s.Text()[k])));
     };
@@ -203,10 +197,12 @@ void MapItemTable::BuildTree(int side)
         t.sorted.reserve(count);
         for (MapItem* i = head; i; i = i->next)
             t.sorted.push_back(i);
-        std::stable_sort(t.sorted.begin(), t.sorted.end(), [side](const MapItem* a, const MapItem* b) {
-            int r = a->Half(side).SortCompare(b->Half(side));
-            return r ? r < 0 : a->precedence > b->precedence;
-        });
+        std::stable_sort(t.sorted.begin(), t.sorted.end(),
+                         [side](const MapItem* a, const MapItem* b)
+                         {
+                             int r = a->Half(side).SortCompare(b->Half(side));
+                             return r ? r < 0 : a->precedence > b->precedence;
+                         });
     }
     t.root = BuildRange(side, 0, int(t.sorted.size()), nullptr, &t.depth);
     t.built = true;
@@ -215,12 +211,13 @@ void MapItemTable::BuildTree(int side)
 MapItem* MapItemTable::BuildRange(int side, int lo, int hi, MapItem* parent, int* depth)
 {
     *depth = 0;
-    if (lo >= hi)
-        return nullptr;
+    if (lo >= hi) return nullptr;
     std::vector<MapItem*>& a = trees[side].sorted;
     auto half = [&](int i) -> MapHalf& { return a[i]->Half(side); };
-    auto isPrefixOf = [&](int i, int j) { return half(i).SharedPrefix(half(j)) == half(i).FixedLength(); };
-    auto raiseParent = [&](const MapHalf& node) {
+    auto isPrefixOf = [&](int i, int j)
+    { return half(i).SharedPrefix(half(j)) == half(i).FixedLength(); };
+    auto raiseParent = [&](const MapHalf& node)
+    {
         if (parent)
         {
             MapHalf& p = parent->Half(side);
@@ -252,8 +249,7 @@ MapItem* MapItemTable::BuildRange(int side, int lo, int hi, MapItem* parent, int
         h.equal = BuildRange(side, node + 1, group, item, &de);
         h.higher = BuildRange(side, group, hi, item, &dh);
         *depth = 1 + std::max({dl, de, dh});
-        if (parent)
-            h.sharedPrefix = h.SharedPrefix(parent->Half(side));
+        if (parent) h.sharedPrefix = h.SharedPrefix(parent->Half(side));
         raiseParent(h);
         return item;
     }
@@ -319,8 +315,7 @@ const MapItem* MapItemTable::Find(int side, const StrPtr& path)
 const MapItem* MapItemTable::MapTrans(int side, const StrPtr& path, StrBuf& out)
 {
     const MapItem* item = Find(side, path);
-    if (!item)
-        return nullptr;
+    if (!item) return nullptr;
     MapParams params;
     item->Half(side).Match(path, params);
     item->Half(1 - side).Expand(path, out, params);
@@ -361,10 +356,10 @@ void MapItemTable::Dump(const char* label, int oldestFirst) const
     std::vector<const MapItem*> lines;
     for (const MapItem* i = head; i; i = i->next)
         lines.push_back(i);
-    if (oldestFirst)
-        std::reverse(lines.begin(), lines.end());
+    if (oldestFirst) std::reverse(lines.begin(), lines.end());
     for (const MapItem* i : lines)
-        DebugTrace::Printf("\t%c %s -> %s\n", i->TypeChar(), i->left.Text().Text(), i->right.Text().Text());
+        DebugTrace::Printf("\t%c %s -> %s\n", i->TypeChar(), i->left.Text().Text(),
+                           i->right.Text().Text());
 }
 
 void MapItemTable::DumpTree(int side, const char* label)
@@ -376,12 +371,12 @@ void MapItemTable::DumpTree(int side, const char* label)
 
 void MapItemTable::DumpNode(int side, const MapItem* item, const char* label, int depth) const
 {
-    if (!item)
-        return;
+    if (!item) return;
     const MapHalf& h = item->Half(side);
     DumpNode(side, h.lower, "<<<", depth + 1);
     static const char tabs[] = "\t\t\t\t\t\t\t\t";
-    DebugTrace::Printf("%s%s %c%s\n", tabs + 8 - std::min(depth, 8), label, item->TypeChar(), h.Text().Text());
+    DebugTrace::Printf("%s%s %c%s\n", tabs + 8 - std::min(depth, 8), label, item->TypeChar(),
+                       h.Text().Text());
     DumpNode(side, h.equal, "===", depth + 1);
     DumpNode(side, h.higher, ">>>", depth + 1);
 }
@@ -390,15 +385,15 @@ std::vector<MapString> MapItemTable::MapStrings(int side)
 {
     EnsureTree(side);
     const int debug = MapHalf::DebugLevel();
-    auto follows = [](const MapHalf& h, int at) {
+    auto follows = [](const MapHalf& h, int at)
+    {
         int t = h.Chars()[at].type;
         return t == cSLASH || t == cDOTS ? 1 : 0;
     };
     std::vector<MapString> out;
     for (const MapItem* i : trees[side].sorted)
     {
-        if (i->IsExclude())
-            continue;
+        if (i->IsExclude()) continue;
         const MapHalf& h = i->Half(side);
         if (out.empty())
         {
@@ -408,7 +403,8 @@ std::vector<MapString> MapItemTable::MapStrings(int side)
         const MapHalf& cur = *out.back().half;
         const int shared = cur.SharedPrefix(h);
         if (debug >= 3)
-            DebugTrace::Printf("MapStrings: %s match %d fixed %d\n", h.Text().Text(), shared, h.FixedLength());
+            DebugTrace::Printf("MapStrings: %s match %d fixed %d\n", h.Text().Text(), shared,
+                               h.FixedLength());
         if (shared == cur.FixedLength())
             out.back().flag |= follows(h, shared);
         else
@@ -426,11 +422,11 @@ std::vector<MapString> MapItemTable::MapStrings(int side)
 
 void MapItemTable::InsertPaths(const StrPtr& left, const StrPtr& right, int type)
 {
-    auto afterThirdSlash = [](const StrPtr& p) {
+    auto afterThirdSlash = [](const StrPtr& p)
+    {
         int slashes = 0;
         for (int i = 0; i < p.Length(); ++i)
-            if (p.Text()[i] == '/' && ++slashes == 3)
-                return i + 1;
+            if (p.Text()[i] == '/' && ++slashes == 3) return i + 1;
         return p.Length();
     };
     const char* l = left.Text();
@@ -477,12 +473,10 @@ void MapItemTable::Disambiguate()
     MapDisambiguate joiner;
     for (MapItem* older = head; older; older = older->next)
     {
-        if (older->IsExclude())
-            continue;
+        if (older->IsExclude()) continue;
         for (MapItem* newer = head; newer != older; newer = newer->next)
         {
-            if (newer->IsOverlay())
-                continue;
+            if (newer->IsOverlay()) continue;
             joiner.itemA = older;
             joiner.itemB = newer;
             newer->left.Join(older->left, joiner);
@@ -509,7 +503,8 @@ MapItemTable* MapItemTable::Join(int sideA, MapItemTable& other, int sideB, cons
     return joiner.TakeOutput();
 }
 
-MapItemTable* MapItemTable::JoinPlain(int sideA, MapItemTable& other, int sideB, const MessageId* reason)
+MapItemTable* MapItemTable::JoinPlain(int sideA, MapItemTable& other, int sideB,
+                                      const MessageId* reason)
 {
     MapJoiner joiner;
     joiner.output->JoinTables(*this, sideA, other, sideB, joiner, reason);
@@ -527,23 +522,18 @@ void CollectCandidates(const MapHalf& a, const MapItem* node, int side, int debu
     {
         const MapHalf& h = node->Half(side);
         const int c = a.PrefixCompare(h);
-        if (debug >= 3)
-            DebugTrace::Printf("cmp %d %s %s\n", c, a.Text().Text(), h.Text().Text());
-        if (c == 0 && !a.SuffixDiffers(h))
-            out.push_back(node);
-        if (c <= 0)
-            CollectCandidates(a, h.lower, side, debug, out);
-        if (c >= 0)
-            CollectCandidates(a, h.higher, side, debug, out);
-        if (c != 0)
-            return;
+        if (debug >= 3) DebugTrace::Printf("cmp %d %s %s\n", c, a.Text().Text(), h.Text().Text());
+        if (c == 0 && !a.SuffixDiffers(h)) out.push_back(node);
+        if (c <= 0) CollectCandidates(a, h.lower, side, debug, out);
+        if (c >= 0) CollectCandidates(a, h.higher, side, debug, out);
+        if (c != 0) return;
         node = h.equal;
     }
 }
 } // namespace
 
-void MapItemTable::JoinTables(MapItemTable& t1, int sideA, MapItemTable& t2, int sideB, MapJoiner& joiner,
-                              const MessageId* reason)
+void MapItemTable::JoinTables(MapItemTable& t1, int sideA, MapItemTable& t2, int sideB,
+                              MapJoiner& joiner, const MessageId* reason)
 {
     const int debug = MapHalf::DebugLevel();
     if (debug >= 3)
@@ -551,8 +541,9 @@ void MapItemTable::JoinTables(MapItemTable& t1, int sideA, MapItemTable& t2, int
         t1.Dump(sideA ? "rhs" : "lhs");
         t2.Dump(sideB ? "rhs" : "lhs");
     }
-    const long long limit = std::min<long long>(Tunables::Get(T_MAP_JOINMAX2),
-                                                (long long)t1.count + t2.count + Tunables::Get(T_MAP_JOINMAX1));
+    const long long limit =
+        std::min<long long>(Tunables::Get(T_MAP_JOINMAX2),
+                            (long long)t1.count + t2.count + Tunables::Get(T_MAP_JOINMAX1));
 
     // Either path gives up as soon as an intersection needed too many
     // wildcards: a join missing some of its lines must not pass for whole.
@@ -616,8 +607,7 @@ void MapItemTable::JoinTables(MapItemTable& t1, int sideA, MapItemTable& t2, int
     else if (!hasInclude && reason)
         emptyReason = reason;
 
-    if (debug >= 3)
-        Dump("map joined");
+    if (debug >= 3) Dump("map joined");
 }
 
 int MapItemTable::IsInMap(int side, const StrPtr& path)

@@ -98,8 +98,7 @@ public:
     void BuildTree(int side);
     void EnsureTree(int side)
     {
-        if (!trees[side].built)
-            BuildTree(side);
+        if (!trees[side].built) BuildTree(side);
     }
     int HasTree(int side) const { return trees[side].built; }
     int TreeDepth(int side) const { return trees[side].depth; }

@@ -16,9 +16,15 @@ constexpr int kJoinTypes[4][4] = {
 
 MapJoiner::MapJoiner() : output(new MapItemTable) {}
 
-MapJoiner::~MapJoiner() { delete output; }
+MapJoiner::~MapJoiner()
+{
+    delete output;
+}
 
-int MapJoiner::JoinType() const { return kJoinTypes[itemA->type & 3][itemB->type & 3]; }
+int MapJoiner::JoinType() const
+{
+    return kJoinTypes[itemA->type & 3][itemB->type & 3];
+}
 
 MapItemTable* MapJoiner::TakeOutput()
 {

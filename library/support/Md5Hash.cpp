@@ -4,7 +4,10 @@
 
 namespace
 {
-inline uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+inline uint32_t Rotl(uint32_t x, int n)
+{
+    return (x << n) | (x >> (32 - n));
+}
 
 inline uint32_t Load32(const unsigned char* p)
 {
@@ -111,8 +114,7 @@ void Md5Hash::Update(const void* data, size_t n)
     }
     for (; n >= 64; p += 64, n -= 64)
         Transform(p);
-    if (n)
-        memcpy(block, p, n);
+    if (n) memcpy(block, p, n);
 }
 
 void Md5Hash::Final(unsigned char digest[16])

@@ -24,10 +24,10 @@ struct MsgSupp
         {MessageId::Make(3, 0, 1, 1, 7), "Missing/wrong number of arguments."},
         {MessageId::Make(4, 1, 33, 1, 9), "Required parameter '%arg%' not set!"},
         {MessageId::Make(2, 1, 0, 1, 11),
-            "Warning: environment variable hides registry definition of %name%."},
+         "Warning: environment variable hides registry definition of %name%."},
         {MessageId::Make(1, 0, 4, 1, 13), "Partial character in translation"},
         {MessageId::Make(2, 2, 4, 1, 14),
-            "Translation of file content failed near line %arg%[ file %name%]"},
+         "Translation of file content failed near line %arg%[ file %name%]"},
         {MessageId::Make(4, 1, 33, 1, 15), "Don't know how to translate paths for OS '%arg%'!"},
         {MessageId::Make(4, 0, 33, 1, 16), "Deflate failed!"},
         {MessageId::Make(4, 0, 33, 1, 17), "DeflateEnd failed!"},
@@ -39,56 +39,56 @@ struct MsgSupp
         {MessageId::Make(3, 1, 1, 1, 23), "Option: -%option% needs a flag and an argument."},
         {MessageId::Make(1, 3, 0, 1, 31), "-%flag%%flag2%='%value%'"},
         {MessageId::Make(3, 1, 1, 1, 33),
-            "Option: -%option% needs a non-negative integer argument."},
+         "Option: -%option% needs a non-negative integer argument."},
         {MessageId::Make(2, 1, 0, 1, 34),
-            "Unrecognized variable name %varName%. Comment lines should contain '#' in column 1."},
+         "Unrecognized variable name %varName%. Comment lines should contain '#' in column 1."},
         {MessageId::Make(2, 3, 4, 1, 36),
-            "Translation of %path% from %charset1% to %charset2% failed -- correct before "
-            "proceeding."},
+         "Translation of %path% from %charset1% to %charset2% failed -- correct before "
+         "proceeding."},
         {MessageId::Make(1, 0, 0, 1, 42),
-            "%'--delete (-d)'%: specifies that the object should be deleted."},
+         "%'--delete (-d)'%: specifies that the object should be deleted."},
         {MessageId::Make(1, 0, 0, 1, 43), "%'--force (-f)'%: overrides the normal safety checks."},
         {MessageId::Make(1, 0, 0, 1, 180),
-            "%'--status (-l)'%: specifies that status information should be displayed"},
+         "%'--status (-l)'%: specifies that status information should be displayed"},
         {MessageId::Make(1, 0, 0, 1, 228),
-            "%'--yes (-y)'%: causes prompts to be automatically accepted."},
+         "%'--yes (-y)'%: causes prompts to be automatically accepted."},
         {MessageId::Make(1, 0, 0, 1, 229),
-            "%'--no (-n)'%: causes prompts to be automatically refused."},
+         "%'--no (-n)'%: causes prompts to be automatically refused."},
         {MessageId::Make(1, 0, 0, 1, 230), "%'--value (-i)'%: specifies the value."},
         {MessageId::Make(1, 0, 0, 1, 231),
-            "%'--replacement (-r)'%: specifies that a replacement is affected."},
+         "%'--replacement (-r)'%: specifies that a replacement is affected."},
     };
     static constexpr int count = sizeof table / sizeof table[0];
 
-    static constexpr const MessageId& NoTrans = table[0]; // 1
-    static constexpr const MessageId& InvalidDate = table[1]; // 2
-    static constexpr const MessageId& TooManyOptions = table[2]; // 3
-    static constexpr const MessageId& InvalidOption = table[3]; // 4
-    static constexpr const MessageId& NeedsArg = table[4]; // 5
-    static constexpr const MessageId& ExtraArgs = table[5]; // 6
-    static constexpr const MessageId& WrongArgs = table[6]; // 7
-    static constexpr const MessageId& NoParm = table[7]; // 9
+    static constexpr const MessageId& NoTrans = table[0];          // 1
+    static constexpr const MessageId& InvalidDate = table[1];      // 2
+    static constexpr const MessageId& TooManyOptions = table[2];   // 3
+    static constexpr const MessageId& InvalidOption = table[3];    // 4
+    static constexpr const MessageId& NeedsArg = table[4];         // 5
+    static constexpr const MessageId& ExtraArgs = table[5];        // 6
+    static constexpr const MessageId& WrongArgs = table[6];        // 7
+    static constexpr const MessageId& NoParm = table[7];           // 9
     static constexpr const MessageId& EnvHidesRegistry = table[8]; // 11
-    static constexpr const MessageId& PartialChar = table[9]; // 13
+    static constexpr const MessageId& PartialChar = table[9];      // 13
     static constexpr const MessageId& FileTransFailed = table[10]; // 14
-    static constexpr const MessageId& UnknownPathOs = table[11]; // 15
-    static constexpr const MessageId& Deflate = table[12]; // 16
-    static constexpr const MessageId& DeflateEnd = table[13]; // 17
-    static constexpr const MessageId& DeflateInit = table[14]; // 18
-    static constexpr const MessageId& Inflate = table[15]; // 19
-    static constexpr const MessageId& InflateInit = table[16]; // 20
-    static constexpr const MessageId& GzipMagic = table[17]; // 21
+    static constexpr const MessageId& UnknownPathOs = table[11];   // 15
+    static constexpr const MessageId& Deflate = table[12];         // 16
+    static constexpr const MessageId& DeflateEnd = table[13];      // 17
+    static constexpr const MessageId& DeflateInit = table[14];     // 18
+    static constexpr const MessageId& Inflate = table[15];         // 19
+    static constexpr const MessageId& InflateInit = table[16];     // 20
+    static constexpr const MessageId& GzipMagic = table[17];       // 21
     static constexpr const MessageId& BadMangleParams = table[18]; // 22
     static constexpr const MessageId& NeedsFlagAndArg = table[19]; // 23
-    static constexpr const MessageId& OptionData = table[20]; // 31
-    static constexpr const MessageId& NeedsNonNegInt = table[21]; // 33
+    static constexpr const MessageId& OptionData = table[20];      // 31
+    static constexpr const MessageId& NeedsNonNegInt = table[21];  // 33
     static constexpr const MessageId& UnrecognizedVar = table[22]; // 34
     static constexpr const MessageId& PathTransFailed = table[23]; // 36
-    static constexpr const MessageId& HelpDelete = table[24]; // 42
-    static constexpr const MessageId& HelpForce = table[25]; // 43
-    static constexpr const MessageId& HelpStatus = table[26]; // 180
-    static constexpr const MessageId& HelpYes = table[27]; // 228
-    static constexpr const MessageId& HelpNo = table[28]; // 229
-    static constexpr const MessageId& HelpValue = table[29]; // 230
+    static constexpr const MessageId& HelpDelete = table[24];      // 42
+    static constexpr const MessageId& HelpForce = table[25];       // 43
+    static constexpr const MessageId& HelpStatus = table[26];      // 180
+    static constexpr const MessageId& HelpYes = table[27];         // 228
+    static constexpr const MessageId& HelpNo = table[28];          // 229
+    static constexpr const MessageId& HelpValue = table[29];       // 230
     static constexpr const MessageId& HelpReplacement = table[30]; // 231
 };

@@ -20,7 +20,10 @@ void Copy(const std::string& text, char* buf, int size)
 }
 } // namespace
 
-int NetErrors::LastCode() { return lastCode; }
+int NetErrors::LastCode()
+{
+    return lastCode;
+}
 
 void NetErrors::SetCode(int code)
 {
@@ -43,15 +46,16 @@ void NetErrors::SetFromResolver(int code, int savedErrno)
     lastResolver = code;
 }
 
-int NetErrors::SysPending() { return errno != 0; }
+int NetErrors::SysPending()
+{
+    return errno != 0;
+}
 
 void NetErrors::Text(int code, char* buf, int size)
 {
-    if (size <= 0)
-        return;
+    if (size <= 0) return;
     if (code == lastCode && lastResolver)
         return Copy(platform::ResolverText(lastResolver, lastErrno), buf, size);
-    if (code == lastCode && lastErrno)
-        return Copy(platform::ErrnoText(lastErrno), buf, size);
+    if (code == lastCode && lastErrno) return Copy(platform::ErrnoText(lastErrno), buf, size);
     Copy(platform::WinsockCodeText(code), buf, size);
 }

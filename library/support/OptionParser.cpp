@@ -241,7 +241,7 @@ const OptionParser::LongOption OptionParser::longOptions[] = {
 struct OptionParser::Source
 {
     int& argc;
-    char*** texts;    // one of these two is set
+    char*** texts; // one of these two is set
     StrPtr** strings;
 
     bool Empty() const { return argc <= 0; }
@@ -260,17 +260,18 @@ namespace
 {
 const char kTrue[] = "true";
 
-bool IsModifier(char c) { return c == ':' || c == '#' || c == '+' || c == '.'; }
+bool IsModifier(char c)
+{
+    return c == ':' || c == '#' || c == '+' || c == '.';
+}
 
 // The letter's place in the option letters; modifiers are never letters.
 const char* FindLetter(const char* letters, char c)
 {
     for (const char* p = letters; p && *p; ++p)
     {
-        if (*p == c && !IsModifier(c))
-            return p;
-        if (IsModifier(p[1]))
-            ++p;
+        if (*p == c && !IsModifier(c)) return p;
+        if (IsModifier(p[1])) ++p;
     }
     return nullptr;
 }
@@ -278,8 +279,7 @@ const char* FindLetter(const char* letters, char c)
 bool Accepted(const int* longs, int number)
 {
     for (const int* n = longs; n && *n; ++n)
-        if (*n == number)
-            return true;
+        if (*n == number) return true;
     return false;
 }
 
@@ -287,14 +287,11 @@ bool Accepted(const int* longs, int number)
 // which need not be terminated.
 bool NonNegative(const StrPtr& v)
 {
-    if (!v.IsInteger())
-        return false;
+    if (!v.IsInteger()) return false;
     const char* p = static_cast<const char*>(std::memchr(v.Text(), '-', size_t(v.Length())));
-    if (!p)
-        return true;
+    if (!p) return true;
     for (++p; p < v.End(); ++p)
-        if (*p != '0')
-            return false;
+        if (*p != '0') return false;
     return true;
 }
 
@@ -314,20 +311,19 @@ void Fail(Error* e, const MessageId& id, const MessageId& usage)
 void Explain(Error* e, const OptionParser::LongOption* row, const MessageId& usage)
 {
     e->AddId(usage);
-    if (row->help)
-        e->AddId(*row->help);
+    if (row->help) e->AddId(*row->help);
 }
 } // namespace
 
-void OptionParser::Parse(int& argc, char**& argv, const char* letters, const int* longs,
-                         int flags, const MessageId& usage, Error* e)
+void OptionParser::Parse(int& argc, char**& argv, const char* letters, const int* longs, int flags,
+                         const MessageId& usage, Error* e)
 {
     Source args{argc, &argv, nullptr};
     Run(args, letters, longs, flags, usage, e);
 }
 
-void OptionParser::Parse(int& argc, StrPtr*& argv, const char* letters, const int* longs,
-                         int flags, const MessageId& usage, Error* e)
+void OptionParser::Parse(int& argc, StrPtr*& argv, const char* letters, const int* longs, int flags,
+                         const MessageId& usage, Error* e)
 {
     Source args{argc, nullptr, &argv};
     Run(args, letters, longs, flags, usage, e);
@@ -341,14 +337,14 @@ void OptionParser::Run(Source& args, const char* letters, const int* longs, int 
     while (!args.Empty())
     {
         StrPtr arg = args.Peek();
-        if (arg.Length() < 2 || arg.Text()[0] != '-')
-            break;
+        if (arg.Length() < 2 || arg.Text()[0] != '-') break;
         args.Pop();
         bool more;
         if (arg.Text()[1] == '-')
         {
             const char* name = arg.Text() + 2;
-            const char* eq = static_cast<const char*>(std::memchr(name, '=', size_t(arg.End() - name)));
+            const char* eq =
+                static_cast<const char*>(std::memchr(name, '=', size_t(arg.End() - name)));
             if (StrPtr(name, int((eq ? eq : arg.End()) - name)) == "explain")
             {
                 explain = true;
@@ -358,8 +354,7 @@ void OptionParser::Run(Source& args, const char* letters, const int* longs, int 
         }
         else
             more = ParseShort(args, arg, letters, longs, explain, usage, e);
-        if (!more)
-            return;
+        if (!more) return;
     }
 
     if (explain)
@@ -367,19 +362,16 @@ void OptionParser::Run(Source& args, const char* letters, const int* longs, int 
         e->AddId(usage);
         for (const int* n = longs; n && *n; ++n)
             for (const LongOption* row = longOptions; row->name; ++row)
-                if (row->number == *n && row->help)
-                    e->AddId(*row->help);
+                if (row->number == *n && row->help) e->AddId(*row->help);
         return;
     }
 
     int n = args.argc;
-    if (n == 0 && (flags & NoneDefaultsToOne))
-        n = 1;
+    if (n == 0 && (flags & NoneDefaultsToOne)) n = 1;
     bool fits = (n == 0 && (flags & NoArgs)) || (n == 1 && (flags & OneArg)) ||
                 (n == 2 && (flags & TwoArgs)) || (n == 3 && (flags & ThreeArgs)) ||
                 (n > 3 && (flags & MoreArgs));
-    if (!fits)
-        Fail(e, (flags & NoArgs) ? MsgSupp::ExtraArgs : MsgSupp::WrongArgs, usage);
+    if (!fits) Fail(e, (flags & NoArgs) ? MsgSupp::ExtraArgs : MsgSupp::WrongArgs, usage);
 }
 
 // A group of letters after one '-'. False when the parse ends here.
@@ -447,8 +439,7 @@ bool OptionParser::ParseShort(Source& args, const StrPtr& arg, const char* lette
             return Record(letter, subLetter, value, usage, e);
         }
         default:
-            if (!Record(letter, 0, StrPtr(kTrue, 4), usage, e))
-                return false;
+            if (!Record(letter, 0, StrPtr(kTrue, 4), usage, e)) return false;
         }
     }
     return true;
@@ -464,8 +455,7 @@ bool OptionParser::ParseLong(Source& args, const StrPtr& arg, const int* longs, 
 
     const LongOption* row = longOptions;
     for (; row->name; ++row)
-        if (Accepted(longs, row->number) && key == row->name)
-            break;
+        if (Accepted(longs, row->number) && key == row->name) break;
     // The option as the messages show it after their '-': "-name".
     StrBuf option;
     option << "-" << key;
@@ -530,27 +520,23 @@ bool OptionParser::Record(int code, int subLetter, const StrPtr& value, const Me
 StrPtr* OptionParser::Find(int code, int subLetter, int n)
 {
     for (int i = 0; i < count; ++i)
-        if (codes[i] == code && subLetters[i] == char(subLetter) && n-- == 0)
-            return &values[i];
+        if (codes[i] == code && subLetters[i] == char(subLetter) && n-- == 0) return &values[i];
     return nullptr;
 }
 
 void OptionParser::GetValue(int i, StrBuf& out) const
 {
-    if (IsValidIndex(i))
-        out.Set(values[i]);
+    if (IsValidIndex(i)) out.Set(values[i]);
 }
 
 void OptionParser::GetFlag(int i, StrBuf& out) const
 {
     out.Clear();
-    if (!IsValidIndex(i))
-        return;
+    if (!IsValidIndex(i)) return;
     if (codes[i] < 256)
     {
         out.Extend(char(codes[i]));
-        if (subLetters[i])
-            out.Extend(subLetters[i]);
+        if (subLetters[i]) out.Extend(subLetters[i]);
         out.Terminate();
         return;
     }
@@ -568,8 +554,7 @@ void OptionParser::GetFlag(int i, StrBuf& out) const
 void OptionParser::FormatOption(int i, StrBuf& out) const
 {
     out.Clear();
-    if (!IsValidIndex(i))
-        return;
+    if (!IsValidIndex(i)) return;
     StrBuf flag;
     GetFlag(i, flag);
     out << "-" << flag << " " << values[i];
@@ -577,8 +562,7 @@ void OptionParser::FormatOption(int i, StrBuf& out) const
 
 void OptionParser::AddToError(int i, Error* e) const
 {
-    if (!IsValidIndex(i))
-        return;
+    if (!IsValidIndex(i)) return;
     StrBuf flag;
     GetFlag(i, flag);
     StrPtr sub;

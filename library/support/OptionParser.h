@@ -31,10 +31,10 @@ public:
     {
         LongDelete = 'd',
         LongForce = 'f',
-        LongStatus = 1115, // recorded as 'l'
-        LongYes = 1163,    // 'y'
-        LongNo = 1164,     // 'n'
-        LongValue = 1165,  // 'i'
+        LongStatus = 1115,      // recorded as 'l'
+        LongYes = 1163,         // 'y'
+        LongNo = 1164,          // 'n'
+        LongValue = 1165,       // 'i'
         LongReplacement = 1166, // 'r'
     };
 
@@ -81,8 +81,8 @@ public:
 
 private:
     struct Source;
-    void Run(Source& args, const char* letters, const int* longs, int flags,
-             const MessageId& usage, Error* e);
+    void Run(Source& args, const char* letters, const int* longs, int flags, const MessageId& usage,
+             Error* e);
     bool ParseShort(Source& args, const StrPtr& arg, const char* letters, const int* longs,
                     bool explain, const MessageId& usage, Error* e);
     bool ParseLong(Source& args, const StrPtr& arg, const int* longs, bool explain,

@@ -14,19 +14,26 @@ struct Char
     int n = 0;
 };
 
-bool IsSepByte(char c) { return c == '/' || c == '\\'; }
-bool IsSep(Char c) { return c.n == 1 && IsSepByte(*c.p); }
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsSepByte(char c)
+{
+    return c == '/' || c == '\\';
+}
+bool IsSep(Char c)
+{
+    return c.n == 1 && IsSepByte(*c.p);
+}
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // Single-byte characters match with ASCII letters folded and any two
 // separators alike; a multi-byte character only matches itself, byte
 // for byte (its following bytes are not letters to fold).
 bool Same(Char a, Char b)
 {
-    if (IsSep(a) && IsSep(b))
-        return true;
-    if (a.n != b.n)
-        return false;
+    if (IsSep(a) && IsSep(b)) return true;
+    if (a.n != b.n) return false;
     if (a.n == 1)
         return StrPtr::FoldAscii(static_cast<unsigned char>(*a.p)) ==
                StrPtr::FoldAscii(static_cast<unsigned char>(*b.p));
@@ -54,8 +61,7 @@ public:
         {
             step->Set(at);
             const char* next = step->Next();
-            if (next > end)
-                next = end;
+            if (next > end) next = end;
             if (next <= at) // a NUL inside the text
                 next = at + 1;
             ahead = {at, static_cast<int>(next - at)};
@@ -95,16 +101,14 @@ bool SkipPrefix(StrPtr& view, const StrPtr& prefix, int charset)
     while (a.More() && b.More())
     {
         Char y = b.Next();
-        if (!Same(a.Next(), y))
-            return false;
+        if (!Same(a.Next(), y)) return false;
         lastSep = IsSep(y);
     }
     if (b.More())
     {
         // The path has ended; a root written with a trailing
         // separator still names the path itself.
-        if (!IsSep(b.Next()) || b.More())
-            return false;
+        if (!IsSep(b.Next()) || b.More()) return false;
         lastSep = true;
     }
     if (a.More())
@@ -132,18 +136,19 @@ bool Climbs(const StrPtr& rest, int charset)
         long n = w.At() - start;
         if (n == 2 && start[0] == '.' && start[1] == '.')
         {
-            if (--depth < 0)
-                return true;
+            if (--depth < 0) return true;
         }
         else if (n > 0 && !(n == 1 && start[0] == '.'))
             ++depth;
-        if (!w.More())
-            return false;
+        if (!w.More()) return false;
         w.Next();
     }
 }
 
-bool HasDrive(const StrPtr& s) { return s.Length() >= 2 && s.Text()[1] == ':'; }
+bool HasDrive(const StrPtr& s)
+{
+    return s.Length() >= 2 && s.Text()[1] == ':';
+}
 bool IsUnc(const StrPtr& s)
 {
     return s.Length() >= 2 && IsSepByte(s.Text()[0]) && s.Text()[0] == s.Text()[1];
@@ -167,16 +172,13 @@ int CutParent(StrBuf& text, StrBuf* last, int charset)
         w.Next();
         while (w.More() && !IsSep(w.Peek()))
             w.Next();
-        if (w.More())
-            w.Next();
+        if (w.More()) w.Next();
         while (w.More() && !IsSep(w.Peek()))
             w.Next();
     }
-    if (w.More() && IsSep(w.Peek()))
-        w.Next();
+    if (w.More() && IsSep(w.Peek())) w.Next();
     const char* head = w.At();
-    if (head == e)
-        return 0;
+    if (head == e) return 0;
 
     const char* sep = nullptr;
     const char* before = nullptr;
@@ -189,12 +191,10 @@ int CutParent(StrBuf& text, StrBuf* last, int charset)
             sep = c.p;
         }
     }
-    if (sep && sep + 1 == e)
-        sep = before;
+    if (sep && sep + 1 == e) sep = before;
 
     const char* component = sep ? sep + 1 : head;
-    if (last)
-        last->Set(component, static_cast<int>(e - component));
+    if (last) last->Set(component, static_cast<int>(e - component));
     text.SetLength(static_cast<int>((sep ? sep : head) - s));
     return 1;
 }
@@ -203,10 +203,8 @@ int CutParent(StrBuf& text, StrBuf* last, int charset)
 void PathNT::AssignCanonical(const StrPtr& root, const StrPtr& canonical)
 {
     StrBuf r;
-    if (root != "null")
-        r.Set(root);
-    if (r.Length() && !EndsWithSep(r, charset))
-        r.Append("\\", 1);
+    if (root != "null") r.Set(root);
+    if (r.Length() && !EndsWithSep(r, charset)) r.Append("\\", 1);
     int from = r.Length();
     r.Append(canonical.Text(), canonical.Length());
     char* base = r.Text();
@@ -214,8 +212,7 @@ void PathNT::AssignCanonical(const StrPtr& root, const StrPtr& canonical)
     while (w.More())
     {
         Char c = w.Next();
-        if (c.n == 1 && *c.p == '/')
-            base[c.p - base] = '\\';
+        if (c.n == 1 && *c.p == '/') base[c.p - base] = '\\';
     }
     StrBuf::operator=(std::move(r));
 }
@@ -231,15 +228,15 @@ void PathNT::AssignLocal(const StrPtr& dir, const StrPtr& name)
         r.Append(n.Text(), 2);
         n.Advance(2);
         bool relative = !n.Length() || !IsSepByte(n.Text()[0]);
-        if (relative && !(HasDrive(d) && StrPtr::FoldAscii(d.Text()[0]) == StrPtr::FoldAscii(r.Text()[0])))
+        if (relative &&
+            !(HasDrive(d) && StrPtr::FoldAscii(d.Text()[0]) == StrPtr::FoldAscii(r.Text()[0])))
         {
             // E:x is relative to drive E's own current directory, which
             // a directory on another drive says nothing about.
             Set(name);
             return;
         }
-        if (HasDrive(d))
-            d.Advance(2);
+        if (HasDrive(d)) d.Advance(2);
     }
     else if (!IsUnc(n) && HasDrive(d))
     {
@@ -255,8 +252,7 @@ void PathNT::AssignLocal(const StrPtr& dir, const StrPtr& name)
         while (SkipPrefix(n, ".", charset))
         {
         }
-        if (r.Length() && !EndsWithSep(r, charset) && n.Length())
-            r.Append("\\", 1);
+        if (r.Length() && !EndsWithSep(r, charset) && n.Length()) r.Append("\\", 1);
     }
     r.Append(n.Text(), n.Length());
     StrBuf::operator=(std::move(r));
@@ -265,8 +261,7 @@ void PathNT::AssignLocal(const StrPtr& dir, const StrPtr& name)
 int PathNT::RelativeCanonical(const StrPtr& root, StrBuf& out)
 {
     StrPtr rest = *this;
-    if (root != "null" && (!SkipPrefix(rest, root, charset) || Climbs(rest, charset)))
-        return 0;
+    if (root != "null" && (!SkipPrefix(rest, root, charset) || Climbs(rest, charset))) return 0;
 
     StrBuf canonical(rest);
     char* base = canonical.Text();
@@ -274,16 +269,17 @@ int PathNT::RelativeCanonical(const StrPtr& root, StrBuf& out)
     while (w.More())
     {
         Char c = w.Next();
-        if (c.n == 1 && *c.p == '\\')
-            base[c.p - base] = '/';
+        if (c.n == 1 && *c.p == '\\') base[c.p - base] = '/';
     }
-    if (canonical.Length() && base[0] != '/')
-        out.Append("/", 1);
+    if (canonical.Length() && base[0] != '/') out.Append("/", 1);
     out.Append(canonical.Text(), canonical.Length());
     return 1;
 }
 
-int PathNT::UpToParent(StrBuf* last) { return CutParent(*this, last, charset); }
+int PathNT::UpToParent(StrBuf* last)
+{
+    return CutParent(*this, last, charset);
+}
 
 int PathNT::LiesUnder(const StrPtr& root)
 {

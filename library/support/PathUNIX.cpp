@@ -27,8 +27,7 @@ bool SkipPrefix(StrPtr& view, const StrPtr& prefix)
     {
         // Only a trailing '/' of the root may be left, once the path
         // has ended: /ws lies under /ws/.
-        if (a < ae || be - b != 1 || *b != '/')
-            return false;
+        if (a < ae || be - b != 1 || *b != '/') return false;
         lastSep = true;
     }
     if (a < ae)
@@ -62,8 +61,7 @@ bool Climbs(const StrPtr& rest)
         long n = p - start;
         if (IsDots(start, n, 2))
         {
-            if (--depth < 0)
-                return true;
+            if (--depth < 0) return true;
         }
         else if (n > 0 && !IsDots(start, n, 1))
             ++depth;
@@ -89,14 +87,12 @@ int CutParent(StrBuf& text, StrBuf* last)
     const char* s = text.Text();
     const char* e = text.End();
     const char* head = SkipSlashes(s, e);
-    if (head == e)
-        return 0;
+    if (head == e) return 0;
     const char* component = LastComponent(head, e);
     const char* cut = component;
     while (cut > head && cut[-1] == '/')
         --cut;
-    if (last)
-        last->Set(component, static_cast<int>(e - component));
+    if (last) last->Set(component, static_cast<int>(e - component));
     text.SetLength(static_cast<int>(cut - s));
     return 1;
 }
@@ -109,8 +105,7 @@ bool TakeDots(StrPtr& name, int dots)
     const char* q = p;
     while (q < end && *q != '/')
         ++q;
-    if (!IsDots(p, q - p, dots))
-        return false;
+    if (!IsDots(p, q - p, dots)) return false;
     q = SkipSlashes(q, end);
     name.Set(q, static_cast<int>(end - q));
     return true;
@@ -121,8 +116,7 @@ bool TakeDots(StrPtr& name, int dots)
 bool CanClimb(const StrBuf& dir)
 {
     const char* head = SkipSlashes(dir.Text(), dir.End());
-    if (head == dir.End())
-        return true; // "/" is its own parent; "" is caught below
+    if (head == dir.End()) return true; // "/" is its own parent; "" is caught below
     const char* c = LastComponent(head, dir.End());
     const char* ce = c;
     while (ce < dir.End() && *ce != '/')
@@ -134,10 +128,8 @@ bool CanClimb(const StrBuf& dir)
 void PathUNIX::AssignCanonical(const StrPtr& root, const StrPtr& canonical)
 {
     StrBuf r;
-    if (root != "null")
-        r.Set(root);
-    if (r.Length() && r.End()[-1] != '/')
-        r.Append("/", 1);
+    if (root != "null") r.Set(root);
+    if (r.Length() && r.End()[-1] != '/') r.Append("/", 1);
     r.Append(canonical.Text(), canonical.Length());
     StrBuf::operator=(std::move(r));
 }
@@ -156,14 +148,11 @@ void PathUNIX::AssignLocal(const StrPtr& dir, const StrPtr& name)
     r.Set(dir);
     for (;;)
     {
-        if (TakeDots(n, 1))
-            continue;
-        if (!r.Length() || !CanClimb(r) || !TakeDots(n, 2))
-            break;
+        if (TakeDots(n, 1)) continue;
+        if (!r.Length() || !CanClimb(r) || !TakeDots(n, 2)) break;
         CutParent(r, nullptr); // "/.." stays "/"
     }
-    if (r.Length() && r.End()[-1] != '/' && n.Length())
-        r.Append("/", 1);
+    if (r.Length() && r.End()[-1] != '/' && n.Length()) r.Append("/", 1);
     r.Append(n.Text(), n.Length());
     StrBuf::operator=(std::move(r));
 }
@@ -171,17 +160,18 @@ void PathUNIX::AssignLocal(const StrPtr& dir, const StrPtr& name)
 int PathUNIX::RelativeCanonical(const StrPtr& root, StrBuf& out)
 {
     StrPtr rest = *this;
-    if (root != "null" && (!SkipPrefix(rest, root) || Climbs(rest)))
-        return 0;
+    if (root != "null" && (!SkipPrefix(rest, root) || Climbs(rest))) return 0;
     // Copied first: out may be this path itself.
     StrBuf canonical(rest);
-    if (canonical.Length() && canonical.Text()[0] != '/')
-        out.Append("/", 1);
+    if (canonical.Length() && canonical.Text()[0] != '/') out.Append("/", 1);
     out.Append(canonical.Text(), canonical.Length());
     return 1;
 }
 
-int PathUNIX::UpToParent(StrBuf* last) { return CutParent(*this, last); }
+int PathUNIX::UpToParent(StrBuf* last)
+{
+    return CutParent(*this, last);
+}
 
 int PathUNIX::LiesUnder(const StrPtr& root)
 {

@@ -42,8 +42,7 @@ void ProgressReport::Report(int forced)
 {
     if (!forced)
     {
-        if (timer.MsecSince() < kMinInterval)
-            return;
+        if (timer.MsecSince() < kMinInterval) return;
         timer.Restart();
     }
     DoReport(forced);

@@ -15,19 +15,23 @@ thread_local QxDebugConfig* installed = nullptr;
 
 QxDebugConfig::~QxDebugConfig()
 {
-    if (installed == this)
-        installed = nullptr;
+    if (installed == this) installed = nullptr;
     delete buffer;
 }
 
-void QxDebugConfig::Install() { installed = this; }
+void QxDebugConfig::Install()
+{
+    installed = this;
+}
 
-QxDebugConfig* QxDebugConfig::Current() { return installed; }
+QxDebugConfig* QxDebugConfig::Current()
+{
+    return installed;
+}
 
 StrBuf* QxDebugConfig::Buffer()
 {
-    if (!buffer)
-        buffer = new StrBuf;
+    if (!buffer) buffer = new StrBuf;
     return buffer;
 }
 
@@ -36,10 +40,8 @@ int QxDebugConfig::Reserve(int n)
     StrBuf* b = Buffer();
     int length = b->Length() < 0 ? 0 : b->Length();
     long long wanted = (long long)length + (n < 0 ? 0 : n);
-    if (wanted > INT_MAX - 1)
-        wanted = INT_MAX - 1;
-    if (wanted > reserved)
-        reserved = int(wanted);
+    if (wanted > INT_MAX - 1) wanted = INT_MAX - 1;
+    if (wanted > reserved) reserved = int(wanted);
     // The bytes must exist, terminator included, before anybody writes.
     if (b->Size() < reserved + 1)
     {
@@ -52,16 +54,14 @@ int QxDebugConfig::Reserve(int n)
 
 void QxDebugConfig::Output()
 {
-    if (!buffer)
-        return;
+    if (!buffer) return;
     if (hook)
     {
         hook(hookData, buffer);
         return;
     }
     StrBuf line;
-    if (Tunables::Get(DT_TIME) >= 1)
-        DebugTrace::Prefix(line);
+    if (Tunables::Get(DT_TIME) >= 1) DebugTrace::Prefix(line);
     line << *buffer;
     if (errorLogger)
         errorLogger->Write(line);

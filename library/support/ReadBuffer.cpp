@@ -21,8 +21,7 @@ void ReadBuffer::Open(FileSys* f, Error* e)
     }
     size = file->FileSize();
     sizeUnknown = size < 0;
-    if (sizeUnknown)
-        size = std::numeric_limits<int64_t>::max();
+    if (sizeUnknown) size = std::numeric_limits<int64_t>::max();
     bufferSize = FileSys::BufferSize();
     buffer = static_cast<char*>(malloc(size_t(bufferSize)));
     if (!buffer)
@@ -48,11 +47,9 @@ void ReadBuffer::Close()
 
 int ReadBuffer::Fill()
 {
-    if (position >= size || error.GetSeverity() > 1)
-        return 0;
+    if (position >= size || error.GetSeverity() > 1) return 0;
     int want = bufferSize;
-    if (size - position < want)
-        want = int(size - position);
+    if (size - position < want) want = int(size - position);
     int n = file->Read(buffer, want, &error);
     if (error.GetSeverity() > 1 || n <= 0)
     {
@@ -74,8 +71,7 @@ int64_t ReadBuffer::Read(char* dst, int64_t n)
     while (done < n && Avail())
     {
         int64_t k = end - cur;
-        if (k > n - done)
-            k = n - done;
+        if (k > n - done) k = n - done;
         memcpy(dst + done, cur, size_t(k));
         cur += k;
         done += k;
@@ -89,16 +85,13 @@ int64_t ReadBuffer::CopyUntil(char* dst, char byte, int64_t n)
     while (done < n && Avail())
     {
         int64_t k = end - cur;
-        if (k > n - done)
-            k = n - done;
+        if (k > n - done) k = n - done;
         const char* hit = static_cast<const char*>(memchr(cur, byte, size_t(k)));
-        if (hit)
-            k = hit - cur + 1;
+        if (hit) k = hit - cur + 1;
         memcpy(dst + done, cur, size_t(k));
         cur += k;
         done += k;
-        if (hit)
-            break;
+        if (hit) break;
     }
     return done;
 }
@@ -109,15 +102,12 @@ int64_t ReadBuffer::SkipTo(char byte, int64_t n)
     while ((n < 0 || done < n) && Avail())
     {
         int64_t k = end - cur;
-        if (n >= 0 && k > n - done)
-            k = n - done;
+        if (n >= 0 && k > n - done) k = n - done;
         const char* hit = static_cast<const char*>(memchr(cur, byte, size_t(k)));
-        if (hit)
-            k = hit - cur;
+        if (hit) k = hit - cur;
         cur += k;
         done += k;
-        if (hit)
-            break;
+        if (hit) break;
     }
     return done;
 }
@@ -127,17 +117,14 @@ int ReadBuffer::CompareWith(ReadBuffer& other, int64_t n)
     while (n > 0)
     {
         int a = Avail(), b = other.Avail();
-        if (!a || !b)
-            return a ? 1 : b ? -1 : 0;
+        if (!a || !b) return a ? 1 : b ? -1 : 0;
         int64_t k = a < b ? a : b;
-        if (k > n)
-            k = n;
+        if (k > n) k = n;
         int c = memcmp(cur, other.cur, size_t(k));
         cur += k;
         other.cur += k;
         n -= k;
-        if (c)
-            return c < 0 ? -1 : 1;
+        if (c) return c < 0 ? -1 : 1;
     }
     return 0;
 }
@@ -149,15 +136,13 @@ void ReadBuffer::Seek(int64_t offset)
         cur = end - (position - offset);
         return;
     }
-    if (!file)
-        return;
+    if (!file) return;
     // A failed seek would make every later read come from the wrong
     // place, so it ends the data like a failed read.
     file->Seek(offset, &error);
     cur = end = buffer;
     position = offset;
-    if (error.GetSeverity() > 1)
-        size = position;
+    if (error.GetSeverity() > 1) size = position;
 }
 
 int ReadBuffer::ReadText(char* dst, int n, int64_t& available, int lineMode)
@@ -166,10 +151,8 @@ int ReadBuffer::ReadText(char* dst, int n, int64_t& available, int lineMode)
     while (done < n && available > 0 && Avail())
     {
         int64_t k = end - cur;
-        if (k > n - done)
-            k = n - done;
-        if (k > available)
-            k = available;
+        if (k > n - done) k = n - done;
+        if (k > available) k = available;
         // Bytes up to the next CR go as they are; only a CR needs care.
         const char* cr = lineMode >= 1 && lineMode <= 3
                              ? static_cast<const char*>(memchr(cur, '\r', size_t(k)))
@@ -179,8 +162,7 @@ int ReadBuffer::ReadText(char* dst, int n, int64_t& available, int lineMode)
         cur += plain;
         done += int(plain);
         available -= plain;
-        if (!cr)
-            continue;
+        if (!cr) continue;
         ++cur;
         --available;
         char c = '\r';

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "FileSys.h"
 #include "Error.h"
+#include "FileSys.h"
 
 class ReadBuffer
 {

@@ -12,8 +12,7 @@ constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
 
 bool IsProgramHandler(const struct sigaction& action)
 {
-    if (action.sa_flags & SA_SIGINFO)
-        return true;
+    if (action.sa_flags & SA_SIGINFO) return true;
     return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
 }
 } // namespace
@@ -51,21 +50,21 @@ void SignalCleanup::IgnoreInterrupt()
     ignoreInterrupt.store(true, std::memory_order_relaxed);
     // A SIGINT that the waiting thread takes is skipped there; one that
     // is not ours is ignored by the system.
-    if (!installed || !sigismember(&caught, SIGINT))
-        signal(SIGINT, SIG_IGN);
+    if (!installed || !sigismember(&caught, SIGINT)) signal(SIGINT, SIG_IGN);
 }
 
 void SignalCleanup::HoldInterrupt()
 {
     std::lock_guard<std::mutex> lock(installMutex);
-    if (interruptHolds.fetch_add(1, std::memory_order_relaxed) > 0)
-        return;
+    if (interruptHolds.fetch_add(1, std::memory_order_relaxed) > 0) return;
     // Taken by the waiting thread, a SIGINT is skipped there; otherwise
     // the system ignores it for the while.
     heldChanged = !installed || !sigismember(&caught, SIGINT);
     if (heldChanged)
     {
-        struct sigaction ignore{};
+        struct sigaction ignore
+        {
+        };
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
         sigaction(SIGINT, &ignore, &heldPrevious);
@@ -86,8 +85,7 @@ void SignalCleanup::ReleaseInterrupt()
 void SignalCleanup::Install()
 {
     std::lock_guard<std::mutex> lock(installMutex);
-    if (installed)
-        return;
+    if (installed) return;
     installed = true;
 
     sigemptyset(&caught);
@@ -95,17 +93,14 @@ void SignalCleanup::Install()
     {
         int sig = kSignals[i];
         sigaction(sig, nullptr, &previous[i]);
-        if (IsProgramHandler(previous[i]))
-            continue;
-        if (sig == SIGINT && ignoreInterrupt.load(std::memory_order_relaxed))
-            continue;
+        if (IsProgramHandler(previous[i])) continue;
+        if (sig == SIGINT && ignoreInterrupt.load(std::memory_order_relaxed)) continue;
         // Back to the default, so that nothing in the system discards the
         // signal before the waiting thread has taken it.
         signal(sig, SIG_DFL);
         sigaddset(&caught, sig);
     }
-    if (sigisemptyset(&caught))
-        return;
+    if (sigisemptyset(&caught)) return;
 
     // Blocked here before the thread starts, so it inherits the mask as
     // every later thread will.
@@ -119,10 +114,9 @@ void SignalCleanup::Wait(sigset_t set)
     for (;;)
     {
         int sig = 0;
-        if (sigwait(&set, &sig) != 0)
-            continue;
+        if (sigwait(&set, &sig) != 0) continue;
         if (sig == SIGINT && (ignoreInterrupt.load(std::memory_order_relaxed) ||
-                                 interruptHolds.load(std::memory_order_relaxed) > 0))
+                              interruptHolds.load(std::memory_order_relaxed) > 0))
             continue;
         RunAll();
         fflush(stdout);
@@ -138,8 +132,7 @@ void SignalCleanup::RunAll()
     while (Entry* e = entries)
     {
         entries = e->next;
-        if (!disabled.load(std::memory_order_relaxed))
-            e->callback(e->object);
+        if (!disabled.load(std::memory_order_relaxed)) e->callback(e->object);
         delete e;
     }
 }

@@ -73,7 +73,9 @@ private:
     std::atomic<int> interruptHolds{0};
     // SIGINT's disposition before the first hold, when the hold had to
     // change it.
-    struct sigaction heldPrevious{};
+    struct sigaction heldPrevious
+    {
+    };
     bool heldChanged = false;
     std::atomic<bool> disabled{false};
 };

@@ -7,16 +7,17 @@
 
 namespace
 {
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // Empty words and those with a blank or '#' would not read back alone.
 bool NeedsQuotes(const char* w)
 {
-    if (!*w)
-        return true;
+    if (!*w) return true;
     for (; *w; ++w)
-        if (IsBlank(*w) || *w == '#')
-            return true;
+        if (IsBlank(*w) || *w == '#') return true;
     return false;
 }
 } // namespace
@@ -34,8 +35,7 @@ void SpecData::Get(SpecField*, int, const char**, const char**)
 
 void SpecData::Set(SpecField*, int, const char**, Error* e)
 {
-    if (e)
-        e->AddText(E_FATAL, "SpecData::Set called!");
+    if (e) e->AddText(E_FATAL, "SpecData::Set called!");
 }
 
 StrPtr* SpecData::GetLine(SpecField* field, int index, const char** comment)
@@ -43,14 +43,12 @@ StrPtr* SpecData::GetLine(SpecField* field, int index, const char** comment)
     for (const char*& w : words)
         w = nullptr;
     const char* ignored = nullptr;
-    if (!comment)
-        comment = &ignored;
+    if (!comment) comment = &ignored;
     *comment = nullptr;
 
     GetWords(field, index, words, comment);
     words[kMaxWords] = nullptr;
-    if (!words[0])
-        return nullptr;
+    if (!words[0]) return nullptr;
 
     if (!field->IsWords())
     {
@@ -67,8 +65,7 @@ StrPtr* SpecData::GetLine(SpecField* field, int index, const char** comment)
     line.Clear();
     for (int i = 0; i < n && words[i]; ++i)
     {
-        if (i)
-            line.Append(" ", 1);
+        if (i) line.Append(" ", 1);
         if (NeedsQuotes(words[i]))
             line << "\"" << words[i] << "\"";
         else
@@ -94,8 +91,7 @@ void SpecData::SetLine(SpecField* field, int index, const StrPtr* value, Error* 
     {
         while (IsBlank(*p))
             ++p;
-        if (!*p)
-            break;
+        if (!*p) break;
         if (n == kMaxWords)
         {
             // Dropping it would lose the user's text without a word.
@@ -115,8 +111,7 @@ void SpecData::SetLine(SpecField* field, int index, const StrPtr* value, Error* 
                 ++p;
         }
         words[n++] = start;
-        if (*p)
-            *p++ = 0;
+        if (*p) *p++ = 0;
     }
     words[n] = nullptr;
 
@@ -124,8 +119,7 @@ void SpecData::SetLine(SpecField* field, int index, const StrPtr* value, Error* 
     int m = field->maxwords ? field->maxwords : w;
     if (overflow || n < w || n > m)
     {
-        if (e)
-            e->AddId(MsgParse::FieldWordCount) << field->tag;
+        if (e) e->AddId(MsgParse::FieldWordCount) << field->tag;
         return;
     }
     SetWords(field, index, words, e);

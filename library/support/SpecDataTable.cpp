@@ -7,16 +7,13 @@ SpecDataTable::SpecDataTable(StrDict* d) : dict(d ? d : new StrBufDict), owned(!
 
 SpecDataTable::~SpecDataTable()
 {
-    if (owned)
-        delete dict;
+    if (owned) delete dict;
 }
 
 StrPtr* SpecDataTable::GetLine(SpecField* field, int index, const char** comment)
 {
-    if (comment)
-        *comment = nullptr;
-    if (field->IsList())
-        return dict->FindAt(field->tag.Text(), index);
+    if (comment) *comment = nullptr;
+    if (field->IsList()) return dict->FindAt(field->tag.Text(), index);
     // A single value has no second one to walk on to.
     return index ? nullptr : dict->Find(field->tag);
 }

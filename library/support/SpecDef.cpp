@@ -20,7 +20,10 @@ SpecDef::~SpecDef()
         delete static_cast<SpecField*>(fields.At(i));
 }
 
-SpecField* SpecDef::At(int i) const { return static_cast<SpecField*>(fields.At(i)); }
+SpecField* SpecDef::At(int i) const
+{
+    return static_cast<SpecField*>(fields.At(i));
+}
 
 SpecField* SpecDef::Add(const StrPtr& tag)
 {
@@ -35,18 +38,15 @@ SpecField* SpecDef::Add(const StrPtr& tag)
 void SpecDef::LoadDefinition(const char* def, Error* e)
 {
     Error local;
-    if (!e)
-        e = &local;
+    if (!e) e = &local;
     definition.Set(def ? def : "");
-    if (e->GetSeverity() > E_INFO)
-        return;
+    if (e->GetSeverity() > E_INFO) return;
     char* rest = definition.Text();
     while (*rest)
     {
         SpecField* f = Add(StrPtr("tag"));
         rest = f->Parse(rest, e);
-        if (e->GetSeverity() > E_INFO)
-            return;
+        if (e->GetSeverity() > E_INFO) return;
     }
 }
 
@@ -60,28 +60,23 @@ void SpecDef::Format(StrBuf& out) const
 SpecField* SpecDef::Find(const StrPtr& name, Error* e) const
 {
     for (int i = 0; i < Count(); ++i)
-        if (!StrPtr::CompareNoCase(At(i)->tag.Text(), name.Text()))
-            return At(i);
-    if (e)
-        e->AddId(MsgParse::FieldUnknown) << name;
+        if (!StrPtr::CompareNoCase(At(i)->tag.Text(), name.Text())) return At(i);
+    if (e) e->AddId(MsgParse::FieldUnknown) << name;
     return nullptr;
 }
 
 SpecField* SpecDef::FindByCode(int code, Error* e) const
 {
     for (int i = 0; i < Count(); ++i)
-        if (At(i)->code == code)
-            return At(i);
-    if (e)
-        e->AddId(MsgParse::NoNumberedField);
+        if (At(i)->code == code) return At(i);
+    if (e) e->AddId(MsgParse::NoNumberedField);
     return nullptr;
 }
 
 void SpecDef::ReadForm(const char* text, SpecData* data, Error* e, bool validate)
 {
     Error local;
-    if (!e)
-        e = &local;
+    if (!e) e = &local;
     IntArray counts;
     SpecTokenizer tokens(text);
     StrBuf token;
@@ -90,8 +85,7 @@ void SpecDef::ReadForm(const char* text, SpecData* data, Error* e, bool validate
     while (r == SpecTokenizer::kTag)
     {
         SpecField* f = Find(token, e);
-        if (!f)
-            break;
+        if (!f) break;
         int mode = f->IsText() ? SpecTokenizer::kBlock : SpecTokenizer::kLines;
         while ((r = tokens.Next(mode, token, e)) == SpecTokenizer::kValue)
         {
@@ -107,14 +101,11 @@ void SpecDef::ReadForm(const char* text, SpecData* data, Error* e, bool validate
                 break;
             }
             data->SetLine(f, n, &token, e);
-            if (e->GetSeverity() > E_INFO)
-                break;
+            if (e->GetSeverity() > E_INFO) break;
             ++n;
-            if (f->IsText())
-                break; // the block was the one value
+            if (f->IsText()) break; // the block was the one value
         }
-        if (r == SpecTokenizer::kEnd || e->GetSeverity() > E_INFO)
-            break;
+        if (r == SpecTokenizer::kEnd || e->GetSeverity() > E_INFO) break;
         r = tokens.Next(SpecTokenizer::kLines, token, e);
     }
 
@@ -123,8 +114,7 @@ void SpecDef::ReadForm(const char* text, SpecData* data, Error* e, bool validate
         tokens.ReportLine(e);
         return;
     }
-    if (!validate)
-        return;
+    if (!validate) return;
     for (int i = 0; i < Count(); ++i)
     {
         SpecField* f = At(i);
@@ -144,10 +134,8 @@ void SpecDef::WriteForm(SpecData* data, StrBuf& out)
         SpecField* f = At(i);
         const char* note = nullptr;
         StrPtr* value = data->GetLine(f, 0, &note);
-        if (!value && f->opt != SDO_DEFAULT)
-            continue;
-        if (out.Length())
-            out.Append("\n", 1);
+        if (!value && f->opt != SDO_DEFAULT) continue;
+        if (out.Length()) out.Append("\n", 1);
 
         if (f->IsList())
         {
@@ -155,16 +143,14 @@ void SpecDef::WriteForm(SpecData* data, StrBuf& out)
             for (int j = 0; value; value = data->GetLine(f, ++j, &note))
             {
                 out << "\t" << value;
-                if (note)
-                    out << "\t# " << note;
+                if (note) out << "\t# " << note;
                 out.Append("\n", 1);
             }
         }
         else if (f->IsText())
         {
             out << f->tag << ":\n";
-            if (!value)
-                continue;
+            if (!value) continue;
             const char* p = value->Text();
             const char* end = value->End();
             while (p < end)
@@ -180,10 +166,8 @@ void SpecDef::WriteForm(SpecData* data, StrBuf& out)
         else
         {
             out << f->tag << ":";
-            if (value)
-                out << "\t" << value;
-            if (note)
-                out << "\t# " << note;
+            if (value) out << "\t" << value;
+            if (note) out << "\t# " << note;
             out.Append("\n", 1);
         }
     }

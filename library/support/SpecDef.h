@@ -23,7 +23,10 @@ public:
     SpecDef& operator=(const SpecDef&) = delete;
     ~SpecDef();
 
-    void SetComment(const char* text) { comment.Set(text ? text : "", text ? int(strlen(text)) : 0); }
+    void SetComment(const char* text)
+    {
+        comment.Set(text ? text : "", text ? int(strlen(text)) : 0);
+    }
 
     // Appends the fields of a definition string; loading stops after the
     // element in which an error arose.

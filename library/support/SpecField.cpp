@@ -7,21 +7,19 @@
 
 namespace
 {
-const char* const kTypeNames[] = {"word", "wlist", "select", "line", "llist", "date", "text", "bulk"};
+const char* const kTypeNames[] = {"word",  "wlist", "select", "line",
+                                  "llist", "date",  "text",   "bulk"};
 const char* const kOptNames[] = {"optional", "default", "required", "once", "always", "key"};
 const char* const kFmtNames[] = {"normal", "L", "R", "I"};
 
-template <int N>
-int IndexOf(const char* const (&names)[N], const char* name)
+template <int N> int IndexOf(const char* const (&names)[N], const char* name)
 {
     for (int i = 0; i < N; ++i)
-        if (!std::strcmp(names[i], name))
-            return i;
+        if (!std::strcmp(names[i], name)) return i;
     return -1;
 }
 
-template <int N>
-const char* NameAt(const char* const (&names)[N], int i)
+template <int N> const char* NameAt(const char* const (&names)[N], int i)
 {
     return i >= 0 && i < N ? names[i] : "unknown";
 }
@@ -29,8 +27,7 @@ const char* NameAt(const char* const (&names)[N], int i)
 // Equal ignoring the case of ASCII letters, over exactly n bytes of b.
 bool SameNoCase(const StrPtr& a, const char* b, int n)
 {
-    if (a.Length() != n)
-        return false;
+    if (a.Length() != n) return false;
     for (int i = 0; i < n; ++i)
         if (StrPtr::FoldAscii(static_cast<unsigned char>(a.Text()[i])) !=
             StrPtr::FoldAscii(static_cast<unsigned char>(b[i])))
@@ -39,13 +36,31 @@ bool SameNoCase(const StrPtr& a, const char* b, int n)
 }
 } // namespace
 
-const char* SpecField::NameOfType(int t) { return NameAt(kTypeNames, t); }
-const char* SpecField::NameOfOpt(int o) { return NameAt(kOptNames, o); }
-const char* SpecField::NameOfFmt(int f) { return NameAt(kFmtNames, f); }
+const char* SpecField::NameOfType(int t)
+{
+    return NameAt(kTypeNames, t);
+}
+const char* SpecField::NameOfOpt(int o)
+{
+    return NameAt(kOptNames, o);
+}
+const char* SpecField::NameOfFmt(int f)
+{
+    return NameAt(kFmtNames, f);
+}
 
-const char* SpecField::TypeName() const { return NameOfFmt(fmt); }
-const char* SpecField::DataTypeName() const { return NameOfType(type); }
-const char* SpecField::OptName() const { return NameOfOpt(opt); }
+const char* SpecField::TypeName() const
+{
+    return NameOfFmt(fmt);
+}
+const char* SpecField::DataTypeName() const
+{
+    return NameOfType(type);
+}
+const char* SpecField::OptName() const
+{
+    return NameOfOpt(opt);
+}
 
 void SpecField::SetType(const char* name, Error* e)
 {
@@ -92,8 +107,7 @@ char* SpecField::Parse(char* text, Error* e)
             break;
         }
         char* next = itemEnd ? itemEnd + 1 : end;
-        if (itemEnd)
-            *itemEnd = 0;
+        if (itemEnd) *itemEnd = 0;
 
         char* key = p;
         char* value = std::strchr(p, ':');
@@ -133,41 +147,28 @@ char* SpecField::Parse(char* text, Error* e)
         opt = ro ? SDO_KEY : SDO_REQUIRED;
     else if (ro && opt == SDO_OPTIONAL)
         opt = SDO_ALWAYS;
-    if (ro && opt == SDO_REQUIRED)
-        opt = SDO_KEY;
+    if (ro && opt == SDO_REQUIRED) opt = SDO_KEY;
     return p;
 }
 
 void SpecField::Format(StrBuf& out, int index) const
 {
     out << tag;
-    if (code != index)
-        out << ";code:" << code;
-    if (type != SDT_WORD)
-        out << ";type:" << DataTypeName();
-    if (opt != SDO_OPTIONAL && opt != SDO_KEY)
-        out << ";opt:" << OptName();
-    if (fmt != SDF_NORMAL)
-        out << ";fmt:" << TypeName();
+    if (code != index) out << ";code:" << code;
+    if (type != SDT_WORD) out << ";type:" << DataTypeName();
+    if (opt != SDO_OPTIONAL && opt != SDO_KEY) out << ";opt:" << OptName();
+    if (fmt != SDF_NORMAL) out << ";fmt:" << TypeName();
     if (IsWords())
     {
-        if (words != 1)
-            out << ";words:" << int(words);
-        if (maxwords)
-            out << ";maxwords:" << int(maxwords);
+        if (words != 1) out << ";words:" << int(words);
+        if (maxwords) out << ";maxwords:" << int(maxwords);
     }
-    if (IsRequired())
-        out << ";rq";
-    if (IsReadOnly())
-        out << ";ro";
-    if (seq)
-        out << ";seq:" << seq;
-    if (len)
-        out << ";len:" << int(len);
-    if (preset.Length())
-        out << ";pre:" << preset;
-    if (values.Length())
-        out << ";val:" << values;
+    if (IsRequired()) out << ";rq";
+    if (IsReadOnly()) out << ";ro";
+    if (seq) out << ";seq:" << seq;
+    if (len) out << ";len:" << int(len);
+    if (preset.Length()) out << ";pre:" << preset;
+    if (values.Length()) out << ";val:" << values;
     out << ";;";
 }
 
@@ -177,8 +178,7 @@ const StrBuf& SpecField::GetPreset(const char* token)
     bool anyToken = token && *token;
     if (type != SDT_SELECT)
     {
-        if (!anyToken)
-            presetResult.Set(preset);
+        if (!anyToken) presetResult.Set(preset);
         return presetResult;
     }
 
@@ -208,8 +208,7 @@ const StrBuf& SpecField::GetPreset(const char* token)
 
 bool SpecField::CheckValue(StrBuf& value) const
 {
-    if (type != SDT_SELECT || !values.Length())
-        return true;
+    if (type != SDT_SELECT || !values.Length()) return true;
     const char* p = values.Text();
     const char* end = p + values.Length();
     for (;;)
@@ -221,8 +220,7 @@ bool SpecField::CheckValue(StrBuf& value) const
             value.Set(p, int(entryEnd - p));
             return true;
         }
-        if (!slash)
-            return false;
+        if (!slash) return false;
         p = slash + 1;
     }
 }

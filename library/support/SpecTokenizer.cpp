@@ -57,11 +57,13 @@ enum Action
 };
 
 const char* const kClassNames[C_COUNT] = {"sp", "nl", ":", "#", "\"", "*", "EOS"};
-const char* const kStateNames[S_COUNT] = {"START", "TAG", "tTAGV", "tVAL", "tLOOK", "tIND",
-    "QUOTE", "QUOTE2", "bTAGV", "bVAL", "bLOOK", "bIND"};
-const char* const kActionNames[] = {"EOS", "advance", "advance blank", "comment", "done values",
-    "error", "no endquote", "add newline", "save start after advance", "save eol", "save start",
-    "return tag", "return value", "append line", "append line + nl"};
+const char* const kStateNames[S_COUNT] = {"START", "TAG",    "tTAGV", "tVAL", "tLOOK", "tIND",
+                                          "QUOTE", "QUOTE2", "bTAGV", "bVAL", "bLOOK", "bIND"};
+const char* const kActionNames[] = {"EOS",          "advance",     "advance blank",
+                                    "comment",      "done values", "error",
+                                    "no endquote",  "add newline", "save start after advance",
+                                    "save eol",     "save start",  "return tag",
+                                    "return value", "append line", "append line + nl"};
 
 struct Transition
 {
@@ -72,45 +74,101 @@ struct Transition
 // Columns: sp, nl, ':', '#', '"', any other byte, end of text.
 const Transition kTable[S_COUNT][C_COUNT] = {
     // START
-    {{S_START, A_ADVANCE}, {S_START, A_ADVANCE}, {S_START, A_ERROR}, {S_START, A_COMMENT},
-        {S_TAG, A_SAVE_START}, {S_TAG, A_SAVE_START}, {S_START, A_EOS}},
+    {{S_START, A_ADVANCE},
+     {S_START, A_ADVANCE},
+     {S_START, A_ERROR},
+     {S_START, A_COMMENT},
+     {S_TAG, A_SAVE_START},
+     {S_TAG, A_SAVE_START},
+     {S_START, A_EOS}},
     // TAG
-    {{S_START, A_ERROR}, {S_START, A_ERROR}, {S_TTAGV, A_RETURN_TAG}, {S_START, A_ERROR},
-        {S_TAG, A_ADVANCE}, {S_TAG, A_ADVANCE}, {S_START, A_ERROR}},
+    {{S_START, A_ERROR},
+     {S_START, A_ERROR},
+     {S_TTAGV, A_RETURN_TAG},
+     {S_START, A_ERROR},
+     {S_TAG, A_ADVANCE},
+     {S_TAG, A_ADVANCE},
+     {S_START, A_ERROR}},
     // tTAGV
-    {{S_TTAGV, A_ADVANCE}, {S_TLOOK, A_ADVANCE}, {S_TVAL, A_SAVE_START}, {S_TTAGV, A_COMMENT},
-        {S_QUOTE, A_SAVE_START}, {S_TVAL, A_SAVE_START}, {S_START, A_ERROR}},
+    {{S_TTAGV, A_ADVANCE},
+     {S_TLOOK, A_ADVANCE},
+     {S_TVAL, A_SAVE_START},
+     {S_TTAGV, A_COMMENT},
+     {S_QUOTE, A_SAVE_START},
+     {S_TVAL, A_SAVE_START},
+     {S_START, A_ERROR}},
     // tVAL
-    {{S_TVAL, A_ADVANCE_BLANK}, {S_TLOOK, A_RETURN_VALUE}, {S_TVAL, A_ADVANCE},
-        {S_TLOOK, A_RETURN_VALUE}, {S_QUOTE, A_ADVANCE}, {S_TVAL, A_ADVANCE},
-        {S_TLOOK, A_RETURN_VALUE}},
+    {{S_TVAL, A_ADVANCE_BLANK},
+     {S_TLOOK, A_RETURN_VALUE},
+     {S_TVAL, A_ADVANCE},
+     {S_TLOOK, A_RETURN_VALUE},
+     {S_QUOTE, A_ADVANCE},
+     {S_TVAL, A_ADVANCE},
+     {S_TLOOK, A_RETURN_VALUE}},
     // tLOOK
-    {{S_TIND, A_SAVE_START_AFTER_ADVANCE}, {S_TLOOK, A_ADD_NEWLINE}, {S_START, A_ERROR},
-        {S_TLOOK, A_COMMENT}, {S_START, A_DONE_VALUES}, {S_START, A_DONE_VALUES},
-        {S_START, A_DONE_VALUES}},
+    {{S_TIND, A_SAVE_START_AFTER_ADVANCE},
+     {S_TLOOK, A_ADD_NEWLINE},
+     {S_START, A_ERROR},
+     {S_TLOOK, A_COMMENT},
+     {S_START, A_DONE_VALUES},
+     {S_START, A_DONE_VALUES},
+     {S_START, A_DONE_VALUES}},
     // tIND
-    {{S_TIND, A_SAVE_START_AFTER_ADVANCE}, {S_TLOOK, A_ADD_NEWLINE}, {S_TVAL, A_ADVANCE},
-        {S_TLOOK, A_COMMENT}, {S_QUOTE, A_ADVANCE}, {S_TVAL, A_ADVANCE}, {S_START, A_ERROR}},
+    {{S_TIND, A_SAVE_START_AFTER_ADVANCE},
+     {S_TLOOK, A_ADD_NEWLINE},
+     {S_TVAL, A_ADVANCE},
+     {S_TLOOK, A_COMMENT},
+     {S_QUOTE, A_ADVANCE},
+     {S_TVAL, A_ADVANCE},
+     {S_START, A_ERROR}},
     // QUOTE
-    {{S_QUOTE, A_ADVANCE}, {S_QUOTE2, A_SAVE_EOL}, {S_QUOTE, A_ADVANCE}, {S_QUOTE, A_ADVANCE},
-        {S_TVAL, A_ADVANCE}, {S_QUOTE, A_ADVANCE}, {S_QUOTE2, A_SAVE_EOL}},
+    {{S_QUOTE, A_ADVANCE},
+     {S_QUOTE2, A_SAVE_EOL},
+     {S_QUOTE, A_ADVANCE},
+     {S_QUOTE, A_ADVANCE},
+     {S_TVAL, A_ADVANCE},
+     {S_QUOTE, A_ADVANCE},
+     {S_QUOTE2, A_SAVE_EOL}},
     // QUOTE2
-    {{S_QUOTE2, A_ADVANCE}, {S_QUOTE2, A_ADVANCE}, {S_QUOTE2, A_ADVANCE},
-        {S_QUOTE2, A_ADVANCE}, {S_TVAL, A_ADVANCE}, {S_QUOTE2, A_ADVANCE},
-        {S_QUOTE, A_NO_ENDQUOTE}},
+    {{S_QUOTE2, A_ADVANCE},
+     {S_QUOTE2, A_ADVANCE},
+     {S_QUOTE2, A_ADVANCE},
+     {S_QUOTE2, A_ADVANCE},
+     {S_TVAL, A_ADVANCE},
+     {S_QUOTE2, A_ADVANCE},
+     {S_QUOTE, A_NO_ENDQUOTE}},
     // bTAGV
-    {{S_BTAGV, A_ADVANCE}, {S_BLOOK, A_ADVANCE}, {S_BVAL, A_SAVE_START}, {S_BVAL, A_SAVE_START},
-        {S_BVAL, A_SAVE_START}, {S_BVAL, A_SAVE_START}, {S_START, A_ERROR}},
+    {{S_BTAGV, A_ADVANCE},
+     {S_BLOOK, A_ADVANCE},
+     {S_BVAL, A_SAVE_START},
+     {S_BVAL, A_SAVE_START},
+     {S_BVAL, A_SAVE_START},
+     {S_BVAL, A_SAVE_START},
+     {S_START, A_ERROR}},
     // bVAL
-    {{S_BVAL, A_ADVANCE}, {S_BLOOK, A_APPEND_LINE}, {S_BVAL, A_ADVANCE}, {S_BVAL, A_ADVANCE},
-        {S_BVAL, A_ADVANCE}, {S_BVAL, A_ADVANCE}, {S_BLOOK, A_APPEND_LINE_NL}},
+    {{S_BVAL, A_ADVANCE},
+     {S_BLOOK, A_APPEND_LINE},
+     {S_BVAL, A_ADVANCE},
+     {S_BVAL, A_ADVANCE},
+     {S_BVAL, A_ADVANCE},
+     {S_BVAL, A_ADVANCE},
+     {S_BLOOK, A_APPEND_LINE_NL}},
     // bLOOK
-    {{S_BIND, A_SAVE_START_AFTER_ADVANCE}, {S_BLOOK, A_ADD_NEWLINE}, {S_START, A_ERROR},
-        {S_BLOOK, A_COMMENT}, {S_START, A_DONE_VALUES}, {S_START, A_DONE_VALUES},
-        {S_START, A_DONE_VALUES}},
+    {{S_BIND, A_SAVE_START_AFTER_ADVANCE},
+     {S_BLOOK, A_ADD_NEWLINE},
+     {S_START, A_ERROR},
+     {S_BLOOK, A_COMMENT},
+     {S_START, A_DONE_VALUES},
+     {S_START, A_DONE_VALUES},
+     {S_START, A_DONE_VALUES}},
     // bIND
-    {{S_BIND, A_ADVANCE}, {S_BLOOK, A_ADD_NEWLINE}, {S_BVAL, A_ADVANCE}, {S_BVAL, A_ADVANCE},
-        {S_BVAL, A_ADVANCE}, {S_BVAL, A_ADVANCE}, {S_START, A_ERROR}},
+    {{S_BIND, A_ADVANCE},
+     {S_BLOOK, A_ADD_NEWLINE},
+     {S_BVAL, A_ADVANCE},
+     {S_BVAL, A_ADVANCE},
+     {S_BVAL, A_ADVANCE},
+     {S_BVAL, A_ADVANCE},
+     {S_START, A_ERROR}},
 };
 
 int ClassOf(char c)
@@ -147,10 +205,8 @@ SpecTokenizer::SpecTokenizer(const char* text) : cursor(text ? text : ""), cls(C
 
 void SpecTokenizer::Step()
 {
-    if (cls == C_EOS)
-        return; // never past the terminator
-    if (*cursor == '\n')
-        ++line;
+    if (cls == C_EOS) return; // never past the terminator
+    if (*cursor == '\n') ++line;
     cls = ClassOf(*++cursor);
 }
 
@@ -162,8 +218,7 @@ int SpecTokenizer::Next(int mode, StrBuf& out, Error* e)
     {
         out.Clear();
         pendingNewlines = 0;
-        if (state == S_TTAGV)
-            state = S_BTAGV;
+        if (state == S_TTAGV) state = S_BTAGV;
     }
     bool trace = Tunables::Get(DT_SPEC) >= 5;
 
@@ -172,7 +227,7 @@ int SpecTokenizer::Next(int mode, StrBuf& out, Error* e)
         const Transition& t = kTable[state][cls];
         if (trace)
             DebugTrace::Printf("x[%s][%s] -> %s\n", kStateNames[state], kClassNames[cls],
-                kActionNames[t.action]);
+                               kActionNames[t.action]);
         state = t.state;
 
         switch (t.action)
@@ -194,18 +249,15 @@ int SpecTokenizer::Next(int mode, StrBuf& out, Error* e)
             return mode == kLines ? kValuesDone : kValue;
         case A_ERROR:
             out.Set(s, int(p - s));
-            if (e)
-                e->AddId(MsgParse::SyntaxError) << out;
+            if (e) e->AddId(MsgParse::SyntaxError) << out;
             return kEnd;
         case A_NO_ENDQUOTE:
             out.Set(s, int(endOfLine - s));
-            if (e)
-                e->AddId(MsgParse::NoEndQuote) << out;
+            if (e) e->AddId(MsgParse::NoEndQuote) << out;
             return kEnd;
         case A_ADD_NEWLINE:
             Step();
-            if (mode == kBlock)
-                ++pendingNewlines;
+            if (mode == kBlock) ++pendingNewlines;
             break;
         case A_SAVE_START_AFTER_ADVANCE:
             Step();
@@ -238,13 +290,11 @@ int SpecTokenizer::Next(int mode, StrBuf& out, Error* e)
             break;
         }
 
-        if (mode == kBlock && state == S_TTAGV)
-            state = S_BTAGV;
+        if (mode == kBlock && state == S_TTAGV) state = S_BTAGV;
     }
 }
 
 void SpecTokenizer::ReportLine(Error* e) const
 {
-    if (e)
-        e->AddId(MsgParse::ErrorAtLine) << line;
+    if (e) e->AddId(MsgParse::ErrorAtLine) << line;
 }

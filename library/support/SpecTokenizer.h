@@ -12,9 +12,9 @@ public:
     // What Next found.
     enum Result
     {
-        kEnd = 0,    // end of text, or an error went into e
-        kTag = 1,    // a field name
-        kValue = 2,  // a value, or in block mode the whole block
+        kEnd = 0,   // end of text, or an error went into e
+        kTag = 1,   // a field name
+        kValue = 2, // a value, or in block mode the whole block
         kValuesDone = 3,
     };
     // Next's modes: tags and line values, or one text block.

@@ -28,8 +28,7 @@ StrBuf& StrBuf::operator=(StrBuf&& s) noexcept
 {
     if (this != &s)
     {
-        if (size)
-            std::free(buffer);
+        if (size) std::free(buffer);
         buffer = s.buffer;
         length = s.length;
         size = s.size;
@@ -40,8 +39,7 @@ StrBuf& StrBuf::operator=(StrBuf&& s) noexcept
 
 StrBuf::~StrBuf()
 {
-    if (size)
-        std::free(buffer);
+    if (size) std::free(buffer);
 }
 
 // The growth rule: the first block is tight (one spare byte below 4 KB),
@@ -49,19 +47,16 @@ StrBuf::~StrBuf()
 // and capped, so a huge string fails instead of wrapping.
 bool StrBuf::Reallocate(size_t needed, int keep, char** old)
 {
-    if (needed > kMaxSize)
-        return false;
+    if (needed > kMaxSize) return false;
     size_t newSize;
     if (size)
         newSize = (needed * 3 + 90) / 2;
     else
         newSize = needed < kTightLimit ? needed + 1 : needed;
-    if (newSize > kMaxSize)
-        newSize = kMaxSize;
+    if (newSize > kMaxSize) newSize = kMaxSize;
 
     char* block = static_cast<char*>(std::malloc(newSize));
-    if (!block)
-        return false;
+    if (!block) return false;
     if (size)
     {
         std::memcpy(block, buffer, keep);
@@ -75,11 +70,9 @@ bool StrBuf::Reallocate(size_t needed, int keep, char** old)
 char* StrBuf::Reserve(int n, int extra, char** old)
 {
     *old = nullptr;
-    if (n < 0)
-        return nullptr;
+    if (n < 0) return nullptr;
     size_t needed = size_t(length) + size_t(n) + size_t(extra);
-    if (needed > size_t(unsigned(size)) && !Reallocate(needed, length, old))
-        return nullptr;
+    if (needed > size_t(unsigned(size)) && !Reallocate(needed, length, old)) return nullptr;
     return buffer + length;
 }
 
@@ -108,19 +101,20 @@ void StrBuf::Set(const char* s, int n)
 
 void StrBuf::Set(const StrPtr& s)
 {
-    if (&s == this)
-        return;
+    if (&s == this) return;
     Set(s.Text(), s.Length());
 }
 
-void StrBuf::Append(const char* s) { Append(s, static_cast<int>(std::strlen(s))); }
+void StrBuf::Append(const char* s)
+{
+    Append(s, static_cast<int>(std::strlen(s)));
+}
 
 void StrBuf::AppendGrowing(const char* s, int n)
 {
     char* old;
     char* at = Reserve(n, 1, &old);
-    if (!at)
-        return;
+    if (!at) return;
     std::memmove(at, s, n);
     at[n] = 0;
     length += n;
@@ -131,8 +125,7 @@ void StrBuf::Extend(char c)
 {
     char* old;
     char* at = Reserve(1, 0, &old);
-    if (!at)
-        return;
+    if (!at) return;
     *at = c;
     ++length;
     std::free(old);
@@ -142,8 +135,7 @@ char* StrBuf::Alloc(int n)
 {
     char* old;
     char* at = Reserve(n, 1, &old);
-    if (!at)
-        return nullptr;
+    if (!at) return nullptr;
     length += n;
     std::free(old); // nothing of the caller's is read from it
     return at;
@@ -151,8 +143,7 @@ char* StrBuf::Alloc(int n)
 
 void StrBuf::Terminate()
 {
-    if (length == 0 && size == 0)
-        return; // the shared empty buffer already reads as ""
+    if (length == 0 && size == 0) return; // the shared empty buffer already reads as ""
     if (length < size)
     {
         buffer[length] = 0;
@@ -170,15 +161,16 @@ void StrBuf::SetLength(int n)
 {
     // Past the block a later growth would copy bytes that are not
     // there; below 0 the terminator would land before the text.
-    if (n >= size)
-        n = size - 1;
-    if (n < 0)
-        n = 0;
+    if (n >= size) n = size - 1;
+    if (n < 0) n = 0;
     length = n;
     Terminate();
 }
 
-StrBuf& StrBuf::operator<<(int v) { return *this << static_cast<long long>(v); }
+StrBuf& StrBuf::operator<<(int v)
+{
+    return *this << static_cast<long long>(v);
+}
 
 StrBuf& StrBuf::operator<<(long long v)
 {
@@ -206,16 +198,14 @@ void StrBuf::StripTrailingBlanks()
     int end = length;
     while (end > 0 && buffer[end - 1] == ' ')
         --end;
-    if (end == length)
-        return;
+    if (end == length) return;
     length = end;
     buffer[length] = 0; // shrinking: the block is on the heap
 }
 
 void FixedBuffer::SetSize(int n)
 {
-    if (n == length)
-        return;
+    if (n == length) return;
     delete[] text;
     text = new char[n];
     length = n;

@@ -40,8 +40,7 @@ public:
     void Clear()
     {
         length = 0;
-        if (size)
-            buffer[0] = 0; // keeps Text() reading as the empty text
+        if (size) buffer[0] = 0; // keeps Text() reading as the empty text
     }
     void Set(const char* s);
     void Set(const char* s, int n);

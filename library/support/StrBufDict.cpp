@@ -4,8 +4,7 @@ StrBufDict::~StrBufDict() = default;
 
 StrBufDict& StrBufDict::operator=(const StrBufDict& other)
 {
-    if (this == &other)
-        return *this;
+    if (this == &other) return *this;
     DoClear();
     for (int i = 0; i < other.used; ++i)
         DoPut(other.At(i)->name, other.At(i)->value);
@@ -14,8 +13,7 @@ StrBufDict& StrBufDict::operator=(const StrBufDict& other)
 
 StrBuf* StrBufDict::FindOrAdd(const StrPtr& name)
 {
-    if (Entry* e = Lookup(name))
-        return &e->value;
+    if (Entry* e = Lookup(name)) return &e->value;
     Entry* e = Next();
     Assign(e->name, name);
     e->value.Clear();

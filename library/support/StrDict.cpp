@@ -10,16 +10,21 @@ StrDict::~StrDict() = default;
 
 void StrDict::DoPut(const StrPtr&, const StrPtr&) {}
 
-bool StrDict::DoRemove(const StrPtr&) { return false; }
+bool StrDict::DoRemove(const StrPtr&)
+{
+    return false;
+}
 
-int StrDict::DoEntryAt(int, StrPtr&, StrPtr&) { return 0; }
+int StrDict::DoEntryAt(int, StrPtr&, StrPtr&)
+{
+    return 0;
+}
 
 void StrDict::DoClear() {}
 
 void StrDict::ReportMissing(const StrPtr& name, Error* e)
 {
-    if (e)
-        e->AddId(MsgSupp::NoParm) << name;
+    if (e) e->AddId(MsgSupp::NoParm) << name;
 }
 
 StrPtr* StrDict::FindAt(const char* name, int index)
@@ -39,21 +44,18 @@ StrPtr* StrDict::Need(const char* name, Error* e)
 {
     StrPtr n(name);
     StrPtr* v = DoFind(n);
-    if (!v)
-        ReportMissing(n, e);
+    if (!v) ReportMissing(n, e);
     return v;
 }
 
 void StrDict::Put(const char* name, const char* value)
 {
-    if (value)
-        DoPut(StrPtr(name), StrPtr(value));
+    if (value) DoPut(StrPtr(name), StrPtr(value));
 }
 
 void StrDict::Put(const char* name, const StrPtr* value)
 {
-    if (value)
-        DoPut(StrPtr(name), *value);
+    if (value) DoPut(StrPtr(name), *value);
 }
 
 void StrDict::PutInt(const char* name, int value)
@@ -85,8 +87,7 @@ void StrDict::PutArgs(int count, const char* const* texts)
 {
     StrPtr positional("", 0);
     for (int i = 0; i < count; ++i)
-        if (texts[i])
-            DoPut(positional, StrPtr(texts[i]));
+        if (texts[i]) DoPut(positional, StrPtr(texts[i]));
 }
 
 void StrDict::PutLine(const StrPtr& text)
@@ -103,8 +104,7 @@ void StrDict::PutLine(const StrPtr& text)
 
 void StrDict::Replace(const char* name, const StrPtr* value)
 {
-    if (!value)
-        return;
+    if (!value) return;
     StrPtr n(name);
     // Every earlier entry goes, or a later find would still see one.
     while (DoRemove(n))
@@ -115,8 +115,7 @@ void StrDict::Replace(const char* name, const StrPtr* value)
 
 void StrDict::CopyFrom(StrDict& other)
 {
-    if (&other == this)
-        return;
+    if (&other == this) return;
     DoClear();
     StrPtr n, v;
     for (int i = 0; other.DoEntryAt(i, n, v); ++i)
@@ -133,14 +132,11 @@ void StrDict::Load(FILE* f)
         if (len && line[len - 1] == '\n')
         {
             --len;
-            if (len && line[len - 1] == '\r')
-                --len;
+            if (len && line[len - 1] == '\r') --len;
         }
-        if (line[0] == '#')
-            continue;
+        if (line[0] == '#') continue;
         const char* eq = static_cast<const char*>(std::memchr(line, '=', len));
-        if (!eq)
-            continue;
+        if (!eq) continue;
         DoPut(StrPtr(line, int(eq - line)), StrPtr(eq + 1, int(line + len - eq - 1)));
     }
 }
@@ -150,11 +146,9 @@ void StrDict::Save(FILE* f)
     StrPtr n, v;
     for (int i = 0; DoEntryAt(i, n, v); ++i)
     {
-        if (n.Length())
-            std::fwrite(n.Text(), 1, n.Length(), f);
+        if (n.Length()) std::fwrite(n.Text(), 1, n.Length(), f);
         std::fputc('=', f);
-        if (v.Length())
-            std::fwrite(v.Text(), 1, v.Length(), f);
+        if (v.Length()) std::fwrite(v.Text(), 1, v.Length(), f);
         std::fputc('\n', f);
     }
 }

@@ -11,8 +11,7 @@
 #include "StrDict.h"
 #include "VarArray.h"
 
-template <class S>
-class StrDictTable : public StrDict
+template <class S> class StrDictTable : public StrDict
 {
 public:
     StrDictTable() = default;
@@ -70,8 +69,7 @@ protected:
     Entry* Lookup(const StrPtr& name) const
     {
         for (int i = 0; i < used; ++i)
-            if (Same(At(i)->name, name))
-                return At(i);
+            if (Same(At(i)->name, name)) return At(i);
         return nullptr;
     }
 
@@ -106,8 +104,7 @@ protected:
 
     int DoEntryAt(int i, StrPtr& name, StrPtr& value) override
     {
-        if (i < 0 || i >= used)
-            return 0;
+        if (i < 0 || i >= used) return 0;
         name.Set(At(i)->name);
         value.Set(At(i)->value);
         return 1;

@@ -8,7 +8,10 @@ StrList::~StrList()
         delete At(i);
 }
 
-StrBuf* StrList::At(int i) const { return static_cast<StrBuf*>(array->At(i)); }
+StrBuf* StrList::At(int i) const
+{
+    return static_cast<StrBuf*>(array->At(i));
+}
 
 StrBuf* StrList::Append()
 {
@@ -20,8 +23,7 @@ StrBuf* StrList::Append()
 void StrList::RemoveAt(int i)
 {
     StrBuf* s = At(i);
-    if (!s)
-        return;
+    if (!s) return;
     array->RemoveAt(i);
     delete s;
 }

@@ -8,7 +8,7 @@
 
 class StrList
 {
-  public:
+public:
     StrList();
     StrList(const StrList&) = delete;
     StrList& operator=(const StrList&) = delete;
@@ -27,6 +27,6 @@ class StrList
 
     const StrVarArray& Array() const { return *array; }
 
-  private:
+private:
     std::unique_ptr<StrVarArray> array;
 };

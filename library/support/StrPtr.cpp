@@ -8,13 +8,25 @@ namespace
 {
 using uchar = unsigned char;
 
-int Mode() { return caseMode.load(std::memory_order_relaxed); }
+int Mode()
+{
+    return caseMode.load(std::memory_order_relaxed);
+}
 
 // Only 7-bit bytes count as white space: a lead byte of a multi-byte
 // character is never skipped.
-bool IsSpace(uchar c) { return c < 0x80 && (c == ' ' || (c >= '\t' && c <= '\r')); }
-bool IsDigit(uchar c) { return c >= '0' && c <= '9'; }
-int Sign(int v) { return (v > 0) - (v < 0); }
+bool IsSpace(uchar c)
+{
+    return c < 0x80 && (c == ' ' || (c >= '\t' && c <= '\r'));
+}
+bool IsDigit(uchar c)
+{
+    return c >= '0' && c <= '9';
+}
+int Sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
 } // namespace
 
 StrPtr::StrPtr(const char* text)
@@ -25,8 +37,7 @@ StrPtr::StrPtr(const char* text)
 int StrPtr::operator==(const char* s) const
 {
     for (int i = 0; i < length; ++i)
-        if (s[i] != buffer[i] || s[i] == 0)
-            return 0;
+        if (s[i] != buffer[i] || s[i] == 0) return 0;
     return s[length] == 0;
 }
 
@@ -44,16 +55,14 @@ int StrPtr::StartsOf(const char* text) const
 {
     for (int i = 0; i < length; ++i)
     {
-        if (buffer[i] != text[i])
-            return Sign(uchar(buffer[i]) - uchar(text[i]));
+        if (buffer[i] != text[i]) return Sign(uchar(buffer[i]) - uchar(text[i]));
     }
     return 0;
 }
 
 void StrPtr::FillChar(char c, int n)
 {
-    if (n > 0)
-        std::memset(buffer, c, n < length ? n : length);
+    if (n > 0) std::memset(buffer, c, n < length ? n : length);
 }
 
 int StrPtr::CompareN(const StrPtr& other) const
@@ -65,14 +74,12 @@ int StrPtr::CompareN(const StrPtr& other) const
         uchar b = i < other.length ? uchar(other.buffer[i]) : 0;
         if (mode == 0)
         {
-            if (a != b)
-                return a - b;
+            if (a != b) return a - b;
         }
         else
         {
             uchar fa = FoldAscii(a), fb = FoldAscii(b);
-            if (fa != fb)
-                return fa - fb;
+            if (fa != fb) return fa - fb;
         }
         if (a == 0) // both texts end inside the span
             return CaseCompare(buffer, other.buffer);
@@ -85,8 +92,7 @@ int StrPtr::IsInteger() const
     int i = 0;
     while (i < length && IsSpace(uchar(buffer[i])))
         ++i;
-    if (i < length && (buffer[i] == '+' || buffer[i] == '-'))
-        ++i;
+    if (i < length && (buffer[i] == '+' || buffer[i] == '-')) ++i;
     int digits = 0;
     while (i < length && IsDigit(uchar(buffer[i])))
         ++i, ++digits;
@@ -98,8 +104,7 @@ int64_t StrPtr::ParseInt64(const char* p)
     while (IsSpace(uchar(*p)))
         ++p;
     bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
     uint64_t v = 0; // wraps modulo 2^64 on purpose
     while (IsDigit(uchar(*p)))
         v = v * 10 + uint64_t(*p++ - '0');
@@ -113,8 +118,7 @@ char* StrPtr::FormatInt64(int64_t value, char* end)
     do
         *--end = char('0' + v % 10);
     while (v /= 10);
-    if (value < 0)
-        *--end = '-';
+    if (value < 0) *--end = '-';
     return end;
 }
 
@@ -151,13 +155,11 @@ int StrPtr::CaseCompare(const char* a, const char* b)
         ++p, ++q;
     const int exact = *p - *q;
     const int mode = Mode();
-    if (mode == 0 || exact == 0)
-        return exact;
+    if (mode == 0 || exact == 0) return exact;
     while (*p && FoldAscii(*p) == FoldAscii(*q))
         ++p, ++q;
     const int folded = FoldAscii(*p) - FoldAscii(*q);
-    if (folded != 0 || mode == 1)
-        return folded;
+    if (folded != 0 || mode == 1) return folded;
     return exact;
 }
 
@@ -170,19 +172,20 @@ int StrPtr::CompareFolded(const char* a, const char* b)
     return FoldAscii(*p) - FoldAscii(*q);
 }
 
-int StrPtr::CompareNoCase(const char* a, const char* b) { return CompareFolded(a, b); }
+int StrPtr::CompareNoCase(const char* a, const char* b)
+{
+    return CompareFolded(a, b);
+}
 
 int StrPtr::CharCompare(uchar a, uchar b)
 {
-    if (Mode() == 0)
-        return a - b;
+    if (Mode() == 0) return a - b;
     return FoldAscii(a) - FoldAscii(b);
 }
 
 int StrPtr::CharEqual(uchar a, uchar b)
 {
-    if (Mode() == 1)
-        return FoldAscii(a) == FoldAscii(b);
+    if (Mode() == 1) return FoldAscii(a) == FoldAscii(b);
     return a == b;
 }
 
@@ -196,14 +199,10 @@ int CompareWhole(const uchar*& a, const uchar*& b)
     for (;; ++a, ++b)
     {
         bool da = IsDigit(*a), db = IsDigit(*b);
-        if (!da && !db)
-            return bias;
-        if (!da)
-            return -1;
-        if (!db)
-            return 1;
-        if (!bias && *a != *b)
-            bias = *a < *b ? -1 : 1;
+        if (!da && !db) return bias;
+        if (!da) return -1;
+        if (!db) return 1;
+        if (!bias && *a != *b) bias = *a < *b ? -1 : 1;
     }
 }
 
@@ -213,14 +212,10 @@ int CompareFraction(const uchar*& a, const uchar*& b)
     for (;; ++a, ++b)
     {
         bool da = IsDigit(*a), db = IsDigit(*b);
-        if (!da && !db)
-            return 0;
-        if (!da)
-            return -1;
-        if (!db)
-            return 1;
-        if (*a != *b)
-            return *a < *b ? -1 : 1;
+        if (!da && !db) return 0;
+        if (!da) return -1;
+        if (!db) return 1;
+        if (*a != *b) return *a < *b ? -1 : 1;
     }
 }
 } // namespace
@@ -239,15 +234,12 @@ int StrPtr::NaturalCompare(const char* pa, const char* pb)
         {
             bool fractional = *a == '0' || *b == '0';
             int r = fractional ? CompareFraction(a, b) : CompareWhole(a, b);
-            if (r)
-                return r;
+            if (r) return r;
             continue;
         }
-        if (!*a && !*b)
-            return 0;
+        if (!*a && !*b) return 0;
         uchar fa = FoldAscii(*a), fb = FoldAscii(*b);
-        if (fa != fb)
-            return fa < fb ? -1 : 1;
+        if (fa != fb) return fa < fb ? -1 : 1;
         ++a, ++b;
     }
 }

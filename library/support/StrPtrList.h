@@ -7,7 +7,7 @@
 
 class StrPtrList
 {
-  public:
+public:
     StrPtrList() = default;
     StrPtrList(const StrPtrList&) = delete;
     StrPtrList& operator=(const StrPtrList&) = delete;
@@ -24,7 +24,7 @@ class StrPtrList
     StrPtr* At(int i) const { return i >= 0 && i < count ? &items[i] : nullptr; }
     StrPtr* Items() const { return items; }
 
-  private:
+private:
     StrPtr* items = nullptr;
     int capacity = 0;
     int count = 0;

@@ -37,22 +37,18 @@ Token NextToken(const char* p, const char* end)
     if (*p != '%')
     {
         auto q = static_cast<const char*>(std::memchr(p, '%', end - p));
-        if (!q)
-            q = end;
+        if (!q) q = end;
         return {Tok::Text, p, p, q, q};
     }
-    if (p + 1 < end && p[1] == '%')
-        return {Tok::Percent, p, p, p + 1, p + 2};
+    if (p + 1 < end && p[1] == '%') return {Tok::Percent, p, p, p + 1, p + 2};
     if (p + 1 < end && p[1] == '\'')
     {
         for (const char* s = p + 2; s + 1 < end; ++s)
-            if (s[0] == '\'' && s[1] == '%')
-                return {Tok::Literal, p, p + 2, s, s + 2};
+            if (s[0] == '\'' && s[1] == '%') return {Tok::Literal, p, p + 2, s, s + 2};
         return {Tok::Open, p, p, end, end};
     }
     auto q = static_cast<const char*>(std::memchr(p + 1, '%', end - p - 1));
-    if (!q)
-        return {Tok::Open, p, p, end, end};
+    if (!q) return {Tok::Open, p, p, end, end};
     return {Tok::Name, p, p + 1, q, q + 1};
 }
 
@@ -63,8 +59,7 @@ constexpr int kMaxName = 59;
 StrPtr Lookup(const char* name, const char* nameEnd, StrDict* dict)
 {
     int len = int(nameEnd - name);
-    if (!dict || len > kMaxName)
-        return StrPtr("", 0);
+    if (!dict || len > kMaxName) return StrPtr("", 0);
     char key[kMaxName + 1];
     std::memcpy(key, name, len);
     key[len] = 0;
@@ -74,14 +69,12 @@ StrPtr Lookup(const char* name, const char* nameEnd, StrDict* dict)
 
 void Add(StrBuf& out, const char* p, const char* end)
 {
-    if (end > p)
-        out.Append(p, int(end - p));
+    if (end > p) out.Append(p, int(end - p));
 }
 
 void Add(StrBuf& out, const StrPtr& s)
 {
-    if (s.Length())
-        out.Append(s.Text(), s.Length());
+    if (s.Length()) out.Append(s.Text(), s.Length());
 }
 
 // Expands a range without conditions: the texts inside a condition.
@@ -113,9 +106,8 @@ void StrUtil::ExpandMessage(const StrPtr& fmt, StrDict* dict, StrBuf& out)
 {
     const char* p = fmt.Text();
     const char* end = fmt.End();
-    if (!p)
-        return;
-    const char* start = p;          // first byte not yet written
+    if (!p) return;
+    const char* start = p;         // first byte not yet written
     const char* bracket = nullptr; // an open '[' since the last placeholder
     while (p < end)
     {
@@ -130,8 +122,7 @@ void StrUtil::ExpandMessage(const StrPtr& fmt, StrDict* dict, StrBuf& out)
                     bracket = nullptr;
             continue;
         }
-        if (t.kind == Tok::Percent || t.kind == Tok::Literal)
-            continue;
+        if (t.kind == Tok::Percent || t.kind == Tok::Literal) continue;
         if (t.kind == Tok::Open)
         {
             Emit(start, t.at, dict, out);
@@ -208,12 +199,9 @@ const char kSpecialChars[] = "@#%*";
 
 int HexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
@@ -232,14 +220,19 @@ void AddHex(StrBuf& out, unsigned char c)
     out.Extend(StrPtr::HexDigit(c & 0x0F));
 }
 
-bool InSet(const char* set, char c) { return c && set && std::strchr(set, c); }
+bool InSet(const char* set, char c)
+{
+    return c && set && std::strchr(set, c);
+}
 
 // Printable ASCII; bytes from 0x80 up count as printable here.
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+bool IsControl(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F;
+}
 
 // Empties out, then copies text with every byte that hit() picks as %xx.
-template <class Pick>
-void EncodeIf(const StrPtr& text, StrBuf& out, Pick hit)
+template <class Pick> void EncodeIf(const StrPtr& text, StrBuf& out, Pick hit)
 {
     out.Clear();
     for (const char* p = text.Text(); p < text.End(); ++p)
@@ -251,9 +244,15 @@ void EncodeIf(const StrPtr& text, StrBuf& out, Pick hit)
 }
 
 // White space among the bytes below 0x80.
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 uint64_t ReadLittle(const char* p, int n)
 {
@@ -275,10 +274,8 @@ void WriteLittle(StrBuf& out, uint64_t v, int n)
 // Takes at most n bytes off the front of in.
 StrPtr Take(StrPtr& in, int64_t n)
 {
-    if (n < 0)
-        n = 0;
-    if (n > in.Length())
-        n = in.Length();
+    if (n < 0) n = 0;
+    if (n > in.Length()) n = in.Length();
     StrPtr taken(in.Text(), int(n));
     in.Advance(int(n));
     return taken;
@@ -300,17 +297,21 @@ void StrUtil::FromHex(const StrPtr& hex, StrBuf& out)
 
 int StrUtil::IsHex32(const StrPtr& text)
 {
-    if (text.Length() != 32)
-        return 0;
+    if (text.Length() != 32) return 0;
     for (const char* p = text.Text(); p < text.End(); ++p)
-        if (!IsHexChar(*p))
-            return 0;
+        if (!IsHexChar(*p)) return 0;
     return 1;
 }
 
-int StrUtil::IsHexChar(char c) { return HexValue(c) >= 0; }
+int StrUtil::IsHexChar(char c)
+{
+    return HexValue(c) >= 0;
+}
 
-void StrUtil::EncodeSpecialChars(const StrPtr& text, StrBuf& out) { EncodeChars(text, out, kSpecialChars); }
+void StrUtil::EncodeSpecialChars(const StrPtr& text, StrBuf& out)
+{
+    EncodeChars(text, out, kSpecialChars);
+}
 
 void StrUtil::EncodeChars(const StrPtr& text, StrBuf& out, const char* set)
 {
@@ -370,7 +371,10 @@ void StrUtil::DecodeChars(const StrPtr& text, StrBuf& out)
     out.Terminate();
 }
 
-void StrUtil::EncodeNonPrintable(const StrPtr& text, StrBuf& out) { EncodeIf(text, out, IsControl); }
+void StrUtil::EncodeNonPrintable(const StrPtr& text, StrBuf& out)
+{
+    EncodeIf(text, out, IsControl);
+}
 
 void StrUtil::PrintableCopy(const StrPtr& text, StrBuf& out)
 {
@@ -389,8 +393,7 @@ void StrUtil::LowerAscii(StrPtr& text)
 void StrUtil::UpperAscii(StrPtr& text)
 {
     for (char* p = text.Text(); p < text.End(); ++p)
-        if (*p >= 'a' && *p <= 'z')
-            *p = char(*p - 'a' + 'A');
+        if (*p >= 'a' && *p <= 'z') *p = char(*p - 'a' + 'A');
 }
 
 void StrUtil::UpperFirst(StrPtr& text)
@@ -402,11 +405,11 @@ void StrUtil::UpperFirst(StrPtr& text)
 void StrUtil::ReplaceChar(char* text, char from, char to)
 {
     for (char* p = text; p && *p; ++p)
-        if (*p == from)
-            *p = to;
+        if (*p == from) *p = to;
 }
 
-void StrUtil::ReplaceAll(StrBuf& out, const StrPtr& text, const StrPtr& pattern, const StrPtr& replacement)
+void StrUtil::ReplaceAll(StrBuf& out, const StrPtr& text, const StrPtr& pattern,
+                         const StrPtr& replacement)
 {
     out.Clear();
     const char* p = text.Text();
@@ -450,8 +453,7 @@ void StrUtil::ReducePercentDigits(const StrPtr& text, StrBuf& out)
     const char* end = text.End();
     while (p < end)
     {
-        if (end - p >= 3 && p[0] == '%' && p[1] == '%' && IsDigit(p[2]))
-            ++p;
+        if (end - p >= 3 && p[0] == '%' && p[1] == '%' && IsDigit(p[2])) ++p;
         out.Extend(*p++);
     }
     out.Terminate();
@@ -459,17 +461,14 @@ void StrUtil::ReducePercentDigits(const StrPtr& text, StrBuf& out)
 
 void StrUtil::EscapePercents(StrBuf& out, int start)
 {
-    if (start < 0)
-        start = 0;
-    if (start >= out.Length())
-        return;
+    if (start < 0) start = 0;
+    if (start >= out.Length()) return;
     StrBuf tail;
     tail.Append(out.Text() + start, out.Length() - start);
     out.SetLength(start);
     for (const char* p = tail.Text(); p < tail.End(); ++p)
     {
-        if (*p == '%')
-            out.Extend('%');
+        if (*p == '%') out.Extend('%');
         out.Extend(*p);
     }
     out.Terminate();
@@ -477,9 +476,9 @@ void StrUtil::EscapePercents(StrBuf& out, int start)
 
 int StrUtil::SameLetter(char a, char b)
 {
-    if (a == b)
-        return 1;
-    return (a ^ b) == 0x20 && StrPtr::CharEqual(static_cast<unsigned char>(a), static_cast<unsigned char>(b));
+    if (a == b) return 1;
+    return (a ^ b) == 0x20 &&
+           StrPtr::CharEqual(static_cast<unsigned char>(a), static_cast<unsigned char>(b));
 }
 
 void StrUtil::ExpandVars(StrBuf& out, const StrPtr& text, StrDict* dict, StrDict* missing)
@@ -495,7 +494,8 @@ void StrUtil::ExpandVars(StrBuf& out, const StrPtr& text, StrDict* dict, StrDict
             break;
         }
         Add(out, p, pct);
-        const char* close = static_cast<const char*>(std::memchr(pct + 1, '%', size_t(end - pct - 1)));
+        const char* close =
+            static_cast<const char*>(std::memchr(pct + 1, '%', size_t(end - pct - 1)));
         if (!close)
         {
             Add(out, pct + 1, end); // an unclosed '%' is dropped
@@ -509,8 +509,7 @@ void StrUtil::ExpandVars(StrBuf& out, const StrPtr& text, StrDict* dict, StrDict
         else
         {
             Add(out, pct, close + 1);
-            if (missing && !missing->Find(name))
-                missing->Put(name, StrPtr("", 0));
+            if (missing && !missing->Find(name)) missing->Put(name, StrPtr("", 0));
         }
         p = close + 1;
     }
@@ -524,8 +523,7 @@ int StrUtil::SplitWords(const StrPtr& text, StrBuf& out, char** words, int max)
     out.Clear();
     int len = text.Length() > 0 ? text.Length() : 0;
     char* base = out.Alloc(len + 1);
-    if (!base)
-        return 0;
+    if (!base) return 0;
     char* w = base;
     const char* p = text.Text();
     const char* end = p + len;
@@ -534,8 +532,7 @@ int StrUtil::SplitWords(const StrPtr& text, StrBuf& out, char** words, int max)
     {
         while (p < end && IsSpace(*p))
             ++p;
-        if (p >= end)
-            break;
+        if (p >= end) break;
         words[n++] = w;
         bool quoted = false;
         while (p < end && (quoted || !IsSpace(*p)))
@@ -569,8 +566,7 @@ int StrUtil::SplitLines(StrPtr& text, char** lines, int max)
         lines[n++] = p;
         while (p < end && *p != '\r' && *p != '\n')
             ++p;
-        if (p == end)
-            break;
+        if (p == end) break;
         bool crlf = *p == '\r' && p + 1 < end && p[1] == '\n';
         *p = 0;
         p += crlf ? 2 : 1;
@@ -597,12 +593,9 @@ void StrUtil::IndentLines(StrBuf& out, const StrPtr& text)
 void StrUtil::StripLineEnd(StrBuf& buf)
 {
     int n = buf.Length();
-    if (n > 0 && buf.Text()[n - 1] == '\n')
-        --n;
-    if (n > 0 && buf.Text()[n - 1] == '\r')
-        --n;
-    if (n != buf.Length())
-        buf.SetLength(n);
+    if (n > 0 && buf.Text()[n - 1] == '\n') --n;
+    if (n > 0 && buf.Text()[n - 1] == '\r') --n;
+    if (n != buf.Length()) buf.SetLength(n);
 }
 
 void StrUtil::LfToCrLf(const StrPtr& text, StrBuf& out)
@@ -610,8 +603,7 @@ void StrUtil::LfToCrLf(const StrPtr& text, StrBuf& out)
     out.Clear();
     for (const char* p = text.Text(); p < text.End(); ++p)
     {
-        if (*p == '\n')
-            out.Extend('\r');
+        if (*p == '\n') out.Extend('\r');
         out.Extend(*p);
     }
     out.Terminate();
@@ -619,8 +611,7 @@ void StrUtil::LfToCrLf(const StrPtr& text, StrBuf& out)
 
 void StrUtil::HostOfUncPath(const StrPtr& text, StrBuf& out)
 {
-    if (text.Length() < 2 || text.Text()[0] != '/' || text.Text()[1] != '/')
-        return;
+    if (text.Length() < 2 || text.Text()[0] != '/' || text.Text()[1] != '/') return;
     const char* host = text.Text() + 2;
     const char* slash = static_cast<const char*>(std::memchr(host, '/', size_t(text.End() - host)));
     Add(out, host, slash ? slash : text.End());
@@ -649,8 +640,7 @@ void StrUtil::DumpPrintable(const StrPtr& bytes)
 int StrUtil::CharCount(const StrPtr& text)
 {
     int charSet = GlobalCharSet::Get();
-    if (!charSet || text.Length() <= 0)
-        return text.Length() > 0 ? text.Length() : 0;
+    if (!charSet || text.Length() <= 0) return text.Length() > 0 ? text.Length() : 0;
     std::unique_ptr<CharStep> step(CharStep::Create(text.Text(), charSet));
     return step->CountTo(text.End());
 }
@@ -674,8 +664,7 @@ int StrUtil::ValidUtf8Length(const StrPtr& text)
         return text.Length() > 0 ? text.Length() : 0;
     CharSetUTF8Valid valid;
     const char* stop = nullptr;
-    if (valid.Check(text.Text(), text.Length(), &stop) == CharSetValid::Valid)
-        return text.Length();
+    if (valid.Check(text.Text(), text.Length(), &stop) == CharSetValid::Valid) return text.Length();
     return int(stop - text.Text());
 }
 
@@ -695,12 +684,11 @@ void StrUtil::CommonDirPrefix(StrBuf& prefix, int& started, const StrPtr& path)
     const char* q = prefix.Text();
     bool fold = caseMode.load(std::memory_order_relaxed) == 1;
     int i = 0;
-    while (i < n && (q[i] == p[i] ||
-                     (fold && StrPtr::FoldAscii(static_cast<unsigned char>(q[i])) ==
-                                  StrPtr::FoldAscii(static_cast<unsigned char>(p[i])))))
+    while (i < n &&
+           (q[i] == p[i] || (fold && StrPtr::FoldAscii(static_cast<unsigned char>(q[i])) ==
+                                         StrPtr::FoldAscii(static_cast<unsigned char>(p[i])))))
         ++i;
-    if (i == prefix.Length())
-        return;
+    if (i == prefix.Length()) return;
     while (i > 0 && q[i - 1] != '/')
         --i;
     prefix.SetLength(i);
@@ -709,10 +697,10 @@ void StrUtil::CommonDirPrefix(StrBuf& prefix, int& started, const StrPtr& path)
 void StrUtil::JoinElided(StrBuf& out, int count, const StrPtr* items, int width, char separator,
                          const char* encodeSet)
 {
-    if (count <= 0)
-        return;
+    if (count <= 0) return;
     int share = width / (count < 4 ? count : 4);
-    auto piece = [&](int i, StrBuf& s) {
+    auto piece = [&](int i, StrBuf& s)
+    {
         if (encodeSet)
         {
             StrBuf escaped;
@@ -721,8 +709,7 @@ void StrUtil::JoinElided(StrBuf& out, int count, const StrPtr* items, int width,
         }
         else
             s.Set(items[i]);
-        if (s.Length() <= share)
-            return;
+        if (s.Length() <= share) return;
         if (share <= 3)
         {
             s.SetLength(share > 0 ? share : 0);
@@ -746,37 +733,38 @@ void StrUtil::JoinElided(StrBuf& out, int count, const StrPtr* items, int width,
         int used = out.Length() - start;
         if (used + (i ? 1 : 0) + s.Length() + 1 + last.Length() > width)
         {
-            if (i)
-                out.Extend(separator);
+            if (i) out.Extend(separator);
             out << "(" << (count - 1 - i) << ")";
             break;
         }
-        if (i)
-            out.Extend(separator);
+        if (i) out.Extend(separator);
         out << s;
     }
-    if (count > 1)
-        out.Extend(separator);
+    if (count > 1) out.Extend(separator);
     out << last;
 }
 
-void StrUtil::PackInt(StrBuf& out, int v) { WriteLittle(out, uint32_t(v), 4); }
+void StrUtil::PackInt(StrBuf& out, int v)
+{
+    WriteLittle(out, uint32_t(v), 4);
+}
 
 int StrUtil::UnpackInt(StrPtr& in)
 {
-    if (in.Length() < 4)
-        return 0;
+    if (in.Length() < 4) return 0;
     int v = int(uint32_t(ReadLittle(in.Text(), 4)));
     in.Advance(4);
     return v;
 }
 
-void StrUtil::PackInt64(StrBuf& out, int64_t v) { WriteLittle(out, uint64_t(v), 8); }
+void StrUtil::PackInt64(StrBuf& out, int64_t v)
+{
+    WriteLittle(out, uint64_t(v), 8);
+}
 
 int64_t StrUtil::UnpackInt64(StrPtr& in)
 {
-    if (in.Length() < 8)
-        return 0;
+    if (in.Length() < 8) return 0;
     int64_t v = int64_t(ReadLittle(in.Text(), 8));
     in.Advance(8);
     return v;
@@ -795,8 +783,7 @@ int64_t StrUtil::UnpackDecimal(StrPtr& in)
     const char* nul = p ? static_cast<const char*>(std::memchr(p, 0, size_t(end - p))) : nullptr;
     const char* stop = nul ? nul : end;
     bool negative = p < stop && *p == '-';
-    if (negative)
-        ++p;
+    if (negative) ++p;
     uint64_t v = 0; // wraps like the library's other parsers, never traps
     for (; p < stop && IsDigit(*p); ++p)
         v = v * 10 + uint64_t(*p - '0');
@@ -829,7 +816,10 @@ void StrUtil::PackDecimalString(StrBuf& out, const StrPtr& s)
     PackRaw(out, s);
 }
 
-void StrUtil::UnpackDecimalString(StrPtr& in, StrPtr& view) { view = Take(in, UnpackDecimal(in)); }
+void StrUtil::UnpackDecimalString(StrPtr& in, StrPtr& view)
+{
+    view = Take(in, UnpackDecimal(in));
+}
 
 void StrUtil::UnpackDecimalString(StrPtr& in, StrBuf& copy)
 {
@@ -840,8 +830,7 @@ void StrUtil::UnpackDecimalString(StrPtr& in, StrBuf& copy)
 
 void StrUtil::PackBytes(StrBuf& out, const char* bytes, int n)
 {
-    if (!bytes || n <= 0)
-        return;
+    if (!bytes || n <= 0) return;
     const char* nul = static_cast<const char*>(std::memchr(bytes, 0, size_t(n)));
     out.Append(bytes, nul ? int(nul - bytes) + 1 : n);
 }
@@ -849,11 +838,9 @@ void StrUtil::PackBytes(StrBuf& out, const char* bytes, int n)
 int StrUtil::UnpackBytes(StrPtr& in, char* dest, int n)
 {
     int m = n < in.Length() ? n : in.Length();
-    if (m <= 0)
-        return 0;
+    if (m <= 0) return 0;
     const char* nul = static_cast<const char*>(std::memchr(in.Text(), 0, size_t(m)));
-    if (nul)
-        m = int(nul - in.Text()) + 1;
+    if (nul) m = int(nul - in.Text()) + 1;
     std::memcpy(dest, in.Text(), size_t(m));
     in.Advance(m);
     return m;
@@ -870,8 +857,7 @@ void StrUtil::PackRaw(StrBuf& out, const StrPtr& s)
 int StrUtil::UnpackRaw(StrPtr& in, StrPtr& target)
 {
     int m = target.Length() < in.Length() ? target.Length() : in.Length();
-    if (m <= 0)
-        return 0;
+    if (m <= 0) return 0;
     std::memcpy(target.Text(), in.Text(), size_t(m));
     in.Advance(m);
     return m;

@@ -71,7 +71,8 @@ public:
     // Appends text with "%name%" taken from dict ("%%" is '%'). An absent
     // name stays as "%name%" and, with missing given, is put into it with
     // an empty value. A '%' without its closing '%' is dropped.
-    static void ExpandVars(StrBuf& out, const StrPtr& text, StrDict* dict, StrDict* missing = nullptr);
+    static void ExpandVars(StrBuf& out, const StrPtr& text, StrDict* dict,
+                           StrDict* missing = nullptr);
     // Splits a command line into at most max words, copied into out
     // (which holds them afterwards: the words point into it). A double
     // quote toggles quoting and is dropped; "" gives one '"'. Returns the

@@ -13,15 +13,12 @@ int StrVarArray::Compare(const void* a, const void* b) const
     {
         unsigned char c = fold ? StrPtr::FoldAscii(p[i]) : p[i];
         unsigned char d = fold ? StrPtr::FoldAscii(q[i]) : q[i];
-        if (c != d)
-            return fold ? c - d : (c < d ? -1 : 1);
-        if (!c)
-            return 0; // both end here as C strings
+        if (c != d) return fold ? c - d : (c < d ? -1 : 1);
+        if (!c) return 0; // both end here as C strings
     }
     // The shorter text ends with its length: its next byte reads as 0.
     int c = i < x->Length() ? (fold ? StrPtr::FoldAscii(p[i]) : p[i]) : 0;
     int d = i < y->Length() ? (fold ? StrPtr::FoldAscii(q[i]) : q[i]) : 0;
-    if (fold)
-        return c - d;
+    if (fold) return c - d;
     return (c > d) - (c < d);
 }

@@ -7,7 +7,7 @@
 
 class StrVarArray : public VVarArray
 {
-  public:
+public:
     // 0: ASCII letters folded, whatever caseMode says; set: exact byte
     // order.
     int CaseFlag() const { return caseFlag; }
@@ -21,6 +21,6 @@ class StrVarArray : public VVarArray
 
     StrPtr* At(int i) const { return static_cast<StrPtr*>(VarArray::At(i)); }
 
-  private:
+private:
     int caseFlag = 0;
 };

@@ -28,12 +28,14 @@ bool IsMarker(const char* user)
            !std::strncmp(user, "******", 6);
 }
 
-bool AnyUser(const StrPtr& user) { return user == "******"; }
+bool AnyUser(const StrPtr& user)
+{
+    return user == "******";
+}
 
 StrBuf WithHost(const StrPtr& port)
 {
-    if (std::memchr(port.Text(), ':', size_t(port.Length())))
-        return StrBuf(port);
+    if (std::memchr(port.Text(), ':', size_t(port.Length()))) return StrBuf(port);
     StrBuf full("localhost:");
     full << port;
     return full;
@@ -57,30 +59,27 @@ TicketFile::~TicketFile()
     delete file;
 }
 
-TicketFile::Entry* TicketFile::At(int i) const { return static_cast<Entry*>(entries->At(i)); }
+TicketFile::Entry* TicketFile::At(int i) const
+{
+    return static_cast<Entry*>(entries->At(i));
+}
 
 int TicketFile::Prepare()
 {
-    if (file)
-        return 0;
-    if (!entries)
-        entries = new VarArray;
-    if (!path || !path->Length())
-        return 0;
+    if (file) return 0;
+    if (!entries) entries = new VarArray;
+    if (!path || !path->Length()) return 0;
     file = FileSys::NewForType(kReadType);
-    if (!file)
-        return 0;
+    if (!file) return 0;
     file->SetPath(*path);
     return !(FileIO::StatName(path->Text()) & FSF_DIRECTORY);
 }
 
 void TicketFile::Load(Error* e)
 {
-    if (!(file->Stat() & FSF_EXISTS))
-        return;
+    if (!(file->Stat() & FSF_EXISTS)) return;
     file->Open(FOM_READ, e);
-    if (e->Test())
-        return;
+    if (e->Test()) return;
     StrBuf line;
     while (file->ReadLine(&line, e) && !e->Test())
     {
@@ -102,12 +101,10 @@ void TicketFile::Parse(const StrBuf& line)
 {
     const char* text = line.Text();
     const char* eq = std::strchr(text, '=');
-    if (!eq)
-        return;
+    if (!eq) return;
     const char* user = eq + 1;
     const char* colon = IsMarker(user) ? std::strchr(user, ':') : std::strrchr(user, ':');
-    if (!colon)
-        return;
+    if (!colon) return;
     Entry* entry = new Entry;
     entry->port.Set(text, int(eq - text));
     entry->user.Set(user, int(colon - user));
@@ -120,8 +117,7 @@ TicketFile::Entry* TicketFile::Match(const StrPtr& port, const StrPtr& user)
     for (int i = 0; i < entries->Count(); ++i)
     {
         Entry* entry = At(i);
-        if (StrPtr::CompareFolded(entry->port.Text(), port.Text()))
-            continue;
+        if (StrPtr::CompareFolded(entry->port.Text(), port.Text())) continue;
         if (AnyUser(entry->user) || AnyUser(user) ||
             !StrPtr::CaseCompare(entry->user.Text(), user.Text()))
             return entry;
@@ -131,12 +127,10 @@ TicketFile::Entry* TicketFile::Match(const StrPtr& port, const StrPtr& user)
 
 const char* TicketFile::TicketFor(const StrPtr& port, const StrPtr& user)
 {
-    if (!Prepare())
-        return nullptr;
+    if (!Prepare()) return nullptr;
     Error e;
     Load(&e);
-    if (e.Test())
-        return nullptr;
+    if (e.Test()) return nullptr;
     StrBuf full = WithHost(port);
     StrBuf who(user);
     Entry* entry = Match(full, who);
@@ -146,13 +140,11 @@ const char* TicketFile::TicketFor(const StrPtr& port, const StrPtr& user)
 int TicketFile::Store(const StrPtr& port, const StrPtr& user, const StrPtr& value, int remove,
                       Error* e)
 {
-    if (!Prepare())
-        return 1;
+    if (!Prepare()) return 1;
     Error local;
     Error* err = e ? e : &local;
     Load(err);
-    if (err->GetSeverity() > E_WARN)
-        return 0;
+    if (err->GetSeverity() > E_WARN) return 0;
     // A line break would end the entry early and start a forged one.
     if (HoldsLineBreak(port) || HoldsLineBreak(user) || (!remove && HoldsLineBreak(value)))
     {
@@ -164,8 +156,7 @@ int TicketFile::Store(const StrPtr& port, const StrPtr& user, const StrPtr& valu
     Entry* entry = Match(full, who);
     if (remove)
     {
-        if (entry)
-            entry->removed = 1;
+        if (entry) entry->removed = 1;
     }
     else if (entry)
     {
@@ -189,8 +180,7 @@ void TicketFile::Rewrite(Error* e)
     std::unique_ptr<FileSys> temp(FileSys::NewForType(kWriteType));
     // Created empty, owner-only and exclusively; deleted with its object
     // unless the rename below takes it.
-    if (!temp->NameTempBeside(*path, e))
-        return;
+    if (!temp->NameTempBeside(*path, e)) return;
     // Secrets: readable by the owner alone from the moment it is closed,
     // so the file that the rename puts in place never was anything else.
     temp->SetPerm(FPM_ROO);
@@ -198,26 +188,21 @@ void TicketFile::Rewrite(Error* e)
     for (int i = 0; i < entries->Count() && !e->Test(); ++i)
     {
         Entry* entry = At(i);
-        if (entry->removed)
-            continue;
+        if (entry->removed) continue;
         StrBuf line;
         line << entry->port << "=" << entry->user << ":" << entry->value << "\n";
         temp->Write(line.Text(), line.Length(), e);
     }
-    if (e->Test())
-        return;
+    if (e->Test()) return;
     temp->ClearDeleteOnClose();
     temp->Close(e);
-    if (!e->Test())
-        temp->Rename(file, e);
-    if (e->Test())
-        temp->Unlink(nullptr);
+    if (!e->Test()) temp->Rename(file, e);
+    if (e->Test()) temp->Unlink(nullptr);
 }
 
 int TicketFile::Listing(StrBuf& out, const StrPtr* user)
 {
-    if (!Prepare())
-        return 0;
+    if (!Prepare()) return 0;
     Error e;
     Load(&e);
     for (int i = 0; i < entries->Count(); ++i)

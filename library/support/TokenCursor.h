@@ -26,8 +26,7 @@ public:
     int RestIsWhite()
     {
         for (int c; (c = Peek()) >= 0; Take())
-            if (!IsWhite(c))
-                return 0;
+            if (!IsWhite(c)) return 0;
         return 1;
     }
 

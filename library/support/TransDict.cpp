@@ -34,8 +34,7 @@ StrPtr* TransDict::DoFind(const StrPtr& name)
     toClient->ClearError();
     toServer->ClearError();
     lastError = 0;
-    if (StrPtr* cached = StrBufDict::DoFind(name))
-        return cached;
+    if (StrPtr* cached = StrBufDict::DoFind(name)) return cached;
 
     int length = 0;
     const char* serverName = toServer->ConvertInPlace(name.Text(), name.Length(), &length);
@@ -45,8 +44,7 @@ StrPtr* TransDict::DoFind(const StrPtr& name)
         return nullptr;
     }
     const StrPtr* raw = target->Find(StrPtr(serverName, length));
-    if (!raw)
-        return nullptr;
+    if (!raw) return nullptr;
     const char* value = toClient->ConvertInPlace(raw->Text(), raw->Length(), &length);
     if (!value)
     {
@@ -75,8 +73,7 @@ void TransDict::DoPut(const StrPtr& name, const StrPtr& value)
 int TransDict::DoEntryAt(int i, StrPtr& name, StrPtr& value)
 {
     StrPtr rawName, rawValue;
-    if (!target->EntryAt(i, rawName, rawValue))
-        return 0;
+    if (!target->EntryAt(i, rawName, rawValue)) return 0;
     lastError = 0;
     int length = 0;
     // The converter's buffer is reused for the value: keep the name.
@@ -91,8 +88,7 @@ int TransDict::DoEntryAt(int i, StrPtr& name, StrPtr& value)
     }
     const char* v = toClient->ConvertInPlace(rawValue.Text(), rawValue.Length(), &length);
     StrPtr clientValue = v ? StrPtr(v, length) : StrPtr("untranslatable");
-    if (!v)
-        Failed(rawValue, toClient);
+    if (!v) Failed(rawValue, toClient);
     Cache(clientName, clientValue);
     name.Set(At(used - 1)->name);
     value.Set(At(used - 1)->value);
@@ -106,8 +102,7 @@ void TransDict::ReportMissing(const StrPtr& name, Error* e)
         StrBufDict::ReportMissing(name, e);
         return;
     }
-    if (!e)
-        return;
+    if (!e) return;
     StrBuf hex;
     StrUtil::ToHex(untranslated.Text(), untranslated.Length(), hex);
     e->AddId(MsgSupp::NoTrans) << name << hex;

@@ -8,8 +8,7 @@ StrPtr* TransDictQues::Convert(const StrPtr& name, const StrPtr& value)
 {
     int length = 0;
     const char* converted = cvt->ConvertInPlaceRetry(value.Text(), value.Length(), &length);
-    if (!converted)
-        return nullptr;
+    if (!converted) return nullptr;
     StrBufDict::DoPut(name, StrPtr(converted, length));
     return &At(used - 1)->value;
 }
@@ -23,10 +22,8 @@ StrPtr* TransDictQues::DoFind(const StrPtr& name)
 int TransDictQues::DoEntryAt(int i, StrPtr& name, StrPtr& value)
 {
     StrPtr rawName, rawValue;
-    if (!target->EntryAt(i, rawName, rawValue))
-        return 0;
-    if (!Convert(rawName, rawValue))
-        StrBufDict::DoPut(rawName, StrPtr("untranslatable"));
+    if (!target->EntryAt(i, rawName, rawValue)) return 0;
+    if (!Convert(rawName, rawValue)) StrBufDict::DoPut(rawName, StrPtr("untranslatable"));
     name.Set(At(used - 1)->name);
     value.Set(At(used - 1)->value);
     return 1;

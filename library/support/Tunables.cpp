@@ -229,9 +229,15 @@ void UnbufferStdout()
     std::call_once(unbufferedOnce, [] { std::setvbuf(stdout, nullptr, _IONBF, 0); });
 }
 
-int64_t Saturate(int64_t v) { return v > kSaturated ? kSaturated : v; }
+int64_t Saturate(int64_t v)
+{
+    return v > kSaturated ? kSaturated : v;
+}
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 struct Scaled
 {
@@ -246,8 +252,7 @@ Scaled ParseScaled(const char* p, const char* end, int64_t unit)
 {
     Scaled s;
     bool negative = p < end && *p == '-';
-    if (negative)
-        ++p;
+    if (negative) ++p;
     for (; p < end && IsDigit(*p); ++p)
     {
         s.value = Saturate(s.value * 10 + (*p - '0'));
@@ -264,17 +269,18 @@ Scaled ParseScaled(const char* p, const char* end, int64_t unit)
         ++p;
     }
     s.trailing = p < end;
-    if (negative)
-        s.value = -s.value;
+    if (negative) s.value = -s.value;
     return s;
 }
 
-bool InRange(int index) { return index >= 0 && index < T_COUNT; }
+bool InRange(int index)
+{
+    return index >= 0 && index < T_COUNT;
+}
 
 void UnsetRow(Tunables::Row& r)
 {
-    if (!r.set.load(std::memory_order_relaxed))
-        return;
+    if (!r.set.load(std::memory_order_relaxed)) return;
     r.value.store(r.original.load(std::memory_order_relaxed), std::memory_order_relaxed);
     r.set.store(0, std::memory_order_relaxed);
 }
@@ -290,14 +296,19 @@ int Tunables::IsSet(int index)
     return InRange(index) ? rows[index].set.load(std::memory_order_relaxed) : 0;
 }
 
-const char* Tunables::Name(int index) { return InRange(index) ? rows[index].name : nullptr; }
+const char* Tunables::Name(int index)
+{
+    return InRange(index) ? rows[index].name : nullptr;
+}
 
-const Tunables::Row* Tunables::At(int index) { return InRange(index) ? &rows[index] : nullptr; }
+const Tunables::Row* Tunables::At(int index)
+{
+    return InRange(index) ? &rows[index] : nullptr;
+}
 
 void Tunables::Set(int index, int64_t value)
 {
-    if (!InRange(index))
-        return;
+    if (!InRange(index)) return;
     Row& r = rows[index];
     int64_t v = value < r.minimum ? r.minimum : value > r.maximum ? r.maximum : value;
     int64_t m = r.modulus > 1 ? r.modulus : 1;
@@ -314,27 +325,30 @@ void Tunables::Set(int index, int64_t value)
 
 void Tunables::SetText(int index, const StrPtr& text)
 {
-    if (!InRange(index))
-        return;
+    if (!InRange(index)) return;
     Set(index, ParseScaled(text.Text(), text.End(), rows[index].unit).value);
 }
 
 int Tunables::IndexOf(const StrPtr& name)
 {
     for (int i = 0; i < T_COUNT; ++i)
-        if (name == rows[i].name)
-            return i;
+        if (name == rows[i].name) return i;
     return -1;
 }
 
-int Tunables::GetByName(const StrPtr& name) { return Get(IndexOf(name)); }
+int Tunables::GetByName(const StrPtr& name)
+{
+    return Get(IndexOf(name));
+}
 
-int Tunables::IsSetByName(const StrPtr& name) { return IsSet(IndexOf(name)); }
+int Tunables::IsSetByName(const StrPtr& name)
+{
+    return IsSet(IndexOf(name));
+}
 
 void Tunables::SetList(const StrPtr& text)
 {
-    if (text.Length() <= 0)
-        return;
+    if (text.Length() <= 0) return;
     const char* p = text.Text();
     const char* end = text.End();
     if (!std::memchr(p, '=', size_t(text.Length())))
@@ -348,14 +362,12 @@ void Tunables::SetList(const StrPtr& text)
     while (p < end)
     {
         const char* itemEnd = static_cast<const char*>(std::memchr(p, ',', size_t(end - p)));
-        if (!itemEnd)
-            itemEnd = end;
+        if (!itemEnd) itemEnd = end;
         const char* eq = static_cast<const char*>(std::memchr(p, '=', size_t(itemEnd - p)));
         if (eq)
         {
             int index = IndexOf(StrPtr(p, int(eq - p)));
-            if (index >= 0)
-                SetText(index, StrPtr(eq + 1, int(itemEnd - eq - 1)));
+            if (index >= 0) SetText(index, StrPtr(eq + 1, int(itemEnd - eq - 1)));
         }
         p = itemEnd < end ? itemEnd + 1 : end;
     }
@@ -370,8 +382,7 @@ void Tunables::SetAllDebug(int level)
 void Tunables::Unset(const StrPtr& name)
 {
     int index = IndexOf(name);
-    if (index >= 0)
-        UnsetRow(rows[index]);
+    if (index >= 0) UnsetRow(rows[index]);
 }
 
 void Tunables::UnsetAll()

@@ -243,8 +243,8 @@ public:
 
         constexpr Row(const char* name, int value = 0, int minimum = 0, int maximum = INT_MAX,
                       int modulus = 1, int unit = 1000)
-            : name(name), set(0), value(value), minimum(minimum), maximum(maximum), modulus(modulus),
-              unit(unit), original(0)
+            : name(name), set(0), value(value), minimum(minimum), maximum(maximum),
+              modulus(modulus), unit(unit), original(0)
         {
         }
     };

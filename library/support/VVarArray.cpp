@@ -11,7 +11,10 @@ constexpr int kSmallRange = 7;
 // in element moves before the quicksort takes over again.
 constexpr long kInsertionBudget = 1024;
 
-void Swap(void** a, void** b) { std::swap(*a, *b); }
+void Swap(void** a, void** b)
+{
+    std::swap(*a, *b);
+}
 
 void SwapRuns(void** a, void** b, int n)
 {
@@ -20,18 +23,19 @@ void SwapRuns(void** a, void** b, int n)
 }
 } // namespace
 
-void VVarArray::Sort() { SortRange(Elems(), Count()); }
+void VVarArray::Sort()
+{
+    SortRange(Elems(), Count());
+}
 
 void** VVarArray::MedianOf3(void** a, void** b, void** c) const
 {
     if (Compare(*a, *b) < 0)
     {
-        if (Compare(*b, *c) < 0)
-            return b;
+        if (Compare(*b, *c) < 0) return b;
         return Compare(*a, *c) < 0 ? c : a;
     }
-    if (Compare(*b, *c) > 0)
-        return b;
+    if (Compare(*b, *c) > 0) return b;
     return Compare(*a, *c) < 0 ? a : c;
 }
 
@@ -46,8 +50,7 @@ bool VVarArray::TryInsertionSort(void** a, int n) const
             a[j] = a[j - 1];
         a[j] = e;
         moved += i - j;
-        if (moved > kInsertionBudget)
-            return false;
+        if (moved > kInsertionBudget) return false;
     }
     return true;
 }
@@ -104,8 +107,7 @@ void VVarArray::SortRange(void** a, int n) const
                 }
                 --hi;
             }
-            if (lo > hi)
-                break;
+            if (lo > hi) break;
             Swap(lo++, hi--);
             swapped = true;
         }
@@ -119,8 +121,7 @@ void VVarArray::SortRange(void** a, int n) const
         // The range is now [below | equal | above]; insertion moves keep
         // every element inside its part, so an abandoned pass leaves
         // the partition intact.
-        if (!swapped && TryInsertionSort(a, n))
-            return;
+        if (!swapped && TryInsertionSort(a, n)) return;
 
         int below = int(lo - lowEq);
         int above = int(highEq - hi);
@@ -129,15 +130,13 @@ void VVarArray::SortRange(void** a, int n) const
         // stack stays logarithmic whatever the input.
         if (below < above)
         {
-            if (below > 1)
-                SortRange(a, below);
+            if (below > 1) SortRange(a, below);
             a = upper;
             n = above;
         }
         else
         {
-            if (above > 1)
-                SortRange(upper, above);
+            if (above > 1) SortRange(upper, above);
             n = below;
         }
     }
@@ -174,20 +173,17 @@ int VVarArray::Uniq()
 {
     void** e = Elems();
     int n = Count();
-    if (n < 2)
-        return n;
+    if (n < 2) return n;
     int kept = 1;
     for (int i = 1; i < n; ++i)
-        if (Compare(e[kept - 1], e[i]) != 0)
-            e[kept++] = e[i];
+        if (Compare(e[kept - 1], e[i]) != 0) e[kept++] = e[i];
     SetCount(kept);
     return kept;
 }
 
 int VVarArray::Merge(int mode, VVarArray& other)
 {
-    if (mode < kMergeDifference || mode > kMergeUnion)
-        return Count();
+    if (mode < kMergeDifference || mode > kMergeUnion) return Count();
     if (&other == this)
     {
         // Every element is in both: the difference is empty, the
@@ -257,12 +253,9 @@ int VVarArray::Merge(int mode, VVarArray& other)
             merged[out++] = theirs[j];
             break;
         }
-        if (mode == kMergeIntersect && c == kEqual)
-            other.Destroy(theirs[j]);
-        if (c != kTheirsLower)
-            ++i;
-        if (c != kMineLower)
-            ++j;
+        if (mode == kMergeIntersect && c == kEqual) other.Destroy(theirs[j]);
+        if (c != kTheirsLower) ++i;
+        if (c != kMineLower) ++j;
     }
 
     if (mode == kMergeUnion)

@@ -7,7 +7,7 @@
 
 class VVarArray : public VarArray
 {
-  public:
+public:
     VVarArray() = default;
     explicit VVarArray(int capacity) : VarArray(capacity) {}
     virtual ~VVarArray() = default;
@@ -44,7 +44,7 @@ class VVarArray : public VarArray
     // Returns this array's new count. Any other mode changes nothing.
     int Merge(int mode, VVarArray& other);
 
-  private:
+private:
     void SortRange(void** a, int n) const;
     // True when the range ended up sorted within the move budget.
     bool TryInsertionSort(void** a, int n) const;

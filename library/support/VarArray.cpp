@@ -30,8 +30,7 @@ VarArray::VarArray(int initial)
 
 VarArray::~VarArray()
 {
-    if (Tunables::Get(DT_RECORDS) > 3)
-        DebugTrace::Printf("~VarArray %d/%d\n", count, capacity);
+    if (Tunables::Get(DT_RECORDS) > 3) DebugTrace::Printf("~VarArray %d/%d\n", count, capacity);
     delete[] elems;
 }
 
@@ -39,14 +38,11 @@ void** VarArray::AddSlot()
 {
     if (count >= capacity)
     {
-        if (capacity == INT_MAX)
-            throw std::bad_alloc(); // as when the allocator gives up
+        if (capacity == INT_MAX) throw std::bad_alloc(); // as when the allocator gives up
         int grown = Grown(capacity);
-        if (Tunables::Get(DT_RECORDS) > 4)
-            DebugTrace::Printf("VarArray extend %d\n", grown);
+        if (Tunables::Get(DT_RECORDS) > 4) DebugTrace::Printf("VarArray extend %d\n", grown);
         void** slots = new void*[grown];
-        if (count)
-            std::memcpy(slots, elems, sizeof(void*) * size_t(count));
+        if (count) std::memcpy(slots, elems, sizeof(void*) * size_t(count));
         delete[] elems;
         elems = slots;
         capacity = grown;
@@ -56,8 +52,7 @@ void** VarArray::AddSlot()
 
 void* VarArray::Replace(int i, void* element)
 {
-    if (i < 0 || i >= count)
-        return nullptr;
+    if (i < 0 || i >= count) return nullptr;
     void* old = elems[i];
     elems[i] = element;
     return old;
@@ -65,8 +60,7 @@ void* VarArray::Replace(int i, void* element)
 
 void VarArray::Exchange(int i, int j)
 {
-    if (i < 0 || i >= count || j < 0 || j >= count)
-        return;
+    if (i < 0 || i >= count || j < 0 || j >= count) return;
     void* t = elems[i];
     elems[i] = elems[j];
     elems[j] = t;
@@ -74,16 +68,14 @@ void VarArray::Exchange(int i, int j)
 
 void VarArray::RemoveAt(int i)
 {
-    if (i < 0 || i >= count)
-        return;
+    if (i < 0 || i >= count) return;
     std::memmove(elems + i, elems + i + 1, sizeof(void*) * size_t(count - i - 1));
     --count;
 }
 
 void VarArray::SetCount(int n)
 {
-    if (n >= 0 && n < count)
-        count = n;
+    if (n >= 0 && n < count) count = n;
 }
 
 int VarArray::GrowSize(int needed) const

@@ -4,7 +4,7 @@
 
 class VarArray
 {
-  public:
+public:
     VarArray() = default;
     explicit VarArray(int capacity);
     VarArray(const VarArray&) = delete;
@@ -39,11 +39,11 @@ class VarArray
 
     void** Elems() const { return elems; }
 
-  protected:
+protected:
     // Hands the slot array over to this array, freeing the old one.
     void Adopt(void** slots, int slotCount, int slotCapacity);
 
-  private:
+private:
     void** elems = nullptr;
     int capacity = 0;
     int count = 0;

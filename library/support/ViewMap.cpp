@@ -16,8 +16,7 @@ void ViewMap::Clear()
 
 void ViewMap::Disambiguate()
 {
-    if (!needsDisambiguation)
-        return;
+    if (!needsDisambiguation) return;
     table.Disambiguate();
     needsDisambiguation = 0;
 }
@@ -31,8 +30,7 @@ int ViewMap::Count()
 const MapItem* ViewMap::Line(int i)
 {
     Disambiguate();
-    if (i < 0 || i >= table.Count())
-        return nullptr;
+    if (i < 0 || i >= table.Count()) return nullptr;
     return table.ItemAt(table.Count() - 1 - i);
 }
 
@@ -51,8 +49,7 @@ const StrBuf* ViewMap::RightOf(int i)
 int ViewMap::TypeOf(int i)
 {
     const MapItem* item = Line(i);
-    if (!item)
-        return 0;
+    if (!item) return 0;
     return item->type == MfUnmap || item->type == MfRemap ? item->type : MfMap;
 }
 
@@ -66,12 +63,12 @@ ViewMap* ViewMap::Join(ViewMap& map1, int direction1, ViewMap& map2, int directi
 {
     map1.Disambiguate();
     map2.Disambiguate();
-    MapItemTable* joined = map1.table.Join(direction1 != 1 ? 1 : 0, map2.table, direction2 == 1 ? 1 : 0);
+    MapItemTable* joined =
+        map1.table.Join(direction1 != 1 ? 1 : 0, map2.table, direction2 == 1 ? 1 : 0);
     ViewMap* map = new ViewMap;
     map->table.CopyFrom(*joined, 1, 0);
     map->table.SetEmptyReason(joined->EmptyReason());
-    if (joined->JoinError())
-        map->table.SetJoinError();
+    if (joined->JoinError()) map->table.SetJoinError();
     delete joined;
     return map;
 }

@@ -4,14 +4,11 @@
 
 int WClassReader::ClassOf(unsigned char c)
 {
-    if (c == '\r')
-        return kCr;
-    if (c == '\n')
-        return kLf;
+    if (c == '\r') return kCr;
+    if (c == '\n') return kLf;
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80)
         return kWord;
-    if (c == ' ' || c == '\t' || c == '\v' || c == '\f')
-        return kSpace;
+    if (c == ' ' || c == '\t' || c == '\v' || c == '\f') return kSpace;
     return kOther;
 }
 
@@ -26,25 +23,21 @@ void WClassReader::Load(Error* e)
         if (open && k != run && !(run == kCr && k == kLf))
         {
             sequence->AddToken(h, e);
-            if (e->GetSeverity() > 1)
-                return;
+            if (e->GetSeverity() > 1) return;
             h = 0;
             open = false;
         }
         file->Skip(1);
         h = DiffSequence::HashByte(h, static_cast<unsigned char>(c));
-        if (!open)
-            run = k;
+        if (!open) run = k;
         open = true;
         if (k == kLf)
         {
             sequence->AddToken(h, e);
-            if (e->GetSeverity() > 1)
-                return;
+            if (e->GetSeverity() > 1) return;
             h = 0;
             open = false;
         }
     }
-    if (open)
-        sequence->AddToken(h, e);
+    if (open) sequence->AddToken(h, e);
 }

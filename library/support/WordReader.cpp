@@ -29,11 +29,9 @@ void WordReader::Load(Error* e)
         h = DiffSequence::HashByte(h, p[k++]);
         file->Skip(k);
         sequence->AddToken(h, e);
-        if (e->GetSeverity() > 1)
-            return;
+        if (e->GetSeverity() > 1) return;
         h = 0;
         open = false;
     }
-    if (open)
-        sequence->AddToken(h, e);
+    if (open) sequence->AddToken(h, e);
 }

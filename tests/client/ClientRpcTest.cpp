@@ -33,7 +33,10 @@ public:
 };
 
 // A request that needs a variable, served from a table of the test's.
-void NeedsConfirm(Rpc& rpc, Error& e) { rpc.Need("confirm", &e); }
+void NeedsConfirm(Rpc& rpc, Error& e)
+{
+    rpc.Need("confirm", &e);
+}
 const RpcFunctionEntry testTable[] = {{"client-Needy", NeedsConfirm}, {nullptr, nullptr}};
 
 using Vars = std::vector<std::pair<std::string, std::string>>;
@@ -71,9 +74,13 @@ protected:
 
     static Vars StandardVars(const std::string& func)
     {
-        Vars v = {{"client", "ws"}, {"cwd", "/home/bob/ws"}, {"host", "box"}, {"os", "UNIX"},
+        Vars v = {{"client", "ws"},
+                  {"cwd", "/home/bob/ws"},
+                  {"host", "box"},
+                  {"os", "UNIX"},
                   {"user", "bob"}};
-        if (int id = CharSetApi::FromCodePage(); id > 0) v.emplace_back("charset", std::to_string(id));
+        if (int id = CharSetApi::FromCodePage(); id > 0)
+            v.emplace_back("charset", std::to_string(id));
         v.emplace_back("clientCase", "0");
         v.emplace_back("func", func);
         return v;
@@ -114,21 +121,29 @@ TEST_F(ClientRpcTest, FirstMessagesThenLaterCallsWithoutOnceOnlyVariables)
 
     ASSERT_GE(frames.size(), 4u);
     EXPECT_EQ(frames[0].func, "protocol");
-    EXPECT_EQ(Stable(frames[0]), (Vars{{"cmpfile", ""}, {"client", "78"}, {"tag", "yes"},
-                                       {"host", "box"}, {"port", Address()}, {"sndbuf", "N"},
-                                       {"rcvbuf", "N"}, {"func", "protocol"}}));
+    EXPECT_EQ(Stable(frames[0]), (Vars{{"cmpfile", ""},
+                                       {"client", "78"},
+                                       {"tag", "yes"},
+                                       {"host", "box"},
+                                       {"port", Address()},
+                                       {"sndbuf", "N"},
+                                       {"rcvbuf", "N"},
+                                       {"func", "protocol"}}));
     EXPECT_EQ(Named("protocol").size(), 1u) << "one protocol message per connection";
 
     Vars first = {{"version", "1.2"}, {"", "-s"}, {"prog", "qtest"}};
-    for (auto& v : StandardVars("user-info")) first.push_back(v);
+    for (auto& v : StandardVars("user-info"))
+        first.push_back(v);
     EXPECT_EQ(frames[1].vars, first);
 
     Vars later = {{"prog", "qtest"}};
-    for (auto& v : StandardVars("user-info")) later.push_back(v);
+    for (auto& v : StandardVars("user-info"))
+        later.push_back(v);
     EXPECT_EQ(frames[2].vars, later);
 
     // The close: exactly {func=release2}.
-    EXPECT_EQ(frames.back().rawHex, "1212000000" "66756e63000800000072656c656173653200");
+    EXPECT_EQ(frames.back().rawHex, "1212000000"
+                                    "66756e63000800000072656c656173653200");
 }
 
 TEST_F(ClientRpcTest, Flush1IsAnsweredWithTheSameVariables)
@@ -179,7 +194,8 @@ TEST_F(ClientRpcTest, FailedRequestsDropTheConnection)
         SCOPED_TRACE(k.name);
         frames.clear();
         StartServer({"--scenario", WriteScenario(std::string(R"({"steps": [
-            {"expect": "user-info", "reply": [)") + k.reply + R"(, "release"]}]})")});
+            {"expect": "user-info", "reply": [)") +
+                                                 k.reply + R"(, "release"]}]})")});
         Client c;
         c.Service()->AddTable(testTable);
         Configure(c);

@@ -52,7 +52,10 @@ struct ScriptedUser : ClientUser
         asked.push_back({prompt.Text(), noEcho});
         reply.Set(next < replies.size() ? replies[next++].c_str() : "");
     }
-    void OutputInfo(char level, const char* text) override { infos += std::string(1, level) + text + "\n"; }
+    void OutputInfo(char level, const char* text) override
+    {
+        infos += std::string(1, level) + text + "\n";
+    }
     void OutputError(const char* text) override { errors += text; }
     ClientProgress* NewProgress(int type) override
     {
@@ -96,8 +99,7 @@ protected:
     std::string Var(const Frame& f, const std::string& name) const
     {
         for (const auto& [n, v] : f.vars)
-            if (n == name)
-                return v;
+            if (n == name) return v;
         return "<absent>";
     }
 
@@ -105,8 +107,7 @@ protected:
     {
         std::vector<const Frame*> out;
         for (const Frame& f : frames)
-            if (f.func == func)
-                out.push_back(&f);
+            if (f.func == func) out.push_back(&f);
         return out;
     }
 };
@@ -133,7 +134,7 @@ TEST_F(ServicesTest, ConsoleClientPrintsInfo)
     pid_t child = -1;
     ASSERT_EQ(platform::SpawnProcess(
                   {QUORL_CONSOLE, "-p", Address(), "-u", "alice", "-c", "ws", "info"}, io, child),
-        0);
+              0);
     close(io.out);
     close(io.err);
     EXPECT_EQ(platform::WaitProcess(child), 0);
@@ -183,20 +184,22 @@ TEST_F(ServicesTest, PromptAnswerRules)
         {"text names a password", "", "Enter PassWord: ", "s3cret", 0, P},
         {"plain question", "", "Describe it: ", "plain words", 0, "plain words"},
         {"digest, asked without echo", "\"digest\": \"\"", "Secret: ", "s3cret", 1, Md5(P + peer)},
-        {"salted digest", "\"digest\": \"abc\"", "Secret: ", "s3cret", 1, Md5(Md5(P + "abc") + peer)},
+        {"salted digest", "\"digest\": \"abc\"", "Secret: ", "s3cret", 1,
+         Md5(Md5(P + "abc") + peer)},
         {"truncated digest", "\"digest\": \"\", \"truncate\": \"\"", "Secret: ", cut + "XYZ", 1,
-            Md5(Md5(cut) + peer)},
-        {"no prompt repeats the last reply", "\"noprompt\": \"\", \"noecho\": \"\"", "Again: ", "", 0,
-            Md5(cut + "XYZ")},
-        {"mangled", "\"mangle\": \"m1\", \"user\": \"alice\"", "Token: ", "s3cret", 1, scrambled.Text()},
+         Md5(Md5(cut) + peer)},
+        {"no prompt repeats the last reply", "\"noprompt\": \"\", \"noecho\": \"\"", "Again: ", "",
+         0, Md5(cut + "XYZ")},
+        {"mangled", "\"mangle\": \"m1\", \"user\": \"alice\"", "Token: ", "s3cret", 1,
+         scrambled.Text()},
     };
 
     std::string steps;
-    auto prompt = [](const Row& r) {
+    auto prompt = [](const Row& r)
+    {
         std::string m = "{\"send\": {\"func\": \"client-Prompt\", \"data\": " + Json(r.prompt) +
                         ", \"confirm\": \"srv-pw\"";
-        if (!r.vars.empty())
-            m += ", " + r.vars;
+        if (!r.vars.empty()) m += ", " + r.vars;
         return m + "}}";
     };
     steps += "{\"expect\": \"user-login\", \"reply\": [" + prompt(rows[0]) + "]}";
@@ -208,16 +211,14 @@ TEST_F(ServicesTest, PromptAnswerRules)
 
     ScriptedUser ui;
     for (const Row& r : rows)
-        if (!r.reply.empty())
-            ui.replies.push_back(r.reply);
+        if (!r.reply.empty()) ui.replies.push_back(r.reply);
     RunCommand(ui, "login");
     EXPECT_EQ(Finish(), 0) << "a reply differed from the rules";
 
     size_t asked = 0;
     for (const Row& r : rows)
     {
-        if (r.reply.empty())
-            continue;
+        if (r.reply.empty()) continue;
         ASSERT_LT(asked, ui.asked.size()) << r.label;
         EXPECT_EQ(ui.asked[asked].first, r.prompt) << r.label;
         EXPECT_EQ(ui.asked[asked].second, r.noEcho) << r.label;
@@ -249,7 +250,8 @@ TEST_F(ServicesTest, LoginTicketAnswersCrypto)
         planted.Store(StrPtr("other.example:1666"), StrPtr("alice"), StrPtr(other.c_str()), 0, &e);
         ASSERT_FALSE(e.Test());
     }
-    auto crypto = [&](const std::string& token, const std::string& address) {
+    auto crypto = [&](const std::string& token, const std::string& address)
+    {
         return "{\"send\": {\"func\": \"client-Crypto\", \"token\": \"" + token +
                "\", \"confirm\": \"srv-tok\", \"serverAddress\": \"" + address + "\"}}";
     };
@@ -257,18 +259,30 @@ TEST_F(ServicesTest, LoginTicketAnswersCrypto)
         "{\"protocol\": {\"level\": 40}, \"steps\": ["
         "{\"expect\": \"user-login\", \"reply\": [{\"send\": {\"func\": \"client-Prompt\", "
         "\"data\": \"Enter password: \", \"noecho\": \"\", \"confirm\": \"srv-pw\"}}]},"
-        "{\"expect\": \"srv-pw\", \"vars\": {\"data\": \"" + Md5("s3cret") + "\"}, \"reply\": ["
-        "{\"send\": {\"func\": \"client-SetPassword\", \"data\": \"EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE\", "
+        "{\"expect\": \"srv-pw\", \"vars\": {\"data\": \"" +
+        Md5("s3cret") +
+        "\"}, \"reply\": ["
+        "{\"send\": {\"func\": \"client-SetPassword\", \"data\": "
+        "\"EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE\", "
         "\"data2\": \"login\", \"user\": \"alice\", \"serverAddress\": \"evil.example:1666\"}},"
-        "{\"send\": {\"func\": \"client-SetPassword\", \"data\": \"" + ticket + "\", "
-        "\"data2\": \"login\", \"user\": \"alice\", \"serverAddress\": \"" + peer + "\"}},"
+        "{\"send\": {\"func\": \"client-SetPassword\", \"data\": \"" +
+        ticket +
+        "\", "
+        "\"data2\": \"login\", \"user\": \"alice\", \"serverAddress\": \"" +
+        peer +
+        "\"}},"
         "\"release\"]},"
-        "{\"expect\": \"user-info\", \"reply\": [" + crypto("T0K3N", peer) + "]},"
-        "{\"expect\": \"srv-tok\", \"vars\": {\"token\": \"" + Md5(Md5("T0K3N" + ticket) + peer) +
-        "\", \"daddr\": \"" + peer + "\"}, \"reply\": [\"release\"]},"
-        "{\"expect\": \"user-info\", \"reply\": [" + crypto("SECOND", "other.example:1666") + "]},"
-        "{\"expect\": \"srv-tok\", \"vars\": {\"token\": \"" + Md5(Md5("SECOND" + ticket) + peer) +
-        "\"}, \"reply\": [\"release\"]}]}";
+        "{\"expect\": \"user-info\", \"reply\": [" +
+        crypto("T0K3N", peer) +
+        "]},"
+        "{\"expect\": \"srv-tok\", \"vars\": {\"token\": \"" +
+        Md5(Md5("T0K3N" + ticket) + peer) + "\", \"daddr\": \"" + peer +
+        "\"}, \"reply\": [\"release\"]},"
+        "{\"expect\": \"user-info\", \"reply\": [" +
+        crypto("SECOND", "other.example:1666") +
+        "]},"
+        "{\"expect\": \"srv-tok\", \"vars\": {\"token\": \"" +
+        Md5(Md5("SECOND" + ticket) + peer) + "\"}, \"reply\": [\"release\"]}]}";
     StartAt(fixed, scenario);
 
     ScriptedUser login;
@@ -298,18 +312,22 @@ TEST_F(ServicesTest, LoginTicketAnswersCrypto)
 // fails the command.
 TEST_F(ServicesTest, PingProgressAndErrorCount)
 {
-    StartServer({"--scenario", WriteScenario(
-        "{\"protocol\": {\"level\": 40}, \"steps\": ["
-        "{\"expect\": \"user-sync\", \"reply\": [{\"send\": {\"func\": \"client-Ping\", "
-        "\"fileSize\": \"5000000\", \"value\": \"v\", \"blockCount\": \"2\", \"token\": \"t\", "
-        "\"tag\": \"x\", \"time\": \"9\"}}]},"
-        "{\"expect\": \"dm-Ping\", \"vars\": {\"value\": \"v\", \"tag\": \"x\", \"time\": \"9\"}, \"reply\": ["
-        "{\"send\": {\"func\": \"client-Progress\", \"handle\": \"p1\", \"type\": \"1\", "
-        "\"desc\": \"Sending\", \"units\": \"3\", \"total\": \"100\"}},"
-        "{\"send\": {\"func\": \"client-Progress\", \"handle\": \"p1\", \"update\": \"50\"}},"
-        "{\"send\": {\"func\": \"client-Progress\", \"handle\": \"p1\", \"done\": \"0\"}},"
-        "{\"send\": {\"func\": \"client-OutputError\", \"data\": \"failed here\\n\"}},"
-        "\"release\"]}]}")});
+    StartServer(
+        {"--scenario",
+         WriteScenario(
+             "{\"protocol\": {\"level\": 40}, \"steps\": ["
+             "{\"expect\": \"user-sync\", \"reply\": [{\"send\": {\"func\": \"client-Ping\", "
+             "\"fileSize\": \"5000000\", \"value\": \"v\", \"blockCount\": \"2\", \"token\": "
+             "\"t\", "
+             "\"tag\": \"x\", \"time\": \"9\"}}]},"
+             "{\"expect\": \"dm-Ping\", \"vars\": {\"value\": \"v\", \"tag\": \"x\", \"time\": "
+             "\"9\"}, \"reply\": ["
+             "{\"send\": {\"func\": \"client-Progress\", \"handle\": \"p1\", \"type\": \"1\", "
+             "\"desc\": \"Sending\", \"units\": \"3\", \"total\": \"100\"}},"
+             "{\"send\": {\"func\": \"client-Progress\", \"handle\": \"p1\", \"update\": \"50\"}},"
+             "{\"send\": {\"func\": \"client-Progress\", \"handle\": \"p1\", \"done\": \"0\"}},"
+             "{\"send\": {\"func\": \"client-OutputError\", \"data\": \"failed here\\n\"}},"
+             "\"release\"]}]}")});
     ScriptedUser ui;
     EXPECT_EQ(RunCommand(ui, "sync"), 1) << "an error line fails the command";
     EXPECT_EQ(Finish(), 0);
@@ -329,11 +347,16 @@ TEST_F(ServicesTest, SsoValuesStayWholeArguments)
     std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\"\n";
     chmod(script.c_str(), 0755);
     const std::string hostile = "a b\" ;touch " + dir + "/pwned";
-    StartServer({"--scenario", WriteScenario(
-        "{\"protocol\": {\"level\": 40}, \"steps\": ["
-        "{\"expect\": \"user-login\", \"reply\": [{\"send\": {\"func\": \"client-SSO\", "
-        "\"confirm\": \"srv-sso\", \"ssoArgs\": " + Json(hostile) + "}}]},"
-        "{\"expect\": \"srv-sso\", \"vars\": {\"status\": \"pass\"}, \"reply\": [\"release\"]}]}")});
+    StartServer(
+        {"--scenario",
+         WriteScenario(
+             "{\"protocol\": {\"level\": 40}, \"steps\": ["
+             "{\"expect\": \"user-login\", \"reply\": [{\"send\": {\"func\": \"client-SSO\", "
+             "\"confirm\": \"srv-sso\", \"ssoArgs\": " +
+             Json(hostile) +
+             "}}]},"
+             "{\"expect\": \"srv-sso\", \"vars\": {\"status\": \"pass\"}, \"reply\": "
+             "[\"release\"]}]}")});
     setenv("QXLOGINSSO", ("\"" + script + "\" -u %ssoArgs% %QXPORT% %unknown%").c_str(), 1);
     ScriptedUser ui;
     RunCommand(ui, "login");

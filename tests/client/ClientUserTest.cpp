@@ -76,8 +76,7 @@ private:
     }
     void Restore()
     {
-        if (savedOut < 0)
-            return;
+        if (savedOut < 0) return;
         fflush(stdout);
         fflush(stderr);
         dup2(savedOut, 1);
@@ -107,14 +106,14 @@ protected:
         dir = pattern;
         ui.SetEnviro(&env);
         // Nothing of the tester's own settings.
-        for (const char* name : {"QXEDITOR", "EDITOR", "QXDIFF", "DIFF", "QXDIFFUNICODE",
-                 "QXPAGER", "PAGER", "DERERAD", "DERERADUNICODE", "MERGE"})
+        for (const char* name : {"QXEDITOR", "EDITOR", "QXDIFF", "DIFF", "QXDIFFUNICODE", "QXPAGER",
+                                 "PAGER", "DERERAD", "DERERADUNICODE", "MERGE"})
             env.SetInMemory(name, "");
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
     std::unique_ptr<FileSys> File(const std::string& name, const std::string& content,
-        FileSysType type = FST_TEXT)
+                                  FileSysType type = FST_TEXT)
     {
         std::string path = dir + "/" + name;
         std::ofstream(path, std::ios::binary) << content;
@@ -163,7 +162,10 @@ TEST_F(ClientUserTest, MessageLevelsFollowTheGenericClass)
 {
     struct Recorder : ClientUser
     {
-        void OutputInfo(char level, const char* text) override { infos += std::string(1, level) + text + "|"; }
+        void OutputInfo(char level, const char* text) override
+        {
+            infos += std::string(1, level) + text + "|";
+        }
         void OutputError(const char* text) override { errors += text; }
         std::string infos, errors;
     } r;
@@ -269,7 +271,7 @@ TEST_F(ClientUserTest, BuiltInDiffAndNonTextFiles)
     ui.DiffFiles(a.get(), b.get(), out.get(), 0, "u", &e);
     EXPECT_FALSE(e.Test());
     EXPECT_NE(ReadAll(dir + "/out.txt").find("@@ -1,3 +1,3 @@\n one\n-two\n+2\n three\n"),
-        std::string::npos);
+              std::string::npos);
 }
 
 // The configured diff program and pager run as two processes joined by

@@ -94,8 +94,8 @@ protected:
     // The steps run as one command; Close's result.
     int Run(RecordingUser& ui, const std::string& steps, const char* command = "sync")
     {
-        StartServer({"--scenario", WriteScenario("{\"protocol\": {\"level\": 40}, \"steps\": [" +
-                                                 steps + "]}")});
+        StartServer({"--scenario",
+                     WriteScenario("{\"protocol\": {\"level\": 40}, \"steps\": [" + steps + "]}")});
         ClientApi api(&ui);
         PointAtWorkspace(api, Address(), dir + "/tickets", ws);
         Error e;
@@ -108,16 +108,17 @@ protected:
 
     // One file's transfer as the server sends it during a sync.
     static std::string Transfer(const std::string& path, const std::string& data,
-        std::vector<std::pair<std::string, std::string>> extra = {},
-        const std::string& digest = "")
+                                std::vector<std::pair<std::string, std::string>> extra = {},
+                                const std::string& digest = "")
     {
-        std::vector<std::pair<std::string, std::string>> open = {{"path", path}, {"handle", "sync"},
-            {"digest", digest.empty() ? Md5(data) : digest}};
+        std::vector<std::pair<std::string, std::string>> open = {
+            {"path", path}, {"handle", "sync"}, {"digest", digest.empty() ? Md5(data) : digest}};
         open.insert(open.end(), extra.begin(), extra.end());
         return Send("client-OpenFile", open) + ", " +
                Send("client-WriteFile", {{"handle", "sync"}, {"data", data}}) + ", " +
                Send("client-CloseFile", {{"handle", "sync"}, {"commit", ""}}) + ", " +
-               Send("client-Ack", {{"handle", "sync"}, {"confirm", "srv-ok"}, {"decline", "srv-no"}});
+               Send("client-Ack",
+                    {{"handle", "sync"}, {"confirm", "srv-ok"}, {"decline", "srv-no"}});
     }
 
     // Names in the folder, recursively, as relative paths.
@@ -143,27 +144,28 @@ TEST_F(FileServicesTest, SyncWritesContentModesAndTimes)
     for (int i = 0; i < n; ++i)
     {
         std::string path = ws + "/d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".txt";
-        std::string data = "file " + std::to_string(i) + "\n" + std::string(size_t(i) * 37, 'x') + "\n";
+        std::string data =
+            "file " + std::to_string(i) + "\n" + std::string(size_t(i) * 37, 'x') + "\n";
         std::vector<std::pair<std::string, std::string>> extra = {
             {"time", std::to_string(1600000000 + i)}};
-        if (i % 2)
-            extra.push_back({"perms", "rw"});
-        if (i % 3 == 0)
-            extra.push_back({"type", "3"}); // executable binary
-        if (!sends.empty())
-            sends += ", ";
+        if (i % 2) extra.push_back({"perms", "rw"});
+        if (i % 3 == 0) extra.push_back({"type", "3"}); // executable binary
+        if (!sends.empty()) sends += ", ";
         sends += Transfer(path, data, extra);
         acks += ", {\"expect\": \"srv-ok\", \"vars\": {\"syncTime\": \"" +
-                std::to_string(1600000000 + i) + "\"}" + (i + 1 == n ? ", \"reply\": [\"release\"]" : "") + "}";
+                std::to_string(1600000000 + i) + "\"}" +
+                (i + 1 == n ? ", \"reply\": [\"release\"]" : "") + "}";
     }
     RecordingUser ui;
-    EXPECT_EQ(Run(ui, "{\"expect\": \"user-sync\", \"reply\": [" + sends + "]}" + acks), 0) << ui.errors;
+    EXPECT_EQ(Run(ui, "{\"expect\": \"user-sync\", \"reply\": [" + sends + "]}" + acks), 0)
+        << ui.errors;
     EXPECT_EQ(Finish(), 0);
     for (int i = 0; i < n; ++i)
     {
         std::string path = ws + "/d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".txt";
         SCOPED_TRACE(path);
-        EXPECT_EQ(Slurp(path), "file " + std::to_string(i) + "\n" + std::string(size_t(i) * 37, 'x') + "\n");
+        EXPECT_EQ(Slurp(path),
+                  "file " + std::to_string(i) + "\n" + std::string(size_t(i) * 37, 'x') + "\n");
         struct stat st;
         ASSERT_EQ(stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mtime, 1600000000 + i);
@@ -198,7 +200,7 @@ TEST_F(FileServicesTest, FailedTransfersKeepTheOldFile)
         EXPECT_EQ(Run(ui, "{\"expect\": \"user-sync\", \"reply\": [" +
                               Transfer(path, "new content\n", r.extra, r.digest) +
                               "]}, {\"expect\": \"srv-no\", \"reply\": [\"release\"]}"),
-            1);
+                  1);
         EXPECT_EQ(Finish(), 0);
         EXPECT_NE(ui.errors.find(r.error), std::string::npos) << ui.errors;
         EXPECT_EQ(Slurp(path), "old content\n");
@@ -229,9 +231,12 @@ TEST_F(FileServicesTest, PathsOutsideTheWorkspaceAreRefused)
         {"link to a folder", Transfer(ws + "/out/new", "x\n")},
         {"ticket file", Transfer(dir + "/tickets", "x\n")},
         {"delete through a link", Send("client-DeleteFile", {{"path", ws + "/out/secret"}})},
-        {"chmod through a link", Send("client-ChmodFile", {{"path", ws + "/secretlink"}, {"perms", "ro"}})},
-        {"move out", Send("client-MoveFile", {{"path", ws + "/inside"}, {"path2", outside + "/moved"},
-                                              {"type2", "0"}, {"confirm", "srv-moved"}})},
+        {"chmod through a link",
+         Send("client-ChmodFile", {{"path", ws + "/secretlink"}, {"perms", "ro"}})},
+        {"move out", Send("client-MoveFile", {{"path", ws + "/inside"},
+                                              {"path2", outside + "/moved"},
+                                              {"type2", "0"},
+                                              {"confirm", "srv-moved"}})},
     };
     std::string sends;
     for (const Row& r : rows)
@@ -239,17 +244,21 @@ TEST_F(FileServicesTest, PathsOutsideTheWorkspaceAreRefused)
     std::ofstream(ws + "/inside") << "in\n";
     std::string declines;
     for (int i = 0; i < 5; ++i)
-        declines += ", {\"expect\": \"srv-no\"" + std::string(i == 4 ? ", \"reply\": [\"release\"]" : "") + "}";
+        declines += ", {\"expect\": \"srv-no\"" +
+                    std::string(i == 4 ? ", \"reply\": [\"release\"]" : "") + "}";
     RecordingUser ui;
     EXPECT_EQ(Run(ui, "{\"expect\": \"user-sync\", \"reply\": [" + sends + "]}" + declines), 1);
     EXPECT_EQ(Finish(), 0);
     size_t count = 0;
-    for (size_t at = 0; (at = ui.errors.find("is not inside permitted filesystem path", at)) != std::string::npos; ++at)
+    for (size_t at = 0;
+         (at = ui.errors.find("is not inside permitted filesystem path", at)) != std::string::npos;
+         ++at)
         ++count;
     EXPECT_EQ(count, std::size(rows)) << ui.errors;
     EXPECT_EQ(Listing(outside), std::set<std::string>{"secret"});
     EXPECT_EQ(Slurp(outside + "/secret"), "secret\n");
-    EXPECT_TRUE(fs::status(outside + "/secret").permissions() == (fs::perms::owner_read | fs::perms::owner_write));
+    EXPECT_TRUE(fs::status(outside + "/secret").permissions() ==
+                (fs::perms::owner_read | fs::perms::owner_write));
     EXPECT_EQ(Slurp(dir + "/tickets"), "");
     EXPECT_EQ(Slurp(ws + "/inside"), "in\n");
 }
@@ -264,7 +273,8 @@ TEST_F(FileServicesTest, DeleteRemovesEmptyFoldersUpToTheRoot)
     EXPECT_EQ(Run(ui, "{\"expect\": \"user-sync\", \"reply\": [" +
                           Send("client-DeleteFile", {{"path", ws + "/sub/deep/f"}, {"rmdir", ""}}) +
                           ", \"release\"]}"),
-        0) << ui.errors;
+              0)
+        << ui.errors;
     EXPECT_EQ(Finish(), 0);
     EXPECT_TRUE(fs::is_directory(ws));
     EXPECT_TRUE(fs::is_empty(ws));
@@ -281,15 +291,20 @@ TEST_F(FileServicesTest, SubmitSendsBlocks)
         content += "line " + std::to_string(i) + "\n";
     std::ofstream(ws + "/big.txt") << content;
     std::string steps = "{\"expect\": \"user-submit\", \"reply\": [" +
-                        Send("client-SendFile", {{"path", ws + "/big.txt"}, {"handle", "h"}, {"open", "srv-open"},
-                                                 {"write", "srv-write"}, {"confirm", "srv-done"},
-                                                 {"decline", "srv-no"}, {"perms", "ro"}}) +
+                        Send("client-SendFile", {{"path", ws + "/big.txt"},
+                                                 {"handle", "h"},
+                                                 {"open", "srv-open"},
+                                                 {"write", "srv-write"},
+                                                 {"confirm", "srv-done"},
+                                                 {"decline", "srv-no"},
+                                                 {"perms", "ro"}}) +
                         "]}, {\"expect\": \"srv-open\", \"vars\": {\"fileSize\": \"" +
                         std::to_string(content.size()) + "\"}}";
     for (int i = 0; i < 4; ++i)
         steps += ", {\"expect\": \"srv-write\", \"vars\": {\"handle\": \"h\"}}";
-    steps += ", {\"expect\": \"srv-done\", \"vars\": {\"digest\": \"" + Md5(content) + "\", \"fileSize\": \"" +
-             std::to_string(content.size()) + "\"}, \"reply\": [\"release\"]}";
+    steps += ", {\"expect\": \"srv-done\", \"vars\": {\"digest\": \"" + Md5(content) +
+             "\", \"fileSize\": \"" + std::to_string(content.size()) +
+             "\"}, \"reply\": [\"release\"]}";
     RecordingUser ui;
     EXPECT_EQ(Run(ui, steps, "submit"), 0) << ui.errors;
     Tunables::Unset(StrPtr("filesys.bufsize"));
@@ -333,23 +348,34 @@ TEST_F(FileServicesTest, ThreeWayMergeMarkers)
         SCOPED_TRACE(r.mode);
         std::string path = ws + "/m.txt";
         std::ofstream(path) << "a\nyours\nz\n";
-        std::string sends = Send("client-OpenMerge3", {{"path", path}, {"handle", "m"}, {"yourName", "ws-file"},
-                                                       {"theirName", "their#2"}, {"baseName", "base#1"}});
-        for (auto [bits, data] : std::vector<std::pair<const char*, const char*>>{
-                 {"15", "a\n"}, {"17", "base\n"}, {"26", "theirs\n"}, {"28", "yours\n"}, {"15", "z\n"}})
-            sends += ", " + Send("client-WriteMerge", {{"handle", "m"}, {"data", data}, {"bits", bits}});
-        sends += ", " + Send("client-CloseMerge", {{"handle", "m"}, {"mergeConfirm", "srv-ok"},
-                                                   {"mergeDecline", "srv-no"}, {"mergeAuto", r.mode}});
+        std::string sends = Send("client-OpenMerge3", {{"path", path},
+                                                       {"handle", "m"},
+                                                       {"yourName", "ws-file"},
+                                                       {"theirName", "their#2"},
+                                                       {"baseName", "base#1"}});
+        for (auto [bits, data] :
+             std::vector<std::pair<const char*, const char*>>{{"15", "a\n"},
+                                                              {"17", "base\n"},
+                                                              {"26", "theirs\n"},
+                                                              {"28", "yours\n"},
+                                                              {"15", "z\n"}})
+            sends +=
+                ", " + Send("client-WriteMerge", {{"handle", "m"}, {"data", data}, {"bits", bits}});
+        sends += ", " + Send("client-CloseMerge", {{"handle", "m"},
+                                                   {"mergeConfirm", "srv-ok"},
+                                                   {"mergeDecline", "srv-no"},
+                                                   {"mergeAuto", r.mode}});
         std::string answer = "{\"expect\": \"" + std::string(r.answer) + "\"";
-        if (r.how)
-            answer += ", \"vars\": {\"mergeHow\": \"" + std::string(r.how) + "\"}";
+        if (r.how) answer += ", \"vars\": {\"mergeHow\": \"" + std::string(r.how) + "\"}";
         RecordingUser ui;
-        EXPECT_EQ(Run(ui, "{\"expect\": \"user-resolve\", \"reply\": [" + sends + "]}, " + answer +
-                              ", \"reply\": [\"release\"]}",
+        EXPECT_EQ(Run(ui,
+                      "{\"expect\": \"user-resolve\", \"reply\": [" + sends + "]}, " + answer +
+                          ", \"reply\": [\"release\"]}",
                       "resolve"),
-            0);
+                  0);
         EXPECT_EQ(Finish(), 0);
-        EXPECT_NE(ui.infos.find("Diff chunks: 0 yours + 0 theirs + 0 both + 1 conflicting"), std::string::npos);
+        EXPECT_NE(ui.infos.find("Diff chunks: 0 yours + 0 theirs + 0 both + 1 conflicting"),
+                  std::string::npos);
         EXPECT_EQ(Slurp(path), r.replaced ? merged : "a\nyours\nz\n");
         EXPECT_EQ(Listing(ws), std::set<std::string>{"m.txt"});
         frames.clear();
@@ -361,7 +387,8 @@ TEST_F(FileServicesTest, ThreeWayMergeMarkers)
 // instead of asking for ever.
 TEST_F(FileServicesTest, ActionResolveEndsOnRepeatedBadReply)
 {
-    auto packed = [](const char* text) {
+    auto packed = [](const char* text)
+    {
         Error e;
         e.AddText(E_INFO, text);
         StrBuf b;
@@ -369,16 +396,20 @@ TEST_F(FileServicesTest, ActionResolveEndsOnRepeatedBadReply)
         return std::string(b.Text(), size_t(b.Length()));
     };
     auto hexValue = [&](const char* text) { return "{\"hex\": \"" + Hex(packed(text)) + "\"}"; };
-    std::string msg = "{\"send\": {\"func\": \"client-ActionResolve\", \"rActionType\": " + hexValue("type") +
-                      ", \"rAutoResult\": \"rOptSkip\", \"rOptSkip\": " + hexValue("s") +
-                      ", \"rOptMerge\": " + hexValue("am") + ", \"rUserPrompt\": " + hexValue("Choice: ") +
-                      ", \"rUserError\": " + hexValue("bad") + ", \"confirm\": \"srv-ok\", \"decline\": \"srv-no\"}}";
+    std::string msg =
+        "{\"send\": {\"func\": \"client-ActionResolve\", \"rActionType\": " + hexValue("type") +
+        ", \"rAutoResult\": \"rOptSkip\", \"rOptSkip\": " + hexValue("s") +
+        ", \"rOptMerge\": " + hexValue("am") + ", \"rUserPrompt\": " + hexValue("Choice: ") +
+        ", \"rUserError\": " + hexValue("bad") +
+        ", \"confirm\": \"srv-ok\", \"decline\": \"srv-no\"}}";
     RecordingUser ui;
     ui.answer = "bogus";
-    EXPECT_EQ(Run(ui, "{\"expect\": \"user-resolve\", \"reply\": [" + msg +
-                          "]}, {\"expect\": \"srv-no\", \"vars\": {\"rUserResult\": \"rOptSkip\"}, \"reply\": [\"release\"]}",
+    EXPECT_EQ(Run(ui,
+                  "{\"expect\": \"user-resolve\", \"reply\": [" + msg +
+                      "]}, {\"expect\": \"srv-no\", \"vars\": {\"rUserResult\": \"rOptSkip\"}, "
+                      "\"reply\": [\"release\"]}",
                   "resolve"),
-        0);
+              0);
     EXPECT_EQ(Finish(), 0);
     EXPECT_EQ(ui.prompts, 2);
 }

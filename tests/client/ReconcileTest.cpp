@@ -65,8 +65,8 @@ TEST_F(ReconcileTest, ParallelReceiveStartsOnlyTheNamedProgram)
                               "echo \"$* pw=$QXPASSWD\" >> \"$(dirname \"$0\")/ran.txt\"\n"
                               "case \"$*\" in *fail*) exit 3;; esac\n";
     chmod(program.c_str(), 0700);
-    StartServer({"--scenario", std::string(QUORL_TEST_DATA) + "/receive-files.json",
-                 "--connections", "7"});
+    StartServer(
+        {"--scenario", std::string(QUORL_TEST_DATA) + "/receive-files.json", "--connections", "7"});
     std::string who = "-p " + Address() + " -u alice -c ws ";
 
     // Two children, each with the values in order; nothing answered.
@@ -117,7 +117,8 @@ TEST_F(ReconcileTest, FindsEditedMissingAndNewFiles)
     fs::create_directories(ws + "/sub/a/b");
     fs::create_directories(ws + "/known");
     fs::create_directories(dir + "/outside/deep");
-    auto write = [](const std::string& path, const std::string& text) { std::ofstream(path) << text; };
+    auto write = [](const std::string& path, const std::string& text)
+    { std::ofstream(path) << text; };
     write(ws + "/.qxignore", "*.log\n");
     write(ws + "/debug.log", "noise\n");
     write(ws + "/edited.txt", "new content\n");

@@ -19,7 +19,8 @@ struct TraceCapture
     TraceCapture()
     {
         Tunables::Set(DT_RPC, 3);
-        config.SetHook([](void* d, StrBuf* line) { static_cast<std::string*>(d)->append(line->Text()); },
+        config.SetHook([](void* d, StrBuf* line)
+                       { static_cast<std::string*>(d)->append(line->Text()); },
                        &text);
         config.Install();
     }

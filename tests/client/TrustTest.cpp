@@ -83,8 +83,8 @@ protected:
 TEST_F(TrustTest, AskAddListReplaceAndRemove)
 {
     trust = dir + "/trust.txt";
-    StartServer({"--tls-cert", dir + "/cert.pem", "--tls-key", dir + "/key.pem", "--connections",
-                 "14"});
+    StartServer(
+        {"--tls-cert", dir + "/cert.pem", "--tls-key", dir + "/key.pem", "--connections", "14"});
 
     // An unknown key stops the first command before it is sent.
     Outcome o = Trust({}, "", "ssl:", "info");

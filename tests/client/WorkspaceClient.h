@@ -12,8 +12,7 @@ inline void PointAtWorkspace(ClientApi& api, const std::string& address, const s
     api.SetPort(address.c_str());
     api.SetUser("alice");
     api.SetClient("ws");
-    if (charset)
-        api.SetCharset("none");
+    if (charset) api.SetCharset("none");
     api.SetTicketFile(ticket.c_str());
     api.SetWorkspaceRoot(root.c_str());
     api.IgnorePasswdSetting();

@@ -18,8 +18,7 @@ bool PumpUntil(const std::function<bool()>& pred, int timeoutMs)
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!pred())
     {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
+        if (std::chrono::steady_clock::now() >= end) return false;
         while (loop && loop->Pending())
             loop->Dispatch();
         wxTheApp->ProcessPendingEvents();

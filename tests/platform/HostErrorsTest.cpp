@@ -16,14 +16,10 @@ TEST(HostErrorsTest, SocketErrorsCarryTheWinsockNames)
         int code;
         const char* name;
     } rows[] = {
-        {ECONNREFUSED, 10061, "WSAECONNREFUSED"},
-        {ETIMEDOUT, 10060, "WSAETIMEDOUT"},
-        {ECONNRESET, 10054, "WSAECONNRESET"},
-        {EPIPE, 10054, "WSAECONNRESET"},
-        {EAGAIN, 10035, "WSAEWOULDBLOCK"},
-        {EHOSTUNREACH, 10065, "WSAEHOSTUNREACH"},
-        {EADDRINUSE, 10048, "WSAEADDRINUSE"},
-        {EINTR, 10004, "WSAEINTR"},
+        {ECONNREFUSED, 10061, "WSAECONNREFUSED"}, {ETIMEDOUT, 10060, "WSAETIMEDOUT"},
+        {ECONNRESET, 10054, "WSAECONNRESET"},     {EPIPE, 10054, "WSAECONNRESET"},
+        {EAGAIN, 10035, "WSAEWOULDBLOCK"},        {EHOSTUNREACH, 10065, "WSAEHOSTUNREACH"},
+        {EADDRINUSE, 10048, "WSAEADDRINUSE"},     {EINTR, 10004, "WSAEINTR"},
     };
     for (const Row& r : rows)
     {

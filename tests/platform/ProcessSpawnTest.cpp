@@ -33,10 +33,9 @@ std::string Capture(const Args& argv, int* code = nullptr, const std::string& in
     EXPECT_EQ(rc, 0) << argv[0];
     std::string text;
     ExchangeWithChild(in[1], input.data(), input.size(), out[0],
-        [&](const char* p, size_t n) { text.append(p, n); });
+                      [&](const char* p, size_t n) { text.append(p, n); });
     int status = rc ? -1 : WaitProcess(pid);
-    if (code)
-        *code = status;
+    if (code) *code = status;
     return text;
 }
 
@@ -44,8 +43,7 @@ std::string Capture(const Args& argv, int* code = nullptr, const std::string& in
 unsigned long long MaskOf(const std::string& status, const std::string& field)
 {
     size_t at = status.find(field + ":\t");
-    if (at == std::string::npos)
-        return ~0ull;
+    if (at == std::string::npos) return ~0ull;
     return std::stoull(status.substr(at + field.size() + 2, 16), nullptr, 16);
 }
 } // namespace
@@ -64,13 +62,13 @@ TEST(ProcessSpawnTest, CommandLinesSplitByTheCRuntimeRules)
         // The program name: quotes group, backslashes stay.
         {"C:\\dir\\\"x y\" z", {"C:\\dir\\x y", "z"}},
         {"p \"a b\" c", {"p", "a b", "c"}},
-        {"p a\\\\\\\"b", {"p", "a\\\"b"}},    // 2n+1 backslashes: n and a quote
-        {"p a\\\\\"b c\"", {"p", "a\\b c"}},  // 2n backslashes: n, the quote groups
-        {"p a\\b\\\\c", {"p", "a\\b\\\\c"}},  // no quote after them: literal
+        {"p a\\\\\\\"b", {"p", "a\\\"b"}},   // 2n+1 backslashes: n and a quote
+        {"p a\\\\\"b c\"", {"p", "a\\b c"}}, // 2n backslashes: n, the quote groups
+        {"p a\\b\\\\c", {"p", "a\\b\\\\c"}}, // no quote after them: literal
         {"p a\\", {"p", "a\\"}},
-        {"p \"\" x", {"p", "", "x"}},         // empty arguments
+        {"p \"\" x", {"p", "", "x"}}, // empty arguments
         {"p \"\"", {"p", ""}},
-        {"p \"a\"\"b\"", {"p", "a\"b"}},      // doubled quote inside quotes
+        {"p \"a\"\"b\"", {"p", "a\"b"}}, // doubled quote inside quotes
         {"p \"\"\"\"", {"p", "\""}},
         {"p \"open ended", {"p", "open ended"}},
         {"p a\"b c\"d e", {"p", "ab cd", "e"}},
@@ -82,8 +80,8 @@ TEST(ProcessSpawnTest, CommandLinesSplitByTheCRuntimeRules)
 
 TEST(ProcessSpawnTest, QuotedArgumentsReadBackAsThemselves)
 {
-    Args nasty = {"", "plain", "two words", "a\"b", "a\\", "a\\\\\"", "\\\"", " ", "\t",
-        "a b\\", "\"", "\"\"", "end\\\\", "x\\y\\\"z"};
+    Args nasty = {"",  "plain", "two words", "a\"b", "a\\",  "a\\\\\"", "\\\"",
+                  " ", "\t",    "a b\\",     "\"",   "\"\"", "end\\\\", "x\\y\\\"z"};
     for (bool always : {false, true})
     {
         std::string line = "prog";
@@ -194,7 +192,7 @@ TEST(ProcessSpawnTest, ExchangeNeitherDeadlocksNorDiesOfSigpipe)
     close(out[1]);
     std::string text;
     ExchangeResult r = ExchangeWithChild(in[1], big.data(), big.size(), out[0],
-        [&](const char* p, size_t n) { text.append(p, n); });
+                                         [&](const char* p, size_t n) { text.append(p, n); });
     EXPECT_EQ(WaitProcess(pid), 0);
     EXPECT_EQ(r.writeError, EPIPE);
     EXPECT_EQ(r.readError, 0);

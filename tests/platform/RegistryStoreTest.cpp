@@ -162,9 +162,11 @@ TEST_F(RegistryStoreTest, EmptyKeysAndSeveralValuesAtOnce)
     EXPECT_EQ(store.CreateKey("APPEVENTS\\Schemes\\X"), 0);
     EXPECT_EQ(FileText(UserStore()), before);
 
-    ASSERT_EQ(store.SetValues("K", {{"a", RegistryValue::String("1")}, {"", RegistryValue::String("unnamed")},
-                                       {"A", RegistryValue::String("2")}, {"n", RegistryValue::Number(7)}}),
-        0);
+    ASSERT_EQ(store.SetValues("K", {{"a", RegistryValue::String("1")},
+                                    {"", RegistryValue::String("unnamed")},
+                                    {"A", RegistryValue::String("2")},
+                                    {"n", RegistryValue::Number(7)}}),
+              0);
     ASSERT_EQ(store.ListValues("K", values), 0);
     ASSERT_EQ(values.size(), 3u);
     EXPECT_EQ(values[0].first, "a");
@@ -202,16 +204,15 @@ TEST_F(RegistryStoreTest, DeletionsRemoveWhatTheyNameAndReportRealFailures)
 
 TEST_F(RegistryStoreTest, HandWrittenLinesAreReadAndKept)
 {
-    WriteText(UserStore(),
-        "; written by hand\r\n"
-        "[Software\\Tessaryn\\Tools]\r\n"
-        "# the diff tool\r\n"
-        "Diff=C:\\tools\\diff.exe -x\r\n"
-        "Width=dword:1F4\r\n"
-        "no equals sign here\r\n"
-        "\r\n"
-        "[software\\tessaryn\\tools]\r\n"
-        "diff=C:\\later\\diff.exe\r\n");
+    WriteText(UserStore(), "; written by hand\r\n"
+                           "[Software\\Tessaryn\\Tools]\r\n"
+                           "# the diff tool\r\n"
+                           "Diff=C:\\tools\\diff.exe -x\r\n"
+                           "Width=dword:1F4\r\n"
+                           "no equals sign here\r\n"
+                           "\r\n"
+                           "[software\\tessaryn\\tools]\r\n"
+                           "diff=C:\\later\\diff.exe\r\n");
     RegistryStore store(RegistryStore::kUser);
     std::string diff;
     ASSERT_EQ(store.GetString("Software\\Tessaryn\\Tools", "Diff", diff), 0);
@@ -221,15 +222,14 @@ TEST_F(RegistryStoreTest, HandWrittenLinesAreReadAndKept)
     EXPECT_EQ(width, 500u);
 
     ASSERT_EQ(store.SetString("Software\\Tessaryn\\Tools", "Editor", "vi"), 0);
-    EXPECT_EQ(FileText(UserStore()),
-        "; written by hand\n"
-        "\n"
-        "[Software\\Tessaryn\\Tools]\n"
-        "# the diff tool\n"
-        "Diff=C:\\\\later\\\\diff.exe\n"
-        "Width=dword:000001f4\n"
-        "no equals sign here\n"
-        "Editor=vi\n");
+    EXPECT_EQ(FileText(UserStore()), "; written by hand\n"
+                                     "\n"
+                                     "[Software\\Tessaryn\\Tools]\n"
+                                     "# the diff tool\n"
+                                     "Diff=C:\\\\later\\\\diff.exe\n"
+                                     "Width=dword:000001f4\n"
+                                     "no equals sign here\n"
+                                     "Editor=vi\n");
 }
 
 TEST_F(RegistryStoreTest, FilesAreOwnerOnlyAndTheMachineHiveIsReadOnlyForUsers)
@@ -250,8 +250,7 @@ TEST_F(RegistryStoreTest, FilesAreOwnerOnlyAndTheMachineHiveIsReadOnlyForUsers)
     if (pid == 0)
     {
         // An ordinary user, even where the directory would let it write.
-        if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0)
-            _exit(10);
+        if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(10);
         RegistryStore machine(RegistryStore::kMachine);
         std::string port;
         if (machine.GetString("Software\\Tessaryn\\Environment", "QXPORT", port) != 0 ||
@@ -259,8 +258,7 @@ TEST_F(RegistryStoreTest, FilesAreOwnerOnlyAndTheMachineHiveIsReadOnlyForUsers)
             _exit(11);
         if (machine.SetString("Software\\Tessaryn\\Environment", "QXPORT", "x") != EACCES)
             _exit(12);
-        if (machine.DeleteValue("Software\\Tessaryn\\Environment", "QXPORT") != EACCES)
-            _exit(13);
+        if (machine.DeleteValue("Software\\Tessaryn\\Environment", "QXPORT") != EACCES) _exit(13);
         _exit(0);
     }
     int status = 0;
@@ -294,8 +292,7 @@ int hookPipe = -1;
 void PauseBeforeRename(const char* tempPath)
 {
     std::string line = std::string(tempPath) + "\n";
-    if (write(hookPipe, line.data(), line.size()) < 0)
-        _exit(20);
+    if (write(hookPipe, line.data(), line.size()) < 0) _exit(20);
     for (;;)
         pause();
 }
@@ -362,7 +359,8 @@ TEST_F(RegistryStoreTest, ConcurrentWritersLoseNoUpdate)
         {
             RegistryStore store(RegistryStore::kUser);
             for (int i = 0; i < kEach; ++i)
-                if (store.SetNumber("Counters\\W" + std::to_string(w), "n" + std::to_string(i), i) != 0)
+                if (store.SetNumber("Counters\\W" + std::to_string(w), "n" + std::to_string(i),
+                                    i) != 0)
                     _exit(1);
             _exit(0);
         }
@@ -371,11 +369,14 @@ TEST_F(RegistryStoreTest, ConcurrentWritersLoseNoUpdate)
     // Threads of this process write too: each takes its own lock.
     std::vector<std::thread> threads;
     for (int t = 0; t < 2; ++t)
-        threads.emplace_back([t] {
-            RegistryStore store(RegistryStore::kUser);
-            for (int i = 0; i < kEach; ++i)
-                store.SetString("Threads", "t" + std::to_string(t) + "-" + std::to_string(i), "x");
-        });
+        threads.emplace_back(
+            [t]
+            {
+                RegistryStore store(RegistryStore::kUser);
+                for (int i = 0; i < kEach; ++i)
+                    store.SetString("Threads", "t" + std::to_string(t) + "-" + std::to_string(i),
+                                    "x");
+            });
     for (auto& t : threads)
         t.join();
     for (pid_t pid : children)

@@ -13,7 +13,10 @@
 
 namespace
 {
-std::string Fixture(const char* name) { return ReadBytes(std::string(QUORL_TEST_DATA) + "/apple/" + name); }
+std::string Fixture(const char* name)
+{
+    return ReadBytes(std::string(QUORL_TEST_DATA) + "/apple/" + name);
+}
 
 std::string Text(const Error& e)
 {
@@ -155,13 +158,15 @@ TEST_F(AppleFile, LargeForkRoundTrip)
     for (int i = 0; i < 300000; ++i)
         resource += char(i * 131 >> 3);
     std::string data(5000, 'd');
-    auto be32 = [](uint32_t v) {
+    auto be32 = [](uint32_t v)
+    {
         std::string s;
         for (int i = 3; i >= 0; --i)
             s += char(v >> (8 * i));
         return s;
     };
-    std::string stream = be32(0x00051600) + be32(0x00020000) + std::string(16, '\0') + std::string("\0\2", 2);
+    std::string stream =
+        be32(0x00051600) + be32(0x00020000) + std::string(16, '\0') + std::string("\0\2", 2);
     uint32_t at = 26 + 24;
     stream += be32(2) + be32(at) + be32(uint32_t(resource.size()));
     stream += be32(1) + be32(at + uint32_t(resource.size())) + be32(uint32_t(data.size()));

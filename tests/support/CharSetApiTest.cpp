@@ -48,7 +48,10 @@ TEST(CharSetApi, UnicodeAndUnitSize)
     {
         bool unicode = id == 1 || id == 3 || (id >= 13 && id <= 26);
         EXPECT_EQ(CharSetApi::IsUnicode(id), unicode ? 1 : 0) << id;
-        int unit = id < 0 || id > 34 ? 0 : id == 3 || (id >= 13 && id <= 17) ? 2 : id >= 19 && id <= 24 ? 4 : 1;
+        int unit = id < 0 || id > 34                   ? 0
+                   : id == 3 || (id >= 13 && id <= 17) ? 2
+                   : id >= 19 && id <= 24              ? 4
+                                                       : 1;
         EXPECT_EQ(CharSetApi::UnitSize(id), unit) << id;
     }
 }
@@ -61,9 +64,10 @@ TEST(CharSetApi, DiscoveryFromTheLocaleCodeset)
         const char* codeset;
         int id;
     } rows[] = {
-        {"UTF-8", 1}, {"utf-8", 1}, {"ISO-8859-1", 2}, {"CP1252", 6}, {"EUC-JP", 5}, {"SHIFT_JIS", 4},
-        {"GBK", 28}, {"BIG5", 29}, {"KOI8-R", 11}, {"ISO-8859-15", 9}, {"ANSI_X3.4-1968", 0},
-        {"ISO-8859-7", -1}, {"CP737", -1}, {"TIS-620", -1},
+        {"UTF-8", 1},   {"utf-8", 1},       {"ISO-8859-1", 2},     {"CP1252", 6},
+        {"EUC-JP", 5},  {"SHIFT_JIS", 4},   {"GBK", 28},           {"BIG5", 29},
+        {"KOI8-R", 11}, {"ISO-8859-15", 9}, {"ANSI_X3.4-1968", 0}, {"ISO-8859-7", -1},
+        {"CP737", -1},  {"TIS-620", -1},
     };
     for (const Row& r : rows)
     {
@@ -116,7 +120,7 @@ TEST(CharSetCvt, FactoryMakesTheStatedKinds)
     struct Form
     {
         int id, order, bom;
-    } forms[] = {{3, 1, 0}, {13, 1, 0}, {14, 0, 0}, {15, 1, 1}, {16, 0, 1}, {17, 1, 1},
+    } forms[] = {{3, 1, 0},  {13, 1, 0}, {14, 0, 0}, {15, 1, 1}, {16, 0, 1}, {17, 1, 1},
                  {19, 1, 0}, {20, 1, 0}, {21, 0, 0}, {22, 1, 1}, {23, 0, 1}, {24, 1, 1}};
     for (const Form& f : forms)
     {

@@ -46,49 +46,29 @@ const Pinned kDecode[] = {
 
 // Encoding that must give exactly these bytes.
 const Pinned kEncode[] = {
-    {CharSetApi::Cp936, "\x80", 0x20AC},
-    {CharSetApi::Cp950, "\xF9\xF9", 0x2550},
-    {CharSetApi::Cp950, "\xF9\xE9", 0x255E},
-    {CharSetApi::Cp950, "\xF9\xEB", 0x2561},
-    {CharSetApi::Cp950, "\xF9\xEA", 0x256A},
-    {CharSetApi::Cp950, "\xF9\xFA", 0x256D},
-    {CharSetApi::Cp950, "\xF9\xFB", 0x256E},
-    {CharSetApi::Cp950, "\xF9\xFD", 0x256F},
-    {CharSetApi::Cp950, "\xF9\xFC", 0x2570},
-    {CharSetApi::Cp950, "\xA4\x51", 0x5341},
-    {CharSetApi::Cp950, "\xA4\xCA", 0x5345},
-    {CharSetApi::ShiftJis, "\xF0\x40", 0xE000},
-    {CharSetApi::ShiftJis, "\xF0\x80", 0xE03F},
-    {CharSetApi::ShiftJis, "\xF9\xFC", 0xE757},
-    {CharSetApi::ShiftJis, "\x5C", 0x00A5},
-    {CharSetApi::ShiftJis, "\x7E", 0x203E},
-    {CharSetApi::ShiftJis, "\x81\x91", 0x00A2},
-    {CharSetApi::ShiftJis, "\x81\x92", 0x00A3},
-    {CharSetApi::ShiftJis, "\x81\xCA", 0x00AC},
-    {CharSetApi::ShiftJis, "\x81\x61", 0x2016},
-    {CharSetApi::ShiftJis, "\x81\x7C", 0x2212},
-    {CharSetApi::ShiftJis, "\x81\x60", 0x301C},
-    {CharSetApi::ShiftJis, "\xA0", 0xF8F0},
-    {CharSetApi::ShiftJis, "\xFF", 0xF8F3},
+    {CharSetApi::Cp936, "\x80", 0x20AC},         {CharSetApi::Cp950, "\xF9\xF9", 0x2550},
+    {CharSetApi::Cp950, "\xF9\xE9", 0x255E},     {CharSetApi::Cp950, "\xF9\xEB", 0x2561},
+    {CharSetApi::Cp950, "\xF9\xEA", 0x256A},     {CharSetApi::Cp950, "\xF9\xFA", 0x256D},
+    {CharSetApi::Cp950, "\xF9\xFB", 0x256E},     {CharSetApi::Cp950, "\xF9\xFD", 0x256F},
+    {CharSetApi::Cp950, "\xF9\xFC", 0x2570},     {CharSetApi::Cp950, "\xA4\x51", 0x5341},
+    {CharSetApi::Cp950, "\xA4\xCA", 0x5345},     {CharSetApi::ShiftJis, "\xF0\x40", 0xE000},
+    {CharSetApi::ShiftJis, "\xF0\x80", 0xE03F},  {CharSetApi::ShiftJis, "\xF9\xFC", 0xE757},
+    {CharSetApi::ShiftJis, "\x5C", 0x00A5},      {CharSetApi::ShiftJis, "\x7E", 0x203E},
+    {CharSetApi::ShiftJis, "\x81\x91", 0x00A2},  {CharSetApi::ShiftJis, "\x81\x92", 0x00A3},
+    {CharSetApi::ShiftJis, "\x81\xCA", 0x00AC},  {CharSetApi::ShiftJis, "\x81\x61", 0x2016},
+    {CharSetApi::ShiftJis, "\x81\x7C", 0x2212},  {CharSetApi::ShiftJis, "\x81\x60", 0x301C},
+    {CharSetApi::ShiftJis, "\xA0", 0xF8F0},      {CharSetApi::ShiftJis, "\xFF", 0xF8F3},
     {CharSetApi::ShiftJis, "\x81\xE6", 0x2235}, // JIS X 0208 before NEC row 13 and IBM
     {CharSetApi::ShiftJis, "\x87\x54", 0x2160}, // NEC row 13 before IBM
     {CharSetApi::ShiftJis, "\xFA\x5C", 0x7E8A}, // IBM, never NEC-selected
-    {CharSetApi::ShiftJis, "\x81\xCA", 0xFFE2},
-    {CharSetApi::EucJp, "\x8E\xB1", 0xFF71},
-    {CharSetApi::EucJp, "\xF5\xA1", 0xE000},
-    {CharSetApi::EucJp, "\xFE\xFE", 0xE3AB},
-    {CharSetApi::EucJp, "\x8F\xF5\xA1", 0xE3AC},
-    {CharSetApi::EucJp, "\x8F\xFE\xFE", 0xE757},
-    {CharSetApi::EucJp, "\xA1\xF1", 0x00A2},
-    {CharSetApi::EucJp, "\xA1\xF2", 0x00A3},
-    {CharSetApi::EucJp, "\x5C", 0x00A5},
-    {CharSetApi::EucJp, "\x8F\xA2\xC3", 0x00A6},
-    {CharSetApi::EucJp, "\xA2\xCC", 0x00AC},
-    {CharSetApi::EucJp, "\xA1\xC2", 0x2016},
-    {CharSetApi::EucJp, "\x7E", 0x203E},
-    {CharSetApi::EucJp, "\xA1\xDD", 0x2212},
-    {CharSetApi::EucJp, "\xA1\xC1", 0x301C},
-    {CharSetApi::EucJp, "\x8F\xA2\xC3", 0xFFE4},
+    {CharSetApi::ShiftJis, "\x81\xCA", 0xFFE2},  {CharSetApi::EucJp, "\x8E\xB1", 0xFF71},
+    {CharSetApi::EucJp, "\xF5\xA1", 0xE000},     {CharSetApi::EucJp, "\xFE\xFE", 0xE3AB},
+    {CharSetApi::EucJp, "\x8F\xF5\xA1", 0xE3AC}, {CharSetApi::EucJp, "\x8F\xFE\xFE", 0xE757},
+    {CharSetApi::EucJp, "\xA1\xF1", 0x00A2},     {CharSetApi::EucJp, "\xA1\xF2", 0x00A3},
+    {CharSetApi::EucJp, "\x5C", 0x00A5},         {CharSetApi::EucJp, "\x8F\xA2\xC3", 0x00A6},
+    {CharSetApi::EucJp, "\xA2\xCC", 0x00AC},     {CharSetApi::EucJp, "\xA1\xC2", 0x2016},
+    {CharSetApi::EucJp, "\x7E", 0x203E},         {CharSetApi::EucJp, "\xA1\xDD", 0x2212},
+    {CharSetApi::EucJp, "\xA1\xC1", 0x301C},     {CharSetApi::EucJp, "\x8F\xA2\xC3", 0xFFE4},
 };
 
 struct Refused
@@ -132,7 +112,8 @@ TEST(CharSetCJK, StatedDecodings)
     {
         CvtResult r = RunCvt(*NewCvt(p.id, 1), p.bytes);
         EXPECT_EQ(r.error, 0) << CharSetApi::NameOf(p.id) << " " << std::hex << p.ucs;
-        EXPECT_EQ(OneChar(r.out), long(p.ucs)) << CharSetApi::NameOf(p.id) << " " << std::hex << p.ucs;
+        EXPECT_EQ(OneChar(r.out), long(p.ucs))
+            << CharSetApi::NameOf(p.id) << " " << std::hex << p.ucs;
     }
 }
 
@@ -166,10 +147,10 @@ TEST(CharSetCJK, UserDefinedAreasRoundTrip)
     for (int lead = 0xF0; lead <= 0xF9; ++lead)
         for (int trail = 0x40; trail <= 0xFC; ++trail)
         {
-            if (trail == 0x7F)
-                continue;
+            if (trail == 0x7F) continue;
             std::string code{char(lead), char(trail)};
-            ASSERT_EQ(OneChar(RunCvt(*sjisDec, code).out), long(expect)) << std::hex << lead << trail;
+            ASSERT_EQ(OneChar(RunCvt(*sjisDec, code).out), long(expect))
+                << std::hex << lead << trail;
             ASSERT_EQ(RunCvt(*sjisEnc, Utf8Of(expect)).out, code);
             ++expect;
         }
@@ -182,7 +163,8 @@ TEST(CharSetCJK, UserDefinedAreasRoundTrip)
             for (int cell = 0xA1; cell <= 0xFE; ++cell)
             {
                 std::string code = std::string(plane ? "\x8F" : "") + char(row) + char(cell);
-                ASSERT_EQ(OneChar(RunCvt(*eucDec, code).out), long(expect)) << std::hex << row << cell;
+                ASSERT_EQ(OneChar(RunCvt(*eucDec, code).out), long(expect))
+                    << std::hex << row << cell;
                 ASSERT_EQ(RunCvt(*eucEnc, Utf8Of(expect)).out, code);
                 ++expect;
             }
@@ -191,11 +173,13 @@ TEST(CharSetCJK, UserDefinedAreasRoundTrip)
 
 TEST(CharSetCJK, MarkAtTheStartOnly)
 {
-    for (int id : {CharSetApi::Cp936, CharSetApi::Cp949, CharSetApi::Cp950, CharSetApi::ShiftJis, CharSetApi::EucJp})
+    for (int id : {CharSetApi::Cp936, CharSetApi::Cp949, CharSetApi::Cp950, CharSetApi::ShiftJis,
+                   CharSetApi::EucJp})
     {
         auto c = NewCvt(1, id);
         c->ResetState();
-        CvtResult r = RunCvt(*c, "\xEF\xBB\xBF" "a\xEF\xBB\xBF");
+        CvtResult r = RunCvt(*c, "\xEF\xBB\xBF"
+                                 "a\xEF\xBB\xBF");
         EXPECT_EQ(r.out, "a") << CharSetApi::NameOf(id);
         EXPECT_EQ(r.error, 1) << CharSetApi::NameOf(id);
         EXPECT_EQ(r.consumed, 4u) << CharSetApi::NameOf(id);
@@ -229,8 +213,9 @@ TEST(CharSetCJK, TableSizes)
     {
         const CodePair* pairs;
         int count;
-    } tables[] = {{cp936Decode, cp936DecodeCount}, {cp936Encode, cp936EncodeCount}, {cp950Encode, cp950EncodeCount},
-                  {eucjpDecode, eucjpDecodeCount}, {foldCaseBmp, foldCaseBmpCount}, {simpleCodePages[6].pairs, 123}};
+    } tables[] = {{cp936Decode, cp936DecodeCount}, {cp936Encode, cp936EncodeCount},
+                  {cp950Encode, cp950EncodeCount}, {eucjpDecode, eucjpDecodeCount},
+                  {foldCaseBmp, foldCaseBmpCount}, {simpleCodePages[6].pairs, 123}};
     for (const Table& t : tables)
         for (int i = 1; i < t.count; ++i)
             ASSERT_LT(t.pairs[i - 1].key, t.pairs[i].key);

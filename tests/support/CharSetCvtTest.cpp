@@ -19,8 +19,7 @@ std::string New(CharSetCvt& c, const std::string& in)
 {
     int n = -1;
     char* out = c.ConvertNew(in.data(), int(in.size()), &n);
-    if (!out)
-        return "<null>";
+    if (!out) return "<null>";
     std::string s(out, size_t(n));
     EXPECT_EQ(out[n], 0);
     EXPECT_EQ(out[n + 1], 0);
@@ -31,9 +30,9 @@ std::string New(CharSetCvt& c, const std::string& in)
 std::string InPlace(CharSetCvt& c, const std::string& in, bool retry = false)
 {
     int n = -1;
-    char* out = retry ? c.ConvertInPlaceRetry(in.data(), int(in.size()), &n) : c.ConvertInPlace(in.data(), int(in.size()), &n);
-    if (!out)
-        return "<null>";
+    char* out = retry ? c.ConvertInPlaceRetry(in.data(), int(in.size()), &n)
+                      : c.ConvertInPlace(in.data(), int(in.size()), &n);
+    if (!out) return "<null>";
     EXPECT_EQ(out[n], 0);
     EXPECT_EQ(out[n + 1], 0);
     return std::string(out, size_t(n));
@@ -44,8 +43,7 @@ std::string AllCharacters(unsigned step = 1)
 {
     std::string s;
     for (unsigned cp = 0; cp < 0x110000; cp += step)
-        if (cp < 0xD800 || cp > 0xDFFF)
-            s += Utf8Of(cp);
+        if (cp < 0xD800 || cp > 0xDFFF) s += Utf8Of(cp);
     return s;
 }
 } // namespace
@@ -73,8 +71,7 @@ TEST(CharSetCvt, EveryConverterFromUtf8RefusesIllFormedInput)
         if (id == CharSetApi::Utf8Unchecked || id == CharSetApi::Utf8UncheckedBom)
             continue; // copies bytes unchecked
         auto c = NewCvt(1, id);
-        if (id == CharSetApi::Utf8Bom)
-            c = NewCvt(id, 1); // the checked reading direction
+        if (id == CharSetApi::Utf8Bom) c = NewCvt(id, 1); // the checked reading direction
         ASSERT_TRUE(c) << id;
         for (const char* b : bad)
         {
@@ -98,13 +95,13 @@ TEST(CharSetCvt, Utf16AndUtf32AgreeWithIconv)
     {
         int id;
         const char* iconvName;
-    } rows[] = {{13, "UTF-16LE"}, {14, "UTF-16BE"}, {3, "UTF-16LE"}, {20, "UTF-32LE"}, {21, "UTF-32BE"}, {19, "UTF-32LE"}};
+    } rows[] = {{13, "UTF-16LE"}, {14, "UTF-16BE"}, {3, "UTF-16LE"},
+                {20, "UTF-32LE"}, {21, "UTF-32BE"}, {19, "UTF-32LE"}};
     std::string all = AllCharacters();
     // The decoders refuse the noncharacters U+FDD0-U+FDEF.
     std::string text;
     for (unsigned cp = 0; cp < 0x110000; ++cp)
-        if ((cp < 0xD800 || cp > 0xDFFF) && (cp < 0xFDD0 || cp > 0xFDEF))
-            text += Utf8Of(cp);
+        if ((cp < 0xD800 || cp > 0xDFFF) && (cp < 0xFDD0 || cp > 0xFDEF)) text += Utf8Of(cp);
     for (const Row& r : rows)
     {
         Iconv ic("UTF-8", r.iconvName);
@@ -132,7 +129,9 @@ TEST(CharSetCvt, ByteOrderMarks)
     // A mark already in the source is not doubled.
     auto le = NewCvt(1, CharSetApi::Utf16);
     le->ResetState();
-    EXPECT_EQ(New(*le, "\xEF\xBB\xBF" "A"), std::string("\xFF\xFE\x41\x00", 4));
+    EXPECT_EQ(New(*le, "\xEF\xBB\xBF"
+                       "A"),
+              std::string("\xFF\xFE\x41\x00", 4));
     // Without ResetState no mark.
     auto fresh = NewCvt(1, CharSetApi::Utf16LeBom);
     EXPECT_EQ(New(*fresh, "A"), std::string("\x41\x00", 2));
@@ -150,11 +149,14 @@ TEST(CharSetCvt, ByteOrderMarks)
     // UTF-8 with mark: written once, dropped on reading.
     auto w8 = NewCvt(1, CharSetApi::Utf8Bom);
     w8->ResetState();
-    EXPECT_EQ(InPlace(*w8, "ab"), "\xEF\xBB\xBF" "ab");
+    EXPECT_EQ(InPlace(*w8, "ab"), "\xEF\xBB\xBF"
+                                  "ab");
     EXPECT_EQ(InPlace(*w8, "cd"), "cd");
     auto r8 = NewCvt(CharSetApi::Utf8Bom, 1);
     r8->ResetState();
-    EXPECT_EQ(InPlace(*r8, "\xEF\xBB\xBF" "ab"), "ab");
+    EXPECT_EQ(InPlace(*r8, "\xEF\xBB\xBF"
+                           "ab"),
+              "ab");
 }
 
 // The whole-text forms retry with a larger buffer from the same start
@@ -170,7 +172,8 @@ TEST(CharSetCvt, RetriesStartFromTheSameState)
         c->ResetState();
         std::string out = New(*c, text);
         ASSERT_EQ(out.size(), (text.size() + 1) * CharSetApi::UnitSize(id));
-        EXPECT_EQ(out.substr(0, 2), id == CharSetApi::Utf16LeBom ? "\xFF\xFE" : std::string("\x00\x00", 2));
+        EXPECT_EQ(out.substr(0, 2),
+                  id == CharSetApi::Utf16LeBom ? "\xFF\xFE" : std::string("\x00\x00", 2));
         EXPECT_EQ(c->Line(), 2);
     }
     auto c = NewCvt(1, CharSetApi::Utf16LeBom);
@@ -190,11 +193,14 @@ TEST(CharSetCvt, Utf16DecodingErrors)
         size_t consumed;
         std::string out;
     } rows[] = {
-        {std::string("A\0B", 3), 2, 2, "A"},                      // odd length
-        {std::string("A\0\x00\xD8", 4), 2, 2, "A"},               // high surrogate at the end
-        {std::string("A\0\x00\xD8" "B\0", 6), 1, 2, "A"},         // high surrogate, no low
-        {std::string("A\0\x00\xDC", 4), 1, 2, "A"},               // lone low surrogate
-        {std::string("A\0\xD0\xFD", 4), 1, 2, "A"},               // U+FDD0
+        {std::string("A\0B", 3), 2, 2, "A"},        // odd length
+        {std::string("A\0\x00\xD8", 4), 2, 2, "A"}, // high surrogate at the end
+        {std::string("A\0\x00\xD8"
+                     "B\0",
+                     6),
+         1, 2, "A"},                                // high surrogate, no low
+        {std::string("A\0\x00\xDC", 4), 1, 2, "A"}, // lone low surrogate
+        {std::string("A\0\xD0\xFD", 4), 1, 2, "A"}, // U+FDD0
         {std::string("\x3D\xD8\x00\xDE", 4), 0, 4, "\xF0\x9F\x98\x80"},
     };
     for (const Row& r : rows)
@@ -245,7 +251,9 @@ TEST(CharSetCvt, SingleBytePages)
     // The mark is dropped only at the start of a text.
     auto enc = NewCvt(1, CharSetApi::WinAnsi);
     enc->ResetState();
-    EXPECT_EQ(InPlace(*enc, "\xEF\xBB\xBF" "a\xE2\x82\xAC"), "a\x80");
+    EXPECT_EQ(InPlace(*enc, "\xEF\xBB\xBF"
+                            "a\xE2\x82\xAC"),
+              "a\x80");
     EXPECT_EQ(RunCvt(*enc, "a\xEF\xBB\xBF").error, 1);
     auto latin = NewCvt(1, CharSetApi::Iso8859_1);
     latin->ResetState();
@@ -267,11 +275,20 @@ TEST(CharSetCvt, WholeTextConversions)
     EXPECT_EQ(InPlace(*latin, "abc\xC3", true), "<null>");
     // Retry steps over whole characters of the source charset.
     auto sjis = NewCvt(CharSetApi::ShiftJis, 1);
-    EXPECT_EQ(InPlace(*sjis, "a\x85\x40" "b", true), "a?b");
+    EXPECT_EQ(InPlace(*sjis,
+                      "a\x85\x40"
+                      "b",
+                      true),
+              "a?b");
     auto cp936 = NewCvt(1, CharSetApi::Cp936);
     EXPECT_EQ(InPlace(*cp936, "a" + Utf8Of(0x0E01) + Utf8Of(0x10000) + "b", true), "a??b");
     auto utf16 = NewCvt(CharSetApi::Utf16Le, 1);
-    EXPECT_EQ(InPlace(*utf16, std::string("A\0\x00\xDC" "B\0", 6), true), "A?B");
+    EXPECT_EQ(InPlace(*utf16,
+                      std::string("A\0\x00\xDC"
+                                  "B\0",
+                                  6),
+                      true),
+              "A?B");
     // Growth: a text that expands many times over.
     auto wide = NewCvt(1, CharSetApi::Utf32Le);
     std::string longText(5000, 'z');
@@ -284,8 +301,8 @@ TEST(CharSetCvt, WholeTextConversions)
 
 TEST(CharSetCvt, LineCounting)
 {
-    for (int id : {CharSetApi::Iso8859_1, CharSetApi::WinAnsi, CharSetApi::Utf16Le, CharSetApi::Cp936,
-                   CharSetApi::ShiftJis, CharSetApi::EucJp, CharSetApi::Utf32})
+    for (int id : {CharSetApi::Iso8859_1, CharSetApi::WinAnsi, CharSetApi::Utf16Le,
+                   CharSetApi::Cp936, CharSetApi::ShiftJis, CharSetApi::EucJp, CharSetApi::Utf32})
     {
         auto enc = NewCvt(1, id);
         RunCvt(*enc, "ab\ncd\nefg");
@@ -355,10 +372,10 @@ TEST(FoldCaseUTF8, FoldsSimpleCases)
     } rows[] = {
         {Utf8Of(0xC0) + "Bc", 0, Utf8Of(0xE0) + "bc"},
         {Utf8Of(0x0391) + Utf8Of(0x0401), 0, Utf8Of(0x03B1) + Utf8Of(0x0451)},
-        {Utf8Of(0x212A), 0, "k"},                    // KELVIN SIGN
-        {Utf8Of(0x1E9E), 0, Utf8Of(0xDF)},           // capital sharp s, status S
-        {Utf8Of(0x10400), 0, Utf8Of(0x10428)},       // Deseret
-        {Utf8Of(0x2C2F), 0, Utf8Of(0x2C2F)},         // added after 5.2: unchanged
+        {Utf8Of(0x212A), 0, "k"},              // KELVIN SIGN
+        {Utf8Of(0x1E9E), 0, Utf8Of(0xDF)},     // capital sharp s, status S
+        {Utf8Of(0x10400), 0, Utf8Of(0x10428)}, // Deseret
+        {Utf8Of(0x2C2F), 0, Utf8Of(0x2C2F)},   // added after 5.2: unchanged
         {Utf8Of(0xFF21), 0, Utf8Of(0xFF41)},
         {"ab\xC3", 1, ""},
         {"\xC0\xAE", 1, ""},
@@ -396,9 +413,10 @@ TEST(CharSetCvt, TraceLines)
     NewCvt(1, 5)->TraceMapping(0x3000, 0xA1A1);
     CharSetTrace::SetSink(nullptr);
     std::vector<std::string> expect = {
-        "2345 -> 0041\n",           "0041 -> 0042 -> unknown\n", "8140 -> U+4e02\n", "U+4e00 -> 88ea -> U+4e00\n",
-        "8fa1a1 -> U+4e02\n",      "  8eb1",                    " -> U+ff71 ->   a1a1\n",
-        "U+3000 ->   a1a1\n",
+        "2345 -> 0041\n",         "0041 -> 0042 -> unknown\n",
+        "8140 -> U+4e02\n",       "U+4e00 -> 88ea -> U+4e00\n",
+        "8fa1a1 -> U+4e02\n",     "  8eb1",
+        " -> U+ff71 ->   a1a1\n", "U+3000 ->   a1a1\n",
     };
     EXPECT_EQ(traced, expect);
 }

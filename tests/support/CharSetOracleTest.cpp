@@ -26,25 +26,34 @@ struct Page
 };
 
 const Page kPages[] = {
-    {CharSetApi::WinOem, "CP437", false},      {CharSetApi::MacOsRoman, "MACINTOSH", false},
-    {CharSetApi::Iso8859_15, "ISO-8859-15", false}, {CharSetApi::Iso8859_5, "ISO-8859-5", false},
-    {CharSetApi::Koi8R, "KOI8-R", false},      {CharSetApi::Cp1251, "CP1251", false},
-    {CharSetApi::WinAnsi, "CP1252", false},    {CharSetApi::Cp850, "CP850", false},
-    {CharSetApi::Cp858, "CP858", false},       {CharSetApi::Cp1253, "CP1253", false},
-    {CharSetApi::Iso8859_7, "ISO-8859-7", false}, {CharSetApi::Cp737, "CP737", false},
-    {CharSetApi::Iso8859_1, "ISO-8859-1", false}, {CharSetApi::Cp936, "CP936", true},
-    {CharSetApi::Cp949, "CP949", true},        {CharSetApi::Cp950, "CP950", true},
-    {CharSetApi::ShiftJis, "CP932", true},     {CharSetApi::EucJp, "EUC-JP-MS", true},
+    {CharSetApi::WinOem, "CP437", false},
+    {CharSetApi::MacOsRoman, "MACINTOSH", false},
+    {CharSetApi::Iso8859_15, "ISO-8859-15", false},
+    {CharSetApi::Iso8859_5, "ISO-8859-5", false},
+    {CharSetApi::Koi8R, "KOI8-R", false},
+    {CharSetApi::Cp1251, "CP1251", false},
+    {CharSetApi::WinAnsi, "CP1252", false},
+    {CharSetApi::Cp850, "CP850", false},
+    {CharSetApi::Cp858, "CP858", false},
+    {CharSetApi::Cp1253, "CP1253", false},
+    {CharSetApi::Iso8859_7, "ISO-8859-7", false},
+    {CharSetApi::Cp737, "CP737", false},
+    {CharSetApi::Iso8859_1, "ISO-8859-1", false},
+    {CharSetApi::Cp936, "CP936", true},
+    {CharSetApi::Cp949, "CP949", true},
+    {CharSetApi::Cp950, "CP950", true},
+    {CharSetApi::ShiftJis, "CP932", true},
+    {CharSetApi::EucJp, "EUC-JP-MS", true},
 };
 
 struct Diff
 {
     int id;
     Dir dir;
-    std::string code;   // the code-page bytes (Decode)
-    unsigned ucs;       // the character (Encode)
+    std::string code; // the code-page bytes (Decode)
+    unsigned ucs;     // the character (Encode)
     bool oursOk;
-    std::string ours;   // UTF-8 (Decode) or code-page bytes (Encode)
+    std::string ours; // UTF-8 (Decode) or code-page bytes (Encode)
     bool theirsOk;
     std::string theirs;
 };
@@ -62,7 +71,8 @@ bool IsPua(const std::string& utf8)
 
 bool IsoPage(int id)
 {
-    return id == CharSetApi::Iso8859_15 || id == CharSetApi::Iso8859_5 || id == CharSetApi::Iso8859_7;
+    return id == CharSetApi::Iso8859_15 || id == CharSetApi::Iso8859_5 ||
+           id == CharSetApi::Iso8859_7;
 }
 
 // Every intended difference from glibc, with its reason.
@@ -74,65 +84,68 @@ struct Exception
 
 const std::vector<Exception> kExceptions = {
     {"ISO tables begin at 0xA0: the C1 bytes 0x80-0x9F have no mapping",
-     [](const Diff& d) {
+     [](const Diff& d)
+     {
          return IsoPage(d.id) && !d.oursOk &&
                 (d.dir == Decode ? B0(d) >= 0x80 && B0(d) <= 0x9F : d.ucs >= 0x80 && d.ucs <= 0x9F);
      }},
     {"Mac OS Roman is Apple's current table: 0xC6 = U+2206, 0xF0 = U+F8FF (glibc: U+0394, U+E01E)",
-     [](const Diff& d) {
-         if (d.id != CharSetApi::MacOsRoman)
-             return false;
+     [](const Diff& d)
+     {
+         if (d.id != CharSetApi::MacOsRoman) return false;
          if (d.dir == Decode)
-             return d.code.find('\xC6') != std::string::npos || d.code.find('\xF0') != std::string::npos;
+             return d.code.find('\xC6') != std::string::npos ||
+                    d.code.find('\xF0') != std::string::npos;
          return d.ucs == 0x2206 || d.ucs == 0xF8FF || d.ucs == 0x0394 || d.ucs == 0xE01E;
      }},
     {"CP950 has no user-defined area: codes glibc puts in the Private Use Area are refused",
-     [](const Diff& d) {
+     [](const Diff& d)
+     {
          return d.id == CharSetApi::Cp950 && !d.oursOk &&
                 (d.dir == Decode ? IsPua(d.theirs) : d.ucs >= 0xE000 && d.ucs <= 0xF8FF);
      }},
     {"CP950 duplicates: the box-drawing characters encode to their 0xF9xx codes",
-     [](const Diff& d) {
-         return d.id == CharSetApi::Cp950 && d.dir == Encode && d.ucs >= 0x2550 && d.ucs <= 0x2570 && d.oursOk &&
-                static_cast<unsigned char>(d.ours[0]) == 0xF9;
+     [](const Diff& d)
+     {
+         return d.id == CharSetApi::Cp950 && d.dir == Encode && d.ucs >= 0x2550 &&
+                d.ucs <= 0x2570 && d.oursOk && static_cast<unsigned char>(d.ours[0]) == 0xF9;
      }},
     {"Shift-JIS 0x80 is no character; 0xA0, 0xFD-0xFF are U+F8F0-U+F8F3 (single bytes)",
-     [](const Diff& d) {
-         if (d.id != CharSetApi::ShiftJis)
-             return false;
-         if (d.dir == Encode)
-             return d.ucs == 0x80 || (d.ucs >= 0xF8F0 && d.ucs <= 0xF8F3);
+     [](const Diff& d)
+     {
+         if (d.id != CharSetApi::ShiftJis) return false;
+         if (d.dir == Encode) return d.ucs == 0x80 || (d.ucs >= 0xF8F0 && d.ucs <= 0xF8F3);
          for (char c : d.code)
          {
              unsigned char b = static_cast<unsigned char>(c);
-             if (b == 0x80 || b == 0xA0 || b >= 0xFD)
-                 return true;
+             if (b == 0x80 || b == 0xA0 || b >= 0xFD) return true;
          }
          return false;
      }},
     {"C1 bytes are no characters in CP950 (0x80) and EUC-JP (0x80-0x9F, lead bytes there)",
-     [](const Diff& d) {
+     [](const Diff& d)
+     {
          unsigned hi = d.id == CharSetApi::Cp950 ? 0x80 : d.id == CharSetApi::EucJp ? 0x9F : 0;
-         if (!hi || d.oursOk)
-             return false;
-         if (d.dir == Encode)
-             return d.ucs >= 0x80 && d.ucs <= hi;
+         if (!hi || d.oursOk) return false;
+         if (d.dir == Encode) return d.ucs >= 0x80 && d.ucs <= hi;
          for (char c : d.code)
          {
              unsigned char b = static_cast<unsigned char>(c);
-             if (b >= 0x80 && b <= hi && b != 0x8E && b != 0x8F)
-                 return true;
+             if (b >= 0x80 && b <= hi && b != 0x8E && b != 0x8F) return true;
          }
          return false;
      }},
     {"U+2014 is not one of the Japanese encoders' extra entries (0x815C / 0xA1BD read as U+2015)",
-     [](const Diff& d) {
-         return (d.id == CharSetApi::ShiftJis || d.id == CharSetApi::EucJp) && d.dir == Encode && d.ucs == 0x2014 &&
-                !d.oursOk;
+     [](const Diff& d)
+     {
+         return (d.id == CharSetApi::ShiftJis || d.id == CharSetApi::EucJp) && d.dir == Encode &&
+                d.ucs == 0x2014 && !d.oursOk;
      }},
     {"EUC-JP 0x7F is a lead byte and U+007F cannot be encoded",
-     [](const Diff& d) {
-         return d.id == CharSetApi::EucJp && !d.oursOk && (d.dir == Decode ? B0(d) == 0x7F : d.ucs == 0x7F);
+     [](const Diff& d)
+     {
+         return d.id == CharSetApi::EucJp && !d.oursOk &&
+                (d.dir == Decode ? B0(d) == 0x7F : d.ucs == 0x7F);
      }},
 };
 
@@ -155,8 +168,7 @@ std::vector<std::string> DecodeCodes(const Page& p)
     std::vector<std::string> codes;
     for (int b = 0; b < 256; ++b)
         codes.emplace_back(1, char(b));
-    if (!p.multiByte)
-        return codes;
+    if (!p.multiByte) return codes;
     for (int l = 0x7F; l < 256; ++l)
         for (int t = 0x20; t < 256; ++t)
             codes.push_back(std::string{char(l), char(t)});
@@ -193,19 +205,16 @@ TEST_P(CharSetOracle, MatchesIconvOverTheWholeCodeSpace)
         Diff d{p.id, Decode, code, 0, false, {}, false, {}};
         d.oursOk = Ours(*dec, code, d.ours);
         d.theirsOk = toUtf8(code, d.theirs);
-        if (d.oursOk != d.theirsOk || (d.oursOk && d.ours != d.theirs))
-            diffs.push_back(d);
+        if (d.oursOk != d.theirsOk || (d.oursOk && d.ours != d.theirs)) diffs.push_back(d);
     }
     for (unsigned cp = 0; cp < 0x10000; ++cp)
     {
-        if (cp >= 0xD800 && cp <= 0xDFFF)
-            continue;
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
         Diff d{p.id, Encode, {}, cp, false, {}, false, {}};
         std::string in = Utf8Of(cp);
         d.oursOk = Ours(*enc, in, d.ours);
         d.theirsOk = fromUtf8(in, d.theirs);
-        if (d.oursOk != d.theirsOk || (d.oursOk && d.ours != d.theirs))
-            diffs.push_back(d);
+        if (d.oursOk != d.theirsOk || (d.oursOk && d.ours != d.theirs)) diffs.push_back(d);
     }
     int unexplained = 0;
     for (const Diff& d : diffs)
@@ -214,7 +223,9 @@ TEST_P(CharSetOracle, MatchesIconvOverTheWholeCodeSpace)
         for (const Exception& e : kExceptions)
             covered = covered || e.covers(d);
         if (!covered && ++unexplained <= 20)
-            ADD_FAILURE() << p.iconvName << (d.dir == Decode ? " decode " + Hex(d.code) : " encode U+" + Hex(Utf8Of(d.ucs)))
+            ADD_FAILURE() << p.iconvName
+                          << (d.dir == Decode ? " decode " + Hex(d.code)
+                                              : " encode U+" + Hex(Utf8Of(d.ucs)))
                           << ": ours " << (d.oursOk ? Hex(d.ours) : "refused") << ", iconv "
                           << (d.theirsOk ? Hex(d.theirs) : "refused");
     }
@@ -238,13 +249,12 @@ TEST_P(CharSetOracle, RoundTrips)
     int encoded = 0;
     for (unsigned cp = 0; cp < 0x10000; ++cp)
     {
-        if (cp >= 0xD800 && cp <= 0xDFFF)
-            continue;
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
         std::string bytes, back;
-        if (!Ours(*enc, Utf8Of(cp), bytes))
-            continue;
+        if (!Ours(*enc, Utf8Of(cp), bytes)) continue;
         ++encoded;
-        if (extra != oneWay.end() && std::find(extra->second.begin(), extra->second.end(), cp) != extra->second.end())
+        if (extra != oneWay.end() &&
+            std::find(extra->second.begin(), extra->second.end(), cp) != extra->second.end())
             continue;
         ASSERT_TRUE(Ours(*dec, bytes, back)) << "U+" << std::hex << cp << " -> " << Hex(bytes);
         ASSERT_EQ(OneChar(back), long(cp)) << "U+" << std::hex << cp << " -> " << Hex(bytes);
@@ -261,11 +271,11 @@ TEST_P(CharSetOracle, RoundTrips)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, CharSetOracle, ::testing::ValuesIn(kPages),
-                         [](const ::testing::TestParamInfo<Page>& info) {
+                         [](const ::testing::TestParamInfo<Page>& info)
+                         {
                              std::string name = CharSetApi::NameOf(info.param.id);
                              for (char& c : name)
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
 } // namespace

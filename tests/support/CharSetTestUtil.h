@@ -47,12 +47,10 @@ inline std::string Utf8Of(unsigned cp)
 // The one character of a UTF-8 string, or -1 when it is not exactly one.
 inline long OneChar(const std::string& s)
 {
-    if (s.empty())
-        return -1;
+    if (s.empty()) return -1;
     unsigned char c = static_cast<unsigned char>(s[0]);
     size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    if (n != s.size())
-        return -1;
+    if (n != s.size()) return -1;
     long cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
     for (size_t i = 1; i < n; ++i)
         cp = cp << 6 | (static_cast<unsigned char>(s[i]) & 0x3F);
@@ -66,8 +64,7 @@ public:
     Iconv(const char* from, const char* to) : cd(iconv_open(to, from)) {}
     ~Iconv()
     {
-        if (Ok())
-            iconv_close(cd);
+        if (Ok()) iconv_close(cd);
     }
     Iconv(const Iconv&) = delete;
     Iconv& operator=(const Iconv&) = delete;
@@ -81,10 +78,8 @@ public:
         size_t il = in.size();
         char* op = out.data();
         size_t ol = out.size();
-        if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1) || il)
-            return false;
-        if (iconv(cd, nullptr, nullptr, &op, &ol) == size_t(-1))
-            return false;
+        if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1) || il) return false;
+        if (iconv(cd, nullptr, nullptr, &op, &ol) == size_t(-1)) return false;
         out.resize(out.size() - ol);
         return true;
     }

@@ -26,7 +26,10 @@ CommandLine Line(const Args& args)
     return line;
 }
 
-std::string Text(const StrPtr& s) { return std::string(s.Text(), size_t(s.Length())); }
+std::string Text(const StrPtr& s)
+{
+    return std::string(s.Text(), size_t(s.Length()));
+}
 
 std::string Formatted(const Error& e)
 {
@@ -52,8 +55,12 @@ TEST(CommandLineTest, ArgumentsAndTheirTextAlwaysAgree)
     } rows[] = {
         {{"a b"}, "\"a b\"", {"a b"}},
         {{"prog", "x"}, "\"prog\" \"x\"", {"prog", "x"}},
-        {{"\"C:\\Program Files\\t.exe\""}, "\"C:\\Program Files\\t.exe\"", {"C:\\Program Files\\t.exe"}},
-        {{"prog", "\"pre quoted\" two"}, "\"prog\" \"pre quoted\" two", {"prog", "pre quoted", "two"}},
+        {{"\"C:\\Program Files\\t.exe\""},
+         "\"C:\\Program Files\\t.exe\"",
+         {"C:\\Program Files\\t.exe"}},
+        {{"prog", "\"pre quoted\" two"},
+         "\"prog\" \"pre quoted\" two",
+         {"prog", "pre quoted", "two"}},
         // Quotes inside an argument no longer end it.
         {{"prog", "a\" \"b"}, "\"prog\" \"a\\\" \\\"b\"", {"prog", "a\" \"b"}},
         {{"prog", "C:\\dir\\"}, "\"prog\" \"C:\\dir\\\\\"", {"prog", "C:\\dir\\"}},
@@ -112,11 +119,8 @@ TEST(ChildProcessTest, ExitCodesSignalDeathsAndFailuresToStart)
         const char* script;
         int code;
     } rows[] = {
-        {"exit 0", 0},
-        {"exit 3", 3},
-        {"exit 200", 200},
-        {"kill -TERM $$", 143},
-        {"kill -HUP $$", 129},
+        {"exit 0", 0},          {"exit 3", 3},         {"exit 200", 200},
+        {"kill -TERM $$", 143}, {"kill -HUP $$", 129},
     };
     for (const Row& r : rows)
     {
@@ -134,7 +138,7 @@ TEST(ChildProcessTest, ExitCodesSignalDeathsAndFailuresToStart)
     Error e;
     EXPECT_EQ(missing.Execute(Line({"no-such-program-quorl", "x"}), &e), -1);
     EXPECT_EQ(Formatted(e),
-        "Execution Failed: \"no-such-program-quorl\" \"x\": No such file or directory");
+              "Execution Failed: \"no-such-program-quorl\" \"x\": No such file or directory");
     EXPECT_FALSE(missing.Running());
 }
 
@@ -176,7 +180,8 @@ TEST(ChildProcessTest, FilterResultsAndTheirEdges)
         ChildProcessIo io;
         Error e;
         StrBuf output;
-        EXPECT_EQ(io.RunFilter(Line(r.command), StrPtr(r.input), output, &e), r.code) << r.command[0];
+        EXPECT_EQ(io.RunFilter(Line(r.command), StrPtr(r.input), output, &e), r.code)
+            << r.command[0];
         EXPECT_EQ(Text(output), r.output) << r.command.back();
         EXPECT_FALSE(e.Test());
     }
@@ -196,7 +201,7 @@ TEST(ChildProcessTest, FilterThatStopsReadingStillGivesItsOutput)
     Error e;
     StrBuf output;
     int code = io.RunFilter(Line({"sh", "-c", "exec 0<&-; echo done"}),
-        StrPtr(input.data(), int(input.size())), output, &e);
+                            StrPtr(input.data(), int(input.size())), output, &e);
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(e.Test());
     EXPECT_EQ(Text(output), "write: command: Broken pipe\ndone");
@@ -252,7 +257,8 @@ TEST(ChildProcessTest, PipesFollowTheStartFlags)
 
 TEST(ChildProcessTest, ShellCharactersRunNothingElse)
 {
-    std::string dir = std::filesystem::temp_directory_path() / ("quorl-child-" + std::to_string(getpid()));
+    std::string dir =
+        std::filesystem::temp_directory_path() / ("quorl-child-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::string marker = dir + "/marker";
     // Each of these would create the marker if anything read it as shell

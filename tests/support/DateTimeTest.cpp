@@ -24,8 +24,7 @@ public:
     {
         const char* old = getenv("TZ");
         hadOld = old != nullptr;
-        if (old)
-            saved = old;
+        if (old) saved = old;
         Set(zone.c_str());
     }
     ~ZoneGuard() { hadOld ? Set(saved.c_str()) : (unsetenv("TZ"), tzset()); }
@@ -120,7 +119,7 @@ TEST(DateValue, InvalidTextsAreRefusedWithTheWholeText)
         "2009/01/02 10:30:00x",
         "yesterday",
         "Now",
-        "99999999999999999999999",       // does not fit: refused, not wrapped
+        "99999999999999999999999", // does not fit: refused, not wrapped
         "2009/01/99999999999999999999",
         "9999999999999/01/02",
     };
@@ -182,7 +181,10 @@ TEST(PreciseTime, NowIsTheSystemTimeToTheMillisecond)
 namespace
 {
 uint32_t fakeTicks = 0;
-uint32_t FakeSource() { return fakeTicks; }
+uint32_t FakeSource()
+{
+    return fakeTicks;
+}
 
 struct TickGuard
 {
@@ -202,10 +204,10 @@ TEST(MsecTimer, IntervalsAcrossTheWrap)
         {1000, 1000, 0},
         {1234, 5678, 4444},
         {999, 1001, 2},
-        {4294967295u, 0, 1},                  // the counter wraps to 0
+        {4294967295u, 0, 1}, // the counter wraps to 0
         {4294967000u, 500, 796},
-        {4294966999u, 4294967001u, 2},        // into the last, partial second
-        {10, 9, 4294967295},                  // one step short of a full wrap
+        {4294966999u, 4294967001u, 2}, // into the last, partial second
+        {10, 9, 4294967295},           // one step short of a full wrap
         {2000000000u, 1999999999u, 4294967295},
         {0, 4294967295u, 4294967295},
     };

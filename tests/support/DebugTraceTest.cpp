@@ -18,7 +18,10 @@ namespace
 struct Lines
 {
     std::vector<std::string> lines;
-    static void Hook(void* data, StrBuf* line) { static_cast<Lines*>(data)->lines.push_back(line->Text()); }
+    static void Hook(void* data, StrBuf* line)
+    {
+        static_cast<Lines*>(data)->lines.push_back(line->Text());
+    }
 };
 } // namespace
 
@@ -73,16 +76,18 @@ TEST(DebugTrace, CaptureIsPerThread)
     std::vector<Lines> got(4);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([t, &got] {
-            QxDebugConfig capture;
-            capture.SetHook(Lines::Hook, &got[t]);
-            capture.Install();
-            for (int i = 0; i < 200; ++i)
+        threads.emplace_back(
+            [t, &got]
             {
-                DebugTrace::Printf("t%d ", t);
-                DebugTrace::Printf("line %d\n", i);
-            }
-        });
+                QxDebugConfig capture;
+                capture.SetHook(Lines::Hook, &got[t]);
+                capture.Install();
+                for (int i = 0; i < 200; ++i)
+                {
+                    DebugTrace::Printf("t%d ", t);
+                    DebugTrace::Printf("line %d\n", i);
+                }
+            });
     std::string fromBare;
     std::thread bare([&fromBare] { fromBare = QxDebugConfig::Current() ? "captured" : "none"; });
     for (auto& th : threads)
@@ -95,7 +100,8 @@ TEST(DebugTrace, CaptureIsPerThread)
     {
         ASSERT_EQ(got[t].lines.size(), 200u);
         for (int i = 0; i < 200; ++i)
-            EXPECT_EQ(got[t].lines[i], "t" + std::to_string(t) + " line " + std::to_string(i) + "\n");
+            EXPECT_EQ(got[t].lines[i],
+                      "t" + std::to_string(t) + " line " + std::to_string(i) + "\n");
     }
 }
 
@@ -116,7 +122,8 @@ TEST(DebugTrace, TimeLevelPrefixesCapturedLines)
     StrBuf prefix;
     prefix = "old text";
     DebugTrace::Prefix(prefix);
-    EXPECT_TRUE(std::regex_match(prefix.Text(), std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d \d{9} pid \d+: )")))
+    EXPECT_TRUE(std::regex_match(prefix.Text(),
+                                 std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d \d{9} pid \d+: )")))
         << prefix.Text();
 }
 

@@ -42,8 +42,14 @@ TEST(DetectType, Corpus)
     const Sample rows[] = {
         {"plain", "hello world\n", C::None, false, FST_TEXT},
         {"plain-exec", "#!/bin/sh\necho\n", C::None, true, FST_TEXT | FST_M_EXEC},
-        {"control", "abc\x01\x02" "def", C::None, false, FST_BINARY},
-        {"control-exec", "\x7F" "ELF\x02\x01\x01", C::None, true, FST_BINARY_EXEC},
+        {"control",
+         "abc\x01\x02"
+         "def",
+         C::None, false, FST_BINARY},
+        {"control-exec",
+         "\x7F"
+         "ELF\x02\x01\x01",
+         C::None, true, FST_BINARY_EXEC},
         {"high-none", "caf\xE9 au lait", C::None, false, FST_TEXT},
         {"pdf", "%PDF-1.4 just text", C::None, false, FST_BINARY},
         {"gif", "GIF89a\x01\x00", C::None, false, FST_GZIP},
@@ -54,9 +60,15 @@ TEST(DetectType, Corpus)
         {"short-magic", std::string("\x1F\x8B\x08\x00", 4), C::None, false, FST_BINARY},
         {"utf8-valid", "caf\xC3\xA9 cr\xC3\xA8me", C::Utf8, false, FST_UNICODE},
         {"utf8-invalid", "caf\xE9 au lait", C::Utf8, false, FST_TEXT},
-        {"utf8-overlong", "a\xC0\xAF" "b", C::Utf8, false, FST_TEXT},
+        {"utf8-overlong",
+         "a\xC0\xAF"
+         "b",
+         C::Utf8, false, FST_TEXT},
         {"utf8-ascii", "just ascii", C::Utf8Bom, false, FST_TEXT},
-        {"utf8-mark", "\xEF\xBB\xBF" "x\xE9", C::Utf8, false, FST_UNICODE},
+        {"utf8-mark",
+         "\xEF\xBB\xBF"
+         "x\xE9",
+         C::Utf8, false, FST_UNICODE},
         {"utf8-control", "caf\xC3\xA9\x01", C::Utf8, false, FST_BINARY},
         {"utf8-exec", "caf\xC3\xA9", C::Utf8, true, FST_UNICODE | FST_M_EXEC},
         {"utf16-words", bom16 + Utf16Le("a b"), C::None, false, FST_UTF16},
@@ -96,7 +108,7 @@ TEST(DetectType, WhatTheStatusTells)
         const char* name;
         FileSysType expected;
     } rows[] = {
-        {"missing", FST_MISSING}, {"empty", FST_EMPTY}, {"sub", FST_DIRECTORY},
+        {"missing", FST_MISSING}, {"empty", FST_EMPTY},  {"sub", FST_DIRECTORY},
         {"fifo", FST_SPECIAL},    {"link", FST_SYMLINK},
     };
     for (const auto& r : rows)

@@ -38,8 +38,7 @@ public:
             return -1;
         }
         int n = PlainTestFile::Read(buf, len, e);
-        if (n > 0)
-            readAt += n;
+        if (n > 0) readAt += n;
         return n;
     }
 
@@ -75,8 +74,7 @@ inline DiffResult RunDiff(const std::string& a, const std::string& b, const char
     FileDiff diff;
     Error e;
     DiffResult r;
-    if (inFull)
-        diff.SearchInFull();
+    if (inFull) diff.SearchInFull();
     diff.Compare(&fa, &fb, opts, &e);
     if (!e.Test())
     {

@@ -25,9 +25,9 @@ using platform::RegistryStore;
 
 namespace
 {
-const char* const kTouched[] = {"HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "QXPORT",
-                                "QXUSER", "QXCLIENT", "QXCONFIG", "QXENVIRO", "QXPASSWD",
-                                "QXTICKETS", "QXTRUST", "PWD", "USER", "QXFAKE"};
+const char* const kTouched[] = {
+    "HOME",     "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "QXPORT",  "QXUSER", "QXCLIENT", "QXCONFIG",
+    "QXENVIRO", "QXPASSWD",        "QXTICKETS",       "QXTRUST", "PWD",    "USER",     "QXFAKE"};
 
 // Every test gets a home, a registry root and a directory tree of its
 // own, and the variables it touches back as they were.
@@ -39,8 +39,7 @@ protected:
         for (const char* name : kTouched)
         {
             const char* v = std::getenv(name);
-            if (v)
-                saved[name] = v;
+            if (v) saved[name] = v;
             unsetenv(name);
         }
         setenv("HOME", (dir / "home").c_str(), 1);
@@ -68,14 +67,13 @@ protected:
     }
     static void MachineKey(const char* name, const char* value)
     {
-        RegistryStore(RegistryStore::kMachine)
-            .SetString(EnvSettings::kEnvironmentKey, name, value);
+        RegistryStore(RegistryStore::kMachine).SetString(EnvSettings::kEnvironmentKey, name, value);
     }
     static std::string UserValue(const char* name)
     {
         std::string v;
         return RegistryStore(RegistryStore::kUser)
-                       .GetString(EnvSettings::kEnvironmentKey, name, v) == 0
+                           .GetString(EnvSettings::kEnvironmentKey, name, v) == 0
                    ? v
                    : "<absent>";
     }
@@ -90,7 +88,10 @@ protected:
     std::map<std::string, std::string> saved;
 };
 
-std::string Str(const char* s) { return s ? s : "<null>"; }
+std::string Str(const char* s)
+{
+    return s ? s : "<null>";
+}
 
 void Collect(void* data, Error* e)
 {
@@ -119,8 +120,8 @@ TEST_F(EnvSettingsTest, PrecedenceOfTheSources)
         {"user over machine", "m:1", "u:1", nullptr, nullptr, nullptr, nullptr, "u:1", 7},
         {"environment over user", "m:1", "u:1", "e:1", nullptr, nullptr, nullptr, "e:1", 3},
         {"empty environment value", nullptr, "u:1", "", nullptr, nullptr, nullptr, nullptr, 3},
-        {"environment file over environment", nullptr, "u:1", "e:1", "f:1", nullptr, nullptr,
-         "f:1", 5},
+        {"environment file over environment", nullptr, "u:1", "e:1", "f:1", nullptr, nullptr, "f:1",
+         5},
         {"configuration file over everything", "m:1", "u:1", "e:1", "f:1", "c:1", nullptr, "c:1",
          4},
         {"service key over environment", "m:1", "u:1", "e:1", "f:1", nullptr, "svc", "s:1", 6},
@@ -132,17 +133,14 @@ TEST_F(EnvSettingsTest, PrecedenceOfTheSources)
         std::filesystem::remove_all(dir / "etc");
         unsetenv("QXPORT");
         unsetenv("QXCONFIG");
-        if (c.machine)
-            MachineKey("QXPORT", c.machine);
-        if (c.user)
-            UserKey("QXPORT", c.user);
+        if (c.machine) MachineKey("QXPORT", c.machine);
+        if (c.user) UserKey("QXPORT", c.user);
         if (c.service)
         {
             RegistryStore(RegistryStore::kMachine)
                 .SetString("SYSTEM\\CurrentControlSet\\Services\\svc\\Parameters", "QXPORT", "s:1");
         }
-        if (c.environment)
-            setenv("QXPORT", c.environment, 1);
+        if (c.environment) setenv("QXPORT", c.environment, 1);
         EnvSettings env;
         if (c.enviroFile)
         {
@@ -227,7 +225,7 @@ TEST_F(EnvSettingsTest, ConfigurationInAParentThatOthersControlIsSkipped)
     struct Case
     {
         const char* name;
-        int uid;   // -1: ours
+        int uid; // -1: ours
         int mode;
         bool taken;
     } cases[] = {
@@ -399,7 +397,8 @@ TEST_F(EnvSettingsTest, StoringToTheEnvironmentFile)
 
     env.Store("QXCLIENT", "ws1", &e);
     EXPECT_EQ(ReadBytes(enviro), "QXCLIENT=ws1\r\n");
-    WriteBytes(enviro, "# QXCLIENT=comment\r\nQXPORT=p:1   \r\nqxclient=old\r\nQXCLIENT=second\r\n");
+    WriteBytes(enviro,
+               "# QXCLIENT=comment\r\nQXPORT=p:1   \r\nqxclient=old\r\nQXCLIENT=second\r\n");
     env.Forget();
     EXPECT_EQ(Str(env.ValueOf("QXCLIENT")), "second"); // the file's last line wins on reading
 

@@ -46,13 +46,17 @@ std::string Form1(int severity, int generic, std::initializer_list<int> offsets,
     return std::string(b.Text(), b.Length());
 }
 
-StrPtr View(const std::string& s) { return StrPtr(s.data(), int(s.size())); }
+StrPtr View(const std::string& s)
+{
+    return StrPtr(s.data(), int(s.size()));
+}
 } // namespace
 
 TEST(ErrorMarshal, Form1RoundTripKeepsTheFormattedTexts)
 {
     Error e;
-    e.AddId(kCopy) << "a%b" << "c";
+    e.AddId(kCopy) << "a%b"
+                   << "c";
     e.AddId(kDone) << "50";
     StrBuf packed;
     e.PackForm1(packed);
@@ -100,7 +104,12 @@ TEST(ErrorMarshal, Form1ReadsTheSendersTexts)
         {"two ids", Form1(3, 1, {0, 4}, "one\0two\0"s), 2, "two\none"},
         {"offset outside the block", Form1(3, 1, {99}, "x\0"s), 1, ""},
         {"no terminator", Form1(3, 1, {0}, "cut"s), 1, "cut"},
-        {"cut inside the id list", "3\0"s "1\0"s "2\0"s "268435456\0"s, 1, ""},
+        {"cut inside the id list",
+         "3\0"s
+         "1\0"s
+         "2\0"s
+         "268435456\0"s,
+         1, ""},
         {"empty", "0\0"s, 0, ""},
         {"nothing at all", ""s, 0, ""},
     };
@@ -139,7 +148,8 @@ TEST(ErrorMarshal, Form1ReadsTheSendersTexts)
 TEST(ErrorMarshal, Form2RoundTripKeepsCodesFormatsArgumentsAndTheWalk)
 {
     Error e;
-    e.AddId(kCopy) << "here" << "there";
+    e.AddId(kCopy) << "here"
+                   << "there";
     e.AddId(kTwo) << "x"; // %b% still open
     StrBuf packed;
     e.PackForm2(packed);
@@ -169,7 +179,8 @@ TEST(ErrorMarshal, Form2RoundTripKeepsCodesFormatsArgumentsAndTheWalk)
 
 TEST(ErrorMarshal, Form2WalkOffsetOnlyInsideTheNewestFormat)
 {
-    auto packWith = [](const char* offset) {
+    auto packWith = [](const char* offset)
+    {
         StrBuf b;
         StrUtil::PackInt(b, E_FAILED);
         StrUtil::PackInt(b, 1);
@@ -231,7 +242,8 @@ TEST(ErrorMarshal, Form2OfAFullDictionaryLosesNoArgument)
 TEST(ErrorMarshal, Form2CutShortReadsWhatIsThere)
 {
     Error e;
-    e.AddId(kCopy) << "here" << "there";
+    e.AddId(kCopy) << "here"
+                   << "there";
     StrBuf packed;
     e.PackForm2(packed);
     for (int cut = 0; cut < packed.Length(); ++cut)
@@ -249,7 +261,8 @@ TEST(ErrorMarshal, VariablesFormRoundTripAndWhatItLeavesOut)
 {
     Error e;
     e.AddId(kDone) << "50";
-    e.AddId(kCopy) << "x" << "y";
+    e.AddId(kCopy) << "x"
+                   << "y";
     e.GetDict()->Put("func", "client-Message");
     e.GetDict()->Put("codeword", "secret");
     e.GetDict()->Put("fmtx", "f");

@@ -103,7 +103,11 @@ TEST(Error, ArgumentWalk)
     // "%%" and literals take no value, %!hidden% takes one and drops it,
     // brackets are plain text to the walk, surplus values are dropped.
     Error e;
-    e.AddId(kWalk) << "A" << "H" << "B" << "C" << "surplus";
+    e.AddId(kWalk) << "A"
+                   << "H"
+                   << "B"
+                   << "C"
+                   << "surplus";
     StrDict* d = e.GetDict();
     EXPECT_EQ(Value(d, "a"), "A");
     EXPECT_EQ(Value(d, "b"), "B");
@@ -200,7 +204,8 @@ TEST(Error, TwentyIdsAndTwentyArguments)
     for (int i = 0; i <= 20; ++i)
         a << i % 10;
     // The 21st pair took the place of the 20th.
-    EXPECT_EQ(Text(a), "0123456789012345678" "0");
+    EXPECT_EQ(Text(a), "0123456789012345678"
+                       "0");
 }
 
 TEST(Error, ClearStartsOver)
@@ -268,7 +273,8 @@ TEST(Error, CopyKeepsIdsArgumentsAndWalk)
     {
         EXPECT_EQ(e->GetSeverity(), E_FAILED);
         EXPECT_EQ(e->IdCount(), 3);
-        *e << "H" << "B"; // the walk goes on where the source stopped
+        *e << "H"
+           << "B"; // the walk goes on where the source stopped
         EXPECT_EQ(Text(*e), "100% lit %x% A  B \nwarn \nowned 1 ");
     }
 

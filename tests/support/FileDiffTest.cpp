@@ -26,8 +26,7 @@ protected:
     {
         std::string out;
         FILE* p = popen(command.c_str(), "r");
-        if (!p)
-            return "<popen failed>";
+        if (!p) return "<popen failed>";
         char buf[4096];
         size_t n;
         while ((n = fread(buf, 1, sizeof buf, p)) > 0)
@@ -60,7 +59,8 @@ EditCase RandomEdit(std::mt19937& rng, bool unique, bool maybeNoFinalLf)
     int n = int(rng() % 60);
     std::vector<std::string> a, b;
     int fresh = 0;
-    auto line = [&](bool isNew) {
+    auto line = [&](bool isNew)
+    {
         if (unique)
             return (isNew ? "new" : "old") + std::to_string(isNew ? fresh++ : int(a.size())) + "\n";
         return "w" + std::to_string(rng() % 4) + "\n";
@@ -73,10 +73,8 @@ EditCase RandomEdit(std::mt19937& rng, bool unique, bool maybeNoFinalLf)
         if (roll == 0)
             for (int k = int(rng() % 4); k >= 0; --k)
                 b.push_back(line(true));
-        if (i == a.size())
-            break;
-        if (roll == 1 || roll == 2)
-            continue; // deleted
+        if (i == a.size()) break;
+        if (roll == 1 || roll == 2) continue; // deleted
         if (roll == 3)
             b.push_back(line(true)); // replaced
         else
@@ -89,10 +87,8 @@ EditCase RandomEdit(std::mt19937& rng, bool unique, bool maybeNoFinalLf)
         c.b += l;
     if (maybeNoFinalLf)
     {
-        if (!c.a.empty() && rng() % 3 == 0)
-            c.a.pop_back();
-        if (!c.b.empty() && rng() % 3 == 0)
-            c.b.pop_back();
+        if (!c.a.empty() && rng() % 3 == 0) c.a.pop_back();
+        if (!c.b.empty() && rng() % 3 == 0) c.b.pop_back();
     }
     return c;
 }
@@ -105,12 +101,16 @@ TEST(DiffOptions, LettersTable)
         const char* letters;
         int type, mode, context;
     } rows[] = {
-        {nullptr, 0, 0, -1}, {"", 0, 0, -1},  {"u3", 2, 0, 3},  {"u", 2, 0, -1},
-        {"u0", 2, 0, 0},     {"3u", 2, 0, 3}, {"C", 1, 0, -1},  {"c12", 1, 0, 12},
-        {"n", 3, 0, -1},     {"s", 5, 0, -1}, {"h", 4, 1, -1},  {"H", 4, 1, -1},
-        {"v", 4, 5, -1},     {"wl", 0, 2, -1}, {"lb", 0, 3, -1}, {"uw", 2, 4, -1},
-        {"hl", 4, 2, -1},    {"cu", 2, 0, -1}, {"x?u1-2", 2, 0, 12},
-        {"99999999999999", 0, 0, 2147483647},
+        {nullptr, 0, 0, -1},  {"", 0, 0, -1},
+        {"u3", 2, 0, 3},      {"u", 2, 0, -1},
+        {"u0", 2, 0, 0},      {"3u", 2, 0, 3},
+        {"C", 1, 0, -1},      {"c12", 1, 0, 12},
+        {"n", 3, 0, -1},      {"s", 5, 0, -1},
+        {"h", 4, 1, -1},      {"H", 4, 1, -1},
+        {"v", 4, 5, -1},      {"wl", 0, 2, -1},
+        {"lb", 0, 3, -1},     {"uw", 2, 4, -1},
+        {"hl", 4, 2, -1},     {"cu", 2, 0, -1},
+        {"x?u1-2", 2, 0, 12}, {"99999999999999", 0, 0, 2147483647},
     };
     for (const Row& r : rows)
     {
@@ -167,7 +167,8 @@ TEST_F(FileDiffTest, HunksJoinWhileTheGapIsAtMostTwiceTheContext)
     // Changes at lines 3 and 10, six unchanged lines between them.
     std::string a = Lines(1, 15);
     std::string b = Lines(1, 2) + "x\n" + Lines(4, 9) + "y\n" + Lines(11, 15);
-    auto hunks = [](const std::string& out) {
+    auto hunks = [](const std::string& out)
+    {
         int n = 0;
         for (size_t p = 0; (p = out.find("@@ -", p)) != std::string::npos; ++p)
             ++n;
@@ -225,8 +226,7 @@ TEST_F(FileDiffTest, PatchReproducesTheSecondFile)
     {
         bool unified = round % 2 == 0;
         EditCase c = RandomEdit(rng, round % 3 == 0, unified);
-        if (c.a.empty())
-            c.a = "seed\n";
+        if (c.a.empty()) c.a = "seed\n";
         // Unified output is tried without context too.
         std::string letters =
             std::string(unified ? "u" : "c") + std::to_string(unified ? rng() % 5 : 1 + rng() % 4);
@@ -291,8 +291,8 @@ TEST_F(FileDiffTest, MidpointSplitsPastTheCapStillPatch)
     DiffResult r = Diff(a, b, "u3");
     Tunables::Unset(StrPtr("diff.slimit2"));
     WriteBytes(dir / "p", "--- a\n+++ b\n" + r.out);
-    std::string cmd = "patch -s -f -o " + dir / "out" + " " + dir / "a" + " " + dir / "p" +
-                      " >/dev/null 2>&1";
+    std::string cmd =
+        "patch -s -f -o " + dir / "out" + " " + dir / "a" + " " + dir / "p" + " >/dev/null 2>&1";
     EXPECT_EQ(system(cmd.c_str()), 0);
     EXPECT_EQ(ReadBytes(dir / "out"), b);
 }
@@ -309,8 +309,7 @@ TEST_F(FileDiffTest, NormalAndRcsEqualGnuDiff)
         WriteBytes(dir / "b", c.b);
         std::string files = " " + dir / "a" + " " + dir / "b";
         EXPECT_EQ(RunDiff(dir / "a", dir / "b", "").out, Capture("diff" + files)) << c.a << c.b;
-        EXPECT_EQ(RunDiff(dir / "a", dir / "b", "n").out, Capture("diff -n" + files))
-            << c.a << c.b;
+        EXPECT_EQ(RunDiff(dir / "a", dir / "b", "n").out, Capture("diff -n" + files)) << c.a << c.b;
     }
 }
 

@@ -68,7 +68,8 @@ TEST_F(FileIOTest, StatBits)
         {"full", FSF_EXISTS | FSF_WRITEABLE},
         {"ro", FSF_EXISTS},
         {"exe", FSF_EXISTS | FSF_WRITEABLE | FSF_EXECUTABLE},
-        {"sub", FSF_EXISTS | FSF_WRITEABLE | FSF_EXECUTABLE | FSF_DIRECTORY | FSF_SPECIAL | FSF_EMPTY},
+        {"sub",
+         FSF_EXISTS | FSF_WRITEABLE | FSF_EXECUTABLE | FSF_DIRECTORY | FSF_SPECIAL | FSF_EMPTY},
         {"fifo", FSF_EXISTS | FSF_WRITEABLE | FSF_SPECIAL | FSF_EMPTY},
         {"link", FSF_SYMLINK | FSF_EXISTS},
         {"dangling", FSF_SYMLINK},
@@ -112,7 +113,8 @@ TEST_F(FileIOTest, ChmodAndTimesRoundTrip)
 
     Error e;
     Named(dir / "missing")->Chmod(FPM_RW, &e);
-    EXPECT_NE(Text(e).find("chmod: " + (dir / "missing") + ": No such file or directory"), std::string::npos);
+    EXPECT_NE(Text(e).find("chmod: " + (dir / "missing") + ": No such file or directory"),
+              std::string::npos);
 
     // Only the modification time moves.
     struct stat before;
@@ -281,8 +283,8 @@ public:
     {
         if (geteuid() != 0)
             chmod(dir.c_str(), 0755);
-        else if (ok)
-            [[maybe_unused]] int r = system(("chattr -i " + dir).c_str());
+        else if (ok) [[maybe_unused]]
+            int r = system(("chattr -i " + dir).c_str());
     }
     bool ok = false;
 
@@ -326,14 +328,14 @@ TEST_F(FileIOTest, FailingRenameKeepsBothContents)
     WriteBytes(dir / "source", "new");
     {
         RenameBlocker block(dir / "locked");
-        if (!block.ok)
-            GTEST_SKIP() << "no way to make a rename fail here";
+        if (!block.ok) GTEST_SKIP() << "no way to make a rename fail here";
         Error e;
         auto start = std::chrono::steady_clock::now();
         Named(dir / "source")->Rename(Named(dir / "locked/target"), &e);
         auto took = std::chrono::steady_clock::now() - start;
         ASSERT_TRUE(e.Test());
-        EXPECT_NE(Text(e).find("rename: failed to rename " + (dir / "locked/target") + " after 11 attempts: "),
+        EXPECT_NE(Text(e).find("rename: failed to rename " + (dir / "locked/target") +
+                               " after 11 attempts: "),
                   std::string::npos)
             << Text(e);
         EXPECT_GE(took, std::chrono::milliseconds(10 * 50));

@@ -24,26 +24,16 @@ TEST(FileSysType, KindPicksClassAndLineEnd)
 {
     const TypeRow rows[] = {
         // No line-end bits means the host's own form, LF.
-        {0x0001, FSC_BUFFER, LineTypeRaw},
-        {0x1001, FSC_BUFFER, LineTypeRaw},
-        {0x2001, FSC_BUFFER, LineTypeCr},
-        {0x3001, FSC_BUFFER, LineTypeCrLf},
-        {0x4001, FSC_BUFFER, LineTypeLfCrLf},
-        {0x5001, FSC_BUFFER, LineTypeCrLf},
-        {0xF00C, FSC_UNICODE, LineTypeCrLf},
-        {0x100E, FSC_UTF16, LineTypeRaw},
-        {0x0011, FSC_APPEND, LineTypeCrLf},
-        {0x1011, FSC_APPEND, LineTypeCrLf},
-        {0x0002, FSC_BINARY, LineTypeRaw},
-        {0x0102, FSC_BINARY, LineTypeRaw},
-        {0x0802, FSC_COMPRESS, LineTypeRaw},
-        {0x0402, FSC_COMPRESS, LineTypeRaw},
-        {0x0C02, FSC_COMPRESS, LineTypeRaw},
-        {0x0006, FSC_SYMLINK, LineTypeRaw},
-        {0x0007, FSC_RESOURCE, LineTypeRaw},
-        {0x000B, FSC_EMPTY, LineTypeRaw},
-        {0x0201, FSC_APPLE, LineTypeRaw},
-        {0x0202, FSC_APPLE, LineTypeRaw},
+        {0x0001, FSC_BUFFER, LineTypeRaw},    {0x1001, FSC_BUFFER, LineTypeRaw},
+        {0x2001, FSC_BUFFER, LineTypeCr},     {0x3001, FSC_BUFFER, LineTypeCrLf},
+        {0x4001, FSC_BUFFER, LineTypeLfCrLf}, {0x5001, FSC_BUFFER, LineTypeCrLf},
+        {0xF00C, FSC_UNICODE, LineTypeCrLf},  {0x100E, FSC_UTF16, LineTypeRaw},
+        {0x0011, FSC_APPEND, LineTypeCrLf},   {0x1011, FSC_APPEND, LineTypeCrLf},
+        {0x0002, FSC_BINARY, LineTypeRaw},    {0x0102, FSC_BINARY, LineTypeRaw},
+        {0x0802, FSC_COMPRESS, LineTypeRaw},  {0x0402, FSC_COMPRESS, LineTypeRaw},
+        {0x0C02, FSC_COMPRESS, LineTypeRaw},  {0x0006, FSC_SYMLINK, LineTypeRaw},
+        {0x0007, FSC_RESOURCE, LineTypeRaw},  {0x000B, FSC_EMPTY, LineTypeRaw},
+        {0x0201, FSC_APPLE, LineTypeRaw},     {0x0202, FSC_APPLE, LineTypeRaw},
     };
     ASSERT_TRUE(FileSys::CanCreateSymlinks());
     for (const TypeRow& r : rows)
@@ -76,7 +66,7 @@ TEST(FileSysType, Predicates)
     {
         int perm, plain, exec;
     } perms[] = {
-        {FPM_RO, 0444, 0555}, {FPM_RW, 0666, 0777},   {FPM_ROO, 0400, 0500},
+        {FPM_RO, 0444, 0555},  {FPM_RW, 0666, 0777},  {FPM_ROO, 0400, 0500},
         {FPM_RXO, 0500, 0500}, {FPM_RWO, 0600, 0600}, {FPM_RWXO, 0700, 0700},
     };
     for (const auto& p : perms)
@@ -99,7 +89,8 @@ TEST(FileSysType, LongNameKeepsNameAndReportsLength)
     EXPECT_TRUE(e.FirstIdIs(MsgOs::NameTooLong));
     StrBuf text;
     e.Format(text);
-    EXPECT_NE(std::string(text.Text()).find("is length 4097 which exceeds the internal length limit of 4096."),
+    EXPECT_NE(std::string(text.Text())
+                  .find("is length 4097 which exceeds the internal length limit of 4096."),
               std::string::npos);
     EXPECT_EQ(f.Path()->Length(), FileSys::kMaxPath + 1);
 }
@@ -133,9 +124,8 @@ TEST_F(FileSysBase, ContentsDiffer)
         std::string a, b;
         int differ;
     } rows[] = {
-        {"same", "same", 0},   {"", "", 0},          {"abc", "abd", 1},
-        {"abc", "abcd", 1},    {"abcd", "abc", 1},   {big, big, 0},
-        {big, bigOther, 1},    {big, big + "z", 1},
+        {"same", "same", 0}, {"", "", 0},   {"abc", "abd", 1},  {"abc", "abcd", 1},
+        {"abcd", "abc", 1},  {big, big, 0}, {big, bigOther, 1}, {big, big + "z", 1},
     };
     int i = 0;
     for (const auto& r : rows)
@@ -205,7 +195,10 @@ TEST_F(FileSysBase, CopyWholeFilesAndLines)
     {
         int result;
         std::string text;
-    } lines[] = {{1, "first"}, {1, "second"}, {1, ""}, {-1, "last" + big.substr(0, size_t(FileSys::BufferSize() - 4))}};
+    } lines[] = {{1, "first"},
+                 {1, "second"},
+                 {1, ""},
+                 {-1, "last" + big.substr(0, size_t(FileSys::BufferSize() - 4))}};
     for (const auto& l : lines)
     {
         EXPECT_EQ(src->ReadLine(&line, &e), l.result);

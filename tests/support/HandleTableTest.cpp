@@ -26,7 +26,10 @@ std::string Text(const Error& e)
     return b.Text();
 }
 
-std::string Name(int i) { return "handle" + std::to_string(i); }
+std::string Name(int i)
+{
+    return "handle" + std::to_string(i);
+}
 } // namespace
 
 TEST(HandleTable, TenSlotsThenTooManyReplacingStillWorks)
@@ -136,8 +139,9 @@ TEST(HandleTable, TracesUnderHandleCategory)
 {
     std::vector<std::string> lines;
     QxDebugConfig capture;
-    capture.SetHook([](void* d, StrBuf* l) { static_cast<std::vector<std::string>*>(d)->push_back(l->Text()); },
-        &lines);
+    capture.SetHook([](void* d, StrBuf* l)
+                    { static_cast<std::vector<std::string>*>(d)->push_back(l->Text()); },
+                    &lines);
     capture.Install();
     Tunables::Set(DT_HANDLE, 1);
     {
@@ -148,7 +152,7 @@ TEST(HandleTable, TracesUnderHandleCategory)
         table.TakeErrorFlag(StrPtr("h1"));
     }
     Tunables::Unset(StrPtr("handle"));
-    std::vector<std::string> want = {
-        "set handle h1\n", "get handle h1\n", "anyError handle h1 = 0\n", "finish handle h1\n"};
+    std::vector<std::string> want = {"set handle h1\n", "get handle h1\n",
+                                     "anyError handle h1 = 0\n", "finish handle h1\n"};
     EXPECT_EQ(lines, want);
 }

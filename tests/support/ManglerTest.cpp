@@ -8,7 +8,10 @@
 
 namespace
 {
-std::string Str(const StrPtr& s) { return std::string(s.Text(), size_t(s.Length())); }
+std::string Str(const StrPtr& s)
+{
+    return std::string(s.Text(), size_t(s.Length()));
+}
 
 bool IsBadParameters(const Error& e)
 {
@@ -18,8 +21,7 @@ bool IsBadParameters(const Error& e)
 bool IsUpperHex(const std::string& s)
 {
     for (char c : s)
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
-            return false;
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
     return true;
 }
 } // namespace

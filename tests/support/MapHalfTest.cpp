@@ -8,8 +8,8 @@
 #include "Error.h"
 #include "MapHalf.h"
 #include "MapItemTable.h"
-#include "MapTestScopes.h"
 #include "MapJoiner.h"
+#include "MapTestScopes.h"
 #include "MsgParse.h"
 #include "Tunables.h"
 
@@ -113,10 +113,10 @@ TEST(MapHalfTest, CoversByElements)
         const char* other;
         int covers;
     } rows[] = {
-        {"//d/...", "//d/a/x", 1},   {"//d/...", "//d/*/...", 1}, {"//d/*", "//d/a*b", 1},
-        {"//d/*", "//d/%%1", 1},     {"//d/*", "//d/a/b", 0},     {"//d/*", "//d/...", 0},
-        {"//d/a", "//d/A", 0},       {"//d/*/x", "//d/a/x", 1},   {"//d/*x", "//d/ax", 1},
-        {"//d/.../x", "//d/a/b/x", 1}, {"//d/x", "//d/x", 1},     {"//d/x", "//d/xy", 0},
+        {"//d/...", "//d/a/x", 1},     {"//d/...", "//d/*/...", 1}, {"//d/*", "//d/a*b", 1},
+        {"//d/*", "//d/%%1", 1},       {"//d/*", "//d/a/b", 0},     {"//d/*", "//d/...", 0},
+        {"//d/a", "//d/A", 0},         {"//d/*/x", "//d/a/x", 1},   {"//d/*x", "//d/ax", 1},
+        {"//d/.../x", "//d/a/b/x", 1}, {"//d/x", "//d/x", 1},       {"//d/x", "//d/xy", 0},
     };
     for (const Row& r : rows)
     {
@@ -138,8 +138,10 @@ TEST(MapHalfTest, ValidationMessages)
          "Only three ... permitted in '//a/.../.../.../...'."},
         {"//a/*x*x*x*x*x*x*x*x*x*x*", nullptr, &MsgParse::TooManyStars,
          "Too many *'s in '//a/*x*x*x*x*x*x*x*x*x*x*'."},
-        {"//a/%%1/%%1", nullptr, &MsgParse::DuplicateWildcards, "Duplicate wildcards in '//a/%%1/%%1'."},
-        {"//a/**", nullptr, &MsgParse::Juxtaposed, "Senseless juxtaposition of wildcards in '//a/**'."},
+        {"//a/%%1/%%1", nullptr, &MsgParse::DuplicateWildcards,
+         "Duplicate wildcards in '//a/%%1/%%1'."},
+        {"//a/**", nullptr, &MsgParse::Juxtaposed,
+         "Senseless juxtaposition of wildcards in '//a/**'."},
         {"//a/%%1/%%2/*/*/*/*/*/*/*/*/*", nullptr, &MsgParse::TooManyWildCombinations,
          "Excessive combinations of wildcards in path and maps."},
         {"//a/%%1", "//b/%%2", &MsgParse::IncompatibleWildcards,
@@ -193,8 +195,7 @@ std::vector<std::string> Intersect(const char* a, const char* b, int* tooMany = 
     MapHalf ha(a), hb(b);
     RecordingJoiner j;
     ha.Join(hb, j);
-    if (tooMany)
-        *tooMany = j.tooMany;
+    if (tooMany) *tooMany = j.tooMany;
     return j.results;
 }
 

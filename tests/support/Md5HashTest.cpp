@@ -70,8 +70,7 @@ TEST(Md5Hash, AgreesWithMd5sum)
         // Whole, in odd pieces that straddle blocks, and byte by byte.
         for (size_t piece : {size_t(1) << 21, size_t(7), size_t(1)})
         {
-            if (piece == 1 && n > 4096)
-                continue;
+            if (piece == 1 && n > 4096) continue;
             EXPECT_EQ(Digest(bytes, piece), expected) << "length " << n << " piece " << piece;
         }
     }

@@ -29,70 +29,61 @@ struct Row
 // Codes and texts written out independently of the tables, covering every
 // subsystem and the awkward bytes: newlines, tabs, quotes, literals.
 const Row rows[] = {
-    {MsgOs::Sys, 0x33210001,
-     "%operation%: %arg%: %errmsg%"},
-    {MsgOs::Net, 0x33260003,
-     "%operation%: %arg%: %errmsg%"},
-    {MsgOs::NetUnknown, 0x33260004,
-     "%operation%: %arg%: unknown network error %errno%"},
+    {MsgOs::Sys, 0x33210001, "%operation%: %arg%: %errmsg%"},
+    {MsgOs::Net, 0x33260003, "%operation%: %arg%: %errmsg%"},
+    {MsgOs::NetUnknown, 0x33260004, "%operation%: %arg%: unknown network error %errno%"},
     {MsgOs::NameTooLong, 0x3321000C,
-     "Filename '%filename%' is length %actual% which exceeds the internal length limit of %maxlen%."},
-    {MsgSupp::NoTrans, 0x22040401,
-     "No Translation for parameter '%arg%' value '%value%'!"},
-    {MsgSupp::InvalidDate, 0x31010402,
-     "Invalid date '%date%'."},
-    {MsgSupp::NoParm, 0x41210409,
-     "Required parameter '%arg%' not set!"},
+     "Filename '%filename%' is length %actual% which exceeds the internal length limit of "
+     "%maxlen%."},
+    {MsgSupp::NoTrans, 0x22040401, "No Translation for parameter '%arg%' value '%value%'!"},
+    {MsgSupp::InvalidDate, 0x31010402, "Invalid date '%date%'."},
+    {MsgSupp::NoParm, 0x41210409, "Required parameter '%arg%' not set!"},
     {MsgSupp::FileTransFailed, 0x2204040E,
      "Translation of file content failed near line %arg%[ file %name%]"},
-    {MsgSupp::OptionData, 0x1300041F,
-     "-%flag%%flag2%='%value%'"},
+    {MsgSupp::OptionData, 0x1300041F, "-%flag%%flag2%='%value%'"},
     {MsgSupp::PathTransFailed, 0x23040424,
      "Translation of %path% from %charset1% to %charset2% failed -- correct before proceeding."},
-    {MsgRpc::NotPartner, 0x30260C06,
-     "RpcTransport: partner is not a Tessaryn client/server."},
+    {MsgRpc::NotPartner, 0x30260C06, "RpcTransport: partner is not a Tessaryn client/server."},
     {MsgRpc::SslConnect, 0x32260C17,
      "SSL connect to %host% failed %error%.\n\tRemove SSL protocol prefix from QXPORT."},
     {MsgRpc::SslNotCompiled, 0x40260C23,
      "Trying to use SSL when SSL library has not been compiled into program."},
-    {MsgRpc::ErrorText, 0x31260C25,
-     "%errortext%"},
+    {MsgRpc::ErrorText, 0x31260C25, "%errortext%"},
     {MsgRpc::HostKeyUnknown, 0x33260C30,
-     "The authenticity of '%host%' can't be established,\nthis may be your first attempt to connect to this QXPORT.\nThe fingerprint for the key sent to your client is\n%key%[\nTo allow connection use the '%cmd%' command.]"},
+     "The authenticity of '%host%' can't be established,\nthis may be your first attempt to "
+     "connect to this QXPORT.\nThe fingerprint for the key sent to your client is\n%key%[\nTo "
+     "allow connection use the '%cmd%' command.]"},
     {MsgRpc::HostKeyChanged, 0x33260C31,
-     "******* WARNING QXPORT IDENTIFICATION HAS CHANGED! *******\nIt is possible that someone is intercepting your connection\nto the Tessaryn QXPORT '%host%'\nIf this is not a scheduled key change, then you should contact\nyour Tessaryn administrator.\nThe fingerprint for the mismatched key sent to your client is\n%key%[\nTo allow connection use the '%cmd%' command.]"},
+     "******* WARNING QXPORT IDENTIFICATION HAS CHANGED! *******\nIt is possible that someone is "
+     "intercepting your connection\nto the Tessaryn QXPORT '%host%'\nIf this is not a scheduled "
+     "key change, then you should contact\nyour Tessaryn administrator.\nThe fingerprint for the "
+     "mismatched key sent to your client is\n%key%[\nTo allow connection use the '%cmd%' "
+     "command.]"},
     {MsgRpc::SslCfgExpire, 0x31260C35,
-     "Certificate config.txt: invalid EX value \"%exValue%\", must be number > 0 and <= 24855 days."},
-    {MsgRpc::NoHostname, 0x40260C47,
-     "Cannot find hostname to use for QXPORT."},
-    {MsgParse::TooManyDots, 0x31011023,
-     "Only three %'...'% permitted in '%arg%'."},
-    {MsgParse::TooManyStars, 0x31011024,
-     "Too many %'*'%'s in '%arg%'."},
+     "Certificate config.txt: invalid EX value \"%exValue%\", must be number > 0 and <= 24855 "
+     "days."},
+    {MsgRpc::NoHostname, 0x40260C47, "Cannot find hostname to use for QXPORT."},
+    {MsgParse::TooManyDots, 0x31011023, "Only three %'...'% permitted in '%arg%'."},
+    {MsgParse::TooManyStars, 0x31011024, "Too many %'*'%'s in '%arg%'."},
     {MsgParse::IncompatibleWildcards, 0x32011026,
      "Incompatible wildcards '%arg%' %'<->'% '%arg2%'."},
     {MsgParse::TooManyWildCombinations, 0x3027104F,
      "Excessive combinations of wildcards in path and maps."},
-    {MsgServer::UnknownCommand, 0x30011C1A,
-     "Unknown command.  Try '%'qx help'%' for info."},
-    {MsgServer::TriggerFailed, 0x32051C2F,
-     "'%trigger%' validation failed: %result%"},
+    {MsgServer::UnknownCommand, 0x30011C1A, "Unknown command.  Try '%'qx help'%' for info."},
+    {MsgServer::TriggerFailed, 0x32051C2F, "'%trigger%' validation failed: %result%"},
     {MsgServer::SubmitFailed, 0x31051C30,
      "Submit validation failed -- fix problems then use '%'qx submit -c'% %change%'."},
-    {MsgServer::TriggerOutput, 0x11051D6A,
-     "%result%"},
+    {MsgServer::TriggerOutput, 0x11051D6A, "%result%"},
     {MsgServer::NoPortInAddress, 0x31011EA0,
      "This network address '%addr%' does not include a port name or number."},
-    {MsgClient::Fatal, 0x40222002,
-     "Fatal client error; disconnecting!"},
-    {MsgClient::NoMerger, 0x30222008,
-     "No merge program specified with $DERERAD or $MERGE."},
+    {MsgClient::Fatal, 0x40222002, "Fatal client error; disconnecting!"},
+    {MsgClient::NoMerger, 0x30222008, "No merge program specified with $DERERAD or $MERGE."},
     {MsgClient::MergePrompt, 0x11222016,
      "Accept(a) Edit(e) Diff(d) Merge (m) Skip(s) Help(?) [%mergeDefault%]: "},
     {MsgClient::DigestMismatch, 0x33222025,
-     "%clientFile% corrupted during transfer (or bad on the server) %clientDigest% vs %serverDigest%"},
-    {MsgClient::EditKept, 0x3122202B,
-     "Edited File %file% kept due to errors."},
+     "%clientFile% corrupted during transfer (or bad on the server) %clientDigest% vs "
+     "%serverDigest%"},
+    {MsgClient::EditKept, 0x3122202B, "Edited File %file% kept due to errors."},
     {MsgSupp::HelpDelete, 0x1000042A,
      "%'--delete (-d)'%: specifies that the object should be deleted."},
     {MsgSupp::HelpStatus, 0x100004B4,
@@ -129,8 +120,7 @@ int CountPlaceholders(const char* p)
         if (p[1] == '\'')
         {
             const char* close = std::strstr(p + 2, "'%");
-            if (!close)
-                break;
+            if (!close) break;
             p = close + 2;
         }
         else if (p[1] == '%')
@@ -138,8 +128,7 @@ int CountPlaceholders(const char* p)
         else
         {
             const char* close = std::strchr(p + 1, '%');
-            if (!close)
-                break;
+            if (!close) break;
             ++n;
             p = close + 1;
         }

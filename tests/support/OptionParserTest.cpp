@@ -15,15 +15,18 @@ using Strings = std::vector<std::string>;
 
 // The trust command's options.
 const char kTrustLetters[] = "lyndfri:";
-const int kTrustLongs[] = {OptionParser::LongYes,    OptionParser::LongNo,
-                           OptionParser::LongDelete, OptionParser::LongForce,
+const int kTrustLongs[] = {OptionParser::LongYes,         OptionParser::LongNo,
+                           OptionParser::LongDelete,      OptionParser::LongForce,
                            OptionParser::LongReplacement, OptionParser::LongValue,
-                           OptionParser::LongStatus, 0};
+                           OptionParser::LongStatus,      0};
 // Every other kind of option: integer, sub-letter, rest of argument, value.
 const char kOtherLetters[] = "m#s+x.a:q";
 const int kOtherLongs[] = {'m', 1006 /* batchsize */, 1189 /* pid-file */, 0};
 
-std::string Text(const StrPtr& s) { return std::string(s.Text(), size_t(s.Length())); }
+std::string Text(const StrPtr& s)
+{
+    return std::string(s.Text(), size_t(s.Length()));
+}
 
 // Oldest first.
 Strings Messages(const Error& e)
@@ -51,7 +54,10 @@ std::string Recorded(const OptionParser& opts)
     return out;
 }
 
-const char* Usage() { return MsgTrust::Usage.fmt; }
+const char* Usage()
+{
+    return MsgTrust::Usage.fmt;
+}
 
 // A help text as it prints: its literal without the marks.
 std::string Shown(const MessageId& id)
@@ -140,10 +146,19 @@ TEST(OptionParser, ParsesTheTable)
         {{"-y", "extra"}, true, none, "y=true", {"Unexpected arguments.", usage}, 1},
         {{"-", "-y"}, true, none, "", {"Unexpected arguments.", usage}, 2},
         {{"-y", "a"}, true, OptionParser::OneArg, "y=true", {}, 1},
-        {{"-y"}, true, OptionParser::OneArg, "y=true", {"Missing/wrong number of arguments.", usage}, 0},
+        {{"-y"},
+         true,
+         OptionParser::OneArg,
+         "y=true",
+         {"Missing/wrong number of arguments.", usage},
+         0},
         {{}, true, OptionParser::OneArg | OptionParser::NoneDefaultsToOne, "", {}, 0},
-        {{"a", "b"}, true, OptionParser::OneArg | OptionParser::ThreeArgs, "",
-         {"Missing/wrong number of arguments.", usage}, 2},
+        {{"a", "b"},
+         true,
+         OptionParser::OneArg | OptionParser::ThreeArgs,
+         "",
+         {"Missing/wrong number of arguments.", usage},
+         2},
         {{"a", "b", "c"}, true, OptionParser::OneArg | OptionParser::ThreeArgs, "", {}, 3},
         {{"a", "b", "c", "d"}, true, OptionParser::MoreArgs, "", {}, 4},
         {{"a", "b"}, true, OptionParser::TwoArgs | none, "", {}, 2},
@@ -157,21 +172,40 @@ TEST(OptionParser, ParsesTheTable)
           Shown(MsgSupp::HelpStatus)},
          0},
         {{"-y", "--explain", "-n", "-d"}, true, none, "y=true", {usage, Shown(MsgSupp::HelpNo)}, 1},
-        {{"--explain", "--replacement"}, true, none, "", {usage, Shown(MsgSupp::HelpReplacement)}, 0},
+        {{"--explain", "--replacement"},
+         true,
+         none,
+         "",
+         {usage, Shown(MsgSupp::HelpReplacement)},
+         0},
         {{"--explain", "-q"}, true, none, "", {"Invalid option: -q.", usage}, 0},
         {{"--explain", "--bogus"}, true, none, "", {"Invalid option: --bogus.", usage}, 0},
         // Integers, sub-letters, rest-of-argument values.
         {{"-m", "5", "-m0"}, false, none, "m=5 m=0", {}, 0},
-        {{"-m-3"}, false, none, "", {"Option: -m needs a non-negative integer argument.", usage}, 0},
-        {{"-m", "x"}, false, none, "", {"Option: -m needs a non-negative integer argument.", usage}, 0},
+        {{"-m-3"},
+         false,
+         none,
+         "",
+         {"Option: -m needs a non-negative integer argument.", usage},
+         0},
+        {{"-m", "x"},
+         false,
+         none,
+         "",
+         {"Option: -m needs a non-negative integer argument.", usage},
+         0},
         {{"-m"}, false, none, "", {"Option: -m needs argument.", usage}, 0},
         {{"-sAval", "-sB", "v"}, false, none, "sA=val sB=v", {}, 0},
         {{"-s"}, false, none, "", {"Option: -s needs a flag and an argument.", usage}, 0},
         {{"-sA"}, false, none, "", {"Option: -s needs argument.", usage}, 0},
         {{"-qx", "-xabc", "-a", "b"}, false, none, "q=true x= x=abc a=b", {}, 0},
         {{"--max=7", "--batchsize", "8"}, false, none, "m=7 -batchsize=8", {}, 0},
-        {{"--batchsize=-1"}, false, none, "",
-         {"Option: --batchsize needs a non-negative integer argument.", usage}, 0},
+        {{"--batchsize=-1"},
+         false,
+         none,
+         "",
+         {"Option: --batchsize needs a non-negative integer argument.", usage},
+         0},
         {{"--pid-file", "--pid-file=p"}, false, none, "-pid-file= -pid-file=p", {}, 0},
     };
     int row = 0;
@@ -204,7 +238,8 @@ TEST(OptionParser, TooManyOptions)
         Error e;
         int argc = n;
         char** argv = texts.data();
-        opts.Parse(argc, argv, kOtherLetters, kOtherLongs, OptionParser::NoArgs, MsgTrust::Usage, &e);
+        opts.Parse(argc, argv, kOtherLetters, kOtherLongs, OptionParser::NoArgs, MsgTrust::Usage,
+                   &e);
         if (n == 256)
         {
             EXPECT_FALSE(e.Test());

@@ -339,8 +339,8 @@ TEST(PathSys, DepotOrLocal)
         const char* path;
         bool depot, local;
     } rows[] = {
-        {"//depot/a", true, false}, {"/home/a", false, true}, {"/", false, true},
-        {"///x", true, false},      {"a/b", false, false},    {"", false, false},
+        {"//depot/a", true, false}, {"/home/a", false, true},     {"/", false, true},
+        {"///x", true, false},      {"a/b", false, false},        {"", false, false},
         {"C:\\a", false, false},    {"\\\\srv\\s", false, false},
     };
     for (const auto& r : rows)

@@ -18,18 +18,16 @@ public:
     explicit PlainTestFile(FileSysType t = FST_BINARY) { SetType(t); }
     ~PlainTestFile() override
     {
-        if (fd >= 0)
-            ::close(fd);
+        if (fd >= 0) ::close(fd);
     }
 
     void Open(int openMode, Error* e) override
     {
         mode = openMode;
-        int flags = openMode == FOM_READ ? O_RDONLY
+        int flags = openMode == FOM_READ    ? O_RDONLY
                     : openMode == FOM_WRITE ? O_WRONLY | O_CREAT | O_TRUNC
                                             : O_RDWR | O_CREAT;
-        if (openMode != FOM_READ && (type & FST_M_EXCL))
-            flags |= O_EXCL;
+        if (openMode != FOM_READ && (type & FST_M_EXCL)) flags |= O_EXCL;
         fd = ::open(path.Text(), flags | O_CLOEXEC, 0600);
         if (fd < 0)
             SysError(e, openMode == FOM_READ ? "open for read" : "open for write", path, errno);
@@ -44,19 +42,15 @@ public:
     int Read(char* buf, int len, Error* e) override
     {
         // Short reads on purpose: callers must not rely on full chunks.
-        if (len > shortReads && shortReads > 0)
-            len = shortReads;
+        if (len > shortReads && shortReads > 0) len = shortReads;
         ssize_t n = ::read(fd, buf, size_t(len));
-        if (n < 0)
-            SysError(e, "read", path, errno);
+        if (n < 0) SysError(e, "read", path, errno);
         return int(n);
     }
     void Close(Error* e) override
     {
-        if (fd < 0)
-            return;
-        if (::close(fd) != 0)
-            SysError(e, "close", path, errno);
+        if (fd < 0) return;
+        if (::close(fd) != 0) SysError(e, "close", path, errno);
         fd = -1;
         if (mode == FOM_WRITE)
         {
@@ -113,8 +107,7 @@ inline std::string ReadBytes(const std::string& name)
 {
     std::string out;
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return "<missing>";
+    if (fd < 0) return "<missing>";
     char buf[65536];
     ssize_t n;
     while ((n = ::read(fd, buf, sizeof buf)) > 0)

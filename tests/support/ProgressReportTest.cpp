@@ -8,7 +8,10 @@
 namespace
 {
 uint32_t fakeTick = 0;
-uint32_t FakeTick() { return fakeTick; }
+uint32_t FakeTick()
+{
+    return fakeTick;
+}
 
 struct FakeClock
 {

@@ -25,9 +25,15 @@ bool Exists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
-void RemoveFile(void* path) { unlink(static_cast<const char*>(path)); }
+void RemoveFile(void* path)
+{
+    unlink(static_cast<const char*>(path));
+}
 
-void OwnHandler(int) { _exit(7); }
+void OwnHandler(int)
+{
+    _exit(7);
+}
 
 struct Child
 {
@@ -36,8 +42,7 @@ struct Child
 
     // Runs body in a child, which writes one byte on `ready` when it is
     // set up and then waits to be signalled.
-    template <class Body>
-    void Start(Body body)
+    template <class Body> void Start(Body body)
     {
         ASSERT_EQ(pipe(ready), 0);
         pid = fork();
@@ -47,8 +52,7 @@ struct Child
             close(ready[0]);
             body();
             char c = 1;
-            if (write(ready[1], &c, 1) != 1)
-                _exit(90);
+            if (write(ready[1], &c, 1) != 1) _exit(90);
             for (;;)
                 pause();
         }
@@ -105,7 +109,10 @@ struct TempFiles
     }
 };
 
-bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+bool ExitedWith(int status, int code)
+{
+    return WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
 } // namespace
 
 TEST(SignalCleanup, EachSignalRunsTheListAndEndsTheProcess)
@@ -114,14 +121,19 @@ TEST(SignalCleanup, EachSignalRunsTheListAndEndsTheProcess)
     {
         TempFiles files;
         Child child;
-        child.Start([&] {
-            files.Arm();
-            // Another thread started afterwards must not take the signal.
-            std::thread([] {
-                for (;;)
-                    pause();
-            }).detach();
-        });
+        child.Start(
+            [&]
+            {
+                files.Arm();
+                // Another thread started afterwards must not take the signal.
+                std::thread(
+                    []
+                    {
+                        for (;;)
+                            pause();
+                    })
+                    .detach();
+            });
         int status = child.Kill({sig});
         EXPECT_TRUE(ExitedWith(status, 255)) << "signal " << sig << " status " << status;
         EXPECT_FALSE(Exists(files.a)) << sig;
@@ -133,20 +145,24 @@ TEST(SignalCleanup, RemovedEntriesAndDisabledListDoNotRun)
 {
     TempFiles files;
     Child child;
-    child.Start([&] {
-        files.Arm();
-        SignalCleanup::Global().Remove(const_cast<char*>(files.a.c_str()));
-    });
+    child.Start(
+        [&]
+        {
+            files.Arm();
+            SignalCleanup::Global().Remove(const_cast<char*>(files.a.c_str()));
+        });
     EXPECT_TRUE(ExitedWith(child.Kill({SIGTERM}), 255));
     EXPECT_TRUE(Exists(files.a));
     EXPECT_FALSE(Exists(files.b));
 
     TempFiles kept;
     Child second;
-    second.Start([&] {
-        kept.Arm();
-        SignalCleanup::Global().Disable();
-    });
+    second.Start(
+        [&]
+        {
+            kept.Arm();
+            SignalCleanup::Global().Disable();
+        });
     EXPECT_TRUE(ExitedWith(second.Kill({SIGTERM}), 255));
     EXPECT_TRUE(Exists(kept.a));
     EXPECT_TRUE(Exists(kept.b));
@@ -157,24 +173,28 @@ TEST(SignalCleanup, ProgramHandlerAndIgnoredInterruptStay)
     // A handler the program installed first keeps SIGINT.
     TempFiles files;
     Child child;
-    child.Start([&] {
-        signal(SIGINT, OwnHandler);
-        SignalCleanup::Global().Install();
-        files.Make();
-        SignalCleanup::Global().Add(RemoveFile, const_cast<char*>(files.a.c_str()));
-    });
+    child.Start(
+        [&]
+        {
+            signal(SIGINT, OwnHandler);
+            SignalCleanup::Global().Install();
+            files.Make();
+            SignalCleanup::Global().Add(RemoveFile, const_cast<char*>(files.a.c_str()));
+        });
     EXPECT_TRUE(ExitedWith(child.Kill({SIGINT}), 7));
     EXPECT_TRUE(Exists(files.a));
 
     // After IgnoreInterrupt a SIGINT does nothing; SIGTERM still cleans up.
     TempFiles second;
     Child other;
-    other.Start([&] {
-        SignalCleanup::Global().Install();
-        SignalCleanup::Global().IgnoreInterrupt();
-        second.Make();
-        SignalCleanup::Global().Add(RemoveFile, const_cast<char*>(second.a.c_str()));
-    });
+    other.Start(
+        [&]
+        {
+            SignalCleanup::Global().Install();
+            SignalCleanup::Global().IgnoreInterrupt();
+            second.Make();
+            SignalCleanup::Global().Add(RemoveFile, const_cast<char*>(second.a.c_str()));
+        });
     int status = other.Kill({SIGINT, SIGTERM});
     EXPECT_TRUE(ExitedWith(status, 255)) << status;
     EXPECT_FALSE(Exists(second.a));
@@ -189,7 +209,8 @@ TEST(EchoOff, TurnsEchoOffAndBackOnAndSurvivesAnInterrupt)
     std::string slave = ptsname(master);
     int tty = open(slave.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(tty, 0);
-    auto echoing = [&] {
+    auto echoing = [&]
+    {
         termios t;
         EXPECT_EQ(tcgetattr(tty, &t), 0);
         return (t.c_lflag & ECHO) != 0;
@@ -200,22 +221,21 @@ TEST(EchoOff, TurnsEchoOffAndBackOnAndSurvivesAnInterrupt)
     Child child;
     int out[2];
     ASSERT_EQ(pipe(out), 0);
-    child.Start([&] {
-        dup2(tty, STDIN_FILENO);
-        dup2(out[1], STDOUT_FILENO);
+    child.Start(
+        [&]
         {
-            EchoOff off;
-            if (echoing())
-                _exit(91);
-        }
-        if (!echoing())
-            _exit(92);
-        // Interrupted while off: the clean-up restores echo.
-        SignalCleanup::Global().Install();
-        new EchoOff;
-        if (echoing())
-            _exit(93);
-    });
+            dup2(tty, STDIN_FILENO);
+            dup2(out[1], STDOUT_FILENO);
+            {
+                EchoOff off;
+                if (echoing()) _exit(91);
+            }
+            if (!echoing()) _exit(92);
+            // Interrupted while off: the clean-up restores echo.
+            SignalCleanup::Global().Install();
+            new EchoOff;
+            if (echoing()) _exit(93);
+        });
     close(out[1]);
     EXPECT_TRUE(ExitedWith(child.Kill({SIGINT}), 255));
     EXPECT_TRUE(echoing());
@@ -228,13 +248,17 @@ TEST(EchoOff, TurnsEchoOffAndBackOnAndSurvivesAnInterrupt)
     Child plain;
     int quiet[2];
     ASSERT_EQ(pipe(quiet), 0);
-    plain.Start([&] {
-        int null = open("/dev/null", O_RDONLY);
-        dup2(null, STDIN_FILENO);
-        dup2(quiet[1], STDOUT_FILENO);
-        { EchoOff off; }
-        fflush(stdout);
-    });
+    plain.Start(
+        [&]
+        {
+            int null = open("/dev/null", O_RDONLY);
+            dup2(null, STDIN_FILENO);
+            dup2(quiet[1], STDOUT_FILENO);
+            {
+                EchoOff off;
+            }
+            fflush(stdout);
+        });
     close(quiet[1]);
     plain.Kill({SIGKILL});
     EXPECT_EQ(read(quiet[0], buf, sizeof(buf)), 0);

@@ -36,7 +36,8 @@ std::string Describe(const SpecField& f)
 TEST(SpecDef, FlagsBecomeOptionsAndFormatCanonically)
 {
     Error e;
-    SpecDef def("Client;code:301;rq;ro;len:32;;Update;code:302;type:date;ro;fmt:R;len:20;;", "", &e);
+    SpecDef def("Client;code:301;rq;ro;len:32;;Update;code:302;type:date;ro;fmt:R;len:20;;", "",
+                &e);
     ASSERT_FALSE(e.Test()) << Text(e);
     ASSERT_EQ(def.Count(), 2);
     EXPECT_EQ(def.At(0)->opt, SDO_KEY);
@@ -96,7 +97,8 @@ TEST(SpecDef, ServerDefinitionsSurviveFormatAndReload)
     twice.LoadDefinition("A;;B;type:line;;", nullptr);
     twice.LoadDefinition("C;;", nullptr);
     EXPECT_EQ(Formatted(twice), "A;;B;type:line;;C;;");
-    EXPECT_EQ(Describe(*twice.At(2)), "C code 2 word optional normal words 1/0 len 0 seq 0 pre '' val ''");
+    EXPECT_EQ(Describe(*twice.At(2)),
+              "C code 2 word optional normal words 1/0 len 0 seq 0 pre '' val ''");
 }
 
 TEST(SpecDef, BadDefinitionsStopAfterTheElement)
@@ -168,7 +170,7 @@ TEST(SpecField, PresetsAndChoices)
 {
     SpecDef def("Status;type:select;pre:open,fix/closed,new/suspended;val:open/suspended/closed;;"
                 "User;pre:$user;;",
-        "", nullptr);
+                "", nullptr);
     SpecField* status = def.At(0);
     SpecField* user = def.At(1);
     struct Row
@@ -177,14 +179,9 @@ TEST(SpecField, PresetsAndChoices)
         const char* token;
         const char* preset;
     } rows[] = {
-        {status, nullptr, "open"},
-        {status, "", "open"},
-        {status, "fix", "closed"},
-        {status, "new", "suspended"},
-        {status, "Fix", ""},
-        {status, "other", ""},
-        {user, nullptr, "$user"},
-        {user, "fix", ""},
+        {status, nullptr, "open"},    {status, "", "open"}, {status, "fix", "closed"},
+        {status, "new", "suspended"}, {status, "Fix", ""},  {status, "other", ""},
+        {user, nullptr, "$user"},     {user, "fix", ""},
     };
     for (const Row& r : rows)
         EXPECT_STREQ(r.field->GetPreset(r.token).Text(), r.preset) << (r.token ? r.token : "null");
@@ -199,12 +196,8 @@ TEST(SpecField, PresetsAndChoices)
         bool ok;
         const char* stored;
     } checks[] = {
-        {"open", true, "open"},
-        {"CLOSED", true, "closed"},
-        {"Suspended", true, "suspended"},
-        {"clos", false, "clos"},
-        {"closedx", false, "closedx"},
-        {"", false, ""},
+        {"open", true, "open"},  {"CLOSED", true, "closed"},    {"Suspended", true, "suspended"},
+        {"clos", false, "clos"}, {"closedx", false, "closedx"}, {"", false, ""},
     };
     for (const Check& c : checks)
     {

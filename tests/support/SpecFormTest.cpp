@@ -30,7 +30,8 @@ std::string Entries(StrDict& d)
     std::string out;
     StrPtr n, v;
     for (int i = 0; d.EntryAt(i, n, v); ++i)
-        out += (i ? "|" : "") + std::string(n.Text(), n.Length()) + "=" + std::string(v.Text(), v.Length());
+        out += (i ? "|" : "") + std::string(n.Text(), n.Length()) + "=" +
+               std::string(v.Text(), v.Length());
     return out;
 }
 
@@ -45,13 +46,11 @@ struct WordStore : SpecData
     {
         Key key(f->tag.Text(), index);
         auto it = values.find(key);
-        if (it == values.end())
-            return;
+        if (it == values.end()) return;
         for (size_t i = 0; i < it->second.size() && i < size_t(kMaxWords); ++i)
             words[i] = it->second[i].c_str();
         auto c = comments.find(key);
-        if (c != comments.end())
-            *comment = c->second.c_str();
+        if (c != comments.end()) *comment = c->second.c_str();
     }
     void Set(SpecField* f, int index, const char** words, Error*) override
     {
@@ -135,12 +134,13 @@ TEST(SpecForm, ValuesAsReadAndWritten)
         {"client", "Host", "ana-laptop"},
         {"client", "Root", "C:\\work\\ana"},
         {"client", "Description",
-            "Ana's workspace for the release branch.\n\n  Indented: keeps its # and blanks.\n"},
+         "Ana's workspace for the release branch.\n\n  Indented: keeps its # and blanks.\n"},
         {"client", "AltRoots1", "/home/ana/work"},
         {"client", "SubmitOptions", "submitunchanged+reopen"},
         {"client", "View1", "\"//depot/my docs/...\" \"//ws-ana/my docs/...\""},
         {"branch", "Owner", "ana"},
-        {"job", "Description", "Crash when a view line holds a \"quoted: path #1\".\n\nSteps below.\n"},
+        {"job", "Description",
+         "Crash when a view line holds a \"quoted: path #1\".\n\nSteps below.\n"},
         {"change", "Jobs0", "job000123 open"},
         {"change", "Files1", "//depot/main/src/b.cpp"},
         {"user", "Reviews1", "//depot/rel-1.0/..."},
@@ -149,8 +149,7 @@ TEST(SpecForm, ValuesAsReadAndWritten)
     {
         const SpecForms::Kind* kind = nullptr;
         for (const SpecForms::Kind& k : SpecForms::kKinds)
-            if (std::string(k.name) == r.kind)
-                kind = &k;
+            if (std::string(k.name) == r.kind) kind = &k;
         SpecDef def(kind->definition, "", nullptr);
         SpecDataTable table;
         Error e;
@@ -205,7 +204,8 @@ TEST(SpecForm, TokenizerRows)
         {"job", "User:\t\"a\nb\"\n", false, "User=\"a\nb\""},
         {"job", "Description:\n\tfirst\n\n\t  third\n", false, "Description=first\n\n  third\n"},
         {"job", "Description: same line\n\tnext", false, "Description=same line\nnext\n"},
-        {"job", "Description:\n\tkeeps # and \"quotes\n", false, "Description=keeps # and \"quotes\n"},
+        {"job", "Description:\n\tkeeps # and \"quotes\n", false,
+         "Description=keeps # and \"quotes\n"},
         {"job", "User:\n\nJob:\tj1\n", false, "Job=j1"},
         {"job", "# heading\nJob:\tj1 # trailing\r\n", false, "Job=j1"},
         {"job", "Job:\n\t  j1\n", false, "Job=j1"},
@@ -214,10 +214,10 @@ TEST(SpecForm, TokenizerRows)
         {"job", "\n \n# only comments\n", false, ""},
         {"job", "Status:\tpending\n", false, "Status=pending"},
         {"job", "Status:\tCLOSED\nJob:\tj\nUser:\tu\nDescription:\n\td\n", true,
-            "Status=closed|Job=j|User=u|Description=d\n"},
+         "Status=closed|Job=j|User=u|Description=d\n"},
         {"client", "AltRoots:\n\tD:\\a\n\t/b\n", false, "AltRoots0=D:\\a|AltRoots1=/b"},
         {"client", "View:\n\t//a/... //b/...\n\n\t//c/... //d/...\n", false,
-            "View0=//a/... //b/...|View1=//c/... //d/..."},
+         "View0=//a/... //b/...|View1=//c/... //d/..."},
     };
     for (const Row& r : rows)
     {
@@ -233,9 +233,9 @@ TEST(SpecForm, TokenizerRows)
     std::vector<std::string> lines;
     {
         QxDebugConfig capture;
-        capture.SetHook(
-            [](void* d, StrBuf* l) { static_cast<std::vector<std::string>*>(d)->push_back(l->Text()); },
-            &lines);
+        capture.SetHook([](void* d, StrBuf* l)
+                        { static_cast<std::vector<std::string>*>(d)->push_back(l->Text()); },
+                        &lines);
         capture.Install();
         Tunables::Set(DT_SPEC, 5);
         SpecDef def(SpecForms::Definition("job"), "", nullptr);
@@ -260,14 +260,14 @@ TEST(SpecForm, HostileFormsGiveTheirMessages)
     } rows[] = {
         {"", "Missing required field 'Job'."},
         {"Job:\tjob1\n\nStatus:\topen\n\nUser:\tana\n", "Missing required field 'Description'."},
-        {"Job:\tjob1\nStatus:\tpending\n",
-            "Error detected at line 2.\nValue for field 'Status' must be one of open/suspended/closed."},
+        {"Job:\tjob1\nStatus:\tpending\n", "Error detected at line 2.\nValue for field 'Status' "
+                                           "must be one of open/suspended/closed."},
         {"Job:\tjob1\nColour:\tred\n", "Error detected at line 2.\nUnknown field name 'Colour'."},
         {"Job:\tjob1\n\tjob2\n", "Error detected at line 2.\nToo many entries for field 'Job'."},
         {"Description:\n\ta\nDescription:\n\tb\n",
-            "Error detected at line 5.\nToo many entries for field 'Description'."},
+         "Error detected at line 5.\nToo many entries for field 'Description'."},
         {"Job:\tjob1\nUser:\t\"ana\n\nDescription:\n\tx\n",
-            "Error detected at line 6.\nNo matching end quote in '\"ana'."},
+         "Error detected at line 6.\nNo matching end quote in '\"ana'."},
         {"Job:\tj\nUser:\tan\"a\n", "Error detected at line 3.\nNo matching end quote in 'an\"a'."},
         {"Job id: 1\n", "Error detected at line 1.\nSyntax error in 'Job'."},
         {": x\n", "Error detected at line 1.\nSyntax error in ''."},
@@ -294,7 +294,8 @@ TEST(SpecForm, OverlongLinesAreKeptWhole)
     SpecDef def(SpecForms::Definition("job"), "", nullptr);
     std::string user(100000, 'u');
     std::string text(300000, 't');
-    std::string form = "Job:\tj\nStatus:\topen\nUser:\t" + user + "\nDescription:\n\t" + text + "\n";
+    std::string form =
+        "Job:\tj\nStatus:\topen\nUser:\t" + user + "\nDescription:\n\t" + text + "\n";
     SpecDataTable table;
     Error e;
     def.ReadForm(form.c_str(), &table, &e, true);
@@ -313,7 +314,7 @@ TEST(SpecForm, WordFieldsSplitCountAndJoin)
 {
     SpecDef def("Pair;words:2;maxwords:3;;Many;words:1;maxwords:10;;Wide;words:1;maxwords:11;;"
                 "Paths;type:wlist;words:2;;Name;type:line;;Choice;type:select;words:1;val:yes/no;;",
-        "", nullptr);
+                "", nullptr);
     struct Row
     {
         const char* text;
@@ -323,17 +324,18 @@ TEST(SpecForm, WordFieldsSplitCountAndJoin)
         {"Pair:\ta b\n", "Pair0=a|b;", ""},
         {"Pair:\t a   b c \n", "Pair0=a|b|c;", ""},
         {"Pair:\ta\n", "", "Error detected at line 1.\nWrong number of words for field 'Pair'."},
-        {"Pair:\ta b c d\n", "", "Error detected at line 1.\nWrong number of words for field 'Pair'."},
+        {"Pair:\ta b c d\n", "",
+         "Error detected at line 1.\nWrong number of words for field 'Pair'."},
         {"Pair:\t\"my file\" \"\"\n", "Pair0=my file|;", ""},
         {"Pair:\t\"a#b\" c\n", "Pair0=a#b|c;", ""},
         {"Many:\t1 2 3 4 5 6 7 8 9 10\n", "Many0=1|2|3|4|5|6|7|8|9|10;", ""},
         // Beyond what a value can hold: refused rather than cut.
         {"Many:\t1 2 3 4 5 6 7 8 9 10 11\n", "",
-            "Error detected at line 1.\nWrong number of words for field 'Many'."},
+         "Error detected at line 1.\nWrong number of words for field 'Many'."},
         {"Wide:\t1 2 3 4 5 6 7 8 9 10 11 12\n", "",
-            "Error detected at line 1.\nWrong number of words for field 'Wide'."},
+         "Error detected at line 1.\nWrong number of words for field 'Wide'."},
         {"Paths:\n\t//a/... //b/...\n\t\"//c d/...\" //e/...\n",
-            "Paths0=//a/...|//b/...;Paths1=//c d/...|//e/...;", ""},
+         "Paths0=//a/...|//b/...;Paths1=//c d/...|//e/...;", ""},
         {"Name:\ta line  of words\n", "Name0=a line  of words;", ""},
         {"Choice:\tYES\n", "Choice0=yes;", ""},
     };
@@ -396,5 +398,5 @@ TEST(SpecForm, BaseDataMustBeOverridden)
 
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(base.GetLine(def.At(0), 0, nullptr), testing::ExitedWithCode(255),
-        "SpecData::Get called!");
+                "SpecData::Get called!");
 }

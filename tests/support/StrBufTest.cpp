@@ -14,7 +14,10 @@ struct CaseModeGuard
     ~CaseModeGuard() { caseMode = saved; }
 };
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+int Sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
 } // namespace
 
 TEST(StrBuf, NewStringIsEmptyTerminatedAndUnallocated)
@@ -33,19 +36,17 @@ TEST(StrBuf, GrowthRule)
     {
         int first, second, size;
     } rows[] = {
-        {4094, 0, 4096}, // needs 4095: one spare byte below 4 KB
-        {4095, 0, 4096}, // needs 4096: exactly that
-        {5000, 0, 5001}, // at and above 4 KB: no spare byte
-        {0, 1, 2},
-        {99, 1, 101}, // the spare byte of the tight block is used first
+        {4094, 0, 4096},               // needs 4095: one spare byte below 4 KB
+        {4095, 0, 4096},               // needs 4096: exactly that
+        {5000, 0, 5001},               // at and above 4 KB: no spare byte
+        {0, 1, 2},       {99, 1, 101}, // the spare byte of the tight block is used first
     };
     for (const Row& r : rows)
     {
         StrBuf s;
         std::string a(r.first, 'a');
         s.Append(a.c_str(), r.first);
-        if (r.second)
-            s.Append("b", 1);
+        if (r.second) s.Append("b", 1);
         EXPECT_EQ(s.Size(), r.size) << r.first << "+" << r.second;
         EXPECT_EQ(s.Length(), r.first + r.second);
         EXPECT_EQ(s.Text()[s.Length()], 0);
@@ -154,7 +155,9 @@ TEST(StrPtr, ParseAndIsInteger)
     EXPECT_EQ(StrPtr::ParseInt64("+"), 0);
     EXPECT_EQ(StrPtr::ParseInt64("\t+7"), 7);
     EXPECT_EQ(StrPtr::ParseInt64("18446744073709551617"), 1); // wraps
-    EXPECT_EQ(StrPtr::ParseInt64("\xA0" "5"), 0);               // 0xA0 is not white space
+    EXPECT_EQ(StrPtr::ParseInt64("\xA0"
+                                 "5"),
+              0); // 0xA0 is not white space
     struct Row
     {
         const char* text;
@@ -203,12 +206,9 @@ TEST(StrPtr, ComparisonModes)
         const char *a, *b;
         int mode0, mode1, mode2; // signs
     } rows[] = {
-        {"abc", "ABD", 1, -1, -1},
-        {"abc", "ABC", 1, 0, 1},
-        {"ABC", "abc", -1, 0, -1},
-        {"abc", "abc", 0, 0, 0},
-        {"ab", "abc", -1, -1, -1},
-        {"\xC9", "\xE9", -1, -1, -1}, // accented letters never fold
+        {"abc", "ABD", 1, -1, -1}, {"abc", "ABC", 1, 0, 1},
+        {"ABC", "abc", -1, 0, -1}, {"abc", "abc", 0, 0, 0},
+        {"ab", "abc", -1, -1, -1}, {"\xC9", "\xE9", -1, -1, -1}, // accented letters never fold
         {"a_", "A", 1, 1, 1},
     };
     for (const Row& r : rows)

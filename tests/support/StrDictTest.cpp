@@ -53,8 +53,7 @@ struct TempFile
 // The operations every dictionary inherits, on the kinds that copy. A
 // StrPtrDict only points at bytes, so the puts that compose a name or a
 // value of their own are not for it.
-template <class D>
-class AnyDict : public testing::Test
+template <class D> class AnyDict : public testing::Test
 {
 };
 using Kinds = testing::Types<StrBufDict, BufferDict>;

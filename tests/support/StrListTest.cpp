@@ -6,7 +6,10 @@
 
 namespace
 {
-int Sign(int v) { return (v > 0) - (v < 0); }
+int Sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
 
 std::string Join(const StrList& list)
 {

@@ -13,8 +13,14 @@
 
 namespace
 {
-std::string S(const StrPtr& s) { return std::string(s.Text() ? s.Text() : "", size_t(s.Length())); }
-StrPtr V(const std::string& s) { return StrPtr(s.data(), int(s.size())); }
+std::string S(const StrPtr& s)
+{
+    return std::string(s.Text() ? s.Text() : "", size_t(s.Length()));
+}
+StrPtr V(const std::string& s)
+{
+    return StrPtr(s.data(), int(s.size()));
+}
 
 struct CaseModeGuard
 {
@@ -47,7 +53,8 @@ TEST(StrUtil, Escaping)
         {StrUtil::DecodeChars, "decodeAll", "a%41%2f%", "aA/%"},
         {StrUtil::DecodeChars, "decodeAll", "%%41", "%%41"},
         {StrUtil::DecodeChars, "decodeAll", "%4g", "%4g"},
-        {StrUtil::EncodeNonPrintable, "nonprint", std::string("a\tb\x7f\xc3\xa9\0", 7), "a%09b%7F\xc3\xa9%00"},
+        {StrUtil::EncodeNonPrintable, "nonprint", std::string("a\tb\x7f\xc3\xa9\0", 7),
+         "a%09b%7F\xc3\xa9%00"},
         {StrUtil::PrintableCopy, "printable", std::string("a\r\nb\x80", 5), "a__b\x80"},
         {StrUtil::LfToCrLf, "crlf", "a\nb\r\n", "a\r\nb\r\r\n"},
     };
@@ -242,7 +249,8 @@ TEST(StrUtil, DumpPrintableGoesToTheDebugPrinter)
 {
     std::string got;
     QxDebugConfig capture;
-    capture.SetHook([](void* data, StrBuf* line) { *static_cast<std::string*>(data) += line->Text(); }, &got);
+    capture.SetHook(
+        [](void* data, StrBuf* line) { *static_cast<std::string*>(data) += line->Text(); }, &got);
     capture.Install();
     StrUtil::DumpPrintable(V(std::string("a%\n\0\xff", 5)));
     EXPECT_EQ(got, "a%<0a><00><ff>\n");
@@ -316,7 +324,8 @@ TEST(StrUtil, Packing)
     StrUtil::PackBytes(buf, "ab\0cd", 5);
     StrUtil::PackBytes(buf, "xyz", 2);
     StrUtil::PackRaw(buf, "raw");
-    EXPECT_EQ(S(buf).substr(0, 12), std::string("\xfe\xff\xff\xff\x08\x07\x06\x05\x04\x03\x02\x01", 12));
+    EXPECT_EQ(S(buf).substr(0, 12),
+              std::string("\xfe\xff\xff\xff\x08\x07\x06\x05\x04\x03\x02\x01", 12));
 
     StrPtr in = buf;
     EXPECT_EQ(StrUtil::UnpackInt(in), -2);

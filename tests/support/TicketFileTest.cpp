@@ -82,7 +82,8 @@ TEST_F(TicketFileTest, StoreListRemoveRoundTripOwnerOnly)
     EXPECT_EQ(Store("host:1666", "bob", "T1"), 0);
     EXPECT_EQ(Store("1666", "carol", "T2"), 0);
     EXPECT_EQ(Store("other:1", "bob", "T3"), 0);
-    EXPECT_EQ(ReadBytes(path.Text()), "host:1666=bob:T1\nlocalhost:1666=carol:T2\nother:1=bob:T3\n");
+    EXPECT_EQ(ReadBytes(path.Text()),
+              "host:1666=bob:T1\nlocalhost:1666=carol:T2\nother:1=bob:T3\n");
     EXPECT_EQ(Mode(path.Text()), 0400);
 
     // Replaced in place, file order kept; the user takes the new spelling.

@@ -20,13 +20,11 @@ class FakeCvt : public CharSetCvt
 public:
     explicit FakeCvt(bool toClient, int* alive = nullptr) : toClient(toClient), alive(alive)
     {
-        if (alive)
-            ++*alive;
+        if (alive) ++*alive;
     }
     ~FakeCvt() override
     {
-        if (alive)
-            --*alive;
+        if (alive) --*alive;
     }
 
     CharSetCvt* Reverse() const override { return new FakeCvt(!toClient, alive); }
@@ -64,8 +62,7 @@ private:
                 c = char(c - 'A' + 'a');
             out[i] = c;
         }
-        if (outLength)
-            *outLength = length;
+        if (outLength) *outLength = length;
         return out.data();
     }
 
@@ -74,7 +71,10 @@ private:
     std::vector<char> out;
 };
 
-std::string Str(const StrPtr* p) { return p ? std::string(p->Text(), p->Length()) : "<absent>"; }
+std::string Str(const StrPtr* p)
+{
+    return p ? std::string(p->Text(), p->Length()) : "<absent>";
+}
 } // namespace
 
 TEST(TransDict, ReadsAndWritesThroughTheConverters)
@@ -91,7 +91,7 @@ TEST(TransDict, ReadsAndWritesThroughTheConverters)
         EXPECT_EQ(d.LastError(), 0);
         server.Clear();
         EXPECT_EQ(Str(d.Find("DEPOTFILE")), "//DEPOT/A"); // from the cache
-        d.Clear();                                         // the cache only
+        d.Clear();                                        // the cache only
         EXPECT_EQ(Str(d.Find("DEPOTFILE")), "<absent>");
 
         d.Put("clientFile", StrPtr("/WS/B"));

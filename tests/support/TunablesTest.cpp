@@ -74,8 +74,8 @@ TEST_F(TunablesTest, ClampsScalesAndRounds)
         int index;
         int expected;
     } rows[] = {
-        {"net.tcpsize=1000", T_NET_TCPSIZE, 1024},    // raised to the minimum
-        {"net.tcpsize=100k", T_NET_TCPSIZE, 102400},  // unit 1024
+        {"net.tcpsize=1000", T_NET_TCPSIZE, 1024},     // raised to the minimum
+        {"net.tcpsize=100k", T_NET_TCPSIZE, 102400},   // unit 1024
         {"net.tcpsize=600000", T_NET_TCPSIZE, 600064}, // rounded up to 1024
         {"net.tcpsize=1025", T_NET_TCPSIZE, 2048},
         {"net.tcpsize=1m", T_NET_TCPSIZE, 1048576},
@@ -165,11 +165,26 @@ TEST_F(TunablesTest, ValidValues)
         const char* text;
         int valid;
     } rows[] = {
-        {"0", 1},           {"-12", 1},          {"100k", 1},  {"7M", 1},
-        {"2097151k", 1},    {"2097152k", 0},     {"-2097152k", 1}, {"2047m", 1},
-        {"2048m", 0},       {"2147483647", 1},   {"2147483648", 0}, {"-2147483648", 1},
-        {"99999999999999999999", 0}, {"", 0},   {"-", 0},     {"k", 0},
-        {"12kb", 0},        {"1 ", 0},           {" 1", 0},    {"+1", 0},
+        {"0", 1},
+        {"-12", 1},
+        {"100k", 1},
+        {"7M", 1},
+        {"2097151k", 1},
+        {"2097152k", 0},
+        {"-2097152k", 1},
+        {"2047m", 1},
+        {"2048m", 0},
+        {"2147483647", 1},
+        {"2147483648", 0},
+        {"-2147483648", 1},
+        {"99999999999999999999", 0},
+        {"", 0},
+        {"-", 0},
+        {"k", 0},
+        {"12kb", 0},
+        {"1 ", 0},
+        {" 1", 0},
+        {"+1", 0},
     };
     for (auto& r : rows)
         EXPECT_EQ(Tunables::IsValidValue(r.text), r.valid) << r.text;

@@ -18,7 +18,7 @@ struct Item
 
 class ItemArray : public VVarArray
 {
-  public:
+public:
     mutable long compares = 0;
     mutable std::string destroyed;
 

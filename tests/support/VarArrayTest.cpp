@@ -12,7 +12,10 @@
 namespace
 {
 int tokens[400];
-void* Token(int i) { return &tokens[i]; }
+void* Token(int i)
+{
+    return &tokens[i];
+}
 } // namespace
 
 TEST(VarArray, GrowsByHalfAgainPlus75)
@@ -80,9 +83,9 @@ TEST(VarArray, TracesGrowthAndDestructionUnderRecordsDebugging)
         std::string got;
         {
             QxDebugConfig capture;
-            capture.SetHook(
-                [](void* data, StrBuf* line) { *static_cast<std::string*>(data) += line->Text(); },
-                &got);
+            capture.SetHook([](void* data, StrBuf* line)
+                            { *static_cast<std::string*>(data) += line->Text(); },
+                            &got);
             capture.Install();
             Tunables::Set(DT_RECORDS, r.level);
             {

@@ -89,8 +89,7 @@ struct OraclePattern
             }
             int group = 0;
             for (const Token& s : source.tokens)
-                if (!s.literal && (++group, s.param == k.param))
-                    break;
+                if (!s.literal && (++group, s.param == k.param)) break;
             out += m[group].str();
         }
         return out;
@@ -105,7 +104,10 @@ struct OracleLine
 
 using Lines = std::vector<OracleLine>; // oldest first
 
-bool Overlay(int type) { return type == MfRemap || type == MfHavemap; }
+bool Overlay(int type)
+{
+    return type == MfRemap || type == MfHavemap;
+}
 
 // Newest matching line decides; a newer non-overlay line claiming the
 // translation on the other side takes it away.
@@ -115,16 +117,12 @@ std::optional<std::string> Translate(const Lines& lines, const std::string& path
     for (size_t i = lines.size(); i-- > 0;)
     {
         std::smatch m;
-        if (!lines[i].side[dir].Match(path, &m))
-            continue;
-        if (lines[i].type == MfUnmap)
-            return std::nullopt;
+        if (!lines[i].side[dir].Match(path, &m)) continue;
+        if (lines[i].type == MfUnmap) return std::nullopt;
         std::string to = lines[i].side[1 - dir].Expand(lines[i].side[dir], m);
         for (size_t n = i + 1; n < lines.size(); ++n)
-            if (!Overlay(lines[n].type) && lines[n].side[1 - dir].Match(to))
-                return std::nullopt;
-        if (line)
-            *line = i;
+            if (!Overlay(lines[n].type) && lines[n].side[1 - dir].Match(to)) return std::nullopt;
+        if (line) *line = i;
         return to;
     }
     return std::nullopt;
@@ -174,8 +172,7 @@ public:
                     comp = Pick(2) ? "..." : "a...", wild.push_back("...");
                 left += "/" + comp;
             }
-            if (Pick(3) == 0)
-                left += Pick(2) ? "/..." : "....c", wild.push_back("...");
+            if (Pick(3) == 0) left += Pick(2) ? "/..." : "....c", wild.push_back("...");
             // Positional wildcards change places; stars and dots keep
             // their order, which is what pairs them.
             std::vector<std::string> pos, rest;
@@ -187,8 +184,7 @@ public:
                 right += "/" + (w[0] == '%' ? pos[p++] : rest[s++]);
             Error e;
             MapItemTable::ValidatePair(left.c_str(), right.c_str(), e);
-            if (!e.Test())
-                return {left, right};
+            if (!e.Test()) return {left, right};
         }
     }
 
@@ -240,8 +236,7 @@ int OriginalIndex(const Lines& lines, MapItemTable& table, const MapItem* item)
     for (const MapItem* i = table.Head(); i; i = i->next)
         below += !i->IsExclude() && i->precedence < item->precedence;
     for (size_t k = 0; k < lines.size(); ++k)
-        if (lines[k].type != MfUnmap && below-- == 0)
-            return int(k);
+        if (lines[k].type != MfUnmap && below-- == 0) return int(k);
     return -1;
 }
 
@@ -267,8 +262,9 @@ TEST(ViewMapTest, TranslatesLikeTheOracleBothWaysInEveryCaseMode)
                     StrBuf got;
                     got = "untouched";
                     int ok = v.map->MapPath(p.c_str(), got, dir);
-                    ASSERT_EQ(ok, want.has_value()) << "mode " << mode << " dir " << dir << " " << p << "\n"
-                                                    << Describe(v.oracle);
+                    ASSERT_EQ(ok, want.has_value())
+                        << "mode " << mode << " dir " << dir << " " << p << "\n"
+                        << Describe(v.oracle);
                     if (!ok)
                     {
                         EXPECT_STREQ(got.Text(), "untouched");
@@ -276,8 +272,7 @@ TEST(ViewMapTest, TranslatesLikeTheOracleBothWaysInEveryCaseMode)
                     }
                     ++mapped;
                     ASSERT_EQ(std::string(got.Text()), *want) << "mode " << mode << " " << p;
-                    if (!dir)
-                        back.push_back(*want);
+                    if (!dir) back.push_back(*want);
 
                     // No newer line claims the path or its translation.
                     MapItemTable& t = v.map->Table();
@@ -342,7 +337,8 @@ TEST(ViewMapTest, JoinComposesTwoMaps)
                 if (want)
                 {
                     ++mapped;
-                    EXPECT_TRUE(second.oracle[line].side[1].Match(got.Text())) << p << " " << got.Text();
+                    EXPECT_TRUE(second.oracle[line].side[1].Match(got.Text()))
+                        << p << " " << got.Text();
                 }
             }
         }
@@ -370,10 +366,12 @@ TEST(ViewMapTest, TreeJoinAndNestedLoopGiveTheSameTable)
 
 TEST(ViewMapTest, DisambiguationShapes)
 {
-    auto lines = [](ViewMap& m) {
+    auto lines = [](ViewMap& m)
+    {
         std::string s;
         for (int i = m.Count(); i-- > 0;) // newest first
-            s += std::string(1, " -+"[m.TypeOf(i)]) + m.LeftOf(i)->Text() + ">" + m.RightOf(i)->Text() + ";";
+            s += std::string(1, " -+"[m.TypeOf(i)]) + m.LeftOf(i)->Text() + ">" +
+                 m.RightOf(i)->Text() + ";";
         return s;
     };
     ViewMap m;
@@ -426,8 +424,7 @@ TEST(ViewMapTest, TooManyWildcardsInAnExclusionEmptiesTheMap)
     b.Insert("//b/*/*", "//c/*/*", MfMap);
     for (int tree : {0, 1})
     {
-        if (tree)
-            b.EnsureTree(0);
+        if (tree) b.EnsureTree(0);
         std::unique_ptr<MapItemTable> j(a.Join(1, b, 0));
         EXPECT_EQ(j->Count(), 0) << tree;
         EXPECT_EQ(j->JoinError(), 1) << tree;
@@ -448,7 +445,8 @@ TEST(ViewMapTest, JoinLimitsGiveAnEmptyTableWithTheReason)
     {
         std::string l = std::string("//x/") + d + "/...";
         a.Insert(l.c_str(), ("//y/" + std::string(d) + "/...").c_str(), MfMap);
-        b.Insert(("//y/" + std::string(d) + "/...").c_str(), ("//z/" + std::string(d) + "/...").c_str(), MfMap);
+        b.Insert(("//y/" + std::string(d) + "/...").c_str(),
+                 ("//z/" + std::string(d) + "/...").c_str(), MfMap);
     }
     std::unique_ptr<MapItemTable> j(a.Join(1, b, 0));
     Tunables::Unset(StrPtr("map.joinmax2"));
@@ -548,7 +546,8 @@ TEST(ViewMapTest, DumpsAndDistinctPrefixes)
 {
     std::string trace;
     QxDebugConfig capture;
-    capture.SetHook([](void* data, StrBuf* line) { *static_cast<std::string*>(data) += line->Text(); }, &trace);
+    capture.SetHook(
+        [](void* data, StrBuf* line) { *static_cast<std::string*>(data) += line->Text(); }, &trace);
     capture.Install();
 
     MapItemTable t;

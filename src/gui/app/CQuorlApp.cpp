@@ -5,11 +5,11 @@
 #include "CGetPwdDlg.h"
 #include "CGuiClient.h"
 #include "CMainFrame.h"
-#include "CWinVersionInfo.h"
 #include "CQxCommandLine.h"
 #include "CQxCommandRunner.h"
 #include "CQxInstanceRequest.h"
 #include "CQxInstanceSink.h"
+#include "CWinVersionInfo.h"
 #include "CommandIds.h"
 #include "QxAppServices.h"
 #include "QxCommandLaunch.h"
@@ -22,11 +22,11 @@
 
 #include <wx/dialog.h>
 #include <wx/init.h>
-#include <wx/msgdlg.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/thread.h>
-#include <wx/utils.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -51,7 +51,8 @@ public:
     }
     void ShowSaved(const std::string& message) override
     {
-        wxMessageDialog box(nullptr, wxString::FromUTF8(message), "Quorl", wxOK | wxICON_INFORMATION | wxSTAY_ON_TOP);
+        wxMessageDialog box(nullptr, wxString::FromUTF8(message), "Quorl",
+                            wxOK | wxICON_INFORMATION | wxSTAY_ON_TOP);
         box.ShowModal();
     }
 };
@@ -59,8 +60,7 @@ public:
 int RunCrashReportWriterWithDialogs(int argc, char** argv)
 {
     wxInitializer init(argc, argv);
-    if (!init.IsOk())
-        return 1; // no display: nobody to ask
+    if (!init.IsOk()) return 1; // no display: nobody to ask
     CrashReportDialogs dialogs;
     return RunCrashReportWriter(argc, argv, dialogs);
 }
@@ -70,8 +70,7 @@ void InstallCrashReports()
 {
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return;
+    if (n <= 0) return;
     InstallCrashReportHandler(std::string(self, static_cast<size_t>(n)), {kCrashReportWriterArg});
 }
 
@@ -80,14 +79,12 @@ void InstallCrashReports()
 bool FoundOnPath(const char* program)
 {
     const char* path = std::getenv("PATH");
-    if (!path)
-        return false;
+    if (!path) return false;
     std::string all(path);
     for (size_t start = 0; start <= all.size();)
     {
         size_t end = all.find(':', start);
-        if (end == std::string::npos)
-            end = all.size();
+        if (end == std::string::npos) end = all.size();
         std::string dir = all.substr(start, end - start);
         if (!dir.empty() && dir[0] == '/' && access((dir + "/" + program).c_str(), X_OK) == 0)
             return true;
@@ -114,7 +111,7 @@ public:
         // connection set-up posts it: the user-interface thread may be
         // waiting for that worker.
         SendCommandFromAnyThread(MessageBus::Current(), app.m_MainWindowTarget,
-            ID_CLOSE_MODELESS_WINDOWS);
+                                 ID_CLOSE_MODELESS_WINDOWS);
     }
     void ShowRegistryError(const std::wstring& systemText) override
     {
@@ -128,10 +125,7 @@ public:
         if (!::PostStatusMsg(text.ToStdWstring(), kStatusWarning, false))
             std::cerr << "quorl: " << text.utf8_string() << "\n";
     }
-    void SetCrashReportEnabled(bool enabled) override
-    {
-        ::SetCrashReportEnabled(enabled);
-    }
+    void SetCrashReportEnabled(bool enabled) override { ::SetCrashReportEnabled(enabled); }
 
 private:
     void Post(uint32_t message, int wParam)
@@ -154,16 +148,16 @@ public:
     bool AskPassword(std::wstring& password, bool& keep) override
     {
         MessageBus* bus = MessageBus::Current();
-        if (!bus)
-            return false;
+        if (!bus) return false;
         return CGetPwdDlg::AskFromAnyThread(
-            *bus, [this]() -> wxWindow* { return app.GetMainWindow(); }, app.m_nAppModalCount, password, keep);
+            *bus, [this]() -> wxWindow* { return app.GetMainWindow(); }, app.m_nAppModalCount,
+            password, keep);
     }
     void ShowMessage(const std::wstring& text, Icon icon) override
     {
-        const unsigned type = icon == kIconStop ? MB_ICONHAND
-            : icon == kIconWarning              ? MB_ICONEXCLAMATION
-                                                : MB_ICONASTERISK;
+        const unsigned type = icon == kIconStop      ? MB_ICONHAND
+                              : icon == kIconWarning ? MB_ICONEXCLAMATION
+                                                     : MB_ICONASTERISK;
         app.DoMessageBox(wxString(text), MB_OK | type);
     }
     bool AskYesNo(const std::wstring& text) override
@@ -172,7 +166,8 @@ public:
     }
     void UpdateCaption(bool addToRecent) override
     {
-        auto update = [addToRecent] {
+        auto update = [addToRecent]
+        {
             if (CMainFrame* frame = g_pMainFrame.load()) frame->UpdateCaption(addToRecent);
         };
         if (wxIsMainThread())
@@ -244,8 +239,7 @@ CQuorlApp::CQuorlApp()
 CQuorlApp::~CQuorlApp()
 {
     if (GetLauncher() == m_pLauncher.get()) SetLauncher(nullptr);
-    if (GetAppState() == &m_State)
-        SetAppState(nullptr);
+    if (GetAppState() == &m_State) SetAppState(nullptr);
     m_State.SetHost(nullptr);
 }
 
@@ -256,16 +250,14 @@ CQuorlApp* GetQuorlApp()
 
 bool GetServerLock(int& key)
 {
-    if (CQxAppState* state = GetAppState())
-        return state->GetServerLock(key);
+    if (CQxAppState* state = GetAppState()) return state->GetServerLock(key);
     key = 0;
     return false;
 }
 
 void ReleaseServerLock(int& key)
 {
-    if (CQxAppState* state = GetAppState())
-        state->ReleaseServerLock(key);
+    if (CQxAppState* state = GetAppState()) state->ReleaseServerLock(key);
     key = 0;
 }
 
@@ -277,8 +269,7 @@ bool CQuorlApp::CrashReportsAllowed()
 bool CQuorlApp::InitInstance()
 {
     // Resource library, registry root, system check.
-    if (!CQxGuiApp::InitInstance())
-        return false;
+    if (!CQxGuiApp::InitInstance()) return false;
 
     // Every stored value; this also switches crash reports on or off.
     m_Settings.LoadSettings();
@@ -286,24 +277,29 @@ bool CQuorlApp::InitInstance()
     ReadCommandLine();
     if (!m_bArgsOk)
     {
-        ShowMessageBox(nullptr, LoadStringResource(IDS_COMMAND_LINE_USAGE), LoadStringResource(IDS_COMMAND_LINE_CAPTION), MB_OK | MB_ICONWARNING);
+        ShowMessageBox(nullptr, LoadStringResource(IDS_COMMAND_LINE_USAGE),
+                       LoadStringResource(IDS_COMMAND_LINE_CAPTION), MB_OK | MB_ICONWARNING);
         return false;
     }
 
     // One running instance per connection: a path for a running one is
     // handed to it, else the user may switch to it.
     m_pSingleInstance = std::make_unique<CQxSingleInstance>();
-    if (m_pSingleInstance->ApplyStartRule(m_Startup, m_Settings, [this] {
-            switch (DoMessageBox(LoadStringResource(IDS_ALREADY_RUNNING_QUESTION), MB_YESNOCANCEL | MB_ICONEXCLAMATION))
-            {
-            case IDYES:
-                return CQxSingleInstance::kYes;
-            case IDNO:
-                return CQxSingleInstance::kNo;
-            default:
-                return CQxSingleInstance::kCancel;
-            }
-        }) == CQxSingleInstance::kEndStart)
+    if (m_pSingleInstance->ApplyStartRule(m_Startup, m_Settings,
+                                          [this]
+                                          {
+                                              switch (DoMessageBox(
+                                                  LoadStringResource(IDS_ALREADY_RUNNING_QUESTION),
+                                                  MB_YESNOCANCEL | MB_ICONEXCLAMATION))
+                                              {
+                                              case IDYES:
+                                                  return CQxSingleInstance::kYes;
+                                              case IDNO:
+                                                  return CQxSingleInstance::kNo;
+                                              default:
+                                                  return CQxSingleInstance::kCancel;
+                                              }
+                                          }) == CQxSingleInstance::kEndStart)
     {
         m_bEndedQuietly = true;
         return false;
@@ -329,8 +325,7 @@ bool CQuorlApp::InitInstance()
 
     CreateImageLists();
 
-    if (!OpenNewDocument())
-        return false;
+    if (!OpenNewDocument()) return false;
 
     // From here on other instances may hand their requests to this one.
     m_pInstanceSink = std::make_unique<InstanceSink>(*this);
@@ -346,8 +341,7 @@ int CQuorlApp::ExitInstance()
     // wait for this thread (a sink's, a worker's), so the listener can be
     // stopped and every worker joined before the state they use goes.
     m_State.m_ServerState.SetQuitting();
-    if (MessageBus* bus = MessageBus::Current())
-        bus->Shutdown();
+    if (MessageBus* bus = MessageBus::Current()) bus->Shutdown();
     if (!CQxCommandRunner::Get().Stop(m_State.m_ServerState, kWorkerExitBound))
     {
         // A worker still inside the client library would use the state
@@ -357,22 +351,22 @@ int CQuorlApp::ExitInstance()
             << "quorl: a command did not end in time; the program ends without waiting for it\n";
         std::_Exit(m_nExitCode);
     }
-    if (m_pSingleInstance)
-        m_pSingleInstance->StopListening();
+    if (m_pSingleInstance) m_pSingleInstance->StopListening();
     return CQxGuiApp::ExitInstance();
 }
 
 void CQuorlApp::ReadCommandLine()
 {
     CQxCommandLine parser(m_Settings, m_Startup);
-    parser.SetLogin([](const std::wstring& port, const std::wstring& user, const std::wstring& password) {
-        CCmd_Login login;
-        if (!login.Init(0, false))
-            return;
-        login.GetClient()->SetPort(port);
-        login.GetClient()->SetUser(user);
-        login.Run(password);
-    });
+    parser.SetLogin(
+        [](const std::wstring& port, const std::wstring& user, const std::wstring& password)
+        {
+            CCmd_Login login;
+            if (!login.Init(0, false)) return;
+            login.GetClient()->SetPort(port);
+            login.GetClient()->SetUser(user);
+            login.Run(password);
+        });
     // The process's own arguments, so that the -P wipe shows in what the
     // system reports; without them (no entry routine) wx's copy.
     std::vector<std::string> copies;
@@ -395,8 +389,7 @@ void CQuorlApp::ReadCommandLine()
     parser.ProcessArguments(count, args);
     for (int i = 0; i < count; ++i)
     {
-        if (!before[i].empty() && args[i] && !*args[i])
-            ScrubArgument(before[i]);
+        if (!before[i].empty() && args[i] && !*args[i]) ScrubArgument(before[i]);
         for (volatile char* p = before[i].data(); *p; ++p)
             *p = 0;
     }
@@ -421,10 +414,9 @@ void CQuorlApp::ReadCommandLine()
 
 bool CQuorlApp::TakeHandOver(const CQxInstanceRequest& request)
 {
-    if (m_ServerState.IsBusy())
-        return false;
+    if (m_ServerState.IsBusy()) return false;
     if (!request.IsForConnection(m_Settings.GetPort(), m_Settings.GetClient(), m_Settings.GetUser(),
-            m_Settings.GetPort(true)))
+                                 m_Settings.GetPort(true)))
         return false;
     BringToFront();
     m_Startup.m_StartPath = request.m_Path;
@@ -441,26 +433,21 @@ bool CQuorlApp::TakeHandOver(const CQxInstanceRequest& request)
 void CQuorlApp::BringToFront()
 {
     wxFrame* frame = m_pDocTemplate ? m_pDocTemplate->GetFrame() : nullptr;
-    if (!frame)
-        return;
-    if (frame->IsIconized())
-        frame->Iconize(false);
+    if (!frame) return;
+    if (frame->IsIconized()) frame->Iconize(false);
     frame->Raise();
     // The last pop-up window that is up comes in front of it.
     wxWindow* popup = nullptr;
     for (wxWindow* w : wxTopLevelWindows)
-        if (w != frame && w->IsShown() && dynamic_cast<wxDialog*>(w))
-            popup = w;
-    if (popup)
-        popup->Raise();
+        if (w != frame && w->IsShown() && dynamic_cast<wxDialog*>(w)) popup = w;
+    if (popup) popup->Raise();
 }
 
 bool CQuorlApp::OpenNewDocument()
 {
     const bool first = !m_pDocTemplate->GetFrame();
     wxFrame* frame = m_pDocTemplate->OpenNew();
-    if (!frame)
-        return false;
+    if (!frame) return false;
     if (first)
     {
         SetTopWindow(frame);
@@ -476,15 +463,15 @@ bool CQuorlApp::OpenNewDocument()
 
 void CQuorlApp::OnFileNew(wxCommandEvent&)
 {
-    if (m_pDocTemplate)
-        OpenNewDocument();
+    if (m_pDocTemplate) OpenNewDocument();
 }
 
 wxFrame* CQuorlApp::CreateMainWindow()
 {
     wxString title = LoadStringResource(IDS_MAIN_FRAME_TITLE);
-    CMainFrame::Shared shared{m_Settings, m_ToolBarImageList, m_ViewImageList,
-                              &m_State.m_bExitOnError, &m_nAppModalCount, &m_Startup};
+    CMainFrame::Shared shared{m_Settings,        m_ToolBarImageList,
+                              m_ViewImageList,   &m_State.m_bExitOnError,
+                              &m_nAppModalCount, &m_Startup};
     shared.programVersion = GetVersionString();
     if (const CWinVersionInfo* os = GetOsInfo()) shared.osName = os->GetOsName();
     auto* frame = new CMainFrame(shared);
@@ -516,8 +503,7 @@ void CQuorlApp::UpdateImageListBackgrounds()
 
 bool CQuorlApp::OnIdle(long count)
 {
-    if (count == 0)
-        m_nIdleCycle += 2;
+    if (count == 0) m_nIdleCycle += 2;
     m_nIdlePass = m_nIdleCycle;
     bool more = CQxGuiApp::ProcessIdle();
     m_nIdlePass = 0;
@@ -534,8 +520,7 @@ int CQuorlApp::FilterEvent(wxEvent& event)
     // Any event but idle, update-UI and timer events ends an idle cycle;
     // timers never drive idle processing.
     const wxEventType t = event.GetEventType();
-    if (t != wxEVT_IDLE && t != wxEVT_UPDATE_UI && t != wxEVT_TIMER)
-        m_nIdleCount = 0;
+    if (t != wxEVT_IDLE && t != wxEVT_UPDATE_UI && t != wxEVT_TIMER) m_nIdleCount = 0;
     if (const int launch = CQuorlLaunchHost::FilterEvent(event); launch != -1) return launch;
     return CQxGuiApp::FilterEvent(event);
 }
@@ -562,10 +547,8 @@ int RunApplication(int argc, char** argv)
             }
             else
             {
-                if (wxWindow* top = app->GetTopWindow())
-                    top->Destroy();
-                if (auto* gui = dynamic_cast<CQxGuiApp*>(app))
-                    gui->ExitInstance();
+                if (wxWindow* top = app->GetTopWindow()) top->Destroy();
+                if (auto* gui = dynamic_cast<CQxGuiApp*>(app)) gui->ExitInstance();
                 // A start that failed is no success; one that another
                 // instance took over is.
                 auto* quorl = dynamic_cast<CQuorlApp*>(app);
@@ -585,8 +568,7 @@ int RunApplication(int argc, char** argv)
         WriteCrashReportForException("an exception of unknown type");
         result = -1;
     }
-    if (started)
-        wxEntryCleanup();
+    if (started) wxEntryCleanup();
     return result;
 }
 

@@ -89,7 +89,10 @@ public:
     // The normalised client root (see CQxAppState::SetClientRoot).
     bool SetClientRoot(const wxString& root) { return m_State.SetClientRoot(root.ToStdWstring()); }
     wxString GetClientRoot() const { return wxString(m_State.GetClientRoot()); }
-    bool ParseSubmitOptions(const wxString& value) { return m_State.ParseSubmitOptions(value.ToStdWstring()); }
+    bool ParseSubmitOptions(const wxString& value)
+    {
+        return m_State.ParseSubmitOptions(value.ToStdWstring());
+    }
 
     // Start-up fields (the command line sets them, the main frame reads).
     bool m_bArgsOk = false;

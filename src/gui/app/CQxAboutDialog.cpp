@@ -1,8 +1,8 @@
 #include "CQxAboutDialog.h"
 
 #include "CommandIds.h"
-#include "ResourceModule.h"
 #include "QxResourceIds.h"
+#include "ResourceModule.h"
 
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>
@@ -25,8 +25,7 @@ constexpr int kLogoSpan = 128;
 wxString WithoutLastDot(wxString version)
 {
     size_t dot = version.rfind('.');
-    if (dot != wxString::npos)
-        version.erase(dot, 1);
+    if (dot != wxString::npos) version.erase(dot, 1);
     return version;
 }
 } // namespace
@@ -38,13 +37,13 @@ std::vector<CQxAboutDialog::Run> CQxAboutDialog::TextRuns(const VersionData& d)
     const wxString version = LoadStringResource(IDS_VERSION_PREFIX);
     return {
         {LoadStringResource(IDS_PRODUCT_NAME), true},
-        {"\n\t" + version + WithoutLastDot(d.programVersion) + "\n\t" + d.buildDate + "\n\t" + d.programLegal
-                + "\n\n\t",
-            false},
+        {"\n\t" + version + WithoutLastDot(d.programVersion) + "\n\t" + d.buildDate + "\n\t" +
+             d.programLegal + "\n\n\t",
+         false},
         {LoadStringResource(IDS_ABOUT_LANGUAGE_RESOURCES), true},
-        {"\n\t" + version + WithoutLastDot(d.libraryVersion) + "\n\t" + d.libraryLanguage + "\n\t" + d.libraryLegal
-                + "\n",
-            false},
+        {"\n\t" + version + WithoutLastDot(d.libraryVersion) + "\n\t" + d.libraryLanguage + "\n\t" +
+             d.libraryLegal + "\n",
+         false},
     };
 }
 
@@ -68,8 +67,7 @@ bool CQxAboutDialog::Create(wxWindow* parent)
 {
     if (!LoadDialogResource(this, parent, IDD_ABOUT)) return false;
     m_pText = dynamic_cast<wxTextCtrl*>(FindWindow(CommandIds::ToWx(IDC_ABOUT_TEXT)));
-    if (!m_pText)
-        return false;
+    if (!m_pText) return false;
     SetTitle(LoadStringResource(IDS_ABOUT_TITLE));
 
     const wxColour white = *wxWHITE;
@@ -121,19 +119,16 @@ wxPoint CQxAboutDialog::GetLogoPosition() const
 void CQxAboutDialog::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
-    if (m_Logo.IsOk())
-        dc.DrawBitmap(m_Logo, GetLogoPosition(), true);
+    if (m_Logo.IsOk()) dc.DrawBitmap(m_Logo, GetLogoPosition(), true);
 }
 
 void CQxAboutDialog::OnTextContextMenu(wxContextMenuEvent& event)
 {
     long from = 0, to = 0;
     m_pText->GetSelection(&from, &to);
-    if (from == to)
-        return;
+    if (from == to) return;
     std::unique_ptr<wxMenuBar> bar(LoadMenuBarResource(IDR_ABOUT_MENU));
-    if (!bar || bar->GetMenuCount() == 0)
-        return;
+    if (!bar || bar->GetMenuCount() == 0) return;
     std::unique_ptr<wxMenu> menu(bar->Remove(0));
     wxPoint at = event.GetPosition();
     PopupMenu(menu.get(), at == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(at));
@@ -147,8 +142,7 @@ void CQxAboutDialog::OnCopy(wxCommandEvent&)
 bool CQxAboutDialog::CopySelection()
 {
     const wxString text = m_pText ? m_pText->GetStringSelection() : wxString();
-    if (text.empty() || !wxTheClipboard->Open())
-        return false;
+    if (text.empty() || !wxTheClipboard->Open()) return false;
     const bool ok = wxTheClipboard->SetData(new wxTextDataObject(text));
     wxTheClipboard->Close();
     return ok;

@@ -46,7 +46,10 @@ public:
     static wxString PlainText(const std::vector<Run>& runs);
     // The program's build date as "May 28 2015".
     static wxString BuildDate();
-    static unsigned LogoBitmapId(int bitsPerPixel) { return bitsPerPixel < 16 ? IDB_ABOUT_LOGO_LOW_COLOUR : IDB_ABOUT_LOGO; }
+    static unsigned LogoBitmapId(int bitsPerPixel)
+    {
+        return bitsPerPixel < 16 ? IDB_ABOUT_LOGO_LOW_COLOUR : IDB_ABOUT_LOGO;
+    }
 
     wxTextCtrl* GetText() const { return m_pText; }
     const wxBitmap& GetLogo() const { return m_Logo; }

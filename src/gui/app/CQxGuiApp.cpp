@@ -2,8 +2,8 @@
 
 #include "CommandIds.h"
 #include "QxMessageBox.h"
-#include "ResourceModule.h"
 #include "QxResourceIds.h"
+#include "ResourceModule.h"
 
 #include <unistd.h>
 
@@ -54,28 +54,27 @@ bool CQxGuiApp::InitInstance()
     // The platform's helpers show their boxes as the program does.
     SetAppMessageBox([this](wxWindow*, const wxString& text, unsigned type)
                      { return DoMessageBox(text, type); });
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     m_ProgramPath = argc > 0 ? wxString(argv[0]) : wxString();
 
     LoadResourceLibrary();
     if (!m_Library.IsLoaded())
     {
-        ShowMessageBox(nullptr, wxString::FromUTF8(LanguageModule::FailureText(m_LibraryName.utf8_string())),
-            GetAppName(), MB_OK | MB_ICONHAND);
+        ShowMessageBox(nullptr,
+                       wxString::FromUTF8(LanguageModule::FailureText(m_LibraryName.utf8_string())),
+                       GetAppName(), MB_OK | MB_ICONHAND);
         return false;
     }
     SetCurrentLanguageModule(&m_Library);
     std::string error;
     if (!LoadXrcResources(m_Library, error))
     {
-        ShowMessageBox(nullptr, wxString::FromUTF8(error + ": " + m_LibraryName.utf8_string()), GetAppName(),
-            MB_OK | MB_ICONHAND);
+        ShowMessageBox(nullptr, wxString::FromUTF8(error + ": " + m_LibraryName.utf8_string()),
+                       GetAppName(), MB_OK | MB_ICONHAND);
         return false;
     }
     GetProfile().SetRegistryKey("Tessaryn");
-    if (CheckOsVersion() != 0)
-        return false;
+    if (CheckOsVersion() != 0) return false;
     // No counterpart of the OLE start: drag and drop and the clipboard
     // need no set-up under wxWidgets.
     m_BusyCursor = wxCursor(wxCURSOR_WAIT);
@@ -84,8 +83,7 @@ bool CQxGuiApp::InitInstance()
 
 int CQxGuiApp::ExitInstance()
 {
-    if (m_pBus)
-        m_pBus->Shutdown(); // breaks every worker's wait for this thread
+    if (m_pBus) m_pBus->Shutdown(); // breaks every worker's wait for this thread
     UnloadXrcResources();
     SetCurrentLanguageModule(nullptr);
     m_Library.Unload();
@@ -103,14 +101,16 @@ void CQxGuiApp::LoadResourceLibrary()
     m_LibraryName = wxString::FromUTF8(m_Library.LibraryName());
 
     const std::string given = LanguageModule::WithoutExtension(program) + ".html";
-    m_HelpPath = wxString::FromUTF8(LanguageModule::HelpPath(program, app, language, given,
+    m_HelpPath = wxString::FromUTF8(LanguageModule::HelpPath(
+        program, app, language, given,
         [](const std::string& p) { return access(p.c_str(), F_OK) == 0; }));
 
     ReadVersionInfo();
     if (m_Library.IsLoaded() && m_ProgramVersion != m_LibraryVersion)
-        DoMessageBox(wxString::Format("The versions of the executable and the resource dll do not match:\n"
-                                      "\t%s %s\n\t%s %s\nSerious errors may result if you proceed!",
-                         m_ProgramVersion, m_ProgramPath, m_LibraryVersion, m_LibraryName),
+        DoMessageBox(
+            wxString::Format("The versions of the executable and the resource dll do not match:\n"
+                             "\t%s %s\n\t%s %s\nSerious errors may result if you proceed!",
+                             m_ProgramVersion, m_ProgramPath, m_LibraryVersion, m_LibraryName),
             MB_OK | MB_ICONHAND);
 }
 
@@ -124,8 +124,7 @@ void CQxGuiApp::ReadVersionInfo()
     m_LibraryLanguage = wxString::FromUTF8(m_Library.Info(QUORL_RES_LANGUAGE));
     m_LibraryVersion = wxString::FromUTF8(m_Library.Info(QUORL_RES_VERSION));
     m_LibraryLegal = wxString::FromUTF8(m_Library.Info(QUORL_RES_LEGAL));
-    if (m_ProgramVersion.empty())
-        m_ProgramVersion = LoadStringResource(IDS_UNKNOWN_VERSION);
+    if (m_ProgramVersion.empty()) m_ProgramVersion = LoadStringResource(IDS_UNKNOWN_VERSION);
     if (m_LibraryVersion.empty() && m_Library.IsLoaded())
     {
         const char* unknown = m_Library.String(8);
@@ -135,19 +134,16 @@ void CQxGuiApp::ReadVersionInfo()
 
 unsigned CQxGuiApp::OsRefusal(const CWinVersionInfo& os)
 {
-    if (os.GetFamily() != CWinVersionInfo::kLinux)
-        return 17;
+    if (os.GetFamily() != CWinVersionInfo::kLinux) return 17;
     // The C library the program is built against needs Linux 3.2.
-    if (os.GetMajor() < 3 || (os.GetMajor() == 3 && os.GetMinor() < 2))
-        return 4;
+    if (os.GetMajor() < 3 || (os.GetMajor() == 3 && os.GetMinor() < 2)) return 4;
     return 0;
 }
 
 int CQxGuiApp::CheckOsVersion()
 {
     unsigned refusal = OsRefusal(*m_pOsInfo);
-    if (!refusal)
-        return 0;
+    if (!refusal) return 0;
     DoMessageBox(LoadStringResource(refusal), MB_OK | MB_ICONHAND);
     return 1;
 }
@@ -179,8 +175,7 @@ char** CQxGuiApp::GetOriginalArgv()
 
 bool CQxGuiApp::Initialize(int& count, wxChar** args)
 {
-    if (!wxApp::Initialize(count, args))
-        return false;
+    if (!wxApp::Initialize(count, args)) return false;
     // GTK has taken its own options out by now.
     m_nWxArgc = count;
     m_pWxArgv = args;
@@ -189,8 +184,7 @@ bool CQxGuiApp::Initialize(int& count, wxChar** args)
 
 void CQxGuiApp::ScrubArgument(const std::string& value)
 {
-    if (value.empty())
-        return;
+    if (value.empty()) return;
     const wxString wide = wxString::FromUTF8(value);
     std::vector<std::wstring> kept;
     for (int i = 0; i < argc; ++i)
@@ -216,8 +210,8 @@ void CQxGuiApp::ProcessArguments()
 unsigned CQxGuiApp::MessageBoxType(unsigned type)
 {
     const unsigned kind = type & MB_TYPEMASK;
-    if ((type & MB_ICONMASK) == 0
-        && (kind == MB_OK || kind == MB_OKCANCEL || kind == MB_YESNOCANCEL || kind == MB_YESNO))
+    if ((type & MB_ICONMASK) == 0 &&
+        (kind == MB_OK || kind == MB_OKCANCEL || kind == MB_YESNOCANCEL || kind == MB_YESNO))
         type |= MB_ICONEXCLAMATION;
     return type;
 }
@@ -225,8 +219,7 @@ unsigned CQxGuiApp::MessageBoxType(unsigned type)
 wxString CQxGuiApp::MessageBoxCaption(unsigned type, const wxString& appName)
 {
     wxString caption = LoadStringResource(IDS_MAIN_FRAME_TITLE);
-    if (caption.empty())
-        caption = appName;
+    if (caption.empty()) caption = appName;
     if ((type & MB_ICONMASK) == MB_ICONHAND)
         caption += " " + LoadStringResource(IDS_CAPTION_ERROR);
     else if ((type & MB_ICONMASK) == MB_ICONEXCLAMATION)
@@ -249,13 +242,14 @@ void CQxGuiApp::OnAppAbout(wxCommandEvent&)
         return;
     }
     // A module without the template still tells the versions.
-    DoMessageBox(CQxAboutDialog::PlainText(CQxAboutDialog::TextRuns(AboutData())), MB_OK | MB_ICONASTERISK);
+    DoMessageBox(CQxAboutDialog::PlainText(CQxAboutDialog::TextRuns(AboutData())),
+                 MB_OK | MB_ICONASTERISK);
 }
 
 CQxAboutDialog::VersionData CQxGuiApp::AboutData() const
 {
-    return {m_ProgramVersion, CQxAboutDialog::BuildDate(), m_ProgramLegal, m_LibraryVersion, m_LibraryLanguage,
-        m_LibraryLegal};
+    return {m_ProgramVersion, CQxAboutDialog::BuildDate(), m_ProgramLegal,
+            m_LibraryVersion, m_LibraryLanguage,           m_LibraryLegal};
 }
 
 void CQxGuiApp::OnSendMail(wxCommandEvent&)

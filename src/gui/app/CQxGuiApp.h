@@ -5,9 +5,9 @@
 #pragma once
 
 #include "CQxAboutDialog.h"
+#include "CQxProfile.h"
 #include "CWinVersionInfo.h"
 #include "LanguageModule.h"
-#include "CQxProfile.h"
 #include "WxMessageBus.h"
 
 #include <wx/app.h>

@@ -14,25 +14,24 @@
 CWinVersionInfo::CWinVersionInfo()
 {
     utsname u{};
-    if (uname(&u) == 0)
-        Parse(u.sysname, u.release, u.version);
+    if (uname(&u) == 0) Parse(u.sysname, u.release, u.version);
     m_UiLanguage = guiplatform::UiLanguageFromEnvironment();
     // Not wxPlatformInfo: it starts lsb_release, which costs the start
     // a third of a second.
     int major = 0, minor = 0;
-    if (wxTheApp && wxTheApp->GetTraits())
-        wxTheApp->GetTraits()->GetToolkitVersion(&major, &minor);
+    if (wxTheApp && wxTheApp->GetTraits()) wxTheApp->GetTraits()->GetToolkitVersion(&major, &minor);
     m_ToolkitVersion = static_cast<uint32_t>(major) << 16 | (static_cast<uint32_t>(minor) & 0xFFFF);
 }
 
-CWinVersionInfo::CWinVersionInfo(
-    const std::string& sysname, const std::string& release, const std::string& build, uint16_t uiLanguage)
+CWinVersionInfo::CWinVersionInfo(const std::string& sysname, const std::string& release,
+                                 const std::string& build, uint16_t uiLanguage)
     : m_UiLanguage(uiLanguage)
 {
     Parse(sysname, release, build);
 }
 
-void CWinVersionInfo::Parse(const std::string& sysname, const std::string& release, const std::string& build)
+void CWinVersionInfo::Parse(const std::string& sysname, const std::string& release,
+                            const std::string& build)
 {
     m_SysName = sysname;
     m_Release = release;
@@ -46,8 +45,7 @@ void CWinVersionInfo::Parse(const std::string& sysname, const std::string& relea
 
 wxString CWinVersionInfo::GetOsName() const
 {
-    if (m_Family == kUnknown)
-        return wxString();
+    if (m_Family == kUnknown) return wxString();
     wxString name = wxString::FromUTF8(m_SysName + " " + m_Release);
     if (!m_Build.empty())
         name += ", " +

@@ -21,8 +21,8 @@ public:
 
     CWinVersionInfo();
     // For tests: a given system.
-    CWinVersionInfo(const std::string& sysname, const std::string& release, const std::string& build,
-        uint16_t uiLanguage);
+    CWinVersionInfo(const std::string& sysname, const std::string& release,
+                    const std::string& build, uint16_t uiLanguage);
 
     Family GetFamily() const { return m_Family; }
     int GetMajor() const { return m_Major; }

@@ -32,8 +32,7 @@ void CCmd_Login::OnPrompt(const StrPtr&, StrBuf& reply, bool noEcho, Error*)
 
 void CCmd_Login::OnOutputInfo(char level, const std::wstring& match, const std::wstring& display)
 {
-    if (QuitNow())
-        return;
+    if (QuitNow()) return;
     if (match.find(L"logged in") != std::wstring::npos)
     {
         PostStatusMsg(display, kStatusCompleted);
@@ -44,7 +43,7 @@ void CCmd_Login::OnOutputInfo(char level, const std::wstring& match, const std::
 }
 
 bool CCmd_Login::HandlePasswordRefusal(const std::wstring& match, const std::wstring& display,
-    std::wstring& errorText)
+                                       std::wstring& errorText)
 {
     if (match.find(L"Password invalid") == std::wstring::npos &&
         match.find(L"Password should be ") == std::wstring::npos)

@@ -21,7 +21,7 @@ public:
 
     // The shared handling of a refused password (login and passwd).
     static bool HandlePasswordRefusal(const std::wstring& match, const std::wstring& display,
-        std::wstring& errorText);
+                                      std::wstring& errorText);
 
 private:
     std::wstring m_Password;

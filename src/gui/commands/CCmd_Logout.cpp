@@ -12,15 +12,13 @@ bool CCmd_Logout::Run(bool allMachines)
 {
     ClearArgs(0);
     AddArg(L"logout");
-    if (allMachines)
-        AddArg(L"-a");
+    if (allMachines) AddArg(L"-a");
     return CQxCommand::Run();
 }
 
 void CCmd_Logout::OnOutputInfo(char level, const std::wstring& match, const std::wstring& display)
 {
-    if (QuitNow())
-        return;
+    if (QuitNow()) return;
     if (match.find(L"logged out") != std::wstring::npos)
     {
         PostStatusMsg(display, kStatusCompleted);

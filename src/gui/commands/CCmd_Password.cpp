@@ -29,8 +29,7 @@ void CCmd_Password::OnPrompt(const StrPtr& prompt, StrBuf& reply, bool, Error*)
 
 void CCmd_Password::OnOutputInfo(char level, const std::wstring& match, const std::wstring& display)
 {
-    if (QuitNow())
-        return;
+    if (QuitNow()) return;
     if (match.find(L"Password updated") != std::wstring::npos)
     {
         PostStatusMsg(display, kStatusCompleted);
@@ -54,7 +53,6 @@ bool CCmd_Password::TrimAndCheckAscii(std::wstring& text)
         --end;
     text = text.substr(begin, end - begin);
     for (wchar_t c : text)
-        if (unsigned(c) > 0x7F)
-            return false;
+        if (unsigned(c) > 0x7F) return false;
     return true;
 }

@@ -63,13 +63,11 @@ struct TempClient
     TempClient()
     {
         api.SetProtocol("wingui", "9");
-        if (UnicodeMode())
-            api.SetTranslation(1, 1, 1, 1);
+        if (UnicodeMode()) api.SetTranslation(1, 1, 1, 1);
     }
 };
 
-template <class Store>
-bool SaveThrough(const std::wstring& value, Store store)
+template <class Store> bool SaveThrough(const std::wstring& value, Store store)
 {
     TempClient temp;
     CNarrowText narrow = ToServerCharSet(value);
@@ -84,12 +82,10 @@ CGuiClient::CGuiClient() : m_pUi(new CGuiClientUser(this))
     SetUi(m_pUi);
     SetProtocol("wingui", "9");
     CQxAppState* app = App();
-    if (!app)
-        return;
+    if (!app) return;
     CQxSettings& settings = app->m_Settings;
     std::wstring libraryPort = AnsiToWide(GetPort());
-    if (settings.GetPort(true).empty())
-        settings.SetPort(libraryPort, false, true, false);
+    if (settings.GetPort(true).empty()) settings.SetPort(libraryPort, false, true, false);
     SetPort(settings.GetPort(false));
     SyncCharset();
 }
@@ -103,8 +99,7 @@ void CGuiClient::SetPort(const std::wstring& port)
 {
     m_Port.CopyText(ToServerCharSet(port));
     ClientApi::SetPort(m_Port.Text());
-    if (CQxAppState* app = App())
-        app->m_ServerState.m_UnicodeMode = true;
+    if (CQxAppState* app = App()) app->m_ServerState.m_UnicodeMode = true;
     SyncCharset();
 }
 
@@ -128,8 +123,7 @@ void CGuiClient::SetPassword(const std::wstring& password)
 
 void CGuiClient::RemoveCommand()
 {
-    if (!m_Commands.empty())
-        m_Commands.pop_back();
+    if (!m_Commands.empty()) m_Commands.pop_back();
 }
 
 void CGuiClient::Run(const char* function)
@@ -155,8 +149,7 @@ void CGuiClient::ResetFirstSync()
 void CGuiClient::SyncCharset()
 {
     CQxAppState* app = App();
-    if (!app)
-        return;
+    if (!app) return;
     CQxSettings& settings = app->m_Settings;
     CServerState& state = app->m_ServerState;
     bool first = firstSync.load();
@@ -166,9 +159,9 @@ void CGuiClient::SyncCharset()
     {
         std::wstring current = settings.GetCharset(false);
         settings.SetCharset(resolved, first, true, false);
-        bool keep = (current == resolved && !first) || (current.empty() && (current == resolved || first));
-        if (!keep)
-            settings.SetCharset(current, true, false, false);
+        bool keep =
+            (current == resolved && !first) || (current.empty() && (current == resolved || first));
+        if (!keep) settings.SetCharset(current, true, false, false);
     }
 
     std::wstring charset = settings.GetCharset(false);
@@ -206,12 +199,10 @@ void CGuiClient::SyncCharset()
 void CGuiClient::ReadServerProtocol()
 {
     CQxAppState* app = App();
-    if (!app)
-        return;
+    if (!app) return;
     CServerState& state = app->m_ServerState;
     const char* levelText = GetProtocol("server2");
-    if (!levelText)
-        levelText = GetProtocol("server");
+    if (!levelText) levelText = GetProtocol("server");
     int level = levelText ? std::atoi(levelText) : 0;
     if (level)
     {

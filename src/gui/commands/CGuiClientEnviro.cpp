@@ -42,11 +42,12 @@ std::wstring CGuiClientEnviro::GetDefaultUser()
 void InstallCommandLayer(CQxAppState& app, CGuiClientEnviro& enviro)
 {
     app.m_Settings.SetClientEnviro(&enviro);
-    app.SetServerRootQuery([] {
-        CCmd_Info info;
-        info.Init(0, false);
-        if (!info.Run() || info.GetError())
-            return std::wstring();
-        return info.GetInfo().m_ClientRootDir;
-    });
+    app.SetServerRootQuery(
+        []
+        {
+            CCmd_Info info;
+            info.Init(0, false);
+            if (!info.Run() || info.GetError()) return std::wstring();
+            return info.GetInfo().m_ClientRootDir;
+        });
 }

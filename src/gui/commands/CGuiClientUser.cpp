@@ -11,8 +11,7 @@
 
 void CGuiClientUser::InputData(StrBuf* buf, Error* e)
 {
-    if (CQxCommand* command = m_pOwner->HeadCommand())
-        command->OnInputData(buf, e);
+    if (CQxCommand* command = m_pOwner->HeadCommand()) command->OnInputData(buf, e);
 }
 
 void CGuiClientUser::Message(Error* err)
@@ -22,10 +21,8 @@ void CGuiClientUser::Message(Error* err)
     bool info = err->GetSeverity() == E_INFO;
     std::wstring match = ErrorToString(*err, EF_NOXLATE | (info ? 0 : EF_NEWLINE));
     std::wstring display;
-    if (m_pOwner->GetLanguage().Length())
-        display = ErrorToString(*err, info ? 0 : EF_NEWLINE);
-    if (display.empty())
-        display = match;
+    if (m_pOwner->GetLanguage().Length()) display = ErrorToString(*err, info ? 0 : EF_NEWLINE);
+    if (display.empty()) display = match;
     char level = char('0' + err->GetGeneric());
 
     if (info)
@@ -45,8 +42,7 @@ void CGuiClientUser::Message(Error* err)
         {
             bool failed = err->GetSeverity() >= E_FAILED;
             PostStatusMsg(display, failed ? kStatusError : kStatusInfo, failed);
-            if (failed && command)
-                command->SetTriggerFailed();
+            if (failed && command) command->SetTriggerFailed();
             return;
         }
     }
@@ -61,47 +57,40 @@ void CGuiClientUser::Message(Error* err)
 void CGuiClientUser::HandleError(Error* err)
 {
     CQxCommand* command = m_pOwner->HeadCommand();
-    if (command)
-        command->SetCurrentError(err);
+    if (command) command->SetCurrentError(err);
     ClientUser::HandleError(err);
-    if (command)
-        command->SetCurrentError(nullptr);
+    if (command) command->SetCurrentError(nullptr);
 }
 
 void CGuiClientUser::WriteError(const char* text)
 {
     m_pOwner->ReadServerProtocol();
     std::wstring t = FromServerCharSet(text);
-    if (CQxCommand* command = m_pOwner->HeadCommand())
-        command->OnOutputError(char(127), t, t);
+    if (CQxCommand* command = m_pOwner->HeadCommand()) command->OnOutputError(char(127), t, t);
 }
 
 void CGuiClientUser::WriteInfo(char level, const char* text)
 {
     m_pOwner->ReadServerProtocol();
     std::wstring t = FromServerCharSet(text);
-    if (CQxCommand* command = m_pOwner->HeadCommand())
-        command->OnOutputInfo(level, t, t);
+    if (CQxCommand* command = m_pOwner->HeadCommand()) command->OnOutputInfo(level, t, t);
 }
 
 void CGuiClientUser::WriteBinary(const char* data, int length)
 {
     std::wstring t = AnsiToWide(data, length > 0 ? size_t(length) : 0);
-    if (CQxCommand* command = m_pOwner->HeadCommand())
-        command->OnOutputText(t, length);
+    if (CQxCommand* command = m_pOwner->HeadCommand()) command->OnOutputText(t, length);
 }
 
 void CGuiClientUser::WriteText(const char* data, int length)
 {
     std::wstring t = FromServerCharSet(StrPtr(data, length > 0 ? length : 0));
-    if (CQxCommand* command = m_pOwner->HeadCommand())
-        command->OnOutputText(t, int(t.size()));
+    if (CQxCommand* command = m_pOwner->HeadCommand()) command->OnOutputText(t, int(t.size()));
 }
 
 void CGuiClientUser::OutputTagged(StrDict* record)
 {
-    if (CQxCommand* command = m_pOwner->HeadCommand())
-        command->OnOutputTagged(record);
+    if (CQxCommand* command = m_pOwner->HeadCommand()) command->OnOutputTagged(record);
 }
 
 void CGuiClientUser::Prompt(const StrPtr& prompt, StrBuf& reply, int noEcho, Error* e)
@@ -113,14 +102,12 @@ void CGuiClientUser::Prompt(const StrPtr& prompt, StrBuf& reply, int noEcho, Err
 void CGuiClientUser::ErrorPause(const char* text, Error* e)
 {
     std::wstring t = AnsiToWide(text, text ? std::strlen(text) : 0);
-    if (CQxCommand* command = m_pOwner->HeadCommand())
-        command->OnErrorPause(t, e);
+    if (CQxCommand* command = m_pOwner->HeadCommand()) command->OnErrorPause(t, e);
 }
 
 void CGuiClientUser::Diff(FileSys* f1, FileSys* f2, int doPage, const char* flags, Error* e)
 {
-    if (CQxCommand* command = m_pOwner->HeadCommand())
-        command->OnDiff(f1, f2, doPage, flags, e);
+    if (CQxCommand* command = m_pOwner->HeadCommand()) command->OnDiff(f1, f2, doPage, flags, e);
 }
 
 int CGuiClientUser::ResolveMerge(ClientMerge* merger, Error* e)

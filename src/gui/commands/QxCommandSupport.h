@@ -24,4 +24,3 @@ bool QxPrivateFolder(const std::string& folder);
 // A file name of one component, never "." or "..", without the
 // characters a name may not hold on the other hosts either.
 std::wstring QxSafeFileName(std::wstring name);
-

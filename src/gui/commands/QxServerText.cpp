@@ -46,13 +46,10 @@ std::wstring WideFromLatin1(const char* text, size_t length)
 std::string WideToAnsi(const std::wstring& text)
 {
     int id = AnsiId();
-    if (id == CharSetApi::Utf8)
-        return Utf8FromWide(text);
-    if (id == CharSetApi::None)
-        return Latin1FromWide(text);
+    if (id == CharSetApi::Utf8) return Utf8FromWide(text);
+    if (id == CharSetApi::None) return Latin1FromWide(text);
     std::string utf8 = Utf8FromWide(text);
-    if (utf8.empty())
-        return utf8;
+    if (utf8.empty()) return utf8;
     // A converter of our own: the cached ones serve one thread at a time.
     std::unique_ptr<CharSetCvt> cvt(CharSetCvt::NewForPair(CharSetApi::Utf8, id));
     int length = 0;
@@ -62,13 +59,10 @@ std::string WideToAnsi(const std::wstring& text)
 
 std::wstring AnsiToWide(const char* text, size_t length)
 {
-    if (!text || !length)
-        return {};
+    if (!text || !length) return {};
     int id = AnsiId();
-    if (id == CharSetApi::Utf8)
-        return WideFromUtf8(std::string(text, length));
-    if (id == CharSetApi::None)
-        return WideFromLatin1(text, length);
+    if (id == CharSetApi::Utf8) return WideFromUtf8(std::string(text, length));
+    if (id == CharSetApi::None) return WideFromLatin1(text, length);
     std::unique_ptr<CharSetCvt> cvt(CharSetCvt::NewForPair(id, CharSetApi::Utf8));
     int outLength = 0;
     char* out = cvt ? cvt->ConvertInPlaceRetry(text, int(length), &outLength) : nullptr;
@@ -94,8 +88,7 @@ CNarrowText ToServerCharSet(const std::wstring& text)
 
 std::wstring FromServerCharSet(const char* text)
 {
-    if (!text)
-        return {};
+    if (!text) return {};
     size_t length = std::strlen(text);
     return UnicodeMode() ? WideFromUtf8(std::string(text, length)) : AnsiToWide(text, length);
 }

@@ -29,20 +29,17 @@ void CQxImageDib::Fill(const wxColour& colour)
 void CQxImageDib::DrawImage(int targetCell, const CQxImage& source, int sourceCell)
 {
     const auto* s = dynamic_cast<const CQxImageDib*>(&source);
-    if (!s)
-        return;
+    if (!s) return;
     const int rows = std::min(m_nHeight, s->m_nHeight);
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < m_nCellWidth; ++x)
         {
             const int sx = sourceCell * s->m_nCellWidth + x, tx = targetCell * m_nCellWidth + x;
-            if (sx >= s->m_nWidth || tx >= m_nWidth)
-                break;
+            if (sx >= s->m_nWidth || tx >= m_nWidth) break;
             const uint8_t* sp = s->Pixel(sx, y);
             uint8_t* tp = Pixel(tx, y);
             const unsigned a = sp[3];
-            if (a == 0)
-                continue;
+            if (a == 0) continue;
             for (int k = 0; k < 4; ++k)
                 tp[k] = static_cast<uint8_t>(sp[k] + ((tp[k] * (255 - a)) >> 8));
         }
@@ -76,21 +73,19 @@ void CQxImageDib::BlendOnto(const wxColour& colour)
 void CQxImageDib::ReplaceTransparent(const wxColour& colour)
 {
     for (size_t i = 0; i + 4 <= m_Pixels.size(); i += 4)
-        if (m_Pixels[i + 3] == 0)
-            PutColour(&m_Pixels[i], colour);
+        if (m_Pixels[i + 3] == 0) PutColour(&m_Pixels[i], colour);
 }
 
 bool CQxImageDib::MakeDisabled(const CQxImageDib& source, const wxColour& background)
 {
     return MakeDisabled(source, background, wxSystemSettings::GetColour(wxSYS_COLOUR_3DDKSHADOW),
-        wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT));
+                        wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT));
 }
 
-bool CQxImageDib::MakeDisabled(const CQxImageDib& source, const wxColour& background, const wxColour& dark,
-    const wxColour& light)
+bool CQxImageDib::MakeDisabled(const CQxImageDib& source, const wxColour& background,
+                               const wxColour& dark, const wxColour& light)
 {
-    if (source.m_Pixels.empty() || !CreateBlank(source.m_nWidth, source.m_nHeight))
-        return false;
+    if (source.m_Pixels.empty() || !CreateBlank(source.m_nWidth, source.m_nHeight)) return false;
     uint8_t g[4];
     PutColour(g, background);
     const int d[3] = {dark.Blue(), dark.Green(), dark.Red()};
@@ -108,7 +103,8 @@ bool CQxImageDib::MakeDisabled(const CQxImageDib& source, const wxColour& backgr
         const unsigned a = p[3];
         for (int k = 0; k < 3; ++k)
         {
-            const unsigned v = static_cast<unsigned>(static_cast<int>(d[k] + (l[k] - d[k]) * lum)) & 0xFF;
+            const unsigned v =
+                static_cast<unsigned>(static_cast<int>(d[k] + (l[k] - d[k]) * lum)) & 0xFF;
             q[k] = static_cast<uint8_t>((v * a + g[k] * (255 - a)) >> 8);
         }
         q[3] = 255;
@@ -118,8 +114,7 @@ bool CQxImageDib::MakeDisabled(const CQxImageDib& source, const wxColour& backgr
 
 bool CQxImageDib::CreateBlank(int width, int height)
 {
-    if (width <= 0 || height <= 0)
-        return false;
+    if (width <= 0 || height <= 0) return false;
     m_nWidth = width;
     m_nHeight = height;
     m_Header = Header{};
@@ -150,8 +145,7 @@ bool CQxImageDib::LoadFromResource(uint32_t id)
 {
     guiplatform::LanguageModule* module = guiplatform::CurrentLanguageModule();
     std::string_view png = module ? module->Bitmap(id) : std::string_view();
-    if (png.empty())
-        return false;
+    if (png.empty()) return false;
     wxMemoryInputStream in(png.data(), png.size());
     wxImage image;
     return image.LoadFile(in, wxBITMAP_TYPE_PNG) && LoadFromImage(image);
@@ -159,11 +153,9 @@ bool CQxImageDib::LoadFromResource(uint32_t id)
 
 wxBitmap* CQxImageDib::MakeBitmap(bool alpha)
 {
-    if (m_Pixels.empty())
-        return nullptr;
+    if (m_Pixels.empty()) return nullptr;
     wxImage image(m_nWidth, m_nHeight, false);
-    if (alpha)
-        image.InitAlpha();
+    if (alpha) image.InitAlpha();
     unsigned char* rgb = image.GetData();
     unsigned char* a = alpha ? image.GetAlpha() : nullptr;
     for (size_t i = 0, n = static_cast<size_t>(m_nWidth) * m_nHeight; i < n; ++i)
@@ -171,8 +163,7 @@ wxBitmap* CQxImageDib::MakeBitmap(bool alpha)
         rgb[i * 3] = m_Pixels[i * 4 + 2];
         rgb[i * 3 + 1] = m_Pixels[i * 4 + 1];
         rgb[i * 3 + 2] = m_Pixels[i * 4];
-        if (a)
-            a[i] = m_Pixels[i * 4 + 3];
+        if (a) a[i] = m_Pixels[i * 4 + 3];
     }
     m_Bitmap = wxBitmap(image);
     return &m_Bitmap;

@@ -38,7 +38,7 @@ public:
     // the 3-D dark-shadow and highlight colours (the system's by default).
     bool MakeDisabled(const CQxImageDib& source, const wxColour& background);
     bool MakeDisabled(const CQxImageDib& source, const wxColour& background, const wxColour& dark,
-        const wxColour& light);
+                      const wxColour& light);
 
     // Image id of the current language module; it must carry an alpha
     // channel (the 32-bit form), else false.
@@ -48,7 +48,10 @@ public:
 
     const Header& GetHeader() const { return m_Header; }
     uint8_t* Pixel(int x, int y) { return &m_Pixels[(static_cast<size_t>(y) * m_nWidth + x) * 4]; }
-    const uint8_t* Pixel(int x, int y) const { return &m_Pixels[(static_cast<size_t>(y) * m_nWidth + x) * 4]; }
+    const uint8_t* Pixel(int x, int y) const
+    {
+        return &m_Pixels[(static_cast<size_t>(y) * m_nWidth + x) * 4];
+    }
 
 private:
     wxBitmap* MakeBitmap(bool alpha);

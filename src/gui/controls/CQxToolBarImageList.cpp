@@ -5,8 +5,9 @@
 
 #include <wx/settings.h>
 
-bool CQxToolBarImageList::CreateToolBarImages(int cx, int cy, uint32_t bitmap16, uint32_t menuBitmap,
-    uint32_t bitmap32, const wxColour& mask)
+bool CQxToolBarImageList::CreateToolBarImages(int cx, int cy, uint32_t bitmap16,
+                                              uint32_t menuBitmap, uint32_t bitmap32,
+                                              const wxColour& mask)
 {
     const wxColour magenta(255, 0, 255);
     m_nBitsPerPixel = DisplayBitsPerPixel();
@@ -15,8 +16,7 @@ bool CQxToolBarImageList::CreateToolBarImages(int cx, int cy, uint32_t bitmap16,
     if (menuBitmap)
     {
         wxBitmap menu = guiplatform::LoadBitmapResource(menuBitmap);
-        if (!m_pMenuDisabledList)
-            m_pMenuDisabledList = std::make_unique<wxImageList>();
+        if (!m_pMenuDisabledList) m_pMenuDisabledList = std::make_unique<wxImageList>();
         m_pMenuDisabledList->RemoveAll();
         if (m_pMenuDisabledList->Create(cx, cy, true, 5) && menu.IsOk())
             m_pMenuDisabledList->Add(menu, mask);
@@ -26,21 +26,16 @@ bool CQxToolBarImageList::CreateToolBarImages(int cx, int cy, uint32_t bitmap16,
     {
         if (m_nBitsPerPixel == 32)
         {
-            if (!Create(cx, cy, false, 5))
-                return false;
+            if (!Create(cx, cy, false, 5)) return false;
             CQxImageDib image(cx);
-            if (image.LoadFromResource(bitmap32))
-                AddStrip(*image.GetAlphaBitmap());
+            if (image.LoadFromResource(bitmap32)) AddStrip(*image.GetAlphaBitmap());
             m_pDisabledList.reset();
             return true;
         }
-        if (!Create(cx, cy, true, 5))
-            return false;
-        if (!m_pDisabledList)
-            m_pDisabledList = std::make_unique<wxImageList>();
+        if (!Create(cx, cy, true, 5)) return false;
+        if (!m_pDisabledList) m_pDisabledList = std::make_unique<wxImageList>();
         m_pDisabledList->RemoveAll();
-        if (!m_pDisabledList->Create(cx, cy, true, 5))
-            return false;
+        if (!m_pDisabledList->Create(cx, cy, true, 5)) return false;
         const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
         CQxImageDib p(cx), q(cx);
         if (p.LoadFromResource(bitmap32))
@@ -59,11 +54,9 @@ bool CQxToolBarImageList::CreateToolBarImages(int cx, int cy, uint32_t bitmap16,
     }
 
     m_pDisabledList.reset();
-    if (!Create(cx, cy, true, 5))
-        return false;
+    if (!Create(cx, cy, true, 5)) return false;
     wxBitmap strip = guiplatform::LoadBitmapResource(bitmap16);
-    if (strip.IsOk())
-        AddStrip(strip, mask);
+    if (strip.IsOk()) AddStrip(strip, mask);
     m_nBitsPerPixel = 4;
     return true;
 }

@@ -14,6 +14,6 @@ class CQxToolBarImageList : public CQxImageList
 public:
     // Strip ids of the language module; menuBitmap 0 makes no
     // menu-disabled companion.
-    bool CreateToolBarImages(int cx, int cy, uint32_t bitmap16, uint32_t menuBitmap, uint32_t bitmap32,
-        const wxColour& mask);
+    bool CreateToolBarImages(int cx, int cy, uint32_t bitmap16, uint32_t menuBitmap,
+                             uint32_t bitmap32, const wxColour& mask);
 };

@@ -17,8 +17,8 @@ struct BitCell
     int bit, cell;
 };
 constexpr BitCell kFileMarks[] = {{0x001, 22}, {0x002, 23}, {0x004, 24}, {0x008, 26}, {0x010, 27},
-    {0x020, 28}, {0x040, 30}, {0x080, 31}, {0x100, 29}, {0x200, 32}, {0x400, 33}, {0x800, 34},
-    {0x1000, 35}};
+                                  {0x020, 28}, {0x040, 30}, {0x080, 31}, {0x100, 29}, {0x200, 32},
+                                  {0x400, 33}, {0x800, 34}, {0x1000, 35}};
 constexpr BitCell kAccountMarks[] = {{1, 21}, {2, 20}, {4, 37}, {8, 36}};
 constexpr int kKinds = 0x001 | 0x002 | 0x004;
 
@@ -27,13 +27,11 @@ void ComposeFileCell(CQxImage& target, const CQxImage& source, int cell, int fla
     g_fileStateImage[flags] = static_cast<uint16_t>(cell);
     for (const BitCell& m : kFileMarks)
     {
-        if (!(flags & m.bit))
-            continue;
+        if (!(flags & m.bit)) continue;
         target.DrawImage(cell, source, m.cell);
         // Added here and by another client: the shared mark sits right on
         // the base icon, under the other marks.
-        if ((m.bit & kKinds) && (flags & 0x120) == 0x120)
-            target.DrawImage(cell, source, 25);
+        if ((m.bit & kKinds) && (flags & 0x120) == 0x120) target.DrawImage(cell, source, 25);
     }
 }
 } // namespace
@@ -54,8 +52,7 @@ void ComposeViewImages(CQxImage& target, const CQxImage& source, const wxColour&
     {
         g_accountImage[flags] = static_cast<uint16_t>(cell);
         for (const BitCell& m : kAccountMarks)
-            if (flags & m.bit)
-                target.DrawImage(cell, source, m.cell);
+            if (flags & m.bit) target.DrawImage(cell, source, m.cell);
         ++cell;
     }
 
@@ -96,8 +93,7 @@ bool CQxViewImageList::Create()
     RemoveAll();
     if (m_nBitsPerPixel >= 16 && !m_bSixteenColours)
     {
-        if (!Create(24, 16, true, 5))
-            return false;
+        if (!Create(24, 16, true, 5)) return false;
         CQxImageDib source(24);
         if (source.LoadFromResource(403))
         {
@@ -110,8 +106,7 @@ bool CQxViewImageList::Create()
             return true;
         }
     }
-    if (!Create(24, 16, true, 5))
-        return false;
+    if (!Create(24, 16, true, 5)) return false;
     CQxImage16 source(magenta, 24), target(magenta, 24);
     if (!source.LoadFromResource(402) || !target.CreateBlank(24 * kViewImageCells, 16))
         return false;

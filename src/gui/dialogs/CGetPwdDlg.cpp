@@ -6,8 +6,8 @@
 #include "CommandIds.h"
 #include "MessageBus.h"
 #include "QxMessageBox.h"
-#include "ResourceModule.h"
 #include "QxResourceIds.h"
+#include "ResourceModule.h"
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
@@ -25,8 +25,7 @@ namespace
 constexpr int kCapsTimerId = 97;
 constexpr int kCapsIntervalMs = 200;
 
-template <class T>
-T* Control(wxWindow* dialog, uint32_t id)
+template <class T> T* Control(wxWindow* dialog, uint32_t id)
 {
     return dynamic_cast<T*>(dialog->FindWindow(CommandIds::ToWx(id)));
 }
@@ -41,8 +40,7 @@ CGetPwdDlg::~CGetPwdDlg()
 
 int CGetPwdDlg::DoModal()
 {
-    if (!OnInitDialog())
-        return -1;
+    if (!OnInitDialog()) return -1;
     const int answer = ShowModal();
     StopCapsTimer();
     return answer == wxID_OK ? IDOK : IDCANCEL;
@@ -52,21 +50,20 @@ bool CGetPwdDlg::OnInitDialog()
 {
     if (!LoadDialogResource(this, m_pParent, IDD_PASSWORD)) return false;
     auto* edit = Control<wxTextCtrl>(this, IDC_PASSWORD_EDIT);
-    if (!edit)
-        return false;
+    if (!edit) return false;
 
     CQxAppState* state = GetAppState();
     // The run loop waited for the main window before it asked; the
     // caption now names the connection the password is for.
-    if (CQxAppHost* host = state ? state->GetHost() : nullptr)
-        host->UpdateCaption(true);
+    if (CQxAppHost* host = state ? state->GetHost() : nullptr) host->UpdateCaption(true);
     if (auto* label = Control<wxStaticText>(this, IDC_PASSWORD_USER))
         label->SetLabel(FormatStringResource(
             IDS_PASSWORD_PROMPT,
             {wxString(state ? state->m_Settings.GetUser(false) : std::wstring())}));
 
     auto* keep = Control<wxCheckBox>(this, IDC_PASSWORD_KEEP);
-    const int level = state ? state->m_ServerState.m_ServerLevel.load(std::memory_order_relaxed) : 0;
+    const int level =
+        state ? state->m_ServerState.m_ServerLevel.load(std::memory_order_relaxed) : 0;
     if (level > 17)
     {
         // Tickets, not stored passwords, on these servers.
@@ -79,8 +76,7 @@ bool CGetPwdDlg::OnInitDialog()
         Bind(wxEVT_TIMER, &CGetPwdDlg::OnTimer, this, kCapsTimerId);
         m_CapsTimer.Start(kCapsIntervalMs);
     }
-    if (keep)
-        keep->SetValue(m_bRememberPassword);
+    if (keep) keep->SetValue(m_bRememberPassword);
     edit->ChangeValue(m_Password);
 
     Bind(wxEVT_BUTTON, &CGetPwdDlg::OnOK, this, wxID_OK);
@@ -88,8 +84,7 @@ bool CGetPwdDlg::OnInitDialog()
 
     // Wider only: the sizer widens the label and the edit and keeps the
     // buttons at the right edge.
-    if (wxSizer* sizer = GetSizer())
-        sizer->SetSizeHints(this);
+    if (wxSizer* sizer = GetSizer()) sizer->SetSizeHints(this);
     const wxSize initial = GetSize();
     SetSizeHints(initial.x, initial.y, -1, initial.y);
     CentreOnParent();
@@ -102,8 +97,7 @@ void CGetPwdDlg::OnOK(wxCommandEvent&)
     auto* edit = Control<wxTextCtrl>(this, IDC_PASSWORD_EDIT);
     auto* keep = Control<wxCheckBox>(this, IDC_PASSWORD_KEEP);
     std::wstring text = edit->GetValue().ToStdWstring();
-    if (keep && keep->IsShown())
-        m_bRememberPassword = keep->GetValue();
+    if (keep && keep->IsShown()) m_bRememberPassword = keep->GetValue();
     const bool ascii = CCmd_Password::TrimAndCheckAscii(text);
     m_Password = wxString(text);
     // Overwrite the local copy: it is a secret.
@@ -115,8 +109,10 @@ void CGetPwdDlg::OnOK(wxCommandEvent&)
         EndModal(wxID_OK);
         return;
     }
-    ShowMessageBox(this, LoadStringResource(IDS_PASSWORD_ASCII_ONLY) + LoadStringResource(IDS_PASSWORD_TYPE_AGAIN),
-        wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), MB_OK | MB_ICONWARNING);
+    ShowMessageBox(this,
+                   LoadStringResource(IDS_PASSWORD_ASCII_ONLY) +
+                       LoadStringResource(IDS_PASSWORD_TYPE_AGAIN),
+                   wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), MB_OK | MB_ICONWARNING);
     m_Password.clear();
     edit->Clear();
     edit->SetFocus();
@@ -143,15 +139,15 @@ void CGetPwdDlg::OnTimer(wxTimerEvent&)
 
 void CGetPwdDlg::StopCapsTimer()
 {
-    if (m_CapsTimer.IsRunning())
-        m_CapsTimer.Stop();
+    if (m_CapsTimer.IsRunning()) m_CapsTimer.Stop();
 }
 
-bool CGetPwdDlg::AskFromAnyThread(MessageBus& bus, const std::function<wxWindow*()>& mainWindow, int& modalCount,
-    std::wstring& password, bool& keep)
+bool CGetPwdDlg::AskFromAnyThread(MessageBus& bus, const std::function<wxWindow*()>& mainWindow,
+                                  int& modalCount, std::wstring& password, bool& keep)
 {
     bool ok = false;
-    auto ask = [&] {
+    auto ask = [&]
+    {
         ++modalCount;
         {
             CGetPwdDlg dialog(mainWindow ? mainWindow() : nullptr);

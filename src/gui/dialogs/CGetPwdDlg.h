@@ -41,8 +41,9 @@ public:
     // user-interface thread shows it directly. modalCount is raised
     // while it shows. False when the user cancelled, the template is
     // missing or the bus shut down before the prompt ran.
-    static bool AskFromAnyThread(guiplatform::MessageBus& bus, const std::function<wxWindow*()>& mainWindow,
-        int& modalCount, std::wstring& password, bool& keep);
+    static bool AskFromAnyThread(guiplatform::MessageBus& bus,
+                                 const std::function<wxWindow*()>& mainWindow, int& modalCount,
+                                 std::wstring& password, bool& keep);
 
 private:
     bool OnInitDialog();

@@ -12,8 +12,7 @@ namespace
 {
 void Frame3d(wxDC& dc, const wxRect& r, const wxColour& topLeft, const wxColour& bottomRight)
 {
-    if (r.width <= 0 || r.height <= 0)
-        return;
+    if (r.width <= 0 || r.height <= 0) return;
     dc.SetPen(wxPen(topLeft));
     dc.DrawLine(r.x, r.y, r.x + r.width - 1, r.y);
     dc.DrawLine(r.x, r.y, r.x, r.y + r.height - 1);
@@ -78,12 +77,13 @@ void CFlatSplitter::OnDrawSplitter(wxDC* dc, Element element, const wxRect& rect
 wxRect CFlatSplitter::PaneCell(int pane) const
 {
     const wxSize size = GetClientSize();
-    if (!IsSplit())
-        return pane == 0 ? wxRect(size) : wxRect();
+    if (!IsSplit()) return pane == 0 ? wxRect(size) : wxRect();
     const int pos = GetSashPosition(), sash = GetSashSize();
     if (GetSplitMode() == wxSPLIT_VERTICAL)
-        return pane == 0 ? wxRect(0, 0, pos, size.y) : wxRect(pos + sash, 0, size.x - pos - sash, size.y);
-    return pane == 0 ? wxRect(0, 0, size.x, pos) : wxRect(0, pos + sash, size.x, size.y - pos - sash);
+        return pane == 0 ? wxRect(0, 0, pos, size.y)
+                         : wxRect(pos + sash, 0, size.x - pos - sash, size.y);
+    return pane == 0 ? wxRect(0, 0, size.x, pos)
+                     : wxRect(0, pos + sash, size.x, size.y - pos - sash);
 }
 
 void CFlatSplitter::SetBarPosition(int pos)
@@ -99,14 +99,13 @@ void CFlatSplitter::DrawSash(wxDC& dc)
     {
         wxWindow* w = pane == 0 ? GetWindow1() : (IsSplit() ? GetWindow2() : nullptr);
         wxRect cell = PaneCell(pane);
-        if (w && !cell.IsEmpty())
-            OnDrawSplitter(&dc, kSplitBorder, cell);
+        if (w && !cell.IsEmpty()) OnDrawSplitter(&dc, kSplitBorder, cell);
     }
-    if (!IsSplit())
-        return;
+    if (!IsSplit()) return;
     const wxSize size = GetClientSize();
     const int pos = GetSashPosition(), sash = GetSashSize();
-    wxRect bar = GetSplitMode() == wxSPLIT_VERTICAL ? wxRect(pos, 0, sash, size.y) : wxRect(0, pos, size.x, sash);
+    wxRect bar = GetSplitMode() == wxSPLIT_VERTICAL ? wxRect(pos, 0, sash, size.y)
+                                                    : wxRect(0, pos, size.x, sash);
     OnDrawSplitter(&dc, kSplitBar, bar);
 }
 
@@ -116,8 +115,7 @@ void CFlatSplitter::SizeWindows()
     for (int pane = 0; pane < 2; ++pane)
     {
         wxWindow* w = pane == 0 ? GetWindow1() : GetWindow2();
-        if (!w || (pane == 1 && !IsSplit()))
-            continue;
+        if (!w || (pane == 1 && !IsSplit())) continue;
         wxRect cell = PaneCell(pane);
         cell.Deflate(kBorder);
         w->SetSize(cell.x, cell.y, std::max(cell.width, 0), std::max(cell.height, 0));

@@ -19,7 +19,8 @@ public:
     static constexpr int kBorder = 2;
 
     CFlatSplitter() = default;
-    CFlatSplitter(wxWindow* parent, wxWindowID id, long style = wxSP_LIVE_UPDATE | wxSP_NO_XP_THEME);
+    CFlatSplitter(wxWindow* parent, wxWindowID id,
+                  long style = wxSP_LIVE_UPDATE | wxSP_NO_XP_THEME);
     bool Create(wxWindow* parent, wxWindowID id, long style = wxSP_LIVE_UPDATE | wxSP_NO_XP_THEME);
 
     // Draws one element; without a context only invalidates its rectangle.

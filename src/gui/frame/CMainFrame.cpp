@@ -3,9 +3,9 @@
 #include "CCmd_Info.h"
 #include "CMsgBox.h"
 #include "CPanePlaceholder.h"
-#include "CQxCommandRunner.h"
 #include "CQuorlToolBarImageList.h"
 #include "CQxAppState.h"
+#include "CQxCommandRunner.h"
 #include "CQxPaneOperations.h"
 #include "CQxStartupFields.h"
 #include "CQxStartupOperations.h"
@@ -44,10 +44,8 @@ CMainFrame* WaitForMainFrame(const std::atomic<bool>* quitting)
 {
     for (;;)
     {
-        if (CMainFrame* frame = g_pMainFrame.load())
-            return frame;
-        if (quitting && quitting->load(std::memory_order_relaxed))
-            return nullptr;
+        if (CMainFrame* frame = g_pMainFrame.load()) return frame;
+        if (quitting && quitting->load(std::memory_order_relaxed)) return nullptr;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
@@ -107,8 +105,7 @@ wxString ToolTipText(uint32_t id)
 bool IsInside(const wxWindow* w, const wxWindow* ancestor)
 {
     for (; w; w = w->GetParent())
-        if (w == ancestor)
-            return true;
+        if (w == ancestor) return true;
     return false;
 }
 } // namespace
@@ -143,8 +140,7 @@ bool CMainFrame::Create(const wxString& title)
         return false;
     if (wxMenuBar* menu = guiplatform::LoadMenuBarResource(IDR_MAINFRAME)) SetMenuBar(menu);
 
-    if (!OnCreateClient() || !CreateMainToolBar())
-        return false;
+    if (!OnCreateClient() || !CreateMainToolBar()) return false;
 
     m_bIconsInMenus = m_Shared.settings.m_IconsInMenus.load() != 0;
     m_nMonitors = std::max(1, static_cast<int>(wxDisplay::GetCount()));
@@ -162,8 +158,7 @@ bool CMainFrame::Create(const wxString& title)
         for (size_t i = 0; i < kToolButtons.size(); ++i)
             if (kToolButtons[i].style != kSeparator)
                 MakeMenuBitmap(kToolButtons[i], static_cast<int>(i));
-        if (m_nMenuBitmaps < kMenuBitmapSlots)
-            m_MenuBitmapIds[m_nMenuBitmaps] = 0;
+        if (m_nMenuBitmaps < kMenuBitmapSlots) m_MenuBitmapIds[m_nMenuBitmaps] = 0;
         ++m_nMenuBitmaps;
         if (wxMenuBar* bar = GetMenuBar())
             if (wxMenuItem* exit = bar->FindItem(ToWx(ID_APP_EXIT)))
@@ -177,8 +172,7 @@ bool CMainFrame::Create(const wxString& title)
     }
 
     m_pStatusBar = CreateStatusBar(2, wxSTB_DEFAULT_STYLE, ToWx(kStatusBarId));
-    if (!m_pStatusBar)
-        return false;
+    if (!m_pStatusBar) return false;
     const int widths[2] = {-1, 220};
     m_pStatusBar->SetStatusWidths(2, widths);
     RegisterBusTarget();
@@ -227,8 +221,7 @@ bool CMainFrame::Create(const wxString& title)
             remove.push_back(ID_SUBMITTED_INTEG_FILTER);
         for (uint32_t id : remove)
             if (wxMenuItem* item = bar->FindItem(ToWx(id)))
-                if (wxMenu* menu = item->GetMenu())
-                    menu->Destroy(item);
+                if (wxMenu* menu = item->GetMenu()) menu->Destroy(item);
     }
     RunStartupMode();
     return true;
@@ -237,11 +230,9 @@ bool CMainFrame::Create(const wxString& title)
 bool CMainFrame::OnCreateClient()
 {
     // The outer splitter: the pane area above, the status pane below.
-    if (!m_wndSplitter.Create(this, wxID_ANY))
-        return false;
+    if (!m_wndSplitter.Create(this, wxID_ANY)) return false;
     m_pStatusView = new CStatusView(&m_wndSplitter, this, m_Shared.settings, &m_Shared.viewImages);
-    if (!m_wndPaneSplitter.Create(&m_wndSplitter, wxID_ANY))
-        return false;
+    if (!m_wndPaneSplitter.Create(&m_wndSplitter, wxID_ANY)) return false;
     m_wndPaneSplitter.SetWindowStyleFlag(m_wndPaneSplitter.GetWindowStyleFlag() | wxBORDER_NONE);
     const bool swap = m_Shared.settings.m_SwapButtonPosition.load() != 0;
     m_pDepotView = new CPanePlaceholder(&m_wndPaneSplitter, kPaneFirst, wxString(), true,
@@ -282,8 +273,7 @@ wxWindow* CMainFrame::GetStatusView() const
 
 void CMainFrame::ShowRightPane(int index)
 {
-    if (index < 0 || index >= kRightPanes)
-        return;
+    if (index < 0 || index >= kRightPanes) return;
     CPanePlaceholder* next = m_pRightPanes[index];
     if (next != m_pRightPane)
     {
@@ -308,9 +298,8 @@ void CMainFrame::ShowRightPane(int index)
 bool CMainFrame::CreateMainToolBar()
 {
     m_pToolBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-        wxAUI_TB_HORIZONTAL | wxAUI_TB_PLAIN_BACKGROUND);
-    if (!m_pToolBar)
-        return false;
+                                  wxAUI_TB_HORIZONTAL | wxAUI_TB_PLAIN_BACKGROUND);
+    if (!m_pToolBar) return false;
     CQuorlToolBarImageList& images = m_Shared.toolImages;
     wxImageList* disabled = images.GetDisabledList();
     m_pToolBar->SetToolBitmapSize(wxSize(18, 16));
@@ -322,9 +311,11 @@ bool CMainFrame::CreateMainToolBar()
             continue;
         }
         const int wxId = ToWx(b.id);
-        wxBitmap normal = b.image < images.GetImageCount() ? images.GetBitmap(b.image) : wxBitmap(18, 16);
-        wxBitmap grey = disabled && b.image < disabled->GetImageCount() ? disabled->GetBitmap(b.image)
-                                                                        : wxBitmap();
+        wxBitmap normal =
+            b.image < images.GetImageCount() ? images.GetBitmap(b.image) : wxBitmap(18, 16);
+        wxBitmap grey = disabled && b.image < disabled->GetImageCount()
+                            ? disabled->GetBitmap(b.image)
+                            : wxBitmap();
         m_pToolBar->AddTool(wxId, wxString(), normal, grey,
                             b.style == kCheck ? wxITEM_CHECK : wxITEM_NORMAL, ToolTipText(b.id),
                             wxString(), nullptr);
@@ -337,11 +328,9 @@ bool CMainFrame::CreateMainToolBar()
 
 void CMainFrame::MakeMenuBitmap(const ToolButton& button, int)
 {
-    if (m_nMenuBitmaps >= kMenuBitmapSlots - 1)
-        return;
+    if (m_nMenuBitmaps >= kMenuBitmapSlots - 1) return;
     CQuorlToolBarImageList& images = m_Shared.toolImages;
-    if (button.image >= images.GetImageCount())
-        return;
+    if (button.image >= images.GetImageCount()) return;
     const int slot = m_nMenuBitmaps++;
     wxBitmap normal(20, 16);
     {
@@ -366,9 +355,9 @@ void CMainFrame::MakeMenuBitmap(const ToolButton& button, int)
     m_bDisabledBitmaps = true;
 
     wxMenuBar* bar = GetMenuBar();
-    auto attach = [&](wxMenuItem* item) {
-        if (item)
-            item->SetBitmap(normal);
+    auto attach = [&](wxMenuItem* item)
+    {
+        if (item) item->SetBitmap(normal);
     };
     if (button.id == ID_BOOKMARKS || button.id == ID_FAVORITES)
     {
@@ -385,8 +374,7 @@ void CMainFrame::MakeMenuBitmap(const ToolButton& button, int)
     }
     const uint32_t id = button.id == ID_CANCEL_COMMAND ? kCancelMenuItem : button.id;
     m_MenuBitmapIds[slot] = static_cast<int>(id);
-    if (bar)
-        attach(bar->FindItem(ToWx(id)));
+    if (bar) attach(bar->FindItem(ToWx(id)));
 }
 
 void CMainFrame::ActivateFrame(ShowCommand show, bool startupMode)
@@ -400,21 +388,21 @@ void CMainFrame::ActivateFrame(ShowCommand show, bool startupMode)
     m_bRestorePlacement = false;
     CQxSettings& settings = m_Shared.settings;
     const wxRect screen = wxDisplay(0u).GetGeometry();
-    CQxSettings::Rect r = PlaceMainWindow(settings.GetWindowPosition(), screen.width, screen.height, m_nMonitors);
+    CQxSettings::Rect r =
+        PlaceMainWindow(settings.GetWindowPosition(), screen.width, screen.height, m_nMonitors);
     m_rcNormal = wxRect(wxPoint(r.left, r.top), wxPoint(r.right - 1, r.bottom - 1));
     SetSize(m_rcNormal);
 
-    bool maximise = show == kShowMaximized || (show == kShowNormal && settings.m_WindowRestoreMaximized.load() != 0);
+    bool maximise = show == kShowMaximized ||
+                    (show == kShowNormal && settings.m_WindowRestoreMaximized.load() != 0);
     bool minimise = show == kShowMinimized || startupMode;
 
     Layout();
     ApplySplitterSizes();
 
     Show();
-    if (maximise)
-        Maximize();
-    if (minimise)
-        Iconize();
+    if (maximise) Maximize();
+    if (minimise) Iconize();
 }
 
 void CMainFrame::ApplySplitterSizes()
@@ -437,8 +425,8 @@ void CMainFrame::SaveLayout()
 {
     CQxSettings& settings = m_Shared.settings;
     RecordNormalRect();
-    settings.SetWindowPosition({m_rcNormal.GetLeft(), m_rcNormal.GetTop(), m_rcNormal.GetRight() + 1,
-        m_rcNormal.GetBottom() + 1});
+    settings.SetWindowPosition({m_rcNormal.GetLeft(), m_rcNormal.GetTop(),
+                                m_rcNormal.GetRight() + 1, m_rcNormal.GetBottom() + 1});
     settings.SetWindowIconic(IsIconized() ? 1 : 0);
     settings.SetWindowRestoreMaximized(IsMaximized() ? 1 : 0);
     settings.SetHorizontalSplitter(m_wndSplitter.BottomHeight());
@@ -449,8 +437,7 @@ void CMainFrame::RecordNormalRect()
 {
     // GTK keeps no normal placement: the last size and place the window had
     // while neither minimised nor maximised stand for it.
-    if (IsShown() && !IsIconized() && !IsMaximized() && !IsFullScreen())
-        m_rcNormal = GetRect();
+    if (IsShown() && !IsIconized() && !IsMaximized() && !IsFullScreen()) m_rcNormal = GetRect();
 }
 
 void CMainFrame::OnSize(wxSizeEvent&)
@@ -482,24 +469,23 @@ void CMainFrame::OnSysColourChanged(wxSysColourChangedEvent& event)
 {
     UpdateImageListBackgrounds(m_Shared.viewImages, m_Shared.toolImages);
     event.Skip();
-    if (!m_pToolBar)
-        return;
+    if (!m_pToolBar) return;
     wxImageList* disabled = m_Shared.toolImages.GetDisabledList();
     for (const ToolButton& b : kToolButtons)
     {
         if (b.style == kSeparator || b.image >= m_Shared.toolImages.GetImageCount()) continue;
         m_pToolBar->SetToolBitmap(ToWx(b.id), m_Shared.toolImages.GetBitmap(b.image));
         if (wxAuiToolBarItem* item = m_pToolBar->FindTool(ToWx(b.id)))
-            item->SetDisabledBitmap(disabled && b.image < disabled->GetImageCount() ? disabled->GetBitmap(b.image)
-                                                                                    : wxBitmap());
+            item->SetDisabledBitmap(disabled && b.image < disabled->GetImageCount()
+                                        ? disabled->GetBitmap(b.image)
+                                        : wxBitmap());
     }
     m_pToolBar->Refresh();
 }
 
 void CMainFrame::OnViewToolBar(wxCommandEvent&)
 {
-    if (!m_pToolBar)
-        return;
+    if (!m_pToolBar) return;
     m_pToolBar->Show(!m_pToolBar->IsShown());
     Layout();
 }
@@ -552,22 +538,19 @@ void CMainFrame::SetActivePaneView(wxWindow* view, bool toStatus)
         next = m_pRightPane;
     else
         next = toStatus ? static_cast<wxWindow*>(m_pStatusView) : m_pDepotView;
-    if (next)
-        next->SetFocus();
+    if (next) next->SetFocus();
 }
 
 bool CMainFrame::EnumSetRedrawProc(wxWindow* window, bool redraw)
 {
-    if (!window)
-        return true;
+    if (!window) return true;
     const bool affected = !IsInside(window, &m_wndSplitter) || IsInside(window, m_pDepotView) ||
-                          (m_pRightPane && IsInside(window, m_pRightPane)) || window == &m_wndPaneSplitter;
-    if (!affected)
-        return true;
+                          (m_pRightPane && IsInside(window, m_pRightPane)) ||
+                          window == &m_wndPaneSplitter;
+    if (!affected) return true;
     if (redraw)
     {
-        if (window->IsFrozen())
-            window->Thaw();
+        if (window->IsFrozen()) window->Thaw();
         window->Refresh();
     }
     else if (!window->IsFrozen())
@@ -631,8 +614,7 @@ void CMainFrame::AddStatusBatch(const std::vector<std::wstring>& lines, int leve
 
 void CMainFrame::SetStatusBarText(const wxString& text, bool redraw)
 {
-    if (!m_pStatusBar)
-        return;
+    if (!m_pStatusBar) return;
     m_bAlertTextShown = false;
     wxString shown = text;
     if (shown.empty() && m_nAlertLevel)
@@ -1375,8 +1357,7 @@ void CMainFrame::BindTimerCommands()
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { CancelCommand(); }, ToWx(ID_CANCEL_COMMAND_MENU));
     Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { OnToolbarCancel(); },
-        ToWx(ID_CANCEL_COMMAND));
+        wxEVT_MENU, [this](wxCommandEvent&) { OnToolbarCancel(); }, ToWx(ID_CANCEL_COMMAND));
     for (uint32_t id : {ID_CANCEL_COMMAND_MENU, ID_CANCEL_COMMAND})
         Bind(
             wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsCommandRunning()); },
@@ -1510,7 +1491,8 @@ void CMainFrame::OnCloseWaitTick()
 void CMainFrame::UpdateCaption(bool add)
 {
     CQxSettings& settings = m_Shared.settings;
-    const std::wstring port = settings.GetPort(), client = settings.GetClient(), user = settings.GetUser();
+    const std::wstring port = settings.GetPort(), client = settings.GetClient(),
+                       user = settings.GetUser();
     // The recent-connections list comes with its menu; a caption without
     // one only names the connection.
     (void)add;
@@ -1521,13 +1503,16 @@ void CMainFrame::UpdateCaption(bool add)
         const size_t colon = p.find(L':');
         if (settings.m_ShowConnectionPort1st.load() && colon != std::wstring::npos)
             p = p.substr(colon + 1) + L":" + p.substr(0, colon);
-        caption = guiplatform::FormatStringResource(IDS_CAPTION_CONNECTION, {wxString(p), wxString(client), wxString(user)});
+        caption = guiplatform::FormatStringResource(
+            IDS_CAPTION_CONNECTION, {wxString(p), wxString(client), wxString(user)});
     }
     else
     {
-        auto part = [](uint32_t id, const std::wstring& value, const std::wstring& dflt) {
-            return !value.empty() && value != dflt ? guiplatform::FormatStringResource(id, {wxString(value)})
-                                                   : wxString();
+        auto part = [](uint32_t id, const std::wstring& value, const std::wstring& dflt)
+        {
+            return !value.empty() && value != dflt
+                       ? guiplatform::FormatStringResource(id, {wxString(value)})
+                       : wxString();
         };
         caption = guiplatform::FormatStringResource(
             IDS_CAPTION_DEFAULTS, {part(IDS_CAPTION_PORT_PART, port, settings.GetPort(true)),
@@ -1538,7 +1523,8 @@ void CMainFrame::UpdateCaption(bool add)
     SetTitle(caption);
 }
 
-wxString CMainFrame::FormatServerInfo(const CQxInfo& info, const wxString& programVersion, const wxString& osName)
+wxString CMainFrame::FormatServerInfo(const CQxInfo& info, const wxString& programVersion,
+                                      const wxString& osName)
 {
     // "Quorl 2026.1.42" reads "Quorl 2026.142": the first "." after the
     // last blank goes.
@@ -1546,17 +1532,19 @@ wxString CMainFrame::FormatServerInfo(const CQxInfo& info, const wxString& progr
     const int blank = version.Find(' ', true);
     const int dot = version.find('.', blank == wxNOT_FOUND ? 0 : size_t(blank));
     if (dot != wxNOT_FOUND) version.erase(size_t(dot), 1);
-    const wxString root = info.m_ClientRootDir.empty() ? guiplatform::LoadStringResource(IDS_INFO_NO_ROOT)
-                                                       : wxString(info.m_ClientRootDir);
-    const uint32_t id = info.m_ServerDate.empty()  ? IDS_INFO_TEXT_NO_DATE
+    const wxString root = info.m_ClientRootDir.empty()
+                              ? guiplatform::LoadStringResource(IDS_INFO_NO_ROOT)
+                              : wxString(info.m_ClientRootDir);
+    const uint32_t id = info.m_ServerDate.empty()   ? IDS_INFO_TEXT_NO_DATE
                         : info.m_CurrentDir.empty() ? IDS_INFO_TEXT_NO_CWD
                                                     : IDS_INFO_TEXT;
     wxString text = guiplatform::FormatStringResource(
-        id, {info.m_UserName, info.m_ClientName, info.m_ClientHost, root, info.m_CurrentDir, info.m_ClientAddress,
-             info.m_ServerAddress, info.m_ServerRoot, info.m_ServerDate, info.m_ServerUptime,
-             info.m_ServerVersion, version, osName});
+        id, {info.m_UserName, info.m_ClientName, info.m_ClientHost, root, info.m_CurrentDir,
+             info.m_ClientAddress, info.m_ServerAddress, info.m_ServerRoot, info.m_ServerDate,
+             info.m_ServerUptime, info.m_ServerVersion, version, osName});
     if (!info.m_ProxyVersion.empty())
-        text = guiplatform::FormatStringResource(IDS_INFO_WITH_PROXY, {wxString(info.m_ProxyVersion), text});
+        text = guiplatform::FormatStringResource(IDS_INFO_WITH_PROXY,
+                                                 {wxString(info.m_ProxyVersion), text});
     return text;
 }
 
@@ -1578,13 +1566,16 @@ void CMainFrame::OnInfoDone(guiplatform::QxMessageEvent& event)
     {
         if (m_nInfoMode != 0)
         {
-            if (CQxAppState* app = GetAppState()) app->SetClientRoot(info->GetInfo().m_ClientRootDir);
+            if (CQxAppState* app = GetAppState())
+                app->SetClientRoot(info->GetInfo().m_ClientRootDir);
         }
         else
         {
-            const wxString text = FormatServerInfo(info->GetInfo(), m_Shared.programVersion, m_Shared.osName);
+            const wxString text =
+                FormatServerInfo(info->GetInfo(), m_Shared.programVersion, m_Shared.osName);
             CQxSettings& settings = m_Shared.settings;
-            const int showMsgs = settings.m_ShowStatusMsgs.load(), showTime = settings.m_ShowStatusTime.load();
+            const int showMsgs = settings.m_ShowStatusMsgs.load(),
+                      showTime = settings.m_ShowStatusTime.load();
             settings.SetShowStatusMsgs(1);
             settings.SetShowStatusTime(0);
             if (m_pStatusView) m_pStatusView->FollowShowStatusMsgs();
@@ -1604,7 +1595,8 @@ void CMainFrame::OnConnectionChanged(guiplatform::QxMessageEvent& event)
     // The clients and users panes follow with their lists; the kept
     // windows hear of it now.
     event.SetResult(0);
-    BroadcastToModeless(event.GetId() == int(WM_CLIENT_CHANGED) ? WM_CLIENT_CHANGED : WM_USER_CHANGED);
+    BroadcastToModeless(event.GetId() == int(WM_CLIENT_CHANGED) ? WM_CLIENT_CHANGED
+                                                                : WM_USER_CHANGED);
 }
 
 void CMainFrame::OnBrowseResult(guiplatform::QxMessageEvent& event)
@@ -1632,7 +1624,8 @@ void CMainFrame::OnHandOverPath()
 
 void CMainFrame::BindFrameServices()
 {
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnServerInfo(); }, ToWx(ID_SERVER_INFO));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnServerInfo(); }, ToWx(ID_SERVER_INFO));
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnFind(); }, ToWx(ID_FRAME_FIND));
     Bind(

@@ -53,7 +53,7 @@ public:
     // The frame's child window ids.
     static constexpr uint32_t kPaneFirst =
         AFX_IDW_PANE_FIRST; // the outer splitter; its row 0 = the inner splitter
-    static constexpr uint32_t kRightCell = kPaneFirst + 1;  // inner splitter row 0, column 1
+    static constexpr uint32_t kRightCell = kPaneFirst + 1;   // inner splitter row 0, column 1
     static constexpr uint32_t kStatusCell = kPaneFirst + 16; // outer splitter row 1
     static constexpr uint32_t kToolBarId = AFX_IDW_TOOLBAR;
     static constexpr uint32_t kStatusBarId = AFX_IDW_STATUS_BAR;
@@ -427,8 +427,10 @@ public:
     // The row filters of the branch and client lists (CQxListFilters).
     bool IsBranchFilteredOut(const CQxBranch& branch, const wchar_t* user = nullptr) const;
     bool IsClientFilteredOut(const CQxClient& client, const wchar_t* user = nullptr,
-                             const wchar_t* currentClient = nullptr, const wchar_t* defaultClient = nullptr) const;
-    static bool PathMatchesSpecList(const std::wstring& path, const std::vector<std::wstring>& specs);
+                             const wchar_t* currentClient = nullptr,
+                             const wchar_t* defaultClient = nullptr) const;
+    static bool PathMatchesSpecList(const std::wstring& path,
+                                    const std::vector<std::wstring>& specs);
 
 private:
     bool OnCreateClient();

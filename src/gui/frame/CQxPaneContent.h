@@ -82,7 +82,8 @@ public:
     // The depot pane runs the history of a path and opens the history
     // window with its reply (revision -1: none selected; maxRevs 0: the
     // history window's own settings); false when it could not start.
-    virtual bool OpenHistory(const wxString& path, const wxString& nameShown, int revision, int maxRevs)
+    virtual bool OpenHistory(const wxString& path, const wxString& nameShown, int revision,
+                             int maxRevs)
     {
         (void)path, (void)nameShown, (void)revision, (void)maxRevs;
         return false;

@@ -11,8 +11,7 @@ CVudizavoSplitter::CVudizavoSplitter(wxWindow* parent, wxWindowID id)
 
 bool CVudizavoSplitter::Create(wxWindow* parent, wxWindowID id)
 {
-    if (!CFlatSplitter::Create(parent, id))
-        return false;
+    if (!CFlatSplitter::Create(parent, id)) return false;
     // The bar dragged by the user is a layout outside a frame resize.
     Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &CVudizavoSplitter::OnSashChanged, this);
     Bind(wxEVT_SIZE, &CVudizavoSplitter::OnSize, this);
@@ -40,8 +39,7 @@ void CVudizavoSplitter::OnSashChanged(wxSplitterEvent& event)
 void CVudizavoSplitter::RecalcLayout()
 {
     SizeWindows();
-    if (m_bFrameSizing)
-        return;
+    if (m_bFrameSizing) return;
     m_nTopHeight = TopHeight();
     m_nBottomHeight = BottomHeight();
     m_rcClient = wxRect(GetClientSize());
@@ -57,6 +55,5 @@ void CVudizavoSplitter::KeepBottomRow()
     RecalcLayout();
     // A window too low for the bottom row cuts it, but the row keeps its
     // height for when the window grows again.
-    if (top == 0 && !m_bFrameSizing)
-        m_nBottomHeight = kept;
+    if (top == 0 && !m_bFrameSizing) m_nBottomHeight = kept;
 }

@@ -7,8 +7,8 @@
 
 #include "CQxSettings.h"
 
-CQxSettings::Rect PlaceMainWindow(const CQxSettings::Rect& stored, int screenWidth, int screenHeight,
-    int monitors);
+CQxSettings::Rect PlaceMainWindow(const CQxSettings::Rect& stored, int screenWidth,
+                                  int screenHeight, int monitors);
 
 // The status pane's height from "HorizontalSplitter" (stored) and the
 // height it may have (avail); the depot pane's width from

@@ -42,27 +42,48 @@ int ShowAppMessageBox(wxWindow* parent, const wxString& text, unsigned type)
 
 int ShowMessageBox(wxWindow* parent, const wxString& text, const wxString& caption, unsigned type)
 {
-    if (Hook())
-        return Hook()(text, caption, type);
+    if (Hook()) return Hook()(text, caption, type);
     long style = 0;
     const unsigned kind = type & MB_TYPEMASK;
     switch (kind)
     {
-    case MB_OKCANCEL: style = wxOK | wxCANCEL; break;
-    case MB_YESNOCANCEL: style = wxYES_NO | wxCANCEL; break;
-    case MB_YESNO: style = wxYES_NO; break;
+    case MB_OKCANCEL:
+        style = wxOK | wxCANCEL;
+        break;
+    case MB_YESNOCANCEL:
+        style = wxYES_NO | wxCANCEL;
+        break;
+    case MB_YESNO:
+        style = wxYES_NO;
+        break;
     // Three and two-button kinds that wx lacks use relabelled buttons.
-    case MB_ABORTRETRYIGNORE: style = wxYES_NO | wxCANCEL; break;
-    case MB_RETRYCANCEL: style = wxOK | wxCANCEL; break;
-    default: style = wxOK; break;
+    case MB_ABORTRETRYIGNORE:
+        style = wxYES_NO | wxCANCEL;
+        break;
+    case MB_RETRYCANCEL:
+        style = wxOK | wxCANCEL;
+        break;
+    default:
+        style = wxOK;
+        break;
     }
     switch (type & MB_ICONMASK)
     {
-    case MB_ICONHAND: style |= wxICON_ERROR; break;
-    case MB_ICONQUESTION: style |= wxICON_QUESTION; break;
-    case MB_ICONEXCLAMATION: style |= wxICON_WARNING; break;
-    case MB_ICONASTERISK: style |= wxICON_INFORMATION; break;
-    default: style |= wxICON_NONE; break;
+    case MB_ICONHAND:
+        style |= wxICON_ERROR;
+        break;
+    case MB_ICONQUESTION:
+        style |= wxICON_QUESTION;
+        break;
+    case MB_ICONEXCLAMATION:
+        style |= wxICON_WARNING;
+        break;
+    case MB_ICONASTERISK:
+        style |= wxICON_INFORMATION;
+        break;
+    default:
+        style |= wxICON_NONE;
+        break;
     }
     // The second button as the default: No of the Yes/No kinds.
     if ((type & MB_DEFMASK) == MB_DEFBUTTON2 && (kind == MB_YESNO || kind == MB_YESNOCANCEL))
@@ -75,14 +96,17 @@ int ShowMessageBox(wxWindow* parent, const wxString& text, const wxString& capti
     int r = dlg.ShowModal();
     if (kind == MB_ABORTRETRYIGNORE)
         return r == wxID_YES ? IDABORT : r == wxID_NO ? IDRETRY : IDIGNORE;
-    if (kind == MB_RETRYCANCEL)
-        return r == wxID_OK ? IDRETRY : IDCANCEL;
+    if (kind == MB_RETRYCANCEL) return r == wxID_OK ? IDRETRY : IDCANCEL;
     switch (r)
     {
-    case wxID_OK: return IDOK;
-    case wxID_YES: return IDYES;
-    case wxID_NO: return IDNO;
-    default: return IDCANCEL;
+    case wxID_OK:
+        return IDOK;
+    case wxID_YES:
+        return IDYES;
+    case wxID_NO:
+        return IDNO;
+    default:
+        return IDCANCEL;
     }
 }
 } // namespace guiplatform

@@ -55,6 +55,7 @@ int ShowAppMessageBox(wxWindow* parent, const wxString& text, unsigned type);
 
 // For tests and for runs without anyone to answer: when set, boxes are
 // handed to the hook instead of shown, and its result is returned.
-using MessageBoxHook = std::function<int(const wxString& text, const wxString& caption, unsigned type)>;
+using MessageBoxHook =
+    std::function<int(const wxString& text, const wxString& caption, unsigned type)>;
 void SetMessageBoxHook(MessageBoxHook hook);
 } // namespace guiplatform

@@ -24,8 +24,7 @@ bool RegisterTree(const wxXmlNode* node, std::string& error)
 {
     for (; node; node = node->GetNext())
     {
-        if (node->GetType() != wxXML_ELEMENT_NODE)
-            continue;
+        if (node->GetType() != wxXML_ELEMENT_NODE) continue;
         wxString name;
         if (node->GetAttribute("name", &name))
         {
@@ -37,8 +36,7 @@ bool RegisterTree(const wxXmlNode* node, std::string& error)
                 return false;
             }
         }
-        if (!RegisterTree(node->GetChildren(), error))
-            return false;
+        if (!RegisterTree(node->GetChildren(), error)) return false;
     }
     return true;
 }
@@ -80,18 +78,15 @@ int RegisterNumberedName(const std::string& name)
     for (const char* prefix : kPrefixes)
     {
         std::string p(prefix);
-        if (name.size() <= p.size() || name.compare(0, p.size(), p) != 0)
-            continue;
+        if (name.size() <= p.size() || name.compare(0, p.size(), p) != 0) continue;
         uint32_t n = 0;
         for (size_t i = p.size(); i < name.size(); ++i)
         {
-            if (name[i] < '0' || name[i] > '9' || n > 100000)
-                return wxID_NONE;
+            if (name[i] < '0' || name[i] > '9' || n > 100000) return wxID_NONE;
             n = n * 10 + static_cast<uint32_t>(name[i] - '0');
         }
         int id = CommandIds::ToWx(n);
-        if (id == wxID_NONE)
-            return wxID_NONE;
+        if (id == wxID_NONE) return wxID_NONE;
         wxXmlResource::GetXRCID(wxString::FromUTF8(name), id);
         return id;
     }
@@ -113,8 +108,7 @@ bool LoadXrcResources(const LanguageModule& module, std::string& error)
         error = "the language module's XRC document does not parse";
         return false;
     }
-    if (!RegisterTree(doc->GetRoot()->GetChildren(), error))
-        return false;
+    if (!RegisterTree(doc->GetRoot()->GetChildren(), error)) return false;
     wxXmlResource* res = wxXmlResource::Get();
     res->InitAllHandlers();
     res->Unload(kXrcDocumentName);
@@ -150,10 +144,8 @@ wxBitmap LoadBitmapResource(uint32_t id)
 {
     LanguageModule* m = CurrentLanguageModule();
     std::string_view png = m ? m->Bitmap(id) : std::string_view();
-    if (png.empty())
-        return wxBitmap();
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
+    if (png.empty()) return wxBitmap();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     wxMemoryInputStream in(png.data(), png.size());
     wxImage image(in, wxBITMAP_TYPE_PNG);
     return image.IsOk() ? wxBitmap(image) : wxBitmap();

@@ -50,8 +50,7 @@ public:
     {
         bus.Unregister(id);
         auto it = Windows().find(window);
-        if (it != Windows().end() && it->second == this)
-            Windows().erase(it);
+        if (it != Windows().end() && it->second == this) Windows().erase(it);
     }
     static std::unordered_map<wxWindow*, WindowReply*>& Windows()
     {
@@ -61,8 +60,7 @@ public:
 
     intptr_t OnBusMessage(BusMessage& m) override
     {
-        if (dying)
-            return 0;
+        if (dying) return 0;
         QxMessageEvent event(&m);
         event.SetEventObject(window);
         window->GetEventHandler()->ProcessEvent(event);
@@ -92,8 +90,7 @@ private:
 TargetId WindowTarget::Attach(wxWindow* window, MessageBus& bus)
 {
     auto it = WindowReply::Windows().find(window);
-    if (it != WindowReply::Windows().end())
-        return it->second->id;
+    if (it != WindowReply::Windows().end()) return it->second->id;
     return (new WindowReply(window, bus))->id;
 }
 } // namespace guiplatform

@@ -40,8 +40,7 @@ public:
     uint32_t GetMessage() const { return message ? message->message : 0; }
     uintptr_t GetWParam() const { return message ? message->wParam : 0; }
     intptr_t GetLParam() const { return message ? message->lParam : 0; }
-    template <class T>
-    std::unique_ptr<T> TakePayload()
+    template <class T> std::unique_ptr<T> TakePayload()
     {
         return message ? message->TakePayload<T>() : nullptr;
     }
@@ -66,4 +65,5 @@ public:
 wxDECLARE_EVENT(wxEVT_QX_MESSAGE, guiplatform::QxMessageEvent);
 typedef void (wxEvtHandler::*QxMessageEventFunction)(guiplatform::QxMessageEvent&);
 #define QxMessageEventHandler(func) wxEVENT_HANDLER_CAST(QxMessageEventFunction, func)
-#define EVT_QX_MESSAGE(message, func) wx__DECLARE_EVT1(wxEVT_QX_MESSAGE, message, QxMessageEventHandler(func))
+#define EVT_QX_MESSAGE(message, func)                                                              \
+    wx__DECLARE_EVT1(wxEVT_QX_MESSAGE, message, QxMessageEventHandler(func))

@@ -18,8 +18,9 @@ namespace
 {
 int Usage()
 {
-    fputs("usage: qx_console [-p port] [-u user] [-c client] [-t ticketfile] [-q] command [args...]\n",
-        stderr);
+    fputs("usage: qx_console [-p port] [-u user] [-c client] [-t ticketfile] [-q] command "
+          "[args...]\n",
+          stderr);
     return 2;
 }
 } // namespace
@@ -39,8 +40,7 @@ int main(int argc, char** argv)
             ui.SetQuiet();
             continue;
         }
-        if (argv[i][2] || i + 1 >= argc)
-            return Usage();
+        if (argv[i][2] || i + 1 >= argc) return Usage();
         const char* value = argv[++i];
         switch (flag)
         {
@@ -60,8 +60,7 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
-    if (i >= argc)
-        return Usage();
+    if (i >= argc) return Usage();
 
     Error e;
     api.Init(e);
@@ -75,7 +74,6 @@ int main(int argc, char** argv)
     api.Run(command);
     Error closing;
     int failed = api.Close(closing);
-    if (closing.GetSeverity() >= E_WARN)
-        ui.HandleError(&closing);
+    if (closing.GetSeverity() >= E_WARN) ui.HandleError(&closing);
     return failed ? 1 : 0;
 }

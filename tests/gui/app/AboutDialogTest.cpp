@@ -22,8 +22,9 @@ class AboutDialog : public LanguageModuleTest
 protected:
     static CQxAboutDialog::VersionData Data()
     {
-        return {"2014.1 BETA 20.0000", "May 28 2015", "Copyright (C) Tessaryn.", "2014.1 BETA 20.0000",
-            "English (United States)", "Module legal."};
+        return {"2014.1 BETA 20.0000",     "May 28 2015",
+                "Copyright (C) Tessaryn.", "2014.1 BETA 20.0000",
+                "English (United States)", "Module legal."};
     }
 };
 } // namespace
@@ -37,15 +38,17 @@ TEST_F(AboutDialog, TextPiecesAndVersionsWithoutTheirLastDot)
     EXPECT_TRUE(runs[2].bold);
     EXPECT_EQ(runs[2].text, "Language resources");
     EXPECT_EQ(CQxAboutDialog::PlainText(runs),
-        "Quorl\n\tVersion 2014.1 BETA 200000\n\tMay 28 2015\n\tCopyright (C) Tessaryn.\n\n"
-        "\tLanguage resources\n\tVersion 2014.1 BETA 200000\n\tEnglish (United States)\n\tModule legal.\n");
+              "Quorl\n\tVersion 2014.1 BETA 200000\n\tMay 28 2015\n\tCopyright (C) Tessaryn.\n\n"
+              "\tLanguage resources\n\tVersion 2014.1 BETA 200000\n\tEnglish (United "
+              "States)\n\tModule legal.\n");
 
     // A version without "." leaves the texts before it alone.
     CQxAboutDialog::VersionData d = Data();
     d.libraryVersion = "2014";
-    EXPECT_NE(CQxAboutDialog::PlainText(CQxAboutDialog::TextRuns(d)).find("Tessaryn.\n\n\tLanguage resources\n"
-                                                                           "\tVersion 2014\n"),
-        wxString::npos);
+    EXPECT_NE(CQxAboutDialog::PlainText(CQxAboutDialog::TextRuns(d))
+                  .find("Tessaryn.\n\n\tLanguage resources\n"
+                        "\tVersion 2014\n"),
+              wxString::npos);
 
     wxString date = CQxAboutDialog::BuildDate();
     EXPECT_EQ(date.Find("  "), wxNOT_FOUND) << date;
@@ -79,21 +82,23 @@ TEST_F(AboutDialog, OpensFilledAndCloses)
     EXPECT_EQ(dialog.GetBackgroundColour(), *wxWHITE);
 
     bool shown = false;
-    dialog.CallAfter([&] {
-        shown = dialog.IsShown();
-        // The text sits right of the logo, the logo centred on it.
-        wxPoint at = dialog.GetLogoPosition();
-        wxRect r = text->GetRect();
-        EXPECT_GE(r.x, 128);
-        EXPECT_LT(at.x, r.x);
-        EXPECT_EQ(at.y, (2 * r.y + r.height - 128) / 2);
-        // For review only: whether imagemagick is there does not count.
-        PumpUntil([] { return false; }, 300);
-        std::string cmd = "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-about.png' 2>/dev/null";
-        if (system(cmd.c_str()) != 0)
-            std::fprintf(stderr, "no screenshot of the about box\n");
-        dialog.EndModal(wxID_OK);
-    });
+    dialog.CallAfter(
+        [&]
+        {
+            shown = dialog.IsShown();
+            // The text sits right of the logo, the logo centred on it.
+            wxPoint at = dialog.GetLogoPosition();
+            wxRect r = text->GetRect();
+            EXPECT_GE(r.x, 128);
+            EXPECT_LT(at.x, r.x);
+            EXPECT_EQ(at.y, (2 * r.y + r.height - 128) / 2);
+            // For review only: whether imagemagick is there does not count.
+            PumpUntil([] { return false; }, 300);
+            std::string cmd =
+                "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-about.png' 2>/dev/null";
+            if (system(cmd.c_str()) != 0) std::fprintf(stderr, "no screenshot of the about box\n");
+            dialog.EndModal(wxID_OK);
+        });
     EXPECT_EQ(dialog.ShowModal(), wxID_OK);
     EXPECT_TRUE(shown);
 }

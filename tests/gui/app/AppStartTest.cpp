@@ -32,8 +32,8 @@ TEST(ServerVersionText, FromTheFileVersion)
         const char* text;
     } rows[] = {
         {"2014.1 BETA 20.0000", "4.1.U2014.1.BETA.200000"},
-        {"2014 BETA", "4.B.U2014.BETA"},     // no "." keeps every character
-        {"1.2", ".U12"},                     // nothing from position 3
+        {"2014 BETA", "4.B.U2014.BETA"}, // no "." keeps every character
+        {"1.2", ".U12"},                 // nothing from position 3
         {"abcd", "d.Uabcd"},
         {"", ".U"},
     };
@@ -52,11 +52,12 @@ TEST(CQxGuiApp, RefusesSystemsItCannotRunOn)
         const char* release;
         unsigned refusal;
     } rows[] = {
-        {"Linux", "6.1.0-18-amd64", 0}, {"Linux", "3.2.0", 0}, {"Linux", "3.1.9", 4},
-        {"Linux", "2.6.32", 4}, {"FreeBSD", "14.0", 17}, {"", "", 17},
+        {"Linux", "6.1.0-18-amd64", 0}, {"Linux", "3.2.0", 0},   {"Linux", "3.1.9", 4},
+        {"Linux", "2.6.32", 4},         {"FreeBSD", "14.0", 17}, {"", "", 17},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(CQxGuiApp::OsRefusal(CWinVersionInfo(r.sys, r.release, "#1", 0x409)), r.refusal) << r.release;
+        EXPECT_EQ(CQxGuiApp::OsRefusal(CWinVersionInfo(r.sys, r.release, "#1", 0x409)), r.refusal)
+            << r.release;
 }
 
 TEST(CQxGuiApp, MessageBoxIconAndCaption)
@@ -123,15 +124,18 @@ int WaitOrKill(pid_t pid, int timeoutMs)
 // home, the rest of the test's environment as it is.
 std::vector<std::string> ProgramEnvironment(const std::string& home)
 {
-    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home, "XDG_CONFIG_DIRS=" + home + "/machine",
-        "XDG_RUNTIME_DIR=" + home + "/run", "QUORL_HANDOVER_TRACE=" + home + "/handed-over", "LANG=C"};
+    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home,
+                                    "XDG_CONFIG_DIRS=" + home + "/machine",
+                                    "XDG_RUNTIME_DIR=" + home + "/run",
+                                    "QUORL_HANDOVER_TRACE=" + home + "/handed-over", "LANG=C"};
     std::filesystem::create_directories(home + "/run");
     std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
     for (char** e = environ; *e; ++e)
     {
         std::string v(*e);
-        if (v.rfind("XDG_CONFIG_", 0) != 0 && v.rfind("XDG_RUNTIME_DIR=", 0) != 0 && v.rfind("LANG", 0) != 0
-            && v.rfind("LC_", 0) != 0 && v.rfind("QUORL_HANDOVER_TRACE=", 0) != 0)
+        if (v.rfind("XDG_CONFIG_", 0) != 0 && v.rfind("XDG_RUNTIME_DIR=", 0) != 0 &&
+            v.rfind("LANG", 0) != 0 && v.rfind("LC_", 0) != 0 &&
+            v.rfind("QUORL_HANDOVER_TRACE=", 0) != 0)
             env.push_back(v);
     }
     return env;
@@ -150,7 +154,8 @@ pid_t Spawn(std::vector<std::string> args, std::vector<char*>& envp)
 {
     std::vector<char*> argv = Pointers(args);
     pid_t pid = 0;
-    return posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : 0;
+    return posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid
+                                                                                               : 0;
 }
 
 // The program's window once it shows; 0 (and the program killed) when
@@ -158,8 +163,7 @@ pid_t Spawn(std::vector<std::string> args, std::vector<char*>& envp)
 unsigned long WaitForProgramWindow(ProgramWindow& window, pid_t pid)
 {
     unsigned long w = window.WaitForWindow(pid, "Quorl", 20000);
-    if (!w)
-        WaitOrKill(pid, 0);
+    if (!w) WaitOrKill(pid, 0);
     return w;
 }
 
@@ -180,7 +184,8 @@ TEST(QuorlProgram, SecondStartWithAPathHandsItToTheRunningOne)
     std::vector<char*> envp = Pointers(env);
     const std::string program = QUORL_BIN_DIR "/quorl";
     ASSERT_EQ(chdir(home.c_str()), 0);
-    pid_t first = Spawn({program, "-p", "127.0.0.1:1", "-c", "ws1", "-u", "bob", "-P", "s3cret-pw"}, envp);
+    pid_t first =
+        Spawn({program, "-p", "127.0.0.1:1", "-c", "ws1", "-u", "bob", "-P", "s3cret-pw"}, envp);
     ASSERT_NE(first, 0);
     ProgramWindow window;
     ASSERT_TRUE(window.Open());
@@ -193,15 +198,16 @@ TEST(QuorlProgram, SecondStartWithAPathHandsItToTheRunningOne)
 
     // Another client: not for the first one, so the second opens its own
     // window (and is closed here).
-    pid_t other = Spawn({program, "-p", "127.0.0.1:1", "-c", "ws2", "-u", "bob", "-s", "//depot/b"}, envp);
+    pid_t other =
+        Spawn({program, "-p", "127.0.0.1:1", "-c", "ws2", "-u", "bob", "-s", "//depot/b"}, envp);
     ASSERT_NE(other, 0);
     unsigned long w2 = window.WaitForWindow(other, "Quorl", 20000);
     EXPECT_NE(w2, 0u) << "a request for another client was taken";
-    if (w2)
-        window.RequestClose(w2);
+    if (w2) window.RequestClose(w2);
     WaitOrKill(other, 15000);
 
-    pid_t second = Spawn({program, "-p", "127.0.0.1:1", "-c", "ws1", "-u", "bob", "-s", "//depot/a"}, envp);
+    pid_t second =
+        Spawn({program, "-p", "127.0.0.1:1", "-c", "ws1", "-u", "bob", "-s", "//depot/a"}, envp);
     ASSERT_NE(second, 0);
     EXPECT_EQ(WaitOrKill(second, 10000), 0) << "the second start did not end quietly";
     EXPECT_EQ(ReadFile(home + "/handed-over"), "//depot/a\n");
@@ -242,7 +248,8 @@ TEST(QuorlProgram, StartsShowsItsWindowAndEndsWithZeroOnClose)
     std::ifstream reg(home + "/tessaryn/registry");
     std::stringstream text;
     text << reg.rdbuf();
-    EXPECT_NE(text.str().find("[Software\\Tessaryn\\Quorl]\nVersion=" QUORL_FILE_VERSION "\n"), std::string::npos)
+    EXPECT_NE(text.str().find("[Software\\Tessaryn\\Quorl]\nVersion=" QUORL_FILE_VERSION "\n"),
+              std::string::npos)
         << text.str();
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
@@ -268,7 +275,8 @@ TEST(QuorlProgram, TheMachineKeyWarningIsTheFirstStatusLineAndIsLogged)
     unsigned long w = WaitForProgramWindow(window, pid);
     ASSERT_NE(w, 0u) << "the program showed no window";
     // The log in "TempFiles" holds the warning as its first line.
-    const std::string log = home + "/tmp/quorl-files-" + std::to_string(geteuid()) + "/Qrlerr00.txt";
+    const std::string log =
+        home + "/tmp/quorl-files-" + std::to_string(geteuid()) + "/Qrlerr00.txt";
     std::string bytes;
     for (int i = 0; i < 100 && bytes.size() <= 2; ++i)
     {
@@ -339,16 +347,16 @@ TEST(QuorlProgram, ClosingWhileACommandWaitsForTheServerEndsWithinTheBound)
     env.push_back("QUORL_EXIT_PROBE_TRACE=" + home + "/probe");
     std::vector<char*> envp = Pointers(env);
     ASSERT_EQ(chdir(home.c_str()), 0);
-    pid_t server = Spawn({"/usr/bin/env", "python3", QUORL_TEST_SERVER, "--port-file", home + "/port", "--record",
-                             home + "/record", "--idle-timeout", "30", "--scenario", QUORL_SILENT_SCENARIO},
-        envp);
+    pid_t server = Spawn({"/usr/bin/env", "python3", QUORL_TEST_SERVER, "--port-file",
+                          home + "/port", "--record", home + "/record", "--idle-timeout", "30",
+                          "--scenario", QUORL_SILENT_SCENARIO},
+                         envp);
     ASSERT_NE(server, 0);
     std::string port;
     for (int waited = 0; port.empty() && waited < 20000; waited += 20)
     {
         port = ReadFile(home + "/port");
-        if (port.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (port.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_FALSE(port.empty()) << "the test server wrote no port";
     while (!port.empty() && (port.back() == '\n' || port.back() == ' '))
@@ -357,8 +365,10 @@ TEST(QuorlProgram, ClosingWhileACommandWaitsForTheServerEndsWithinTheBound)
     // The program's errors go to a file: an exit that gave up on a worker says so there.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, (home + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> args = {QUORL_EXIT_PROBE, "-p", "127.0.0.1:" + port, "-u", "bob", "-c", "ws"};
+    posix_spawn_file_actions_addopen(&actions, 2, (home + "/stderr").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> args = {
+        QUORL_EXIT_PROBE, "-p", "127.0.0.1:" + port, "-u", "bob", "-c", "ws"};
     std::vector<char*> argv = Pointers(args);
     pid_t probe = 0;
     ASSERT_EQ(posix_spawn(&probe, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
@@ -373,18 +383,22 @@ TEST(QuorlProgram, ClosingWhileACommandWaitsForTheServerEndsWithinTheBound)
         WaitOrKill(server, 0);
         FAIL() << "the program showed no window";
     }
-    for (int waited = 0; ReadFile(home + "/record").find("user-info") == std::string::npos && waited < 10000;
+    for (int waited = 0;
+         ReadFile(home + "/record").find("user-info") == std::string::npos && waited < 10000;
          waited += 20)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_NE(ReadFile(home + "/record").find("user-info"), std::string::npos) << "the command never reached the server";
+    ASSERT_NE(ReadFile(home + "/record").find("user-info"), std::string::npos)
+        << "the command never reached the server";
 
     auto closed = std::chrono::steady_clock::now();
     ASSERT_TRUE(window.RequestClose(w));
     const int bound = int(CQuorlApp::kWorkerExitBound.count());
     EXPECT_EQ(WaitOrKill(probe, bound + 5000), 0);
-    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closed);
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - closed);
     EXPECT_LT(took.count(), bound) << "the exit waited for the server";
-    EXPECT_EQ(ReadFile(home + "/stderr").find("did not end in time"), std::string::npos) << ReadFile(home + "/stderr");
+    EXPECT_EQ(ReadFile(home + "/stderr").find("did not end in time"), std::string::npos)
+        << ReadFile(home + "/stderr");
     // The command was gone before the exit finished: nothing of it ran on.
     EXPECT_EQ(ReadFile(home + "/probe"), "starting\ncommand deleted\nexit done\n");
 

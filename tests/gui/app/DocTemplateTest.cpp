@@ -25,7 +25,8 @@ TEST(CQxSingleDocTemplate, OneDocumentInOneFrameThatTakesItAlong)
     int starts = 0, frames = 0;
     CQxSingleDocTemplate tmpl(
         128, [&] { return std::make_unique<CountingDoc>(starts); },
-        [&](CQuorlDoc&) {
+        [&](CQuorlDoc&)
+        {
             ++frames;
             return new wxFrame(nullptr, wxID_ANY, "doc");
         });
@@ -42,10 +43,12 @@ TEST(CQxSingleDocTemplate, OneDocumentInOneFrameThatTakesItAlong)
 
     frame->Destroy();
     // Top-level windows go in idle time.
-    ASSERT_TRUE(PumpUntil([&] {
-        wxTheApp->ProcessIdle();
-        return tmpl.GetFrame() == nullptr;
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            wxTheApp->ProcessIdle();
+            return tmpl.GetFrame() == nullptr;
+        }));
     EXPECT_EQ(tmpl.GetDocument(), nullptr);
 }
 
@@ -55,7 +58,8 @@ TEST(CQxSingleDocTemplate, NothingKeptWhenDocumentOrFrameFails)
     int frames = 0;
     CQxSingleDocTemplate refused(
         128, [&] { return std::make_unique<CountingDoc>(starts, true); },
-        [&](CQuorlDoc&) {
+        [&](CQuorlDoc&)
+        {
             ++frames;
             return new wxFrame(nullptr, wxID_ANY, "never");
         });
@@ -64,7 +68,8 @@ TEST(CQxSingleDocTemplate, NothingKeptWhenDocumentOrFrameFails)
     EXPECT_EQ(refused.GetDocument(), nullptr);
 
     CQxSingleDocTemplate noFrame(
-        128, [&] { return std::make_unique<CountingDoc>(starts); }, [](CQuorlDoc&) { return nullptr; });
+        128, [&] { return std::make_unique<CountingDoc>(starts); },
+        [](CQuorlDoc&) { return nullptr; });
     EXPECT_EQ(noFrame.OpenNew(), nullptr);
     EXPECT_EQ(noFrame.GetDocument(), nullptr);
 }

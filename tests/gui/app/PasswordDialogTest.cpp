@@ -7,9 +7,9 @@
 #include "GuiTestSupport.h"
 #include "LanguageModuleTest.h"
 #include "QxMessageBox.h"
+#include "QxResourceIds.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
-#include "QxResourceIds.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +43,14 @@ protected:
         LanguageModuleTest::TearDown();
     }
 
-    static wxTextCtrl* Edit(wxWindow* d) { return dynamic_cast<wxTextCtrl*>(d->FindWindow(CommandIds::ToWx(1152))); }
-    static wxCheckBox* Keep(wxWindow* d) { return dynamic_cast<wxCheckBox*>(d->FindWindow(CommandIds::ToWx(1147))); }
+    static wxTextCtrl* Edit(wxWindow* d)
+    {
+        return dynamic_cast<wxTextCtrl*>(d->FindWindow(CommandIds::ToWx(1152)));
+    }
+    static wxCheckBox* Keep(wxWindow* d)
+    {
+        return dynamic_cast<wxCheckBox*>(d->FindWindow(CommandIds::ToWx(1147)));
+    }
     static void Click(wxWindow* d, int id)
     {
         wxCommandEvent click(wxEVT_BUTTON, id);
@@ -77,27 +83,30 @@ TEST_F(PasswordDialog, OkAnswersTheTrimmedTextAndTheKeepBoxByServerLevel)
         state.m_ServerState.m_ServerLevel = r.level;
         CGetPwdDlg dialog(nullptr);
         bool checked = false;
-        dialog.CallAfter([&] {
-            checked = true;
-            wxTextCtrl* edit = Edit(&dialog);
-            ASSERT_NE(edit, nullptr);
-            EXPECT_TRUE(edit->HasFlag(wxTE_PASSWORD));
-            auto* label = dynamic_cast<wxStaticText*>(dialog.FindWindow(CommandIds::ToWx(1153)));
-            ASSERT_NE(label, nullptr);
-            EXPECT_EQ(label->GetLabel(), "Password for user bob:");
-            wxCheckBox* keep = Keep(&dialog);
-            ASSERT_NE(keep, nullptr);
-            EXPECT_EQ(keep->IsShown(), r.boxShown);
-            EXPECT_FALSE(keep->GetValue());
-            // Wider only.
-            const wxSize size = dialog.GetSize();
-            EXPECT_EQ(dialog.GetMinWidth(), size.x);
-            EXPECT_EQ(dialog.GetMinHeight(), size.y);
-            EXPECT_EQ(dialog.GetMaxHeight(), size.y);
-            edit->ChangeValue(r.typed);
-            keep->SetValue(r.tick);
-            Click(&dialog, wxID_OK);
-        });
+        dialog.CallAfter(
+            [&]
+            {
+                checked = true;
+                wxTextCtrl* edit = Edit(&dialog);
+                ASSERT_NE(edit, nullptr);
+                EXPECT_TRUE(edit->HasFlag(wxTE_PASSWORD));
+                auto* label =
+                    dynamic_cast<wxStaticText*>(dialog.FindWindow(CommandIds::ToWx(1153)));
+                ASSERT_NE(label, nullptr);
+                EXPECT_EQ(label->GetLabel(), "Password for user bob:");
+                wxCheckBox* keep = Keep(&dialog);
+                ASSERT_NE(keep, nullptr);
+                EXPECT_EQ(keep->IsShown(), r.boxShown);
+                EXPECT_FALSE(keep->GetValue());
+                // Wider only.
+                const wxSize size = dialog.GetSize();
+                EXPECT_EQ(dialog.GetMinWidth(), size.x);
+                EXPECT_EQ(dialog.GetMinHeight(), size.y);
+                EXPECT_EQ(dialog.GetMaxHeight(), size.y);
+                edit->ChangeValue(r.typed);
+                keep->SetValue(r.tick);
+                Click(&dialog, wxID_OK);
+            });
         EXPECT_EQ(dialog.DoModal(), IDOK) << r.level;
         EXPECT_TRUE(checked);
         EXPECT_EQ(dialog.GetPassword(), r.password) << r.level;
@@ -109,26 +118,31 @@ TEST_F(PasswordDialog, CancelAndARefusedNonAsciiPassword)
 {
     int boxes = 0;
     wxString boxText;
-    SetMessageBoxHook([&](const wxString& text, const wxString&, unsigned type) {
-        ++boxes;
-        boxText = text;
-        EXPECT_EQ(type & MB_ICONMASK, unsigned(MB_ICONWARNING));
-        return int(IDOK);
-    });
+    SetMessageBoxHook(
+        [&](const wxString& text, const wxString&, unsigned type)
+        {
+            ++boxes;
+            boxText = text;
+            EXPECT_EQ(type & MB_ICONMASK, unsigned(MB_ICONWARNING));
+            return int(IDOK);
+        });
     CGetPwdDlg dialog(nullptr);
-    dialog.CallAfter([&] {
-        Edit(&dialog)->ChangeValue(L"p\u00e4ss");
-        Click(&dialog, wxID_OK);
-        // Refused: the field is emptied and the prompt stays.
-        EXPECT_EQ(boxes, 1);
-        EXPECT_EQ(boxText, LoadStringResource(IDS_PASSWORD_ASCII_ONLY) + LoadStringResource(IDS_PASSWORD_TYPE_AGAIN));
-        EXPECT_TRUE(Edit(&dialog)->GetValue().empty());
-        EXPECT_TRUE(dialog.GetPassword().empty());
-        EXPECT_TRUE(dialog.IsModal());
-        Edit(&dialog)->ChangeValue("typed");
-        Keep(&dialog)->SetValue(true);
-        Click(&dialog, wxID_CANCEL);
-    });
+    dialog.CallAfter(
+        [&]
+        {
+            Edit(&dialog)->ChangeValue(L"p\u00e4ss");
+            Click(&dialog, wxID_OK);
+            // Refused: the field is emptied and the prompt stays.
+            EXPECT_EQ(boxes, 1);
+            EXPECT_EQ(boxText, LoadStringResource(IDS_PASSWORD_ASCII_ONLY) +
+                                   LoadStringResource(IDS_PASSWORD_TYPE_AGAIN));
+            EXPECT_TRUE(Edit(&dialog)->GetValue().empty());
+            EXPECT_TRUE(dialog.GetPassword().empty());
+            EXPECT_TRUE(dialog.IsModal());
+            Edit(&dialog)->ChangeValue("typed");
+            Keep(&dialog)->SetValue(true);
+            Click(&dialog, wxID_CANCEL);
+        });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_FALSE(dialog.m_bRememberPassword);
     EXPECT_TRUE(dialog.GetPassword().empty());
@@ -154,18 +168,20 @@ TEST_F(PasswordDialog, AskedFromAWorkerIsAnsweredOnTheUiThread)
     int seenModal = -1;
     bool parentIsFrame = false;
     wxTimer answerer;
-    answerer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        for (wxWindow* w : wxTopLevelWindows)
-            if (auto* d = dynamic_cast<CGetPwdDlg*>(w); d && d->IsModal())
-            {
-                seenModal = modalCount;
-                parentIsFrame = d->GetParent() == frame;
-                Edit(d)->ChangeValue(answer.text);
-                Keep(d)->SetValue(answer.tick);
-                Click(d, answer.button);
-                return;
-            }
-    });
+    answerer.Bind(wxEVT_TIMER,
+                  [&](wxTimerEvent&)
+                  {
+                      for (wxWindow* w : wxTopLevelWindows)
+                          if (auto* d = dynamic_cast<CGetPwdDlg*>(w); d && d->IsModal())
+                          {
+                              seenModal = modalCount;
+                              parentIsFrame = d->GetParent() == frame;
+                              Edit(d)->ChangeValue(answer.text);
+                              Keep(d)->SetValue(answer.tick);
+                              Click(d, answer.button);
+                              return;
+                          }
+                  });
     answerer.Start(20);
 
     for (Answer a : {Answer{L"hunter2", true, wxID_OK}, Answer{L"nope", true, wxID_CANCEL}})
@@ -176,12 +192,19 @@ TEST_F(PasswordDialog, AskedFromAWorkerIsAnsweredOnTheUiThread)
         std::wstring password;
         bool keep = false, ok = false;
         std::thread::id shownOn;
-        std::thread worker([&] {
-            ok = CGetPwdDlg::AskFromAnyThread(
-                bus, [&]() -> wxWindow* { shownOn = std::this_thread::get_id(); return frame; }, modalCount,
-                password, keep);
-            done = true;
-        });
+        std::thread worker(
+            [&]
+            {
+                ok = CGetPwdDlg::AskFromAnyThread(
+                    bus,
+                    [&]() -> wxWindow*
+                    {
+                        shownOn = std::this_thread::get_id();
+                        return frame;
+                    },
+                    modalCount, password, keep);
+                done = true;
+            });
         EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 10000));
         worker.join();
         EXPECT_EQ(shownOn, ui);

@@ -17,18 +17,16 @@ Display* D(void* d)
 bool PidOf(Display* d, Window w, pid_t& pid)
 {
     Atom prop = XInternAtom(d, "_NET_WM_PID", True);
-    if (prop == None)
-        return false;
+    if (prop == None) return false;
     Atom type;
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    bool ok = XGetWindowProperty(d, w, prop, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success
-        && data && count == 1;
-    if (ok)
-        pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
-    if (data)
-        XFree(data);
+    bool ok = XGetWindowProperty(d, w, prop, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                                 &after, &data) == Success &&
+              data && count == 1;
+    if (ok) pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+    if (data) XFree(data);
     return ok;
 }
 
@@ -36,18 +34,15 @@ std::string TitleOf(Display* d, Window w)
 {
     char* name = nullptr;
     std::string out;
-    if (XFetchName(d, w, &name) && name)
-        out = name;
-    if (name)
-        XFree(name);
+    if (XFetchName(d, w, &name) && name) out = name;
+    if (name) XFree(name);
     return out;
 }
 } // namespace
 
 ProgramWindow::~ProgramWindow()
 {
-    if (display)
-        XCloseDisplay(D(display));
+    if (display) XCloseDisplay(D(display));
 }
 
 bool ProgramWindow::Open()
@@ -71,15 +66,14 @@ unsigned long ProgramWindow::WaitForWindow(pid_t pid, const std::string& title, 
             {
                 XWindowAttributes a;
                 pid_t owner = 0;
-                if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable
-                    && PidOf(d, children[i], owner) && owner == pid && TitleOf(d, children[i]).rfind(title, 0) == 0)
+                if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+                    PidOf(d, children[i], owner) && owner == pid &&
+                    TitleOf(d, children[i]).rfind(title, 0) == 0)
                     found = children[i];
             }
-            if (children)
-                XFree(children);
+            if (children) XFree(children);
         }
-        if (found)
-            return found;
+        if (found) return found;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return 0;

@@ -116,8 +116,7 @@ struct RecordingWindow : guiplatform::ReplyTarget
     bool HasStatus(int level, const std::wstring& part) const
     {
         for (const auto& [l, text] : status)
-            if (l == level && text.find(part) != std::wstring::npos)
-                return true;
+            if (l == level && text.find(part) != std::wstring::npos) return true;
         return false;
     }
     std::vector<std::pair<int, std::wstring>> status;
@@ -130,8 +129,7 @@ struct ReplyCollector : guiplatform::ReplyTarget
     intptr_t OnBusMessage(guiplatform::BusMessage& m) override
     {
         messages.push_back(m.message);
-        if (auto command = m.TakePayload<CQxCommand>())
-            replies.push_back(std::move(command));
+        if (auto command = m.TakePayload<CQxCommand>()) replies.push_back(std::move(command));
         return 0;
     }
     std::vector<uint32_t> messages;
@@ -155,7 +153,7 @@ protected:
         setenv("QXTRUST", (dir + "/trust").c_str(), 1);
         setenv("QXCONFIG", "none", 1);
         for (const char* name : {"QXPORT", "QXUSER", "QXCLIENT", "QXPASSWD", "QXCHARSET",
-                 "QXENVIRO", "QXLANGUAGE", "QXHOST"})
+                                 "QXENVIRO", "QXLANGUAGE", "QXHOST"})
             unsetenv(name);
         guiplatform::MessageBus::SetCurrent(&bus);
         SetAppState(&app);
@@ -192,8 +190,16 @@ protected:
     void StartServer(const std::string& scenario, const std::vector<std::string>& more = {})
     {
         std::string server = std::string(QUORL_TEST_DATA) + "/../../../server/tessaryn_server";
-        std::vector<std::string> argv = {"python3", server, "--port-file", dir + "/port",
-            "--record", dir + "/record", "--idle-timeout", "8", "--scenario",
+        std::vector<std::string> argv = {
+            "python3",
+            server,
+            "--port-file",
+            dir + "/port",
+            "--record",
+            dir + "/record",
+            "--idle-timeout",
+            "8",
+            "--scenario",
             scenario[0] == '/' ? scenario : std::string(QUORL_TEST_DATA) + "/" + scenario};
         argv.insert(argv.end(), more.begin(), more.end());
         platform::SpawnIo io;
@@ -205,8 +211,7 @@ protected:
         while (!port && std::chrono::steady_clock::now() < deadline)
         {
             std::ifstream f(dir + "/port");
-            if (!(f >> port))
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!(f >> port)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ASSERT_NE(port, 0) << "the test server wrote no port";
         std::wstring address = L"127.0.0.1:" + std::to_wstring(port);
@@ -265,8 +270,7 @@ protected:
     {
         std::vector<std::string> out;
         for (const auto& f : RecordEvents())
-            if (f.size() >= 4 && f[0] == "frame")
-                out.push_back(f[3]);
+            if (f.size() >= 4 && f[0] == "frame") out.push_back(f[3]);
         return out;
     }
 

@@ -1,7 +1,7 @@
 // A command's run against the scripted server: replies, the queue, the
 // password and Unicode retries, cancel, and replies nobody takes.
-#include "CommandFixture.h"
 #include "CCmd_Login.h"
+#include "CommandFixture.h"
 
 #include <algorithm>
 #include <atomic>
@@ -97,7 +97,8 @@ TEST_F(CommandFixture, QueuedCommandsStartInOrderWithFreshKeys)
     for (auto& reply : collector.replies)
         byKey.push_back(dynamic_cast<QueuedInfo*>(reply.get()));
     ASSERT_EQ(std::count(byKey.begin(), byKey.end(), nullptr), 0);
-    std::sort(byKey.begin(), byKey.end(), [](QueuedInfo* a, QueuedInfo* b) { return a->keyAtStart < b->keyAtStart; });
+    std::sort(byKey.begin(), byKey.end(),
+              [](QueuedInfo* a, QueuedInfo* b) { return a->keyAtStart < b->keyAtStart; });
     for (int i = 0; i < 3; ++i)
     {
         QueuedInfo* done = byKey[size_t(i)];
@@ -138,7 +139,8 @@ TEST_F(CommandFixture, PasswordDemandLogsInOnANewConnectionAndRepeatsTheCall)
     EXPECT_FALSE(app.m_ServerState.m_NeedPassword.load());
     EXPECT_EQ(FinishServer(), 0) << Record();
     std::string record = Record();
-    EXPECT_NE(record.find("accept\t2"), std::string::npos) << "the login has a connection of its own";
+    EXPECT_NE(record.find("accept\t2"), std::string::npos)
+        << "the login has a connection of its own";
 }
 
 TEST_F(CommandFixture, CancelledPasswordDialogEndsTheCommandWithItsReply)

@@ -18,7 +18,10 @@ struct ProbeCommand : CQxCommand
 {
     using CQxCommand::CQxCommand;
     bool CharsetRetry() const { return m_CharsetRetry; }
-    void OnOutputInfo(char, const std::wstring& m, const std::wstring&) override { infos.push_back(m); }
+    void OnOutputInfo(char, const std::wstring& m, const std::wstring&) override
+    {
+        infos.push_back(m);
+    }
     void OnOutputError(char l, const std::wstring& m, const std::wstring& d) override
     {
         errors.push_back(m);
@@ -79,23 +82,23 @@ TEST_F(CommandFixture, RecognisedServerErrors)
         bool needPassword, notAllowed, charsetRetry, nonFatal;
     } rows[] = {
         {L"Tessaryn password (QXPASSWD) invalid or unset.\n", true, 2, L"Tessaryn password", true,
-            false, false, false},
+         false, false, false},
         {L"Password not allowed at this server security level, use 'qx login'.\n", true, -1, L"",
-            false, true, false, false},
+         false, true, false, false},
         {L"Unicode clients require a unicode enabled server.\n", false, -1, L"", false, false, true,
-            false},
-        {L"Unicode server permits only unicode enabled clients.\n", true, 2, L"You must set QXCHARSET",
-            false, false, false, false},
+         false},
+        {L"Unicode server permits only unicode enabled clients.\n", true, 2,
+         L"You must set QXCHARSET", false, false, false, false},
         {L"Request too large (over 1000); see 'qx help maxresults'.\n", true, 3, L"user bob may",
-            false, false, false, false},
+         false, false, false, false},
         {L"You don't have permission for this operation.\n", true, 2, L"permission", false, false,
-            false, false},
+         false, false},
         {L"Client template (-t) only allowed for new client.\n", true, 2,
-            L"client template can only", false, false, false, false},
+         L"client template can only", false, false, false, false},
         {L"Client 'x' unknown - use 'client' command to create it.\n", true, -1, L"", false, false,
-            false, false},
+         false, false},
         {L"Purely numeric name not allowed - '12'.\n", false, 2, L"Purely numeric", false, false,
-            false, true},
+         false, true},
         {L"//depot/x - no such file(s).\n", false, 2, L"no such file", false, false, false, false},
     };
     for (const Row& row : rows)

@@ -930,7 +930,8 @@ TEST_F(ListFixture, BrowseReopensAtItsSavedPlace)
         });
     Request(WM_BROWSE_OBJECTS, from);
     std::wstring stored;
-    EXPECT_EQ(settings().Profile().GetProfileString("Layout\\QxListBrowse", "WindowPosition", stored), 0);
+    EXPECT_EQ(
+        settings().Profile().GetProfileString("Layout\\QxListBrowse", "WindowPosition", stored), 0);
     EXPECT_FALSE(stored.empty());
     wxSize reopened;
     WhenBrowseShown(

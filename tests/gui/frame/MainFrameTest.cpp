@@ -50,8 +50,10 @@ TEST_F(FrameFixture, BuildsSplittersPanesToolBarAndStatusBar)
     }
     frame->ShowRightPane(6);
     EXPECT_EQ(inner.GetWindow2(), frame->GetRightPane(6));
-    EXPECT_EQ(static_cast<CPanePlaceholder*>(frame->GetRightPane(6))->GetLogicalId(), CMainFrame::kRightCell);
-    EXPECT_EQ(static_cast<CPanePlaceholder*>(frame->GetRightPane(0))->GetLogicalId(), CMainFrame::kRightCell + 1);
+    EXPECT_EQ(static_cast<CPanePlaceholder*>(frame->GetRightPane(6))->GetLogicalId(),
+              CMainFrame::kRightCell);
+    EXPECT_EQ(static_cast<CPanePlaceholder*>(frame->GetRightPane(0))->GetLogicalId(),
+              CMainFrame::kRightCell + 1);
     EXPECT_FALSE(frame->GetRightPane(0)->IsShown());
     EXPECT_TRUE(frame->GetMainToolBar()->GetToolToggled(ToWx(32943)));
     EXPECT_FALSE(frame->GetMainToolBar()->GetToolToggled(ToWx(32934)));
@@ -106,7 +108,8 @@ TEST_F(FrameFixture, FirstStartOpensOnTheMiddleOfTheScreenWithDefaultSplits)
     // The screenshot for review: toolbar, both splitters, status bar.
     frame->SetStatusBarText("Ready");
     PumpUntil([] { return false; }, 300);
-    std::string cmd = "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-mainframe.png' 2>/dev/null";
+    std::string cmd =
+        "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-mainframe.png' 2>/dev/null";
     EXPECT_EQ(system(cmd.c_str()), 0) << "no screenshot";
 }
 

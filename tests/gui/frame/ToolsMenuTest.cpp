@@ -63,7 +63,10 @@ struct StubContent : CQxPaneContent
     bool IsFirstSelectedFile() override { return file; }
     std::vector<std::wstring> GetSelectedItemTexts() override { return texts; }
     wxString GetSelectedName() override { return name; }
-    void ExpandToPath(const wxString& path, bool) override { expanded.push_back(path.ToStdWstring()); }
+    void ExpandToPath(const wxString& path, bool) override
+    {
+        expanded.push_back(path.ToStdWstring());
+    }
     std::vector<std::wstring> expanded;
 };
 

@@ -1,5 +1,5 @@
-#include "GuiTestSupport.h"
 #include "WxMessageBus.h"
+#include "GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -38,9 +38,8 @@ public:
     wxDECLARE_EVENT_TABLE();
 };
 
-wxBEGIN_EVENT_TABLE(TargetFrame, wxFrame)
-    EVT_QX_MESSAGE(kWmTestDone, TargetFrame::OnTestDone)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(TargetFrame, wxFrame) EVT_QX_MESSAGE(kWmTestDone, TargetFrame::OnTestDone)
+    wxEND_EVENT_TABLE()
 } // namespace
 
 TEST(WxMessageBus, WindowGetsItsMessageThroughItsEventTable)
@@ -50,7 +49,8 @@ TEST(WxMessageBus, WindowGetsItsMessageThroughItsEventTable)
     auto* frame = new TargetFrame;
     TargetId id = WindowTarget::Attach(frame, bus);
     EXPECT_EQ(WindowTarget::Attach(frame, bus), id);
-    std::thread worker([&] { bus.Post(id, kWmTestDone, 5, 0, std::make_unique<CountedPayload>(deleted)); });
+    std::thread worker(
+        [&] { bus.Post(id, kWmTestDone, 5, 0, std::make_unique<CountedPayload>(deleted)); });
     worker.join();
     EXPECT_TRUE(PumpUntil([&] { return frame->handled == 1; }));
     EXPECT_EQ(frame->lastWParam, 5u);
@@ -71,7 +71,11 @@ TEST(WxMessageBus, PayloadForADestroyedWindowIsFreed)
     ASSERT_TRUE(bus.Post(id, kWmTestDone, 1, 0, std::make_unique<CountedPayload>(deleted)));
     ASSERT_TRUE(bus.Post(id, 0x999, 1, 0, std::make_unique<CountedPayload>(deleted))); // no handler
     delete frame; // before the queue reaches it
-    std::thread worker([&] { EXPECT_FALSE(bus.Post(id, kWmTestDone, 1, 0, std::make_unique<CountedPayload>(deleted))); });
+    std::thread worker(
+        [&] {
+            EXPECT_FALSE(
+                bus.Post(id, kWmTestDone, 1, 0, std::make_unique<CountedPayload>(deleted)));
+        });
     worker.join();
     EXPECT_TRUE(PumpUntil([&] { return deleted == 3; }));
     // An unhandled message's payload goes as well.
@@ -91,10 +95,12 @@ TEST(WxMessageBus, WorkerRunOnUiThreadAndWaitIsAnsweredOnTheUiThread)
     std::thread::id ranOn;
     std::atomic<bool> done{false};
     bool ok = false;
-    std::thread worker([&] {
-        ok = bus.RunOnUiThreadAndWait([&] { ranOn = std::this_thread::get_id(); });
-        done = true;
-    });
+    std::thread worker(
+        [&]
+        {
+            ok = bus.RunOnUiThreadAndWait([&] { ranOn = std::this_thread::get_id(); });
+            done = true;
+        });
     EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
     worker.join();
     EXPECT_TRUE(ok);

@@ -82,8 +82,7 @@ bool CQxAppState::SetClientRoot(const std::wstring& given)
         root.pop_back();
     while (root.size() > 1 && root.back() == L'/')
         root.pop_back();
-    if (root.empty())
-        root = L"/";
+    if (root.empty()) root = L"/";
     {
         std::lock_guard<std::mutex> hold(m_TextLock);
         m_ClientRoot = root;
@@ -100,8 +99,7 @@ bool CQxAppState::ParseSubmitOptions(const std::wstring& value)
         options = 3;
     else if (value.find(L"submit") != std::wstring::npos)
         options = 1;
-    if (options && value.find(L"reopen") != std::wstring::npos)
-        options += 4;
+    if (options && value.find(L"reopen") != std::wstring::npos) options += 4;
     m_SubmitOptions.store(options, std::memory_order_relaxed);
     return options != 0;
 }
@@ -110,14 +108,12 @@ bool CQxAppState::GetServerLock(int& key)
 {
     bool got = m_ServerState.GetServerLock(key);
     if (got)
-        if (CQxAppHost* host = GetHost())
-            host->RefreshCursor();
+        if (CQxAppHost* host = GetHost()) host->RefreshCursor();
     return got;
 }
 
 void CQxAppState::ReleaseServerLock(int& key)
 {
     m_ServerState.ReleaseServerLock(key);
-    if (CQxAppHost* host = GetHost())
-        host->RefreshCursor();
+    if (CQxAppHost* host = GetHost()) host->RefreshCursor();
 }

@@ -42,7 +42,10 @@ public:
 
     // The main window's reply target; 0 while there is none.
     void SetMainWindow(guiplatform::TargetId id) { m_MainWnd.store(id, std::memory_order_release); }
-    guiplatform::TargetId GetMainWindow() const { return m_MainWnd.load(std::memory_order_acquire); }
+    guiplatform::TargetId GetMainWindow() const
+    {
+        return m_MainWnd.load(std::memory_order_acquire);
+    }
     // A main window that is registered with the process's bus.
     bool HasMainWindow() const;
 

@@ -13,8 +13,7 @@ bool CQxAutoResetEvent::Wait()
 {
     std::unique_lock<std::mutex> hold(m_Lock);
     m_Changed.wait(hold, [this] { return m_Set || m_Broken; });
-    if (m_Broken)
-        return false;
+    if (m_Broken) return false;
     m_Set = false;
     return true;
 }

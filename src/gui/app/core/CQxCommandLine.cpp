@@ -23,25 +23,43 @@ int CQxCommandLine::SwitchState(wchar_t letter)
 {
     switch (letter)
     {
-    case L'p': return kPort;
-    case L'u': return kUser;
-    case L'c': return kClient;
-    case L'P': return kPassword;
-    case L'v': return kPane;
-    case L'C': return kCharset;
-    case L's': return kStartPath;
-    case L'I': return kFileInfo;
-    case L'H': return kHistory;
-    case L'm': return kMaxRevs;
-    case L'S': return kSelect;
-    case L'D': return kDiff;
-    case L'F': return kPlainNext;
-    case L'i': return kIcons;
-    case L'(': return kExitOnError;
-    case L'T': return kToolsImport;
+    case L'p':
+        return kPort;
+    case L'u':
+        return kUser;
+    case L'c':
+        return kClient;
+    case L'P':
+        return kPassword;
+    case L'v':
+        return kPane;
+    case L'C':
+        return kCharset;
+    case L's':
+        return kStartPath;
+    case L'I':
+        return kFileInfo;
+    case L'H':
+        return kHistory;
+    case L'm':
+        return kMaxRevs;
+    case L'S':
+        return kSelect;
+    case L'D':
+        return kDiff;
+    case L'F':
+        return kPlainNext;
+    case L'i':
+        return kIcons;
+    case L'(':
+        return kExitOnError;
+    case L'T':
+        return kToolsImport;
     case L'q':
-    case L'Q': return kNoValue;
-    default: return kNone;
+    case L'Q':
+        return kNoValue;
+    default:
+        return kNone;
     }
 }
 
@@ -55,8 +73,7 @@ int CQxCommandLine::ReadDecimal(const std::wstring& text)
 
 void CQxCommandLine::WipeArgument(char* argument)
 {
-    if (!argument)
-        return;
+    if (!argument) return;
     // Volatile, so that the stores are not dropped as dead.
     volatile char* p = argument;
     while (*p)
@@ -70,8 +87,7 @@ void CQxCommandLine::ProcessArguments(int argc, char** argv)
     {
         const bool password = m_State == kPassword;
         std::wstring argument = WideFromUtf8(argv[i] ? argv[i] : "");
-        if (password)
-            WipeArgument(argv[i]);
+        if (password) WipeArgument(argv[i]);
         ProcessArgument(argument);
         if (password)
         {
@@ -126,19 +142,15 @@ void CQxCommandLine::HandlePlain(const std::wstring& argument)
 
 std::wstring CQxCommandLine::MakeAbsolute(const std::wstring& path) const
 {
-    if (path.empty() || path[0] == L'/')
-        return path; // a depot path or an absolute local one
+    if (path.empty() || path[0] == L'/') return path; // a depot path or an absolute local one
     std::wstring folder = m_CurrentFolder;
     if (folder.empty())
     {
         std::vector<char> buffer(PATH_MAX + 1);
-        if (getcwd(buffer.data(), buffer.size()))
-            folder = WideFromUtf8(buffer.data());
+        if (getcwd(buffer.data(), buffer.size())) folder = WideFromUtf8(buffer.data());
     }
-    if (folder.empty())
-        return path;
-    if (folder.back() != L'/')
-        folder += L'/';
+    if (folder.empty()) return path;
+    if (folder.back() != L'/') folder += L'/';
     return folder + path;
 }
 
@@ -172,8 +184,7 @@ void CQxCommandLine::HandleValue(State state, const std::wstring& value)
         break;
     case kPassword:
         m_Settings.SetPassword(value, false, false, false);
-        if (m_Login)
-            m_Login(m_Settings.GetPort(false), m_Settings.GetUser(false), value);
+        if (m_Login) m_Login(m_Settings.GetPort(false), m_Settings.GetUser(false), value);
         break;
     case kPane:
         m_Fields.m_StartPane = static_cast<wchar_t>(std::towupper(value[0]));

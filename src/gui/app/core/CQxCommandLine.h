@@ -49,7 +49,7 @@ public:
     // user, password) of the connection in effect. Its outcome is not
     // looked at; the start goes on either way.
     using Login = std::function<void(const std::wstring& port, const std::wstring& user,
-        const std::wstring& password)>;
+                                     const std::wstring& password)>;
 
     CQxCommandLine(CQxSettings& settings, CQxStartupFields& fields)
         : m_Settings(settings), m_Fields(fields)

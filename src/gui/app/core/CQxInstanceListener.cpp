@@ -28,14 +28,13 @@ long CQxInstanceListener::SocketPid(const std::string& name)
 {
     static const char kPrefix[] = "quorl-", kSuffix[] = ".sock";
     const size_t pre = sizeof kPrefix - 1, suf = sizeof kSuffix - 1;
-    if (name.size() <= pre + suf || name.compare(0, pre, kPrefix) != 0
-        || name.compare(name.size() - suf, suf, kSuffix) != 0)
+    if (name.size() <= pre + suf || name.compare(0, pre, kPrefix) != 0 ||
+        name.compare(name.size() - suf, suf, kSuffix) != 0)
         return 0;
     long pid = 0;
     for (size_t i = pre; i < name.size() - suf; ++i)
     {
-        if (name[i] < '0' || name[i] > '9' || pid > 100000000)
-            return 0;
+        if (name[i] < '0' || name[i] > '9' || pid > 100000000) return 0;
         pid = pid * 10 + (name[i] - '0');
     }
     return pid;
@@ -43,8 +42,7 @@ long CQxInstanceListener::SocketPid(const std::string& name)
 
 bool CQxInstanceListener::Start(const std::string& directory)
 {
-    if (m_ListenFd >= 0)
-        return false;
+    if (m_ListenFd >= 0) return false;
     // Sockets of instances that ended without removing theirs.
     if (DIR* dir = opendir(directory.c_str()))
     {
@@ -61,19 +59,18 @@ bool CQxInstanceListener::Start(const std::string& directory)
     std::string path = SocketPath(directory, pid);
     std::string staging = directory + "/quorl-" + std::to_string(pid) + ".new";
     struct sockaddr_un addr;
-    if (!CQxInstanceSocket::MakeAddress(path, &addr)
-        || !CQxInstanceSocket::MakeAddress(staging, &addr))
+    if (!CQxInstanceSocket::MakeAddress(path, &addr) ||
+        !CQxInstanceSocket::MakeAddress(staging, &addr))
         return false;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     unlink(staging.c_str());
     // Bound and listening under a name no sender looks for, then renamed:
     // a socket a sender finds either listens or belongs to an instance
     // that has ended.
-    if (bind(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr) != 0
-        || listen(fd, 8) != 0 || rename(staging.c_str(), path.c_str()) != 0
-        || pipe2(m_Wake, O_CLOEXEC) != 0)
+    if (bind(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(fd, 8) != 0 || rename(staging.c_str(), path.c_str()) != 0 ||
+        pipe2(m_Wake, O_CLOEXEC) != 0)
     {
         close(fd);
         unlink(staging.c_str());
@@ -88,14 +85,12 @@ bool CQxInstanceListener::Start(const std::string& directory)
 
 void CQxInstanceListener::Stop()
 {
-    if (m_ListenFd < 0)
-        return;
+    if (m_ListenFd < 0) return;
     char wake = 1;
     while (write(m_Wake[1], &wake, 1) < 0 && errno == EINTR)
     {
     }
-    if (m_Thread.joinable())
-        m_Thread.join();
+    if (m_Thread.joinable()) m_Thread.join();
     unlink(m_Path.c_str());
     close(m_ListenFd);
     close(m_Wake[0]);
@@ -111,40 +106,32 @@ void CQxInstanceListener::Run()
         struct pollfd fds[2] = {{m_ListenFd, POLLIN, 0}, {m_Wake[0], POLLIN, 0}};
         if (poll(fds, 2, -1) < 0)
         {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return;
         }
-        if (fds[1].revents)
-            return;
-        if (!(fds[0].revents & POLLIN))
-            continue;
+        if (fds[1].revents) return;
+        if (!(fds[0].revents & POLLIN)) continue;
         int fd = accept4(m_ListenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
+        if (fd < 0) continue;
         CQxInstanceSocket peer(fd, kReadTimeoutMs);
-        if (peer.PeerIsSameUser())
-            Serve(peer);
+        if (peer.PeerIsSameUser()) Serve(peer);
     }
 }
 
 void CQxInstanceListener::Serve(CQxInstanceSocket& peer)
 {
     unsigned char header[msg::kHeaderSize];
-    if (!peer.ReceiveAll(header, sizeof header))
-        return;
+    if (!peer.ReceiveAll(header, sizeof header)) return;
     const uint32_t message = msg::GetU32(header);
     uint32_t answer = 0;
     if (message == msg::kSendCommandId)
     {
         CQxInstanceRequest::Record record;
-        if (!peer.ReceiveAll(record.data(), record.size()))
-            return;
+        if (!peer.ReceiveAll(record.data(), record.size())) return;
         CQxInstanceRequest request;
         answer = CQxInstanceRequest::GetReplyFlag(record);
         // Taken by another instance already: leave it.
-        if (answer == 0 && request.Unpack(record) && m_Sink.OnSendCommand(request))
-            answer = 1;
+        if (answer == 0 && request.Unpack(record) && m_Sink.OnSendCommand(request)) answer = 1;
     }
     else if (message == msg::kActivatePreviousId)
         m_Sink.OnActivatePrevious();

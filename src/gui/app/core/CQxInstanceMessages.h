@@ -37,12 +37,9 @@ inline void PutU32(unsigned char* p, uint32_t v)
 // instance; 0 for a name that is not one of the three.
 inline uint32_t Register(const char* name)
 {
-    if (std::strcmp(name, kActivatePrevious) == 0)
-        return kActivatePreviousId;
-    if (std::strcmp(name, kSendCommand) == 0)
-        return kSendCommandId;
-    if (std::strcmp(name, kReplyCommand) == 0)
-        return kReplyCommandId;
+    if (std::strcmp(name, kActivatePrevious) == 0) return kActivatePreviousId;
+    if (std::strcmp(name, kSendCommand) == 0) return kSendCommandId;
+    if (std::strcmp(name, kReplyCommand) == 0) return kReplyCommandId;
     return 0;
 }
 } // namespace QxInstanceMessages

@@ -23,8 +23,7 @@ void AppendUtf16(std::vector<char16_t>& out, const std::wstring& text)
     for (wchar_t wc : text)
     {
         uint32_t c = static_cast<uint32_t>(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
         if (c >= 0x10000)
         {
             c -= 0x10000;
@@ -55,7 +54,8 @@ std::wstring TextAt(const CQxInstanceRequest::Record& r, size_t begin, size_t en
             uint32_t low = UnitAt(r, i + 1);
             if (low >= 0xDC00 && low <= 0xDFFF)
             {
-                out.push_back(static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00)));
+                out.push_back(
+                    static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00)));
                 ++i;
                 continue;
             }
@@ -73,12 +73,10 @@ bool CQxInstanceRequest::Pack(Record& record) const
     uint32_t offsets[4];
     for (int i = 0; i < 4; ++i)
     {
-        if (texts[i]->find(L'\0') != std::wstring::npos)
-            return false;
+        if (texts[i]->find(L'\0') != std::wstring::npos) return false;
         offsets[i] = static_cast<uint32_t>(units.size());
         AppendUtf16(units, *texts[i]);
-        if (units.size() > kTextUnits)
-            return false;
+        if (units.size() > kTextUnits) return false;
     }
     record.fill(0);
     for (int i = 0; i < 4; ++i)
@@ -99,13 +97,11 @@ bool CQxInstanceRequest::Unpack(const Record& record)
     for (int i = 0; i < 4; ++i)
     {
         uint32_t begin = GetU32(record, 4 * i);
-        if (begin < next || begin >= kTextUnits)
-            return false;
+        if (begin < next || begin >= kTextUnits) return false;
         size_t end = begin;
         while (end < kTextUnits && UnitAt(record, end) != 0)
             ++end;
-        if (end == kTextUnits)
-            return false; // no zero before the end of the record
+        if (end == kTextUnits) return false; // no zero before the end of the record
         found[i] = TextAt(record, begin, end);
         next = end + 1;
     }
@@ -125,7 +121,8 @@ void CQxInstanceRequest::SetReplyFlag(Record& record, uint32_t flag)
 }
 
 bool CQxInstanceRequest::IsForConnection(const std::wstring& port, const std::wstring& client,
-    const std::wstring& user, const std::wstring& defaultPort) const
+                                         const std::wstring& user,
+                                         const std::wstring& defaultPort) const
 {
     const std::wstring& asked = m_Port.empty() ? defaultPort : m_Port;
     return asked == port && m_Client == client && m_User == user;

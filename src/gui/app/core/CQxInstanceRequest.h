@@ -44,5 +44,5 @@ public:
     // effect, exactly (case counts); an empty port stands for its stored
     // default port.
     bool IsForConnection(const std::wstring& port, const std::wstring& client,
-        const std::wstring& user, const std::wstring& defaultPort) const;
+                         const std::wstring& user, const std::wstring& defaultPort) const;
 };

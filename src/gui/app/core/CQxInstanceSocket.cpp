@@ -35,15 +35,13 @@ CQxInstanceSocket::~CQxInstanceSocket()
 
 void CQxInstanceSocket::Close()
 {
-    if (m_Fd >= 0)
-        close(m_Fd);
+    if (m_Fd >= 0) close(m_Fd);
     m_Fd = -1;
 }
 
 void CQxInstanceSocket::SetTimeouts(int timeoutMs)
 {
-    if (m_Fd < 0)
-        return;
+    if (m_Fd < 0) return;
     struct timeval tv;
     tv.tv_sec = timeoutMs / 1000;
     tv.tv_usec = (timeoutMs % 1000) * 1000;
@@ -57,8 +55,7 @@ bool CQxInstanceSocket::MakeAddress(const std::string& path, void* addr)
     auto* un = static_cast<struct sockaddr_un*>(addr);
     std::memset(un, 0, sizeof *un);
     un->sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof un->sun_path)
-        return false;
+    if (path.empty() || path.size() >= sizeof un->sun_path) return false;
     std::memcpy(un->sun_path, path.data(), path.size());
     return true;
 }
@@ -66,18 +63,15 @@ bool CQxInstanceSocket::MakeAddress(const std::string& path, void* addr)
 CQxInstanceSocket CQxInstanceSocket::Connect(const std::string& path, int timeoutMs)
 {
     struct sockaddr_un addr;
-    if (!MakeAddress(path, &addr))
-        return {};
+    if (!MakeAddress(path, &addr)) return {};
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return {};
+    if (fd < 0) return {};
     CQxInstanceSocket s(fd, timeoutMs);
     int rc;
     do
         rc = connect(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr);
     while (rc != 0 && errno == EINTR);
-    if (rc != 0 || !s.PeerIsSameUser())
-        return {};
+    if (rc != 0 || !s.PeerIsSameUser()) return {};
     return s;
 }
 
@@ -85,8 +79,8 @@ bool CQxInstanceSocket::PeerIsSameUser() const
 {
     struct ucred cred;
     socklen_t len = sizeof cred;
-    if (m_Fd < 0 || getsockopt(m_Fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0
-        || len != sizeof cred)
+    if (m_Fd < 0 || getsockopt(m_Fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
+        len != sizeof cred)
         return false;
     return cred.uid == geteuid();
 }
@@ -98,10 +92,8 @@ bool CQxInstanceSocket::Transfer(void* data, size_t size, bool sending)
     {
         // No SIGPIPE when the peer has gone.
         ssize_t n = sending ? send(m_Fd, p, size, MSG_NOSIGNAL) : recv(m_Fd, p, size, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         p += n;
         size -= static_cast<size_t>(n);
     }

@@ -18,30 +18,26 @@ std::string CQxProfile::SectionKey(const std::string& section) const
 }
 
 int CQxProfile::GetProfileString(const std::string& section, const std::string& name,
-    std::wstring& out) const
+                                 std::wstring& out) const
 {
-    if (!store)
-        return EINVAL;
+    if (!store) return EINVAL;
     std::string text;
     int rc = store->GetString(SectionKey(section), name, text);
-    if (rc == 0)
-        out = WideFromUtf8(text);
+    if (rc == 0) out = WideFromUtf8(text);
     return rc;
 }
 
 int CQxProfile::WriteProfileString(const std::string& section, const std::string& name,
-    const std::wstring& value)
+                                   const std::wstring& value)
 {
-    if (!store)
-        return EINVAL;
+    if (!store) return EINVAL;
     return store->SetString(SectionKey(section), name, Utf8FromWide(value));
 }
 
 int CQxProfile::WriteProfileStrings(const std::string& section,
-    const std::vector<std::pair<std::string, std::wstring>>& values)
+                                    const std::vector<std::pair<std::string, std::wstring>>& values)
 {
-    if (!store)
-        return EINVAL;
+    if (!store) return EINVAL;
     std::vector<std::pair<std::string, platform::RegistryValue>> list;
     list.reserve(values.size());
     for (const auto& [name, text] : values)
@@ -51,16 +47,14 @@ int CQxProfile::WriteProfileStrings(const std::string& section,
 
 int CQxProfile::DeleteProfileValue(const std::string& section, const std::string& name)
 {
-    if (!store)
-        return EINVAL;
+    if (!store) return EINVAL;
     return store->DeleteValue(SectionKey(section), name);
 }
 
 int CQxProfile::ReadSection(const std::string& section,
-    std::vector<std::pair<std::string, platform::RegistryValue>>& out) const
+                            std::vector<std::pair<std::string, platform::RegistryValue>>& out) const
 {
     out.clear();
-    if (!store)
-        return EINVAL;
+    if (!store) return EINVAL;
     return store->ListValues(SectionKey(section), out);
 }

@@ -30,16 +30,16 @@ public:
 
     // ENOENT for an absent value, EINVAL for one that is not a text.
     int GetProfileString(const std::string& section, const std::string& name,
-        std::wstring& out) const;
+                         std::wstring& out) const;
     int WriteProfileString(const std::string& section, const std::string& name,
-        const std::wstring& value);
+                           const std::wstring& value);
     // Several texts of one section in a single change of the store.
     int WriteProfileStrings(const std::string& section,
-        const std::vector<std::pair<std::string, std::wstring>>& values);
+                            const std::vector<std::pair<std::string, std::wstring>>& values);
     int DeleteProfileValue(const std::string& section, const std::string& name);
     // Every value of the section in one read (ENOENT when it has none).
     int ReadSection(const std::string& section,
-        std::vector<std::pair<std::string, platform::RegistryValue>>& out) const;
+                    std::vector<std::pair<std::string, platform::RegistryValue>>& out) const;
 
     // The user's store itself, for keys outside the program key (the
     // client library's environment key, the sound events).

@@ -45,11 +45,9 @@ bool CQxRegistryEnviro::SavePassword(const std::wstring& password)
             protectedStore->Forget(old);
         return rc == 0 || rc == ENOENT;
     }
-    if (!protectedStore)
-        return false;
+    if (!protectedStore) return false;
     std::string reference;
-    if (protectedStore->Protect("QXPASSWD", Utf8FromWide(password), reference) != 0)
-        return false;
+    if (protectedStore->Protect("QXPASSWD", Utf8FromWide(password), reference) != 0) return false;
     if (user.SetString(CQxSettings::kEnviroKey, "QXPASSWD", reference) != 0) return false;
     // A secret the old reference named in another store (the file
     // before a keyring answered, say) would stay behind: it goes.
@@ -86,21 +84,17 @@ bool CQxRegistryEnviro::Lookup(const char* name, std::string& out)
 std::wstring CQxRegistryEnviro::GetDefaultClient()
 {
     std::string name;
-    if (Lookup("QXCLIENT", name))
-        return WideFromUtf8(name);
+    if (Lookup("QXCLIENT", name)) return WideFromUtf8(name);
     char host[HOST_NAME_MAX + 1] = {};
-    if (gethostname(host, sizeof host - 1) != 0)
-        return {};
+    if (gethostname(host, sizeof host - 1) != 0) return {};
     return WideFromUtf8(host);
 }
 
 std::wstring CQxRegistryEnviro::GetDefaultUser()
 {
     std::string name;
-    if (Lookup("QXUSER", name))
-        return WideFromUtf8(name);
-    if (const char* v = getenv("USER"); v && *v)
-        return WideFromUtf8(v);
+    if (Lookup("QXUSER", name)) return WideFromUtf8(name);
+    if (const char* v = getenv("USER"); v && *v) return WideFromUtf8(v);
     struct passwd pw;
     struct passwd* found = nullptr;
     char buffer[4096];

@@ -21,17 +21,14 @@ std::string CQxRuntimeDir::Prepare(const char* runtimeDir, const std::string& tm
     struct stat st;
     if (runtimeDir && *runtimeDir)
     {
-        if (runtimeDir[0] != '/' || lstat(runtimeDir, &st) != 0 || !IsPrivate(st))
-            return {};
+        if (runtimeDir[0] != '/' || lstat(runtimeDir, &st) != 0 || !IsPrivate(st)) return {};
         dir = std::string(runtimeDir) + "/quorl";
     }
     else
         dir = tmpBase + "/quorl-" + std::to_string(geteuid());
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
     // Under /tmp anyone may have made it first: only ours, as we would
     // have made it, will do.
-    if (lstat(dir.c_str(), &st) != 0 || !IsPrivate(st))
-        return {};
+    if (lstat(dir.c_str(), &st) != 0 || !IsPrivate(st)) return {};
     return dir;
 }

@@ -1,8 +1,8 @@
 #include "CQxSettings.h"
 
 #include <langinfo.h>
-#include <unistd.h>
 #include <locale.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -40,15 +40,35 @@ struct CQxSettings::Row
 };
 
 const CQxSettings::Row CQxSettings::kRows[kRowCount] = {
-#define QX_INT(section, name, dflt, rule)                                                        \
-    {#section, #name, Row::kInt, dflt, nullptr, nullptr, 0, kMaxStoredInt, false, rule,           \
-        &CQxSettings::m_##name, nullptr},
-#define QX_INT_IN(section, name, dflt, low, high, rule)                                          \
-    {#section, #name, Row::kInt, dflt, nullptr, nullptr, low, high, true, rule,                  \
-        &CQxSettings::m_##name, nullptr},
-#define QX_TEXT(section, name, dflt, env, rule)                                                  \
+#define QX_INT(section, name, dflt, rule)                                                          \
+    {#section,                                                                                     \
+     #name,                                                                                        \
+     Row::kInt,                                                                                    \
+     dflt,                                                                                         \
+     nullptr,                                                                                      \
+     nullptr,                                                                                      \
+     0,                                                                                            \
+     kMaxStoredInt,                                                                                \
+     false,                                                                                        \
+     rule,                                                                                         \
+     &CQxSettings::m_##name,                                                                       \
+     nullptr},
+#define QX_INT_IN(section, name, dflt, low, high, rule)                                            \
+    {#section,                                                                                     \
+     #name,                                                                                        \
+     Row::kInt,                                                                                    \
+     dflt,                                                                                         \
+     nullptr,                                                                                      \
+     nullptr,                                                                                      \
+     low,                                                                                          \
+     high,                                                                                         \
+     true,                                                                                         \
+     rule,                                                                                         \
+     &CQxSettings::m_##name,                                                                       \
+     nullptr},
+#define QX_TEXT(section, name, dflt, env, rule)                                                    \
     {#section, #name, Row::kText, 0, dflt, env, 0, 0, false, rule, nullptr, &CQxSettings::m_##name},
-#define QX_RECT(section, name, dflt)                                                             \
+#define QX_RECT(section, name, dflt)                                                               \
     {#section, #name, Row::kRect, 0, dflt, nullptr, 0, 0, false, kPlain, nullptr, nullptr},
 #include "CQxSettingsList.h"
 #undef QX_INT
@@ -57,13 +77,16 @@ const CQxSettings::Row CQxSettings::kRows[kRowCount] = {
 #undef QX_RECT
 };
 
-#define QX_INT(section, name, dflt, rule) \
-    bool CQxSettings::Set##name(int value) { return StoreInt(kRows[kRow##name], value); }
+#define QX_INT(section, name, dflt, rule)                                                          \
+    bool CQxSettings::Set##name(int value)                                                         \
+    {                                                                                              \
+        return StoreInt(kRows[kRow##name], value);                                                 \
+    }
 #define QX_INT_IN(section, name, dflt, low, high, rule) QX_INT(section, name, dflt, rule)
-#define QX_TEXT(section, name, dflt, env, rule)                    \
-    bool CQxSettings::Set##name(const std::wstring& value)         \
-    {                                                              \
-        return StoreText(kRows[kRow##name], value);                \
+#define QX_TEXT(section, name, dflt, env, rule)                                                    \
+    bool CQxSettings::Set##name(const std::wstring& value)                                         \
+    {                                                                                              \
+        return StoreText(kRows[kRow##name], value);                                                \
     }
 #define QX_RECT(section, name, dflt)
 #include "CQxSettingsList.h"
@@ -92,8 +115,7 @@ std::string Lower(const std::string& s)
 {
     std::string out = s;
     for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
     return out;
 }
 
@@ -113,12 +135,10 @@ long long LeadingNumber(const std::wstring& text)
     while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i])))
         ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
-        negative = text[i++] == L'-';
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
     long long value = 0;
     for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
-        if (value < (1LL << 40))
-            value = value * 10 + (text[i] - L'0');
+        if (value < (1LL << 40)) value = value * 10 + (text[i] - L'0');
     return negative ? -value : value;
 }
 
@@ -131,14 +151,11 @@ int ClampToInt(long long v)
 // environment lookup takes it: set, not empty, at most 254 characters.
 bool EnvironmentText(const char* name, std::wstring& out)
 {
-    if (!name || !*name)
-        return false;
+    if (!name || !*name) return false;
     const char* value = getenv(name);
-    if (!value || !*value)
-        return false;
+    if (!value || !*value) return false;
     std::wstring text = WideFromUtf8(value);
-    if (text.size() > kMaxEnvironmentText)
-        return false;
+    if (text.size() > kMaxEnvironmentText) return false;
     out = text;
     return true;
 }
@@ -159,8 +176,7 @@ std::wstring TempFilesDefault()
         }
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    if (folder.size() + own.size() >= PATH_MAX)
-        folder = "/tmp";
+    if (folder.size() + own.size() >= PATH_MAX) folder = "/tmp";
     return WideFromUtf8(folder == "/" ? own : folder + own);
 }
 
@@ -169,10 +185,8 @@ std::wstring TempFilesDefault()
 bool LocaleUses24Hour()
 {
     locale_t loc = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
-    if (!loc)
-        loc = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
-    if (!loc)
-        return true;
+    if (!loc) loc = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
+    if (!loc) return true;
     std::string format = nl_langinfo_l(T_FMT, loc);
     freelocale(loc);
     return format.find("%I") == std::string::npos && format.find("%l") == std::string::npos &&
@@ -221,7 +235,7 @@ CQxSettings::~CQxSettings() = default;
 // Read and write rules
 
 bool CQxSettings::StoredText(const std::string& section, const std::string& name,
-    std::wstring& out) const
+                             std::wstring& out) const
 {
     if (m_pSnapshot)
     {
@@ -238,40 +252,38 @@ bool CQxSettings::StoredText(const std::string& section, const std::string& name
             sec = m_pSnapshot->emplace(key, std::move(values)).first;
         }
         auto it = sec->second.find(Lower(name));
-        if (it == sec->second.end() || it->second.empty())
-            return false;
+        if (it == sec->second.end() || it->second.empty()) return false;
         out = it->second;
         return true;
     }
     std::wstring text;
-    if (m_Profile.GetProfileString(section, name, text) != 0 || text.empty())
-        return false;
+    if (m_Profile.GetProfileString(section, name, text) != 0 || text.empty()) return false;
     out = text;
     return true;
 }
 
 bool CQxSettings::ReadString(std::wstring& target, const std::string& section,
-    const std::string& name, const char* environmentVariable, const std::wstring& defaultText)
+                             const std::string& name, const char* environmentVariable,
+                             const std::wstring& defaultText)
 {
-    if (StoredText(section, name, target))
-        return true;
+    if (StoredText(section, name, target)) return true;
     // Taken from the environment it is written back like a default, so
     // the variable counts only until then.
-    if (!EnvironmentText(environmentVariable, target))
-        target = defaultText;
+    if (!EnvironmentText(environmentVariable, target)) target = defaultText;
     return false;
 }
 
 bool CQxSettings::ReadIntValue(int& target, const std::string& section, const std::string& name,
-    int defaultValue)
+                               int defaultValue)
 {
     std::wstring text;
     bool stored = StoredText(section, name, text);
-    return IntRule(stored ? &text : nullptr, defaultValue, 0, kMaxStoredInt, kOutOfRangeInt, target);
+    return IntRule(stored ? &text : nullptr, defaultValue, 0, kMaxStoredInt, kOutOfRangeInt,
+                   target);
 }
 
 bool CQxSettings::ReadInt(std::atomic<int>& target, const std::string& section,
-    const std::string& name, int defaultValue)
+                          const std::string& name, int defaultValue)
 {
     int value = 0;
     bool ok = ReadIntValue(value, section, name, defaultValue);
@@ -280,14 +292,13 @@ bool CQxSettings::ReadInt(std::atomic<int>& target, const std::string& section,
 }
 
 bool CQxSettings::WriteValue(const std::wstring& text, const std::string& section,
-    const std::string& name)
+                             const std::string& name)
 {
     if (m_pSnapshot)
     {
         // Later rows of the load see what an earlier one wrote.
         auto sec = m_pSnapshot->find(Lower(section));
-        if (sec != m_pSnapshot->end())
-            sec->second[Lower(name)] = text;
+        if (sec != m_pSnapshot->end()) sec->second[Lower(name)] = text;
     }
     if (m_pPending)
     {
@@ -304,8 +315,7 @@ bool CQxSettings::DeleteValue(const std::string& section, const std::string& nam
     if (m_pSnapshot)
     {
         auto sec = m_pSnapshot->find(Lower(section));
-        if (sec != m_pSnapshot->end())
-            sec->second.erase(Lower(name));
+        if (sec != m_pSnapshot->end()) sec->second.erase(Lower(name));
     }
     int rc = m_Profile.DeleteProfileValue(section, name);
     return rc == 0 || rc == ENOENT;
@@ -313,10 +323,8 @@ bool CQxSettings::DeleteValue(const std::string& section, const std::string& nam
 
 bool CQxSettings::StoreInt(const Row& row, int value)
 {
-    if (row.rule == kAtLeast1000 && value < 1000)
-        value = 1000;
-    if (row.rule == kCrashReport && m_pHost)
-        m_pHost->SetCrashReportEnabled(value == 1);
+    if (row.rule == kAtLeast1000 && value < 1000) value = 1000;
+    if (row.rule == kCrashReport && m_pHost) m_pHost->SetCrashReportEnabled(value == 1);
     std::lock_guard<std::mutex> hold(m_WriteLock);
     (this->*row.intMember).store(value);
     return WriteValue(std::to_wstring(value), row.section, row.name);
@@ -340,9 +348,12 @@ std::wstring CQxSettings::DefaultText(const Row& row) const
 {
     switch (row.rule)
     {
-    case kTempFiles: return TempFilesDefault();
-    case kResourceText: return m_pHost ? m_pHost->LoadStringResource(IDS_DIALOG_FONT_FACE_DEFAULT) : std::wstring();
-    default: return row.textDefault;
+    case kTempFiles:
+        return TempFilesDefault();
+    case kResourceText:
+        return m_pHost ? m_pHost->LoadStringResource(IDS_DIALOG_FONT_FACE_DEFAULT) : std::wstring();
+    default:
+        return row.textDefault;
     }
 }
 
@@ -350,12 +361,18 @@ int CQxSettings::DefaultInt(const Row& row) const
 {
     switch (row.rule)
     {
-    case kTabWidthDefault: return m_TabWidth.load();
-    case kOwnerFlagDefault: return m_LabelFilterByOwner.IsEmpty() ? 0 : 1;
-    case kLocaleClock: return LocaleUses24Hour() ? 1 : 0;
+    case kTabWidthDefault:
+        return m_TabWidth.load();
+    case kOwnerFlagDefault:
+        return m_LabelFilterByOwner.IsEmpty() ? 0 : 1;
+    case kLocaleClock:
+        return LocaleUses24Hour() ? 1 : 0;
     case kResourceNumber:
-        return m_pHost ? ClampToInt(LeadingNumber(m_pHost->LoadStringResource(IDS_DIALOG_FONT_SIZE_DEFAULT))) : 0;
-    default: return row.intDefault;
+        return m_pHost ? ClampToInt(LeadingNumber(
+                             m_pHost->LoadStringResource(IDS_DIALOG_FONT_SIZE_DEFAULT)))
+                       : 0;
+    default:
+        return row.intDefault;
     }
 }
 
@@ -387,8 +404,7 @@ void CQxSettings::LoadRow(const Row& row)
         if (kept)
         {
             (this->*row.intMember).store(value);
-            if (row.rule == kCrashReport && m_pHost)
-                m_pHost->SetCrashReportEnabled(value == 1);
+            if (row.rule == kCrashReport && m_pHost) m_pHost->SetCrashReportEnabled(value == 1);
             return;
         }
         StoreInt(row, value);
@@ -437,12 +453,11 @@ void CQxSettings::LoadWindowPosition(const Row& row)
     for (long long& f : field)
     {
         f = PopCommaInt(text);
-        if (f < 0)
-            f = 0;
+        if (f < 0) f = 0;
     }
     std::lock_guard<std::mutex> hold(m_RectLock);
     m_WindowPosition = {ClampToInt(field[0]), ClampToInt(field[1]), ClampToInt(field[0] + field[2]),
-        ClampToInt(field[1] + field[3])};
+                        ClampToInt(field[1] + field[3])};
 }
 
 bool CQxSettings::LoadSettings()
@@ -487,8 +502,7 @@ bool CQxSettings::LoadSettings()
     }
 
     // 7. This run may start with the last connection used.
-    if (m_QxStartWith.load() == 0)
-        StartWithLastConnection();
+    if (m_QxStartWith.load() == 0) StartWithLastConnection();
 
     m_pSnapshot = nullptr;
 
@@ -515,7 +529,8 @@ bool CQxSettings::SetWindowPosition(const Rect& rect)
     long long width = static_cast<long long>(rect.right) - rect.left;
     long long height = static_cast<long long>(rect.bottom) - rect.top;
     std::wstring text = std::to_wstring(rect.left) + L"," + std::to_wstring(rect.top) + L"," +
-                        std::to_wstring(ClampToInt(width)) + L"," + std::to_wstring(ClampToInt(height));
+                        std::to_wstring(ClampToInt(width)) + L"," +
+                        std::to_wstring(ClampToInt(height));
     return WriteValue(text, kRows[kRowWindowPosition].section, kRows[kRowWindowPosition].name);
 }
 
@@ -525,8 +540,7 @@ bool CQxSettings::SetWindowPosition(const Rect& rect)
 void CQxSettings::RegisterSoundEvents()
 {
     platform::RegistryStore* store = m_Profile.UserStore();
-    if (!store)
-        return;
+    if (!store) return;
     static const char* const kEvents[][2] = {
         {"TessarynCompleted", "Tessaryn: Task Completed"},
         {"TessarynWarning", "Tessaryn: Warning"},
@@ -536,8 +550,7 @@ void CQxSettings::RegisterSoundEvents()
     for (const auto& e : kEvents)
     {
         int rc = store->SetString(std::string("AppEvents\\EventLabels\\") + e[0], "", e[1]);
-        if (rc && first)
-            ReportRegistryError(rc);
+        if (rc && first) ReportRegistryError(rc);
         first = false;
     }
     for (const auto& e : kEvents)
@@ -548,22 +561,20 @@ bool CQxSettings::TestMachineEnviroWrite()
 {
     platform::RegistryStore machine(platform::RegistryStore::kMachine);
     int rc = machine.SetString(kEnviroKey, "Quorl", "test");
-    if (rc)
-        ReportRegistryError(rc);
+    if (rc) ReportRegistryError(rc);
     return rc == 0;
 }
 
 void CQxSettings::ReportRegistryError(int code)
 {
-    if (m_pHost)
-        m_pHost->ShowRegistryError(WideFromUtf8(platform::ErrnoText(code)));
+    if (m_pHost) m_pHost->ShowRegistryError(WideFromUtf8(platform::ErrnoText(code)));
 }
 
 // ---------------------------------------------------------------------------
 // Connection values
 
 void CQxSettings::ApplyCommon(ConnValue& v, const std::wstring& value, bool clearRun,
-    bool permanent, bool writeThrough)
+                              bool permanent, bool writeThrough)
 {
     if (!permanent)
     {
@@ -576,14 +587,12 @@ void CQxSettings::ApplyCommon(ConnValue& v, const std::wstring& value, bool clea
         v.run = v.def; // this run goes on with what it used
     else if (v.run == value && value == v.def)
         v.run.clear();
-    if (writeThrough || v.def.empty())
-        v.def = value;
+    if (writeThrough || v.def.empty()) v.def = value;
 }
 
 void CQxSettings::Deliver(Notes& notes)
 {
-    if (!m_pHost)
-        return;
+    if (!m_pHost) return;
     for (int code : notes.registryErrors)
         ReportRegistryError(code);
     for (int w : notes.client)
@@ -613,22 +622,18 @@ std::wstring CQxSettings::GetCharset(bool defaultOnly) const
 
 void CQxSettings::RefreshLocked(bool isClient)
 {
-    if (!m_pEnviro)
-        return;
+    if (!m_pEnviro) return;
     ConnValue& v = isClient ? m_Client : m_User;
     std::wstring now = isClient ? m_pEnviro->GetDefaultClient() : m_pEnviro->GetDefaultUser();
-    if (now == v.def)
-        return;
-    if (v.run.empty())
-        v.run = v.def;
+    if (now == v.def) return;
+    if (v.run.empty()) v.run = v.def;
     v.def = now;
 }
 
 std::wstring CQxSettings::GetClient(bool refresh)
 {
     std::lock_guard<std::recursive_mutex> hold(m_ConnLock);
-    if (!refresh)
-        return m_Client.InEffect();
+    if (!refresh) return m_Client.InEffect();
     RefreshLocked(true);
     return m_Client.def;
 }
@@ -636,22 +641,19 @@ std::wstring CQxSettings::GetClient(bool refresh)
 std::wstring CQxSettings::GetUser(bool refresh)
 {
     std::lock_guard<std::recursive_mutex> hold(m_ConnLock);
-    if (!refresh)
-        return m_User.InEffect();
+    if (!refresh) return m_User.InEffect();
     RefreshLocked(false);
     return m_User.def;
 }
 
 bool CQxSettings::SetPort(const std::wstring& port, bool clearRun, bool permanent,
-    bool writeThrough)
+                          bool writeThrough)
 {
     // Sent, so it must not wait on a lock the UI thread may want.
-    if (GetPort(false) != port && m_pHost)
-        m_pHost->SendPortChanging();
+    if (GetPort(false) != port && m_pHost) m_pHost->SendPortChanging();
     std::lock_guard<std::recursive_mutex> hold(m_ConnLock);
     bool ok = true;
-    if (permanent && writeThrough)
-        ok = m_pEnviro && m_pEnviro->SavePort(port);
+    if (permanent && writeThrough) ok = m_pEnviro && m_pEnviro->SavePort(port);
     ApplyCommon(m_Port, port, clearRun, permanent, writeThrough);
     if (!ok)
     {
@@ -679,19 +681,18 @@ bool CQxSettings::SetPort(const std::wstring& port, bool clearRun, bool permanen
 }
 
 bool CQxSettings::SetCharset(const std::wstring& charset, bool clearRun, bool permanent,
-    bool writeThrough)
+                             bool writeThrough)
 {
     std::lock_guard<std::recursive_mutex> hold(m_ConnLock);
     return SetCharsetLocked(charset, clearRun, permanent, writeThrough);
 }
 
 bool CQxSettings::SetCharsetLocked(const std::wstring& charset, bool clearRun, bool permanent,
-    bool writeThrough)
+                                   bool writeThrough)
 {
     m_bCharsetGiven = 0;
     bool ok = true;
-    if (permanent && writeThrough)
-        ok = m_pEnviro && m_pEnviro->SaveCharset(charset);
+    if (permanent && writeThrough) ok = m_pEnviro && m_pEnviro->SaveCharset(charset);
     std::wstring value = charset.empty() ? L"none" : charset;
     ApplyCommon(m_Charset, value, clearRun, permanent, writeThrough);
     AddRecentPortLocked(m_Port.InEffect(), value);
@@ -699,24 +700,23 @@ bool CQxSettings::SetCharsetLocked(const std::wstring& charset, bool clearRun, b
 }
 
 bool CQxSettings::SetPassword(const std::wstring& password, bool clearRun, bool permanent,
-    bool writeThrough)
+                              bool writeThrough)
 {
     std::lock_guard<std::recursive_mutex> hold(m_ConnLock);
     return SetPasswordLocked(password, clearRun, permanent, writeThrough);
 }
 
 bool CQxSettings::SetPasswordLocked(const std::wstring& password, bool clearRun, bool permanent,
-    bool writeThrough)
+                                    bool writeThrough)
 {
     bool ok = true;
-    if (permanent && writeThrough)
-        ok = m_pEnviro && m_pEnviro->SavePassword(password);
+    if (permanent && writeThrough) ok = m_pEnviro && m_pEnviro->SavePassword(password);
     ApplyCommon(m_Password, password, clearRun, permanent, writeThrough);
     return ok;
 }
 
 bool CQxSettings::SetClient(const std::wstring& client, bool clearRun, bool permanent,
-    bool writeThrough)
+                            bool writeThrough)
 {
     Notes notes;
     bool ok;
@@ -729,7 +729,7 @@ bool CQxSettings::SetClient(const std::wstring& client, bool clearRun, bool perm
 }
 
 bool CQxSettings::SetUser(const std::wstring& user, bool clearRun, bool permanent,
-    bool writeThrough)
+                          bool writeThrough)
 {
     Notes notes;
     bool ok;
@@ -743,7 +743,7 @@ bool CQxSettings::SetUser(const std::wstring& user, bool clearRun, bool permanen
 
 // SetClient and SetUser: the same steps on the client's or the user's members.
 bool CQxSettings::SetNameLocked(bool isClient, const std::wstring& name, bool clearRun,
-    bool permanent, bool writeThrough, Notes& notes)
+                                bool permanent, bool writeThrough, Notes& notes)
 {
     ConnValue& v = isClient ? m_Client : m_User;
     std::wstring& last = isClient ? m_LastClient : m_LastUser;
@@ -754,8 +754,7 @@ bool CQxSettings::SetNameLocked(bool isClient, const std::wstring& name, bool cl
     bool ok = true;
     if (permanent && writeThrough)
     {
-        if (!v.def.empty())
-            lastPermanent = v.def;
+        if (!v.def.empty()) lastPermanent = v.def;
         // What the environment key held before, to put back when the
         // client library then resolves another name (a stronger source,
         // such as the process environment, wins over the key).
@@ -767,8 +766,7 @@ bool CQxSettings::SetNameLocked(bool isClient, const std::wstring& name, bool cl
             int rc = store->GetString(kEnviroKey, valueName, previous);
             hadPrevious = rc == 0;
             // Absent is no error: the key holds no name yet.
-            if (rc && rc != ENOENT)
-                notes.registryErrors.push_back(rc);
+            if (rc && rc != ENOENT) notes.registryErrors.push_back(rc);
         }
         ok = m_pEnviro && (isClient ? m_pEnviro->SaveClient(name) : m_pEnviro->SaveUser(name));
         if (ok)
@@ -778,14 +776,12 @@ bool CQxSettings::SetNameLocked(bool isClient, const std::wstring& name, bool cl
             if (resolved != name)
             {
                 SetNameLocked(isClient, resolved, clearRun, true, false, notes);
-                if (clearRun)
-                    SetNameLocked(isClient, name, true, false, false, notes);
+                if (clearRun) SetNameLocked(isClient, name, true, false, false, notes);
                 if (store)
                 {
                     int rc = hadPrevious ? store->SetString(kEnviroKey, valueName, previous)
                                          : store->DeleteValue(kEnviroKey, valueName);
-                    if (rc && rc != ENOENT)
-                        notes.registryErrors.push_back(rc);
+                    if (rc && rc != ENOENT) notes.registryErrors.push_back(rc);
                 }
                 return false;
             }
@@ -798,8 +794,7 @@ bool CQxSettings::SetNameLocked(bool isClient, const std::wstring& name, bool cl
         posts.push_back(0);
         last = name;
         // Another user: the password of this run was not theirs.
-        if (!isClient)
-            SetPasswordLocked(std::wstring(), true, false, false);
+        if (!isClient) SetPasswordLocked(std::wstring(), true, false, false);
     }
     if (writeThrough && lastPermanent != name)
     {
@@ -864,12 +859,10 @@ std::wstring CQxSettings::GetStoredPassword() const
         {
             secret.resize(strnlen(secret.c_str(), secret.size()));
             std::wstring text = WideFromUtf8(secret);
-            if (text.size() <= 255)
-                result = text;
+            if (text.size() <= 255) result = text;
         }
     }
-    if (result.empty())
-        EnvironmentText("QXPASSWD", result);
+    if (result.empty()) EnvironmentText("QXPASSWD", result);
     return result;
 }
 
@@ -890,8 +883,7 @@ void CQxSettings::StartWithLastConnection()
     else
     {
         first = text.find(L' ');
-        if (first != std::wstring::npos)
-            port = text.substr(0, first);
+        if (first != std::wstring::npos) port = text.substr(0, first);
     }
     size_t second = first == std::wstring::npos ? first : text.find(L' ', first + 1);
     std::lock_guard<std::recursive_mutex> hold(m_ConnLock);
@@ -921,8 +913,7 @@ void CQxSettings::AddRecentPort(const std::wstring& port, const std::wstring& ch
 
 void CQxSettings::AddRecentPortLocked(const std::wstring& port, const std::wstring& charset)
 {
-    if (port.empty() || port.find(L'@') != std::wstring::npos)
-        return;
+    if (port.empty() || port.find(L'@') != std::wstring::npos) return;
     std::array<std::wstring, kRecentPorts> ports, charsets;
     ports[0] = port;
     charsets[0] = charset;
@@ -930,8 +921,7 @@ void CQxSettings::AddRecentPortLocked(const std::wstring& port, const std::wstri
     for (int i = 0; i < kRecentPorts && n < kRecentPorts; ++i)
     {
         std::wstring p = TrimRight(m_RecentPort[i]);
-        if (p.empty() || p == port)
-            continue;
+        if (p.empty() || p == port) continue;
         ports[n] = p;
         charsets[n++] = m_RecentPortCharset[i];
     }
@@ -955,8 +945,7 @@ void CQxSettings::LoadAssocList(AssocList list)
     std::vector<std::wstring> entries;
     for (const auto& [name, value] : values)
     {
-        if (value.type != platform::RegistryValue::kString || value.text.empty())
-            continue;
+        if (value.type != platform::RegistryValue::kString || value.text.empty()) continue;
         // An entry longer than its room is passed over; the
         // ones after it still load.
         std::wstring entry = WideFromUtf8(name) + L"|" + WideFromUtf8(value.text);
@@ -981,14 +970,12 @@ int CQxSettings::FindAssocLocked(AssocList list, const std::wstring& ext) const
     for (size_t i = 0; i < entries.size(); ++i)
     {
         const std::wstring& e = entries[i];
-        if (e.size() <= ext.size() || e[ext.size()] != L'|')
-            continue;
+        if (e.size() <= ext.size() || e[ext.size()] != L'|') continue;
         bool same = true;
         for (size_t k = 0; k < ext.size() && same; ++k)
             same = std::towlower(static_cast<wint_t>(e[k])) ==
                    std::towlower(static_cast<wint_t>(ext[k]));
-        if (same)
-            return static_cast<int>(i);
+        if (same) return static_cast<int>(i);
     }
     return -1;
 }
@@ -997,8 +984,7 @@ std::wstring CQxSettings::GetAssoc(AssocList list, const std::wstring& ext) cons
 {
     std::lock_guard<std::mutex> hold(m_AssocLock);
     int at = FindAssocLocked(list, ext);
-    if (at < 0)
-        return {};
+    if (at < 0) return {};
     const std::wstring& e = m_Assoc[list][at];
     return e.substr(e.find(L'|') + 1);
 }
@@ -1017,8 +1003,7 @@ bool CQxSettings::SetAssoc(AssocList list, const std::wstring& ext, const std::w
             entries.insert(entries.begin(), ext + L"|" + program);
     }
     platform::RegistryStore* store = m_Profile.UserStore();
-    if (!store)
-        return false;
+    if (!store) return false;
     std::string key = m_Profile.SectionKey(kAssocKeys[list]);
     std::string name = Utf8FromWide(ext);
     int rc = store->DeleteValue(key, name);

@@ -49,19 +49,19 @@ public:
     enum Rule
     {
         kPlain,
-        kFirstRun,          // not stored: this is a first start
-        kTabWidthDefault,   // default: the "TabWidth" just loaded
-        kAlsoResolveWhtSp,  // not stored: also "ResolveWhtSp", if that is absent too
-        kTempFiles,         // computed default; trimmed and written at every start
-        kStripTrailingSep,  // the setter drops one trailing '/'
-        kOwnerFlagDefault,  // default: 1 when "LabelFilterByOwner" is set
-        kNotRead,           // set to 0 and written at every start
-        kLocaleClock,       // default: 1 when the locale's time format is 24-hour
-        kResourceText,      // default: string 353
-        kResourceNumber,    // default: the number at the start of string 354
-        kCrashReport,       // also switches crash reports (value 1 = on)
-        kAtLeast1000,       // the setter raises a value below 1000 to 1000
-        kHostFilter,        // not stored: the next reported host fills it
+        kFirstRun,         // not stored: this is a first start
+        kTabWidthDefault,  // default: the "TabWidth" just loaded
+        kAlsoResolveWhtSp, // not stored: also "ResolveWhtSp", if that is absent too
+        kTempFiles,        // computed default; trimmed and written at every start
+        kStripTrailingSep, // the setter drops one trailing '/'
+        kOwnerFlagDefault, // default: 1 when "LabelFilterByOwner" is set
+        kNotRead,          // set to 0 and written at every start
+        kLocaleClock,      // default: 1 when the locale's time format is 24-hour
+        kResourceText,     // default: string 353
+        kResourceNumber,   // default: the number at the start of string 354
+        kCrashReport,      // also switches crash reports (value 1 = on)
+        kAtLeast1000,      // the setter raises a value below 1000 to 1000
+        kHostFilter,       // not stored: the next reported host fills it
     };
 
     static constexpr int kMaxStoredInt = 9999999;
@@ -99,21 +99,21 @@ public:
     // registry held a usable integer; else the default (absent or empty)
     // or 100 (below 0, or above kMaxStoredInt). ReadInt: the same rule.
     bool ReadString(std::wstring& target, const std::string& section, const std::string& name,
-        const char* environmentVariable, const std::wstring& defaultText);
+                    const char* environmentVariable, const std::wstring& defaultText);
     bool ReadIntValue(int& target, const std::string& section, const std::string& name,
-        int defaultValue);
+                      int defaultValue);
     bool ReadInt(std::atomic<int>& target, const std::string& section, const std::string& name,
-        int defaultValue);
+                 int defaultValue);
     bool WriteValue(const std::wstring& text, const std::string& section, const std::string& name);
     bool DeleteValue(const std::string& section, const std::string& name);
 
     // The single values: m_<Name> and Set<Name> for every row.
-#define QX_INT(section, name, dflt, rule) \
-    std::atomic<int> m_##name{0};         \
+#define QX_INT(section, name, dflt, rule)                                                          \
+    std::atomic<int> m_##name{0};                                                                  \
     bool Set##name(int value);
 #define QX_INT_IN(section, name, dflt, low, high, rule) QX_INT(section, name, dflt, rule)
-#define QX_TEXT(section, name, dflt, env, rule) \
-    CQxSettingText m_##name;                    \
+#define QX_TEXT(section, name, dflt, env, rule)                                                    \
+    CQxSettingText m_##name;                                                                       \
     bool Set##name(const std::wstring& value);
 #define QX_RECT(section, name, dflt)
 #include "CQxSettingsList.h"
@@ -155,9 +155,8 @@ public:
     bool SetClient(const std::wstring& client, bool clearRun, bool permanent, bool writeThrough);
     bool SetUser(const std::wstring& user, bool clearRun, bool permanent, bool writeThrough);
     bool SetPassword(const std::wstring& password, bool clearRun, bool permanent,
-        bool writeThrough);
-    bool SetCharset(const std::wstring& charset, bool clearRun, bool permanent,
-        bool writeThrough);
+                     bool writeThrough);
+    bool SetCharset(const std::wstring& charset, bool clearRun, bool permanent, bool writeThrough);
     void SetHost(const std::wstring& host);
     std::wstring GetHost() const;
     void UpdateUserAtClient();
@@ -302,14 +301,35 @@ public:
 #undef QX_SLOT_FLAG
 
     // File associations: extension -> program. Lookups ignore case.
-    void LoadAssociations() { LoadAssocList(kEditAssoc); }
-    void LoadDiffAssociations() { LoadAssocList(kDiffAssoc); }
-    void LoadMergeAssociations() { LoadAssocList(kMergeAssoc); }
+    void LoadAssociations()
+    {
+        LoadAssocList(kEditAssoc);
+    }
+    void LoadDiffAssociations()
+    {
+        LoadAssocList(kDiffAssoc);
+    }
+    void LoadMergeAssociations()
+    {
+        LoadAssocList(kMergeAssoc);
+    }
     // The list position of the extension's entry, or -1.
-    int FindAssociation(const std::wstring& ext) const { return FindAssoc(kEditAssoc, ext); }
-    int FindDiffAssociation(const std::wstring& ext) const { return FindAssoc(kDiffAssoc, ext); }
-    int FindMergeAssociation(const std::wstring& ext) const { return FindAssoc(kMergeAssoc, ext); }
-    std::wstring GetAssociation(const std::wstring& ext) const { return GetAssoc(kEditAssoc, ext); }
+    int FindAssociation(const std::wstring& ext) const
+    {
+        return FindAssoc(kEditAssoc, ext);
+    }
+    int FindDiffAssociation(const std::wstring& ext) const
+    {
+        return FindAssoc(kDiffAssoc, ext);
+    }
+    int FindMergeAssociation(const std::wstring& ext) const
+    {
+        return FindAssoc(kMergeAssoc, ext);
+    }
+    std::wstring GetAssociation(const std::wstring& ext) const
+    {
+        return GetAssoc(kEditAssoc, ext);
+    }
     std::wstring GetDiffAssociation(const std::wstring& ext) const
     {
         return GetAssoc(kDiffAssoc, ext);
@@ -332,9 +352,18 @@ public:
     {
         return SetAssoc(kMergeAssoc, ext, program);
     }
-    bool RemoveAssociation(const std::wstring& ext) { return SetAssoc(kEditAssoc, ext, {}); }
-    bool RemoveDiffAssociation(const std::wstring& ext) { return SetAssoc(kDiffAssoc, ext, {}); }
-    bool RemoveMergeAssociation(const std::wstring& ext) { return SetAssoc(kMergeAssoc, ext, {}); }
+    bool RemoveAssociation(const std::wstring& ext)
+    {
+        return SetAssoc(kEditAssoc, ext, {});
+    }
+    bool RemoveDiffAssociation(const std::wstring& ext)
+    {
+        return SetAssoc(kDiffAssoc, ext, {});
+    }
+    bool RemoveMergeAssociation(const std::wstring& ext)
+    {
+        return SetAssoc(kMergeAssoc, ext, {});
+    }
 
     // The registry key of the client library's environment.
     static constexpr const char* kEnviroKey = "Software\\Tessaryn\\environment";
@@ -432,14 +461,14 @@ private:
     bool StoreText(const Row& row, std::wstring value);
 
     // The common rule of the five connection setters.
-    static void ApplyCommon(ConnValue& v, const std::wstring& value, bool clearRun,
-        bool permanent, bool writeThrough);
+    static void ApplyCommon(ConnValue& v, const std::wstring& value, bool clearRun, bool permanent,
+                            bool writeThrough);
     bool SetNameLocked(bool isClient, const std::wstring& name, bool clearRun, bool permanent,
-        bool writeThrough, Notes& notes);
+                       bool writeThrough, Notes& notes);
     bool SetPasswordLocked(const std::wstring& password, bool clearRun, bool permanent,
-        bool writeThrough);
+                           bool writeThrough);
     bool SetCharsetLocked(const std::wstring& charset, bool clearRun, bool permanent,
-        bool writeThrough);
+                          bool writeThrough);
     void RefreshLocked(bool isClient);
     void AddRecentPortLocked(const std::wstring& port, const std::wstring& charset);
     void UpdateUserAtClientLocked();

@@ -39,8 +39,7 @@ CQxSingleInstance::CQxSingleInstance(std::string directory)
 CQxSingleInstance::~CQxSingleInstance()
 {
     StopListening();
-    if (m_LockFd >= 0)
-        close(m_LockFd);
+    if (m_LockFd >= 0) close(m_LockFd);
 }
 
 uint32_t CQxSingleInstance::RegisterMessage(const char* name)
@@ -50,18 +49,15 @@ uint32_t CQxSingleInstance::RegisterMessage(const char* name)
 
 bool CQxSingleInstance::OpenRunningLock()
 {
-    if (m_LockFd >= 0)
-        return m_bOthersRunning;
+    if (m_LockFd >= 0) return m_bOthersRunning;
     if (!m_bDirectoryPrepared)
     {
         m_Directory = CQxRuntimeDir::Prepare();
         m_bDirectoryPrepared = true;
     }
-    if (m_Directory.empty())
-        return false;
+    if (m_Directory.empty()) return false;
     int dirFd = open(m_Directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dirFd < 0)
-        return false;
+    if (dirFd < 0) return false;
     struct stat st;
     // The directory itself serialises starts, so that two instances
     // starting together cannot both find themselves first.
@@ -95,12 +91,12 @@ bool CQxSingleInstance::OpenRunningLock()
     return m_bOthersRunning;
 }
 
-CQxSingleInstance::Outcome CQxSingleInstance::ApplyStartRule(const CQxStartupFields& fields,
-    const std::wstring& port, const std::wstring& client, const std::wstring& user,
-    const std::function<Answer()>& askIfRunning)
+CQxSingleInstance::Outcome
+CQxSingleInstance::ApplyStartRule(const CQxStartupFields& fields, const std::wstring& port,
+                                  const std::wstring& client, const std::wstring& user,
+                                  const std::function<Answer()>& askIfRunning)
 {
-    if (!OpenRunningLock())
-        return kStartNormally;
+    if (!OpenRunningLock()) return kStartNormally;
     if (!fields.m_StartPath.empty())
     {
         CQxInstanceRequest request;
@@ -110,8 +106,7 @@ CQxSingleInstance::Outcome CQxSingleInstance::ApplyStartRule(const CQxStartupFie
         request.m_Path = fields.m_StartPath;
         return HandOver(request) ? kEndStart : kStartNormally;
     }
-    if (!fields.m_bAskIfRunning || !askIfRunning)
-        return kStartNormally;
+    if (!fields.m_bAskIfRunning || !askIfRunning) return kStartNormally;
     switch (askIfRunning())
     {
     case kYes:
@@ -125,23 +120,25 @@ CQxSingleInstance::Outcome CQxSingleInstance::ApplyStartRule(const CQxStartupFie
     return kStartNormally;
 }
 
-CQxSingleInstance::Outcome CQxSingleInstance::ApplyStartRule(const CQxStartupFields& fields,
-    CQxSettings& settings, const std::function<Answer()>& askIfRunning)
+CQxSingleInstance::Outcome
+CQxSingleInstance::ApplyStartRule(const CQxStartupFields& fields, CQxSettings& settings,
+                                  const std::function<Answer()>& askIfRunning)
 {
     return ApplyStartRule(fields, settings.GetPort(false), settings.GetClient(false),
-        settings.GetUser(false), askIfRunning);
+                          settings.GetUser(false), askIfRunning);
 }
 
 bool CQxSingleInstance::HandOver(const CQxInstanceRequest& request)
 {
     CQxInstanceRequest::Record record;
-    if (!request.Pack(record))
-        return false;
+    if (!request.Pack(record)) return false;
     bool taken = false;
-    Broadcast(msg::kSendCommandId, 1, record.data(), [&](uint32_t flag) {
-        taken = flag != 0;
-        return taken;
-    });
+    Broadcast(msg::kSendCommandId, 1, record.data(),
+              [&](uint32_t flag)
+              {
+                  taken = flag != 0;
+                  return taken;
+              });
     return taken;
 }
 
@@ -151,18 +148,16 @@ void CQxSingleInstance::SendActivatePrevious()
 }
 
 void CQxSingleInstance::Broadcast(uint32_t message, uint32_t wParam, const unsigned char* record,
-    const std::function<bool(uint32_t answer)>& stop)
+                                  const std::function<bool(uint32_t answer)>& stop)
 {
-    if (m_Directory.empty())
-        return;
+    if (m_Directory.empty()) return;
     std::vector<long> pids;
     if (DIR* dir = opendir(m_Directory.c_str()))
     {
         while (struct dirent* entry = readdir(dir))
         {
             long pid = CQxInstanceListener::SocketPid(entry->d_name);
-            if (pid > 0)
-                pids.push_back(pid);
+            if (pid > 0) pids.push_back(pid);
         }
         closedir(dir);
     }
@@ -172,8 +167,7 @@ void CQxSingleInstance::Broadcast(uint32_t message, uint32_t wParam, const unsig
     msg::PutU32(frame.data(), message);
     msg::PutU32(frame.data() + 4, wParam);
     msg::PutU32(frame.data() + 8, 0);
-    if (record)
-        frame.insert(frame.end(), record, record + CQxInstanceRequest::kRecordSize);
+    if (record) frame.insert(frame.end(), record, record + CQxInstanceRequest::kRecordSize);
     for (long pid : pids)
     {
         // An instance that has ended refuses the connection; one that does
@@ -181,32 +175,26 @@ void CQxSingleInstance::Broadcast(uint32_t message, uint32_t wParam, const unsig
         CQxInstanceSocket peer = CQxInstanceSocket::Connect(
             CQxInstanceListener::SocketPath(m_Directory, pid), kAnswerTimeoutMs);
         unsigned char answer[4];
-        if (!peer.IsOpen() || !peer.SendAll(frame.data(), frame.size())
-            || !peer.ReceiveAll(answer, sizeof answer))
+        if (!peer.IsOpen() || !peer.SendAll(frame.data(), frame.size()) ||
+            !peer.ReceiveAll(answer, sizeof answer))
             continue;
-        if (stop(msg::GetU32(answer)))
-            return;
+        if (stop(msg::GetU32(answer))) return;
     }
 }
 
 bool CQxSingleInstance::Listen(CQxInstanceSink& sink)
 {
-    if (m_pListener)
-        return true;
-    if (m_LockFd < 0)
-        OpenRunningLock();
-    if (m_Directory.empty())
-        return false;
+    if (m_pListener) return true;
+    if (m_LockFd < 0) OpenRunningLock();
+    if (m_Directory.empty()) return false;
     auto listener = std::make_unique<CQxInstanceListener>(sink);
-    if (!listener->Start(m_Directory))
-        return false;
+    if (!listener->Start(m_Directory)) return false;
     m_pListener = std::move(listener);
     return true;
 }
 
 void CQxSingleInstance::StopListening()
 {
-    if (m_pListener)
-        m_pListener->Stop();
+    if (m_pListener) m_pListener->Stop();
     m_pListener.reset();
 }

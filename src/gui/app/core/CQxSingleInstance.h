@@ -67,10 +67,10 @@ public:
     // asked (Yes: the running instances come to the front; without a
     // question function nobody is asked and the start goes on).
     Outcome ApplyStartRule(const CQxStartupFields& fields, const std::wstring& port,
-        const std::wstring& client, const std::wstring& user,
-        const std::function<Answer()>& askIfRunning);
+                           const std::wstring& client, const std::wstring& user,
+                           const std::function<Answer()>& askIfRunning);
     Outcome ApplyStartRule(const CQxStartupFields& fields, CQxSettings& settings,
-        const std::function<Answer()>& askIfRunning);
+                           const std::function<Answer()>& askIfRunning);
 
     // "Quorl Send Command" to each listening instance in turn: true when one
     // took the request. False, sending nothing, when it does not fit.
@@ -88,7 +88,7 @@ private:
     // Sends one message to every instance's socket, in the order of
     // their process ids, until stop says an answer is enough.
     void Broadcast(uint32_t message, uint32_t wParam, const unsigned char* record,
-        const std::function<bool(uint32_t answer)>& stop);
+                   const std::function<bool(uint32_t answer)>& stop);
 
     std::string m_Directory;
     bool m_bDirectoryPrepared = false;

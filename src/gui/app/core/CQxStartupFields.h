@@ -10,17 +10,17 @@
 
 struct CQxStartupFields
 {
-    bool m_bArgsOk = false;       // the command line was usable
-    bool m_bAskIfRunning = true;  // ask when another instance runs
-    std::wstring m_StartPath;     // select in the depot pane (-s, or handed over)
+    bool m_bArgsOk = false;      // the command line was usable
+    bool m_bAskIfRunning = true; // ask when another instance runs
+    std::wstring m_StartPath;    // select in the depot pane (-s, or handed over)
     bool m_bStartPathGiven = false;
-    std::wstring m_HistoryPath;   // file-history mode (-H or a plain local path)
-    int m_HistoryMaxRevs = 0;     // -m
-    bool m_bExitOnError = false;  // -(
-    std::wstring m_FileInfoPath;  // file-information mode (-I)
-    std::wstring m_SelectPath;    // the first path of -S
+    std::wstring m_HistoryPath;              // file-history mode (-H or a plain local path)
+    int m_HistoryMaxRevs = 0;                // -m
+    bool m_bExitOnError = false;             // -(
+    std::wstring m_FileInfoPath;             // file-information mode (-I)
+    std::wstring m_SelectPath;               // the first path of -S
     std::vector<std::wstring> m_SelectPaths; // every further one, in order
-    std::wstring m_DiffPath;      // diff mode (-D)
-    std::wstring m_ToolsImportPath; // tools-import mode (-T)
-    wchar_t m_StartPane = 0;      // right-hand pane to show (-v), upper case
+    std::wstring m_DiffPath;                 // diff mode (-D)
+    std::wstring m_ToolsImportPath;          // tools-import mode (-T)
+    wchar_t m_StartPane = 0;                 // right-hand pane to show (-v), upper case
 };

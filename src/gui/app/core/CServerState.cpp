@@ -14,8 +14,7 @@ bool CServerState::GetServerLock(int& key)
 {
     key = 0;
     std::lock_guard<std::recursive_mutex> hold(m_Lock);
-    if (m_Busy.load(std::memory_order_relaxed))
-        return false;
+    if (m_Busy.load(std::memory_order_relaxed)) return false;
     key = ++m_KeyCounter;
     m_Busy.store(true, std::memory_order_relaxed);
     return true;
@@ -33,7 +32,8 @@ void CServerState::ReleaseServerLock(int& key)
         // operations talk to the server at once.
         m_StaleReleases.fetch_add(1, std::memory_order_relaxed);
         DebugTrace::Printf("server lock: release with stale key %d ignored (key out %d, %s)\n",
-            given, m_KeyCounter, m_Busy.load(std::memory_order_relaxed) ? "busy" : "free");
+                           given, m_KeyCounter,
+                           m_Busy.load(std::memory_order_relaxed) ? "busy" : "free");
         return;
     }
     m_Busy.store(false, std::memory_order_relaxed);
@@ -44,16 +44,14 @@ void CServerState::QueueCommand(CQxQueuedCommand* command)
 {
     std::lock_guard<std::recursive_mutex> hold(m_Lock);
     m_Queue.push_back(command);
-    if (!m_Busy.load(std::memory_order_relaxed))
-        StartNextQueued();
+    if (!m_Busy.load(std::memory_order_relaxed)) StartNextQueued();
 }
 
 bool CServerState::RemoveQueued(CQxQueuedCommand* command)
 {
     std::lock_guard<std::recursive_mutex> hold(m_Lock);
     auto it = std::find(m_Queue.begin(), m_Queue.end(), command);
-    if (it == m_Queue.end())
-        return false;
+    if (it == m_Queue.end()) return false;
     m_Queue.erase(it);
     return true;
 }
@@ -73,8 +71,7 @@ int CServerState::KeyCounter() const
 void CServerState::StartNextQueued()
 {
     std::lock_guard<std::recursive_mutex> hold(m_Lock);
-    if (m_Queue.empty())
-        return;
+    if (m_Queue.empty()) return;
     CQxQueuedCommand* next = m_Queue.front();
     m_Queue.pop_front();
     next->SetServerKey(++m_KeyCounter);
@@ -104,8 +101,7 @@ bool CServerState::WaitBreakable(CQxAutoResetEvent& event)
         std::lock_guard<std::mutex> hold(m_WaitLock);
         // Checked under the lock SetQuitting takes, so a quit cannot
         // slip in between the test and the registration.
-        if (IsQuitting())
-            return false;
+        if (IsQuitting()) return false;
         m_Waiting.push_back(&event);
     }
     bool set = event.Wait();

@@ -4,7 +4,10 @@ namespace
 {
 constexpr wchar_t kReplacement = 0xFFFD;
 
-bool Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool Continuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
 } // namespace
 
 std::wstring WideFromUtf8(const std::string& utf8)
@@ -37,7 +40,8 @@ std::wstring WideFromUtf8(const std::string& utf8)
             continue;
         }
         size_t j = i + 1;
-        for (int k = 0; k < extra && j < n && Continuation(static_cast<unsigned char>(utf8[j])); ++k, ++j)
+        for (int k = 0; k < extra && j < n && Continuation(static_cast<unsigned char>(utf8[j]));
+             ++k, ++j)
             cp = (cp << 6) | (static_cast<unsigned char>(utf8[j]) & 0x3F);
         // Overlong forms and surrogates are not UTF-8 either.
         if (j - i != static_cast<size_t>(extra) + 1 || cp < least || cp > 0x10FFFF ||
@@ -60,8 +64,7 @@ std::string Utf8FromWide(const std::wstring& wide)
     for (wchar_t w : wide)
     {
         char32_t cp = static_cast<char32_t>(w);
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            cp = kReplacement;
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
         if (cp < 0x80)
             out += static_cast<char>(cp);
         else if (cp < 0x800)

@@ -21,15 +21,14 @@ size_t HeadlessMessageBus::WaitAndDispatch(std::chrono::milliseconds timeout)
     return DispatchPending();
 }
 
-bool HeadlessMessageBus::DispatchUntil(
-    const std::function<bool()>& pred, std::chrono::milliseconds timeout)
+bool HeadlessMessageBus::DispatchUntil(const std::function<bool()>& pred,
+                                       std::chrono::milliseconds timeout)
 {
     auto end = std::chrono::steady_clock::now() + timeout;
     while (!pred())
     {
         auto now = std::chrono::steady_clock::now();
-        if (now >= end)
-            return false;
+        if (now >= end) return false;
         WaitAndDispatch(std::min<std::chrono::milliseconds>(
             std::chrono::duration_cast<std::chrono::milliseconds>(end - now),
             std::chrono::milliseconds(50)));

@@ -16,12 +16,10 @@ std::string Hex(unsigned n)
     return buf;
 }
 
-template <class Row>
-bool StrictlySorted(const Row* rows, size_t count)
+template <class Row> bool StrictlySorted(const Row* rows, size_t count)
 {
     for (size_t i = 1; i < count; ++i)
-        if (!(rows[i - 1].id < rows[i].id))
-            return false;
+        if (!(rows[i - 1].id < rows[i].id)) return false;
     return true;
 }
 } // namespace
@@ -43,50 +41,46 @@ std::string LanguageModule::WithoutExtension(const std::string& path)
     size_t start = slash == std::string::npos ? 0 : slash + 1;
     size_t dot = path.rfind('.');
     // A leading dot names a hidden file, not an extension.
-    if (dot == std::string::npos || dot <= start)
-        return path;
+    if (dot == std::string::npos || dot <= start) return path;
     return path.substr(0, dot);
 }
 
 std::string LanguageModule::Folder(const std::string& path)
 {
     size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
+    if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::vector<std::string> LanguageModule::Candidates(
-    const std::string& programPath, const std::string& appName, unsigned language)
+std::vector<std::string> LanguageModule::Candidates(const std::string& programPath,
+                                                    const std::string& appName, unsigned language)
 {
     std::vector<std::string> out;
     // A relative program path would resolve against the current folder.
-    if (language == 0 || programPath.empty() || programPath[0] != '/')
-        return out;
+    if (language == 0 || programPath.empty() || programPath[0] != '/') return out;
     const std::string dir = Folder(programPath);
     const std::string stem = WithoutExtension(programPath);
-    auto add = [&](unsigned lang) {
+    auto add = [&](unsigned lang)
+    {
         const std::string file = appName + Hex(lang) + ".so";
         out.push_back(dir + "/../resource/" + file);
         out.push_back(stem + Hex(lang) + ".so");
         out.push_back(dir + "/" + file);
     };
     add(language);
-    if (language != 0x409)
-        add(0x409);
+    if (language != 0x409) add(0x409);
     return out;
 }
 
 std::string LanguageModule::HelpPath(const std::string& programPath, const std::string& appName,
-    unsigned language, const std::string& given,
-    const std::function<bool(const std::string&)>& exists)
+                                     unsigned language, const std::string& given,
+                                     const std::function<bool(const std::string&)>& exists)
 {
     const std::string dir = Folder(programPath);
     std::vector<std::string> tries;
     if (language == 0x409)
     {
-        if (exists(given))
-            return given;
+        if (exists(given)) return given;
         tries.push_back(dir + "/" + appName + ".html");
     }
     else
@@ -95,18 +89,17 @@ std::string LanguageModule::HelpPath(const std::string& programPath, const std::
         tries.push_back(dir + "/" + appName + Hex(language) + ".html");
     }
     for (const std::string& t : tries)
-        if (exists(t))
-            return t;
+        if (exists(t)) return t;
     return given;
 }
 
-bool LanguageModule::Load(const std::string& programPath, const std::string& appName, unsigned language)
+bool LanguageModule::Load(const std::string& programPath, const std::string& appName,
+                          unsigned language)
 {
     Unload();
     libraryName.clear();
     for (const std::string& name : Candidates(programPath, appName, language))
-        if (LoadFile(name))
-            return true;
+        if (LoadFile(name)) return true;
     return false;
 }
 
@@ -115,11 +108,9 @@ bool LanguageModule::LoadFile(const std::string& path)
     Unload();
     libraryName = path;
     // A name without '/' would go through the library search: never.
-    if (path.find('/') == std::string::npos)
-        return false;
+    if (path.find('/') == std::string::npos) return false;
     void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!h)
-        return false;
+    if (!h) return false;
     auto abi = reinterpret_cast<uint32_t (*)()>(dlsym(h, "quorl_res_abi"));
     auto strs = reinterpret_cast<const QuorlResString* (*)(size_t*)>(dlsym(h, "quorl_res_strings"));
     auto inf = reinterpret_cast<const char* (*)(int)>(dlsym(h, "quorl_res_info"));
@@ -133,7 +124,8 @@ bool LanguageModule::LoadFile(const std::string& path)
     size_t nStrings = 0, nBitmaps = 0;
     const QuorlResString* s = strs(&nStrings);
     const QuorlResBlob* b = bmps(&nBitmaps);
-    if ((nStrings && !s) || (nBitmaps && !b) || !StrictlySorted(s, nStrings) || !StrictlySorted(b, nBitmaps))
+    if ((nStrings && !s) || (nBitmaps && !b) || !StrictlySorted(s, nStrings) ||
+        !StrictlySorted(b, nBitmaps))
     {
         dlclose(h);
         return false;
@@ -150,8 +142,7 @@ bool LanguageModule::LoadFile(const std::string& path)
 
 void LanguageModule::Unload()
 {
-    if (handle)
-        dlclose(handle);
+    if (handle) dlclose(handle);
     handle = nullptr;
     strings = nullptr;
     stringCount = 0;
@@ -177,8 +168,7 @@ std::string LanguageModule::Info(QuorlResInfo item) const
 
 std::string_view LanguageModule::Xrc() const
 {
-    if (!xrc)
-        return {};
+    if (!xrc) return {};
     size_t size = 0;
     const char* text = xrc(&size);
     return text ? std::string_view(text, size) : std::string_view();
@@ -189,8 +179,7 @@ std::string_view LanguageModule::Bitmap(uint32_t id) const
     const QuorlResBlob* end = bitmaps + bitmapCount;
     const QuorlResBlob* it = std::lower_bound(
         bitmaps, end, id, [](const QuorlResBlob& row, uint32_t key) { return row.id < key; });
-    if (it == end || it->id != id || !it->data)
-        return {};
+    if (it == end || it->id != id || !it->data) return {};
     return std::string_view(reinterpret_cast<const char*>(it->data), it->size);
 }
 } // namespace guiplatform

@@ -35,14 +35,14 @@ public:
 
     // programPath is the running program's own file; a relative one
     // gives no candidates.
-    static std::vector<std::string> Candidates(
-        const std::string& programPath, const std::string& appName, unsigned language);
+    static std::vector<std::string> Candidates(const std::string& programPath,
+                                               const std::string& appName, unsigned language);
     // The help file, first that exists wins: for 0x409 the given one,
     // else D/A.html; for other languages <path without extension><L>.html,
     // then D/A<L>.html; else the given one.
     static std::string HelpPath(const std::string& programPath, const std::string& appName,
-        unsigned language, const std::string& given,
-        const std::function<bool(const std::string&)>& exists);
+                                unsigned language, const std::string& given,
+                                const std::function<bool(const std::string&)>& exists);
     // The message when no module loaded; name is LibraryName().
     static std::string FailureText(const std::string& name);
     static std::string WithoutExtension(const std::string& path);

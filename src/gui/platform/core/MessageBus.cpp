@@ -62,7 +62,7 @@ bool MessageBus::IsRegistered(TargetId id) const
 }
 
 bool MessageBus::Post(TargetId target, uint32_t message, uintptr_t wParam, intptr_t lParam,
-    std::unique_ptr<MessagePayload> payload)
+                      std::unique_ptr<MessagePayload> payload)
 {
     {
         std::lock_guard<std::mutex> g(lock);
@@ -82,8 +82,7 @@ void MessageBus::Enqueue(Item item)
         std::unique_lock<std::mutex> g(lock);
         if (shutDown)
         {
-            if (item.call)
-                item.call->state = Call::kCancelled;
+            if (item.call) item.call->state = Call::kCancelled;
             g.unlock();
             return; // item and its payload deleted without the lock
         }
@@ -91,12 +90,11 @@ void MessageBus::Enqueue(Item item)
         wake = !wakePending;
         wakePending = true;
     }
-    if (wake)
-        Wake();
+    if (wake) Wake();
 }
 
 intptr_t MessageBus::Send(TargetId target, uint32_t message, uintptr_t wParam, intptr_t lParam,
-    std::unique_ptr<MessagePayload> payload)
+                          std::unique_ptr<MessagePayload> payload)
 {
     if (!IsUiThread())
     {
@@ -108,11 +106,9 @@ intptr_t MessageBus::Send(TargetId target, uint32_t message, uintptr_t wParam, i
     ReplyTarget* to = nullptr;
     {
         std::lock_guard<std::mutex> g(lock);
-        if (shutDown)
-            return 0;
+        if (shutDown) return 0;
         auto it = targets.find(target);
-        if (it == targets.end())
-            return 0;
+        if (it == targets.end()) return 0;
         to = it->second;
     }
     BusMessage m{target, message, wParam, lParam, std::move(payload)};
@@ -140,8 +136,7 @@ void MessageBus::RunCall(Call& call)
 {
     {
         std::lock_guard<std::mutex> g(lock);
-        if (call.state != Call::kPending)
-            return;
+        if (call.state != Call::kPending) return;
         call.state = Call::kRunning;
     }
     struct Finish
@@ -175,15 +170,13 @@ size_t MessageBus::DispatchPending()
         ReplyTarget* to = nullptr;
         {
             std::lock_guard<std::mutex> g(lock);
-            if (queue.empty())
-                break;
+            if (queue.empty()) break;
             item = std::move(queue.front());
             queue.pop_front();
             if (!item.call)
             {
                 auto it = targets.find(item.message.target);
-                if (it != targets.end())
-                    to = it->second;
+                if (it != targets.end()) to = it->second;
             }
         }
         if (item.call)
@@ -203,8 +196,7 @@ void MessageBus::Shutdown()
         shutDown = true;
         dropped.swap(queue);
         for (Item& item : dropped)
-            if (item.call)
-                item.call->state = Call::kCancelled;
+            if (item.call) item.call->state = Call::kCancelled;
         callDone.notify_all();
     }
 }

@@ -45,12 +45,10 @@ struct BusMessage
 
     // The payload as T, taken over by the caller; null (and the payload
     // left to be deleted) when there is none or it is no T.
-    template <class T>
-    std::unique_ptr<T> TakePayload()
+    template <class T> std::unique_ptr<T> TakePayload()
     {
         T* p = dynamic_cast<T*>(payload.get());
-        if (!p)
-            return nullptr;
+        if (!p) return nullptr;
         payload.release();
         return std::unique_ptr<T>(p);
     }
@@ -90,12 +88,12 @@ public:
     // Any thread. False when the target is unknown or the bus is shut
     // down; the payload is then deleted at once.
     bool Post(TargetId target, uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0,
-        std::unique_ptr<MessagePayload> payload = nullptr);
+              std::unique_ptr<MessagePayload> payload = nullptr);
     // Delivers at once and returns the handler's result: directly on the
     // user-interface thread, through RunOnUiThreadAndWait elsewhere.
     // 0 when the target is unknown or the bus shut down.
     intptr_t Send(TargetId target, uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0,
-        std::unique_ptr<MessagePayload> payload = nullptr);
+                  std::unique_ptr<MessagePayload> payload = nullptr);
 
     // Runs fn on the user-interface thread and waits for it; directly
     // when called there. False (fn not run, or its run not waited for

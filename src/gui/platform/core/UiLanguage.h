@@ -13,4 +13,4 @@ namespace guiplatform
 {
 uint16_t UiLanguageId(const std::string& localeName);
 uint16_t UiLanguageFromEnvironment();
-}
+} // namespace guiplatform

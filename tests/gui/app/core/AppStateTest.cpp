@@ -26,10 +26,12 @@ TEST(AppState, ClientRootIsNormalised)
         CQxAppState app;
         std::wstring reported = row.reported;
         int asked = 0;
-        app.SetServerRootQuery([&] {
-            ++asked;
-            return reported;
-        });
+        app.SetServerRootQuery(
+            [&]
+            {
+                ++asked;
+                return reported;
+            });
         EXPECT_EQ(app.SetClientRoot(row.given), row.ok) << row.given.size();
         EXPECT_EQ(app.GetClientRoot(), row.root);
         EXPECT_EQ(asked, row.given.find(L'\n') != std::wstring::npos ? 1 : 0);
@@ -75,8 +77,9 @@ TEST(AppServices, TextHelpers)
     EXPECT_EQ(LeftChars(L"ab", 5), L"ab");
     EXPECT_EQ(LeftChars(L"ab", -1), L"");
 
-    std::wstring form = L"Client:\tws1\n\nRoot:\t /home/ws \n\nDescription:\n\tline one\n\tline two\n\n"
-                        L"View:\n\t//depot/... //ws1/...\n";
+    std::wstring form =
+        L"Client:\tws1\n\nRoot:\t /home/ws \n\nDescription:\n\tline one\n\tline two\n\n"
+        L"View:\n\t//depot/... //ws1/...\n";
     EXPECT_EQ(GetSpecFieldValue(L"Client", form), L"ws1");
     EXPECT_EQ(GetSpecFieldValue(L"Root", form), L"/home/ws");
     EXPECT_EQ(GetSpecFieldValue(L"Description", form), L"line one\n\tline two");

@@ -38,10 +38,9 @@ protected:
         logins.clear();
         CQxCommandLine parser(*settings, fields);
         parser.SetCurrentFolder(L"/ws");
-        parser.SetLogin([this](const std::wstring& port, const std::wstring& user,
-                            const std::wstring& password) {
-            logins.push_back(port + L"|" + user + L"|" + password);
-        });
+        parser.SetLogin(
+            [this](const std::wstring& port, const std::wstring& user, const std::wstring& password)
+            { logins.push_back(port + L"|" + user + L"|" + password); });
         fields.m_bArgsOk = true;
         for (const std::wstring& a : args)
             parser.ProcessArgument(a);
@@ -51,44 +50,39 @@ protected:
     std::wstring Describe()
     {
         std::wostringstream out;
-        auto put = [&](const wchar_t* name, const std::wstring& v) {
-            if (!v.empty())
-                out << name << L"=" << v << L" ";
+        auto put = [&](const wchar_t* name, const std::wstring& v)
+        {
+            if (!v.empty()) out << name << L"=" << v << L" ";
         };
-        if (!fields.m_bArgsOk)
-            out << L"BAD ";
-        if (!fields.m_bAskIfRunning)
-            out << L"noask ";
-        put(L"port", settings->GetPort(false) == settings->GetPort(true) ? L"" : settings->GetPort(false));
+        if (!fields.m_bArgsOk) out << L"BAD ";
+        if (!fields.m_bAskIfRunning) out << L"noask ";
+        put(L"port",
+            settings->GetPort(false) == settings->GetPort(true) ? L"" : settings->GetPort(false));
         put(L"user", settings->GetUser(false) == L"alice" ? L"" : settings->GetUser(false));
         put(L"client", settings->GetClient(false) == L"A" ? L"" : settings->GetClient(false));
-        put(L"password", settings->GetPassword(false) == settings->GetPassword(true) ? L"" : settings->GetPassword(false));
+        put(L"password", settings->GetPassword(false) == settings->GetPassword(true)
+                             ? L""
+                             : settings->GetPassword(false));
         put(L"charset", settings->GetCharset(false));
-        if (settings->m_bCharsetGiven)
-            out << L"charsetGiven ";
+        if (settings->m_bCharsetGiven) out << L"charsetGiven ";
         put(L"start", fields.m_StartPath);
-        if (fields.m_bStartPathGiven)
-            out << L"startGiven ";
+        if (fields.m_bStartPathGiven) out << L"startGiven ";
         put(L"history", fields.m_HistoryPath);
-        if (fields.m_HistoryMaxRevs)
-            out << L"revs=" << fields.m_HistoryMaxRevs << L" ";
-        if (fields.m_bExitOnError)
-            out << L"exitOnError ";
+        if (fields.m_HistoryMaxRevs) out << L"revs=" << fields.m_HistoryMaxRevs << L" ";
+        if (fields.m_bExitOnError) out << L"exitOnError ";
         put(L"info", fields.m_FileInfoPath);
         put(L"select", fields.m_SelectPath);
         for (const std::wstring& p : fields.m_SelectPaths)
             out << L"+" << p << L" ";
         put(L"diff", fields.m_DiffPath);
         put(L"tools", fields.m_ToolsImportPath);
-        if (fields.m_StartPane)
-            out << L"pane=" << fields.m_StartPane << L" ";
+        if (fields.m_StartPane) out << L"pane=" << fields.m_StartPane << L" ";
         if (settings->m_Use256colorIcons)
             out << L"icons=" << settings->m_Use256colorIcons.load() << L" ";
         for (const std::wstring& l : logins)
             out << L"login=" << l << L" ";
         std::wstring s = out.str();
-        if (!s.empty())
-            s.pop_back();
+        if (!s.empty()) s.pop_back();
         return s;
     }
 
@@ -211,7 +205,8 @@ TEST_F(CommandLine, PasswordWipedFromArguments)
 // shows as its command line no longer holds the password.
 TEST_F(CommandLine, PasswordGoneFromProcCmdline)
 {
-    auto cmdline = [] {
+    auto cmdline = []
+    {
         std::ifstream in("/proc/self/cmdline", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
@@ -232,7 +227,7 @@ TEST_F(CommandLine, PasswordGoneFromProcCmdline)
         setenv("QUORL_PASSWORD_CHILD", "1", 1);
         setenv("TMPDIR", root.c_str(), 1); // the child's fixture makes its own there
         const char* argv[] = {g_argv[0], "--gtest_filter=CommandLine.PasswordGoneFromProcCmdline",
-            "-P", "s3cret", nullptr};
+                              "-P", "s3cret", nullptr};
         execv("/proc/self/exe", const_cast<char**>(argv));
         _exit(127);
     }

@@ -10,7 +10,7 @@ namespace
 using Record = CQxInstanceRequest::Record;
 
 CQxInstanceRequest Request(std::wstring port, std::wstring client, std::wstring user,
-    std::wstring path)
+                           std::wstring path)
 {
     CQxInstanceRequest r;
     r.m_Port = std::move(port);
@@ -78,27 +78,42 @@ TEST(InstanceRequest, HostileRecords)
     } rows[] = {
         {"as packed", [](Record&) {}, true},
         {"gap between texts", [](Record& r) { SetOffset(r, 3, 8); }, true},
-        {"port beyond the record", [](Record& r) { SetOffset(r, 0, CQxInstanceRequest::kTextUnits); }, false},
+        {"port beyond the record",
+         [](Record& r) { SetOffset(r, 0, CQxInstanceRequest::kTextUnits); }, false},
         {"path offset huge", [](Record& r) { SetOffset(r, 3, 0xFFFFFFFFu); }, false},
         {"path offset wraps in bytes", [](Record& r) { SetOffset(r, 3, 0x80000000u); }, false},
         {"client overlaps port", [](Record& r) { SetOffset(r, 1, 0); }, false},
         {"client inside port", [](Record& r) { SetOffset(r, 1, 1); }, false},
-        {"user before client", [](Record& r) { SetOffset(r, 1, 4); SetOffset(r, 2, 2); }, false},
-        {"all at one text", [](Record& r) { for (int i = 0; i < 4; ++i) SetOffset(r, i, 6); }, false},
+        {"user before client",
+         [](Record& r)
+         {
+             SetOffset(r, 1, 4);
+             SetOffset(r, 2, 2);
+         },
+         false},
+        {"all at one text",
+         [](Record& r)
+         {
+             for (int i = 0; i < 4; ++i)
+                 SetOffset(r, i, 6);
+         },
+         false},
         {"path not terminated",
-            [last](Record& r) {
-                for (size_t u = 6; u <= last; ++u)
-                    SetUnit(r, u, u'x');
-            },
-            false},
+         [last](Record& r)
+         {
+             for (size_t u = 6; u <= last; ++u)
+                 SetUnit(r, u, u'x');
+         },
+         false},
         {"path ends in the last unit",
-            [last](Record& r) {
-                for (size_t u = 6; u < last; ++u)
-                    SetUnit(r, u, u'x');
-            },
-            true},
+         [last](Record& r)
+         {
+             for (size_t u = 6; u < last; ++u)
+                 SetUnit(r, u, u'x');
+         },
+         true},
         {"path starts at the last unit",
-            [last](Record& r) { SetOffset(r, 3, static_cast<uint32_t>(last)); }, true},
+         [last](Record& r) { SetOffset(r, 3, static_cast<uint32_t>(last)); }, true},
         {"lone surrogate", [](Record& r) { SetUnit(r, 6, 0xD800); }, true},
     };
     for (const Row& row : rows)
@@ -130,16 +145,16 @@ TEST(InstanceRequest, ForConnection)
         bool match;
     } rows[] = {
         {L"h:1", L"ws", L"bob", true},
-        {L"", L"ws", L"bob", false},      // empty: the stored default, d:1
+        {L"", L"ws", L"bob", false}, // empty: the stored default, d:1
         {L"d:1", L"ws", L"bob", false},
-        {L"h:1", L"WS", L"bob", false},   // exact case
+        {L"h:1", L"WS", L"bob", false}, // exact case
         {L"h:1", L"ws", L"bob2", false},
         {L"h:2", L"ws", L"bob", false},
     };
     for (const Row& row : rows)
         EXPECT_EQ(Request(row.port, row.client, row.user, L"/x")
                       .IsForConnection(L"h:1", L"ws", L"bob", L"d:1"),
-            row.match)
+                  row.match)
             << row.port << " " << row.client << " " << row.user;
     EXPECT_TRUE(Request(L"", L"ws", L"bob", L"/x").IsForConnection(L"d:1", L"ws", L"bob", L"d:1"));
 }

@@ -55,10 +55,10 @@ TEST_F(SettingsConnection, CommonSetterRule)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "def " << Utf8FromWide(c.def) << " run "
-                                        << Utf8FromWide(c.run) << " value " << Utf8FromWide(c.value)
-                                        << " flags " << c.clearRun << c.permanent << c.writeThrough
-                                        << " save " << c.saveOk);
+        SCOPED_TRACE(testing::Message()
+                     << "def " << Utf8FromWide(c.def) << " run " << Utf8FromWide(c.run) << " value "
+                     << Utf8FromWide(c.value) << " flags " << c.clearRun << c.permanent
+                     << c.writeThrough << " save " << c.saveOk);
         Start();
         settings->SetPassword(c.def, false, true, false);
         settings->SetPassword(c.run, true, false, false);
@@ -67,7 +67,8 @@ TEST_F(SettingsConnection, CommonSetterRule)
         enviro.saves.clear();
         enviro.saveOk = c.saveOk;
 
-        EXPECT_EQ(settings->SetPassword(c.value, c.clearRun, c.permanent, c.writeThrough), c.result);
+        EXPECT_EQ(settings->SetPassword(c.value, c.clearRun, c.permanent, c.writeThrough),
+                  c.result);
         EXPECT_EQ(settings->GetPassword(true), c.defAfter);
         EXPECT_EQ(settings->GetPassword(), *c.runAfter ? c.runAfter : c.defAfter);
         EXPECT_EQ(enviro.saves.size(), c.saved ? 1u : 0u);
@@ -255,8 +256,7 @@ TEST_F(SettingsConnection, PasswordMovedToAnotherStoreLeavesNoOldCopy)
     {
         intptr_t OnBusMessage(guiplatform::BusMessage& m) override
         {
-            if (auto text = m.TakePayload<CQxStatusText>())
-                lines.push_back(text->text);
+            if (auto text = m.TakePayload<CQxStatusText>()) lines.push_back(text->text);
             return 0;
         }
         std::vector<std::wstring> lines;

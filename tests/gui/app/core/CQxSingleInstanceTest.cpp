@@ -27,8 +27,7 @@ struct RecordingSink : CQxInstanceSink
     {
         std::lock_guard<std::mutex> hold(lock);
         ++offered;
-        if (!request.IsForConnection(L"h:1666", L"ws", L"bob", L"d:1"))
-            return false;
+        if (!request.IsForConnection(L"h:1666", L"ws", L"bob", L"d:1")) return false;
         taken.push_back(request.m_Path);
         return true;
     }
@@ -126,10 +125,10 @@ TEST_F(SingleInstance, HandOverBetweenProcesses)
     // Same port, client and user: the running one takes the path, this
     // start ends.
     EXPECT_EQ(StartSecond({L"-p", L"h:1666", L"-c", L"ws", L"-u", L"bob", L"-s", L"//depot/a"}),
-        CQxSingleInstance::kEndStart);
+              CQxSingleInstance::kEndStart);
     // Another client: offered, not taken; this start opens its own window.
     EXPECT_EQ(StartSecond({L"-p", L"h:1666", L"-c", L"ws2", L"-u", L"bob", L"-s", L"//depot/b"}),
-        CQxSingleInstance::kStartNormally);
+              CQxSingleInstance::kStartNormally);
 
     close(done[1]);
     std::string report;
@@ -172,11 +171,13 @@ TEST_F(SingleInstance, RunningInstanceQuestion)
             before = sink.activations;
         }
         CQxSingleInstance second(dir);
-        EXPECT_EQ(second.ApplyStartRule(fields, L"h:1666", L"ws", L"bob", [&] {
-            ++asked;
-            return row.answer;
-        }),
-            row.outcome);
+        EXPECT_EQ(second.ApplyStartRule(fields, L"h:1666", L"ws", L"bob",
+                                        [&]
+                                        {
+                                            ++asked;
+                                            return row.answer;
+                                        }),
+                  row.outcome);
         EXPECT_EQ(asked, row.asked);
         std::lock_guard<std::mutex> hold(sink.lock);
         EXPECT_EQ(sink.activations - before, row.activations);
@@ -189,7 +190,7 @@ TEST_F(SingleInstance, RunningInstanceQuestion)
     CQxStartupFields fields;
     fields.m_StartPath = L"//depot/a";
     EXPECT_EQ(only.ApplyStartRule(fields, L"h:1666", L"ws", L"bob", nullptr),
-        CQxSingleInstance::kStartNormally);
+              CQxSingleInstance::kStartNormally);
     EXPECT_FALSE(only.OthersRunning());
 }
 
@@ -204,15 +205,17 @@ TEST_F(SingleInstance, ListenerRefusesBadMessages)
     EXPECT_FALSE(std::filesystem::exists(stale)); // its process has gone
 
     // Ask for an answer with a raw frame; -1 when none came.
-    auto send = [&](uint32_t message, const CQxInstanceRequest::Record* record) -> int64_t {
-        CQxInstanceSocket s = CQxInstanceSocket::Connect(CQxInstanceListener::SocketPath(dir, getpid()), 2000);
-        if (!s.IsOpen())
-            return -2;
+    auto send = [&](uint32_t message, const CQxInstanceRequest::Record* record) -> int64_t
+    {
+        CQxInstanceSocket s =
+            CQxInstanceSocket::Connect(CQxInstanceListener::SocketPath(dir, getpid()), 2000);
+        if (!s.IsOpen()) return -2;
         unsigned char header[12] = {};
         QxInstanceMessages::PutU32(header, message);
         unsigned char answer[4];
-        if (!s.SendAll(header, sizeof header) || (record && !s.SendAll(record->data(), record->size()))
-            || !s.ReceiveAll(answer, sizeof answer))
+        if (!s.SendAll(header, sizeof header) ||
+            (record && !s.SendAll(record->data(), record->size())) ||
+            !s.ReceiveAll(answer, sizeof answer))
             return -1;
         return QxInstanceMessages::GetU32(answer);
     };
@@ -253,7 +256,8 @@ TEST_F(SingleInstance, ListenerRefusesBadMessages)
 TEST_F(SingleInstance, PrivateDirectory)
 {
     const std::string uid = std::to_string(geteuid());
-    auto mode = [](const std::string& path) {
+    auto mode = [](const std::string& path)
+    {
         struct stat st;
         return lstat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
     };
@@ -277,7 +281,9 @@ TEST_F(SingleInstance, PrivateDirectory)
 
     std::string file = base + "/file";
     ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
-    { std::ofstream((file + "/quorl-" + uid).c_str()) << "x"; }
+    {
+        std::ofstream((file + "/quorl-" + uid).c_str()) << "x";
+    }
     EXPECT_EQ(CQxRuntimeDir::Prepare(nullptr, file), "");
 
     // The runtime directory itself must be absolute and private.

@@ -100,19 +100,19 @@ TEST(ServerLock, RacingTakersGetOneKeyAtATime)
     std::atomic<int> inside{0}, overlaps{0}, taken{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < 2000; ++i)
+        threads.emplace_back(
+            [&]
             {
-                int key = 0;
-                if (!s.GetServerLock(key))
-                    continue;
-                if (inside.fetch_add(1) != 0)
-                    overlaps.fetch_add(1);
-                taken.fetch_add(1);
-                inside.fetch_sub(1);
-                s.ReleaseServerLock(key);
-            }
-        });
+                for (int i = 0; i < 2000; ++i)
+                {
+                    int key = 0;
+                    if (!s.GetServerLock(key)) continue;
+                    if (inside.fetch_add(1) != 0) overlaps.fetch_add(1);
+                    taken.fetch_add(1);
+                    inside.fetch_sub(1);
+                    s.ReleaseServerLock(key);
+                }
+            });
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(overlaps.load(), 0);
@@ -145,10 +145,12 @@ TEST(AutoResetEvent, WaiterWakesWhenSetFromAnotherThread)
 {
     CServerState s;
     CQxAutoResetEvent event;
-    std::thread setter([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        event.Set();
-    });
+    std::thread setter(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            event.Set();
+        });
     EXPECT_TRUE(s.WaitBreakable(event));
     setter.join();
 }

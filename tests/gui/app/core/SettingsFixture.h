@@ -51,8 +51,7 @@ struct FakeEnviro : CQxClientEnviro
     bool Save(const char* name, const std::wstring& v)
     {
         saves.emplace_back(name, v);
-        if (!saveOk)
-            return false;
+        if (!saveOk) return false;
         platform::RegistryStore(platform::RegistryStore::kUser)
             .SetString(CQxSettings::kEnviroKey, name, Utf8FromWide(v));
         return true;
@@ -118,7 +117,10 @@ protected:
         settings->LoadSettings();
     }
 
-    platform::RegistryStore Registry() { return platform::RegistryStore(platform::RegistryStore::kUser); }
+    platform::RegistryStore Registry()
+    {
+        return platform::RegistryStore(platform::RegistryStore::kUser);
+    }
     void Store(const std::string& section, const std::string& name, const std::string& value)
     {
         ASSERT_EQ(Registry().SetString(std::string(kProgramKey) + "\\" + section, name, value), 0);
@@ -141,8 +143,7 @@ protected:
         std::ostringstream out;
         for (const std::string& key : keys)
         {
-            if (key.compare(0, strlen(kProgramKey), kProgramKey) != 0)
-                continue;
+            if (key.compare(0, strlen(kProgramKey), kProgramKey) != 0) continue;
             out << "[" << key.substr(std::min(key.size(), strlen(kProgramKey) + 1)) << "]\n";
             std::vector<std::pair<std::string, platform::RegistryValue>> values;
             Registry().ListValues(key, values);
@@ -153,7 +154,8 @@ protected:
                 if (text.compare(0, tmp.size(), tmp) == 0)
                     text = "$TMPDIR" + text.substr(tmp.size());
                 std::string uid = "-" + std::to_string(geteuid());
-                if (text.size() > uid.size() && text.compare(text.size() - uid.size(), uid.size(), uid) == 0)
+                if (text.size() > uid.size() &&
+                    text.compare(text.size() - uid.size(), uid.size(), uid) == 0)
                     text = text.substr(0, text.size() - uid.size()) + "-$UID";
                 out << name << "=" << text << "\n";
             }
@@ -168,8 +170,9 @@ protected:
     std::unique_ptr<CQxSettings> settings;
 
 private:
-    static constexpr const char* kVariables[] = {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "TMPDIR",
-        "TEMP", "TMP", "LC_ALL", "EDITOR", "DIFF", "DIFFOPTARGS", "MERGE", "MERGEOPTARGS",
-        "USETEMPFOREXTS", "QXPASSWD", "QXCLIENT", "QXUSER"};
+    static constexpr const char* kVariables[] = {
+        "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "TMPDIR",   "TEMP",        "TMP",
+        "LC_ALL",          "EDITOR",          "DIFF",     "DIFFOPTARGS", "MERGE",
+        "MERGEOPTARGS",    "USETEMPFOREXTS",  "QXPASSWD", "QXCLIENT",    "QXUSER"};
     std::vector<std::pair<const char*, std::optional<std::string>>> saved;
 };

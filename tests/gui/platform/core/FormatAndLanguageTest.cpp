@@ -39,9 +39,19 @@ TEST(UiLanguage, LocaleNamesToLanguageIds)
         const char* locale;
         uint16_t id;
     } rows[] = {
-        {"", 0x409}, {"C", 0x409}, {"POSIX", 0x409}, {"C.UTF-8", 0x409}, {"en_US.UTF-8", 0x409},
-        {"en_GB", 0x809}, {"de_DE.UTF-8@euro", 0x407}, {"de_AT", 0xC07}, {"fr_FR", 0x40C},
-        {"pt_BR.UTF-8", 0x416}, {"zh_CN.GB18030", 0x804}, {"zh_TW", 0x404}, {"ja_JP.eucJP", 0x411},
+        {"", 0x409},
+        {"C", 0x409},
+        {"POSIX", 0x409},
+        {"C.UTF-8", 0x409},
+        {"en_US.UTF-8", 0x409},
+        {"en_GB", 0x809},
+        {"de_DE.UTF-8@euro", 0x407},
+        {"de_AT", 0xC07},
+        {"fr_FR", 0x40C},
+        {"pt_BR.UTF-8", 0x416},
+        {"zh_CN.GB18030", 0x804},
+        {"zh_TW", 0x404},
+        {"ja_JP.eucJP", 0x411},
         {"xx_YY", 0x409},
     };
     for (const Row& r : rows)
@@ -54,8 +64,7 @@ TEST(UiLanguage, EnvironmentPrecedence)
     std::vector<std::pair<std::string, std::string>> saved;
     for (const char* v : vars)
     {
-        if (const char* s = getenv(v))
-            saved.emplace_back(v, s);
+        if (const char* s = getenv(v)) saved.emplace_back(v, s);
         unsetenv(v);
     }
     EXPECT_EQ(UiLanguageFromEnvironment(), 0x409);

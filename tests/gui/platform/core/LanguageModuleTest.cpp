@@ -12,14 +12,16 @@ using testmodules::TempFolder;
 
 TEST(LanguageModule, CandidatesStayInTheProgramFolder)
 {
-    EXPECT_EQ(LanguageModule::Candidates("/opt/q/bin/quorl", "quorl", 0x40c),
+    EXPECT_EQ(
+        LanguageModule::Candidates("/opt/q/bin/quorl", "quorl", 0x40c),
         (std::vector<std::string>{"/opt/q/bin/../resource/quorl40c.so", "/opt/q/bin/quorl40c.so",
-            "/opt/q/bin/quorl40c.so", "/opt/q/bin/../resource/quorl409.so", "/opt/q/bin/quorl409.so",
-            "/opt/q/bin/quorl409.so"}));
+                                  "/opt/q/bin/quorl40c.so", "/opt/q/bin/../resource/quorl409.so",
+                                  "/opt/q/bin/quorl409.so", "/opt/q/bin/quorl409.so"}));
     // The extension goes from the program path; the application name is
     // used as given.
     EXPECT_EQ(LanguageModule::Candidates("/x/quorl.bin", "quorl", 0x409),
-        (std::vector<std::string>{"/x/../resource/quorl409.so", "/x/quorl409.so", "/x/quorl409.so"}));
+              (std::vector<std::string>{"/x/../resource/quorl409.so", "/x/quorl409.so",
+                                        "/x/quorl409.so"}));
     EXPECT_TRUE(LanguageModule::Candidates("/x/quorl", "quorl", 0).empty());
 }
 
@@ -33,14 +35,23 @@ TEST(LanguageModule, LoadsTheFirstCandidateThatIsAModule)
         const char* expect;                              // loaded, or last tried with a '!' first
     };
     const Row rows[] = {
-        {"own language in the resource folder first", 0x407,
-            {{true, "resource/quorl407.so"}, {true, "bin/quorl407.so"}, {true, "bin/quorl409.so"}},
-            "bin/../resource/quorl407.so"},
-        {"English when the language has none", 0x407, {{true, "bin/quorl409.so"}}, "bin/quorl409.so"},
-        {"a file without the interface is passed over", 0x40c,
-            {{false, "bin/quorl40c.so"}, {true, "resource/quorl409.so"}}, "bin/../resource/quorl409.so"},
+        {"own language in the resource folder first",
+         0x407,
+         {{true, "resource/quorl407.so"}, {true, "bin/quorl407.so"}, {true, "bin/quorl409.so"}},
+         "bin/../resource/quorl407.so"},
+        {"English when the language has none",
+         0x407,
+         {{true, "bin/quorl409.so"}},
+         "bin/quorl409.so"},
+        {"a file without the interface is passed over",
+         0x40c,
+         {{false, "bin/quorl40c.so"}, {true, "resource/quorl409.so"}},
+         "bin/../resource/quorl409.so"},
         {"nothing anywhere names the last tried", 0x409, {}, "!bin/quorl409.so"},
-        {"only a foreign file names the last tried", 0x40c, {{false, "bin/quorl409.so"}}, "!bin/quorl409.so"},
+        {"only a foreign file names the last tried",
+         0x40c,
+         {{false, "bin/quorl409.so"}},
+         "!bin/quorl409.so"},
         {"language 0 tries nothing", 0, {{true, "bin/quorl0.so"}}, "!"},
     };
     for (const Row& row : rows)
@@ -53,8 +64,7 @@ TEST(LanguageModule, LoadsTheFirstCandidateThatIsAModule)
         bool loaded = m.Load(t.root + "/bin/quorl", "quorl", row.language);
         std::string expect = row.expect;
         bool expectLoaded = expect[0] != '!';
-        if (!expectLoaded)
-            expect.erase(0, 1);
+        if (!expectLoaded) expect.erase(0, 1);
         EXPECT_EQ(loaded, expectLoaded);
         EXPECT_EQ(m.IsLoaded(), expectLoaded);
         EXPECT_EQ(m.LibraryName(), expect.empty() ? "" : t.root + "/" + expect);
@@ -67,7 +77,7 @@ TEST(LanguageModule, FailureMessageNamesTheLastTried)
     LanguageModule m;
     EXPECT_FALSE(m.Load(t.root + "/bin/quorl", "quorl", 0x409));
     EXPECT_EQ(LanguageModule::FailureText(m.LibraryName()),
-        "Unable to load resource DLL: " + t.root + "/bin/quorl409.so");
+              "Unable to load resource DLL: " + t.root + "/bin/quorl409.so");
     EXPECT_EQ(LanguageModule::FailureText(""), "Unable to load resource DLL: ");
 }
 
@@ -115,9 +125,11 @@ TEST(LanguageModule, HelpFileCandidates)
     const std::string given = "/p/quorl.html";
     EXPECT_EQ(LanguageModule::HelpPath("/p/quorl", "quorl", 0x409, given, exists), given);
     present = {"/p/quorl407.html"};
-    EXPECT_EQ(LanguageModule::HelpPath("/p/quorl", "quorl", 0x407, given, exists), "/p/quorl407.html");
+    EXPECT_EQ(LanguageModule::HelpPath("/p/quorl", "quorl", 0x407, given, exists),
+              "/p/quorl407.html");
     present = {"/p/Quorl407.html"};
-    EXPECT_EQ(LanguageModule::HelpPath("/p/quorl", "Quorl", 0x407, given, exists), "/p/Quorl407.html");
+    EXPECT_EQ(LanguageModule::HelpPath("/p/quorl", "Quorl", 0x407, given, exists),
+              "/p/Quorl407.html");
     present = {"/p/Quorl.html"};
     EXPECT_EQ(LanguageModule::HelpPath("/p/quorl", "Quorl", 0x409, given, exists), "/p/Quorl.html");
 }

@@ -28,8 +28,7 @@ struct Recorder : ReplyTarget
     {
         seen.push_back(m.message);
         threads.push_back(std::this_thread::get_id());
-        if (m.message == 2)
-            kept = m.TakePayload<CountedPayload>();
+        if (m.message == 2) kept = m.TakePayload<CountedPayload>();
         return static_cast<intptr_t>(m.wParam) * 10;
     }
 };
@@ -40,10 +39,12 @@ TEST(MessageBus, DeliversInOrderOnTheUiThreadFromWorkers)
     HeadlessMessageBus bus;
     Recorder r;
     TargetId id = bus.Register(&r);
-    std::thread worker([&] {
-        for (uint32_t m = 100; m < 110; ++m)
-            EXPECT_TRUE(bus.Post(id, m));
-    });
+    std::thread worker(
+        [&]
+        {
+            for (uint32_t m = 100; m < 110; ++m)
+                EXPECT_TRUE(bus.Post(id, m));
+        });
     worker.join();
     EXPECT_TRUE(bus.DispatchUntil([&] { return r.seen.size() == 10; }, 5s));
     for (uint32_t i = 0; i < 10; ++i)
@@ -117,11 +118,13 @@ TEST(MessageBus, SendAndRunOnUiThreadAndWaitFromAWorker)
     std::atomic<bool> workerDone{false};
     intptr_t sent = 0;
     bool ok = false;
-    std::thread worker([&] {
-        ok = bus.RunOnUiThreadAndWait([&] { ranOn = std::this_thread::get_id(); });
-        sent = bus.Send(id, 8, 5);
-        workerDone = true;
-    });
+    std::thread worker(
+        [&]
+        {
+            ok = bus.RunOnUiThreadAndWait([&] { ranOn = std::this_thread::get_id(); });
+            sent = bus.Send(id, 8, 5);
+            workerDone = true;
+        });
     EXPECT_TRUE(bus.DispatchUntil([&] { return workerDone.load(); }, 5s));
     worker.join();
     EXPECT_TRUE(ok);

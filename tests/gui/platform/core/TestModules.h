@@ -26,8 +26,7 @@ public:
     {
         const char* tmp = getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorl-langmod-XXXXXX";
-        if (mkdtemp(pattern.data()))
-            root = pattern;
+        if (mkdtemp(pattern.data())) root = pattern;
     }
     ~TempFolder()
     {
