@@ -28,7 +28,7 @@ MsgBoxHook& Hook()
 
 wxString AppName()
 {
-    wxString name = guiplatform::LoadStringResource(57344);
+    wxString name = guiplatform::LoadStringResource(IDS_MAIN_FRAME_TITLE);
     if (name.empty() && wxTheApp) name = wxTheApp->GetAppDisplayName();
     return name;
 }

@@ -250,7 +250,7 @@ void CStatusView::ShowErrorBox(const std::wstring& text)
 {
     if (m_pFrame) m_pFrame->AddAppModalCount(1);
     guiplatform::PlaySoundEvent("TessarynError", false);
-    wxString caption = guiplatform::LoadStringResource(57344);
+    wxString caption = guiplatform::LoadStringResource(IDS_MAIN_FRAME_TITLE);
     if (caption.empty() && wxTheApp) caption = wxTheApp->GetAppDisplayName();
     caption += " " + guiplatform::LoadStringResource(IDS_CAPTION_ERROR);
     guiplatform::ShowMessageBox(m_pFrame ? static_cast<wxWindow*>(m_pFrame) : this, wxString(text),

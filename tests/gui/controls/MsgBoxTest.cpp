@@ -126,12 +126,13 @@ TEST_F(ModuleFixture, CaptionsComeFromTheTextsTabEndedParts)
 
     // Captions: the application name, with string 7 or 6 for errors and
     // warnings.
-    const wxString app =
-        LoadStringResource(57344).empty() ? wxString("Quorl") : LoadStringResource(57344);
+    const wxString app = LoadStringResource(IDS_MAIN_FRAME_TITLE).empty()
+                             ? wxString("Quorl")
+                             : LoadStringResource(IDS_MAIN_FRAME_TITLE);
     EXPECT_EQ(CMsgBox("x", MB_ICONHAND, 0, nullptr, false, false).GetCaption(),
-              app + " " + LoadStringResource(7));
+              app + " " + LoadStringResource(IDS_CAPTION_ERROR));
     EXPECT_EQ(CMsgBox("x", MB_ICONEXCLAMATION, 0, nullptr, false, false).GetCaption(),
-              app + " " + LoadStringResource(6));
+              app + " " + LoadStringResource(IDS_CAPTION_WARNING));
     EXPECT_EQ(CMsgBox("x", MB_ICONASTERISK, 0, nullptr, false, false).GetCaption(), app);
     EXPECT_EQ(CMsgBox("x", MB_ICONQUESTION, 0, nullptr, false, false).GetCaption(), app);
 }

@@ -61,7 +61,7 @@ TEST(ResourceModule, XrcNamesGetTheGivenIdsAndStringsFormat)
 
     EXPECT_EQ(LoadStringResource(IDS_APP_INIT_FAILED), "three");
     EXPECT_EQ(LoadStringResource(IDS_APP_NEEDS_NEWER_LINUX), "");
-    EXPECT_EQ(FormatStringResource(1735, {wxString::FromUTF8("\xc3\xa4"), "b"}),
+    EXPECT_EQ(FormatStringResource(IDS_COMMAND_LINE_USAGE, {wxString::FromUTF8("\xc3\xa4"), "b"}),
               wxString::FromUTF8("tst: \xc3\xa4 and b"));
     EXPECT_TRUE(LoadBitmapResource(403).IsOk() == false);
 
