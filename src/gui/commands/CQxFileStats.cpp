@@ -278,8 +278,8 @@ bool CQxFileStats::IsTextFile() const
            Contains(type, L"utf16");
 }
 
-static_assert(CQxFileStats::kActionEdit == kFileActionEdit &&
-                  CQxFileStats::kActionImport == kFileActionImport,
+static_assert(int(CQxFileStats::kActionEdit) == int(kFileActionEdit) &&
+                  int(CQxFileStats::kActionImport) == int(kFileActionImport),
               "the record's action codes are the file helpers' codes");
 
 CQxFileFacts CQxFileStats::GetFileFacts() const

@@ -117,7 +117,7 @@ constexpr int kCloseWaitTimerId = 98;
 } // namespace
 
 CMainFrame::CMainFrame(const Shared& shared)
-    : m_Shared(shared), m_Timer(this, kTimerId), m_CloseWait(this, kCloseWaitTimerId)
+    : m_CloseWait(this, kCloseWaitTimerId), m_Shared(shared), m_Timer(this, kTimerId)
 {
     m_pPaneOps = std::make_unique<CQxPaneOperations>(*this);
     m_pStartupOps = std::make_unique<CQxStartupOperations>();

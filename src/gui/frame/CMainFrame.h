@@ -98,8 +98,8 @@ public:
         struct CQxStartupFields* startup = nullptr;
         // The program's version text and the system's name, for the
         // server information.
-        wxString programVersion;
-        wxString osName;
+        wxString programVersion = wxString();
+        wxString osName = wxString();
     };
 
     explicit CMainFrame(const Shared& shared);

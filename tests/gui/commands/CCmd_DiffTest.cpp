@@ -196,7 +196,10 @@ TEST_F(DiffCommand, AMixedEncodingPairAsksFirst)
         int mode = -1;
         EXPECT_EQ(DiffCharsetMode(FileSysType(row.first), FileSysType(row.second), mode), row.go);
         EXPECT_EQ(host.questions.size(), row.asked ? 1u : 0u);
-        if (row.go) EXPECT_EQ(mode, row.mode);
+        if (row.go)
+        {
+            EXPECT_EQ(mode, row.mode);
+        }
     }
     EXPECT_EQ(host.questions.empty() ? std::wstring() : host.questions[0],
               host.strings[IDS_DIFF_MIXED_ENCODINGS]);

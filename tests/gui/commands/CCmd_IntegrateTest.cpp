@@ -188,7 +188,10 @@ TEST_F(IntegrateCommands, AFailedRenameLeavesAChangelistTheUserMade)
         EXPECT_EQ(FinishServer(), 0) << Record();
         auto changes = CallArgs("user-change");
         EXPECT_EQ(changes.size(), madeForRename ? 1u : 0u);
-        if (madeForRename) EXPECT_EQ(changes[0], (std::vector<std::string>{"-d", "5"}));
+        if (madeForRename)
+        {
+            EXPECT_EQ(changes[0], (std::vector<std::string>{"-d", "5"}));
+        }
     }
 }
 

@@ -220,8 +220,10 @@ TEST_F(BrowseCopy, PrintIntoAReadOnlyCopyAtEitherLevel)
         EXPECT_EQ(calls[0], want);
         EXPECT_EQ(calls[1].back(), "//depot/none.txt");
         if (level <= 9)
+        {
             EXPECT_TRUE(window.HasStatus(kStatusInfo,
                                          L"Retrieved " + done->GetTempFilePath() + L", 8 bytes"));
+        }
         collector.replies.clear();
         collector.messages.clear();
     }

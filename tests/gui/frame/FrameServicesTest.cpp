@@ -206,5 +206,8 @@ TEST_F(CaptionFixture, FindSendsTheTextToTheActivePaneAndCloses)
     PumpUntil([] { return CQxPaneView::GetActiveView() != nullptr; }, 1000);
     wxUpdateUIEvent update(guiplatform::CommandIds::ToWx(ID_FRAME_FIND_NEXT));
     frame->ProcessWindowEvent(update);
-    if (CQxPaneView::GetActiveView() == frame->GetDepotView()) EXPECT_FALSE(update.GetEnabled());
+    if (CQxPaneView::GetActiveView() == frame->GetDepotView())
+    {
+        EXPECT_FALSE(update.GetEnabled());
+    }
 }

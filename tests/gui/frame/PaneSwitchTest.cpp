@@ -359,7 +359,10 @@ TEST_F(SwitchFixture, TimerPollsOnlyWhenDueAndFree)
             EXPECT_EQ(frame->m_dwLastPoll, g_now.load()) << r.what;
             EXPECT_FALSE(frame->m_bUserActivity) << r.what;
         }
-        if (r.appModal) EXPECT_EQ(frame->m_dwLastPoll, g_now.load()) << r.what;
+        if (r.appModal)
+        {
+            EXPECT_EQ(frame->m_dwLastPoll, g_now.load()) << r.what;
+        }
         Busy(false);
         app.m_ServerState.m_NeedPassword = false;
         frame->m_nModalCount = 0;

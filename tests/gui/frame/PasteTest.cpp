@@ -54,7 +54,9 @@ TEST(PasteTextTest, Decisions)
         const P::Decision d = P::DecideText(c.text, c.active);
         EXPECT_EQ(d.action, c.action) << std::string(c.text.begin(), c.text.end());
         if (c.action != P::kNothing)
+        {
             EXPECT_EQ(d.path, c.path) << std::string(c.text.begin(), c.text.end());
+        }
     }
     EXPECT_EQ(P::DecideFileName(L"/home/ann/ws/a.txt").action, P::kExpand);
     EXPECT_EQ(P::DecideFileName(L"/home/ann/ws/*.txt").action, P::kLocate);

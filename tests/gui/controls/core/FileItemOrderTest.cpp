@@ -76,8 +76,14 @@ TEST(FileItemOrder, IsATotalOrderOverRandomItems)
                 {
                     const int jk = Sign(CQxFileItemOrder::Compare(keys[j], keys[k], options));
                     const int ik = Sign(CQxFileItemOrder::Compare(keys[i], keys[k], options));
-                    if (ij <= 0 && jk <= 0) ASSERT_LE(ik, 0) << i << " " << j << " " << k;
-                    if (ij == 0 && jk == 0) ASSERT_EQ(ik, 0);
+                    if (ij <= 0 && jk <= 0)
+                    {
+                        ASSERT_LE(ik, 0) << i << " " << j << " " << k;
+                    }
+                    if (ij == 0 && jk == 0)
+                    {
+                        ASSERT_EQ(ik, 0);
+                    }
                 }
             }
         }
