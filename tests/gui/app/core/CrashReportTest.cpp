@@ -219,6 +219,9 @@ TEST(CrashLogTest, StackLinesArePaddedAndShownAsCharacters)
 
 TEST_F(CrashReportTest, ACrashWithReportingOnAndYesWritesTheReport)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers take the fatal signals and the bad store in this build";
+#endif
     const int status = RunProbe("on", "yes");
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 255);
@@ -246,6 +249,9 @@ TEST_F(CrashReportTest, ACrashWithReportingOnAndYesWritesTheReport)
 
 TEST_F(CrashReportTest, NoReportWithoutTheSettingOrTheAnswer)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers take the fatal signals and the bad store in this build";
+#endif
     for (const auto& [mode, answer] : {std::pair{"off", "yes"}, std::pair{"on", "no"}})
     {
         const int status = RunProbe(mode, answer);
