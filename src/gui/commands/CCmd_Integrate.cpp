@@ -258,12 +258,17 @@ void CCmd_Integrate::AfterRun()
     Flush();
 }
 
-void CCmd_Integrate::FinishRename()
+bool CCmd_Integrate::RenameFailed() const
+{
+    return m_DeleteChange || (m_FatalError && m_Options.rename && m_Options.change > 0);
+}
+
+void CCmd_Integrate::FinishRename(bool openedElsewhere, bool failedElsewhere)
 {
     if (!m_Batch.empty()) Flush();
-    bool failed = m_DeleteChange || (m_FatalError && m_Options.rename && m_Options.change > 0);
+    bool failed = RenameFailed() || (failedElsewhere && m_Options.rename && m_Options.change > 0);
     // Only a changelist made for this rename, and only while it is empty.
-    if (!failed || !m_Options.changeMadeForRename) return;
+    if (!failed || !m_Options.changeMadeForRename || openedElsewhere) return;
     for (const std::wstring& line : m_Lines)
         if (Contains(line, L" from ")) return; // something was opened in it
 

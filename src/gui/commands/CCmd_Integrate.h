@@ -56,8 +56,10 @@ public:
     // The target of a source under the target spec.
     std::wstring TargetFor(const std::wstring& source) const;
     // After the run, on the same connection: a changelist made for a
-    // rename that failed before opening anything is deleted.
-    void FinishRename();
+    // rename that failed before opening anything is deleted. The rename's
+    // other steps tell whether they opened files in it or failed.
+    void FinishRename(bool openedElsewhere = false, bool failedElsewhere = false);
+    bool RenameFailed() const;
     bool ChangeDeleted() const { return m_ChangeDeleted; }
 
     bool AddNextFileArgs() override;

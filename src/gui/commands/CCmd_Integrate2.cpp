@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "CCmd_Fstat.h"
+#include "CCmd_ListOp.h"
 #include "Error.h"
 #include "QxAppServices.h"
 #include "QxMessages.h"
@@ -183,55 +184,107 @@ void CCmd_Integrate2::BeforeRun(bool* done)
     std::vector<std::wstring> sources = m_pSources ? *m_pSources : std::vector<std::wstring>();
     std::vector<std::wstring> targets = m_pTargets ? *m_pTargets : std::vector<std::wstring>();
     CQxIntegOptions options = m_Options;
-    // A rename within the folder its sources lie in is previewed first.
+    // A rename within the folder its sources lie in is previewed first: its
+    // sources are deleted before the real integrate opens the targets.
+    bool sameFolder = false;
     if (options.rename && !options.preview && targets.size() == 1)
     {
         std::wstring folder = targets[0];
         while (!folder.empty() && (folder.back() == L'.' || folder.back() == L'*'))
             folder.pop_back();
-        bool sameFolder = !sources.empty();
+        sameFolder = !sources.empty();
         for (const std::wstring& source : sources)
             if (!StartsWithNoCase(source, folder)) sameFolder = false;
         if (sameFolder) options.preview = true;
     }
+    // The run uses its lists up.
+    std::vector<std::wstring> keptSources = sources, keptTargets = targets;
 
     CCmd_Integrate integ(m_pClient);
     integ.Init(0, false, false, GetServerKey());
     bool ran = integ.Run(&sources, &targets, m_Spec, m_RevRange, m_SourceRoot, options);
-    integ.FinishRename();
-    m_ChangeDeleted = integ.ChangeDeleted();
     Error ignored;
-    integ.ReleaseClient(ignored);
     if (!ran)
     {
+        integ.FinishRename();
+        m_ChangeDeleted = integ.ChangeDeleted();
+        integ.ReleaseClient(ignored);
         m_ErrorText = L"Unable to Run Integrate";
         m_FatalError = true;
         return;
     }
     m_HadErrors = integ.GetNonFatalError() || integ.GetError();
 
+    std::wstring textBefore = m_ErrorText;
+    bool plainBefore = m_AllPlain;
     std::vector<std::wstring> foundSources, foundTargets;
-    for (const std::wstring& line : integ.GetLineList())
+    auto parseLines = [&](const CCmd_Integrate& run)
     {
-        std::wstring source, target;
-        if (ParseLine(line, source, target))
+        foundSources.clear();
+        foundTargets.clear();
+        for (const std::wstring& line : run.GetLineList())
         {
-            foundSources.insert(foundSources.begin(), source);
-            foundTargets.insert(foundTargets.begin(), target);
+            std::wstring source, target;
+            if (ParseLine(line, source, target))
+            {
+                foundSources.insert(foundSources.begin(), source);
+                foundTargets.insert(foundTargets.begin(), target);
+            }
         }
-    }
-
-    if (m_Options.rename && !foundSources.empty())
+    };
+    parseLines(integ);
+    bool renaming = m_Options.rename && !m_Options.preview && !foundSources.empty();
+    // The changelist's fate waits for the rename's last step.
+    if (!(renaming && sameFolder))
     {
-        // Deleting the sources needs the file operation command, which this
-        // program does not have yet: the rename stops here, before anything
-        // is deleted.
-        if (!m_Options.preview)
+        integ.FinishRename();
+        m_ChangeDeleted = integ.ChangeDeleted();
+    }
+    bool previewFailed = integ.RenameFailed();
+    integ.ReleaseClient(ignored);
+
+    if (renaming)
+    {
+        CCmd_ListOp del(m_pClient);
+        del.Init(0, false, false, GetServerKey());
+        std::vector<std::wstring> files = foundSources;
+        bool started = del.Run(&files, CCmd_ListOp::kDelete, m_Options.change);
+        bool deletedSome = !del.GetStrList().empty();
+        del.ReleaseClient(ignored);
+        if (!started)
         {
             m_ErrorText = L"Unable to Run Delete";
             m_FatalError = true;
             return;
         }
+        if (sameFolder)
+        {
+            CCmd_Integrate real(m_pClient);
+            real.Init(0, false, false, GetServerKey());
+            std::vector<std::wstring> realSources = keptSources, realTargets = keptTargets;
+            bool realRan =
+                real.Run(&realSources, &realTargets, m_Spec, m_RevRange, m_SourceRoot, m_Options);
+            if (realRan)
+            {
+                // These lines, not the preview's, say what the rename did.
+                m_ErrorText = textBefore;
+                m_AllPlain = plainBefore;
+                parseLines(real);
+                m_HadErrors = m_HadErrors || real.GetNonFatalError() || real.GetError();
+            }
+            real.FinishRename(deletedSome, previewFailed || !realRan);
+            m_ChangeDeleted = real.ChangeDeleted();
+            real.ReleaseClient(ignored);
+            if (!realRan)
+            {
+                m_ErrorText = L"Unable to Run Integrate";
+                m_FatalError = true;
+                return;
+            }
+        }
+    }
+    else if (m_Options.rename && !foundSources.empty())
+    {
         for (const std::wstring& source : foundSources)
         {
             CCmd_Fstat fstat(m_pClient);

@@ -1,7 +1,9 @@
 // The integrate commands: arguments by server level, one pair per server
 // call with the target mapped below the target folder, the result lines,
-// the records of the files opened, the limit, branch views, and the
-// changelist of a failed rename.
+// the records of the files opened, the limit, branch views, the rename
+// within one folder, and the changelist of a failed rename.
+#include <map>
+
 #include "DepotFixture.h"
 
 #include "CCmd_Integrate.h"
@@ -171,28 +173,71 @@ TEST_F(IntegrateCommands, SixHundredFilesGiveTheLimitLine)
     EXPECT_EQ(CallArgs("user-integ").size(), 1u);
 }
 
+TEST_F(IntegrateCommands, ASameFolderRenameRunsPreviewDeleteThenTheRealIntegrate)
+{
+    StartDepot(R"({"clients": [{"name": "ws", "owner": "bob", "root": "%ROOT%", "have": "head"}],
+        "changes": [{"change": 1, "files": [{"path": "//depot/a/sub/y.c"}]},
+                    {"change": 5, "status": "pending", "client": "ws", "user": "bob"}]})");
+    CQxIntegOptions options;
+    options.rename = options.noCopy = true;
+    options.change = 5;
+    options.changeMadeForRename = true;
+    auto reply = Integrate({L"//depot/a/sub/y.c"}, {L"//depot/a/..."}, L"//depot/a/...",
+                           L"//depot/a/sub", options);
+    ASSERT_NE(reply, nullptr);
+    EXPECT_FALSE(reply->GetError()) << Utf8FromWide(reply->GetErrorText());
+    EXPECT_FALSE(reply->GetChangeDeleted());
+    EXPECT_TRUE(reply->GetAllPlain());
+    EXPECT_EQ(reply->GetAffectedCount(), 1u);
+    std::map<std::wstring, int> opened;
+    for (const auto& record : reply->GetFileStatsList())
+        opened[record->m_DepotPath] = record->m_MyOpenAction;
+    EXPECT_EQ(opened,
+              (std::map<std::wstring, int>{{L"//depot/a/sub/y.c", CQxFileStats::kActionDelete},
+                                           {L"//depot/a/y.c", CQxFileStats::kActionBranch}}));
+    EXPECT_EQ(FinishServer(), 0) << Record();
+
+    std::vector<std::string> order;
+    for (const auto& f : RecordEvents())
+        if (f.size() >= 4 && f[0] == "frame" && (f[3] == "user-integ" || f[3] == "user-delete"))
+            order.push_back(f[3]);
+    EXPECT_EQ(order, (std::vector<std::string>{"user-integ", "user-delete", "user-integ"}));
+    auto integs = CallArgs("user-integ");
+    ASSERT_EQ(integs.size(), 2u);
+    EXPECT_EQ(integs[0], (std::vector<std::string>{"-o", "-c", "5", "-v", "-n", "//depot/a/sub/y.c",
+                                                   "//depot/a/y.c"}));
+    EXPECT_EQ(integs[1], (std::vector<std::string>{"-o", "-c", "5", "-v", "//depot/a/sub/y.c",
+                                                   "//depot/a/y.c"}));
+    EXPECT_EQ(CallArgs("user-delete"),
+              (std::vector<std::vector<std::string>>{{"-c", "5", "//depot/a/sub/y.c"}}));
+}
+
 TEST_F(IntegrateCommands, AFailedRenameLeavesAChangelistTheUserMade)
 {
-    for (bool madeForRename : {false, true})
-    {
-        SCOPED_TRACE(madeForRename);
-        StartDepot(kTree, 1);
-        CQxIntegOptions options;
-        options.rename = true;
-        options.change = 5;
-        options.changeMadeForRename = madeForRename;
-        auto reply =
-            Integrate({L"//depot/a/missing.c"}, {}, L"//depot/b/...", L"//depot/a", options);
-        ASSERT_NE(reply, nullptr);
-        EXPECT_EQ(reply->GetChangeDeleted(), madeForRename);
-        EXPECT_EQ(FinishServer(), 0) << Record();
-        auto changes = CallArgs("user-change");
-        EXPECT_EQ(changes.size(), madeForRename ? 1u : 0u);
-        if (madeForRename)
+    for (bool sameFolder : {false, true})
+        for (bool madeForRename : {false, true})
         {
-            EXPECT_EQ(changes[0], (std::vector<std::string>{"-d", "5"}));
+            SCOPED_TRACE(std::to_string(sameFolder) + " " + std::to_string(madeForRename));
+            StartDepot(kTree, 1);
+            CQxIntegOptions options;
+            options.rename = true;
+            options.change = 5;
+            options.changeMadeForRename = madeForRename;
+            auto reply = sameFolder ? Integrate({L"//depot/a/missing.c"}, {L"//depot/a/..."},
+                                                L"//depot/a/...", L"//depot/a/sub", options)
+                                    : Integrate({L"//depot/a/missing.c"}, {}, L"//depot/b/...",
+                                                L"//depot/a", options);
+            ASSERT_NE(reply, nullptr);
+            EXPECT_EQ(reply->GetChangeDeleted(), madeForRename);
+            EXPECT_EQ(FinishServer(), 0) << Record();
+            auto changes = CallArgs("user-change");
+            EXPECT_EQ(changes.size(), madeForRename ? 1u : 0u);
+            if (madeForRename)
+            {
+                EXPECT_EQ(changes[0], (std::vector<std::string>{"-d", "5"}));
+            }
+            EXPECT_TRUE(CallArgs("user-delete").empty());
         }
-    }
 }
 
 TEST_F(IntegrateCommands, ResultLines)
