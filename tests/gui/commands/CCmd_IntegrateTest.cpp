@@ -212,6 +212,26 @@ TEST_F(IntegrateCommands, ASameFolderRenameRunsPreviewDeleteThenTheRealIntegrate
               (std::vector<std::vector<std::string>>{{"-c", "5", "//depot/a/sub/y.c"}}));
 }
 
+TEST_F(IntegrateCommands, ARenameIntoAnotherFolderIntegratesThenDeletes)
+{
+    StartDepot(R"({"clients": [{"name": "ws", "owner": "bob", "root": "%ROOT%", "have": "head"}],
+        "changes": [{"change": 1, "files": [{"path": "//depot/a/x.c"}]}]})");
+    CQxIntegOptions options;
+    options.rename = options.noCopy = true;
+    auto reply =
+        Integrate({L"//depot/a/x.c"}, {L"//depot/b/..."}, L"//depot/b/...", L"//depot/a", options);
+    ASSERT_NE(reply, nullptr);
+    EXPECT_FALSE(reply->GetError()) << Utf8FromWide(reply->GetErrorText());
+    EXPECT_EQ(reply->GetFileStatsList().size(), 2u);
+    EXPECT_EQ(FinishServer(), 0) << Record();
+    std::vector<std::string> order;
+    for (const auto& f : RecordEvents())
+        if (f.size() >= 4 && f[0] == "frame" && (f[3] == "user-integ" || f[3] == "user-delete"))
+            order.push_back(f[3]);
+    EXPECT_EQ(order, (std::vector<std::string>{"user-integ", "user-delete"}));
+    EXPECT_EQ(CallArgs("user-delete"), (std::vector<std::vector<std::string>>{{"//depot/a/x.c"}}));
+}
+
 TEST_F(IntegrateCommands, AFailedRenameLeavesAChangelistTheUserMade)
 {
     for (bool sameFolder : {false, true})
