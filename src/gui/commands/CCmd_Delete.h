@@ -6,8 +6,9 @@
 #include <string>
 
 #include "CQxCommand.h"
+#include "QxListCommands.h"
 
-class CCmd_Delete : public CQxCommand
+class CCmd_Delete : public CQxCommand, public IQxDeleteCommand
 {
 public:
     // Object types of a delete.
@@ -33,9 +34,20 @@ public:
     bool HandleSpecificError(const std::wstring& match, const std::wstring& display) override;
     bool IsQueueable() override { return true; }
 
+    // What a list pane asks of it.
+    bool RunDelete(int deleteType, const std::wstring& name) override
+    {
+        return Run(deleteType, name);
+    }
+    std::wstring GetDeleteResult() const override { return m_CompletionDisplay; }
+    std::wstring GetSwitchToUser() const override { return m_SwitchToUser; }
+    // The user to switch to once a user's delete is done.
+    void SetSwitchToUser(const std::wstring& user) { m_SwitchToUser = user; }
+
     bool m_CallerFlag = false; // set by other commands, not read here
 
 private:
     std::wstring m_Completion;
     std::wstring m_CompletionDisplay;
+    std::wstring m_SwitchToUser;
 };

@@ -8,8 +8,9 @@
 #include <string>
 
 #include "CQxCommand.h"
+#include "QxListCommands.h"
 
-class CCmd_Describe : public CQxCommand
+class CCmd_Describe : public CQxCommand, public IQxDescribeCommand
 {
 public:
     // Form types.
@@ -42,7 +43,7 @@ public:
     bool Run(int type, const std::wstring& name, const std::wstring& templateName = {},
              bool force = false, uint32_t diffMode = 0, bool update = false);
 
-    const std::wstring& GetDescription() const { return m_Description; }
+    std::wstring GetDescription() const override { return m_Description; }
     const std::wstring& GetSpecDef() const { return m_SpecDef; }
     const std::wstring& GetObjectName() const { return m_ObjectName; }
     int GetType() const { return m_Type; }
@@ -52,6 +53,15 @@ public:
     // The definition used when the server sends none; empty for a type
     // without one.
     static std::wstring BuiltInSpecDef(int type);
+
+    // What a list pane asks of it: flags is the diff mode, toFile the
+    // update flag of Run.
+    bool RunDescribe(int specType, const std::wstring& name, const std::wstring& templ, bool force,
+                     int flags, bool toFile) override
+    {
+        return Run(specType, name, templ, force, uint32_t(flags), toFile);
+    }
+    std::wstring GetDescribeName() const override { return m_ObjectName; }
 
     void OnOutputInfo(char level, const std::wstring& match, const std::wstring& display) override;
     void OnOutputTagged(StrDict*) override {}

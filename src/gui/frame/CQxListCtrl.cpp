@@ -1,5 +1,7 @@
 #include "CQxListCtrl.h"
 
+#include "CCmd_Delete.h"
+#include "CCmd_Describe.h"
 #include "CMainFrame.h"
 #include "CQxAppHost.h"
 #include "CQxAppState.h"
@@ -27,9 +29,16 @@ using namespace guiplatform;
 
 namespace
 {
+// The program's own commands.
+CQxCommand* MakeRealCommand(CQxListCtrl::CommandKind kind)
+{
+    if (kind == CQxListCtrl::kDescribeCommand) return new CCmd_Describe;
+    return new CCmd_Delete;
+}
+
 CQxListCtrl::CommandFactory& CommandFactoryHook()
 {
-    static CQxListCtrl::CommandFactory factory;
+    static CQxListCtrl::CommandFactory factory = MakeRealCommand;
     return factory;
 }
 
@@ -85,7 +94,7 @@ constexpr const wchar_t* kNoLayoutWidths = L"0,0,0,0,0,0,0,0,0,0";
 
 void CQxListCtrl::SetCommandFactory(CommandFactory factory)
 {
-    CommandFactoryHook() = std::move(factory);
+    CommandFactoryHook() = factory ? std::move(factory) : CommandFactory(MakeRealCommand);
 }
 
 void CQxListCtrl::SetDescribeWindowFactory(DescribeWindowFactory factory)

@@ -174,7 +174,9 @@ public:
         kDescribeCommand,
     };
     // Makes a new delete or describe command (null: none can be made);
-    // the result implements IQxDeleteCommand or IQxDescribeCommand.
+    // the result implements IQxDeleteCommand or IQxDescribeCommand. The
+    // program's CCmd_Delete and CCmd_Describe are made unless another
+    // factory is set; setting an empty one brings them back.
     using CommandFactory = std::function<CQxCommand*(CommandKind kind)>;
     static void SetCommandFactory(CommandFactory factory);
     using DescribeWindowFactory = std::function<IQxDescribeWindow*()>;

@@ -18,14 +18,19 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -675,6 +680,59 @@ TEST_F(ListFixture, EnterDescribesAndTheWindowNavigates)
     frame->SetStatusBarText("before");
     Key(WXK_RETURN);
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "before");
+}
+
+// The program's own describe command, against the demo server: Enter on a
+// row brings the server's form into the describe window.
+TEST_F(ListFixture, EnterWithTheRealCommandShowsTheServersForm)
+{
+    CQxListCtrl::SetCommandFactory(nullptr);
+    const std::string portFile = home + "/port";
+    std::vector<std::string> args = {"python3",    QUORL_SOURCE_DIR "/tests/server/tessaryn_server",
+                                     "--demo",     "--demo-root",
+                                     home + "/ws", "--port-file",
+                                     portFile};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawnp(&pid, "python3", nullptr, nullptr, argv.data(), environ), 0);
+    struct Stop
+    {
+        pid_t pid;
+        ~Stop()
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } stop{pid};
+    int port = 0;
+    for (int i = 0; i < 400 && !port; ++i)
+    {
+        std::ifstream f(portFile);
+        if (!(f >> port)) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_NE(port, 0);
+    settings().SetPort(L"127.0.0.1:" + std::to_wstring(port), false, false, false);
+    settings().SetUser(L"alice", false, false, false);
+    settings().SetClient(L"ws", false, false, false);
+
+    Open(0);
+    list->Fill({{L"ws", L"alice", L"", L"2026/12/01", L"/tmp/ws", L"Demo."}});
+    list->SelectRow(0, true);
+    Key(WXK_RETURN);
+    ASSERT_TRUE(PumpUntil([] { return !StubWindow::made.empty(); }, 15000));
+    const QxDescribeSetup& form = StubWindow::made[0];
+    EXPECT_EQ(form.objectName, "ws");
+    EXPECT_EQ(form.specType, 4);
+    const std::wstring text = form.description.ToStdWstring();
+    EXPECT_NE(text.find(L"Client:\tws\r\n"), std::wstring::npos) << text;
+    EXPECT_NE(text.find(L"Owner:\talice"), std::wstring::npos) << text;
+    EXPECT_NE(text.find(L"Root:\t" + std::wstring(home.begin(), home.end()) + L"/ws"),
+              std::wstring::npos)
+        << text;
+    EXPECT_TRUE(script.runs.empty()); // no stub ran
 }
 
 TEST_F(ListFixture, EmptyFormWarnsInsteadOfOpening)
