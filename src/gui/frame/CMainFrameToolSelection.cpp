@@ -1,5 +1,7 @@
 // CMainFrame: the "%" placeholders of the tools menu: the items of the
 // active pane's selection, the per-item runs and the enable rule.
+#include "CCmd_Fstat.h"
+#include "CCmd_Opened.h"
 #include "CMainFrame.h"
 #include "CPanePlaceholder.h"
 #include "CQxAppState.h"
@@ -7,6 +9,7 @@
 #include "CQxToolLine.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
+#include "QxWindowFunctions.h"
 #include "ResourceModule.h"
 
 #include <wx/weakref.h>
@@ -40,11 +43,38 @@ bool StartsWith(const std::wstring& text, const std::wstring& head)
 }
 } // namespace
 
-int CMainFrame::GetOpenedLocalPaths(std::vector<std::wstring>&)
+int CMainFrame::GetOpenedLocalPaths(std::vector<std::wstring>& specs)
 {
-    // The opened-files query comes with the pending pane's commands;
-    // until then no opened file is known.
-    return 0;
+    CQxAppState* state = GetAppState();
+    if (!state) return 0;
+    // Empty specs: every file opened in the client workspace.
+    CCmd_Opened opened;
+    opened.Init(0, false);
+    if (!opened.Run(false, false, -1, specs.empty() ? nullptr : &specs) || opened.GetError())
+        return 0;
+    int key = 0;
+    if (state->m_ServerState.IsBusy() || !state->GetServerLock(key)) return 0;
+
+    // One query per file under the lock; the window stays responsive in
+    // between and the series ends when the program quits.
+    specs.clear();
+    for (const auto& file : opened.GetFileStatsList())
+    {
+        if (!PumpMessages())
+        {
+            specs.clear();
+            break;
+        }
+        CCmd_Fstat fstat;
+        fstat.Init(0, false, false, key);
+        if (!fstat.RunFile(false, file->m_DepotPath, false, 0) || fstat.GetError()) continue;
+        if (CQxFileStatsList* records = fstat.GetFileStatsList())
+            for (const auto& record : *records)
+                if (!record->m_ClientPath.empty())
+                    specs.insert(specs.begin(), record->m_ClientPath);
+    }
+    state->ReleaseServerLock(key);
+    return int(specs.size());
 }
 
 int CMainFrame::ExpandSelectionMacro(wchar_t letter, std::vector<std::wstring>& items)

@@ -13,13 +13,7 @@
 #include "WxMessageBus.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-
-#include <fstream>
-#include <thread>
-
-extern char** environ;
 
 namespace
 {
@@ -112,20 +106,9 @@ TEST_F(CaptionFixture, ServerInformationButtonWritesTheServersLines)
 
     const std::string portFile = home + "/port";
     const std::string server = QUORL_SOURCE_DIR "/tests/server/tessaryn_server";
-    std::vector<std::string> args = {"python3",    server,        "--demo", "--demo-root",
-                                     home + "/ws", "--port-file", portFile};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawnp(&pid, "python3", nullptr, nullptr, argv.data(), environ), 0);
-    int port = 0;
-    for (int i = 0; i < 400 && !port; ++i)
-    {
-        std::ifstream f(portFile);
-        if (!(f >> port)) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    const int port = StartTestServer(
+        {server, "--demo", "--demo-root", home + "/ws", "--port-file", portFile}, portFile, pid);
     ASSERT_NE(port, 0);
 
     useSettings = &app.m_Settings;

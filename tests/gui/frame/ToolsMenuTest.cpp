@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
@@ -583,6 +585,97 @@ TEST_F(ToolsFixture, PendingPanePerItemRuns)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find(L"/nonexistent/two"), std::wstring::npos) << boxes[0];
     pending->SetSelectionSource(nullptr);
+}
+
+TEST_F(ToolsFixture, OpenedFilesPlaceholderTakesTheWorkspacesOpenedFiles)
+{
+    // Three files opened in the workspace, two of them under //depot/src.
+    const std::string ws = home + "/ws", portFile = home + "/port",
+                      depotFile = home + "/depot.json";
+    std::ofstream(depotFile) << R"({"users": [{"name": "bob"}],
+      "clients": [{"name": "ws", "owner": "bob", "root": ")"
+                             << ws << R"(", "view": ["//depot/... //ws/..."], "have": "head"}],
+      "changes": [{"change": 1, "user": "bob", "client": "ws", "desc": "Import.", "files": [
+        {"path": "//depot/a.txt", "content": "a\n"}, {"path": "//depot/src/b c.c", "content": "b\n"},
+        {"path": "//depot/src/d.h", "content": "d\n"}, {"path": "//depot/e.txt", "content": "e\n"}]}],
+      "opened": [{"client": "ws", "path": "//depot/a.txt"},
+                 {"client": "ws", "path": "//depot/src/b c.c", "change": 7},
+                 {"client": "ws", "path": "//depot/src/d.h", "action": "delete"}]})";
+    pid_t pid = 0;
+    const int port = StartTestServer({QUORL_SOURCE_DIR "/tests/server/tessaryn_server", "--depot",
+                                      depotFile, "--port-file", portFile, "--idle-timeout", "0"},
+                                     portFile, pid);
+    ASSERT_NE(port, 0);
+    CQxSettings& s = state.m_Settings;
+    s.SetPort(L"127.0.0.1:" + std::to_wstring(port), true, false, false);
+    state.SetClientRoot(std::wstring(ws.begin(), ws.end()));
+    std::filesystem::create_directory(ws); // the tools start there
+
+    const std::wstring rec(recorder.begin(), recorder.end());
+    const std::string a = ws + "/a.txt", b = ws + "/src/b c.c", d = ws + "/src/d.h";
+    auto* pending = static_cast<CPanePlaceholder*>(frame->GetRightPane(0));
+    StubContent changes;
+    changes.wnd = pending->GetContent();
+    pending->SetSelectionSource(&changes);
+    struct Case
+    {
+        bool inPending;
+        std::vector<std::wstring> specs;
+        const wchar_t* args;
+        std::string want;
+    } cases[] = {
+        // The pending pane names every opened file, the depot pane those
+        // within its selected specs; one argument per path either way.
+        {true, {}, L"-x %O", "-x\n" + a + "\n" + b + "\n" + d + "\n\n"},
+        {true, {}, L"%o", a + "\n\n" + b + "\n\n" + d + "\n\n"},
+        {false, {L"//depot/src/..."}, L"%O", b + "\n" + d + "\n\n"},
+        {false, {L"//depot/e.txt", L"//depot/a.txt"}, L"%o", a + "\n\n"},
+    };
+    for (const Case& c : cases)
+    {
+        std::filesystem::remove(record);
+        wxChildFocusEvent focus(c.inPending ? changes.wnd : stub.wnd);
+        (c.inPending ? pending : depot)->ProcessWindowEvent(focus);
+        stub.specs = c.specs;
+        Tool(0, L"Opened", rec, c.args);
+        s.SetToolIsRefresh(0, 1);
+        frame->OnToolCommand(ID_TOOL_FIRST);
+        EXPECT_EQ(Recorded(), c.want) << c.args;
+        EXPECT_TRUE(boxes.empty())
+            << c.args << (boxes.empty() ? std::string() : wxString(boxes[0]).utf8_string());
+        boxes.clear();
+    }
+    // The lock is given back after the series.
+    int key = 0;
+    EXPECT_TRUE(state.GetServerLock(key));
+    state.ReleaseServerLock(key);
+
+    // Nothing opened within the selection, a depot pane without a
+    // selection, and a busy server: nothing runs, the user is told.
+    std::filesystem::remove(record);
+    Tool(0, L"Opened", rec, L"%O");
+    stub.specs = {L"//depot/e.txt"};
+    frame->OnToolCommand(ID_TOOL_FIRST);
+    stub.specs.clear();
+    frame->OnToolCommand(ID_TOOL_FIRST);
+    stub.specs = {L"//depot/..."};
+    ASSERT_TRUE(state.GetServerLock(key));
+    frame->OnToolCommand(ID_TOOL_FIRST);
+    state.ReleaseServerLock(key);
+    EXPECT_FALSE(std::filesystem::exists(record));
+    ASSERT_EQ(boxes.size(), 3u);
+    for (const std::wstring& box : boxes)
+        EXPECT_NE(box.find(L"No opened files"), std::wstring::npos) << box;
+    Tool(0, L"Opened", rec, L"%o");
+    boxes.clear();
+    stub.specs = {L"//depot/e.txt"};
+    frame->OnToolCommand(ID_TOOL_FIRST);
+    EXPECT_FALSE(std::filesystem::exists(record));
+    EXPECT_EQ(boxes.size(), 1u);
+
+    pending->SetSelectionSource(nullptr);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
 }
 
 TEST_F(ToolsFixture, ContextMenuTakesTheMarkedEntriesThatFit)
