@@ -1,5 +1,7 @@
 #include "CQxViewImageList.h"
 
+#include "QxResourceIds.h"
+
 #include "CQxImage16.h"
 #include "CQxImageDib.h"
 #include "QxFileHelpers.h"
@@ -95,7 +97,7 @@ bool CQxViewImageList::Create()
     {
         if (!Create(24, 16, true, 5)) return false;
         CQxImageDib source(24);
-        if (source.LoadFromResource(403))
+        if (source.LoadFromResource(IDB_VIEW_ALPHA))
         {
             const wxColour window = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
             source.Premultiply();
@@ -108,7 +110,8 @@ bool CQxViewImageList::Create()
     }
     if (!Create(24, 16, true, 5)) return false;
     CQxImage16 source(magenta, 24), target(magenta, 24);
-    if (!source.LoadFromResource(402) || !target.CreateBlank(24 * kViewImageCells, 16))
+    if (!source.LoadFromResource(IDB_VIEW_16_COLOURS) ||
+        !target.CreateBlank(24 * kViewImageCells, 16))
         return false;
     source.MakeSourceList();
     target.BeginDraw();
