@@ -99,7 +99,7 @@ class ClientUser:
         self.merge = merge
         self.decline_acks = decline_acks
         self.tickets = {}         # user -> ticket from client-SetPassword
-        self.merges = []          # (OpenMerge3 message, [(bits, data)])
+        self.merges = []          # (OpenMerge2/3 message, [(bits, data)])
         self.seen = []            # every message the server sent
         self._open = {}
 
@@ -147,7 +147,12 @@ class ClientUser:
             out += [Message([("data", data[i:i + 4096]), ("handle", h), ("func", msg.get("write"))])
                     for i in range(0, len(data), 4096)]
             return out + [self.confirm(msg, "confirm", digest=md5hex(data), time="1700000000")]
-        elif f == "client-OpenMerge3":
+        elif f == "client-CheckFile":
+            data = self.files.get(msg.text("path"))
+            same = data is not None and msg.has("digest") and md5hex(data) == msg.text("digest")
+            status = "missing" if data is None else "same" if same else "exists"
+            return [self.confirm(msg, "confirm", status=status)]
+        elif f in ("client-OpenMerge2", "client-OpenMerge3"):
             self.merges.append((msg, []))
         elif f == "client-WriteMerge":
             self.merges[-1][1].append((int(msg.text("bits")), msg.get("data")))

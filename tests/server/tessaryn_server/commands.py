@@ -13,6 +13,7 @@ import secrets
 import traceback
 
 from . import forms
+from . import workfiles
 from . import messages as M
 from .depot import DepotError, Opened, View, Workspace, path_matches, substitute, fmt_date, fmt_datetime, has_wildcard, is_text, md5hex, wire_type
 from .wire import Message
@@ -108,6 +109,18 @@ class Session:
         return cmd.flush()
 
 
+def find_failure(table, name, args):
+    """The failure entry for a command. A key "filelog -i" answers only a filelog given "-i" (every
+    word after the name must be among the arguments); the entry naming the most words wins."""
+    best = None
+    for key, entry in table.items():
+        words = key.split()
+        if words and words[0] == name and all(w in args for w in words[1:]):
+            if best is None or len(words) > best[0]:
+                best = (len(words), entry)
+    return best[1] if best else None
+
+
 def split_rev(arg):
     """("//depot/a", "#3") from "//depot/a#3"; the spec part may be empty."""
     start = 2 if arg.startswith("//") else 0
@@ -177,7 +190,8 @@ class Command:
             fail(31, UNICODE_SERVER, generic=M.G_CONTEXT, subsystem=M.SUB_SERVER)
         if self.name == "login" and self.level < LOGIN_LEVEL:
             raise CommandError(M.unknown_command())
-        failure = self.engine.failures.get(self.name) or self.depot.failures.get(self.name)
+        failure = find_failure(self.engine.failures, self.name, self.args) or \
+            find_failure(self.depot.failures, self.name, self.args)
         if failure:
             self.say(M.Text(int(failure.get("severity", 3)), int(failure.get("number", 98)),
                             failure.get("fmt", "%text%"), int(failure.get("generic", M.G_UNKNOWN)),
@@ -1154,19 +1168,26 @@ def open_command(action):
                     elif action == "delete":
                         cmd.send(Message([("path", ws.local_path(p)), ("rmdir", ""), ("func", "client-DeleteFile")]))
                 cmd.info(515, "%depotFile%#%rev% - opened for %action%", depotFile=p, rev=rev, action=action)
+                if action == "edit" and head.rev > rev:
+                    # An out-of-date edit: the client collects these to sync first.
+                    cmd.info(517, "%depotFile% - must sync/resolve #%rev% before submitting", level=1,
+                             depotFile=p, rev=head.rev)
     return run
 
 
 def c_revert(cmd):
-    """revert [-a -n -v -c changelist#] files: -a only files not changed, -n a preview, -v leaves the
-    workspace files alone; with -c and no files every file of that changelist."""
+    """revert [-a -n -v -c changelist#] files: -a only files not changed (as the workspace says, or
+    a fixture's "modified"), -n a preview, -v leaves the workspace files alone; with -c and no files
+    every file of that changelist."""
     opts, rest = cmd.options("ancv", "c")
     ws = cmd.workspace()
     preview = "n" in opts or opts.get("a") == "n"
+    unchanged = "a" in opts
     change = target_change(cmd, opts) if "c" in opts else None
     if not rest and change is None:
         usage("revert [ -a -n -v -c changelist# ] files...")
     found = False
+    chosen = []
     args = cmd.file_args(rest, ws=ws) if rest else [("//%s/..." % ws.name, "//...", "")]
     for arg, pattern, spec in args:
         for p in sorted(ws.opened):
@@ -1176,21 +1197,34 @@ def c_revert(cmd):
             if change is not None and o.change != change:
                 continue
             found = True
-            if "a" in opts and (o.modified or o.action != "edit"):
+            if p in chosen:
                 continue
-            if preview:
-                cmd.info(520, "%depotFile%#%rev% - was %action%, reverted", depotFile=p, rev=o.base_rev,
-                         action=o.action)
-                continue
-            del ws.opened[p]
-            local = ws.local_path(p)
-            if o.action == "add":
-                cmd.info(521, "%depotFile%#none - was add, abandoned", depotFile=p)
-                continue
-            rev = cmd.depot.rev(p, ws.have.get(p, o.base_rev))
-            cmd.info(522, "%depotFile%#%rev% - was %action%, reverted", depotFile=p, rev=rev.rev, action=o.action)
-            if "v" not in opts:
-                yield from cmd.transfer(ws, rev, local, "revert")
+            if unchanged:
+                if o.resolve_from or o.action in ("integrate", "branch"):
+                    cmd.info(523, "%depotFile%#%rev% - has pending integrations, not reverted", depotFile=p,
+                             rev=o.base_rev)
+                    continue
+                if o.action != "edit":
+                    cmd.warn(12, "%depotFile% - file(s) not opened for edit.", depotFile=p)
+                    continue
+            chosen.append(p)
+    if unchanged:
+        chosen = yield from workfiles.unchanged_opens(cmd, ws, chosen)
+    for p in chosen:
+        o = ws.opened[p]
+        if preview:
+            cmd.info(520, "%depotFile%#%rev% - was %action%, reverted", depotFile=p, rev=o.base_rev,
+                     action=o.action)
+            continue
+        del ws.opened[p]
+        local = ws.local_path(p)
+        if o.action == "add":
+            cmd.info(521, "%depotFile%#none - was add, abandoned", depotFile=p)
+            continue
+        rev = cmd.depot.rev(p, ws.have.get(p, o.base_rev))
+        cmd.info(522, "%depotFile%#%rev% - was %action%, reverted", depotFile=p, rev=rev.rev, action=o.action)
+        if "v" not in opts:
+            yield from cmd.transfer(ws, rev, local, "revert")
     if not found:
         cmd.warn(12, "%path% - file(s) not opened on this client.", path=" ".join(rest) or "//...")
 
@@ -1259,8 +1293,10 @@ def c_change(cmd):
     if "i" in opts:
         fields = yield from read_form(cmd, "change")
         num = fields.get("Change", "new")
+        jobs = form_jobs(cmd, fields)
         if num == "new":
             c = d.new_change(cmd.user, cmd.client, fields.get("Description", ""))
+            c.jobs = jobs or []
             move_files(cmd, ws, fields, c.number)
             count = len(opened_files(cmd, c.number))
             cmd.info(533, "Change %change% created[ with %count% open file(s)].", change=c.number,
@@ -1270,7 +1306,8 @@ def c_change(cmd):
             if c is None:
                 fail(530, "Change %change% unknown.", change=num)
             c.desc = fields.get("Description", c.desc)
-            c.jobs = fields.get("Jobs", c.jobs)
+            if jobs is not None:
+                c.jobs = jobs
             if c.status == "pending":
                 move_files(cmd, ws, fields, c.number)
             cmd.info(534, "Change %change% updated.", change=c.number)
@@ -1291,7 +1328,33 @@ def change_form(cmd, ws, number):
     files = ([p for p, _ in c.files] if c.status == "submitted" else
              [o.depot_file for _, o in opened_files(cmd, number)])
     return {"Change": str(c.number), "Date": fmt_datetime(c.time), "Client": c.client, "User": c.user,
-            "Status": c.status, "Description": c.desc, "Jobs": list(c.jobs), "Files": files}
+            "Status": c.status, "Description": c.desc, "Jobs": job_lines(cmd, c.jobs), "Files": files}
+
+
+def job_lines(cmd, jobs):
+    """The Jobs field of a change form: "job<TAB># first line of its description"."""
+    out = []
+    for job in jobs:
+        desc = cmd.depot.jobs.get(job, {}).get("Description", "")
+        out.append("%s\t# %s" % (job, desc.split("\n")[0]))
+    return out
+
+
+def form_jobs(cmd, fields):
+    """The job names a change form's Jobs field lists, or None without the field. A line is the
+    name alone, with "# description" after it, or one quoted word "name - description"."""
+    if "Jobs" not in fields:
+        return None
+    names = []
+    for line in fields["Jobs"]:
+        word = line.strip().strip('"').split("#")[0].split()
+        if not word:
+            continue
+        if word[0] not in cmd.depot.jobs:
+            fail(535, "Job '%job%' unknown.", generic=M.G_UNKNOWN, job=word[0])
+        if word[0] not in names:
+            names.append(word[0])
+    return names
 
 
 def move_files(cmd, ws, fields, number):
@@ -1318,11 +1381,15 @@ def submit_mode(opts):
 
 
 def c_submit(cmd):
+    # "-f" without a mode after it is the force flag of older servers: no effect here.
+    cmd.args = [a for i, a in enumerate(cmd.args)
+                if not (a == "-f" and (i + 1 >= len(cmd.args) or cmd.args[i + 1].startswith("-")))]
     opts, rest = cmd.options("cdifrR", "cdf")
     mode, reopen = submit_mode(opts)
     d = cmd.depot
     ws = cmd.workspace()
     form_change = None
+    jobs = None
     if "c" in opts:
         number = int(opts["c"]) if opts["c"].isdigit() else -1
         change = d.changes.get(number)
@@ -1336,6 +1403,7 @@ def c_submit(cmd):
         if "i" in opts:
             fields = yield from read_form(cmd, "change")
             desc = fields.get("Description", "")
+            jobs = form_jobs(cmd, fields)
             num = fields.get("Change", "new")
             if num != "new":
                 form_change = d.changes.get(int(num)) if num.isdigit() else None
@@ -1375,6 +1443,8 @@ def c_submit(cmd):
             ws.opened[p].change = change.number
         cmd.info(544, "Change %change% created with %count% open file(s).", change=change.number,
                  count=len(files))
+    if jobs is not None:
+        change.jobs = jobs
     cmd.info(545, "Submitting change %change%.", change=change.number)
     cmd.info(546, "Locking %count% files ...", count=len(files))
     contents = {}
@@ -1426,6 +1496,9 @@ def c_submit(cmd):
     for p in reopened:
         ws.opened[p] = Opened(p, "edit", 0, d.head(p).type, ws.have.get(p, 0))
         cmd.info(552, "%depotFile%#%rev% - opened for edit", depotFile=p, rev=ws.have.get(p, 0))
+    for job in change.jobs:
+        if job in d.jobs:
+            d.jobs[job]["Status"] = "closed"
     cmd.info(549, "Change %change% submitted.", change=change.number)
 
 
@@ -1486,15 +1559,17 @@ def diff3_chunks(base, theirs, yours):
 
 
 def c_resolve(cmd):
-    opts, rest = cmd.options("a:nfsto", "")
+    """resolve [-am -as -af -at -ay] [-n -f -o -t -db -dw -dl] [files]: text files with a base merge
+    three ways; binary files and files without a base (nothing in common with the source) two ways,
+    as a whole-file choice. -f takes resolved files again, -n only says what would be merged."""
+    opts, rest = cmd.options("anfstod", "")
     ws = cmd.workspace()
     auto = {"as": "safe", "af": "force", "am": "auto", "at": "theirs", "ay": "yours"}
-    mode = None
-    for a in cmd.args:
-        if a in auto:
-            mode = auto[a]
-    rest = [a for a in rest if a not in auto]
-    files = sorted(p for p, o in ws.opened.items() if o.resolve_from)
+    mode = auto.get("a" + opts["a"]) if isinstance(opts.get("a"), str) else None
+    if "a" in opts and mode is None:
+        usage("resolve [ -af -am -as -at -ay -f -n -o -t -db -dw -dl ] [ file ... ]")
+    again = "f" in opts
+    files = sorted(p for p, o in ws.opened.items() if o.resolve_from or (again and o.resolved and o.last_resolve))
     if rest:
         patterns = [p for _, p, _ in cmd.file_args(rest, ws=ws) if p]
         files = [f for f in files if any(cmd.matches(f, p) for p in patterns)]
@@ -1503,32 +1578,71 @@ def c_resolve(cmd):
         return
     for p in files:
         o = ws.opened[p]
-        base_n, their_n = o.resolve_from
+        base_n, their_n = o.resolve_from or o.last_resolve
+        source = o.source or p
         local = ws.local_path(p)
-        cmd.info(561, "%localPath% - merging %depotFile%#%theirRev% using base %depotFile%#%baseRev%",
-                 localPath=local, depotFile=p, theirRev=their_n, baseRev=base_n)
-        if "n" in cmd.args:
+        base = cmd.depot.rev(source, base_n) if base_n else None
+        theirs = cmd.depot.rev(source, their_n)
+        two_way = base is None or not is_text(theirs.type)
+        if mode in ("theirs", "yours") or base is None:
+            cmd.info(565, "%localPath% - vs %depotFile%#%rev%", localPath=local, depotFile=source, rev=their_n)
+        elif two_way:
+            cmd.info(566, "%localPath% - %type%/%type% merge %depotFile%#%rev%", localPath=local,
+                     type=theirs.type.split("+")[0], depotFile=source, rev=their_n)
+        else:
+            cmd.info(561, "%localPath% - merging %depotFile%#%theirRev% using base %depotFile%#%baseRev%",
+                     localPath=local, depotFile=source, theirRev=their_n, baseRev=base_n)
+        if "n" in opts:
             continue
-        base = cmd.depot.rev(p, base_n) if base_n else None
-        theirs = cmd.depot.rev(p, their_n)
         if mode in ("theirs", "yours"):
             how = mode
             if mode == "theirs":
                 yield from cmd.transfer(ws, theirs, local, "resolve")
         else:
-            how = yield from merge3(cmd, ws, p, local, base, theirs, mode)
+            merge = merge2 if two_way else merge3
+            how = yield from merge(cmd, ws, p, local, base, theirs, mode)
             if how is None:
                 cmd.info(562, "%localPath% - resolve skipped.", localPath=local)
                 continue
+        o.last_resolve = (base_n, their_n)
         o.resolve_from = None
         o.resolved = how
-        o.base_rev = their_n
+        if o.source is None:
+            o.base_rev = their_n
         verb = {"merged": "merge from", "edit": "edit from", "theirs": "copy from", "yours": "ignored"}.get(how, how)
         if how == "yours":
-            cmd.info(563, "%localPath% - ignored %depotFile%#%rev%", localPath=local, depotFile=p, rev=their_n)
+            cmd.info(563, "%localPath% - ignored %depotFile%#%rev%", localPath=local, depotFile=source, rev=their_n)
         else:
-            cmd.info(563, "%localPath% - %how% %depotFile%#%rev%", localPath=local, how=verb, depotFile=p,
+            cmd.info(563, "%localPath% - %how% %depotFile%#%rev%", localPath=local, how=verb, depotFile=source,
                      rev=their_n)
+
+
+def close_merge(cmd, handle, mode):
+    """client-CloseMerge; yields for the choice; returns mergeHow or None (declined)."""
+    close = [("handle", handle), ("mergeConfirm", "srv-m"), ("mergeDecline", "srv-md"), ("mergePerms", "rw")]
+    if mode:
+        close.append(("mergeAuto", mode))
+    cmd.send(Message(close + [("func", "client-CloseMerge")]))
+    reply = yield ("srv-m", "srv-md")
+    if reply.func == "srv-md":
+        return None
+    return reply.text("mergeHow", "merged")
+
+
+def merge2(cmd, ws, path, local, base, theirs, mode):
+    """client-OpenMerge2/WriteMerge/CloseMerge: their revision against the workspace file as it stands,
+    a whole-file choice. With a base its digest lets the client tell who changed the file."""
+    handle = "merge"
+    opened = [("path", local), ("handle", handle), ("type", wire_type(theirs.type, ws.line_end)),
+              ("theirName", "%s#%d" % (theirs.depot_file, theirs.rev)), ("yourName", local)]
+    if base is not None and cmd.level >= MERGE_DIGEST_LEVEL:
+        opened.append(("digest", base.digest))
+    cmd.send(Message(opened + [("func", "client-OpenMerge2")]))
+    for i in range(0, max(len(theirs.content), 1), BLOCK):
+        cmd.send(Message([("handle", handle), ("data", theirs.content[i:i + BLOCK]), ("bits", "2"),
+                          ("func", "client-WriteMerge")]))
+    how = yield from close_merge(cmd, handle, mode)
+    return how
 
 
 def merge3(cmd, ws, path, local, base, theirs, mode):
@@ -1540,7 +1654,8 @@ def merge3(cmd, ws, path, local, base, theirs, mode):
     chunks = diff3_chunks(split(base.content if base else b""), split(theirs.content), split(yours_data))
     handle = "merge"
     opened = [("path", local), ("handle", handle), ("type", wire_type(theirs.type, ws.line_end)),
-              ("baseName", "%s#%d" % (path, base.rev) if base else ""), ("theirName", "%s#%d" % (path, theirs.rev)),
+              ("baseName", "%s#%d" % (base.depot_file, base.rev) if base else ""),
+              ("theirName", "%s#%d" % (theirs.depot_file, theirs.rev)),
               ("yourName", local)]
     if base is None:
         opened.append(("noBase", ""))
@@ -1552,14 +1667,8 @@ def merge3(cmd, ws, path, local, base, theirs, mode):
         for i in range(0, max(len(data), 1), BLOCK):
             cmd.send(Message([("handle", handle), ("data", data[i:i + BLOCK]), ("bits", str(bits)),
                               ("func", "client-WriteMerge")]))
-    close = [("handle", handle), ("mergeConfirm", "srv-m"), ("mergeDecline", "srv-md"), ("mergePerms", "rw")]
-    if mode:
-        close.append(("mergeAuto", mode))
-    cmd.send(Message(close + [("func", "client-CloseMerge")]))
-    reply = yield ("srv-m", "srv-md")
-    if reply.func == "srv-md":
-        return None
-    return reply.text("mergeHow", "merged")
+    how = yield from close_merge(cmd, handle, mode)
+    return how
 
 
 # --- integrate ----------------------------------------------------------------------------
@@ -1624,7 +1733,10 @@ def c_integ(cmd):
             cmd.info(583, "%target%#%next% - integrate from %source%#%rev%", target=target,
                      next=have.rev + 1, source=source, rev=head.rev)
             opened = Opened(target, "integrate", number, have.type, ws.have.get(target, 0))
-            opened.resolve_from = (0, have.rev)
+            # Merged from the source: the last revision integrated before is the base.
+            done = [n for r in d.files.get(target, []) for how, src, n in r.sources if src == source]
+            opened.resolve_from = (max(done, default=0), head.rev)
+            opened.source = source
         if "n" not in opts:
             ws.opened[target] = opened
 
@@ -1632,6 +1744,12 @@ def c_integ(cmd):
 def c_diff(cmd):
     opts, rest = cmd.options("dtfs", "d")
     ws = cmd.workspace()
+    if "s" in opts:
+        letter = opts["s"] if isinstance(opts["s"], str) else ""
+        if letter not in ("d", "e", "r"):
+            usage("diff [ -d<flags> -f -sd -se -sr -t ] [ file[rev] ... ]")
+        yield from workfiles.diff_status(cmd, ws, letter, cmd.file_args(rest, ws=ws))
+        return
     for arg, pattern, spec in cmd.file_args(rest, ws=ws):
         for p in sorted(ws.opened):
             if pattern is None or not (p == pattern or (has_wildcard(pattern) and cmd.matches(p, pattern))):
@@ -1648,8 +1766,6 @@ def c_diff(cmd):
             for i in range(0, len(r.content), BLOCK):
                 cmd.send(Message([("handle", "diff"), ("data", r.content[i:i + BLOCK]), ("func", "client-WriteDiff")]))
             cmd.send(Message([("handle", "diff"), ("func", "client-CloseDiff")]))
-    return
-    yield
 
 
 # --- history, labels, fixes --------------------------------------------------------------------
@@ -1669,6 +1785,12 @@ def c_filelog(cmd):
         if not found:
             cmd.no_such(arg)
         todo += [(p, None) for p in found]
+    # The other side of each integration record: "branch into", "copy into", ...
+    into = {}
+    for target, revs in sorted(d.files.items()):
+        for tr in revs:
+            for how, src, n in tr.sources:
+                into.setdefault((src, n), []).append((how, target, tr.rev))
     done = set()
     while todo:
         path, upto = todo.pop(0)
@@ -1689,6 +1811,8 @@ def c_filelog(cmd):
                 cmd.info(602, "%how% from %file%#%rev%", level=2, how=how, file=src, rev=n)
                 if "i" in opts or "h" in opts:
                     todo.append((src, n))
+            for how, target, n in into.get((path, r.rev), []):
+                cmd.info(603, "%how% into %file%#%rev%", level=2, how=how, file=target, rev=n)
 
 
 def c_labelsync(cmd):
@@ -1852,13 +1976,13 @@ NO_AUTH = {"info", "login", "logout"}
 
 
 def load_failures(entries):
-    """--fail CMD=SEVERITY:TEXT entries to the engine's failure table."""
+    """--fail CMD[ ARG...]=SEVERITY:TEXT entries to the engine's failure table."""
     out = {}
     for entry in entries or []:
         name, _, rest = entry.partition("=")
         sev, _, text = rest.partition(":")
         if not name or not sev.isdigit() or not 1 <= int(sev) <= 4:
-            raise ValueError("--fail wants CMD=SEVERITY:TEXT, got %r" % entry)
-        out[name] = {"severity": int(sev), "fmt": "%text%", "args": {"text": text}}
+            raise ValueError("--fail wants CMD[ ARG...]=SEVERITY:TEXT, got %r" % entry)
+        out[" ".join(name.split())] = {"severity": int(sev), "fmt": "%text%", "args": {"text": text}}
     return out
 

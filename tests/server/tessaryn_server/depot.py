@@ -126,7 +126,12 @@ class Opened:
         self.locked = False       # the opener holds the file's lock
         self.resolve_from = None  # (base rev, their rev) while a merge is pending
         self.resolved = None      # how the last resolve ended
-        self.modified = True      # the workspace file differs from its base (revert -a)
+        self.last_resolve = None  # (base rev, their rev) of the last resolve, for a re-resolve (-f)
+        self.source = None        # the file a pending integration merges from (None: this file)
+        # Whether the workspace file differs from its base: True or False as a fixture says,
+        # None to ask the client's workspace (client-CheckFile) when it matters.
+        self.modified = None
+        self.disk = None          # content a fixture puts in the workspace file on disk
 
 
 class View:
@@ -184,6 +189,8 @@ class Workspace:
         self.set_view(view if view is not None else ["//depot/... //%s/..." % name])
         self.have = {}           # depot file -> rev
         self.opened = {}         # depot file -> Opened
+        self.on_disk = False     # a fixture asks for the have revisions written under the root
+        self.local_files = {}    # path below the root -> content, files the depot does not know
 
     def set_view(self, lines):
         self.view = View(lines, self.nocase)
@@ -372,6 +379,8 @@ class Depot:
                            c.get("desc", "Created by the test server."),
                            c.get("options", "noallwrite noclobber nocompress unlocked nomodtime normdir"),
                            c.get("submitOptions", "submitunchanged"), c.get("lineEnd", "local"), self.nocase)
+            ws.on_disk = bool(c.get("onDisk", False))
+            ws.local_files = dict(c.get("localFiles", {}))
             self.clients[ws.name] = ws
         for ch in sorted(data.get("changes", []), key=lambda c: int(c["change"])):
             self._seed_change(ch)
@@ -398,12 +407,17 @@ class Depot:
                                      o.get("type", head.type if head else "text"),
                                      ws.have.get(path, 0))
             ws.opened[path].locked = bool(o.get("locked", False))
-            ws.opened[path].modified = bool(o.get("modified", True))
+            if "modified" in o:
+                ws.opened[path].modified = bool(o["modified"])
+            if "onDisk" in o:
+                ws.opened[path].disk = o["onDisk"]
             for key in ("unresolved", "resolveFrom"):  # [base rev, their rev]: a merge pending
                 if key in o:
                     ws.opened[path].resolve_from = tuple(int(n) for n in o[key])
             if "resolved" in o:  # how: "merged", "theirs", ...
                 ws.opened[path].resolved = o["resolved"]
+            if "from" in o:      # "//depot/src": the pending integration's source file
+                ws.opened[path].source = o["from"]
         for kind, store in (("labels", self.labels), ("branches", self.branches), ("jobs", self.jobs)):
             for item in data.get(kind, []):
                 store[item["name"]] = self._spec_item(kind, item)
