@@ -5,6 +5,7 @@ import os
 import signal
 import sys
 
+from . import disk
 from . import faults
 from .commands import Engine, load_failures
 from .depot import Depot, DepotError, demo_depot
@@ -47,8 +48,11 @@ def build_parser():
     dep.add_argument("--depot", help="JSON depot fixture")
     dep.add_argument("--demo", action="store_true", help="the built-in demo depot, run until SIGTERM/SIGINT")
     dep.add_argument("--demo-root", help="workspace root of the demo client 'ws' (/tmp/quorl-demo-ws)")
-    dep.add_argument("--fail", action="append", metavar="CMD=SEVERITY:TEXT",
-                     help="answer CMD with this message (severity 1-4) instead; repeatable")
+    dep.add_argument("--fail", action="append", metavar="CMD[ ARG...]=SEVERITY:TEXT",
+                     help="answer CMD (given those arguments) with this message (severity 1-4) instead; "
+                          "repeatable")
+    dep.add_argument("--client-root", action="append", metavar="NAME=DIR",
+                     help="root of the workspace NAME of the depot; repeatable")
     proto = p.add_argument_group("protocol answer")
     proto.add_argument("--level", type=int, help="server2 level; 0 announces none (40)")
     proto.add_argument("--server", help="old-style 'server' variable")
@@ -118,9 +122,28 @@ def make_engine(args, scenario):
                 raise ScenarioError("--fail needs a depot")
             return None
         failures = load_failures(args.fail)
-    except (DepotError, ValueError) as e:
+        given = set_roots(depot, args.client_root)
+        if args.demo_root:
+            given.add("ws")
+        # The demo's workspace goes on disk only into a root given here; a fixture's whenever it asks.
+        for ws in depot.clients.values():
+            if ws.on_disk and (ws.name in given or not (args.demo or scenario.depot == "demo")):
+                disk.fill(depot, ws)
+    except (DepotError, ValueError, disk.DiskError, OSError) as e:
         raise ScenarioError(str(e))
     return Engine(depot, lambda: scenario.protocol, failures)
+
+
+def set_roots(depot, entries):
+    """--client-root NAME=DIR entries; the names of the workspaces they set."""
+    names = set()
+    for entry in entries or []:
+        name, _, root = entry.partition("=")
+        if name not in depot.clients or not root:
+            raise ValueError("--client-root wants NAME=DIR for a workspace of the depot, got %r" % entry)
+        depot.clients[name].root = os.path.abspath(root)
+        names.add(name)
+    return names
 
 
 def write_port_file(path, port):

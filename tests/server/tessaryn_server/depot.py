@@ -394,6 +394,11 @@ class Depot:
                         if not r[-1].deleted and ws.client_path(p)}
             for p, rev in have.items():
                 ws.have[p] = int(rev)
+            for p, rev in c.get("haveRevs", {}).items():   # exceptions to "head"; 0: not synced
+                if int(rev):
+                    ws.have[p] = int(rev)
+                else:
+                    ws.have.pop(p, None)
         for o in data.get("opened", []):
             ws = self.clients[o["client"]]
             path = o["path"]
@@ -519,10 +524,14 @@ DEMO = {
 
 
 def demo_depot(root=None, nocase=False):
+    from . import demo_workspace
     data = json.loads(json.dumps(DEMO))
     if root:
         data["clients"][0]["root"] = root
-    return Depot.from_data(data, nocase)
+    demo_workspace.extend(data)
+    depot = Depot.from_data(data, nocase)
+    demo_workspace.settle(depot)
+    return depot
 
 
 def path_matches(path, pattern, nocase=False):

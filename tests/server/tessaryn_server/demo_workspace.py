@@ -1,0 +1,49 @@
+"""What the demo adds for the depot pane's file operations and the pending pane's submit and
+resolve: a workspace on disk, a file another user locked, a file to resolve after a sync,
+files that must never run when viewed, and a branch with integration records both ways.
+
+`extend` adds to the demo's fixture data before the depot is built; `settle` sets the
+workspace's have list afterwards.
+"""
+
+SETUP_EXE = "4d5a90000300000004000000ffff0000b800000000000000400000000000000000"
+
+README_1 = "Demo depot of the test server.\n"
+README_EDITED = README_1 + "Edited in the workspace, not yet submitted.\n"
+
+
+def extend(data):
+    ws = next(c for c in data["clients"] if c["name"] == "ws")
+    ws["onDisk"] = True
+    ws["localFiles"] = {"depot/scratch.txt": "Notes of the workspace only; the depot has no such file.\n"}
+    data["clients"].append({"name": "bob-laptop", "owner": "bob", "root": "/tmp/quorl-demo-bob",
+                            "view": ["//depot/... //bob-laptop/..."], "have": "head"})
+    for o in data["opened"]:
+        if o["client"] == "ws" and o["path"] == "//depot/README.txt":
+            o["onDisk"] = README_EDITED       # change 5 is ready to submit
+    data["opened"].append({"client": "bob-laptop", "path": "//depot/src/util.c", "action": "edit",
+                           "locked": True})
+    data["changes"] += [
+        {"change": 10, "user": "bob", "client": "bob-laptop", "desc": "Installer, build script, launcher.",
+         "files": [{"path": "//depot/dist/setup.exe", "type": "binary", "contentHex": SETUP_EXE},
+                   {"path": "//depot/scripts/build.sh", "type": "text+x",
+                    "content": "#!/bin/sh\necho 'building the demo'\n"},
+                   {"path": "//depot/scripts/demo-tool.desktop",
+                    "content": "[Desktop Entry]\nType=Application\nName=Demo tool\nExec=true\n"}]},
+        # Bob's edit of the readme; the workspace still has #1 and edits it: a merge after a sync.
+        {"change": 11, "user": "bob", "client": "bob-laptop", "desc": "A heading for the readme.",
+         "files": [{"path": "//depot/README.txt", "content": "# Demo\n" + README_1}]},
+        {"change": 12, "user": "alice", "client": "ws", "desc": "Tool prints its version.",
+         "files": [{"path": "//projects/tool/tool.py", "content": "print('tool 2')\n"}]},
+        {"change": 13, "user": "bob", "client": "bob-laptop", "desc": "Integrate the tool (tool-import).",
+         "files": [{"path": "//depot/tool/tool.py", "action": "integrate", "how": "copy",
+                    "from": "//projects/tool/tool.py#2", "content": "print('tool 2')\n"}]},
+    ]
+
+
+def settle(depot):
+    ws = depot.clients["ws"]
+    for path in [p for p in ws.have if p.startswith("//projects/")]:
+        del ws.have[path]                     # //projects waits for a sync
+    ws.have["//depot/README.txt"] = 1
+    ws.opened["//depot/README.txt"].base_rev = 1

@@ -1,0 +1,55 @@
+"""A workspace's files written on disk at start, for fixtures and the demo that ask for it.
+
+The client then finds what the depot says it has: the have revisions (read-only unless
+opened or the workspace says "allwrite", executable for "+x" types), opened files with
+the content a fixture gives them, and files the depot does not know. Only a missing or
+empty root is filled, so nobody's files are overwritten.
+"""
+
+import os
+
+
+class DiskError(Exception):
+    pass
+
+
+def is_executable(ftype):
+    base, _, mods = ftype.partition("+")
+    return "x" in mods or base in ("xtext", "cxtext", "kxtext", "xltext", "xbinary")
+
+
+def _write(root, local, content, writable, executable=False, when=None):
+    path = os.path.normpath(local)
+    if not path.startswith(os.path.normpath(root) + os.sep):
+        raise DiskError("%s is outside the workspace root %s" % (local, root))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(content.encode("utf-8") if isinstance(content, str) else content)
+    mode = 0o644 if writable else 0o444
+    os.chmod(path, mode | (0o111 if executable else 0))
+    if when:
+        os.utime(path, (when, when))
+
+
+def fill(depot, ws):
+    """Writes the workspace's files under its root; False when the root was not empty."""
+    root = ws.root
+    if not root:
+        raise DiskError("workspace %s has no root" % ws.name)
+    if os.path.isdir(root) and os.listdir(root):
+        return False
+    os.makedirs(root, exist_ok=True)
+    allwrite = "allwrite" in ws.options.split()
+    for path, number in sorted(ws.have.items()):
+        rev = depot.rev(path, number)
+        if rev is None or rev.deleted or ws.local_path(path) is None:
+            continue
+        o = ws.opened.get(path)
+        content = o.disk if o is not None and o.disk is not None else rev.content
+        _write(root, ws.local_path(path), content, o is not None or allwrite, is_executable(rev.type), rev.time)
+    for path, o in sorted(ws.opened.items()):
+        if path not in ws.have and o.disk is not None and ws.local_path(path):
+            _write(root, ws.local_path(path), o.disk, True, is_executable(o.type))
+    for rel, content in sorted(ws.local_files.items()):
+        _write(root, os.path.join(root, rel), content, True)
+    return True

@@ -1,0 +1,186 @@
+"""The demo's workspace and the state fixture: what the depot says, what lands on disk."""
+
+import os
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from tessaryn_server import disk
+from tessaryn_server.depot import Depot, demo_depot
+from test_commands import DepotServer
+from wireclient import ClientUser
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+STATES = os.path.join(HERE, "fixtures", "depot-states.json")
+
+
+def read_tree(root):
+    out = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                out[path] = f.read()
+    return out
+
+
+def start_cli(args, port_file):
+    p = subprocess.Popen([sys.executable, os.path.join(HERE, "tessaryn_server"), "--port-file", port_file] + args,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    deadline = time.monotonic() + 5
+    while not os.path.exists(port_file) and p.poll() is None and time.monotonic() < deadline:
+        time.sleep(0.02)
+    return p
+
+
+def stop_cli(p):
+    p.send_signal(signal.SIGTERM)
+    status = p.wait(5)
+    p.stderr.close()
+    return status
+
+
+class StateFixture(unittest.TestCase):
+    """One file per state the depot pane's rules tell apart."""
+
+    def test_every_state_reads_back_from_fstat(self):
+        s = DepotServer(Depot.load(STATES))
+        self.addCleanup(s.close)
+        _, recs, _ = s.run("fstat", "//depot/...", "//remote/...", tag=True)
+        by = {r["depotFile"].rsplit("/", 1)[-1]: r for r in recs}
+        absent = None
+        rows = [  # file, {field: value, or None for absent}
+            ("synced.txt", {"haveRev": "1", "headRev": "1", "action": absent}),
+            ("out-of-date.txt", {"haveRev": "1", "headRev": "2"}),
+            ("unsynced.txt", {"haveRev": absent, "headRev": "1"}),
+            ("deleted-synced.txt", {"headAction": "delete", "haveRev": "1"}),
+            ("deleted-unsynced.txt", {"headAction": "delete", "haveRev": absent}),
+            ("edit.txt", {"action": "edit", "ourLock": absent}),
+            ("edit-locked.txt", {"action": "edit", "ourLock": ""}),
+            ("add.txt", {"action": "add", "headRev": absent}),
+            ("delete.txt", {"action": "delete"}),
+            ("branch.txt", {"action": "branch", "headRev": absent}),
+            ("integrate.txt", {"action": "integrate", "unresolved": ""}),
+            ("resolved.txt", {"action": "integrate", "resolved": "", "unresolved": absent}),
+            ("in-change.txt", {"action": "edit", "change": "3"}),
+            ("other-open.txt", {"otherOpen0": "bob@bob-ws", "otherAction0": "edit", "otherLock": absent,
+                                "action": absent}),
+            ("other-locked.txt", {"otherOpen0": "bob@bob-ws", "otherLock": ""}),
+            ("exclusive.bin", {"headType": "binary+l", "otherOpen": "1"}),
+            ("script.sh", {"headType": "text+x"}),
+            ("name with blank.txt", {"haveRev": "1"}),
+            ("remote.c", {"depotFile": "//remote/lib/remote.c", "isMapped": ""}),
+            ("secret.txt", {"clientFile": absent, "isMapped": absent}),
+        ]
+        for name, fields in rows:
+            self.assertIn(name, by)
+            for key, value in fields.items():
+                self.assertEqual(by[name].get(key), value, (name, key))
+        depots = {line.split()[1]: line.split()[3] for line in s.run("depots")[0]}
+        self.assertEqual(depots, {"depot": "local", "remote": "remote"})
+
+    def test_the_workspace_lands_on_disk_only_into_an_empty_root(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            root = os.path.join(tmp, "ws")
+            p = start_cli(["--depot", STATES, "--client-root", "ws=" + root], os.path.join(tmp, "port"))
+            self.assertEqual(stop_cli(p), 0)
+            states = os.path.join(root, "depot", "states")
+            files = read_tree(root)
+            rows = [("synced.txt", b"synced at head\n", False), ("out-of-date.txt", b"revision 1\n", False),
+                    ("edit.txt", b"opened for edit, changed\n", True), ("add.txt", b"opened for add\n", True),
+                    ("local-only.txt", b"Only on disk.\n", True), ("deleted-synced.txt", None, False)]
+            for name, content, writable in rows:
+                path = os.path.join(states, name)
+                if content is not None:
+                    self.assertEqual(files.get(path), content, name)
+                self.assertEqual(bool(os.stat(path).st_mode & stat.S_IWUSR), writable, name)
+            self.assertTrue(os.stat(os.path.join(states, "script.sh")).st_mode & stat.S_IXUSR)
+            for gone in ("unsynced.txt", "deleted-unsynced.txt", "../private/secret.txt"):
+                self.assertFalse(os.path.exists(os.path.join(states, gone)), gone)
+            self.assertTrue(os.path.isfile(os.path.join(states, "local-folder", "extra.txt")))
+            # A second start leaves the files alone; an unknown workspace is refused.
+            os.chmod(os.path.join(states, "edit.txt"), 0o644)
+            with open(os.path.join(states, "edit.txt"), "w") as f:
+                f.write("mine\n")
+            p = start_cli(["--depot", STATES, "--client-root", "ws=" + root], os.path.join(tmp, "port2"))
+            self.assertEqual(stop_cli(p), 0)
+            self.assertEqual(read_tree(root)[os.path.join(states, "edit.txt")], b"mine\n")
+            bad = subprocess.run([sys.executable, os.path.join(HERE, "tessaryn_server"), "--depot", STATES,
+                                  "--client-root", "nobody=" + root], capture_output=True)
+            self.assertEqual(bad.returncode, 2)
+
+    def test_a_path_outside_the_root_is_refused(self):
+        d = Depot.from_data({"clients": [{"name": "w", "root": "/nonexistent-root", "onDisk": True,
+                                          "localFiles": {"../escape.txt": "x"}}]})
+        with tempfile.TemporaryDirectory() as tmp:
+            d.clients["w"].root = os.path.join(tmp, "w")
+            self.assertRaises(disk.DiskError, disk.fill, d, d.clients["w"])
+            self.assertFalse(os.path.exists(os.path.join(tmp, "escape.txt")))
+
+
+class DemoWorkspace(unittest.TestCase):
+    def setUp(self):
+        tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(tmp.cleanup)
+        self.root = os.path.join(tmp.name, "ws")
+        self.depot = demo_depot(self.root)
+        self.assertTrue(disk.fill(self.depot, self.depot.clients["ws"]))
+        self.s = DepotServer(self.depot)
+        self.addCleanup(self.s.close)
+
+    def workspace(self):
+        return ClientUser(files=read_tree(self.root), merge="merged")
+
+    def test_state_of_the_demo(self):
+        ws = self.depot.clients["ws"]
+        self.assertFalse([p for p in ws.have if p.startswith("//projects/")])
+        self.assertEqual(sorted(ws.opened), ["//depot/README.txt"])
+        _, recs, _ = self.s.run("fstat", "//depot/src/util.c", "//depot/README.txt", tag=True)
+        util, readme = recs
+        self.assertEqual((util["otherOpen0"], "otherLock" in util), ("bob@bob-laptop", True))
+        self.assertEqual((readme["haveRev"], readme["headRev"], readme["change"]), ("1", "2", "5"))
+        self.assertIn(os.path.join(self.root, "depot", "scratch.txt"), read_tree(self.root))
+        self.assertEqual(self.s.run("fstat", "//depot/scratch.txt", tag=True)[0],
+                         ["//depot/scratch.txt - no such file(s)."])
+        types = {r["depotFile"]: r["headType"] for r in self.s.run("fstat", "//depot/dist/...",
+                                                                   "//depot/scripts/...", tag=True)[1]}
+        self.assertEqual(types, {"//depot/dist/setup.exe": "binary", "//depot/scripts/build.sh": "text+x",
+                                 "//depot/scripts/demo-tool.desktop": "text"})
+
+    def test_change_5_submits_the_edited_readme(self):
+        texts, _, _ = self.s.run("revert", "-an", "-c", "5", cu=self.workspace())
+        self.assertEqual(texts, [])            # edited on disk: nothing unchanged
+        texts, _, _ = self.s.run("submit", "-c", "5", cu=self.workspace())
+        self.assertIn("edit //depot/README.txt#3", texts)
+        self.assertRegex(texts[-1], r"Change \d+ submitted\.")
+
+    def test_readme_merges_cleanly_after_a_sync(self):
+        texts = self.s.run("sync", "//depot/README.txt")[0]
+        self.assertEqual(texts[-1], "... //depot/README.txt - must resolve #2 before submitting")
+        cu = self.workspace()
+        texts, _, cu = self.s.run("resolve", cu=cu)
+        self.assertTrue(texts[-1].endswith(" - merge from //depot/README.txt#2"), texts)
+        (_, chunks), = cu.merges
+        self.assertFalse([bits for bits, _ in chunks if bits & 16])
+        merged = b"".join(data for bits, data in chunks if bits & 8)
+        self.assertEqual(merged, b"# Demo\nDemo depot of the test server.\n"
+                                 b"Edited in the workspace, not yet submitted.\n")
+
+    def test_projects_sync_into_the_workspace(self):
+        _, _, cu = self.s.run("sync", "//projects/...")
+        self.assertEqual(cu.files.get(os.path.join(self.root, "projects", "tool", "tool.py")), b"print('tool 2')\n")
+
+    def test_tool_import_records_show_on_both_sides(self):
+        source = self.s.run("filelog", "//projects/tool/tool.py")[0]
+        self.assertIn("copy into //depot/tool/tool.py#2", source)
+        self.assertIn("branch into //depot/tool/tool.py#1", source)
+        target = self.s.run("filelog", "//depot/tool/tool.py")[0]
+        self.assertIn("copy from //projects/tool/tool.py#2", target)
+
+
+if __name__ == "__main__":
+    unittest.main()
