@@ -138,11 +138,12 @@ class DemoWorkspace(unittest.TestCase):
     def test_state_of_the_demo(self):
         ws = self.depot.clients["ws"]
         self.assertFalse([p for p in ws.have if p.startswith("//projects/")])
-        self.assertEqual(sorted(ws.opened), ["//depot/README.txt"])
-        _, recs, _ = self.s.run("fstat", "//depot/src/util.c", "//depot/README.txt", tag=True)
-        util, readme = recs
+        self.assertEqual(sorted(ws.opened), ["//depot/README.txt", "//depot/src/util.h"])
+        _, recs, _ = self.s.run("fstat", "//depot/src/util.c", "//depot/README.txt", "//depot/src/util.h", tag=True)
+        util, readme, header = recs
         self.assertEqual((util["otherOpen0"], "otherLock" in util), ("bob@bob-laptop", True))
-        self.assertEqual((readme["haveRev"], readme["headRev"], readme["change"]), ("1", "2", "5"))
+        self.assertEqual((readme["haveRev"], readme["headRev"], readme["change"]), ("1", "1", "5"))
+        self.assertEqual((header["haveRev"], header["headRev"], header["change"]), ("1", "2", "default"))
         self.assertIn(os.path.join(self.root, "depot", "scratch.txt"), read_tree(self.root))
         self.assertEqual(self.s.run("fstat", "//depot/scratch.txt", tag=True)[0],
                          ["//depot/scratch.txt - no such file(s)."])
@@ -155,20 +156,20 @@ class DemoWorkspace(unittest.TestCase):
         texts, _, _ = self.s.run("revert", "-an", "-c", "5", cu=self.workspace())
         self.assertEqual(texts, [])            # edited on disk: nothing unchanged
         texts, _, _ = self.s.run("submit", "-c", "5", cu=self.workspace())
-        self.assertIn("edit //depot/README.txt#3", texts)
+        self.assertIn("edit //depot/README.txt#2", texts)
         self.assertRegex(texts[-1], r"Change \d+ submitted\.")
 
-    def test_readme_merges_cleanly_after_a_sync(self):
-        texts = self.s.run("sync", "//depot/README.txt")[0]
-        self.assertEqual(texts[-1], "... //depot/README.txt - must resolve #2 before submitting")
+    def test_util_h_merges_cleanly_after_a_sync(self):
+        texts = self.s.run("sync", "//depot/src/...")[0]
+        self.assertEqual(texts[-1], "... //depot/src/util.h - must resolve #2 before submitting")
         cu = self.workspace()
         texts, _, cu = self.s.run("resolve", cu=cu)
-        self.assertTrue(texts[-1].endswith(" - merge from //depot/README.txt#2"), texts)
+        self.assertTrue(texts[-1].endswith(" - merge from //depot/src/util.h#2"), texts)
         (_, chunks), = cu.merges
         self.assertFalse([bits for bits, _ in chunks if bits & 16])
         merged = b"".join(data for bits, data in chunks if bits & 8)
-        self.assertEqual(merged, b"# Demo\nDemo depot of the test server.\n"
-                                 b"Edited in the workspace, not yet submitted.\n")
+        self.assertEqual(merged, b"/* The demo's helpers. */\n#pragma once\nint util(int);\n"
+                                 b"/* util(x) is x + 1 */\n")
 
     def test_projects_sync_into_the_workspace(self):
         _, _, cu = self.s.run("sync", "//projects/...")

@@ -8,8 +8,8 @@ workspace's have list afterwards.
 
 SETUP_EXE = "4d5a90000300000004000000ffff0000b800000000000000400000000000000000"
 
-README_1 = "Demo depot of the test server.\n"
-README_EDITED = README_1 + "Edited in the workspace, not yet submitted.\n"
+README_EDITED = "Demo depot of the test server.\nEdited in the workspace, not yet submitted.\n"
+UTIL_H_1 = "#pragma once\nint util(int);\n"
 
 
 def extend(data):
@@ -23,6 +23,10 @@ def extend(data):
             o["onDisk"] = README_EDITED       # change 5 is ready to submit
     data["opened"].append({"client": "bob-laptop", "path": "//depot/src/util.c", "action": "edit",
                            "locked": True})
+    # Alice edits util.h at #1 while bob's change 11 makes #2: a sync leaves it to resolve, and
+    # the two edits merge without a conflict.
+    data["opened"].append({"client": "ws", "path": "//depot/src/util.h", "action": "edit",
+                           "onDisk": UTIL_H_1 + "/* util(x) is x + 1 */\n"})
     data["changes"] += [
         {"change": 10, "user": "bob", "client": "bob-laptop", "desc": "Installer, build script, launcher.",
          "files": [{"path": "//depot/dist/setup.exe", "type": "binary", "contentHex": SETUP_EXE},
@@ -30,9 +34,8 @@ def extend(data):
                     "content": "#!/bin/sh\necho 'building the demo'\n"},
                    {"path": "//depot/scripts/demo-tool.desktop",
                     "content": "[Desktop Entry]\nType=Application\nName=Demo tool\nExec=true\n"}]},
-        # Bob's edit of the readme; the workspace still has #1 and edits it: a merge after a sync.
-        {"change": 11, "user": "bob", "client": "bob-laptop", "desc": "A heading for the readme.",
-         "files": [{"path": "//depot/README.txt", "content": "# Demo\n" + README_1}]},
+        {"change": 11, "user": "bob", "client": "bob-laptop", "desc": "Say what util.h is.",
+         "files": [{"path": "//depot/src/util.h", "content": "/* The demo's helpers. */\n" + UTIL_H_1}]},
         {"change": 12, "user": "alice", "client": "ws", "desc": "Tool prints its version.",
          "files": [{"path": "//projects/tool/tool.py", "content": "print('tool 2')\n"}]},
         {"change": 13, "user": "bob", "client": "bob-laptop", "desc": "Integrate the tool (tool-import).",
@@ -45,5 +48,5 @@ def settle(depot):
     ws = depot.clients["ws"]
     for path in [p for p in ws.have if p.startswith("//projects/")]:
         del ws.have[path]                     # //projects waits for a sync
-    ws.have["//depot/README.txt"] = 1
-    ws.opened["//depot/README.txt"].base_rev = 1
+    ws.have["//depot/src/util.h"] = 1
+    ws.opened["//depot/src/util.h"].base_rev = 1
