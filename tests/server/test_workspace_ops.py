@@ -86,6 +86,23 @@ class WorkspaceChecks(unittest.TestCase):
         self.assertEqual(texts, ["//depot/a.txt#1 - was edit, reverted"])
         self.assertFalse(any(m.func == "client-CheckFile" for m in cu.seen))
 
+    def test_forced_diff_takes_unopened_files(self):
+        s = self.start(fixture(opened=[{"client": "ws", "path": "//depot/a.txt"}]))
+        for args, want in ((["//depot/b.txt"], []), (["-f", "//depot/b.txt"], ["//depot/b.txt"]),
+                           (["-f", "//depot/a.txt"], ["//depot/a.txt"])):
+            texts, _, cu = s.run("diff", *args)
+            self.assertEqual([t.split("#")[0].lstrip("= ") for t in texts], want, args)
+            self.assertEqual(sum(m.func == "client-OpenDiff" for m in cu.seen), len(want), args)
+
+    def test_submit_without_options_follows_the_workspace(self):
+        s = self.start(fixture(opened=[{"client": "ws", "path": "//depot/a.txt"},
+                                       {"client": "ws", "path": "//depot/b.txt"}]))
+        s.depot.clients["ws"].submit_options = "revertunchanged"
+        texts = s.run("submit", "-d", "x", cu=ClientUser(files=disk(b="new\n")))[0]
+        self.assertIn("//depot/a.txt - unchanged, reverted", texts)
+        self.assertEqual(s.depot.head("//depot/b.txt").rev, 2)
+        self.assertEqual(s.depot.head("//depot/a.txt").rev, 1)
+
     def test_editing_an_out_of_date_file_says_it_must_sync(self):
         s = self.start(fixture(extra_changes=[{"change": 3, "files": [{"path": "//depot/a.txt", "content": "1\n"}]}]))
         s.depot.clients["ws"].have["//depot/a.txt"] = 1

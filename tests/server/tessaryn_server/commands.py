@@ -1370,10 +1370,11 @@ def move_files(cmd, ws, fields, number):
 SUBMIT_MODES = ("submitunchanged", "revertunchanged", "leaveunchanged")
 
 
-def submit_mode(opts):
-    """(what happens to unchanged files, reopen) from "-f mode[+reopen]", "-r" and "-R"."""
-    if "f" in opts:
-        mode, plus, extra = opts["f"].partition("+")
+def submit_mode(opts, ws):
+    """(what happens to unchanged files, reopen) from "-f mode[+reopen]", "-r" and "-R", else from the
+    workspace's SubmitOptions."""
+    if "f" in opts or not ("r" in opts or "R" in opts):
+        mode, plus, extra = opts.get("f", ws.submit_options).partition("+")
         if mode not in SUBMIT_MODES or (plus and extra != "reopen"):
             usage("submit: -f wants one of %s, optionally with +reopen" % ", ".join(SUBMIT_MODES))
         return mode, bool(plus)
@@ -1385,9 +1386,9 @@ def c_submit(cmd):
     cmd.args = [a for i, a in enumerate(cmd.args)
                 if not (a == "-f" and (i + 1 >= len(cmd.args) or cmd.args[i + 1].startswith("-")))]
     opts, rest = cmd.options("cdifrR", "cdf")
-    mode, reopen = submit_mode(opts)
     d = cmd.depot
     ws = cmd.workspace()
+    mode, reopen = submit_mode(opts, ws)
     form_change = None
     jobs = None
     if "c" in opts:
@@ -1751,7 +1752,11 @@ def c_diff(cmd):
         yield from workfiles.diff_status(cmd, ws, letter, cmd.file_args(rest, ws=ws))
         return
     for arg, pattern, spec in cmd.file_args(rest, ws=ws):
-        for p in sorted(ws.opened):
+        candidates = set(ws.opened)
+        if "f" in opts and pattern is not None:
+            # -f: unopened files of the workspace too.
+            candidates.update(p for p in cmd.mapped(ws, pattern) if ws.have.get(p))
+        for p in sorted(candidates):
             if pattern is None or not (p == pattern or (has_wildcard(pattern) and cmd.matches(p, pattern))):
                 continue
             r = cmd.rev_at(p, spec or "#have", ws)
