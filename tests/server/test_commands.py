@@ -372,13 +372,13 @@ class HistoryLabelsFixes(unittest.TestCase):
         out = ClientUser().run(c)
         levels = [(int(m.text("code0")) >> 16) & 0xFF for m in out if m.func == "client-Message"]
         texts = [text_of(m) for m in out if m.func == "client-Message"]
-        self.assertEqual(levels, [0, 1, 2, 0, 1, 2])
+        self.assertEqual(levels, [0, 1, 2, 0, 1])
         self.assertEqual(texts[0], "//depot/c.txt")
         self.assertTrue(texts[1].startswith("#1 change 3 branch on "))
         self.assertEqual(texts[2], "branch from //depot/a.txt#1")
         self.assertEqual(texts[3], "//depot/a.txt")
-        # The source's side of the same record.
-        self.assertEqual(texts[5], "branch into //depot/c.txt#1")
+        # The source's side of the record, when the source is asked for itself.
+        self.assertEqual(self.s.run("filelog", "//depot/a.txt")[0][2], "branch into //depot/c.txt#1")
 
     def test_labelsync_fix_fixes_jobspec(self):
         s = self.s

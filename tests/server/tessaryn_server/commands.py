@@ -1817,6 +1817,8 @@ def c_filelog(cmd):
                 if "i" in opts or "h" in opts:
                     todo.append((src, n))
             for how, target, n in into.get((path, r.rev), []):
+                if target in done:
+                    continue      # the record a -i walk came along, already listed from its target
                 cmd.info(603, "%how% into %file%#%rev%", level=2, how=how, file=target, rev=n)
 
 
