@@ -166,7 +166,8 @@ class TwoWayResolves(unittest.TestCase):
                          ["//depot/a.txt#2 - integrate from //src/x.txt#1"])
         files = disk()
         texts, _, cu = s.run("resolve", "-n", cu=ClientUser(files=files))
-        self.assertEqual(texts, ["/ws/a.txt - vs //src/x.txt#1", "/ws/logo.bin - binary/binary merge //depot/logo.bin#2"])
+        self.assertEqual(texts, ["/ws/a.txt - vs //src/x.txt#1",
+                                 "/ws/logo.bin - binary/binary merge //depot/logo.bin#2"])
         texts, _, cu = s.run("resolve", "-db", cu=ClientUser(files=files, merge="theirs"))
         self.assertEqual(texts[-1], "/ws/logo.bin - copy from //depot/logo.bin#2")
         (a_open, a_chunks), (bin_open, bin_chunks) = cu.merges

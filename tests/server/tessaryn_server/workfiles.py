@@ -37,8 +37,11 @@ def unchanged_opens(cmd, ws, paths):
     d = cmd.depot
     ask = [(p, d.rev(p, ws.opened[p].base_rev)) for p in paths if ws.opened[p].modified is None]
     status = (yield from check_files(cmd, ws, [(p, r) for p, r in ask if r is not None])) if ask else {}
-    return [p for p in paths if (ws.opened[p].modified is False if ws.opened[p].modified is not None
-                                 else status.get(p) == "same")]
+
+    def unchanged(p):
+        modified = ws.opened[p].modified
+        return status.get(p) == "same" if modified is None else not modified
+    return [p for p in paths if unchanged(p)]
 
 
 def diff_status(cmd, ws, letter, file_args):
