@@ -175,6 +175,14 @@ class DemoWorkspace(unittest.TestCase):
         _, _, cu = self.s.run("sync", "//projects/...")
         self.assertEqual(cu.files.get(os.path.join(self.root, "projects", "tool", "tool.py")), b"print('tool 2')\n")
 
+    def test_client_patterns_span_the_view_lines(self):
+        # The demo maps //depot and //projects on two lines: "//ws/..." takes both.
+        _, recs, _ = self.s.run("fstat", "//ws/...util...", tag=True)
+        self.assertEqual([r["depotFile"] for r in recs], ["//depot/src/util.c", "//depot/src/util.h"])
+        texts, _, cu = self.s.run("sync", cu=self.workspace())
+        self.assertIn("//projects/tool/tool.py#2 - added as %s/projects/tool/tool.py" % self.root, texts)
+        self.assertEqual(self.s.run("fstat", "//ws/nothing/...", tag=True)[0], ["//ws/nothing/... - no such file(s)."])
+
     def test_tool_import_records_show_on_both_sides(self):
         source = self.s.run("filelog", "//projects/tool/tool.py")[0]
         self.assertIn("copy into //depot/tool/tool.py#2", source)

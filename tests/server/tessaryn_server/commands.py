@@ -15,7 +15,7 @@ import traceback
 from . import forms
 from . import workfiles
 from . import messages as M
-from .depot import DepotError, Opened, View, Workspace, path_matches, substitute, fmt_date, fmt_datetime, has_wildcard, is_text, md5hex, wire_type
+from .depot import ClientPattern, DepotError, Opened, View, Workspace, path_matches, substitute, fmt_date, fmt_datetime, has_wildcard, is_text, md5hex, wire_type
 from .wire import Message
 
 LOGIN_LEVEL = 18         # tickets and the login command from here on
@@ -119,6 +119,15 @@ def find_failure(table, name, args):
             if best is None or len(words) > best[0]:
                 best = (len(words), entry)
     return best[1] if best else None
+
+
+def client_to_depot(ws, client_path):
+    """The depot path or pattern of a client-syntax one. A pattern that no single view line maps
+    (such as "//ws/...util..." over several lines) matches the files whose client path it matches."""
+    mapped = ws.view.to_depot(client_path)
+    if mapped is None and has_wildcard(client_path):
+        return ClientPattern(client_path, ws)
+    return mapped
 
 
 def split_rev(arg):
@@ -280,14 +289,14 @@ class Command:
         if path.startswith("//"):
             head = path[2:].split("/", 1)[0]
             if head == self.client and head not in self.depot.depots:
-                return (ws or self.workspace()).view.to_depot(path)
+                return client_to_depot(ws or self.workspace(), path)
             return path
         ws = ws or self.workspace()
         local = posixpath.normpath(path if path.startswith("/") else posixpath.join(self.cwd, path))
         if path.endswith("/...") and not local.endswith("..."):
             local += "/..."
         cp = ws.local_to_client(local)
-        return ws.view.to_depot(cp) if cp else None
+        return client_to_depot(ws, cp) if cp else None
 
     def file_args(self, args, default_all=True, ws=None):
         """(argument, depot pattern or None, rev spec) for each argument."""

@@ -82,6 +82,20 @@ def has_wildcard(path):
     return "..." in path or "*" in path
 
 
+class ClientPattern(str):
+    """A client-syntax pattern standing for the depot files whose client path it matches."""
+
+    def __new__(cls, text, ws):
+        obj = str.__new__(cls, text)
+        obj.ws = ws
+        obj.rx = pattern_regex(text, ws.nocase)
+        return obj
+
+    def covers(self, depot_path):
+        cp = self.ws.client_path(depot_path)
+        return bool(cp and self.rx.match(cp))
+
+
 class Rev:
     def __init__(self, depot_file, rev, action, ftype, change, content, when, user, client):
         self.depot_file = depot_file
@@ -287,7 +301,9 @@ class Depot:
         return r
 
     def match(self, pattern):
-        """Depot files matching a depot-syntax pattern, sorted."""
+        """Depot files matching a depot-syntax pattern (or a ClientPattern), sorted."""
+        if isinstance(pattern, ClientPattern):
+            return sorted(p for p in self.files if pattern.covers(p))
         if not has_wildcard(pattern):
             p = self.find_file(pattern)
             return [p] if p else []
@@ -535,6 +551,8 @@ def demo_depot(root=None, nocase=False):
 
 
 def path_matches(path, pattern, nocase=False):
+    if isinstance(pattern, ClientPattern):
+        return pattern.covers(path)
     if not has_wildcard(pattern):
         return path.lower() == pattern.lower() if nocase else path == pattern
     return bool(pattern_regex(pattern, nocase).match(path))
