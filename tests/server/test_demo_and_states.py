@@ -70,6 +70,7 @@ class StateFixture(unittest.TestCase):
             ("other-open.txt", {"otherOpen0": "bob@bob-ws", "otherAction0": "edit", "otherLock": absent,
                                 "action": absent}),
             ("other-locked.txt", {"otherOpen0": "bob@bob-ws", "otherLock": ""}),
+            ("other-delete.txt", {"otherAction0": "delete", "haveRev": "1"}),
             ("exclusive.bin", {"headType": "binary+l", "otherOpen": "1"}),
             ("script.sh", {"headType": "text+x"}),
             ("name with blank.txt", {"haveRev": "1"}),
