@@ -114,11 +114,19 @@ class StateFixture(unittest.TestCase):
                                   "--client-root", "nobody=" + root], capture_output=True)
             self.assertEqual(bad.returncode, 2)
 
-    def test_a_path_outside_the_root_is_refused(self):
-        d = Depot.from_data({"clients": [{"name": "w", "root": "/nonexistent-root", "onDisk": True,
-                                          "localFiles": {"../escape.txt": "x"}}]})
+    def test_nothing_is_written_outside_the_root(self):
+        # A hostile depot path is passed over; a fixture's own local file outside is an error.
+        data = {"clients": [{"name": "w", "root": "/nonexistent-root", "onDisk": True, "have": "head"}],
+                "changes": [{"change": 1, "files": [{"path": "//depot/../escape.txt", "content": "x"},
+                                                    {"path": "//depot/ok.txt", "content": "y"}]}]}
         with tempfile.TemporaryDirectory() as tmp:
+            d = Depot.from_data(data)
             d.clients["w"].root = os.path.join(tmp, "w")
+            self.assertTrue(disk.fill(d, d.clients["w"]))
+            self.assertEqual(sorted(read_tree(tmp)), [os.path.join(tmp, "w", "ok.txt")])
+            data["clients"][0]["localFiles"] = {"../escape.txt": "x"}
+            d = Depot.from_data(data)
+            d.clients["w"].root = os.path.join(tmp, "w2")
             self.assertRaises(disk.DiskError, disk.fill, d, d.clients["w"])
             self.assertFalse(os.path.exists(os.path.join(tmp, "escape.txt")))
 

@@ -18,10 +18,14 @@ def is_executable(ftype):
     return "x" in mods or base in ("xtext", "cxtext", "kxtext", "xltext", "xbinary")
 
 
+def inside(root, local):
+    return os.path.normpath(local).startswith(os.path.normpath(root) + os.sep)
+
+
 def _write(root, local, content, writable, executable=False, when=None):
-    path = os.path.normpath(local)
-    if not path.startswith(os.path.normpath(root) + os.sep):
+    if not inside(root, local):
         raise DiskError("%s is outside the workspace root %s" % (local, root))
+    path = os.path.normpath(local)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(content.encode("utf-8") if isinstance(content, str) else content)
@@ -40,15 +44,16 @@ def fill(depot, ws):
         return False
     os.makedirs(root, exist_ok=True)
     allwrite = "allwrite" in ws.options.split()
+    # A fixture may hold hostile depot paths for the client; the server never writes them.
     for path, number in sorted(ws.have.items()):
         rev = depot.rev(path, number)
-        if rev is None or rev.deleted or ws.local_path(path) is None:
+        if rev is None or rev.deleted or ws.local_path(path) is None or not inside(root, ws.local_path(path)):
             continue
         o = ws.opened.get(path)
         content = o.disk if o is not None and o.disk is not None else rev.content
         _write(root, ws.local_path(path), content, o is not None or allwrite, is_executable(rev.type), rev.time)
     for path, o in sorted(ws.opened.items()):
-        if path not in ws.have and o.disk is not None and ws.local_path(path):
+        if path not in ws.have and o.disk is not None and ws.local_path(path) and inside(root, ws.local_path(path)):
             _write(root, ws.local_path(path), o.disk, True, is_executable(o.type))
     for rel, content in sorted(ws.local_files.items()):
         _write(root, os.path.join(root, rel), content, True)
