@@ -1575,7 +1575,7 @@ def c_resolve(cmd):
     opts, rest = cmd.options("anfstod", "")
     ws = cmd.workspace()
     auto = {"as": "safe", "af": "force", "am": "auto", "at": "theirs", "ay": "yours"}
-    mode = auto.get("a" + opts["a"]) if isinstance(opts.get("a"), str) else None
+    mode = auto.get("a" + opts["a"]) if isinstance(opts.get("a"), str) else "auto" if "a" in opts else None
     if "a" in opts and mode is None:
         usage("resolve [ -af -am -as -at -ay -f -n -o -t -db -dw -dl ] [ file ... ]")
     again = "f" in opts
