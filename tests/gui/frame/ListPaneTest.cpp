@@ -6,6 +6,7 @@
 #include "CQxListCtrl.h"
 #include "CQxPaneView.h"
 #include "CQxViewImageList.h"
+#include "CSortListCtrl.h"
 #include "CStatusView.h"
 #include "GuiTestSupport.h"
 #include "IQxDescribeWindow.h"
@@ -560,6 +561,23 @@ TEST_F(ListFixture, SortKeyChainFollowsTheClicks)
 }
 
 // --- The pane under the virtual display ------------------------------------
+
+// A plain sorting list: its header moves the arrow and gives back the
+// column that had it.
+TEST_F(ListFixture, SortListHeaderMovesTheArrow)
+{
+    Open(0);
+    auto* sorted = new CSortListCtrl(host, wxID_ANY);
+    sorted->InsertColumn(0, "Name");
+    sorted->InsertColumn(1, "Date");
+    EXPECT_EQ(sorted->m_Header.SetSortImage(1, false), -1);
+    EXPECT_EQ(sorted->GetSortIndicator(), 1);
+    EXPECT_FALSE(sorted->IsAscendingSortIndicator());
+    EXPECT_EQ(sorted->m_Header.SetSortImage(0, true), 1);
+    EXPECT_TRUE(sorted->IsAscendingSortIndicator());
+    EXPECT_EQ(sorted->m_Header.SetSortImage(-1, true), 0);
+    EXPECT_EQ(sorted->GetSortIndicator(), -1);
+}
 
 TEST_F(ListFixture, HeaderClicksSortWithTieBreakAndShortRows)
 {
