@@ -240,6 +240,7 @@ CQuorlApp::~CQuorlApp()
 {
     if (GetLauncher() == m_pLauncher.get()) SetLauncher(nullptr);
     if (GetAppState() == &m_State) SetAppState(nullptr);
+    if (GetViewImageList() == &m_ViewImageList) SetViewImageList(nullptr);
     m_State.SetHost(nullptr);
 }
 
@@ -494,6 +495,7 @@ void CQuorlApp::CreateImageLists()
     m_ToolBarImageList.m_bSixteenColours = sixteen;
     m_ViewImageList.Create();
     m_ToolBarImageList.Create();
+    SetViewImageList(&m_ViewImageList);
 }
 
 void CQuorlApp::UpdateImageListBackgrounds()

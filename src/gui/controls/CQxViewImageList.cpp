@@ -13,6 +13,21 @@ uint16_t g_accountImage[16];
 
 namespace
 {
+CQxViewImageList* g_pViewImageList = nullptr;
+} // namespace
+
+CQxViewImageList* GetViewImageList()
+{
+    return g_pViewImageList;
+}
+
+void SetViewImageList(CQxViewImageList* images)
+{
+    g_pViewImageList = images;
+}
+
+namespace
+{
 // Source cell of each file-state bit, lowest bit first.
 struct BitCell
 {

@@ -36,3 +36,10 @@ public:
     using CQxImageList::Create;
     bool Create() override;
 };
+
+// The program's one view image list, shared by the panes' lists and
+// trees and the dialogs that show their rows (user-interface thread).
+// The application installs it once it is built; null before that (and
+// in tests that install none): controls then show no images.
+CQxViewImageList* GetViewImageList();
+void SetViewImageList(CQxViewImageList* images);

@@ -5,6 +5,7 @@
 #include "CQxAppState.h"
 #include "CQxListCtrl.h"
 #include "CQxPlacedDialog.h"
+#include "CQxViewImageList.h"
 #include "CommandIds.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
@@ -33,14 +34,6 @@ const std::wstring& FieldOf(const std::vector<std::wstring>* row, int column)
     return row && column >= 0 && size_t(column) < row->size() ? (*row)[size_t(column)] : empty;
 }
 
-// Tabs and line ends shown as blanks.
-wxString ShownText(const std::wstring& text)
-{
-    wxString shown(text);
-    for (auto it = shown.begin(); it != shown.end(); ++it)
-        if (*it == '\t' || *it == '\r' || *it == '\n') *it = ' ';
-    return shown;
-}
 } // namespace
 
 // The dialog's list: virtual, over the dialog's shown rows.
@@ -55,18 +48,18 @@ public:
     }
     wxString OnGetItemText(long item, long column) const override
     {
-        return ShownText(FieldOf(m_pDialog->GetShownRow(item), int(column)));
+        return wxString(TabsToBlanks(FieldOf(m_pDialog->GetShownRow(item), int(column))));
     }
-    int OnGetItemImage(long) const override { return -1; }
+    int OnGetItemImage(long) const override { return m_pDialog->m_nImage; }
 
 private:
     CQxListBrowse* m_pDialog;
 };
 
 CQxListBrowse::CQxListBrowse(CQxListCtrl* parent, bool titled, bool alternate)
-    : m_pParent(parent), m_bTitled(titled), m_bAlternate(alternate),
-      m_strPlacementName(alternate ? "IntegDlg" : "QxListBrowse")
+    : m_pParent(parent), m_bTitled(titled), m_bAlternate(alternate)
 {
+    m_Placement.m_strName = alternate ? L"IntegDlg" : L"QxListBrowse";
     g_pListBrowse = this;
     g_nBrowseSpecType = m_nSpecType;
 }
@@ -96,15 +89,10 @@ int CQxListBrowse::DoModal()
     m_List->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) { OnColumnClick(e.GetColumn()); });
     m_List->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnOK(); });
     SetEscapeId(wxID_CANCEL);
+    m_pPlaced = std::make_unique<CQxPlacedDialog>(this);
+    m_Placement.Init(m_pPlaced.get(), m_Placement.m_strName);
     if (!OnInitDialog()) return wxID_CANCEL;
-    // Opens where the user left it and remembers where it is left.
-    CQxPlacedDialog window(this);
-    CDialogPlacement placement;
-    placement.Init(&window, m_strPlacementName.ToStdWstring());
-    placement.Restore();
-    const int result = ShowModal();
-    placement.Save();
-    return result;
+    return ShowModal();
 }
 
 void CQxListBrowse::OnButton(wxCommandEvent& event)
@@ -134,9 +122,14 @@ void CQxListBrowse::OnButton(wxCommandEvent& event)
 
 bool CQxListBrowse::OnInitDialog()
 {
+    // The template's size once its list stands in it; also the least the
+    // user can make it.
+    if (GetSizer()) GetSizer()->SetSizeHints(this);
     Layout();
     m_InitialSize = GetSize();
     SetMinSize(m_InitialSize);
+    // Opens where the user left it; a titled browse at the template's place.
+    if (!m_bTitled) m_Placement.Restore();
     SetTitle(m_strTitle);
     if (m_Font.IsOk())
     {
@@ -174,6 +167,9 @@ bool CQxListBrowse::OnInitDialog()
     if (m_bMoreRows && more)
         more->SetLabel(guiplatform::LoadStringResource(IDS_LIST_BROWSE_SHOW_ALL));
     Layout();
+    // Shared, not owned: the application keeps it.
+    if (CQxViewImageList* images = GetViewImageList())
+        m_List->SetImageList(images, wxIMAGE_LIST_SMALL);
 
     // Widths: ten of 90 and six of 0, then the stored ones, at least 5.
     std::array<int, 16> widths{};
@@ -336,12 +332,14 @@ void CQxListBrowse::OnColumnClick(int column)
 void CQxListBrowse::OnOK()
 {
     const long row = m_List->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (!m_bTitled) m_Placement.Save();
     m_strResult = row >= 0 ? wxString(FieldOf(GetShownRow(row), 0)).Left(1028) : wxString();
     EndModal(kResultOk);
 }
 
 void CQxListBrowse::OnCancel()
 {
+    if (!m_bTitled) m_Placement.Save();
     EndModal(kResultCancel);
 }
 

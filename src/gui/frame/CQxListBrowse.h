@@ -10,14 +10,18 @@
 // stay cheap. A row with fewer fields than a column or the host filter
 // asks for reads the missing fields as empty.
 #pragma once
+#include "CDialogPlacement.h"
+
 #include <wx/dialog.h>
 #include <wx/font.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CQxListCtrl;
+class CQxPlacedDialog;
 class wxListCtrl;
 class wxListEvent;
 
@@ -66,7 +70,8 @@ public:
     bool m_bTitled;
     bool m_bAlternate;
     bool m_bFilterByHost = false;
-    wxString m_strPlacementName; // "QxListBrowse", or "IntegDlg" in alternate mode
+    // Restored and saved (by OK and Cancel only) unless titled.
+    CDialogPlacement m_Placement; // "QxListBrowse", or "IntegDlg" in alternate mode
     wxFont m_Font;
     wxString m_strTitle;
     wxString m_strHost;
@@ -91,4 +96,5 @@ private:
     void OnButton(wxCommandEvent& event);
 
     std::vector<const std::vector<std::wstring>*> m_Shown;
+    std::unique_ptr<CQxPlacedDialog> m_pPlaced;
 };

@@ -8,6 +8,7 @@
 #include "CQxCommand.h"
 #include "CQxListBrowse.h"
 #include "CQxPaneView.h"
+#include "CQxViewImageList.h"
 #include "CommandIds.h"
 #include "IQxDescribeWindow.h"
 #include "QxAppServices.h"
@@ -106,8 +107,9 @@ CQxListCtrl::CQxListCtrl() = default;
 
 CQxListCtrl::~CQxListCtrl()
 {
-    // The window's columns still stand here, before the list's own parts go.
-    SaveColumnLayout();
+    // A list deleted outright (not through Destroy) announces its end here;
+    // otherwise the destroy event has been sent already and this does nothing.
+    SendDestroyEvent();
 }
 
 bool CQxListCtrl::Create(wxWindow* parent, wxWindowID id)
@@ -121,6 +123,7 @@ bool CQxListCtrl::Create(wxWindow* parent, wxWindowID id)
     Bind(wxEVT_LIST_KEY_DOWN, &CQxListCtrl::OnKeyDown, this);
     Bind(wxEVT_LIST_COL_CLICK, &CQxListCtrl::OnListColumnClick, this);
     Bind(wxEVT_SHOW, &CQxListCtrl::OnShow, this);
+    Bind(wxEVT_DESTROY, &CQxListCtrl::OnDestroy, this);
     Bind(wxEVT_MENU, &CQxListCtrl::OnCopy, this, wxID_COPY);
     Bind(wxEVT_UPDATE_UI, &CQxListCtrl::OnUpdateCopy, this, wxID_COPY);
     // The rows' window takes the mouse: the presses are the list's own.
@@ -149,14 +152,15 @@ void CQxListCtrl::DoThaw()
     wxListCtrl::DoThaw();
 }
 
-int CQxListCtrl::OnGetItemImage(long) const
+int CQxListCtrl::OnGetItemImage(long item) const
 {
-    return -1;
+    return GetRowImage(item);
 }
 
-long CQxListCtrl::AddRow(std::vector<std::wstring> texts, uintptr_t data)
+long CQxListCtrl::AddRow(std::vector<std::wstring> texts, uintptr_t data, int image)
 {
-    m_Rows.push_back(Row{std::move(texts), data, m_nNextSerial++});
+    m_Rows.push_back(
+        Row{std::move(texts), data, image == kListImage ? m_nImage : image, m_nNextSerial++});
     // A fill between Freeze and Thaw tells the control its count once.
     if (!IsFrozen()) SetItemCount(long(m_Rows.size()));
     return long(m_Rows.size()) - 1;
@@ -201,6 +205,18 @@ void CQxListCtrl::SetRowText(long row, int column, const std::wstring& text)
 uintptr_t CQxListCtrl::GetRowData(long row) const
 {
     return row >= 0 && size_t(row) < m_Rows.size() ? m_Rows[size_t(row)].data : 0;
+}
+
+int CQxListCtrl::GetRowImage(long row) const
+{
+    return row >= 0 && size_t(row) < m_Rows.size() ? m_Rows[size_t(row)].image : -1;
+}
+
+void CQxListCtrl::SetRowImage(long row, int image)
+{
+    if (row < 0 || size_t(row) >= m_Rows.size()) return;
+    m_Rows[size_t(row)].image = image;
+    RefreshItem(row);
 }
 
 std::wstring CQxListCtrl::RowText(wxListCtrl* list, long row, int column)
@@ -608,6 +624,13 @@ void CQxListCtrl::OnSetCursor(wxSetCursorEvent& event)
         event.Skip();
 }
 
+void CQxListCtrl::OnDestroy(wxWindowDestroyEvent& event)
+{
+    event.Skip();
+    // Sent before any destructor runs: the columns are still the user's.
+    if (event.GetEventObject() == this) SaveColumnLayout();
+}
+
 void CQxListCtrl::OnShow(wxShowEvent& event)
 {
     event.Skip();
@@ -879,8 +902,7 @@ int CQxListCtrl::RestoreColumnLayout(int* widths, int count, const wxString& nam
 void CQxListCtrl::SaveColumnLayout()
 {
     CQxSettings* settings = Settings();
-    if (!m_bColumnsInserted || m_strLayoutName.empty() || !settings || m_bLayoutSaved) return;
-    m_bLayoutSaved = true;
+    if (!m_bColumnsInserted || m_strLayoutName.empty() || !settings) return;
     int widths[kMaxColumns] = {};
     for (int i = 0; i < kMaxColumns && i < GetColumnCount(); ++i)
         widths[i] = GetColumnWidth(i);
@@ -937,6 +959,8 @@ void CQxListCtrl::InsertColumns(const std::vector<wxString>& names, const int* w
 {
     static bool reported = false;
     DeleteAllColumns();
+    // Shared, not owned: the application keeps it.
+    if (CQxViewImageList* images = GetViewImageList()) SetImageList(images, wxIMAGE_LIST_SMALL);
     for (size_t i = 0; i < names.size(); ++i)
     {
         if (InsertColumn(long(i), names[i], wxLIST_FORMAT_LEFT, widths[i]) < 0 && !reported)

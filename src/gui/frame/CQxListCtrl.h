@@ -55,6 +55,9 @@ public:
     static constexpr int kFindContinue = int(0x80000000u);
 
     CQxListCtrl();
+    // End a list with Destroy (or with its parent): the column layout is
+    // saved by the destroy event, before the concrete list's destructor
+    // takes its columns and rows away.
     ~CQxListCtrl() override;
     // Creates the window (the styles of the list panes, the header's
     // sort arrow, the bus target).
@@ -65,14 +68,19 @@ public:
 
     // --- Rows ---------------------------------------------------------
     // Appends a row of column texts; data is the concrete list's row
-    // object, which it owns. Returns the row's index. A large fill goes
-    // between Freeze and Thaw: the control learns the count at the Thaw.
-    long AddRow(std::vector<std::wstring> texts, uintptr_t data = 0);
+    // object, which it owns; image is the row's cell in the view image
+    // list, kListImage for the list's m_nImage. Returns the row's index.
+    // A large fill goes between Freeze and Thaw: the control learns the
+    // count at the Thaw.
+    static constexpr int kListImage = -1;
+    long AddRow(std::vector<std::wstring> texts, uintptr_t data = 0, int image = kListImage);
     void DeleteRow(long row);
     void DeleteAllRows();
     std::wstring GetRowText(long row, int column) const;
     void SetRowText(long row, int column, const std::wstring& text);
     uintptr_t GetRowData(long row) const;
+    int GetRowImage(long row) const;
+    void SetRowImage(long row, int image);
     int GetRowCount() const { return int(m_Rows.size()); }
 
     // --- The hooks each list fills -------------------------------------
@@ -217,6 +225,7 @@ private:
     {
         std::vector<std::wstring> texts;
         uintptr_t data = 0;
+        int image = 0;
         uint64_t serial = 0;
     };
     // Where a browse dialog's describe came from.
@@ -245,5 +254,4 @@ private:
     uint64_t m_nNextSerial = 1;
     guiplatform::TargetId m_BusTarget = 0;
     std::map<const CQxCommand*, BrowseOrigin> m_BrowseOrigins;
-    bool m_bLayoutSaved = false;
 };

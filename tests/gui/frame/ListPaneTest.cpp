@@ -6,6 +6,7 @@
 #include "CQxListCtrl.h"
 #include "CQxPaneView.h"
 #include "CQxViewImageList.h"
+#include "CSortListCtrl.h"
 #include "CStatusView.h"
 #include "GuiTestSupport.h"
 #include "IQxDescribeWindow.h"
@@ -130,14 +131,24 @@ struct StubWindow : IQxDescribeWindow
 
 // A clients list of six columns over rows kept by the test; the item data
 // is the row's index + 1. Missing fields read as empty and sort first.
+// Like the program's lists it takes its rows and columns away when it
+// goes.
 class TestList : public CQxListCtrl
 {
 public:
+    static constexpr int kClientImage = 23;
     TestList()
     {
         m_nSpecType = kSpecClient;
         m_strCaption = "Clients";
         m_strTypeName = "Client";
+        m_nImage = kClientImage;
+    }
+    ~TestList() override
+    {
+        if (!GetHandle()) return; // never created
+        DeleteAllRows();
+        DeleteAllColumns();
     }
     bool OkToDelete() override { return deletable; }
     void ShowContextMenu(wxWindow*, wxPoint point) override
@@ -223,6 +234,13 @@ public:
         m_pContent = list;
         return true;
     }
+    // The content goes on its own: the view forgets it first.
+    void DestroyContent()
+    {
+        m_pContent = nullptr;
+        list->Destroy();
+        list = nullptr;
+    }
     TestList* list = nullptr;
 };
 
@@ -282,18 +300,11 @@ struct ListFixture : testing::Test
     {
         while (!StubWindow::open.empty())
             StubWindow::open.back()->DestroyWindow();
-        if (host) host->Destroy();
-        if (frame) frame->Destroy();
-        PumpUntil(
-            []
-            {
-                wxTheApp->ProcessIdle();
-                return g_pMainFrame.load() == nullptr;
-            },
-            500);
+        CloseWindows();
         CQxListCtrl::SetCommandFactory(nullptr);
         CQxListCtrl::SetDescribeWindowFactory(nullptr);
         SetMessageBoxHook(nullptr);
+        SetViewImageList(nullptr);
         SetAppState(nullptr);
         MessageBus::SetCurrent(nullptr);
         bus.reset();
@@ -303,6 +314,28 @@ struct ListFixture : testing::Test
         std::filesystem::remove_all(home);
     }
     CQxSettings& settings() { return state.m_Settings; }
+    // The pane's window and the main window, gone.
+    void CloseWindows()
+    {
+        if (host) host->Destroy();
+        if (frame) frame->Destroy();
+        PumpUntil(
+            []
+            {
+                wxTheApp->ProcessIdle();
+                return g_pMainFrame.load() == nullptr;
+            },
+            500);
+        host = nullptr;
+        frame = nullptr;
+        list = nullptr;
+    }
+    std::wstring StoredLayout(const char* value)
+    {
+        std::wstring text;
+        settings().Profile().GetProfileString("Layout\\Test List", value, text);
+        return text;
+    }
     static void Settle(int ms = 200)
     {
         PumpUntil(
@@ -318,6 +351,7 @@ struct ListFixture : testing::Test
     TestList* Open(int clients = 3000)
     {
         views.Create();
+        SetViewImageList(&views);
         tools.Create();
         frame = new CMainFrame({settings(), tools, views, &state.m_bExitOnError, &modalCount});
         EXPECT_TRUE(frame->Create("Quorl"));
@@ -528,6 +562,23 @@ TEST_F(ListFixture, SortKeyChainFollowsTheClicks)
 
 // --- The pane under the virtual display ------------------------------------
 
+// A plain sorting list: its header moves the arrow and gives back the
+// column that had it.
+TEST_F(ListFixture, SortListHeaderMovesTheArrow)
+{
+    Open(0);
+    auto* sorted = new CSortListCtrl(host, wxID_ANY);
+    sorted->InsertColumn(0, "Name");
+    sorted->InsertColumn(1, "Date");
+    EXPECT_EQ(sorted->m_Header.SetSortImage(1, false), -1);
+    EXPECT_EQ(sorted->GetSortIndicator(), 1);
+    EXPECT_FALSE(sorted->IsAscendingSortIndicator());
+    EXPECT_EQ(sorted->m_Header.SetSortImage(0, true), 1);
+    EXPECT_TRUE(sorted->IsAscendingSortIndicator());
+    EXPECT_EQ(sorted->m_Header.SetSortImage(-1, true), 0);
+    EXPECT_EQ(sorted->GetSortIndicator(), -1);
+}
+
 TEST_F(ListFixture, HeaderClicksSortWithTieBreakAndShortRows)
 {
     settings().Profile().WriteProfileString("Layout\\Test List", "Sort Columns", L"-3,1,0,0");
@@ -569,11 +620,89 @@ TEST_F(ListFixture, HeaderClicksSortWithTieBreakAndShortRows)
     host->Destroy();
     host = nullptr;
     Settle();
-    std::wstring widths, keys;
-    settings().Profile().GetProfileString("Layout\\Test List", "Column Widths", widths);
-    settings().Profile().GetProfileString("Layout\\Test List", "Sort Columns", keys);
-    EXPECT_EQ(widths, L"110,123,90,90,160,200,0,0,0,0,0,0,0,0,0,0");
-    EXPECT_EQ(keys, L"1,0,0,0");
+    EXPECT_EQ(StoredLayout("Column Widths"), L"110,123,90,90,160,200,0,0,0,0,0,0,0,0,0,0");
+    EXPECT_EQ(StoredLayout("Sort Columns"), L"1,0,0,0");
+}
+
+// The window's layout is stored while its columns still stand, however
+// it goes: with the pane around it or on its own.
+TEST_F(ListFixture, LayoutIsStoredWhenTheWindowIsDestroyed)
+{
+    for (bool withPane : {true, false})
+    {
+        SCOPED_TRACE(withPane ? "with the pane" : "on its own");
+        Open(20);
+        list->SetColumnWidth(2, 77);
+        list->OnColumnClick(3);
+        if (withPane)
+        {
+            host->Destroy();
+            host = nullptr;
+        }
+        else
+            static_cast<TestView*>(list->GetParent())->DestroyContent();
+        Settle();
+        EXPECT_EQ(StoredLayout("Column Widths"), L"110,80,77,90,160,200,0,0,0,0,0,0,0,0,0,0");
+        EXPECT_EQ(StoredLayout("Sort Columns"), L"-4,0,0,0");
+        settings().Profile().DeleteProfileValue("Layout\\Test List", "Column Widths");
+        settings().Profile().DeleteProfileValue("Layout\\Test List", "Sort Columns");
+        CloseWindows();
+    }
+}
+
+// Every row shows a cell of the shared view images: the list's own image
+// unless the row was given another, kept through sorting; the browse
+// dialog shows the list's image on each of its rows.
+TEST_F(ListFixture, RowsShowTheSharedViewImages)
+{
+    Open(0);
+    list->Fill(ManyClients(12));
+    list->rows.push_back({L"aaa-first", L"u", L"", L"", L"", L""});
+    const long special = list->AddRow(list->rows.back(), list->rows.size(), 20);
+    auto imageOf = [](wxListCtrl* shown, long row, int column = 0)
+    {
+        wxListItem item;
+        item.SetId(row);
+        item.SetColumn(column);
+        item.SetMask(wxLIST_MASK_IMAGE);
+        EXPECT_TRUE(shown->GetItem(item));
+        return item.GetImage();
+    };
+    EXPECT_EQ(list->GetImageList(wxIMAGE_LIST_SMALL), &views);
+    EXPECT_EQ(imageOf(list, 0), TestList::kClientImage);
+    EXPECT_EQ(imageOf(list, 0, 1), -1); // only the first column has one
+    EXPECT_EQ(imageOf(list, special), 20);
+    // The current client's mark moves to another row; sorting takes the
+    // images along with their rows.
+    list->SetRowImage(3, GetClientImageIndex(true, false));
+    list->m_bSortAscending = true;
+    list->ReSort();
+    EXPECT_EQ(list->GetRowText(0, 0), L"aaa-first");
+    EXPECT_EQ(imageOf(list, 0), 20);
+    EXPECT_EQ(imageOf(list, 1), TestList::kClientImage);
+    const int current = list->FindInList("client0003");
+    EXPECT_EQ(imageOf(list, current), GetClientImageIndex(true, false));
+    Settle();
+    std::string cmd =
+        "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-listimages.png' 2>/dev/null";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+
+    Asker asker;
+    const TargetId from = bus->Register(&asker);
+    std::vector<int> images;
+    wxImageList* dialogImages = nullptr;
+    WhenBrowseShown(
+        [&](CQxListBrowse& dialog)
+        {
+            dialogImages = dialog.GetList()->GetImageList(wxIMAGE_LIST_SMALL);
+            for (long i = 0; i < dialog.GetShownCount(); ++i)
+                images.push_back(imageOf(dialog.GetList(), i));
+            Press(dialog, wxID_CANCEL);
+        });
+    Request(WM_BROWSE_OBJECTS, from);
+    EXPECT_EQ(dialogImages, &views);
+    EXPECT_EQ(images, std::vector<int>(13, TestList::kClientImage));
+    bus->Unregister(from);
 }
 
 TEST_F(ListFixture, SelectionLookupAndFind)
@@ -1000,6 +1129,39 @@ TEST_F(ListFixture, BrowseReopensAtItsSavedPlace)
         });
     Request(WM_BROWSE_OBJECTS, from);
     EXPECT_EQ(reopened, moved.GetSize());
+
+    // Only OK and Cancel store the place; a titled browse neither opens
+    // at it nor stores it; the alternate one keeps its own.
+    const wxSize other(600, 400);
+    struct Case
+    {
+        uint32_t request;
+        int button;
+    };
+    for (const Case& c : {Case{WM_BROWSE_OBJECTS, IDC_LIST_BROWSE_ALTERNATIVE},
+                          Case{WM_BROWSE_OBJECTS_TITLED, wxID_OK}})
+    {
+        WhenBrowseShown(
+            [&](CQxListBrowse& dialog)
+            {
+                reopened = dialog.GetSize();
+                dialog.SetSize(other);
+                wxYield();
+                Press(dialog, c.button);
+            });
+        Request(c.request, from);
+        std::wstring now;
+        settings().Profile().GetProfileString("Layout\\QxListBrowse", "WindowPosition", now);
+        EXPECT_EQ(now, stored) << c.request;
+    }
+    frame->SetPanesRedraw(true);
+    EXPECT_NE(reopened, moved.GetSize()); // the titled one: the template's size
+    WhenBrowseShown([&](CQxListBrowse& dialog) { Press(dialog, wxID_CANCEL); });
+    Request(WM_BROWSE_OBJECTS_ALT, from);
+    std::wstring alternate;
+    EXPECT_EQ(
+        settings().Profile().GetProfileString("Layout\\IntegDlg", "WindowPosition", alternate), 0);
+    EXPECT_FALSE(alternate.empty());
     bus->Unregister(from);
 }
 
