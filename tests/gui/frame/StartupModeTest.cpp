@@ -32,9 +32,9 @@ std::string Narrow(const std::wstring& w)
 
 struct FakeStartup : CQxStartupOperations
 {
-    bool StartHistory(const std::wstring& p, int) override
+    bool StartHistory(const std::wstring& p, int revision, int) override
     {
-        return Note("history " + Narrow(p), startOk);
+        return Note("history " + Narrow(p) + " " + std::to_string(revision), startOk);
     }
     bool StartFileInfo(const std::wstring& p) override
     {
@@ -160,7 +160,7 @@ TEST_F(StartupFixture, HistoryWinsOverTheOtherModes)
     app.SetDiffPath(startup.m_DiffPath);
     startup.m_ToolsImportPath = L"/ws/tools.txt";
     Start();
-    EXPECT_EQ(ops->calls, std::vector<std::string>{"history /ws/a.c"});
+    EXPECT_EQ(ops->calls, std::vector<std::string>{"history /ws/a.c -1"});
     EXPECT_EQ(exits, 0);
     EXPECT_TRUE(boxes.empty());
     // No normal start: the depot pane was not loaded.

@@ -1,0 +1,22 @@
+#include "CQxFileInfoCommand.h"
+
+#include "CCmd_Fstat.h"
+
+CQxFileInfoCommand::CQxFileInfoCommand(const std::wstring& path) : m_Path(path) {}
+
+bool CQxFileInfoCommand::Run()
+{
+    m_Files.assign(1, m_Path);
+    return CCmd_Opened::Run(true, false, -1, &m_Files);
+}
+
+void CQxFileInfoCommand::AfterRun()
+{
+    CCmd_Opened::AfterRun();
+    if (GetError()) return;
+    CCmd_Fstat fstat(m_pClient);
+    fstat.Init(0, false, true, GetServerKey());
+    if (fstat.RunFile(false, m_Path, false, 0) && !fstat.GetError())
+        if (CQxFileStatsList* records = fstat.GetFileStatsList(); records && !records->empty())
+            m_pStats = std::move(records->front());
+}
