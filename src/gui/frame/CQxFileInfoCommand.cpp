@@ -14,8 +14,9 @@ void CQxFileInfoCommand::AfterRun()
 {
     CCmd_Opened::AfterRun();
     if (GetError()) return;
-    CCmd_Fstat fstat(m_pClient);
-    fstat.Init(0, false, true, GetServerKey());
+    // A connection of its own: the opened query's speaks untagged output.
+    CCmd_Fstat fstat;
+    fstat.Init(0, false, false, GetServerKey());
     if (fstat.RunFile(false, m_Path, false, 0) && !fstat.GetError())
         if (CQxFileStatsList* records = fstat.GetFileStatsList(); records && !records->empty())
             m_pStats = std::move(records->front());

@@ -1,5 +1,5 @@
 // CQxHistoryStandIn: a plain modeless window listing a file's revisions
-// (newest first) with the one asked for selected; it stands in for the
+// in the history's order with the one asked for selected; it stands in for the
 // history window until that comes. It owns the history command. In the
 // history mode its closing ends the program.
 #pragma once

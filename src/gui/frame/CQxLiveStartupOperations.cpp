@@ -7,7 +7,6 @@
 #include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxFileInfoCommand.h"
-#include "Error.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
 #include "QxWindowFunctions.h"
@@ -20,17 +19,16 @@
 namespace
 {
 // The client form's root and submit options into the application state,
-// read on the command's own connection; a failing describe leaves both.
+// read under the command's server lock (a connection of its own: the
+// command's speaks tagged output); a failing describe leaves both.
 void ReadClientForm(CQxCommand& command)
 {
     CQxAppState* app = GetAppState();
     if (!app) return;
-    CCmd_Describe describe(command.GetClient());
+    CCmd_Describe describe;
     describe.Init(0, false, false, command.GetServerKey());
-    const bool ran = describe.Run(CCmd_Describe::kClient, app->m_Settings.GetClient(0));
-    Error ignored;
-    describe.ReleaseClient(ignored);
-    if (!ran || describe.GetError()) return;
+    if (!describe.Run(CCmd_Describe::kClient, app->m_Settings.GetClient(0)) || describe.GetError())
+        return;
     const std::wstring form = describe.GetDescription();
     app->SetClientRoot(GetSpecFieldValue(L"Root", form));
     if (app->m_ServerState.m_ServerLevel.load(std::memory_order_relaxed) >= 22)
@@ -45,17 +43,11 @@ bool IsLocalPath(const std::wstring& path)
 
 // The depot path the server maps a local path to; empty for none or an
 // excluded mapping.
-std::wstring MapToDepot(const std::wstring& local, CGuiClient* shared, int key)
+std::wstring MapToDepot(const std::wstring& local, int key)
 {
-    CCmd_Where where(shared);
+    CCmd_Where where;
     where.Init(0, false, false, key);
-    const bool ran = where.Run(local);
-    if (shared)
-    {
-        Error ignored;
-        where.ReleaseClient(ignored);
-    }
-    if (!ran || where.GetError()) return std::wstring();
+    if (!where.Run(local) || where.GetError()) return std::wstring();
     std::wstring depot = where.GetDepotPath();
     return depot.rfind(L"//", 0) == 0 ? depot : std::wstring();
 }
@@ -69,8 +61,7 @@ public:
     {
         ReadClientForm(*this);
         if (IsLocalPath(m_CallerText))
-            if (std::wstring depot = MapToDepot(m_CallerText, GetClient(), GetServerKey());
-                !depot.empty())
+            if (std::wstring depot = MapToDepot(m_CallerText, GetServerKey()); !depot.empty())
                 m_CallerText = depot;
         CCmd_History::BeforeRun(done);
     }
@@ -143,7 +134,7 @@ std::wstring CQxLiveStartupOperations::WhereDepotPath(const std::wstring& local)
     std::thread worker(
         [&]
         {
-            depot = MapToDepot(local, nullptr, 0);
+            depot = MapToDepot(local, 0);
             done = true;
         });
     // A password prompt of the command needs this thread meanwhile.
