@@ -14,7 +14,10 @@
 #include "QxResourceIds.h"
 #include "WxMessageBus.h"
 
+#include <wx/filedlg.h>
 #include <wx/listbox.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -175,4 +178,45 @@ TEST_F(LiveFixture, LocalPathsMapToTheirDepotPaths)
     EXPECT_EQ(live.WhereDepotPath(Wide(root + "/depot/src/main.c")), L"//depot/src/main.c");
     EXPECT_EQ(live.WhereDepotPath(L"/elsewhere/x.c"), L"");
     EXPECT_FALSE(live.ImportTools(Wide(home + "/no-such-tools.txt")).empty());
+}
+
+TEST_F(LiveFixture, AddFilesAsksForTheClientRootFirst)
+{
+    Open();
+    ASSERT_TRUE(app.GetClientRoot().empty());
+    // The file dialog is the system's: it is seen as it goes modal.
+    struct FileDialogHook : wxModalDialogHook
+    {
+        int Enter(wxDialog* dialog) override
+        {
+            if (auto* files = dynamic_cast<wxFileDialog*>(dialog))
+            {
+                folder = files->GetDirectory();
+                shown = dialog;
+            }
+            return wxID_NONE;
+        }
+        void Exit(wxDialog*) override { shown = nullptr; }
+        wxString folder;
+        wxDialog* shown = nullptr;
+    } hook;
+    hook.Register();
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER,
+               [&](wxTimerEvent&)
+               {
+                   if (hook.shown) hook.shown->EndModal(wxID_CANCEL);
+               });
+    timer.Start(100);
+    wxCommandEvent add(wxEVT_MENU, ToWx(ID_FILE_ADD));
+    frame->ProcessWindowEvent(add);
+    // The server's information is asked for; its reply opens the dialog in
+    // the client root it brought.
+    EXPECT_EQ(frame->m_nInfoMode, 1);
+    EXPECT_TRUE(PumpUntil([&] { return !hook.folder.empty() && !hook.shown; }, 15000));
+    timer.Stop();
+    hook.Unregister();
+    EXPECT_EQ(hook.folder, wxString(root));
+    EXPECT_EQ(app.GetClientRoot(), Wide(root));
+    EXPECT_EQ(frame->m_nInfoMode, 0);
 }
