@@ -148,6 +148,9 @@ TEST_F(LiveFixture, HistoryModeOpensTheHistoryOnTheRevisionAndEndsWithIt)
 TEST_F(LiveFixture, FileInformationAndDiffModesEndAfterTheirReply)
 {
     startup.m_FileInfoPath = L"//depot/README.txt";
+    // A server level as one that has answered before: the fstat then
+    // asks for mapped files only.
+    app.m_ServerState.m_ServerLevel = 30;
     Open();
     ASSERT_TRUE(PumpUntil([this] { return exits == 1; }, 15000));
     ASSERT_EQ(dialogs->fileInfos.size(), 1u);
