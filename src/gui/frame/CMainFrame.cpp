@@ -1785,9 +1785,13 @@ void CMainFrame::ContinueStartup(bool submittedRefreshDue)
 void CMainFrame::ContinueStartupNow(bool submittedRefreshDue)
 {
     CQxStartupFields* f = m_Shared.startup;
+    // A continuation while the submit mode waits has nothing left to do.
+    if (m_bSubmitRunning) return;
     if (f && !f->m_SelectPath.empty())
     {
+        m_bSubmitRunning = true;
         SubmitStartupFiles();
+        m_bSubmitRunning = false;
         return;
     }
     m_bSubmittedRefreshDue = submittedRefreshDue;
@@ -1839,6 +1843,8 @@ void CMainFrame::SubmitStartupFiles()
     auto isDepot = [](const std::wstring& p) { return p.rfind(L"//", 0) == 0; };
     std::wstring first = f.m_SelectPath;
     std::vector<std::wstring> others = f.m_SelectPaths;
+    f.m_SelectPath.clear();
+    f.m_SelectPaths.clear();
     if (!isDepot(first))
     {
         if (std::wstring depot = ops.WhereDepotPath(first); !depot.empty()) first = depot;
@@ -1846,8 +1852,6 @@ void CMainFrame::SubmitStartupFiles()
             if (!isDepot(p))
                 if (std::wstring depot = ops.WhereDepotPath(p); !depot.empty()) p = depot;
     }
-    f.m_SelectPath.clear();
-    f.m_SelectPaths.clear();
 
     // The waits between files: bounded, and the window keeps working.
     const uint32_t bound = uint32_t(std::max(0, m_Shared.settings.m_BusyWaitTime.load())) * 5;

@@ -474,6 +474,8 @@ private:
     std::unique_ptr<CQxStartupOperations> m_pStartupOps;
     // The continuation waits for the lock: since when, with which argument.
     bool m_bStartupWaiting = false;
+    // The submit mode is under way (its waits handle events meanwhile).
+    bool m_bSubmitRunning = false;
     bool m_bStartupArg = false;
     uint32_t m_dwStartupWaitStart = 0;
 
