@@ -9,6 +9,7 @@
 #include "CQxCommandRunner.h"
 #include "CQxInstanceRequest.h"
 #include "CQxInstanceSink.h"
+#include "CQxLiveStartupOperations.h"
 #include "CWinVersionInfo.h"
 #include "CommandIds.h"
 #include "QxAppServices.h"
@@ -478,6 +479,10 @@ wxFrame* CQuorlApp::CreateMainWindow()
     auto* frame = new CMainFrame(shared);
     frame->SetHelpPath(GetHelpPath());
     frame->SetHistoryStart(m_HistoryPath, m_HistoryMaxRevs);
+    // A revision count given: the history window does not take its
+    // choices from the settings.
+    if (m_HistoryMaxRevs != 0) m_bHistoryUseSettings = false;
+    frame->SetStartupOperations(std::make_unique<CQxLiveStartupOperations>(*frame));
     if (!frame->Create(title.empty() ? wxString("Quorl") : title))
     {
         frame->Destroy();

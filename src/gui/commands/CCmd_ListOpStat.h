@@ -27,6 +27,8 @@ public:
     // as well with second set.
     void AddFileToRefresh(const CQxFileStats& stats, bool second);
     void DeleteStats() { m_List.clear(); }
+    // The operation code given to Run.
+    int GetOperation() const { return m_Operation; }
 
     CQxFileStatsList& GetFileStatsList() { return m_List; }
     std::vector<std::wstring>& GetMustSyncList() { return m_MustSync; }

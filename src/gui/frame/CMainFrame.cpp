@@ -6,6 +6,7 @@
 #include "CQuorlToolBarImageList.h"
 #include "CQxAppState.h"
 #include "CQxCommandRunner.h"
+#include "CQxFrameDialogs.h"
 #include "CQxPaneOperations.h"
 #include "CQxStartupFields.h"
 #include "CQxStartupOperations.h"
@@ -121,6 +122,7 @@ CMainFrame::CMainFrame(const Shared& shared)
 {
     m_pPaneOps = std::make_unique<CQxPaneOperations>(*this);
     m_pStartupOps = std::make_unique<CQxStartupOperations>();
+    m_pDialogs = std::make_unique<CQxFrameDialogs>(*this);
     m_nRedrawTicks = (shared.settings.m_StatusUpdate10thsSec.load() + 1) / 2;
     m_cfFileName.SetId("FileName");
     m_cfFileNameW.SetId("FileNameW");
@@ -1447,6 +1449,8 @@ void CMainFrame::CloseProper()
     if (!pathMode && !IsExitOnError())
     {
         settings.SetShowToolBar(m_pToolBar && m_pToolBar->IsShown() ? 1 : 0);
+        if (settings.m_ExpandFlag.load() == 1)
+            settings.SaveConnectionExpandPath(m_pPaneOps->GetSelectedDepotPath());
         m_pPaneOps->SaveExpandedChanges();
     }
     if (m_Timer.IsRunning()) m_Timer.Stop();
@@ -1548,14 +1552,17 @@ wxString CMainFrame::FormatServerInfo(const CQxInfo& info, const wxString& progr
     return text;
 }
 
-void CMainFrame::OnServerInfo()
+bool CMainFrame::OnServerInfo()
 {
     auto* info = new CCmd_Info;
     info->Init(m_BusTarget, true);
     if (info->Run())
+    {
         SetStatusBarText(guiplatform::LoadStringResource(IDS_INFO_ASKING));
-    else
-        delete info;
+        return true;
+    }
+    delete info;
+    return false;
 }
 
 void CMainFrame::OnInfoDone(guiplatform::QxMessageEvent& event)
@@ -1585,9 +1592,10 @@ void CMainFrame::OnInfoDone(guiplatform::QxMessageEvent& event)
             if (m_pStatusView) m_pStatusView->FollowShowStatusMsgs();
         }
     }
-    // The add-files and command-prompt continuations come with their
-    // commands.
     SetStatusBarText(wxString());
+    // The add-files command asked for the client root; the command
+    // prompt's continuation comes with that command.
+    if (m_nInfoMode == 1) AddFilesFromDialog();
 }
 
 void CMainFrame::OnConnectionChanged(guiplatform::QxMessageEvent& event)
@@ -1671,6 +1679,7 @@ void CMainFrame::BindFrameServices()
             OnClientUnknown();
         },
         int(WM_CLIENT_UNKNOWN));
+    BindReplyHandlers();
 }
 
 // ---------------------------------------------------------------------------
@@ -1718,12 +1727,8 @@ void CMainFrame::RunStartupMode()
     const std::wstring diffPath = app ? app->GetDiffPath() : std::wstring();
     if (!f.m_HistoryPath.empty())
     {
-        if (!ops.StartHistory(f.m_HistoryPath, f.m_HistoryMaxRevs))
-        {
-            ShowStartupError(
-                guiplatform::FormatStringResource(IDS_STARTUP_HISTORY_FAILED, {f.m_HistoryPath}));
-            PostAppExit();
-        }
+        if (m_HistoryPath.empty()) SetHistoryStart(f.m_HistoryPath, f.m_HistoryMaxRevs);
+        OnStartupHistory();
     }
     else if (!f.m_FileInfoPath.empty())
     {
@@ -1780,9 +1785,13 @@ void CMainFrame::ContinueStartup(bool submittedRefreshDue)
 void CMainFrame::ContinueStartupNow(bool submittedRefreshDue)
 {
     CQxStartupFields* f = m_Shared.startup;
+    // A continuation while the submit mode waits has nothing left to do.
+    if (m_bSubmitRunning) return;
     if (f && !f->m_SelectPath.empty())
     {
+        m_bSubmitRunning = true;
         SubmitStartupFiles();
+        m_bSubmitRunning = false;
         return;
     }
     m_bSubmittedRefreshDue = submittedRefreshDue;
@@ -1834,6 +1843,8 @@ void CMainFrame::SubmitStartupFiles()
     auto isDepot = [](const std::wstring& p) { return p.rfind(L"//", 0) == 0; };
     std::wstring first = f.m_SelectPath;
     std::vector<std::wstring> others = f.m_SelectPaths;
+    f.m_SelectPath.clear();
+    f.m_SelectPaths.clear();
     if (!isDepot(first))
     {
         if (std::wstring depot = ops.WhereDepotPath(first); !depot.empty()) first = depot;
@@ -1841,8 +1852,6 @@ void CMainFrame::SubmitStartupFiles()
             if (!isDepot(p))
                 if (std::wstring depot = ops.WhereDepotPath(p); !depot.empty()) p = depot;
     }
-    f.m_SelectPath.clear();
-    f.m_SelectPaths.clear();
 
     // The waits between files: bounded, and the window keeps working.
     const uint32_t bound = uint32_t(std::max(0, m_Shared.settings.m_BusyWaitTime.load())) * 5;

@@ -36,6 +36,7 @@
 class CPanePlaceholder;
 class CQxPaneOperations;
 class CQxStartupOperations;
+class CQxFrameDialogs;
 class CServerState;
 class CQxPaneContent;
 class CQxToolLine;
@@ -284,6 +285,9 @@ public:
     void OnClientUnknown();
     CQxStartupOperations& GetStartupOperations() { return *m_pStartupOps; }
     void SetStartupOperations(std::unique_ptr<CQxStartupOperations> ops);
+    // The windows the reply handlers open (CMainFrameReplies.cpp).
+    CQxFrameDialogs& GetFrameDialogs() { return *m_pDialogs; }
+    void SetFrameDialogs(std::unique_ptr<CQxFrameDialogs> dialogs);
     // How long the continuation waits for the server lock at most (ms).
     uint32_t StartupWaitLimit() const;
 
@@ -291,8 +295,9 @@ public:
     // The caption from the connection; add: the connection also goes to
     // the recent ones.
     void UpdateCaption(bool add);
-    // Command 32771: the server's information into the status pane.
-    void OnServerInfo();
+    // Command 32771: the server's information into the status pane;
+    // false when the command could not start.
+    bool OnServerInfo();
     // A second instance's path arrived: the depot pane reloads and
     // expands to it.
     void OnHandOverPath();
@@ -469,10 +474,23 @@ private:
     std::unique_ptr<CQxStartupOperations> m_pStartupOps;
     // The continuation waits for the lock: since when, with which argument.
     bool m_bStartupWaiting = false;
+    // The submit mode is under way (its waits handle events meanwhile).
+    bool m_bSubmitRunning = false;
     bool m_bStartupArg = false;
     uint32_t m_dwStartupWaitStart = 0;
 
     void BindFrameServices();
+    // The replies of the start-up commands and the command layer's
+    // requests (CMainFrameReplies.cpp).
+    void BindReplyHandlers();
+    void OnDiffDone(guiplatform::QxMessageEvent& event);
+    void OnFileInfoDone(guiplatform::QxMessageEvent& event);
+    void OnHistoryDone(guiplatform::QxMessageEvent& event);
+    void OnListOpStatDone(guiplatform::QxMessageEvent& event);
+    void OnPasswordMustChange(guiplatform::QxMessageEvent& event);
+    void OnCharsetUnknown(guiplatform::QxMessageEvent& event);
+    bool IsHistoryMode() const;
+    std::unique_ptr<CQxFrameDialogs> m_pDialogs;
     void PostFindText(int flags);
     wxFindReplaceDialog* m_pFindDlg = nullptr;
     std::unique_ptr<wxFindReplaceData> m_FindData;

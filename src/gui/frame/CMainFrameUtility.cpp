@@ -7,6 +7,7 @@
 #include "CQxPaneContent.h"
 #include "CQxPaneView.h"
 #include "CQxPasteText.h"
+#include "CQxStartupOperations.h"
 #include "CQxTextPrintout.h"
 #include "CommandIds.h"
 #include "QxAppServices.h"
@@ -130,13 +131,21 @@ void CMainFrame::SendToPane(CQxPaneContent* pane, uint32_t command)
 
 void CMainFrame::OnAddFiles()
 {
-    // The client root comes with the connection's server information;
-    // without one the dialog opens where it was last left.
+    // Without a client root the server information brings it first; its
+    // reply opens the dialog. When it cannot ask, the dialog opens where
+    // it was last left.
+    CQxAppState* state = GetAppState();
+    if (state && state->GetClientRoot().empty())
+    {
+        m_nInfoMode = 1;
+        if (OnServerInfo()) return;
+    }
     AddFilesFromDialog();
 }
 
 void CMainFrame::AddFilesFromDialog(const wxString& folder)
 {
+    m_nInfoMode = 0;
     CQxSettings& settings = m_Shared.settings;
     CQxAppState* state = GetAppState();
     const std::wstring root = state ? state->GetClientRoot() : std::wstring();
@@ -391,10 +400,9 @@ void CMainFrame::OnStartupHistory()
 {
     const CQxFrameUtility::HistoryStart start =
         CQxFrameUtility::SplitHistoryPath(m_HistoryPath.ToStdWstring());
-    // A local path is shown as given until the depot pane maps it.
-    CQxPaneContent* tree = DepotPaneContent();
-    if (tree && tree->OpenHistory(wxString(start.path), wxString(start.path), start.revision,
-                                  m_nHistoryMaxRevs))
+    // The history runs on the path as given; a local one is shown under
+    // the depot path the server maps it to.
+    if (m_pStartupOps->StartHistory(start.path, start.revision, m_nHistoryMaxRevs))
     {
         SetStatusBarText(guiplatform::LoadStringResource(IDS_HISTORY_STARTING));
         return;

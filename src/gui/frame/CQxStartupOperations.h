@@ -2,7 +2,8 @@
 // and its start-up continuation run: the file history, the file
 // information and the diff of a start-up path, the tools import, the
 // translation of a local path, and the pending pane's search and submit.
-// Their commands and panes come later; until then this base says that
+// The program installs CQxLiveStartupOperations for the commands; the
+// panes' parts come with the panes: until then this base says that
 // nothing can start and that no file is opened, so each mode ends with
 // its error. Tests put in their own.
 #pragma once
@@ -15,8 +16,13 @@ public:
     virtual ~CQxStartupOperations() = default;
 
     // Each starts its mode's command (asynchronously where the mode's
-    // reply ends it); false when it cannot start.
-    virtual bool StartHistory(const std::wstring& /*path*/, int /*maxRevs*/) { return false; }
+    // reply ends it); false when it cannot start. The history selects
+    // revision (-1: none) and shows maxRevs revisions (0: as the history
+    // window's settings say).
+    virtual bool StartHistory(const std::wstring& /*path*/, int /*revision*/, int /*maxRevs*/)
+    {
+        return false;
+    }
     virtual bool StartFileInfo(const std::wstring& /*path*/) { return false; }
     virtual bool StartDiff(const std::wstring& /*path*/) { return false; }
     // Imports the tools file; the error text, empty on success.

@@ -3,6 +3,7 @@
 #include "CQxFrameUtility.h"
 #include "CQxPaneContent.h"
 #include "CQxPaneView.h"
+#include "CQxStartupOperations.h"
 #include "CQxViewImageList.h"
 #include "CommandIds.h"
 #include "GuiTestSupport.h"
@@ -321,10 +322,25 @@ TEST_F(FrameUtilityTest, AMissingGettingStartedDocumentIsReported)
     EXPECT_TRUE(boxes[0].Contains("/nonexistent/quorl/quorl-gs.pdf")) << boxes[0];
 }
 
-TEST_F(FrameUtilityTest, HistoryStartGoesToTheDepotPane)
+TEST_F(FrameUtilityTest, HistoryStartRunsOnThePathWithoutItsRevision)
 {
+    struct History : CQxStartupOperations
+    {
+        bool StartHistory(const std::wstring& path, int revision, int maxRevs) override
+        {
+            calls->push_back(wxString::Format("history %s %d %d", path, revision, maxRevs));
+            return true;
+        }
+        std::vector<wxString>* calls = nullptr;
+    };
+    std::vector<wxString> calls;
+    auto ops = std::make_unique<History>();
+    ops->calls = &calls;
+    frame->SetStartupOperations(std::move(ops));
     frame->SetHistoryStart("//depot/main/readme.txt#3", 0);
     Command(ID_STARTUP_HISTORY);
-    EXPECT_EQ(depot->calls,
-              std::vector<wxString>{"history //depot/main/readme.txt //depot/main/readme.txt 3 0"});
+    frame->SetHistoryStart("//depot/main/readme.txt#x", 5);
+    Command(ID_STARTUP_HISTORY);
+    EXPECT_EQ(calls, (std::vector<wxString>{"history //depot/main/readme.txt 3 0",
+                                            "history //depot/main/readme.txt -1 5"}));
 }

@@ -49,6 +49,7 @@ struct FakePanes : CQxPaneOperations
     void SetDepotCaption(int mode) override { calls.push_back("caption" + std::to_string(mode)); }
     void SubmittedRefresh() override { calls.push_back("submittedrefresh"); }
     void SaveExpandedChanges() override { calls.push_back("saveexpanded"); }
+    std::wstring GetSelectedDepotPath() const override { return selectedDepot; }
     std::wstring GetSelectedName(int pane) const override
     {
         return pane == 4 ? selectedClient : L"";
@@ -60,6 +61,7 @@ struct FakePanes : CQxPaneOperations
     std::array<int, kPanes> loaded{};
     std::vector<std::string> calls;
     std::wstring selectedClient;
+    std::wstring selectedDepot;
 };
 
 struct SwitchFixture : FrameFixture
@@ -443,7 +445,12 @@ TEST_F(SwitchFixture, CloseStoresStateDeletesOwnCopiesAndEnds)
     auto* modeless = new wxDialog(frame, wxID_ANY, "kept");
     modeless->Show();
     frame->AddModelessWindow(modeless);
+    // The depot selection is kept with the connection for the next start.
+    settings->SetExpandFlag(1);
+    settings->AddRecentPcu(L"1666 ws alice");
+    panes->selectedDepot = L"//depot/src";
     frame->Close();
+    EXPECT_EQ(settings->GetRecentPcu(0), L"1666 ws alice@//depot/src");
     EXPECT_TRUE(app.m_ServerState.IsQuitting());
     EXPECT_FALSE(frame->IsTimerRunning());
     EXPECT_TRUE(frame->GetModelessWindows().empty());

@@ -11,6 +11,7 @@
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,9 +33,9 @@ std::string Narrow(const std::wstring& w)
 
 struct FakeStartup : CQxStartupOperations
 {
-    bool StartHistory(const std::wstring& p, int) override
+    bool StartHistory(const std::wstring& p, int revision, int) override
     {
-        return Note("history " + Narrow(p), startOk);
+        return Note("history " + Narrow(p) + " " + std::to_string(revision), startOk);
     }
     bool StartFileInfo(const std::wstring& p) override
     {
@@ -49,6 +50,7 @@ struct FakeStartup : CQxStartupOperations
     std::wstring WhereDepotPath(const std::wstring& local) override
     {
         calls.push_back("where " + Narrow(local));
+        if (onWhere) onWhere();
         return L"//depot" + local;
     }
     int FindOpenedFile(const std::wstring& path, bool, bool, bool keep) override
@@ -91,6 +93,8 @@ struct FakeStartup : CQxStartupOperations
         return result;
     }
     std::vector<std::string> calls;
+    // Runs while a path is translated (the window handles events then).
+    std::function<void()> onWhere;
     std::vector<std::wstring> greetings;
     std::vector<std::pair<int, NewClient>> wizard;
     int browseAnswer = 0;
@@ -160,7 +164,7 @@ TEST_F(StartupFixture, HistoryWinsOverTheOtherModes)
     app.SetDiffPath(startup.m_DiffPath);
     startup.m_ToolsImportPath = L"/ws/tools.txt";
     Start();
-    EXPECT_EQ(ops->calls, std::vector<std::string>{"history /ws/a.c"});
+    EXPECT_EQ(ops->calls, std::vector<std::string>{"history /ws/a.c -1"});
     EXPECT_EQ(exits, 0);
     EXPECT_TRUE(boxes.empty());
     // No normal start: the depot pane was not loaded.
@@ -266,6 +270,20 @@ TEST_F(StartupFixture, SubmitModeChecksTheFilesThenSubmits)
         frame = nullptr;
         ASSERT_TRUE(WaitGone());
     }
+}
+
+TEST_F(StartupFixture, AContinuationDuringTheSubmitModeSubmitsNothingMore)
+{
+    Start();
+    startup.m_SelectPath = L"/ws/a.c";
+    ops->opened = {{"//depot/ws/a.c", 0}};
+    // The submitted pane's first load ends while the path is translated;
+    // the submit mode neither submits twice nor expands the depot pane.
+    frame->m_bExpandPending = true;
+    ops->onWhere = [this] { frame->ContinueStartup(true); };
+    frame->ContinueStartup(true);
+    EXPECT_EQ(ops->calls,
+              (std::vector<std::string>{"where /ws/a.c", "find //depot/ws/a.c", "submit"}));
 }
 
 TEST_F(StartupFixture, ContinuationWaitsForTheLockOnTheTimer)

@@ -1,0 +1,56 @@
+#include "CQxHistoryStandIn.h"
+
+#include "CCmd_History.h"
+#include "CommandIds.h"
+#include "QxResourceIds.h"
+
+#include <wx/listbox.h>
+#include <wx/sizer.h>
+
+CQxHistoryStandIn::CQxHistoryStandIn(wxWindow* owner, std::unique_ptr<CCmd_History> command,
+                                     int revision, const std::wstring& nameShown, bool historyMode)
+    : wxDialog(owner, wxID_ANY, wxString(nameShown), wxDefaultPosition, wxSize(640, 320),
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_pCommand(std::move(command)), m_bHistoryMode(historyMode)
+{
+    SetName("HistoryStandIn");
+    m_pList = new wxListBox(this, wxID_ANY);
+    CHistory& history = m_pCommand->GetHistory();
+    int select = wxNOT_FOUND;
+    for (CRevision* rev = history.GetFirstRevision(); rev; rev = history.GetNextRevision())
+    {
+        const int row = m_pList->Append(wxString::Format(
+            "#%d  change %d  %s  %s  %s  %s", rev->m_Revision, rev->m_Change, rev->m_Action,
+            rev->m_Date, rev->m_User, wxString(rev->m_Description).BeforeFirst('\n')));
+        if (rev->m_Revision == revision) select = row;
+    }
+    if (select != wxNOT_FOUND) m_pList->SetSelection(select);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_pList, 1, wxEXPAND | wxALL, 6);
+    SetSizer(sizer);
+    Bind(wxEVT_CLOSE_WINDOW, &CQxHistoryStandIn::OnClose, this);
+}
+
+CQxHistoryStandIn::~CQxHistoryStandIn() = default;
+
+int CQxHistoryStandIn::RevisionOfRow(int row) const
+{
+    CHistory& history = m_pCommand->GetHistory();
+    int i = 0;
+    for (CRevision* rev = history.GetFirstRevision(); rev; rev = history.GetNextRevision(), ++i)
+        if (i == row) return rev->m_Revision;
+    return 0;
+}
+
+void CQxHistoryStandIn::OnClose(wxCloseEvent&)
+{
+    // Closing the last history window of the history mode ends the
+    // program.
+    if (m_bHistoryMode)
+        if (wxWindow* owner = GetParent())
+        {
+            wxCommandEvent exit(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_APP_EXIT));
+            wxPostEvent(owner, exit);
+        }
+    Destroy();
+}

@@ -1,0 +1,32 @@
+// CQxHistoryStandIn: a plain modeless window listing a file's revisions
+// in the history's order with the one asked for selected; it stands in for the
+// history window until that comes. It owns the history command. In the
+// history mode its closing ends the program.
+#pragma once
+
+#include <wx/dialog.h>
+
+#include <memory>
+#include <string>
+
+class CCmd_History;
+class wxListBox;
+
+class CQxHistoryStandIn : public wxDialog
+{
+public:
+    CQxHistoryStandIn(wxWindow* owner, std::unique_ptr<CCmd_History> command, int revision,
+                      const std::wstring& nameShown, bool historyMode);
+    ~CQxHistoryStandIn() override;
+
+    wxListBox* GetList() const { return m_pList; }
+    // The revision number of row (0 when there is none).
+    int RevisionOfRow(int row) const;
+
+private:
+    void OnClose(wxCloseEvent& event);
+
+    std::unique_ptr<CCmd_History> m_pCommand;
+    wxListBox* m_pList = nullptr;
+    bool m_bHistoryMode = false;
+};

@@ -1,0 +1,149 @@
+#include "CQxLiveStartupOperations.h"
+
+#include "CCmd_Describe.h"
+#include "CCmd_Diff.h"
+#include "CCmd_History.h"
+#include "CCmd_Where.h"
+#include "CMainFrame.h"
+#include "CQxAppState.h"
+#include "CQxFileInfoCommand.h"
+#include "QxAppServices.h"
+#include "QxResourceIds.h"
+#include "QxWindowFunctions.h"
+
+#include <wx/utils.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+// The client form's root and submit options into the application state,
+// read under the command's server lock (a connection of its own: the
+// command's speaks tagged output); a failing describe leaves both.
+void ReadClientForm(CQxCommand& command)
+{
+    CQxAppState* app = GetAppState();
+    if (!app) return;
+    CCmd_Describe describe;
+    describe.Init(0, false, false, command.GetServerKey());
+    if (!describe.Run(CCmd_Describe::kClient, app->m_Settings.GetClient(0)) || describe.GetError())
+        return;
+    const std::wstring form = describe.GetDescription();
+    app->SetClientRoot(GetSpecFieldValue(L"Root", form));
+    if (app->m_ServerState.m_ServerLevel.load(std::memory_order_relaxed) >= 22)
+        app->ParseSubmitOptions(GetSpecFieldValue(L"SubmitOptions", form));
+}
+
+// A local path begins with one "/", a depot path with two.
+bool IsLocalPath(const std::wstring& path)
+{
+    return !path.empty() && path[0] == L'/' && (path.size() == 1 || path[1] != L'/');
+}
+
+// The depot path the server maps a local path to; empty for none or an
+// excluded mapping.
+std::wstring MapToDepot(const std::wstring& local, int key)
+{
+    CCmd_Where where;
+    where.Init(0, false, false, key);
+    if (!where.Run(local) || where.GetError()) return std::wstring();
+    std::wstring depot = where.GetDepotPath();
+    return depot.rfind(L"//", 0) == 0 ? depot : std::wstring();
+}
+
+// The start-up history: the client form, then a local path's depot name
+// for the window's title (m_CallerText), then the history itself.
+class StartupHistory : public CCmd_History
+{
+public:
+    void BeforeRun(bool* done) override
+    {
+        ReadClientForm(*this);
+        if (IsLocalPath(m_CallerText))
+            if (std::wstring depot = MapToDepot(m_CallerText, GetServerKey()); !depot.empty())
+                m_CallerText = depot;
+        CCmd_History::BeforeRun(done);
+    }
+};
+
+// The start-up diff keeps its file list while it runs.
+class StartupDiff : public CCmd_Diff
+{
+public:
+    explicit StartupDiff(const std::wstring& path) : m_Files(1, path) {}
+    bool Run() { return CCmd_Diff::Run(&m_Files, L"-f"); }
+    void BeforeRun(bool* done) override
+    {
+        ReadClientForm(*this);
+        CCmd_Diff::BeforeRun(done);
+    }
+
+private:
+    std::vector<std::wstring> m_Files;
+};
+} // namespace
+
+bool CQxLiveStartupOperations::StartHistory(const std::wstring& path, int revision, int maxRevs)
+{
+    auto history = std::make_unique<StartupHistory>();
+    history->Init(m_Frame.GetBusTarget(), true);
+    history->m_CallerValue = revision;
+    history->m_CallerText = path;
+    if (maxRevs != 0)
+    {
+        // The count given: no integrations, and not the window's settings.
+        history->SetIntegrationMode(0);
+        history->SetRevisionCount(maxRevs);
+    }
+    if (!history->Run(path)) return false;
+    history.release(); // the reply's now
+    return true;
+}
+
+bool CQxLiveStartupOperations::StartFileInfo(const std::wstring& path)
+{
+    auto opened = std::make_unique<CQxFileInfoCommand>(path);
+    opened->Init(m_Frame.GetBusTarget(), true, true);
+    opened->SetReplyMsg(WM_FILE_INFO_DONE);
+    if (!opened->Run()) return false;
+    opened.release();
+    return true;
+}
+
+bool CQxLiveStartupOperations::StartDiff(const std::wstring& path)
+{
+    auto diff = std::make_unique<StartupDiff>(path);
+    diff->Init(m_Frame.GetBusTarget(), true);
+    if (!diff->Run()) return false;
+    diff.release();
+    return true;
+}
+
+std::wstring CQxLiveStartupOperations::ImportTools(const std::wstring& path)
+{
+    wxString error;
+    m_Frame.ImportToolsFile(wxString(path), error);
+    return error.ToStdWstring();
+}
+
+std::wstring CQxLiveStartupOperations::WhereDepotPath(const std::wstring& local)
+{
+    std::wstring depot;
+    std::atomic<bool> done{false};
+    std::thread worker(
+        [&]
+        {
+            depot = MapToDepot(local, 0);
+            done = true;
+        });
+    // A password prompt of the command needs this thread meanwhile.
+    bool pumping = true;
+    while (!done.load())
+    {
+        if (pumping) pumping = PumpMessages();
+        wxMilliSleep(10);
+    }
+    worker.join();
+    return depot;
+}
