@@ -273,6 +273,15 @@ wxWindow* CMainFrame::GetStatusView() const
     return m_pStatusView;
 }
 
+void CMainFrame::NotifyContentShown(CQxPaneView* view, bool shown)
+{
+    wxWindow* content = view ? view->GetContent() : nullptr;
+    if (!content) return;
+    wxShowEvent event(content->GetId(), shown);
+    event.SetEventObject(content);
+    content->GetEventHandler()->ProcessEvent(event);
+}
+
 void CMainFrame::ShowRightPane(int index)
 {
     if (index < 0 || index >= kRightPanes) return;
@@ -288,6 +297,10 @@ void CMainFrame::ShowRightPane(int index)
         m_pRightPane = next;
         next->SetLogicalId(kRightCell);
         m_wndPaneSplitter.SizeWindows();
+        // Hiding a pane's outer window sends its content no show event of
+        // its own; the lists follow it to hide or restore their form window.
+        NotifyContentShown(old, false);
+        NotifyContentShown(next, true);
     }
     if (m_pToolBar)
     {

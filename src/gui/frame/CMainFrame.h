@@ -34,6 +34,7 @@
 #include <vector>
 
 class CPanePlaceholder;
+class CQxPaneView;
 class CQxPaneOperations;
 class CQxStartupOperations;
 class CQxFrameDialogs;
@@ -438,6 +439,8 @@ public:
                                     const std::vector<std::wstring>& specs);
 
 private:
+    // Sends the content of view a show event (shown or hidden).
+    static void NotifyContentShown(CQxPaneView* view, bool shown);
     bool OnCreateClient();
     bool CreateMainToolBar();
     void MakeMenuBitmap(const ToolButton& button, int toolIndex);

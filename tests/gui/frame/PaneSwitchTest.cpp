@@ -4,6 +4,7 @@
 #include "CMsgBox.h"
 #include "CQxAppState.h"
 #include "CQxPaneOperations.h"
+#include "CQxPaneView.h"
 #include "CommandIds.h"
 #include "FrameFixture.h"
 #include "MsecTimer.h"
@@ -150,6 +151,33 @@ TEST_F(SwitchFixture, ViewCommandsSwitchAndRefreshOnlyAStalePane)
     }
     EXPECT_TRUE(frame->GetMainToolBar()->GetToolToggled(ToWx(32942)));
     EXPECT_FALSE(frame->GetMainToolBar()->GetToolToggled(ToWx(32934)));
+}
+
+// The pane's content hears of the switch: a list hides or restores its
+// open form window by its show events.
+TEST_F(SwitchFixture, SwitchingTellsThePanesContentItIsShownOrHidden)
+{
+    OpenWithFakes();
+    frame->ShowRightPane(0);
+    std::vector<std::string> seen;
+    auto listen = [&](int pane)
+    {
+        auto* view = static_cast<CQxPaneView*>(frame->GetRightPane(pane));
+        ASSERT_NE(view->GetContent(), nullptr);
+        view->GetContent()->Bind(wxEVT_SHOW,
+                                 [&seen, pane](wxShowEvent& e)
+                                 {
+                                     seen.push_back(std::to_string(pane) +
+                                                    (e.IsShown() ? "+" : "-"));
+                                     e.Skip();
+                                 });
+    };
+    listen(0);
+    listen(4);
+    frame->ShowRightPane(4);
+    frame->ShowRightPane(4);
+    frame->ShowRightPane(0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"0-", "4+", "4-", "0+"}));
 }
 
 TEST_F(SwitchFixture, PendingAndSubmittedPanesHaveTheirOwnRefreshRules)
