@@ -192,7 +192,7 @@ TEST_F(ConnectionsFixture, TheSubmenuFollowsTheRecentList)
     // puts it in.
     frame->UpdateCaption(true);
     ASSERT_EQ(RecentLabels().size(), 5u);
-    EXPECT_EQ(RecentLabels()[3], L"33003 &4 one:1666    ws alice");
+    EXPECT_EQ(RecentLabels()[3], L"33002 &4 one:1666    ws alice");
 }
 
 TEST_F(ConnectionsFixture, ASwitchSetsPortAndUserAndARefusalPutsThemBack)
