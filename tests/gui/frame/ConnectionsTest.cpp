@@ -97,7 +97,8 @@ TEST(PreferencesStartPage, PageSuggestionOrStoredPage)
         {0, 0, 0, 33120, 0},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(CQxPreferencesRefresh::StartPage(r.suggested, r.page, r.option, r.stored), r.start)
+        EXPECT_EQ(CQxPreferencesRefresh::StartPage(r.suggested, r.page, r.option, r.stored),
+                  r.start)
             << r.suggested << " " << r.page << " " << r.option;
 }
 
@@ -242,21 +243,28 @@ TEST_F(ConnectionsFixture, TheRefreshDoesWhatTheChangesCallFor)
         bool portChanged;
         std::vector<std::string> calls;
     };
-    const std::vector<std::string> everyList = {"clear6",       "clearfilter", "clear2", "clear4",
-                                                "clear3",       "clear1",      "clear5",
-                                                "depot-reload"};
+    const std::vector<std::string> everyList = {"clear6", "clearfilter", "clear2", "clear4",
+                                                "clear3", "clear1",      "clear5", "depot-reload"};
     const Row rows[] = {
         {"no change", true, [](CQxSettings&) {}, false, {}},
-        {"MaxStatusLines only", true, [](CQxSettings& s) { s.SetMaxStatusLines(2000); }, false,
-         {}},
-        {"FetchJobCount only", true, [](CQxSettings& s) { s.SetFetchJobCount(5); }, false,
+        {"MaxStatusLines only", true, [](CQxSettings& s) { s.SetMaxStatusLines(2000); }, false, {}},
+        {"FetchJobCount only",
+         true,
+         [](CQxSettings& s) { s.SetFetchJobCount(5); },
+         false,
          {"clear5"}},
-        {"ShowDeleted", true, [](CQxSettings& s) { s.SetShowDeleted(1); }, false,
+        {"ShowDeleted",
+         true,
+         [](CQxSettings& s) { s.SetShowDeleted(1); },
+         false,
          {"caption0", "depot-update"}},
-        {"another port", false,
-         [](CQxSettings& s) { s.SetPort(L"two:1666", true, false, false); }, true, everyList},
-        {"another user, same port", false,
-         [](CQxSettings& s) { s.SetUser(L"bob", true, false, false); }, false, {"depot-update"}},
+        {"another port", false, [](CQxSettings& s) { s.SetPort(L"two:1666", true, false, false); },
+         true, everyList},
+        {"another user, same port",
+         false,
+         [](CQxSettings& s) { s.SetUser(L"bob", true, false, false); },
+         false,
+         {"depot-update"}},
     };
     for (const Row& r : rows)
     {
@@ -337,8 +345,7 @@ TEST_F(ConnectionsFixture, ProgramsGetTheConnectionInTheirOwnEnvironment)
         std::string expect;
     };
     const Row rows[] = {
-        {1, root,
-         root + "\nQXCLIENT=ws\nQXPASSWD=s3cret\nQXPORT=one:1666\nQXUSER=alice\n"},
+        {1, root, root + "\nQXCLIENT=ws\nQXPASSWD=s3cret\nQXPORT=one:1666\nQXUSER=alice\n"},
         {2, root, root + "\nQXCLIENT=ws\nQXPORT=one:1666\nQXUSER=alice\n"},
         // A root that does not exist here: the program's own folder.
         {0, home + "/elsewhere",

@@ -222,7 +222,7 @@ TEST_F(StatusCommands, LongRowsGetTheirTextAsATooltip)
         bool tip;
     };
     const Row rows[] = {
-        {49, 5000, 300, false}, {50, 299, 300, false}, {50, 300, 300, true},
+        {49, 5000, 300, false}, {50, 299, 300, false},   {50, 300, 300, true},
         {50, 1700, 4000, true}, {80, 1699, 4000, false},
     };
     for (const Row& r : rows)
