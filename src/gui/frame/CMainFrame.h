@@ -485,6 +485,8 @@ public:
 
 private:
     void BindConnectionCommands();
+    // Menu command id runs handler.
+    void BindMenu(uint32_t id, void (CMainFrame::*handler)());
     void BindFrameCommands();
     bool FillMenuBitmap(int slot, int image);
     // The labels of the recent items by id - 32999, tab and all (GTK shows
@@ -493,6 +495,10 @@ private:
     // The picture each command's items show now: true normal, false
     // disabled (set only when it changes).
     std::map<uint32_t, bool> m_MenuBitmapShown;
+    // What the clipboard held when last asked (asking waits for its
+    // owner, so the answer comes later as an event).
+    bool m_bClipboardFormats = false;
+    bool m_bClipboardAsking = false;
 
 private:
     bool OnCreateClient();

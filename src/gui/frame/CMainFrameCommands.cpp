@@ -232,18 +232,10 @@ bool CMainFrame::UpdateFrameCommand(wxUpdateUIEvent& e, uint32_t id)
         e.Enable(true);
         return true;
     case ID_EDIT_PASTE:
-    {
-        bool formats = false;
-        if (idle && wxTheClipboard->Open())
-        {
-            formats = wxTheClipboard->IsSupported(wxDF_UNICODETEXT) ||
-                      wxTheClipboard->IsSupported(wxDF_TEXT) ||
-                      wxTheClipboard->IsSupported(wxDF_FILENAME);
-            wxTheClipboard->Close();
-        }
-        e.Enable(formats);
+        // The answer of the last question; a new one goes out meanwhile.
+        if (!m_bClipboardAsking) m_bClipboardAsking = wxTheClipboard->IsSupportedAsync(this);
+        e.Enable(idle && m_bClipboardFormats);
         return true;
-    }
     case ID_FRAME_LOGOUT:
     {
         CServerState* server = Server();
@@ -266,6 +258,17 @@ void CMainFrame::BindFrameCommands()
         Bind(wxEVT_UPDATE_UI, update, ToWx(id));
     Bind(wxEVT_UPDATE_UI, update, ToWx(ID_RECENT_CONNECTION_FIRST),
          ToWx(ID_RECENT_CONNECTION_LAST));
+
+    Bind(wxEVT_CLIPBOARD_CHANGED,
+         [this](wxClipboardEvent& e)
+         {
+             m_bClipboardAsking = false;
+             m_bClipboardFormats = false;
+             for (const wxDataFormat& f :
+                  {wxDataFormat(wxDF_UNICODETEXT), wxDataFormat(wxDF_TEXT),
+                   wxDataFormat(wxDF_FILENAME), m_cfFileName, m_cfFileNameW})
+                 m_bClipboardFormats = m_bClipboardFormats || e.SupportsFormat(f);
+         });
 
     // Commands the frame runs for a pane, whichever pane is active.
     const auto forward = [this](uint32_t id, int pane)

@@ -249,6 +249,12 @@ int CMainFrame::ShowInPendingPane(const std::wstring& path, bool own, bool other
     return m_pStartupOps->FindOpenedFile(path, own, others, keep);
 }
 
+void CMainFrame::BindMenu(uint32_t id, void (CMainFrame::*handler)())
+{
+    Bind(
+        wxEVT_MENU, [this, handler](wxCommandEvent&) { (this->*handler)(); }, ToWx(id));
+}
+
 void CMainFrame::BindConnectionCommands()
 {
     Bind(
@@ -259,11 +265,7 @@ void CMainFrame::BindConnectionCommands()
                 int(guiplatform::CommandIds::FromWx(e.GetId()) - ID_RECENT_CONNECTION_FIRST));
         },
         ToWx(ID_RECENT_CONNECTION_FIRST), ToWx(ID_RECENT_CONNECTION_LAST));
-    const auto bind = [this](uint32_t id, void (CMainFrame::*handler)())
-    {
-        Bind(
-            wxEVT_MENU, [this, handler](wxCommandEvent&) { (this->*handler)(); }, ToWx(id));
-    };
+    const auto bind = [this](uint32_t id, void (CMainFrame::*handler)()) { BindMenu(id, handler); };
     bind(ID_MAKE_CONNECTION_DEFAULT, &CMainFrame::OnMakeConnectionDefault);
     bind(ID_FRAME_LOGOUT, &CMainFrame::OnLogout);
     bind(ID_FRAME_COMMAND_PROMPT, &CMainFrame::OnCommandPrompt);

@@ -25,18 +25,6 @@ using guiplatform::CommandIds::ToWx;
 
 namespace
 {
-struct StringHost : CQxAppHost
-{
-    std::wstring LoadStringResource(int id) override
-    {
-        return guiplatform::LoadStringResource(uint32_t(id)).ToStdWstring();
-    }
-    bool AskPassword(std::wstring&, bool&) override { return false; }
-    void ShowMessage(const std::wstring&, Icon) override {}
-    void UpdateCaption(bool) override {}
-    void RefreshCursor() override {}
-};
-
 // The lists and the depot tree: what the frame asked of them. The
 // client check is the stand-in's own, against the server.
 struct ListPanes : CQxPaneOperations
@@ -73,9 +61,9 @@ struct TwoServers : FrameFixture
                         {"name": "locked-ws", "owner": "carol", "root": ")"
                              << home << R"(/c",
                          "options": "noallwrite noclobber nocompress locked nomodtime normdir"}]})";
-        portB = StartTestServer({server, "--depot", depot, "--idle-timeout", "0", "--port-file",
-                                 home + "/portB"},
-                                home + "/portB", pidB);
+        portB = StartTestServer(
+            {server, "--depot", depot, "--idle-timeout", "0", "--port-file", home + "/portB"},
+            home + "/portB", pidB);
         ASSERT_NE(portA, 0);
         ASSERT_NE(portB, 0);
     }

@@ -6,6 +6,7 @@
 #include "CQxPaneOperations.h"
 #include "CQxPreferencesRefresh.h"
 #include "CQxRecentConnections.h"
+#include "CQxRegistryEnviro.h"
 #include "CStatusView.h"
 #include "CommandIds.h"
 #include "FrameFixture.h"
@@ -13,6 +14,7 @@
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxWideText.h"
+#include "RegistryStore.h"
 
 #include <wx/menu.h>
 
@@ -388,4 +390,31 @@ TEST(StartedPrograms, FileManagerAndTerminalVectors)
     EXPECT_TRUE(CommandPromptArgv(std::string(300, 'x').c_str()).empty());
     EXPECT_EQ(ChildEnvironmentEntries(L"p", L"c", L"u", L"", 0),
               (std::vector<std::string>{"QXPORT=p", "QXCLIENT=c", "QXUSER=u"}));
+}
+
+TEST_F(ConnectionsFixture, MakingTheConnectionTheDefaultStoresAllThree)
+{
+    OpenWithPanes();
+    // Without the client library's store the first setter fails: the
+    // chain stops with the warning.
+    wxCommandEvent make(wxEVT_MENU, ToWx(ID_MAKE_CONNECTION_DEFAULT));
+    frame->ProcessWindowEvent(make);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], guiplatform::LoadStringResource(IDS_CONNECTION_DEFAULT_FAILED));
+
+    CQxRegistryEnviro enviro(nullptr);
+    s().SetClientEnviro(&enviro);
+    frame->ProcessWindowEvent(make);
+    s().SetClientEnviro(nullptr);
+    EXPECT_EQ(boxes.size(), 1u);
+    platform::RegistryStore user(platform::RegistryStore::kUser);
+    for (const auto& [name, value] : {std::pair<const char*, const char*>{"QXPORT", "one:1666"},
+                                      {"QXCLIENT", "ws"},
+                                      {"QXUSER", "alice"}})
+    {
+        std::string stored;
+        EXPECT_EQ(user.GetString(CQxSettings::kEnviroKey, name, stored), 0) << name;
+        EXPECT_EQ(stored, value);
+    }
+    EXPECT_EQ(s().GetPort(true), L"one:1666");
 }

@@ -8,6 +8,7 @@
 #include "FrameFixture.h"
 #include "QxResourceIds.h"
 
+#include <wx/clipbrd.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -101,6 +102,15 @@ TEST_F(FrameCommands, TheRulesWhileACommandHoldsTheLock)
     // The current client's item names it, cut at 50 characters.
     EXPECT_EQ(Update(ID_CLIENT_SHOW_CURRENT).GetText(),
               "&Go to a-client-with-a-long-name-that-goes-on-and-on-and-...");
+
+    // Paste follows what the clipboard holds (asked without waiting).
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject("//depot/a"));
+    wxTheClipboard->Close();
+    EXPECT_TRUE(PumpUntil([&] { return Enabled(ID_EDIT_PASTE); }, 5000));
+    ASSERT_TRUE(app.GetServerLock(key));
+    EXPECT_FALSE(Enabled(ID_EDIT_PASTE));
+    app.ReleaseServerLock(key);
 
     // With the status pane active a pane command stays off.
     CQxPaneView::DeactivateActiveView();
