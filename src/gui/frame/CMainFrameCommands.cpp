@@ -7,6 +7,7 @@
 #include "CQxAppState.h"
 #include "CQxPaneContent.h"
 #include "CQxPaneOperations.h"
+#include "CStatusView.h"
 #include "CommandIds.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
@@ -269,6 +270,32 @@ void CMainFrame::BindFrameCommands()
                    wxDataFormat(wxDF_FILENAME), m_cfFileName, m_cfFileNameW})
                  m_bClipboardFormats = m_bClipboardFormats || e.SupportsFormat(f);
          });
+
+    // The edit commands of the menu bar go to the status pane while it
+    // is the active view (the list panes take them themselves).
+    for (uint32_t id : {ID_EDIT_COPY, ID_EDIT_SELECT_ALL})
+    {
+        Bind(
+            wxEVT_MENU,
+            [this](wxCommandEvent& e)
+            {
+                if (GetActiveView() == m_pStatusView)
+                    m_pStatusView->ProcessWindowEventLocally(e);
+                else
+                    e.Skip();
+            },
+            ToWx(id));
+        Bind(
+            wxEVT_UPDATE_UI,
+            [this](wxUpdateUIEvent& e)
+            {
+                if (GetActiveView() == m_pStatusView)
+                    m_pStatusView->ProcessWindowEventLocally(e);
+                else
+                    e.Enable(false);
+            },
+            ToWx(id));
+    }
 
     // Commands the frame runs for a pane, whichever pane is active.
     const auto forward = [this](uint32_t id, int pane)

@@ -172,4 +172,16 @@ TEST_F(TwoServers, RecentConnectionsSwitchServersAndARefusalGoesBack)
     const std::string record = Record();
     EXPECT_NE(record.find("user-logout"), std::string::npos);
     EXPECT_EQ(record.find("\t-a\n"), std::string::npos);
+
+    // "LogoutOnExit": the close logs out once more.
+    s().SetLogoutOnExit(1);
+    frame->Close();
+    EXPECT_TRUE(WaitGone());
+    frame = nullptr;
+    const std::string after = Record();
+    size_t logouts = 0;
+    for (size_t at = after.find("command\t"); at != std::string::npos;
+         at = after.find("command\t", at + 1))
+        if (after.compare(after.find('\n', at) - 11, 11, "user-logout") == 0) ++logouts;
+    EXPECT_EQ(logouts, 2u);
 }

@@ -2,6 +2,7 @@
 // path of a row, going to the file in the pending pane, the switches of
 // its context menu and the tooltips of rows too long to read.
 #include "CMainFrame.h"
+#include "CQxPaneView.h"
 #include "CQxStartupOperations.h"
 #include "CStatusView.h"
 #include "CommandIds.h"
@@ -134,9 +135,12 @@ TEST_F(StatusCommands, CopyAndFindUseTheLevelNames)
     EXPECT_FALSE(pane->OnFindText(0x1, L"info"));
 
     // Copy puts the selected rows on the clipboard; a long row is cut.
+    // The menu bar's copy reaches the pane while it is the active view.
     Rows({{1, std::wstring(1100, L'x')}});
     Select({0});
-    EXPECT_TRUE(Command(ID_EDIT_COPY));
+    CQxPaneView::DeactivateActiveView();
+    wxCommandEvent copy(wxEVT_MENU, ToWx(ID_EDIT_COPY));
+    frame->ProcessWindowEvent(copy);
     ASSERT_TRUE(wxTheClipboard->Open());
     wxTextDataObject data;
     EXPECT_TRUE(wxTheClipboard->GetData(data));
