@@ -367,6 +367,15 @@ void CStatusView::BindCommands()
                  m_pFrame->SetActivePaneView(this, false);
              e.Skip();
          });
+    Bind(wxEVT_SYS_COLOUR_CHANGED,
+         [this](wxSysColourChangedEvent& e)
+         {
+             e.Skip();
+             // The shared list's background follows the colours: hand it
+             // over again.
+             if (wxImageList* images = GetImageList(wxIMAGE_LIST_SMALL))
+                 SetImageList(images, wxIMAGE_LIST_SMALL);
+         });
     Bind(wxEVT_SET_CURSOR,
          [](wxSetCursorEvent& e)
          {

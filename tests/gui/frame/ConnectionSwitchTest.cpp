@@ -16,6 +16,7 @@
 #include <wx/menu.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -172,6 +173,25 @@ TEST_F(TwoServers, RecentConnectionsSwitchServersAndARefusalGoesBack)
     const std::string record = Record();
     EXPECT_NE(record.find("user-logout"), std::string::npos);
     EXPECT_EQ(record.find("\t-a\n"), std::string::npos);
+
+    // The terminal without a known client root: the server's information
+    // brings it, then the terminal starts there.
+    const std::string recorder = home + "/recorder.sh";
+    std::ofstream(recorder) << "#!/bin/sh\npwd > '" << home << "/seen.tmp'\nmv '" << home
+                            << "/seen.tmp' '" << home << "/seen'\n";
+    chmod(recorder.c_str(), 0755);
+    setenv("TERMINAL", recorder.c_str(), 1);
+    setenv("SHELL", "/bin/sh", 1);
+    ASSERT_TRUE(app.GetClientRoot().empty());
+    mkdir((home + "/ws").c_str(), 0700);
+    wxCommandEvent prompt(wxEVT_MENU, ToWx(ID_FRAME_COMMAND_PROMPT));
+    frame->ProcessWindowEvent(prompt);
+    EXPECT_TRUE(PumpUntil([&] { return std::ifstream(home + "/seen").good(); }, 15000));
+    std::string seen;
+    std::getline(std::ifstream(home + "/seen"), seen);
+    unsetenv("TERMINAL");
+    EXPECT_EQ(seen, home + "/ws");
+    EXPECT_EQ(frame->m_nInfoMode, 0);
 
     // "LogoutOnExit": the close logs out once more.
     s().SetLogoutOnExit(1);
