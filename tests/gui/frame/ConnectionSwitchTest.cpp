@@ -167,6 +167,13 @@ TEST_F(TwoServers, RecentConnectionsSwitchServersAndARefusalGoesBack)
     ASSERT_GT(status->GetRowCount(), 0);
     EXPECT_NE(status->GetRowText(status->GetRowCount() - 1).find(L"locked-ws"), std::wstring::npos);
 
+    // A connection of an earlier run whose server has gone: refused too.
+    s().AddRecentPcu(L"127.0.0.1:1 gone bob");
+    frame->LoadRecentConnectionsMenu();
+    ASSERT_TRUE(Choose(1, L"gone"));
+    EXPECT_EQ(s().GetPort(), Port(portA));
+    EXPECT_EQ(s().GetClient(), L"ws");
+
     // The logout reaches the server in use, without "-a".
     wxCommandEvent logout(wxEVT_MENU, ToWx(ID_FRAME_LOGOUT));
     frame->ProcessWindowEvent(logout);
