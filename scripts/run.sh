@@ -26,7 +26,7 @@ port="127.0.0.1:$(cat "$work/port")"
 echo "run: test server on $port"
 
 # Without a display the program runs in a virtual one.
-launch=(build/bin/quorl -p "$port" -u alice -c ws)
+launch=(build/bin/quorl -p "$port" -u alice -c ws "$@")
 [ -n "${DISPLAY:-}" ] || launch=(xvfb-run -a "${launch[@]}")
 set +e
 QXPORT=$port "${launch[@]}"

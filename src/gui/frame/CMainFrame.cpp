@@ -8,6 +8,7 @@
 #include "CQxCommandRunner.h"
 #include "CQxFrameDialogs.h"
 #include "CQxPaneOperations.h"
+#include "CQxRecentConnections.h"
 #include "CQxStartupFields.h"
 #include "CQxStartupOperations.h"
 #include "CQxViewImageList.h"
@@ -199,6 +200,8 @@ bool CMainFrame::Create(const wxString& title)
          });
     CreateUserMenus();
     BindUtilityCommands();
+    BindConnectionCommands();
+    BindFrameCommands();
 
     // The pending pane is shown first; activation starts in the depot pane.
     OnViewPending();
@@ -344,30 +347,9 @@ bool CMainFrame::CreateMainToolBar()
 void CMainFrame::MakeMenuBitmap(const ToolButton& button, int)
 {
     if (m_nMenuBitmaps >= kMenuBitmapSlots - 1) return;
-    CQuorlToolBarImageList& images = m_Shared.toolImages;
-    if (button.image >= images.GetImageCount()) return;
+    if (!FillMenuBitmap(m_nMenuBitmaps, button.image)) return;
     const int slot = m_nMenuBitmaps++;
-    wxBitmap normal(20, 16);
-    {
-        wxMemoryDC dc(normal);
-        dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU)));
-        dc.Clear();
-        images.Draw(button.image, dc, 0, 0, wxIMAGELIST_DRAW_TRANSPARENT);
-    }
-    m_MenuBitmaps[slot] = normal;
-    wxImageList* menuDisabled = images.GetMenuDisabledList();
-    wxBitmap grey(20, 16);
-    {
-        wxMemoryDC dc(grey);
-        dc.SetBackground(*wxWHITE_BRUSH);
-        dc.Clear();
-        if (menuDisabled && button.image < menuDisabled->GetImageCount())
-            menuDisabled->Draw(button.image, dc, 0, 0, wxIMAGELIST_DRAW_TRANSPARENT);
-        else
-            images.Draw(button.image, dc, 0, 0, wxIMAGELIST_DRAW_TRANSPARENT);
-    }
-    m_MenuBitmapsDisabled[slot] = grey;
-    m_bDisabledBitmaps = true;
+    const wxBitmap& normal = m_MenuBitmaps[size_t(slot)];
 
     wxMenuBar* bar = GetMenuBar();
     auto attach = [&](wxMenuItem* item)
@@ -1107,7 +1089,8 @@ void CMainFrame::UpdateViewCommands(wxUpdateUIEvent& event)
         event.Check(pane == m_nRightPane);
         return;
     }
-    event.Enable(!IsCommandRunning());
+    event.Enable(id == ID_VIEW_REFRESH_ACTIVE_PANE ? SetMenuItemBitmap(event, !IsCommandRunning())
+                                                   : !IsCommandRunning());
     switch (id)
     {
     case ID_VIEW_DEPOT_CLIENT:
@@ -1375,7 +1358,8 @@ void CMainFrame::BindTimerCommands()
         wxEVT_MENU, [this](wxCommandEvent&) { OnToolbarCancel(); }, ToWx(ID_CANCEL_COMMAND));
     for (uint32_t id : {ID_CANCEL_COMMAND_MENU, ID_CANCEL_COMMAND})
         Bind(
-            wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsCommandRunning()); },
+            wxEVT_UPDATE_UI,
+            [this](wxUpdateUIEvent& e) { e.Enable(SetMenuItemBitmap(e, IsCommandRunning())); },
             ToWx(id));
 }
 
@@ -1510,9 +1494,11 @@ void CMainFrame::UpdateCaption(bool add)
     CQxSettings& settings = m_Shared.settings;
     const std::wstring port = settings.GetPort(), client = settings.GetClient(),
                        user = settings.GetUser();
-    // The recent-connections list comes with its menu; a caption without
-    // one only names the connection.
-    (void)add;
+    if (add && GetMenuBar() && !port.empty() && !client.empty() && !user.empty())
+    {
+        settings.AddRecentPcu(CQxRecentConnections::EntryText(port, client, user));
+        LoadRecentConnectionsMenu();
+    }
     wxString caption;
     if (settings.m_ShowConnectionSettings.load())
     {
@@ -1606,9 +1592,10 @@ void CMainFrame::OnInfoDone(guiplatform::QxMessageEvent& event)
         }
     }
     SetStatusBarText(wxString());
-    // The add-files command asked for the client root; the command
-    // prompt's continuation comes with that command.
+    // The add-files command and the command prompt asked for the client
+    // root first; each goes on from here.
     if (m_nInfoMode == 1) AddFilesFromDialog();
+    if (m_nInfoMode == 2) OpenCommandPrompt();
 }
 
 void CMainFrame::OnConnectionChanged(guiplatform::QxMessageEvent& event)
@@ -1960,6 +1947,9 @@ void CMainFrame::OnClientUnknown()
         CQxStartupOperations::NewClient made;
         const int result =
             ops.RunClientWizard(greeting.ToStdWstring(), client, port, !IsExitOnError(), made);
+        // The unknown client is no connection to come back to.
+        settings.RemoveRecentPcu(port + L" " + client + L" " + user);
+        LoadRecentConnectionsMenu();
         if (result == CQxStartupOperations::kWizardCancel)
         {
             // Stays raised: no poll until the next modal step ends.

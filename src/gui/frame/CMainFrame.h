@@ -29,6 +29,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -437,6 +438,73 @@ public:
                              const wchar_t* defaultClient = nullptr) const;
     static bool PathMatchesSpecList(const std::wstring& path,
                                     const std::vector<std::wstring>& specs);
+
+    // --- Connections, preferences and the programs started for the user
+    // (CMainFrameConnections.cpp)
+    // The recent-connections submenu (item 4 of menu-bar submenu 3),
+    // rebuilt from the recent list after each change of it.
+    wxMenu* GetRecentConnectionsMenu() const;
+    void LoadRecentConnectionsMenu();
+    // The connection of recent item index (0-9), as its label names it.
+    void SwitchToRecentConnection(int index);
+    // The switch the recent items and the favorites share: run port and
+    // user, then the client; a refused client puts port and user back.
+    void SwitchConnection(const std::wstring& port, const std::wstring& client,
+                          const std::wstring& user);
+    // The clients pane checks the client and makes it current; false when
+    // it is refused.
+    bool SwitchClient(const std::wstring& client, bool flag, bool portChanged);
+    // Command 33032: port, client and user stored as the defaults.
+    void OnMakeConnectionDefault();
+    // Command 33136: "logout", synchronously.
+    void OnLogout();
+    // Applies changed settings or a changed connection; with show the
+    // preferences dialog first, at its start page.
+    void ShowPreferences(bool show, bool portChanged, uint32_t suggestedPage, uint32_t page);
+    // The preferences dialog at a start page (0: its own default); the
+    // program's stand-in says it is still to come, tests answer it.
+    std::function<void(uint32_t startPage)> m_PreferencesDialog;
+    // Commands 33022 and 33009: a terminal in the client root, the file
+    // manager on it.
+    void OnCommandPrompt();
+    void OpenCommandPrompt();
+    void OnExplorer();
+    // Starts argv for the user with the connection in its own
+    // environment, in folder (empty: the program's current one); 0 or the
+    // errno value.
+    int StartUserProgram(const std::vector<std::string>& argv, const std::string& folder);
+    // The pending pane shows the opened file (switching to it first); its
+    // changelist, -1 when not found.
+    int ShowInPendingPane(const std::wstring& path, bool own, bool others, bool keep);
+
+    // --- Frame commands, update handlers, menu-item pictures
+    // (CMainFrameCommands.cpp)
+    // Swaps the item's picture between its normal and disabled forms;
+    // returns enable.
+    bool SetMenuItemBitmap(wxUpdateUIEvent& event, bool enable);
+    // A picture slot for command from toolbar image; false when the slots
+    // are full or the image is missing.
+    bool AddMenuBitmap(int image, uint32_t command);
+    // The update decision of one frame command (the logical id); false
+    // for an id the table does not hold.
+    bool UpdateFrameCommand(wxUpdateUIEvent& event, uint32_t id);
+
+private:
+    void BindConnectionCommands();
+    // Menu command id runs handler.
+    void BindMenu(uint32_t id, void (CMainFrame::*handler)());
+    void BindFrameCommands();
+    bool FillMenuBitmap(int slot, int image);
+    // The labels of the recent items by id - 32999, tab and all (GTK shows
+    // no text after a tab, so the menu shows blanks there).
+    std::array<std::wstring, 10> m_RecentLabels;
+    // The picture each command's items show now: true normal, false
+    // disabled (set only when it changes).
+    std::map<uint32_t, bool> m_MenuBitmapShown;
+    // What the clipboard held when last asked (asking waits for its
+    // owner, so the answer comes later as an event).
+    bool m_bClipboardFormats = false;
+    bool m_bClipboardAsking = false;
 
 private:
     // Sends the content of view a show event (shown or hidden).

@@ -263,11 +263,7 @@ void CMainFrame::OnFavorite(uint32_t id)
     if (m_UserMenuHooks.switchConnection)
         m_UserMenuHooks.switchConnection(port, client, user);
     else
-    {
-        if (port != curPort) s.SetPort(port, true, false, false);
-        if (user != curUser) s.SetUser(user, true, false, false);
-        if (client != curClient) s.SetClient(client, true, false, false);
-    }
+        SwitchConnection(port, client, user);
 }
 
 void CMainFrame::OnAddCurrentToFavorites()

@@ -13,6 +13,7 @@
 #include "CommandIds.h"
 #include "HostErrors.h"
 #include "ProcessSpawn.h"
+#include "QxChildEnvironment.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxServerText.h"
@@ -517,9 +518,11 @@ bool CMainFrame::StartTool(int index, std::vector<std::string> argv, const std::
     int fds[2] = {-1, -1};
     const bool capture = e.isOutput2Status && platform::MakePipe(fds) == 0;
     const std::string dir = Utf8FromWide(folder);
+    const std::vector<std::string> environment = BuildChildEnvironment();
     platform::SpawnIo io;
     io.newSession = true;
     io.directory = &dir;
+    io.environment = &environment;
     if (capture) io.out = io.err = fds[1];
     pid_t pid = 0;
     const int code = platform::SpawnProcess(argv, io, pid);

@@ -88,11 +88,7 @@ bool CMainFrame::PathMatchesSpecList(const std::wstring& path,
 
 void CMainFrame::BindUtilityCommands()
 {
-    const auto bind = [this](uint32_t id, void (CMainFrame::*handler)())
-    {
-        Bind(
-            wxEVT_MENU, [this, handler](wxCommandEvent&) { (this->*handler)(); }, ToWx(id));
-    };
+    const auto bind = [this](uint32_t id, void (CMainFrame::*handler)()) { BindMenu(id, handler); };
     bind(ID_FILE_PAGE_SETUP, &CMainFrame::OnFilePageSetup);
     bind(ID_FILE_ADD, &CMainFrame::OnAddFiles);
     bind(ID_NEW_OBJECT, &CMainFrame::OnNewObject);

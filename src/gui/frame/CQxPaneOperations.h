@@ -54,6 +54,26 @@ public:
     // The pending pane stores its expanded changelists.
     virtual void SaveExpandedChanges() {}
 
+    // The submitted list's filters are cleared (another server).
+    virtual void ClearSubmittedFilter() {}
+    // The list pane has a form-editor window open.
+    virtual bool IsEditWindowOpen(int /*pane*/) const { return false; }
+    // The pending pane is busy adding files.
+    virtual bool IsAddingFiles() const { return false; }
+    // The clients pane checks client on the server (a locked client of
+    // another owner is refused) and makes it current, then the window
+    // follows (ShowPreferences without its dialog). The stand-in asks
+    // the server itself, synchronously.
+    virtual bool SwitchToClient(const std::wstring& client, bool flag, bool portChanged);
+    // The list panes' own commands the frame runs for them.
+    virtual void ShowCurrentClient() {}
+    virtual void ShowCurrentUser() {}
+    virtual void SetPassword() {}
+    // The enable rule and text of the set-password item for user.
+    virtual bool CanSetPassword(const std::wstring& user) const;
+    virtual void DescribeNamedChange() {}
+    virtual void DescribeNamedJob() {}
+
 protected:
     CMainFrame& m_Frame;
 

@@ -116,6 +116,7 @@ CStatusView::CStatusView(wxWindow* parent, CMainFrame* frame, CQxSettings& setti
     Bind(
         wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_bLogWritten); },
         ToWx(ID_OPEN_ERROR_LOG));
+    BindCommands();
 }
 
 CStatusView::~CStatusView()

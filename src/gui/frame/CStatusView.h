@@ -74,6 +74,37 @@ public:
     // The ids of the first image of the levels in the view image list.
     static constexpr int kFirstLevelImage = 12;
 
+    // --- Commands on the rows (CStatusViewCommands.cpp) ----------------
+    // Every row, or the selected ones, each as its level's copy prefix,
+    // its text (at most 1022 characters) and "\r\n".
+    std::wstring GetRowsText(bool selectedOnly) const;
+    int GetSelectedCount() const { return GetSelectedItemCount(); }
+    // The first depot or local path in a status text.
+    static std::wstring ExtractPath(const std::wstring& text);
+    // The level names put before a row when copying and when finding.
+    static std::wstring CopyPrefix(int level);
+    static std::wstring FindPrefix(int level);
+    // A search (WM_FIND_TEXT): flags bit 0 down, bit 2 match case, bit
+    // 31 from the row after the current one; true when a row matched.
+    bool OnFindText(unsigned flags, const std::wstring& text);
+    // Commands 33026 and 33079: the selected row's file in the depot pane
+    // or in the pending pane.
+    void OnFindInDepot();
+    void OnFindInPending();
+    // The full text of row as a tooltip: rows of 50 characters or more
+    // whose text reaches width (the pane's or 1700 pixels); from the
+    // second hit on the same row.
+    static bool RowNeedsTip(const std::wstring& text, int extent, int width);
+    // The text the tooltip shows for the row under point; empty: none.
+    wxString ToolHitTest(const wxPoint& point);
+    // The context menu at point (screen coordinates; both 0 or less: the
+    // pane's top left corner).
+    void ShowContextMenu(wxPoint point);
+    // For tests: what the context menu would be shown with, instead of
+    // showing it.
+    static void SetContextMenuHook(std::function<void(wxMenu& menu, const wxPoint& at)> hook);
+    // ------------------------------------------------------------------
+
 protected:
     wxString OnGetItemText(long item, long column) const override;
     int OnGetItemImage(long item) const override;
@@ -100,6 +131,10 @@ private:
         size_t m_nHead = 0, m_nCount = 0;
     };
 
+    void BindCommands();
+    void SelectOnly(long row);
+    void OnMotionTip(wxMouseEvent& event);
+    int m_nTipRow = -1;
     void ReleaseMouseCapture();
     void ShowErrorBox(const std::wstring& text);
     void OnSetFocus(wxFocusEvent& event);

@@ -6,6 +6,7 @@
 #include "CPanePlaceholder.h"
 #include "CQuorlToolBarImageList.h"
 #include "CQxAppState.h"
+#include "CQxPaneOperations.h"
 #include "CQxViewImageList.h"
 #include "CStatusView.h"
 #include "CommandIds.h"
@@ -388,7 +389,18 @@ TEST_F(ToolsFixture, BookmarksAndFavoritesMenus)
     EXPECT_EQ(s.GetClient(), L"ws");
     EXPECT_EQ(stub.expanded.back(), L"//depot/a");
 
-    // Favorites: a quoted port with a description; the expand path is not shown.
+    // Favorites: a quoted port with a description; the expand path is not
+    // shown. The switch's client check lets every client through here.
+    struct AcceptClients : CQxPaneOperations
+    {
+        using CQxPaneOperations::CQxPaneOperations;
+        bool SwitchToClient(const std::wstring& client, bool, bool) override
+        {
+            GetAppState()->m_Settings.SetClient(client, true, false, false);
+            return true;
+        }
+    };
+    frame->SetPaneOperations(std::make_unique<AcceptClients>(*frame));
     s.SetFavoriteMenuName(0, L"\"my host:1666\" ws bob@//depot/x#team server");
     s.SetFavoriteMenuName(1, L"Group");
     s.SetFavoriteIsSubMenu(1, 1);
