@@ -1,7 +1,10 @@
 #include "CQxPaneOperations.h"
 
+#include "CDeltaTreeCtrl.h"
+#include "CDeltaView.h"
 #include "CMainFrame.h"
 #include "CQxAppState.h"
+#include "QxResourceIds.h"
 
 int CQxPaneOperations::GetLoadState(int pane) const
 {
@@ -21,14 +24,38 @@ void CQxPaneOperations::ClearList(int pane)
     if (pane >= 0 && pane < kPanes) m_LoadStates[pane] = 0;
 }
 
+namespace
+{
+CDeltaTreeCtrl* PendingTree(CMainFrame& frame)
+{
+    auto* view = dynamic_cast<CDeltaView*>(frame.GetRightPane(0));
+    return view ? view->GetTreeCtrl() : nullptr;
+}
+} // namespace
+
 void CQxPaneOperations::RefreshDepot(bool, int key)
 {
-    if (key)
-        if (CQxAppState* app = GetAppState()) app->ReleaseServerLock(key);
+    CQxAppState* app = GetAppState();
     const bool first = m_LoadStates[0] == 0;
     m_LoadStates[0] = 1;
     m_Frame.NotePaneRefreshed(0);
+    // The pending pane's chain: its roots rebuilt, then the changes list
+    // under the refresh's key, which the chain gives back at its end.
+    CDeltaTreeCtrl* pending = PendingTree(m_Frame);
+    auto* bus = guiplatform::MessageBus::Current();
+    if (pending && bus && app && !app->m_Settings.GetClient(false).empty() &&
+        (key || app->GetServerLock(key)))
+    {
+        bus->Send(pending->GetBusTarget(), WM_PENDING_RELOAD);
+        if (pending->StartChangesList(key)) return;
+    }
+    if (key && app) app->ReleaseServerLock(key);
     m_Frame.NoteServerUpdate(2);
     // The pending pane's first load continues the start.
     if (first) m_Frame.ContinueStartup(true);
+}
+
+void CQxPaneOperations::SaveExpandedChanges()
+{
+    if (CDeltaTreeCtrl* pending = PendingTree(m_Frame)) pending->SaveExpandedChanges();
 }

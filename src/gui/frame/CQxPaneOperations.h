@@ -2,8 +2,9 @@
 // of the depot tree when it switches, polls and closes: load states,
 // refreshes, filters and the few names it reads. The panes come with
 // their own classes; until then this base stands for them: a list
-// "loads" at once when refreshed, the depot refresh only records the
-// update, and every name is empty. Tests put in their own.
+// "loads" at once when refreshed, the depot refresh reloads the pending
+// pane (its chain gives the key back), and every name is empty. Tests
+// put in their own.
 #pragma once
 
 #include <array>
@@ -52,7 +53,7 @@ public:
     // The depot tree's selected path; empty when none.
     virtual std::wstring GetSelectedDepotPath() const { return std::wstring(); }
     // The pending pane stores its expanded changelists.
-    virtual void SaveExpandedChanges() {}
+    virtual void SaveExpandedChanges();
 
 protected:
     CMainFrame& m_Frame;
