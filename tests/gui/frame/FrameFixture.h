@@ -4,6 +4,7 @@
 
 #include "CMainFrame.h"
 #include "CQuorlToolBarImageList.h"
+#include "CQxAppHost.h"
 #include "CQxStartupFields.h"
 #include "CQxViewImageList.h"
 #include "GuiTestSupport.h"
@@ -19,6 +20,19 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+// What the command layer needs of the program: its strings.
+struct FrameStringHost : CQxAppHost
+{
+    std::wstring LoadStringResource(int id) override
+    {
+        return guiplatform::LoadStringResource(uint32_t(id)).ToStdWstring();
+    }
+    bool AskPassword(std::wstring&, bool&) override { return false; }
+    void ShowMessage(const std::wstring&, Icon) override {}
+    void UpdateCaption(bool) override {}
+    void RefreshCursor() override {}
+};
 
 // A main window over a fresh registry and the real language module.
 struct FrameFixture : testing::Test

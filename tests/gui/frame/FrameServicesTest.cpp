@@ -21,18 +21,7 @@ struct CaptionFixture : FrameFixture
 {
 };
 
-// What the command layer needs of the program: its strings.
-struct StringHost : CQxAppHost
-{
-    std::wstring LoadStringResource(int id) override
-    {
-        return guiplatform::LoadStringResource(uint32_t(id)).ToStdWstring();
-    }
-    bool AskPassword(std::wstring&, bool&) override { return false; }
-    void ShowMessage(const std::wstring&, Icon) override {}
-    void UpdateCaption(bool) override {}
-    void RefreshCursor() override {}
-};
+using StringHost = FrameStringHost;
 } // namespace
 
 TEST_F(CaptionFixture, CaptionNamesTheConnection)

@@ -477,3 +477,10 @@ bool CDeltaTreeCtrl::OnCollapseItem(const wxTreeItemId&)
 {
     return true;
 }
+
+int CDeltaTreeCtrl::OnCompareItems(const wxTreeItemId& a, const wxTreeItemId& b)
+{
+    for (const wxTreeItemId& first : {m_MyRoot, m_DefaultItem})
+        if (first.IsOk() && (a == first || b == first)) return a == b ? 0 : a == first ? -1 : 1;
+    return CMultiSelTreeCtrl::OnCompareItems(a, b);
+}

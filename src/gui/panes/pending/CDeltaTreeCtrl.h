@@ -270,6 +270,8 @@ protected:
     void ShowHoverInfo(const wxTreeItemId& item) override;
     bool OnExpandItem(const wxTreeItemId& item) override;
     bool OnCollapseItem(const wxTreeItemId& item) override;
+    // The own root stands first, and the default changelist first under it.
+    int OnCompareItems(const wxTreeItemId& a, const wxTreeItemId& b) override;
 
 private:
     void OnBusMessage(guiplatform::QxMessageEvent& event);
