@@ -417,3 +417,43 @@ TEST_F(PendingFixture, ClosingDuringTheInsertionStopsItAndGivesTheKeyBack)
     EXPECT_TRUE(LockFree());
     frame->m_bClosing = false;
 }
+
+TEST_F(PendingFixture, DepotRefreshLoadsTheDemoDepotsPendingChanges)
+{
+    Open();
+    const std::string portFile = home + "/port";
+    const int port =
+        StartTestServer({QUORL_SOURCE_DIR "/tests/server/tessaryn_server", "--demo", "--demo-root",
+                         home + "/ws", "--port-file", portFile, "--record", home + "/record"},
+                        portFile, pid);
+    ASSERT_NE(port, 0);
+    app.m_Settings.SetPort(L"127.0.0.1:" + std::to_wstring(port), false, false, false);
+    app.m_Settings.SetUser(L"alice", false, false, false);
+    app.m_Settings.SetClient(L"ws", false, false, false);
+
+    // The depot pane's refresh, as the start and its refresh command run
+    // it: one chain reloads the pending pane and gives the lock back.
+    frame->GetPaneOperations().RefreshDepot(true, 0);
+    CDeltaTreeCtrl* tree = Tree();
+    ASSERT_TRUE(PumpUntil([&] { return LockFree() && tree->HasFileChild(tree->FindChangeItem(5)); },
+                          20000));
+    EXPECT_EQ(CountSent({"changes", "-s", "pending"}), 1);
+    const std::vector<wxString> own = ChildTexts(tree->m_MyRoot);
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(own[0], guiplatform::LoadStringResource(IDS_PENDING_DEFAULT_CAPTION));
+    EXPECT_EQ(own[1], "Change 5 - Work in progress.");
+    EXPECT_EQ(ChildTexts(tree->FindChangeItem(5)),
+              std::vector<wxString>{"//depot/README.txt#1 <text> <edit>"});
+    EXPECT_EQ(ChildTexts(tree->m_DefaultItem),
+              std::vector<wxString>{"//depot/src/util.h#1 <text> <edit>"});
+
+    // Opening change 5 shows its job; the other clients' root bob's change.
+    tree->Expand(tree->m_MyRoot);
+    tree->Expand(tree->FindChangeItem(5));
+    EXPECT_TRUE(PumpUntil([&] { return tree->FindJobItem(5, "job000002").IsOk(); }, 10000));
+    ASSERT_TRUE(tree->m_OtherRoot.IsOk());
+    tree->Expand(tree->m_OtherRoot);
+    ASSERT_TRUE(PumpUntil([&] { return tree->HasFileChild(tree->FindChangeItem(8)); }, 20000));
+    EXPECT_TRUE(ChildTexts(tree->m_OtherRoot)[0].StartsWith("Change 8 - bob@bob-ws"));
+    PumpUntil([&] { return LockFree() && CQxCommandRunner::Get().Running() == 0; }, 10000);
+}
