@@ -256,12 +256,9 @@ public:
     int m_DragCount = 0;
     void SelectChangeFiles(const wxTreeItemId& change, int which);
     bool SelectChangedFiles(bool changed, int* count = nullptr);
-    // Selects every file of the default changelist's... (the frame's
-    // select-all-pending, Tools menu): every own file item.
+    // Select all: with the first selected item an own changelist or an
+    // item of one, every child of that changelist.
     void SelectAllPending();
-    // The submit's selection: the files to submit into m_SubmitSelected
-    // and those edited into m_SubmitEdited; false with nothing to submit.
-    bool CollectSubmitSelection(const wxTreeItemId& change);
 
     // The texts' words from the language module.
     const CPendingItemText::Words& Words() const { return m_Words; }

@@ -460,34 +460,21 @@ void CDeltaTreeCtrl::SelectChangeFiles(const wxTreeItemId& change, int which)
 
 void CDeltaTreeCtrl::SelectAllPending()
 {
+    const wxTreeItemId first = FirstSelected();
+    wxTreeItemId change;
+    if (IsMyChangeItem(first))
+        change = first;
+    else if (IsMyChangeChild(first))
+        change = GetItemParent(first);
+    else
+        return;
     UnselectAll();
     SetBulkSelect(true);
-    for (const wxTreeItemId& change : ChangeItems(m_MyRoot))
-    {
-        if (!IsMyChangeItem(change)) continue;
-        for (const wxTreeItemId& c : Children(change))
-            if (IsMyFileItem(c)) SetSelectState(c, true);
-    }
+    for (const wxTreeItemId& c : Children(change))
+        SetSelectState(c, true);
     SetBulkSelect(false);
     ApplySelectionState(Logic().m_nSelState);
     ShowSelectionCount();
-}
-
-bool CDeltaTreeCtrl::CollectSubmitSelection(const wxTreeItemId& change)
-{
-    m_SubmitSelected.clear();
-    m_SubmitEdited.clear();
-    if (!IsMyChangeItem(change)) return false;
-    for (const wxTreeItemId& c : Children(change))
-    {
-        CQxFileStats* f = GetFile(c);
-        if (!f || !IsMyFileItem(c)) continue;
-        if (CMultiSelTreeCtrl::GetSelectedCount() == 0 || IsSelected(change) || IsSelected(c))
-            m_SubmitSelected.push_back(f->m_DepotPath);
-        if (f->m_MyOpenAction == CQxFileStats::kActionEdit)
-            m_SubmitEdited.push_back(f->m_DepotPath);
-    }
-    return !m_SubmitSelected.empty();
 }
 
 bool CDeltaTreeCtrl::SelectChangedFiles(bool changed, int* count)

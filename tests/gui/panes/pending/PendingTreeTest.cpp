@@ -45,7 +45,8 @@ const char* const kDepot = R"({"users": [{"name": "alice"}, {"name": "bob"}],
              {"client": "ws", "path": "//depot/b.txt"},
              {"client": "ws", "path": "//depot/new.txt", "action": "add"},
              {"client": "ws", "path": "//depot/c.txt", "change": 16, "user": "bob"},
-             {"client": "bobws", "path": "//depot/c.txt", "change": 20}],
+             {"client": "bobws", "path": "//depot/c.txt", "change": 20},
+             {"client": "bobws", "path": "//depot/bob.txt", "action": "add", "change": 20}],
   "jobs": [{"name": "job1", "status": "open", "user": "alice", "desc": "A job."}]})";
 } // namespace
 
@@ -255,6 +256,7 @@ TEST_F(PendingFixture, ReloadRunsTheChainUnderOneKeyAndRestoresTheStoredExpansio
     tree->Expand(tree->m_OtherRoot);
     ASSERT_TRUE(PumpUntil([&] { return !tree->m_FetchingOthers && LockFree(); }, 20000));
     PumpUntil([] { return false; }, 200);
+    PumpUntil([&] { return CQxCommandRunner::Get().Running() == 0; }, 5000);
     const std::vector<wxString> others = ChildTexts(tree->m_OtherRoot);
     ASSERT_EQ(others.size(), 1u);
     EXPECT_TRUE(others[0].StartsWith("Change 20 - bob@bobws"));
@@ -382,6 +384,22 @@ TEST_F(PendingFixture, QueriesOverTheLoadedTree)
     EXPECT_EQ(tree->GetSelectedCount(), 1);
     EXPECT_EQ(tree->FindOpenedFile(L"//depot/zz.txt", true, false, false), -1);
 
+    // Select all: every child of the first selected item's changelist.
+    tree->UnselectAll();
+    tree->SetSelectState(b, true);
+    tree->SelectAllPending();
+    EXPECT_EQ(tree->GetSelectedCount(), 2);
+    EXPECT_TRUE(tree->IsSelected(added));
+
+    // A file opened only in another client, before the other clients'
+    // files were fetched: not found at once, found when the fetch ends.
+    EXPECT_EQ(tree->FindOpenedFile(L"//depot/bob.txt", true, true, false), -1);
+    EXPECT_EQ(tree->m_FindPath, L"//depot/bob.txt");
+    ASSERT_TRUE(PumpUntil([&] { return !tree->m_FetchingOthers && LockFree(); }, 20000));
+    ASSERT_EQ(tree->GetSelectedCount(), 1);
+    EXPECT_TRUE(tree->GetItemText(tree->GetSelectedItem(0)).StartsWith("//depot/bob.txt#"));
+    EXPECT_TRUE(tree->m_FindPath.empty());
+
     // Another user's changelist: its owner read from the text.
     tree->UnselectAll();
     tree->SetSelectState(tree->FindChangeItem(16), true);
@@ -456,4 +474,90 @@ TEST_F(PendingFixture, DepotRefreshLoadsTheDemoDepotsPendingChanges)
     ASSERT_TRUE(PumpUntil([&] { return tree->HasFileChild(tree->FindChangeItem(8)); }, 20000));
     EXPECT_TRUE(ChildTexts(tree->m_OtherRoot)[0].StartsWith("Change 8 - bob@bob-ws"));
     PumpUntil([&] { return LockFree() && CQxCommandRunner::Get().Running() == 0; }, 10000);
+}
+
+TEST_F(PendingFixture, OpenedFilesLandUnderTheirOpenersChangelists)
+{
+    Open();
+    app.m_Settings.SetClient(L"ws", false, false, false);
+    app.m_Settings.SetUser(L"alice", false, false, false);
+    app.m_ServerState.m_ServerLevel = 19;
+    CDeltaTreeCtrl* tree = Tree();
+    struct File
+    {
+        const wchar_t* path;
+        int change;
+        const wchar_t* opener; // empty: this client's own file
+        bool inMyClient;
+        bool unresolved;
+    };
+    const File files[] = {
+        {L"//depot/own.c", 0, L"", false, false},
+        {L"//depot/x1.c", 0, L"bob@x", false, false},
+        {L"//depot/x2.c", 0, L"bob@x", false, false},
+        {L"//depot/y1.c", 0, L"carol@y", false, false},
+        {L"//depot/here.c", 9, L"dave@ws", true, true},
+    };
+    auto reply = [&]
+    {
+        auto ostat = std::make_unique<CCmd_Ostat>();
+        for (const File& f : files)
+        {
+            auto stats = std::make_unique<CQxFileStats>();
+            stats->SetDepotPath(f.path);
+            stats->m_OpenChangeNum = f.change;
+            stats->m_HaveRev = stats->m_HeadRev = 1;
+            stats->m_Unresolved = f.unresolved;
+            if (!*f.opener)
+                stats->m_MyOpenAction = CQxFileStats::kActionEdit;
+            else if (f.inMyClient)
+            {
+                stats->m_MyOpenAction = CQxFileStats::kActionEdit;
+                stats->m_OtherUserInMyClient = 1;
+                stats->m_OtherUsers = f.opener;
+            }
+            else
+            {
+                stats->m_OtherOpenAction = CQxFileStats::kActionEdit;
+                stats->m_OtherOpens = 1;
+                stats->m_OtherUsers = f.opener;
+            }
+            ostat->GetFileStatsArray().push_back(std::move(stats));
+        }
+        return ostat;
+    };
+    bus->Send(tree->GetBusTarget(), WM_PENDING_RELOAD);
+    tree->OnOstatDone(reply());
+    // One item per opener's default changelist; another user of this
+    // workspace's unresolved file marks its changelist.
+    const std::vector<wxString> others = ChildTexts(tree->m_OtherRoot);
+    ASSERT_EQ(others.size(), 2u);
+    EXPECT_EQ(ChildTexts(tree->FindChangeItemByText(others[0])).size() +
+                  ChildTexts(tree->FindChangeItemByText(others[1])).size(),
+              3u);
+    EXPECT_EQ(tree->GetChangeNumber(tree->FindChangeItemByText(others[0])), 0);
+    wxTreeItemId here = tree->FindChangeItem(9);
+    ASSERT_TRUE(here.IsOk());
+    EXPECT_EQ(tree->GetKindImage(here), CDeltaTreeCtrl::kImageUnresolvedOtherUser);
+    EXPECT_TRUE(tree->FindFileItem(L"//depot/own.c").IsOk());
+    EXPECT_FALSE(tree->FindFileItem(L"//depot/x1.c").IsOk()) << "only the own root is searched";
+
+    // Hover texts: a changelist or job shows the selection count (no
+    // text); another client's file the ready text; an own file its path,
+    // type and action.
+    EXPECT_TRUE(tree->HoverText(tree->m_DefaultItem).empty());
+    wxTreeItemIdValue cookie;
+    wxTreeItemId x1 = tree->GetFirstChild(tree->FindChangeItemByText(others[0]), cookie);
+    EXPECT_EQ(tree->HoverText(x1), guiplatform::LoadStringResource(IDS_MESSAGE_READY));
+    wxTreeItemId own = tree->FindFileItem(L"//depot/own.c");
+    tree->GetFile(own)->SetClientPath(L"/ws/own.c");
+    EXPECT_EQ(tree->HoverText(own), "/ws/own.c<edit>");
+
+    // Without the other clients' root their files are dropped.
+    app.m_Settings.SetEnablePendingChgsOtherClients(0);
+    bus->Send(tree->GetBusTarget(), WM_PENDING_RELOAD);
+    EXPECT_FALSE(tree->m_OtherRoot.IsOk());
+    tree->OnOstatDone(reply());
+    EXPECT_EQ(ChildTexts(tree->m_MyRoot).size(), 2u);
+    EXPECT_FALSE(tree->FindChangeItemByText(others[0]).IsOk());
 }
