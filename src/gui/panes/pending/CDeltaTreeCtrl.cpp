@@ -34,6 +34,9 @@ bool CDeltaTreeCtrl::Create(wxWindow* parent, wxWindowID id)
     m_Words.newChangeText = LoadStringResource(IDS_PENDING_NEW_CHANGE_CHOICE).ToStdWstring();
     std::wstring own = LoadStringResource(IDS_CHANGE_OWN_NUMBER).ToStdWstring();
     m_Words.numberPrefix = CPendingItemText::TrimRight(own.substr(0, own.find(L'%')));
+    m_cfPendingFiles.SetId(LoadStringResource(IDS_PENDING_FILES_FORMAT));
+    m_cfDepotFiles.SetId(LoadStringResource(IDS_DEPOT_PATHS_FORMAT));
+    m_cfJobs.SetId(LoadStringResource(IDS_JOB_NAMES_FORMAT));
     if (CQxSettings* s = Settings())
     {
         m_bSortByName = s->m_SortChgFilesByName.load() != 0;

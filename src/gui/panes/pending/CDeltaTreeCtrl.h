@@ -29,6 +29,8 @@
 #include "CQxPaneContent.h"
 #include "MessageBus.h"
 
+#include <wx/dataobj.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,6 +256,11 @@ public:
     size_t GetSelectedLocalPathBuffer(wchar_t* destination);
     static CQxDropPathBuffer& DropPathBuffer();
     int m_DragCount = 0;
+    // The private clipboard formats of pending files, depot files and
+    // jobs, registered by their names.
+    wxDataFormat m_cfPendingFiles;
+    wxDataFormat m_cfDepotFiles;
+    wxDataFormat m_cfJobs;
     void SelectChangeFiles(const wxTreeItemId& change, int which);
     bool SelectChangedFiles(bool changed, int* count = nullptr);
     // Select all: with the first selected item an own changelist or an

@@ -339,6 +339,8 @@ TEST_F(PendingFixture, QueriesOverTheLoadedTree)
 {
     Open();
     StartServer();
+    std::filesystem::create_directories(home + "/ws");
+    std::ofstream(home + "/ws/b.txt") << "b\n";
     Reload();
     CDeltaTreeCtrl* tree = Tree();
 
@@ -383,6 +385,22 @@ TEST_F(PendingFixture, QueriesOverTheLoadedTree)
     EXPECT_EQ(tree->FindOpenedFile(L"//depot/a.txt", true, false, false), 12);
     EXPECT_EQ(tree->GetSelectedCount(), 1);
     EXPECT_EQ(tree->FindOpenedFile(L"//depot/zz.txt", true, false, false), -1);
+
+    // Changed and unchanged files of a changelist, by their local
+    // digests: b.txt as the depot has it, the added file counts as
+    // changed.
+    tree->UnselectAll();
+    tree->SetSelectState(tree->m_DefaultItem, true);
+    int examined = 0;
+    EXPECT_TRUE(tree->SelectChangedFiles(false, &examined));
+    EXPECT_EQ(examined, 2);
+    ASSERT_EQ(tree->GetSelectedCount(), 1);
+    EXPECT_EQ(tree->GetSelectedItem(0), b);
+    tree->UnselectAll();
+    tree->SetSelectState(b, true); // a file stands for its changelist
+    EXPECT_TRUE(tree->SelectChangedFiles(true));
+    ASSERT_EQ(tree->GetSelectedCount(), 1);
+    EXPECT_EQ(tree->GetSelectedItem(0), added);
 
     // Select all: every child of the first selected item's changelist.
     tree->UnselectAll();
