@@ -4,7 +4,6 @@
 #include "CDeltaView.h"
 #include "CMainFrame.h"
 #include "CQxAppState.h"
-#include "QxResourceIds.h"
 
 int CQxPaneOperations::GetLoadState(int pane) const
 {
@@ -35,21 +34,11 @@ CDeltaTreeCtrl* PendingTree(CMainFrame& frame)
 
 void CQxPaneOperations::RefreshDepot(bool, int key)
 {
-    CQxAppState* app = GetAppState();
+    if (key)
+        if (CQxAppState* app = GetAppState()) app->ReleaseServerLock(key);
     const bool first = m_LoadStates[0] == 0;
     m_LoadStates[0] = 1;
     m_Frame.NotePaneRefreshed(0);
-    // The pending pane's chain: its roots rebuilt, then the changes list
-    // under the refresh's key, which the chain gives back at its end.
-    CDeltaTreeCtrl* pending = PendingTree(m_Frame);
-    auto* bus = guiplatform::MessageBus::Current();
-    if (pending && bus && app && !app->m_Settings.GetClient(false).empty() &&
-        (key || app->GetServerLock(key)))
-    {
-        bus->Send(pending->GetBusTarget(), WM_PENDING_RELOAD);
-        if (pending->StartChangesList(key)) return;
-    }
-    if (key && app) app->ReleaseServerLock(key);
     m_Frame.NoteServerUpdate(2);
     // The pending pane's first load continues the start.
     if (first) m_Frame.ContinueStartup(true);

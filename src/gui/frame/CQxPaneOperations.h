@@ -2,9 +2,8 @@
 // of the depot tree when it switches, polls and closes: load states,
 // refreshes, filters and the few names it reads. The panes come with
 // their own classes; until then this base stands for them: a list
-// "loads" at once when refreshed, the depot refresh reloads the pending
-// pane (its chain gives the key back), and every name is empty. Tests
-// put in their own.
+// "loads" at once when refreshed, the depot refresh only records the
+// update, and every name is empty. Tests put in their own.
 #pragma once
 
 #include <array>

@@ -467,12 +467,11 @@ TEST_F(PendingFixture, DepotRefreshLoadsTheDemoDepotsPendingChanges)
     app.m_Settings.SetUser(L"alice", false, false, false);
     app.m_Settings.SetClient(L"ws", false, false, false);
 
-    // The depot pane's refresh, as the start and its refresh command run
-    // it: one chain reloads the pending pane and gives the lock back.
-    frame->GetPaneOperations().RefreshDepot(true, 0);
+    // The depot pane's refresh: one chain under one key reloads the
+    // pending pane and gives the lock back.
+    Reload();
     CDeltaTreeCtrl* tree = Tree();
-    ASSERT_TRUE(PumpUntil([&] { return LockFree() && tree->HasFileChild(tree->FindChangeItem(5)); },
-                          20000));
+    ASSERT_TRUE(tree->HasFileChild(tree->FindChangeItem(5)));
     EXPECT_EQ(CountSent({"changes", "-s", "pending"}), 1);
     const std::vector<wxString> own = ChildTexts(tree->m_MyRoot);
     ASSERT_EQ(own.size(), 2u);
@@ -578,4 +577,40 @@ TEST_F(PendingFixture, OpenedFilesLandUnderTheirOpenersChangelists)
     tree->OnOstatDone(reply());
     EXPECT_EQ(ChildTexts(tree->m_MyRoot).size(), 2u);
     EXPECT_FALSE(tree->FindChangeItemByText(others[0]).IsOk());
+}
+
+TEST_F(PendingFixture, ReopenMovesFilesAndRetypesThemInPlace)
+{
+    Open();
+    app.m_Settings.SetClient(L"ws", false, false, false);
+    app.m_Settings.SetUser(L"alice", false, false, false);
+    CDeltaTreeCtrl* tree = Tree();
+    bus->Send(tree->GetBusTarget(), WM_PENDING_RELOAD);
+    auto ostat = std::make_unique<CCmd_Ostat>();
+    for (auto [path, change] : {std::pair{L"//depot/m.c", 0}, std::pair{L"//depot/t.c", 9}})
+    {
+        auto f = std::make_unique<CQxFileStats>();
+        f->SetDepotPath(path);
+        f->m_OpenChangeNum = change;
+        f->m_MyOpenAction = CQxFileStats::kActionEdit;
+        f->m_HaveRev = 1;
+        f->SetType(L"text");
+        ostat->GetFileStatsArray().push_back(std::move(f));
+    }
+    tree->OnOstatDone(std::move(ostat));
+    const wxTreeItemId nine = tree->FindChangeItem(9);
+    ASSERT_TRUE(nine.IsOk());
+    tree->m_MoveSource = tree->m_DefaultItem;
+    tree->m_TargetChange = 9;
+    tree->m_TargetChangeItem = nine;
+    tree->ApplyReopenResult(
+        {L"//depot/m.c#1 - reopened; change 9", L"//depot/t.c#1 - reopened; type binary+x"});
+    const wxTreeItemId m = tree->FindFileItem(L"//depot/m.c");
+    ASSERT_TRUE(m.IsOk());
+    EXPECT_EQ(tree->GetItemParent(m), nine);
+    EXPECT_EQ(tree->GetFile(m)->m_OpenChangeNum, 9);
+    EXPECT_FALSE(tree->HasChildren(tree->m_DefaultItem));
+    EXPECT_EQ(tree->GetItemValue(tree->m_DefaultItem), CDeltaTreeCtrl::kNotLoaded);
+    EXPECT_EQ(tree->GetItemText(tree->FindFileItem(L"//depot/t.c")),
+              "//depot/t.c#1 <binary+x> <edit>");
 }
