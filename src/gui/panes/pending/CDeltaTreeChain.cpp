@@ -341,7 +341,7 @@ bool CDeltaTreeCtrl::OnExpandItem(const wxTreeItemId& item)
         return true;
     }
     if (item == m_OtherRoot || GetItemValue(item) == kLoaded) return true;
-    if (GetFile(item)) return true;
+    if (GetItemLevel(item) != 1) return true; // only changelists have fixes
     const int number = GetChangeNumber(item);
     if (number <= 0) return true;
     auto fixes = std::make_unique<CCmd_Fixes>();

@@ -428,9 +428,11 @@ wxString CDeltaTreeCtrl::HoverText(const wxTreeItemId& item)
     std::wstring path = f->m_ClientPath;
     if (path.empty())
     {
+        // The lookup dispatches waiting messages: a reload meanwhile
+        // took the item.
+        const int generation = m_Generation;
         GetLocalPath(item, path);
-        f = GetFile(item);
-        if (!f) return wxString();
+        if (generation != m_Generation || !(f = GetFile(item))) return wxString();
         f->SetClientPath(path);
     }
     if (path.empty()) return LoadStringResource(IDS_PENDING_NO_LOCAL_PATH);

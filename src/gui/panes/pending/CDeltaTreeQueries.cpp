@@ -283,7 +283,8 @@ bool CDeltaTreeCtrl::GetSelectedLocalPaths(std::vector<std::wstring>& paths)
         if (GetChildrenCount(item, false) > 0 || GetItemText(item).Find(L'#') == wxNOT_FOUND)
             continue;
         std::wstring path;
-        if (!GetLocalPath(item, path)) return false;
+        const int generation = m_Generation;
+        if (!GetLocalPath(item, path) || generation != m_Generation) return false;
         paths.insert(paths.begin(), path);
     }
     return true;
@@ -348,10 +349,13 @@ size_t CDeltaTreeCtrl::GetSelectedLocalPathBuffer(wchar_t* destination)
 {
     CQxDropPathBuffer& buffer = DropPathBuffer();
     int index = CMultiSelTreeCtrl::GetSelectedCount() - 1;
+    const int generation = m_Generation;
     const size_t count = buffer.Build(m_DragCount,
                                       [&](std::wstring& path)
                                       {
-                                          for (; index >= 0; --index)
+                                          for (; index >= 0 && generation == m_Generation &&
+                                                 index < CMultiSelTreeCtrl::GetSelectedCount();
+                                               --index)
                                           {
                                               const wxTreeItemId item = GetSelectedItem(index);
                                               if (IsMyFileItem(item) && GetLocalPath(item, path))

@@ -120,6 +120,8 @@ struct PendingFixture : FrameFixture
         ASSERT_TRUE(app.GetServerLock(key));
         bus->Send(Tree()->GetBusTarget(), WM_PENDING_RELOAD);
         ASSERT_TRUE(Tree()->StartChangesList(key));
+        // The key stays out until the chain's last reply gives it back.
+        EXPECT_FALSE(LockFree());
         ASSERT_TRUE(PumpUntil(
             [&] { return LockFree() && Tree()->HasFileChild(Tree()->m_DefaultItem); }, 20000));
         PumpUntil([] { return false; }, 200);
@@ -216,6 +218,7 @@ TEST_F(PendingFixture, ReloadRunsTheChainUnderOneKeyAndRestoresTheStoredExpansio
     EXPECT_EQ(*(fstat + 2), (std::vector<std::string>{"fstat", "-Rr", "//ws/..."}));
     EXPECT_EQ(sent.front(), (std::vector<std::string>{"changes", "-s", "pending"}));
     EXPECT_EQ(std::count(names.begin(), names.end(), "opened"), 0) << "only this client's files";
+    EXPECT_EQ(app.m_ServerState.StaleReleases(), 0) << "the key was given back once";
 
     // Own root: the default, 12, 15 and bob's 16 in this workspace.
     const std::vector<wxString> own = ChildTexts(tree->m_MyRoot);
