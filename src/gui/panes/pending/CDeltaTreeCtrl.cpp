@@ -289,14 +289,22 @@ void CDeltaTreeCtrl::FreeFileObjects(const wxTreeItemId& root)
 void CDeltaTreeCtrl::UpdateChangeImage(const wxTreeItemId& item)
 {
     if (!item.IsOk()) return;
+    // The picture also tells whose changelist it is (IsMyChangeItem): one
+    // of another user of this workspace stays theirs.
+    const int image = GetKindImage(item);
+    bool otherUser = image == kImageOtherUserChange || image == kImageUnresolvedOtherUser;
     for (const wxTreeItemId& c : Children(item))
-        if (CQxFileStats* f = GetFile(c); f && f->m_Unresolved)
+        if (CQxFileStats* f = GetFile(c))
         {
-            SetKindImage(item, f->m_OtherUserInMyClient ? kImageUnresolvedOtherUser
-                                                        : kImageUnresolvedChange);
-            return;
+            if (f->m_Unresolved)
+            {
+                SetKindImage(item, f->m_OtherUserInMyClient ? kImageUnresolvedOtherUser
+                                                            : kImageUnresolvedChange);
+                return;
+            }
+            otherUser = otherUser || f->m_OtherUserInMyClient;
         }
-    SetKindImage(item, kImageMyChange);
+    SetKindImage(item, otherUser ? kImageOtherUserChange : kImageMyChange);
 }
 
 int CDeltaTreeCtrl::GetItemLevel(const wxTreeItemId& item, bool* underMyRoot)

@@ -559,6 +559,12 @@ TEST_F(PendingFixture, OpenedFilesLandUnderTheirOpenersChangelists)
     wxTreeItemId here = tree->FindChangeItem(9);
     ASSERT_TRUE(here.IsOk());
     EXPECT_EQ(tree->GetKindImage(here), CDeltaTreeCtrl::kImageUnresolvedOtherUser);
+    // Resolved, it is another user's changelist still, not one of ours.
+    wxTreeItemIdValue hereCookie;
+    tree->GetFile(tree->GetFirstChild(here, hereCookie))->m_Unresolved = 0;
+    tree->UpdateChangeImage(here);
+    EXPECT_EQ(tree->GetKindImage(here), CDeltaTreeCtrl::kImageOtherUserChange);
+    EXPECT_FALSE(tree->IsMyChangeItem(here));
     EXPECT_TRUE(tree->FindFileItem(L"//depot/own.c").IsOk());
     EXPECT_FALSE(tree->FindFileItem(L"//depot/x1.c").IsOk()) << "only the own root is searched";
 
