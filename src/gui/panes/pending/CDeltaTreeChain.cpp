@@ -67,6 +67,11 @@ void CDeltaTreeCtrl::OnBusMessage(QxMessageEvent& event)
             OnRemoveItemsByPrefix(text);
         event.SetResult(0);
         break;
+    case WM_UPDATE_CMD_UI:
+        if (auto* ui = reinterpret_cast<wxUpdateUIEvent*>(event.GetLParam()))
+            ui->Enable(CanClearOtherClientsFilter());
+        event.SetResult(0);
+        break;
     case WM_GET_CHANGE_CHOICES:
         if (auto* list = reinterpret_cast<std::vector<std::wstring>*>(event.GetWParam()))
             GetChangeChoices(*list);
@@ -76,6 +81,14 @@ void CDeltaTreeCtrl::OnBusMessage(QxMessageEvent& event)
         event.Skip();
         break;
     }
+}
+
+bool CDeltaTreeCtrl::CanClearOtherClientsFilter() const
+{
+    CQxAppState* app = GetAppState();
+    return app && !app->m_ServerState.IsBusy() &&
+           app->m_Settings.m_EnablePendingChgsOtherClients.load() &&
+           app->m_Settings.m_FilterPendChgsByMyClient.load() != 0;
 }
 
 void CDeltaTreeCtrl::ReleaseKey(int key)

@@ -241,6 +241,9 @@ public:
     // Depot paths of the selection at the head of target (null:
     // m_WorkList); true when a selected text ends with "<add>".
     bool GetSelectedDepotPaths(std::vector<std::wstring>* target, bool includeAdds);
+    // The update rule of clearing the other clients' filter, which the
+    // depot pane asks with WM_UPDATE_CMD_UI (lParam a wxUpdateUIEvent).
+    bool CanClearOtherClientsFilter() const;
     bool IsEditedFile(const std::wstring& depotPath) const;
     bool IsSelectedForSubmit(const std::wstring& depotPath) const;
     // The changelist number the file is opened in, else -1; shows it.

@@ -579,6 +579,16 @@ TEST_F(PendingFixture, OpenedFilesLandUnderTheirOpenersChangelists)
     tree->GetFile(own)->SetClientPath(L"/ws/own.c");
     EXPECT_EQ(tree->HoverText(own), "/ws/own.c<edit>");
 
+    // The depot pane asks whether the other clients' filter can be cleared.
+    for (const int filter : {1, 0})
+    {
+        app.m_Settings.SetFilterPendChgsByMyClient(filter);
+        wxUpdateUIEvent ui;
+        ui.Enable(filter == 0);
+        bus->Send(tree->GetBusTarget(), WM_UPDATE_CMD_UI, 0, reinterpret_cast<intptr_t>(&ui));
+        EXPECT_EQ(ui.GetEnabled(), filter != 0);
+    }
+
     // Without the other clients' root their files are dropped.
     app.m_Settings.SetEnablePendingChgsOtherClients(0);
     bus->Send(tree->GetBusTarget(), WM_PENDING_RELOAD);
