@@ -309,6 +309,19 @@ TEST_F(PendingFixture, DepotUpdatesChangeFileItemsInPlace)
     }
     EXPECT_EQ(tree->GetItemParent(tree->FindFileItem(L"//depot/d.txt")), tree->m_DefaultItem);
 
+    // An integrate into a file opened for edit leaves it to resolve.
+    CQxFileStats integrated;
+    integrated.SetDepotPath(L"//depot/c.txt");
+    integrated.m_MyOpenAction = CQxFileStats::kActionEdit;
+    integrated.m_Unresolved = 1;
+    integrated.m_OtherUserInMyClient = 1;
+    bus->Send(tree->GetBusTarget(), WM_PANE_FILE_UPDATE, reinterpret_cast<uintptr_t>(&integrated),
+              CDeltaTreeCtrl::kUpdateIntegrate);
+    const wxTreeItemId c = tree->FindFileItem(L"//depot/c.txt");
+    EXPECT_TRUE(tree->GetFile(c)->m_Unresolved);
+    EXPECT_EQ(tree->GetKindImage(tree->GetItemParent(c)),
+              CDeltaTreeCtrl::kImageUnresolvedOtherUser);
+
     // The depot pane synced a.txt (have 1) to #2: it needs a resolve.
     wxTreeItemId a = tree->FindFileItem(L"//depot/a.txt");
     ASSERT_TRUE(a.IsOk());
