@@ -609,3 +609,42 @@ class Fixtures(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class PendingDemo(unittest.TestCase):
+    """What the pending pane reads of the demo depot."""
+
+    def setUp(self):
+        self.s = DepotServer(demo_depot())
+        self.addCleanup(self.s.close)
+
+    def test_pending_changes_fixes_and_a_file_behind_its_head(self):
+        s = self.s
+        own = s.run("changes", "-c", "ws", "-s", "pending")[0]
+        self.assertEqual([t.split(" by ")[1].split(" ")[0] for t in own], ["alice@ws"])
+        every = s.run("changes", "-s", "pending")[0]
+        self.assertEqual([t.split(" ")[1] for t in every], ["8", "5"])
+        self.assertIn("bob@bob-ws", every[0])
+        self.assertEqual(s.run("fixes", "-c", "5")[0][0].split(" ")[0], "job000002")
+        self.assertEqual(s.run("fixes", "-c", "8")[0], [])
+        _, recs, _ = s.run("fstat", "-Ro", "//ws/...", tag=True)
+        util = [r for r in recs if r["depotFile"] == "//depot/src/util.h"][0]
+        self.assertEqual((util["haveRev"], util["headRev"], util["change"]), ("1", "2", "default"))
+        self.assertEqual(s.run("fstat", "-Ru", "//ws/...", tag=True)[1], [])
+        s.run("sync", "//depot/src/util.h")
+        _, recs, _ = s.run("fstat", "-Ru", "//ws/...", tag=True)
+        self.assertEqual([r["depotFile"] for r in recs], ["//depot/src/util.h"])
+        _, recs, _ = s.run("opened", "-a", tag=True)
+        self.assertIn(("//depot/src/main.c", "bob", "bob-ws", "8"),
+                      [(r["depotFile"], r["user"], r["client"], r["change"]) for r in recs])
+
+    def test_another_user_of_the_workspace_opens_under_their_name(self):
+        data = json.loads(json.dumps(SMALL))
+        data["changes"].append({"change": 3, "user": "bob", "client": "ws", "status": "pending"})
+        data["opened"] = [{"client": "ws", "path": "//depot/a.txt", "change": 3, "user": "bob"}]
+        s = DepotServer(Depot.from_data(data))
+        self.addCleanup(s.close)
+        _, recs, _ = s.run("fstat", "-Ro", "//ws/...", tag=True)
+        self.assertEqual((recs[0]["actionOwner"], recs[0]["change"]), ("bob", "3"))
+        _, recs, _ = s.run("fstat", "//depot/a.txt", tag=True, client="ws2")
+        self.assertEqual(recs[0]["otherOpen0"], "bob@ws")

@@ -177,7 +177,7 @@ class DemoWorkspace(unittest.TestCase):
         (_, chunks), = cu.merges
         self.assertFalse([bits for bits, _ in chunks if bits & 16])
         merged = b"".join(data for bits, data in chunks if bits & 8)
-        self.assertEqual(merged, b"/* The demo's helpers. */\n#pragma once\nint util(int);\n"
+        self.assertEqual(merged, b"#pragma once\n/* util: x + 1 */\nint util(int);\n"
                                  b"/* util(x) is x + 1 */\n")
 
     def test_projects_sync_into_the_workspace(self):

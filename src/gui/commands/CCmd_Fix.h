@@ -20,6 +20,8 @@ public:
              const std::wstring& status = std::wstring());
 
     void OnOutputInfo(char level, const std::wstring& match, const std::wstring& display) override;
+    // The run removed fixes (rather than adding them).
+    bool IsRemove() const { return m_Delete; }
 
 private:
     bool m_Delete = false;

@@ -1,6 +1,7 @@
 #include "CMainFrame.h"
 
 #include "CCmd_Info.h"
+#include "CDeltaView.h"
 #include "CMsgBox.h"
 #include "CPanePlaceholder.h"
 #include "CQuorlToolBarImageList.h"
@@ -242,10 +243,13 @@ bool CMainFrame::OnCreateClient()
     const bool swap = m_Shared.settings.m_SwapButtonPosition.load() != 0;
     m_pDepotView = new CPanePlaceholder(&m_wndPaneSplitter, kPaneFirst, wxString(), true,
                                         &m_Shared.toolImages, swap);
-    for (int i = 0; i < kRightPanes; ++i)
+    m_pRightPanes[0] =
+        new CDeltaView(&m_wndPaneSplitter, GetPaneLogicalId(0), ToolTipText(kPaneCommands[0]), true,
+                       &m_Shared.toolImages, swap, &m_Shared.viewImages);
+    for (int i = 1; i < kRightPanes; ++i)
         m_pRightPanes[i] =
             new CPanePlaceholder(&m_wndPaneSplitter, GetPaneLogicalId(i),
-                                 ToolTipText(kPaneCommands[i]), i == 0, &m_Shared.toolImages, swap);
+                                 ToolTipText(kPaneCommands[i]), false, &m_Shared.toolImages, swap);
     m_nRightPane = 0;
     m_pRightPane = m_pRightPanes[0];
     m_pRightPanes[0]->SetLogicalId(kRightCell);

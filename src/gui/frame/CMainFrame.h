@@ -163,6 +163,7 @@ public:
     bool IsExitOnError() const { return m_Shared.exitOnError && m_Shared.exitOnError->load(); }
     // The application's modal counter up or down (never below 0).
     void AddAppModalCount(int delta);
+    int GetAppModalCount() const { return m_Shared.appModalCount ? *m_Shared.appModalCount : 0; }
     // The frame's reply target on the message bus, registered before the
     // start's first warning can come.
     guiplatform::TargetId GetBusTarget() const { return m_BusTarget; }

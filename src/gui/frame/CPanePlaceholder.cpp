@@ -19,5 +19,6 @@ bool CPanePlaceholder::CreateContent()
 
 void CPanePlaceholder::SetSelectionSource(CQxPaneContent* content)
 {
+    if (!content && !m_pEmpty) return; // a pane's own content stays
     m_pContent = content ? content : static_cast<CQxPaneContent*>(m_pEmpty);
 }

@@ -26,6 +26,13 @@ public:
     void SetSelectionSource(CQxPaneContent* content);
 
 protected:
+    // For a pane that takes the place: the window is made by Create
+    // (then UpdateCaption) once the subclass is constructed, so that its
+    // own CreateContent builds the content.
+    CPanePlaceholder(uint32_t logicalId, const wxString& caption, CQuorlToolBarImageList* images)
+        : CQxPaneView(images), m_nLogicalId(logicalId), m_Caption(caption)
+    {
+    }
     bool CreateContent() override;
 
 private:

@@ -1,6 +1,8 @@
 #include "CQxPaneOperations.h"
 
 #include "CCmd_Describe.h"
+#include "CDeltaTreeCtrl.h"
+#include "CDeltaView.h"
 #include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "QxAppServices.h"
@@ -24,6 +26,15 @@ void CQxPaneOperations::ClearList(int pane)
 {
     if (pane >= 0 && pane < kPanes) m_LoadStates[pane] = 0;
 }
+
+namespace
+{
+CDeltaTreeCtrl* PendingTree(CMainFrame& frame)
+{
+    auto* view = dynamic_cast<CDeltaView*>(frame.GetRightPane(0));
+    return view ? view->GetTreeCtrl() : nullptr;
+}
+} // namespace
 
 void CQxPaneOperations::RefreshDepot(bool, int key)
 {
@@ -111,4 +122,9 @@ bool CQxPaneOperations::CanSetPassword(const std::wstring& user) const
 {
     CQxAppState* app = GetAppState();
     return !user.empty() && !(app && app->m_ServerState.IsBusy());
+}
+
+void CQxPaneOperations::SaveExpandedChanges()
+{
+    if (CDeltaTreeCtrl* pending = PendingTree(m_Frame)) pending->SaveExpandedChanges();
 }

@@ -52,7 +52,7 @@ public:
     // The depot tree's selected path; empty when none.
     virtual std::wstring GetSelectedDepotPath() const { return std::wstring(); }
     // The pending pane stores its expanded changelists.
-    virtual void SaveExpandedChanges() {}
+    virtual void SaveExpandedChanges();
 
     // The submitted list's filters are cleared (another server).
     virtual void ClearSubmittedFilter() {}

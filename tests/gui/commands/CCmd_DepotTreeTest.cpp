@@ -1,6 +1,7 @@
 // The depot tree's commands: depots and the client form on one
 // connection, the roots the view keeps, the client form's flags, where
 // lines, and the directory status in the depot and local view modes.
+#include "../RecordText.h"
 #include "DepotFixture.h"
 
 #include <algorithm>
@@ -81,19 +82,9 @@ std::wstring W(const std::string& text)
     return WideFromUtf8(text);
 }
 
-// The record writes '%' (and tabs, line ends) as %XX.
 std::string Unescape(const std::string& text)
 {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '%' && i + 2 < text.size())
-        {
-            out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        }
-        else
-            out += text[i];
-    return out;
+    return UnescapeRecordField(text);
 }
 } // namespace
 

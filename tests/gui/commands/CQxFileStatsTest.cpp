@@ -281,7 +281,7 @@ TEST_F(FileStats, PaneTexts)
     s.m_HaveRev = 2;
     s.m_OtherOpens = 1;
     s.m_OtherOpenAction = CQxFileStats::kActionEdit;
-    EXPECT_EQ(s.GetFormattedChangeFile(true, true), L"//depot/dir/f.c#2 <text> edit");
+    EXPECT_EQ(s.GetFormattedChangeFile(true, true), L"//depot/dir/f.c#2 <text> <edit>");
     EXPECT_EQ(s.GetFormattedChangeFile(false, true), L"//depot/dir/f.c#2 <edit>");
     EXPECT_EQ(s.GetFormattedChangeFile(false, false), L"//depot/dir/f.c#2");
     s.m_Type = L"ktext";

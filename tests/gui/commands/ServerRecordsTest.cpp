@@ -153,7 +153,7 @@ TEST_F(ServerRecords, ChangeLinesAndTheirPaneText)
     EXPECT_EQ(other.GetFormattedChange(false, false), L"Change 7 - ann@elsewhere");
     EXPECT_EQ(other.GetFormattedChange(false, true), L"ann@elsewhere - Change 7");
     EXPECT_EQ(other.GetFormattedChange(true, false),
-              L"Change 7 by ann@elsewhere - A description that is longer th...");
+              L"Change 7 - ann@elsewhere - A description that is longer th...");
     EXPECT_EQ(other.GetFormattedChange(true, true),
               L"ann@elsewhere - Change 7 - A description that is longer th...");
 

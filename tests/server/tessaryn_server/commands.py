@@ -855,7 +855,7 @@ def fstat_record(cmd, ws, path, opts):
         rec["haveRev"] = str(ws.have[path])
     if o:
         rec.update(action=o.action, change="default" if o.change == 0 else str(o.change), type=o.type,
-                   actionOwner=ws.owner or cmd.user)
+                   actionOwner=o.user or ws.owner or cmd.user)
         if o.resolve_from:
             rec["unresolved"] = ""
         elif o.resolved:
@@ -864,7 +864,7 @@ def fstat_record(cmd, ws, path, opts):
             rec["ourLock"] = ""
     others = [w.name for w in d.clients.values() if w is not ws and path in w.opened]
     for i, name in enumerate(others):
-        rec["otherOpen%d" % i] = "%s@%s" % (d.clients[name].owner, name)
+        rec["otherOpen%d" % i] = "%s@%s" % (d.clients[name].opened[path].user or d.clients[name].owner, name)
         rec["otherAction%d" % i] = d.clients[name].opened[path].action
         if d.clients[name].opened[path].locked:
             rec["otherLock"] = ""
@@ -944,9 +944,9 @@ def c_opened(cmd):
                 cmd.record({"depotFile": path, "clientFile": ws.client_path(path), "rev": str(rev),
                             "haveRev": str(ws.have.get(path, 0)), "action": o.action,
                             "change": "default" if o.change == 0 else str(o.change), "type": o.type,
-                            "user": ws.owner or cmd.user, "client": ws.name})
+                            "user": o.user or ws.owner or cmd.user, "client": ws.name})
             else:
-                who = {"user": ws.owner, "client": ws.name} if "a" in opts else {}
+                who = {"user": o.user or ws.owner, "client": ws.name} if "a" in opts else {}
                 cmd.info(450, "%depotFile%#%rev% - %action% %change% (%type%)[ by %user%@%client%]",
                          depotFile=path, rev=rev, action=o.action, change=cmd.change_label(o.change), type=o.type,
                          **who)

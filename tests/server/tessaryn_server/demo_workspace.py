@@ -23,10 +23,11 @@ def extend(data):
             o["onDisk"] = README_EDITED       # change 5 is ready to submit
     data["opened"].append({"client": "bob-laptop", "path": "//depot/src/util.c", "action": "edit",
                            "locked": True})
-    # Alice edits util.h at #1 while bob's change 11 makes #2: a sync leaves it to resolve, and
-    # the two edits merge without a conflict.
-    data["opened"].append({"client": "ws", "path": "//depot/src/util.h", "action": "edit",
-                           "onDisk": UTIL_H_1 + "/* util(x) is x + 1 */\n"})
+    # Alice edits util.h at #1 (opened in the demo) while bob's change 7 made #2: a sync leaves it
+    # to resolve, and the two edits merge without a conflict.
+    for o in data["opened"]:
+        if o["client"] == "ws" and o["path"] == "//depot/src/util.h":
+            o["onDisk"] = UTIL_H_1 + "/* util(x) is x + 1 */\n"
     data["changes"] += [
         {"change": 10, "user": "bob", "client": "bob-laptop", "desc": "Installer, build script, launcher.",
          "files": [{"path": "//depot/dist/setup.exe", "type": "binary", "contentHex": SETUP_EXE},
@@ -34,8 +35,6 @@ def extend(data):
                     "content": "#!/bin/sh\necho 'building the demo'\n"},
                    {"path": "//depot/scripts/demo-tool.desktop",
                     "content": "[Desktop Entry]\nType=Application\nName=Demo tool\nExec=true\n"}]},
-        {"change": 11, "user": "bob", "client": "bob-laptop", "desc": "Say what util.h is.",
-         "files": [{"path": "//depot/src/util.h", "content": "/* The demo's helpers. */\n" + UTIL_H_1}]},
         {"change": 12, "user": "alice", "client": "ws", "desc": "Tool prints its version.",
          "files": [{"path": "//projects/tool/tool.py", "content": "print('tool 2')\n"}]},
         {"change": 13, "user": "bob", "client": "bob-laptop", "desc": "Integrate the tool (tool-import).",

@@ -7,6 +7,7 @@ through its view to client syntax ("//ws/dir/file") and its root.
 
 import hashlib
 import json
+import os
 import re
 import time
 
@@ -146,6 +147,7 @@ class Opened:
         # None to ask the client's workspace (client-CheckFile) when it matters.
         self.modified = None
         self.disk = None          # content a fixture puts in the workspace file on disk
+        self.user = None          # the opener, when not the workspace's owner
 
 
 class View:
@@ -168,7 +170,20 @@ class View:
         return self._map(depot_path, True)
 
     def to_depot(self, client_path):
-        return self._map(client_path, False)
+        mapped = self._map(client_path, False)
+        if mapped is None and client_path.endswith("/..."):
+            mapped = self._cover(client_path[:-3])
+        return mapped
+
+    def _cover(self, prefix):
+        """A folder pattern ("//ws/...") above the view's own folders: the
+        depot folder that holds every line it covers."""
+        lefts = [left for exclude, left, right, _, _ in self.lines
+                 if not exclude and right.startswith(prefix)]
+        if not lefts:
+            return None
+        common = os.path.commonprefix(lefts)
+        return common[:common.rfind("/") + 1] + "..."
 
     def _map(self, path, forward):
         result = None
@@ -419,6 +434,8 @@ class Depot:
             ws = self.clients[o["client"]]
             path = o["path"]
             head = self.head(path)
+            if "have" in o:  # the workspace holds an older revision than its "have" said
+                ws.have[path] = int(o["have"])
             change = o.get("change", 0)
             change = 0 if change == "default" else int(change)
             if change and change not in self.changes:
@@ -432,6 +449,7 @@ class Depot:
                 ws.opened[path].modified = bool(o["modified"])
             if "onDisk" in o:
                 ws.opened[path].disk = o["onDisk"]
+            ws.opened[path].user = o.get("user")  # another user of the workspace
             for key in ("unresolved", "resolveFrom"):  # [base rev, their rev]: a merge pending
                 if key in o:
                     ws.opened[path].resolve_from = tuple(int(n) for n in o[key])
@@ -508,7 +526,9 @@ DEMO = {
               {"name": "bob", "fullName": "Bob Example"}],
     "clients": [{"name": "ws", "owner": "alice", "root": "/tmp/quorl-demo-ws",
                  "view": ["//depot/... //ws/depot/...", "//projects/... //ws/projects/..."],
-                 "have": "head"}],
+                 "have": "head"},
+                {"name": "bob-ws", "owner": "bob", "root": "/tmp/quorl-demo-bob",
+                 "view": ["//depot/... //bob-ws/depot/..."], "have": "head"}],
     "changes": [
         {"change": 1, "user": "alice", "client": "ws", "desc": "Initial import.", "files": [
             {"path": "//depot/README.txt", "content": "Demo depot of the test server.\n"},
@@ -525,12 +545,20 @@ DEMO = {
             {"path": "//projects/tool/notes.txt", "content": "Notes.\n"}]},
         {"change": 4, "user": "alice", "client": "ws", "desc": "Remove the notes.", "files": [
             {"path": "//projects/tool/notes.txt", "action": "delete"}]},
-        {"change": 5, "user": "alice", "client": "ws", "desc": "Work in progress.", "status": "pending"},
+        {"change": 5, "user": "alice", "client": "ws", "desc": "Work in progress.", "status": "pending",
+         "jobs": ["job000002"]},
         {"change": 6, "user": "bob", "client": "ws", "desc": "Branch the tool.", "files": [
             {"path": "//depot/tool/tool.py", "action": "branch", "from": "//projects/tool/tool.py#1",
              "type": "text+x", "content": "print('tool')\n"}]},
+        {"change": 7, "user": "bob", "client": "bob-ws", "desc": "Document util().", "files": [
+            {"path": "//depot/src/util.h", "content": "#pragma once\n/* util: x + 1 */\nint util(int);\n"}]},
+        {"change": 8, "user": "bob", "client": "bob-ws", "desc": "Bob's pending work.", "status": "pending"},
     ],
-    "opened": [{"client": "ws", "path": "//depot/README.txt", "action": "edit", "change": 5}],
+    # ws holds util.h at #1 while bob's change 7 made #2: a sync of it
+    # leaves it to resolve.
+    "opened": [{"client": "ws", "path": "//depot/README.txt", "action": "edit", "change": 5},
+               {"client": "ws", "path": "//depot/src/util.h", "action": "edit", "have": 1},
+               {"client": "bob-ws", "path": "//depot/src/main.c", "action": "edit", "change": 8}],
     "labels": [{"name": "release-1.0", "owner": "alice", "desc": "First release.",
                 "revs": {"//depot/README.txt": 1, "//depot/src/main.c": 1}}],
     "branches": [{"name": "tool-import", "owner": "bob", "view": ["//projects/tool/... //depot/tool/..."]}],

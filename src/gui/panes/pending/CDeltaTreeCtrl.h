@@ -1,0 +1,309 @@
+// CDeltaTreeCtrl: the tree of the pending changelist pane. Two roots:
+// this client workspace's pending changelists, and (with
+// "EnablePendingChgsOtherClients") those of other clients; under each
+// changelist the files opened in it and the jobs it fixes.
+//
+// The tree keeps no list of changelists: a changelist is an item, and
+// its number is read back from its text (CPendingItemText). Files are
+// the only items that own a data object: their CDeltaFileData holds the
+// CQxFileStats, freed with the item.
+//
+// The tree is loaded by a chain that the depot pane's refresh starts:
+// WM_PENDING_RELOAD rebuilds the roots, StartChangesList runs the
+// changes list under the refresh's server-lock key, its batches arrive
+// as WM_CHANGES_DONE, and its end runs CCmd_Ostat under the same key;
+// WM_OSTAT_DONE inserts the files, restores the view and gives the key
+// back. Fixes and the other clients' files load when their item is
+// first expanded. Other panes keep file items current with
+// WM_PANE_FILE_UPDATE and WM_PENDING_FILE_STATE.
+//
+// Every message arrives over the message bus (GetBusTarget); all of it
+// runs on the user-interface thread.
+#pragma once
+
+#include "CMultiSelTreeCtrl.h"
+#include "CPendingItemText.h"
+#include "CQxChange.h"
+#include "CQxDropPathBuffer.h"
+#include "CQxFileStats.h"
+#include "CQxPaneContent.h"
+#include "MessageBus.h"
+
+#include <wx/dataobj.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CCmd_Changes;
+class CCmd_Fix;
+class CCmd_Fixes;
+class CCmd_Ostat;
+class CQxFix;
+class CQxSettings;
+namespace guiplatform
+{
+class QxMessageEvent;
+}
+
+// The data of every item but the hidden root: the load state (-1 not
+// loaded, -2 loaded, 0 plain) and the picture kind the item shows.
+class CDeltaItemData : public wxTreeItemData
+{
+public:
+    CDeltaItemData(int value, int image) : m_Value(value), m_Image(image) {}
+    int m_Value;
+    int m_Image;
+};
+
+// A file item's data: owns the file's state.
+class CDeltaFileData : public CDeltaItemData, public CQxTreeFileItem
+{
+public:
+    CDeltaFileData(std::unique_ptr<CQxFileStats> file, int image)
+        : CDeltaItemData(0, image), m_File(std::move(file))
+    {
+    }
+    bool IsUnresolved() const override { return m_File && m_File->m_Unresolved; }
+    bool IsResolved() const override { return m_File && m_File->m_Resolved; }
+    int GetMyOpenAction() const override { return m_File ? m_File->m_MyOpenAction : 0; }
+    int GetOtherOpenAction() const override { return m_File ? m_File->m_OtherOpenAction : 0; }
+    std::wstring GetFormattedChangeFile(bool showType, bool showAction) const override
+    {
+        return m_File ? m_File->GetFormattedChangeFile(showType, showAction) : std::wstring();
+    }
+    std::unique_ptr<CQxFileStats> m_File;
+};
+
+class CDeltaTreeCtrl : public CMultiSelTreeCtrl, public CQxPaneContent
+{
+public:
+    // The picture kinds of the items (cells of the view image list, but
+    // for the two unresolved-changelist kinds, shown as kImageWarning).
+    enum : int
+    {
+        kImageMyRoot = 3,
+        kImageOtherRoot = 4,
+        kImageMyChange = 5,
+        kImageOtherClientChange = 6,
+        kImageOtherUserChange = 7,
+        kImageJob = 11,
+        kImageWarning = 14,
+        kImageUnresolvedChange = 21,
+        kImageUnresolvedOtherUser = 22,
+    };
+    enum : int
+    {
+        kNotLoaded = -1,
+        kLoaded = -2,
+    };
+    // The kinds of WM_PANE_FILE_UPDATE: the list-operation codes.
+    enum : int
+    {
+        kUpdateDelete = 1,
+        kUpdateEdit = 2,
+        kUpdateLock = 3,
+        kUpdateUnlock = 4,
+        kUpdateRevert = 5,
+        kUpdateReopen = 6,
+        kUpdateIntegrate = 7,
+        kUpdateAdd = 8,
+    };
+
+    CDeltaTreeCtrl();
+    ~CDeltaTreeCtrl() override;
+    bool Create(wxWindow* parent, wxWindowID id);
+
+    guiplatform::TargetId GetBusTarget() const { return m_BusTarget; }
+    // The depot pane's target for WM_DEPOT_FILE_STATES (0: none); the
+    // frame's links set it from the depot place.
+    void SetDepotTarget(guiplatform::TargetId target) { m_DepotTarget = target; }
+
+    // CQxPaneContent
+    wxWindow* GetWnd() override { return this; }
+    int GetSelectedCount() override { return CMultiSelTreeCtrl::GetSelectedCount(); }
+    bool GetSelectedLocalPaths(std::vector<std::wstring>& paths) override;
+    bool GetSelectedDepotPaths(std::vector<std::wstring>& paths) override;
+    int GetFirstSelectedLevel() override;
+    bool IsFirstSelectedFile() override;
+    std::vector<std::wstring> GetSelectedItemTexts() override;
+    bool DefaultChangeHasFiles() override;
+    bool HasNumberedChanges() override;
+
+    // ---- The model -----------------------------------------------------
+    void ResetRoots();
+    wxTreeItemId InsertItem(const wxString& text, int image, int value, const wxTreeItemId& parent,
+                            bool sorted);
+    // Inserts a file item owning file.
+    wxTreeItemId InsertFileItem(std::unique_ptr<CQxFileStats> file, const wxTreeItemId& parent,
+                                bool sorted);
+    wxTreeItemId FindOrInsertChangeItem(const CQxFileStats& file, bool search);
+    wxTreeItemId FindChangeItem(int number);
+    wxTreeItemId FindChangeItemByText(const wxString& text);
+    wxTreeItemId FindJobItem(int number, const wxString& job);
+    wxTreeItemId FindFileItem(const std::wstring& depotPath,
+                              const wxTreeItemId& hint = wxTreeItemId());
+    int GetChangeNumber(const wxTreeItemId& item);
+    void DeleteFileItem(const wxTreeItemId& item);
+    void FreeFileObjects(const wxTreeItemId& root);
+    void UpdateChangeImage(const wxTreeItemId& item);
+    void ClearExpandedState(const wxTreeItemId& item) { Collapse(item); }
+    bool HasChildren(const wxTreeItemId& item) { return item.IsOk() && GetChildCount(item) > 0; }
+    int GetItemLevel(const wxTreeItemId& item, bool* underMyRoot = nullptr);
+    bool IsMyChangeItem(const wxTreeItemId& item);
+    bool IsMyChangeChild(const wxTreeItemId& item);
+    bool IsMyFileItem(const wxTreeItemId& item);
+    bool IsMyBranchedFile(const wxTreeItemId& item);
+    bool IsMyIntegratedFile(const wxTreeItemId& item);
+    bool IsFileItem(const wxTreeItemId& item) { return GetFile(item) != nullptr; }
+    CQxFileStats* GetFile(const wxTreeItemId& item) const;
+    int GetItemValue(const wxTreeItemId& item) const;
+    void SetItemValue(const wxTreeItemId& item, int value);
+    int GetKindImage(const wxTreeItemId& item) const;
+    void SetKindImage(const wxTreeItemId& item, int image);
+    // The file's text and picture from its state.
+    void RefreshFileItem(const wxTreeItemId& item);
+    // The hover text of an item (empty: the selection count is shown).
+    wxString HoverText(const wxTreeItemId& item);
+
+    wxTreeItemId m_MyRoot;
+    wxTreeItemId m_OtherRoot;
+    wxTreeItemId m_DefaultItem;
+    wxTreeItemId m_TargetChangeItem;
+    wxTreeItemId m_MoveSource;
+    int m_TargetChange = 0;
+    int m_NewChange = 0;
+    std::wstring m_NewChangeDesc;
+    std::vector<std::wstring> m_WorkList;
+    std::vector<std::wstring> m_SubmitSelected;
+    std::vector<std::wstring> m_SubmitEdited;
+    bool m_FetchingOthers = false;
+    bool m_ChangeFormOpen = false;
+
+    // ---- The refresh chain -------------------------------------------
+    // The depot refresh's last step: the changes list of pending
+    // changelists under key (which it then holds); false when it could
+    // not start (the key is then the caller's still).
+    bool StartChangesList(int key);
+    void OnPendingReload();
+    void OnChangesBatch(std::unique_ptr<std::vector<std::unique_ptr<CQxChange>>> batch);
+    void OnChangesDone(std::unique_ptr<CCmd_Changes> command);
+    void OnOstatDone(std::unique_ptr<CCmd_Ostat> command);
+    void OnFixesDone(std::unique_ptr<CCmd_Fixes> command);
+    void OnFixDone(std::unique_ptr<CCmd_Fix> command);
+    void OnPaneFileUpdate(const CQxFileStats& stats, int kind);
+    void OnPendingFileState(const CQxFileStats& stats);
+    void OnRemoveItemsByPrefix(const std::wstring& prefix);
+    bool FetchOtherFiles();
+    void FetchEmptyChangeFixes();
+    // Takes the fixes: a job item under each fix's changelist.
+    void AddFixedJobs(std::vector<std::unique_ptr<CQxFix>>& fixes);
+    void SaveViewState();
+    void RestoreViewState();
+    void ApplyReopenResult(const std::vector<std::wstring>& lines);
+    // Writes "PendChgExpansion" (with "ExpandChgLists" on).
+    void SaveExpandedChanges();
+    // What the stored expansion makes of the own changelists' texts.
+    void RebuildExpansionFromSaved();
+
+    bool m_MyRootWasExpanded = false;
+    bool m_OtherRootWasExpanded = false;
+    std::vector<wxString> m_ExpandedChanges;
+    std::vector<wxString> m_SelectedTexts;
+    bool m_FirstVisibleUnderOther = false;
+    wxString m_FirstVisibleChange;
+    wxString m_FirstVisibleFile;
+    bool m_RestoreExpansion = false;
+    std::wstring m_SavedExpansion;
+    std::wstring m_FindPath;
+
+    // ---- Queries and selection operations ------------------------------
+    bool HasFileChild(const wxTreeItemId& item);
+    bool SelectionHasJob();
+    bool SelectionHasMyFile();
+    bool SingleMyFileSelected();
+    bool SelectionHasBranchedFile();
+    bool SelectionHasIntegratedFile();
+    bool SelectionHasLockedFile();
+    bool SelectionHasUnlockedFile();
+    bool SelectionHasUnresolvedFile();
+    bool FindUnresolvedFiles();
+    bool FindResolvedFiles(bool collect);
+    bool FindSelectedResolvedFiles(bool collect);
+    bool ChangeHasResolvedFile(const wxTreeItemId& change);
+    bool ChangeHasUnresolvedFile(const wxTreeItemId& change);
+    bool SelectedChangeIsNumbered();
+    bool SelectionInChangeWithFiles();
+    bool SingleMyChangeWithFiles();
+    int GetCurrentChangeNumber();
+    std::wstring GetSelectedChangeUser();
+    std::wstring GetSelectedChangeClient();
+    // Depot paths of the selection at the head of target (null:
+    // m_WorkList); true when a selected text ends with "<add>".
+    bool GetSelectedDepotPaths(std::vector<std::wstring>* target, bool includeAdds);
+    // The update rule of clearing the other clients' filter, which the
+    // depot pane asks with WM_UPDATE_CMD_UI (lParam a wxUpdateUIEvent).
+    bool CanClearOtherClientsFilter() const;
+    bool IsEditedFile(const std::wstring& depotPath) const;
+    bool IsSelectedForSubmit(const std::wstring& depotPath) const;
+    // The changelist number the file is opened in, else -1; shows it.
+    int FindOpenedFile(const std::wstring& depotPath, bool searchOwn, bool searchOther,
+                       bool keepSelection);
+    int FindFileInOtherChanges(const std::wstring& depotPath, const wxTreeItemId& first,
+                               const wxTreeItemId& root, bool notFoundAny, bool keepSelection);
+    // The changelists offered by the add and move dialogs, from the head.
+    void GetChangeChoices(std::vector<std::wstring>& list);
+    bool GetLocalPath(const wxTreeItemId& item, std::wstring& path);
+    // The drag's file-drop list of local paths; the characters counted
+    // (every path with its NUL); copies them to destination when given.
+    size_t GetSelectedLocalPathBuffer(wchar_t* destination);
+    static CQxDropPathBuffer& DropPathBuffer();
+    int m_DragCount = 0;
+    // The private clipboard formats of pending files, depot files and
+    // jobs, registered by their names.
+    wxDataFormat m_cfPendingFiles;
+    wxDataFormat m_cfDepotFiles;
+    wxDataFormat m_cfJobs;
+    void SelectChangeFiles(const wxTreeItemId& change, int which);
+    bool SelectChangedFiles(bool changed, int* count = nullptr);
+    // Select all: with the first selected item an own changelist or an
+    // item of one, every child of that changelist.
+    void SelectAllPending();
+
+    // The texts' words from the language module.
+    const CPendingItemText::Words& Words() const { return m_Words; }
+
+protected:
+    void ShowHoverInfo(const wxTreeItemId& item) override;
+    bool OnExpandItem(const wxTreeItemId& item) override;
+    bool OnCollapseItem(const wxTreeItemId& item) override;
+    // The own root stands first, and the default changelist first under it.
+    int OnCompareItems(const wxTreeItemId& a, const wxTreeItemId& b) override;
+
+private:
+    void OnBusMessage(guiplatform::QxMessageEvent& event);
+    void InsertChange(const CQxChange& change);
+    void ReleaseKey(int key);
+    void EndChainFailed(int key);
+    void SetStatusText(const wxString& text);
+    void SetPaneMessage(const wxString& text);
+    bool MainWindowClosing() const;
+    std::vector<wxTreeItemId> Children(const wxTreeItemId& item) const;
+    std::vector<wxTreeItemId> ChangeItems(const wxTreeItemId& root) const;
+    wxTreeItemId FirstSelected() const;
+    bool OwnChangeGuard();
+    bool SelectedChangeOwner(std::wstring& user, std::wstring& client);
+    template <class Test> bool AnySelectedFile(Test test);
+    void ExpandAndSelect(const wxTreeItemId& root, const wxTreeItemId& change,
+                         const wxTreeItemId& file, bool keepSelection);
+    CQxSettings* Settings() const;
+    int ServerLevel() const;
+    static int DisplayCell(int kind);
+    static int FileImage(const CQxFileStats& file);
+
+    guiplatform::TargetId m_BusTarget = 0;
+    guiplatform::TargetId m_DepotTarget = 0;
+    CPendingItemText::Words m_Words;
+    int m_ChainKey = 0;
+    int m_Generation = 0; // rebuilds of the roots
+};

@@ -1,0 +1,648 @@
+// The pending changelist pane in the main window against the test
+// server: the reload chain, loading on expansion, the stored expansion,
+// the in-place updates from the depot pane, and the queries.
+#include "CCmd_Ostat.h"
+#include "CDeltaTreeCtrl.h"
+#include "CDeltaView.h"
+#include "CGuiClient.h"
+#include "CQxAppHost.h"
+#include "CQxAppState.h"
+#include "CQxCommandRunner.h"
+#include "CQxPaneOperations.h"
+#include "QxResourceIds.h"
+#include "RecordText.h"
+#include "ResourceModule.h"
+#include "WxMessageBus.h"
+#include "frame/FrameFixture.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace
+{
+const char* const kDepot = R"({"users": [{"name": "alice"}, {"name": "bob"}],
+  "clients": [{"name": "ws", "owner": "alice", "root": "@ROOT@", "view": ["//depot/... //ws/..."],
+               "have": "head"},
+              {"name": "bobws", "owner": "bob", "root": "/tmp/nowhere", "view": ["//depot/... //bobws/..."],
+               "have": "head"}],
+  "changes": [
+    {"change": 1, "user": "alice", "client": "ws", "desc": "Import.", "files": [
+      {"path": "//depot/a.txt", "content": "a\n"}, {"path": "//depot/b.txt", "content": "b\n"},
+      {"path": "//depot/c.txt", "content": "c\n"}]},
+    {"change": 2, "user": "bob", "client": "bobws", "desc": "Newer a.", "files": [
+      {"path": "//depot/a.txt", "content": "a2\n"}]},
+    {"change": 12, "user": "alice", "client": "ws", "desc": "Twelve.", "status": "pending", "jobs": ["job1"]},
+    {"change": 15, "user": "alice", "client": "ws", "desc": "Fifteen.", "status": "pending"},
+    {"change": 16, "user": "bob", "client": "ws", "desc": "Bob here.", "status": "pending"},
+    {"change": 20, "user": "bob", "client": "bobws", "desc": "Bob's.", "status": "pending"}],
+  "opened": [{"client": "ws", "path": "//depot/a.txt", "change": 12, "have": 1},
+             {"client": "ws", "path": "//depot/b.txt"},
+             {"client": "ws", "path": "//depot/new.txt", "action": "add"},
+             {"client": "ws", "path": "//depot/c.txt", "change": 16, "user": "bob"},
+             {"client": "bobws", "path": "//depot/c.txt", "change": 20},
+             {"client": "bobws", "path": "//depot/bob.txt", "action": "add", "change": 20}],
+  "jobs": [{"name": "job1", "status": "open", "user": "alice", "desc": "A job."}]})";
+} // namespace
+
+struct PendingFixture : FrameFixture
+{
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        setenv("HOME", home.c_str(), 1);
+        setenv("QXTICKETS", (home + "/tickets").c_str(), 1);
+        setenv("QXTRUST", (home + "/trust").c_str(), 1);
+        setenv("QXCONFIG", "none", 1);
+        for (const char* name : {"QXPORT", "QXUSER", "QXCLIENT", "QXPASSWD", "QXCHARSET"})
+            unsetenv(name);
+        bus = std::make_unique<guiplatform::WxMessageBus>();
+        guiplatform::MessageBus::SetCurrent(bus.get());
+        app.SetHost(&host);
+        SetAppState(&app);
+        app.m_Settings.Profile().SetRegistryKey("Tessaryn");
+        CGuiClient::ResetFirstSync();
+        CQxCommandRunner::Get().Reopen();
+        useSettings = &app.m_Settings;
+    }
+    void TearDown() override
+    {
+        PumpUntil([&] { return CQxCommandRunner::Get().Running() == 0; }, 10000);
+        if (frame) frame->Destroy();
+        frame = nullptr;
+        EXPECT_TRUE(WaitGone());
+        if (pid > 0)
+        {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        SetAppState(nullptr);
+        guiplatform::MessageBus::SetCurrent(nullptr);
+        FrameFixture::TearDown();
+    }
+    void StartServer(int level = 19)
+    {
+        std::string depot = kDepot;
+        depot.replace(depot.find("@ROOT@"), 6, home + "/ws");
+        std::ofstream(home + "/depot.json") << depot;
+        const std::string portFile = home + "/port";
+        const int port = StartTestServer({QUORL_SOURCE_DIR "/tests/server/tessaryn_server",
+                                          "--depot", home + "/depot.json", "--port-file", portFile,
+                                          "--record", home + "/record", "--idle-timeout", "0",
+                                          "--level", std::to_string(level)},
+                                         portFile, pid);
+        ASSERT_NE(port, 0);
+        CQxSettings& s = app.m_Settings;
+        s.SetPort(L"127.0.0.1:" + std::to_wstring(port), false, false, false);
+        s.SetUser(L"alice", false, false, false);
+        s.SetClient(L"ws", false, false, false);
+    }
+    CDeltaTreeCtrl* Tree()
+    {
+        return static_cast<CDeltaView*>(frame->GetRightPane(0))->GetTreeCtrl();
+    }
+    bool LockFree()
+    {
+        int key = 0;
+        if (!app.GetServerLock(key)) return false;
+        app.ReleaseServerLock(key);
+        return true;
+    }
+    // The depot refresh's part of the chain, as the depot pane runs it.
+    void Reload()
+    {
+        int key = 0;
+        ASSERT_TRUE(app.GetServerLock(key));
+        bus->Send(Tree()->GetBusTarget(), WM_PENDING_RELOAD);
+        ASSERT_TRUE(Tree()->StartChangesList(key));
+        // The key stays out until the chain's last reply gives it back.
+        EXPECT_FALSE(LockFree());
+        ASSERT_TRUE(PumpUntil(
+            [&] { return LockFree() && Tree()->HasFileChild(Tree()->m_DefaultItem); }, 20000));
+        PumpUntil([] { return false; }, 200);
+    }
+    // The user-* commands the server received: the command, then its
+    // arguments.
+    std::vector<std::vector<std::string>> Sent()
+    {
+        std::map<std::pair<std::string, std::string>, std::vector<std::string>> frames;
+        std::vector<std::pair<std::string, std::string>> order;
+        std::ifstream in(home + "/record");
+        std::string line;
+        while (std::getline(in, line))
+        {
+            std::vector<std::string> f;
+            std::stringstream ss(line);
+            std::string field;
+            while (std::getline(ss, field, '\t'))
+                f.push_back(field);
+            if (f.size() >= 4 && f[0] == "frame" && f[3].rfind("user-", 0) == 0)
+            {
+                order.emplace_back(f[1], f[2]);
+                frames[{f[1], f[2]}] = {f[3].substr(5)};
+            }
+            else if (f.size() >= 5 && f[0] == "var" && f[4].empty())
+            {
+                auto it = frames.find({f[1], f[2]});
+                if (it != frames.end())
+                    it->second.push_back(UnescapeRecordField(f.size() > 5 ? f[5] : ""));
+            }
+        }
+        std::vector<std::vector<std::string>> out;
+        for (const auto& k : order)
+            out.push_back(frames[k]);
+        return out;
+    }
+    int CountSent(const std::vector<std::string>& command)
+    {
+        int n = 0;
+        for (const auto& c : Sent())
+            n += c == command;
+        return n;
+    }
+    std::vector<wxString> ChildTexts(const wxTreeItemId& item)
+    {
+        std::vector<wxString> texts;
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId c = Tree()->GetFirstChild(item, cookie); c.IsOk();
+             c = Tree()->GetNextChild(item, cookie))
+            texts.push_back(Tree()->GetItemText(c));
+        return texts;
+    }
+
+    std::unique_ptr<guiplatform::WxMessageBus> bus;
+    CQxAppState app;
+    StringHost host;
+    pid_t pid = 0;
+};
+
+TEST_F(PendingFixture, ReloadRunsTheChainUnderOneKeyAndRestoresTheStoredExpansion)
+{
+    app.m_Settings.SetPendChgExpansion(L"1,12");
+    app.m_Settings.SetShowEntireDepot(3);
+    Open();
+    StartServer();
+    // The depot pane's place records what the tree sends it.
+    std::vector<std::pair<uintptr_t, std::vector<std::wstring>>> fileStates;
+    wxWindow* depotContent = static_cast<CQxPaneView*>(frame->GetDepotView())->GetContent();
+    depotContent->Bind(wxEVT_QX_MESSAGE,
+                       [&](guiplatform::QxMessageEvent& e)
+                       {
+                           if (e.GetMessage() != WM_DEPOT_FILE_STATES) return e.Skip();
+                           std::vector<std::wstring> paths;
+                           for (const CQxFileStats* f :
+                                *reinterpret_cast<std::vector<const CQxFileStats*>*>(e.GetLParam()))
+                               paths.push_back(f->m_DepotPath);
+                           fileStates.emplace_back(e.GetWParam(), paths);
+                           e.SetResult(0);
+                       });
+    frame->LinkPanes();
+    Reload();
+    CDeltaTreeCtrl* tree = Tree();
+
+    // info, then the opened files' state, the unresolved and the resolved.
+    std::vector<std::vector<std::string>> sent = Sent();
+    std::vector<std::string> names;
+    for (const auto& c : sent)
+        names.push_back(c[0]);
+    auto fstat = std::find(sent.begin(), sent.end(),
+                           std::vector<std::string>{"fstat", "-Ol", "-Oh", "-Ro", "//ws/..."});
+    ASSERT_NE(fstat, sent.end());
+    EXPECT_EQ((*(fstat - 1))[0], "info");
+    EXPECT_EQ(*(fstat + 1), (std::vector<std::string>{"fstat", "-Ru", "//ws/..."}));
+    EXPECT_EQ(*(fstat + 2), (std::vector<std::string>{"fstat", "-Rr", "//ws/..."}));
+    EXPECT_EQ(sent.front(), (std::vector<std::string>{"changes", "-s", "pending"}));
+    EXPECT_EQ(std::count(names.begin(), names.end(), "opened"), 0) << "only this client's files";
+    EXPECT_EQ(app.m_ServerState.StaleReleases(), 0) << "the key was given back once";
+
+    // Own root: the default, 12, 15 and bob's 16 in this workspace.
+    const std::vector<wxString> own = ChildTexts(tree->m_MyRoot);
+    ASSERT_EQ(own.size(), 4u);
+    wxTreeItemId change12 = tree->FindChangeItem(12);
+    ASSERT_TRUE(change12.IsOk());
+    EXPECT_TRUE(tree->IsExpanded(tree->m_MyRoot));
+    EXPECT_TRUE(tree->IsExpanded(change12)) << "stored expansion 1,12";
+    EXPECT_EQ(tree->GetKindImage(tree->FindChangeItem(16)), CDeltaTreeCtrl::kImageOtherUserChange);
+    EXPECT_TRUE(tree->FindFileItem(L"//depot/c.txt").IsOk()) << "bob's file in this workspace";
+    EXPECT_TRUE(tree->IsMyChangeItem(change12));
+    EXPECT_FALSE(tree->IsMyChangeItem(tree->FindChangeItem(16)));
+    // The fixes of 12 once, of 15 (empty) by the root's first expansion;
+    // the default changelist never asks.
+    ASSERT_TRUE(PumpUntil([&] { return tree->FindJobItem(12, "job1").IsOk(); }, 10000));
+    tree->Collapse(change12);
+    tree->Expand(change12);
+    tree->Collapse(tree->m_DefaultItem);
+    tree->Expand(tree->m_DefaultItem);
+    PumpUntil([&] { return CQxCommandRunner::Get().Running() == 0; }, 5000);
+    EXPECT_EQ(CountSent({"fixes", "-c", "12"}), 1);
+    EXPECT_EQ(CountSent({"fixes", "-c", "15"}), 1);
+    EXPECT_EQ(CountSent({"fixes", "-c", "16"}), 0) << "another user's changelist";
+    for (const auto& c : Sent())
+        EXPECT_FALSE(c[0] == "fixes" && c.size() > 2 && c[2] == "0");
+
+    // The added file went to the depot pane's local view.
+    ASSERT_EQ(fileStates.size(), 1u);
+    EXPECT_EQ(fileStates[0].first, 0u);
+    EXPECT_EQ(fileStates[0].second, std::vector<std::wstring>{L"//depot/new.txt"});
+
+    // The other clients' root: collapsed until now, with bob's changelist
+    // from the changes list but not its file; expanding it fetches every
+    // client's files once, without this client's again.
+    ASSERT_TRUE(tree->m_OtherRoot.IsOk());
+    ASSERT_EQ(ChildTexts(tree->m_OtherRoot).size(), 1u);
+    EXPECT_FALSE(tree->HasFileChild(tree->FindChangeItem(20)));
+    tree->Expand(tree->m_OtherRoot);
+    ASSERT_TRUE(PumpUntil([&] { return !tree->m_FetchingOthers && LockFree(); }, 20000));
+    PumpUntil([] { return false; }, 200);
+    PumpUntil([&] { return CQxCommandRunner::Get().Running() == 0; }, 5000);
+    const std::vector<wxString> others = ChildTexts(tree->m_OtherRoot);
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_TRUE(others[0].StartsWith("Change 20 - bob@bobws"));
+    EXPECT_TRUE(tree->HasFileChild(tree->FindChangeItem(20)));
+    EXPECT_EQ(ChildTexts(tree->m_DefaultItem).size(), 2u) << "no second copy of own files";
+    EXPECT_EQ(tree->GetItemValue(tree->m_OtherRoot), CDeltaTreeCtrl::kLoaded);
+
+    // The expansion stored at closing: numbers, the default by its text.
+    tree->SaveExpandedChanges();
+    EXPECT_EQ(app.m_Settings.m_PendChgExpansion.Get(), L"1,Default change,12");
+    tree->Collapse(tree->m_MyRoot);
+    tree->SaveExpandedChanges();
+    EXPECT_EQ(app.m_Settings.m_PendChgExpansion.Get(), L"0");
+}
+
+TEST_F(PendingFixture, DepotUpdatesChangeFileItemsInPlace)
+{
+    Open();
+    StartServer();
+    Reload();
+    CDeltaTreeCtrl* tree = Tree();
+    ASSERT_TRUE(tree->FindFileItem(L"//depot/b.txt").IsOk());
+
+    // Kinds 5 (revert) and 6 (reopen) leave the tree alone; 1 with no
+    // action left deletes the item; 8 of a new file inserts it.
+    struct Row
+    {
+        int kind;
+        const wchar_t* path;
+        uint8_t action;
+        bool shown;
+    } rows[] = {
+        {CDeltaTreeCtrl::kUpdateRevert, L"//depot/b.txt", 0, true},
+        {CDeltaTreeCtrl::kUpdateReopen, L"//depot/b.txt", 0, true},
+        {CDeltaTreeCtrl::kUpdateLock, L"//depot/zz.txt", 3, false},
+        {CDeltaTreeCtrl::kUpdateDelete, L"//depot/b.txt", 0, false},
+        {CDeltaTreeCtrl::kUpdateAdd, L"//depot/d.txt", CQxFileStats::kActionAdd, true},
+    };
+    for (const Row& r : rows)
+    {
+        CQxFileStats stats;
+        stats.SetDepotPath(r.path);
+        stats.m_MyOpenAction = r.action;
+        bus->Send(tree->GetBusTarget(), WM_PANE_FILE_UPDATE, reinterpret_cast<uintptr_t>(&stats),
+                  r.kind);
+        EXPECT_EQ(tree->FindFileItem(r.path).IsOk(), r.shown) << r.kind;
+    }
+    EXPECT_EQ(tree->GetItemParent(tree->FindFileItem(L"//depot/d.txt")), tree->m_DefaultItem);
+
+    // An integrate into a file opened for edit leaves it to resolve.
+    CQxFileStats integrated;
+    integrated.SetDepotPath(L"//depot/c.txt");
+    integrated.m_MyOpenAction = CQxFileStats::kActionEdit;
+    integrated.m_Unresolved = 1;
+    integrated.m_OtherUserInMyClient = 1;
+    bus->Send(tree->GetBusTarget(), WM_PANE_FILE_UPDATE, reinterpret_cast<uintptr_t>(&integrated),
+              CDeltaTreeCtrl::kUpdateIntegrate);
+    const wxTreeItemId c = tree->FindFileItem(L"//depot/c.txt");
+    EXPECT_TRUE(tree->GetFile(c)->m_Unresolved);
+    EXPECT_EQ(tree->GetKindImage(tree->GetItemParent(c)),
+              CDeltaTreeCtrl::kImageUnresolvedOtherUser);
+
+    // The depot pane synced a.txt (have 1) to #2: it needs a resolve.
+    wxTreeItemId a = tree->FindFileItem(L"//depot/a.txt");
+    ASSERT_TRUE(a.IsOk());
+    EXPECT_FALSE(tree->GetFile(a)->m_Unresolved);
+    CQxFileStats synced;
+    synced.SetDepotPath(L"//depot/a.txt");
+    synced.m_HaveRev = 2;
+    bus->Send(tree->GetBusTarget(), WM_PENDING_FILE_STATE, reinterpret_cast<uintptr_t>(&synced));
+    a = tree->FindFileItem(L"//depot/a.txt");
+    EXPECT_TRUE(tree->GetFile(a)->m_Unresolved);
+    EXPECT_TRUE(tree->GetItemText(a).StartsWith("//depot/a.txt#2"));
+    EXPECT_EQ(tree->GetKindImage(tree->GetItemParent(a)), CDeltaTreeCtrl::kImageUnresolvedChange);
+    EXPECT_TRUE(tree->FindUnresolvedFiles());
+    // A timer sorts the burst once when a sort option is on; with none
+    // it stays off.
+    EXPECT_EQ(tree->m_nSortTimer, 0);
+
+    // The picture: changelists, files, a job and an unresolved file.
+    tree->Expand(tree->m_MyRoot);
+    for (const int n : {0, 12, 16})
+        tree->Expand(tree->FindChangeItem(n));
+    ASSERT_TRUE(PumpUntil([&] { return tree->FindJobItem(12, "job1").IsOk(); }, 10000));
+    Resize(900, 600);
+    PumpUntil([] { return false; }, 500);
+    EXPECT_EQ(std::system("import -window root '" QUORL_SCREENSHOT_DIR
+                          "/quorl-pending-pane.png' 2>/dev/null"),
+              0);
+}
+
+TEST_F(PendingFixture, QueriesOverTheLoadedTree)
+{
+    Open();
+    StartServer();
+    std::filesystem::create_directories(home + "/ws");
+    std::ofstream(home + "/ws/b.txt") << "b\n";
+    Reload();
+    CDeltaTreeCtrl* tree = Tree();
+
+    // Choices: default, 12, 15 in tree order (bob's 16 is not offered).
+    std::vector<std::wstring> choices;
+    tree->GetChangeChoices(choices);
+    const std::wstring def =
+        guiplatform::LoadStringResource(IDS_PENDING_DEFAULT_CAPTION).ToStdWstring();
+    const std::wstring fresh =
+        guiplatform::LoadStringResource(IDS_PENDING_NEW_CHANGE_CHOICE).ToStdWstring();
+    EXPECT_EQ(choices, (std::vector<std::wstring>{L"15 - Fifteen.", L"12 - Twelve.", fresh, def}));
+
+    // Whole-name matching of files.
+    EXPECT_FALSE(tree->FindFileItem(L"//depot/a").IsOk());
+    EXPECT_TRUE(tree->FindFileItem(L"//depot/a.txt").IsOk());
+
+    // Selections: an added file is left out unless asked for.
+    wxTreeItemId b = tree->FindFileItem(L"//depot/b.txt"),
+                 added = tree->FindFileItem(L"//depot/new.txt");
+    tree->SetSelectState(b, true);
+    tree->SetSelectState(added, true);
+    std::vector<std::wstring> paths;
+    EXPECT_TRUE(tree->GetSelectedDepotPaths(&paths, false));
+    EXPECT_EQ(paths, std::vector<std::wstring>{L"//depot/b.txt"});
+    EXPECT_TRUE(tree->GetSelectedDepotPaths(&paths, true));
+    EXPECT_EQ(paths.size(), 2u);
+    EXPECT_TRUE(tree->SelectionHasMyFile());
+    EXPECT_TRUE(tree->SelectionHasUnlockedFile());
+    EXPECT_FALSE(tree->SelectionHasLockedFile());
+    EXPECT_FALSE(tree->SelectionHasJob());
+
+    // The drag's local paths, from the file records, built once a drag.
+    const size_t count = tree->GetSelectedLocalPathBuffer(nullptr);
+    const std::wstring root(home.begin(), home.end());
+    EXPECT_EQ(count, (root + L"/ws/new.txt").size() + 1 + (root + L"/ws/b.txt").size() + 1);
+    std::vector<wchar_t> copy(count);
+    EXPECT_EQ(tree->GetSelectedLocalPathBuffer(copy.data()), count);
+    EXPECT_EQ(CDeltaTreeCtrl::DropPathBuffer().GetBuilds(), 1);
+    EXPECT_EQ(std::wstring(copy.data()), root + L"/ws/new.txt");
+
+    // Finding an opened file: own, then (after its fetch) the other root.
+    EXPECT_EQ(tree->FindOpenedFile(L"//depot/a.txt", true, false, false), 12);
+    EXPECT_EQ(tree->GetSelectedCount(), 1);
+    EXPECT_EQ(tree->FindOpenedFile(L"//depot/zz.txt", true, false, false), -1);
+
+    // Changed and unchanged files of a changelist, by their local
+    // digests: b.txt as the depot has it, the added file counts as
+    // changed.
+    tree->UnselectAll();
+    tree->SetSelectState(tree->m_DefaultItem, true);
+    int examined = 0;
+    EXPECT_TRUE(tree->SelectChangedFiles(false, &examined));
+    EXPECT_EQ(examined, 2);
+    ASSERT_EQ(tree->GetSelectedCount(), 1);
+    EXPECT_EQ(tree->GetSelectedItem(0), b);
+    tree->UnselectAll();
+    tree->SetSelectState(b, true); // a file stands for its changelist
+    EXPECT_TRUE(tree->SelectChangedFiles(true));
+    ASSERT_EQ(tree->GetSelectedCount(), 1);
+    EXPECT_EQ(tree->GetSelectedItem(0), added);
+
+    // Select all: every child of the first selected item's changelist.
+    tree->UnselectAll();
+    tree->SetSelectState(b, true);
+    tree->SelectAllPending();
+    EXPECT_EQ(tree->GetSelectedCount(), 2);
+    EXPECT_TRUE(tree->IsSelected(added));
+
+    // A file opened only in another client, before the other clients'
+    // files were fetched: not found at once, found when the fetch ends.
+    EXPECT_EQ(tree->FindOpenedFile(L"//depot/bob.txt", true, true, false), -1);
+    EXPECT_EQ(tree->m_FindPath, L"//depot/bob.txt");
+    ASSERT_TRUE(PumpUntil([&] { return !tree->m_FetchingOthers && LockFree(); }, 20000));
+    ASSERT_EQ(tree->GetSelectedCount(), 1);
+    EXPECT_TRUE(tree->GetItemText(tree->GetSelectedItem(0)).StartsWith("//depot/bob.txt#"));
+    EXPECT_TRUE(tree->m_FindPath.empty());
+
+    // Another user's changelist: its owner read from the text.
+    tree->UnselectAll();
+    tree->SetSelectState(tree->FindChangeItem(16), true);
+    EXPECT_EQ(tree->GetSelectedChangeUser(), L"bob");
+    EXPECT_EQ(tree->GetSelectedChangeClient(), L"ws");
+}
+
+TEST_F(PendingFixture, ClosingDuringTheInsertionStopsItAndGivesTheKeyBack)
+{
+    Open();
+    StartServer();
+    bus->Send(Tree()->GetBusTarget(), WM_PENDING_RELOAD);
+    // A reply of many files under the chain's key; the window starts to
+    // close while they go in.
+    int key = 0;
+    ASSERT_TRUE(app.GetServerLock(key));
+    auto ostat = std::make_unique<CCmd_Ostat>();
+    ostat->Init(Tree()->GetBusTarget(), true, true, key);
+    ostat->SetServerKey(key);
+    for (int i = 0; i < 200; ++i)
+    {
+        auto f = std::make_unique<CQxFileStats>();
+        f->SetDepotPath(L"//depot/f" + std::to_wstring(i));
+        f->m_MyOpenAction = CQxFileStats::kActionEdit;
+        ostat->GetFileStatsArray().push_back(std::move(f));
+    }
+    int inserted = 0;
+    frame->CallAfter([&] { frame->m_bClosing = true; });
+    Tree()->OnOstatDone(std::move(ostat));
+    inserted = int(ChildTexts(Tree()->m_DefaultItem).size());
+    EXPECT_GT(inserted, 0);
+    EXPECT_LT(inserted, 200);
+    EXPECT_TRUE(LockFree());
+    frame->m_bClosing = false;
+}
+
+TEST_F(PendingFixture, DepotRefreshLoadsTheDemoDepotsPendingChanges)
+{
+    Open();
+    const std::string portFile = home + "/port";
+    const int port =
+        StartTestServer({QUORL_SOURCE_DIR "/tests/server/tessaryn_server", "--demo", "--demo-root",
+                         home + "/ws", "--port-file", portFile, "--record", home + "/record"},
+                        portFile, pid);
+    ASSERT_NE(port, 0);
+    app.m_Settings.SetPort(L"127.0.0.1:" + std::to_wstring(port), false, false, false);
+    app.m_Settings.SetUser(L"alice", false, false, false);
+    app.m_Settings.SetClient(L"ws", false, false, false);
+
+    // The depot pane's refresh: one chain under one key reloads the
+    // pending pane and gives the lock back.
+    Reload();
+    CDeltaTreeCtrl* tree = Tree();
+    ASSERT_TRUE(tree->HasFileChild(tree->FindChangeItem(5)));
+    EXPECT_EQ(CountSent({"changes", "-s", "pending"}), 1);
+    const std::vector<wxString> own = ChildTexts(tree->m_MyRoot);
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(own[0], guiplatform::LoadStringResource(IDS_PENDING_DEFAULT_CAPTION));
+    EXPECT_EQ(own[1], "Change 5 - Work in progress.");
+    EXPECT_EQ(ChildTexts(tree->FindChangeItem(5)),
+              std::vector<wxString>{"//depot/README.txt#1 <text> <edit>"});
+    EXPECT_EQ(ChildTexts(tree->m_DefaultItem),
+              std::vector<wxString>{"//depot/src/util.h#1 <text> <edit>"});
+
+    // Opening change 5 shows its job; the other clients' root bob's change.
+    tree->Expand(tree->m_MyRoot);
+    tree->Expand(tree->FindChangeItem(5));
+    EXPECT_TRUE(PumpUntil([&] { return tree->FindJobItem(5, "job000002").IsOk(); }, 10000));
+    ASSERT_TRUE(tree->m_OtherRoot.IsOk());
+    tree->Expand(tree->m_OtherRoot);
+    ASSERT_TRUE(PumpUntil([&] { return tree->HasFileChild(tree->FindChangeItem(8)); }, 20000));
+    EXPECT_TRUE(ChildTexts(tree->m_OtherRoot)[0].StartsWith("Change 8 - bob@bob-ws"));
+    PumpUntil([&] { return LockFree() && CQxCommandRunner::Get().Running() == 0; }, 10000);
+}
+
+TEST_F(PendingFixture, OpenedFilesLandUnderTheirOpenersChangelists)
+{
+    Open();
+    app.m_Settings.SetClient(L"ws", false, false, false);
+    app.m_Settings.SetUser(L"alice", false, false, false);
+    app.m_ServerState.m_ServerLevel = 19;
+    CDeltaTreeCtrl* tree = Tree();
+    struct File
+    {
+        const wchar_t* path;
+        int change;
+        const wchar_t* opener; // empty: this client's own file
+        bool inMyClient;
+        bool unresolved;
+    };
+    const File files[] = {
+        {L"//depot/own.c", 0, L"", false, false},
+        {L"//depot/x1.c", 0, L"bob@x", false, false},
+        {L"//depot/x2.c", 0, L"bob@x", false, false},
+        {L"//depot/y1.c", 0, L"carol@y", false, false},
+        {L"//depot/here.c", 9, L"dave@ws", true, true},
+    };
+    auto reply = [&]
+    {
+        auto ostat = std::make_unique<CCmd_Ostat>();
+        for (const File& f : files)
+        {
+            auto stats = std::make_unique<CQxFileStats>();
+            stats->SetDepotPath(f.path);
+            stats->m_OpenChangeNum = f.change;
+            stats->m_HaveRev = stats->m_HeadRev = 1;
+            stats->m_Unresolved = f.unresolved;
+            if (!*f.opener)
+                stats->m_MyOpenAction = CQxFileStats::kActionEdit;
+            else if (f.inMyClient)
+            {
+                stats->m_MyOpenAction = CQxFileStats::kActionEdit;
+                stats->m_OtherUserInMyClient = 1;
+                stats->m_OtherUsers = f.opener;
+            }
+            else
+            {
+                stats->m_OtherOpenAction = CQxFileStats::kActionEdit;
+                stats->m_OtherOpens = 1;
+                stats->m_OtherUsers = f.opener;
+            }
+            ostat->GetFileStatsArray().push_back(std::move(stats));
+        }
+        return ostat;
+    };
+    bus->Send(tree->GetBusTarget(), WM_PENDING_RELOAD);
+    tree->OnOstatDone(reply());
+    // One item per opener's default changelist; another user of this
+    // workspace's unresolved file marks its changelist.
+    const std::vector<wxString> others = ChildTexts(tree->m_OtherRoot);
+    ASSERT_EQ(others.size(), 2u);
+    EXPECT_EQ(ChildTexts(tree->FindChangeItemByText(others[0])).size() +
+                  ChildTexts(tree->FindChangeItemByText(others[1])).size(),
+              3u);
+    EXPECT_EQ(tree->GetChangeNumber(tree->FindChangeItemByText(others[0])), 0);
+    wxTreeItemId here = tree->FindChangeItem(9);
+    ASSERT_TRUE(here.IsOk());
+    EXPECT_EQ(tree->GetKindImage(here), CDeltaTreeCtrl::kImageUnresolvedOtherUser);
+    // Resolved, it is another user's changelist still, not one of ours.
+    wxTreeItemIdValue hereCookie;
+    tree->GetFile(tree->GetFirstChild(here, hereCookie))->m_Unresolved = 0;
+    tree->UpdateChangeImage(here);
+    EXPECT_EQ(tree->GetKindImage(here), CDeltaTreeCtrl::kImageOtherUserChange);
+    EXPECT_FALSE(tree->IsMyChangeItem(here));
+    EXPECT_TRUE(tree->FindFileItem(L"//depot/own.c").IsOk());
+    EXPECT_FALSE(tree->FindFileItem(L"//depot/x1.c").IsOk()) << "only the own root is searched";
+
+    // Hover texts: a changelist or job shows the selection count (no
+    // text); another client's file the ready text; an own file its path,
+    // type and action.
+    EXPECT_TRUE(tree->HoverText(tree->m_DefaultItem).empty());
+    wxTreeItemIdValue cookie;
+    wxTreeItemId x1 = tree->GetFirstChild(tree->FindChangeItemByText(others[0]), cookie);
+    EXPECT_EQ(tree->HoverText(x1), guiplatform::LoadStringResource(IDS_MESSAGE_READY));
+    wxTreeItemId own = tree->FindFileItem(L"//depot/own.c");
+    tree->GetFile(own)->SetClientPath(L"/ws/own.c");
+    EXPECT_EQ(tree->HoverText(own), "/ws/own.c<edit>");
+
+    // The depot pane asks whether the other clients' filter can be cleared.
+    for (const int filter : {1, 0})
+    {
+        app.m_Settings.SetFilterPendChgsByMyClient(filter);
+        wxUpdateUIEvent ui;
+        ui.Enable(filter == 0);
+        bus->Send(tree->GetBusTarget(), WM_UPDATE_CMD_UI, 0, reinterpret_cast<intptr_t>(&ui));
+        EXPECT_EQ(ui.GetEnabled(), filter != 0);
+    }
+
+    // Without the other clients' root their files are dropped.
+    app.m_Settings.SetEnablePendingChgsOtherClients(0);
+    bus->Send(tree->GetBusTarget(), WM_PENDING_RELOAD);
+    EXPECT_FALSE(tree->m_OtherRoot.IsOk());
+    tree->OnOstatDone(reply());
+    EXPECT_EQ(ChildTexts(tree->m_MyRoot).size(), 2u);
+    EXPECT_FALSE(tree->FindChangeItemByText(others[0]).IsOk());
+}
+
+TEST_F(PendingFixture, ReopenMovesFilesAndRetypesThemInPlace)
+{
+    Open();
+    app.m_Settings.SetClient(L"ws", false, false, false);
+    app.m_Settings.SetUser(L"alice", false, false, false);
+    CDeltaTreeCtrl* tree = Tree();
+    bus->Send(tree->GetBusTarget(), WM_PENDING_RELOAD);
+    auto ostat = std::make_unique<CCmd_Ostat>();
+    for (auto [path, change] : {std::pair{L"//depot/m.c", 0}, std::pair{L"//depot/t.c", 9}})
+    {
+        auto f = std::make_unique<CQxFileStats>();
+        f->SetDepotPath(path);
+        f->m_OpenChangeNum = change;
+        f->m_MyOpenAction = CQxFileStats::kActionEdit;
+        f->m_HaveRev = 1;
+        f->SetType(L"text");
+        ostat->GetFileStatsArray().push_back(std::move(f));
+    }
+    tree->OnOstatDone(std::move(ostat));
+    const wxTreeItemId nine = tree->FindChangeItem(9);
+    ASSERT_TRUE(nine.IsOk());
+    tree->m_MoveSource = tree->m_DefaultItem;
+    tree->m_TargetChange = 9;
+    tree->m_TargetChangeItem = nine;
+    tree->ApplyReopenResult(
+        {L"//depot/m.c#1 - reopened; change 9", L"//depot/t.c#1 - reopened; type binary+x"});
+    const wxTreeItemId m = tree->FindFileItem(L"//depot/m.c");
+    ASSERT_TRUE(m.IsOk());
+    EXPECT_EQ(tree->GetItemParent(m), nine);
+    EXPECT_EQ(tree->GetFile(m)->m_OpenChangeNum, 9);
+    EXPECT_FALSE(tree->HasChildren(tree->m_DefaultItem));
+    EXPECT_EQ(tree->GetItemValue(tree->m_DefaultItem), CDeltaTreeCtrl::kNotLoaded);
+    EXPECT_EQ(tree->GetItemText(tree->FindFileItem(L"//depot/t.c")),
+              "//depot/t.c#1 <binary+x> <edit>");
+}
