@@ -339,10 +339,18 @@ private:
     int CheckPath(const StrPtr& path, int access, int isLink, StrBuf& resolved, StrBuf& real,
                   Error& e);
     int AnchorReal(FileSys* f, const StrBuf& real, int create, Error& e);
+    // The identity of an anchored file's folder: as noted at anchoring,
+    // else asked of its descriptor; 0 when it cannot be had.
+    int AnchoredFolder(FileSys* f, FileId& id);
     // The workspace roots and the temporary folder resolved, kept while
     // their names and the current folder stay the same.
     const std::vector<std::string>& RealRoots();
     bool UnderRealRoots(const StrPtr& real);
+    // The ticket and trust files resolved, kept while their names and the
+    // current folder stay the same: once per connection.
+    const std::vector<std::string>& RealSecrets();
+    StrBuf realSecretsFor;
+    std::vector<std::string> realSecrets;
     StrBuf realRootsFor;
     std::vector<std::string> realRoots;
     std::string realTemp;

@@ -69,6 +69,22 @@ const std::vector<std::string>& Client::RealRoots()
     return realRoots;
 }
 
+const std::vector<std::string>& Client::RealSecrets()
+{
+    StrBuf key;
+    key << GetTicketFile() << "\n" << GetTrustFile() << "\n" << GetCwd();
+    if (key == realSecretsFor) return realSecrets;
+    realSecretsFor = key;
+    realSecrets.clear();
+    for (const StrPtr* secret : {&GetTicketFile(), &GetTrustFile()})
+    {
+        StrBuf s;
+        if (secret->Length() && WorkspaceGuard::Resolve(*secret, GetCwd(), 1, s))
+            realSecrets.emplace_back(s.Text(), size_t(s.Length()));
+    }
+    return realSecrets;
+}
+
 bool Client::UnderRealRoots(const StrPtr& real)
 {
     for (const std::string& root : RealRoots())
@@ -102,18 +118,13 @@ int Client::CheckPath(const StrPtr& path, int access, int isLink, StrBuf& resolv
     // Secrets are compared where they really are: a link or a ".."
     // would not hide them.
     bool linkItself = (access & kFileLinkItself) || isLink;
-    bool ok = WorkspaceGuard::Resolve(resolved, GetCwd(), 0, real) &&
-              WorkspaceGuard::Resolve(resolved, GetCwd(), 1, realFollowed);
+    bool ok = WorkspaceGuard::ResolveBoth(resolved, GetCwd(), real, realFollowed);
     if (ok)
     {
-        for (const StrPtr* secret : {&GetTicketFile(), &GetTrustFile()})
-        {
-            StrBuf s;
-            if (secret->Length() && WorkspaceGuard::Resolve(*secret, GetCwd(), 1, s) &&
-                (!StrPtr::CaseCompare(s.Text(), realFollowed.Text()) ||
-                 !StrPtr::CaseCompare(s.Text(), real.Text())))
+        for (const std::string& s : RealSecrets())
+            if (!StrPtr::CaseCompare(s.c_str(), realFollowed.Text()) ||
+                !StrPtr::CaseCompare(s.c_str(), real.Text()))
                 ok = false;
-        }
     }
     // The name itself (where the file is acted on), and for content or
     // mode what a link in the last place leads to as well.
@@ -258,9 +269,9 @@ int Client::AnchorReal(FileSys* f, const StrBuf& real, int create, Error& e)
     NoteSecrets();
     struct stat st;
     bool secret = false;
-    if (fstat(fd, &st) == 0 &&
-        secretSlots.count({{st.st_dev, st.st_ino}, std::string(name.Text())}))
-        secret = true;
+    bool folderKnown = fstat(fd, &st) == 0;
+    FileId folder = {st.st_dev, st.st_ino};
+    if (folderKnown && secretSlots.count({folder, std::string(name.Text())})) secret = true;
     if (fstatat(fd, name.Text(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         secretIds.count({st.st_dev, st.st_ino}))
         secret = true;
@@ -271,17 +282,33 @@ int Client::AnchorReal(FileSys* f, const StrBuf& real, int create, Error& e)
         return 0;
     }
     f->Anchor(fd, name);
+    if (folderKnown) f->NoteFolderId(uint64_t(folder.first), uint64_t(folder.second));
+    return 1;
+}
+
+int Client::AnchoredFolder(FileSys* f, FileId& id)
+{
+    uint64_t dev, ino;
+    if (f->FolderId(dev, ino))
+    {
+        id = {dev_t(dev), ino_t(ino)};
+        return 1;
+    }
+    struct stat st;
+    if (fstat(f->AtFolder(), &st) != 0) return 0;
+    id = {st.st_dev, st.st_ino};
     return 1;
 }
 
 int Client::StillAnchored(FileSys* f, Error& e)
 {
-    struct stat was, now;
-    if (!f->IsAnchored() || f->AtFolder() < 0 || fstat(f->AtFolder(), &was) != 0) return 1;
+    FileId was;
+    if (!f->IsAnchored() || f->AtFolder() < 0 || !AnchoredFolder(f, was)) return 1;
     // The folder the name leads to now, through whatever links: the one
     // anchored, or the file is not where it was checked.
     StrBuf dir = ParentPart(*f->Path());
-    bool same = stat(dir.Text(), &now) == 0 && now.st_dev == was.st_dev && now.st_ino == was.st_ino;
+    struct stat now;
+    bool same = stat(dir.Text(), &now) == 0 && FileId(now.st_dev, now.st_ino) == was;
     if (!same) e.AddId(MsgClient::OutsidePath) << f->Path() << GetWorkspaceRoot();
     return same;
 }
@@ -289,9 +316,8 @@ int Client::StillAnchored(FileSys* f, Error& e)
 void Client::SweepStaleTemps(FileSys* f)
 {
     if (!f->IsAnchored() || f->AtFolder() < 0) return;
-    struct stat st;
-    if (fstat(f->AtFolder(), &st) != 0 || !sweptFolders.insert({st.st_dev, st.st_ino}).second)
-        return;
+    FileId folder;
+    if (!AnchoredFolder(f, folder) || !sweptFolders.insert(folder).second) return;
     FileSys::SweepStaleTemps(f->AtFolder());
 }
 
