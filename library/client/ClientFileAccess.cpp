@@ -98,8 +98,38 @@ int Client::CheckFilePath(const StrPtr& path, int access, int isLink, StrBuf& re
     return CheckPath(path, access, isLink, resolved, real, e);
 }
 
+Client::CheckedFolder::~CheckedFolder()
+{
+    if (fd >= 0) close(fd);
+}
+
+bool Client::OpenLinkFree(const StrBuf& resolved, CheckedFolder& folder)
+{
+    const std::string* root = nullptr;
+    for (const std::string& r : RealRoots())
+        if ((!root || r.size() > root->size()) && resolved.Length() > int(r.size()) &&
+            WorkspaceGuard::LiesUnder(resolved, StrPtr(r.c_str(), int(r.size()))))
+            root = &r;
+    if (!root) return false;
+    StrBuf dir = ParentPart(resolved);
+    StrBuf name = LastPart(resolved);
+    int fd = WorkspaceGuard::OpenFolderUnder(dir, StrPtr(root->c_str(), int(root->size())), 0);
+    if (fd < 0) return false;
+    struct stat st;
+    bool exists = fstatat(fd, name.Text(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if ((exists && S_ISLNK(st.st_mode)) || (!exists && errno != ENOENT))
+    {
+        close(fd);
+        return false;
+    }
+    folder.fd = fd;
+    folder.fileExists = exists;
+    if (exists) folder.file = {st.st_dev, st.st_ino};
+    return true;
+}
+
 int Client::CheckPath(const StrPtr& path, int access, int isLink, StrBuf& resolved, StrBuf& real,
-                      Error& e)
+                      Error& e, CheckedFolder* folder)
 {
     WorkspaceGuard::Normalize(path, GetCwd(), resolved);
     // A root that resolves to the file system's root would permit
@@ -118,7 +148,15 @@ int Client::CheckPath(const StrPtr& path, int access, int isLink, StrBuf& resolv
     // Secrets are compared where they really are: a link or a ".."
     // would not hide them.
     bool linkItself = (access & kFileLinkItself) || isLink;
-    bool ok = WorkspaceGuard::ResolveBoth(resolved, GetCwd(), real, realFollowed);
+    bool ok;
+    if (folder && OpenLinkFree(resolved, *folder))
+    {
+        ok = true;
+        real.Set(resolved);
+        realFollowed.Set(resolved);
+    }
+    else
+        ok = WorkspaceGuard::ResolveBoth(resolved, GetCwd(), real, realFollowed);
     if (ok)
     {
         for (const std::string& s : RealSecrets())
@@ -155,11 +193,12 @@ FileSys* Client::FileForRequest(const char* pathVar, const StrPtr* type, int acc
     StrPtr* charset = Find("charset");
     f->SetContentCharSet(charset ? charset->Atoi() : contentCharset);
     StrBuf resolved, real;
-    if (CheckPath(*path, access, (t & FST_MASK) == FST_SYMLINK, resolved, real, e))
+    CheckedFolder folder;
+    if (CheckPath(*path, access, (t & FST_MASK) == FST_SYMLINK, resolved, real, e, &folder))
     {
         f->SetPath(resolved, &e);
-        if (e.GetSeverity() < E_WARN && AnchorReal(f, real, 0, e) && !(access & kFileLinkItself) &&
-            (t & FST_MASK) != FST_SYMLINK)
+        if (e.GetSeverity() < E_WARN && AnchorReal(f, real, 0, e, &folder) &&
+            !(access & kFileLinkItself) && (t & FST_MASK) != FST_SYMLINK)
             f->SetReadsFollowLink(1); // content is read through a link
     }
     if (e.GetSeverity() >= E_WARN)
@@ -240,7 +279,7 @@ int Client::AnchorFile(FileSys* f, int access, int create, Error& e)
     return AnchorReal(f, real, create, e);
 }
 
-int Client::AnchorReal(FileSys* f, const StrBuf& real, int create, Error& e)
+int Client::AnchorReal(FileSys* f, const StrBuf& real, int create, Error& e, CheckedFolder* folder)
 {
     StrBuf dir = ParentPart(real);
     StrBuf name = LastPart(real);
@@ -252,7 +291,11 @@ int Client::AnchorReal(FileSys* f, const StrBuf& real, int create, Error& e)
             WorkspaceGuard::LiesUnder(real, StrPtr(r.c_str(), int(r.size()))))
             root = r;
     if (root.empty()) root = realTemp;
-    int fd = WorkspaceGuard::OpenFolderUnder(dir, StrPtr(root.c_str(), int(root.size())), create);
+    bool checked = folder && folder->fd >= 0;
+    int fd = checked ? folder->fd
+                     : WorkspaceGuard::OpenFolderUnder(dir, StrPtr(root.c_str(), int(root.size())),
+                                                       create);
+    if (checked) folder->fd = -1; // taken over
     if (fd < 0)
     {
         if (errno == ENOENT && !create)
@@ -270,10 +313,11 @@ int Client::AnchorReal(FileSys* f, const StrBuf& real, int create, Error& e)
     struct stat st;
     bool secret = false;
     bool folderKnown = fstat(fd, &st) == 0;
-    FileId folder = {st.st_dev, st.st_ino};
-    if (folderKnown && secretSlots.count({folder, std::string(name.Text())})) secret = true;
-    if (fstatat(fd, name.Text(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        secretIds.count({st.st_dev, st.st_ino}))
+    FileId folderId = {st.st_dev, st.st_ino};
+    if (folderKnown && secretSlots.count({folderId, std::string(name.Text())})) secret = true;
+    if (checked ? folder->fileExists && secretIds.count(folder->file)
+                : fstatat(fd, name.Text(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      secretIds.count({st.st_dev, st.st_ino}))
         secret = true;
     if (secret)
     {
@@ -282,7 +326,7 @@ int Client::AnchorReal(FileSys* f, const StrBuf& real, int create, Error& e)
         return 0;
     }
     f->Anchor(fd, name);
-    if (folderKnown) f->NoteFolderId(uint64_t(folder.first), uint64_t(folder.second));
+    if (folderKnown) f->NoteFolderId(uint64_t(folderId.first), uint64_t(folderId.second));
     return 1;
 }
 
