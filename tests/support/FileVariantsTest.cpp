@@ -618,14 +618,19 @@ TEST_F(FileVariants, TemporaryOpenedOnceWritesItsOwnFile)
     EXPECT_EQ(ReadBytes(Path("elsewhere")), "moved");
     EXPECT_EQ(ReadBytes(temp), "");
 
-    // An appending class opens by name, with its own flags.
+    // An appending class opens by name, with its own flags, and each of
+    // its writes reaches the log at once, whatever block is asked for.
     WriteBytes(Path("log"), "");
     std::unique_ptr<FileSys> a(FileSys::NewForType(FST_APPEND));
     ASSERT_TRUE(a->NameTempBeside(StrPtr(Path("log").c_str()), &e));
+    a->SetWriteBlock(4096);
+    size_t had = 0;
     for (const char* line : {"one\n", "two\n"})
     {
         a->Open(FOM_WRITE, &e);
         a->Write(line, 4, &e);
+        EXPECT_GT(ReadBytes(a->Path()->Text()).size(), had) << "written before the close";
+        had = ReadBytes(a->Path()->Text()).size();
         a->Close(&e);
     }
     EXPECT_FALSE(e.Test()) << Text(e);
