@@ -28,11 +28,7 @@ void RpcRecvBuffer::Parse(Error& e)
 
     while (p < end)
     {
-        // Names are a few bytes: looked through in place, not by a call.
-        const char* nul = p;
-        while (nul < end && *nul)
-            ++nul;
-        if (nul == end) nul = nullptr;
+        const char* nul = static_cast<const char*>(std::memchr(p, 0, size_t(end - p)));
         int nameLength = int((nul ? nul : end) - p);
         // Where the variable would end, counted in 64 bits: a length near
         // 4 GB must not wrap around the body.
