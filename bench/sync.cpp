@@ -5,7 +5,10 @@
 // side (the client here, the cp and md5sum processes for the other), so
 // the server's own cost is left out; each run prints CPU per file and
 // bytes per second, and the end the ratio of the medians over all runs,
-// quorl/(cp+md5sum) (above 1: ours costs more).
+// quorl/(cp+md5sum) (above 1: ours costs more). Both sides write into an
+// empty place, emptied outside the timing: cp into a fresh folder, the
+// sync into a workspace whose copies were removed, so that neither pays
+// for replacing what the run before left.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -105,9 +108,12 @@ struct Depot
         fs::remove_all(dir, ec);
     }
 
-    // One forced sync of the files; the client's CPU seconds.
-    double Sync(const char* files)
+    // One forced sync of the files into an empty place (what is there
+    // goes first); the client's CPU seconds.
+    double Sync(const char* files, const std::string& local)
     {
+        std::error_code gone;
+        fs::remove_all(local, gone);
         QuietUser ui;
         ClientApi api(&ui);
         api.SetPort(("127.0.0.1:" + std::to_string(port)).c_str());
@@ -169,8 +175,8 @@ void Record(benchmark::State& state, const std::string& name, double seconds, do
 void SmallQuorl(benchmark::State& state)
 {
     for (auto _ : state)
-        Record(state, "small/quorl", depot->Sync("//depot/small/..."), kSmallFiles,
-               double(depot->smallBytes));
+        Record(state, "small/quorl", depot->Sync("//depot/small/...", depot->ws + "/small"),
+               kSmallFiles, double(depot->smallBytes));
     if (depot->failed) state.SkipWithError("the sync failed");
 }
 
@@ -185,7 +191,8 @@ void SmallCp(benchmark::State& state)
 void LargeQuorl(benchmark::State& state)
 {
     for (auto _ : state)
-        Record(state, "large/quorl", depot->Sync("//depot/large.bin"), 1, double(LargeBytes()));
+        Record(state, "large/quorl", depot->Sync("//depot/large.bin", depot->ws + "/large.bin"), 1,
+               double(LargeBytes()));
     if (depot->failed) state.SkipWithError("the sync failed");
 }
 

@@ -336,13 +336,39 @@ private:
     void NoteSecrets();
     // The check of CheckFilePath; real gets where the name really is (a
     // link in the last place not followed).
+    // A file's folder opened during its check, for the anchoring to take
+    // over: the descriptor (closed with the object unless taken) and what
+    // the file's name held then.
+    struct CheckedFolder
+    {
+        CheckedFolder() = default;
+        CheckedFolder(const CheckedFolder&) = delete;
+        CheckedFolder& operator=(const CheckedFolder&) = delete;
+        ~CheckedFolder();
+        int fd = -1;
+        bool fileExists = false;
+        FileId file = {};
+    };
     int CheckPath(const StrPtr& path, int access, int isLink, StrBuf& resolved, StrBuf& real,
-                  Error& e);
-    int AnchorReal(FileSys* f, const StrBuf& real, int create, Error& e);
+                  Error& e, CheckedFolder* folder = nullptr);
+    // Opens the folder of a normalised path beneath the deepest real root
+    // it names, never through a link: when that works and the last place
+    // holds no link, the path is its own real form and no walk is needed.
+    bool OpenLinkFree(const StrBuf& resolved, CheckedFolder& folder);
+    int AnchorReal(FileSys* f, const StrBuf& real, int create, Error& e,
+                   CheckedFolder* folder = nullptr);
+    // The identity of an anchored file's folder: as noted at anchoring,
+    // else asked of its descriptor; 0 when it cannot be had.
+    int AnchoredFolder(FileSys* f, FileId& id);
     // The workspace roots and the temporary folder resolved, kept while
     // their names and the current folder stay the same.
     const std::vector<std::string>& RealRoots();
     bool UnderRealRoots(const StrPtr& real);
+    // The ticket and trust files resolved, kept while their names and the
+    // current folder stay the same: once per connection.
+    const std::vector<std::string>& RealSecrets();
+    StrBuf realSecretsFor;
+    std::vector<std::string> realSecrets;
     StrBuf realRootsFor;
     std::vector<std::string> realRoots;
     std::string realTemp;

@@ -69,6 +69,22 @@ const std::vector<std::string>& Client::RealRoots()
     return realRoots;
 }
 
+const std::vector<std::string>& Client::RealSecrets()
+{
+    StrBuf key;
+    key << GetTicketFile() << "\n" << GetTrustFile() << "\n" << GetCwd();
+    if (key == realSecretsFor) return realSecrets;
+    realSecretsFor = key;
+    realSecrets.clear();
+    for (const StrPtr* secret : {&GetTicketFile(), &GetTrustFile()})
+    {
+        StrBuf s;
+        if (secret->Length() && WorkspaceGuard::Resolve(*secret, GetCwd(), 1, s))
+            realSecrets.emplace_back(s.Text(), size_t(s.Length()));
+    }
+    return realSecrets;
+}
+
 bool Client::UnderRealRoots(const StrPtr& real)
 {
     for (const std::string& root : RealRoots())
@@ -82,8 +98,38 @@ int Client::CheckFilePath(const StrPtr& path, int access, int isLink, StrBuf& re
     return CheckPath(path, access, isLink, resolved, real, e);
 }
 
+Client::CheckedFolder::~CheckedFolder()
+{
+    if (fd >= 0) close(fd);
+}
+
+bool Client::OpenLinkFree(const StrBuf& resolved, CheckedFolder& folder)
+{
+    const std::string* root = nullptr;
+    for (const std::string& r : RealRoots())
+        if ((!root || r.size() > root->size()) && resolved.Length() > int(r.size()) &&
+            WorkspaceGuard::LiesUnder(resolved, StrPtr(r.c_str(), int(r.size()))))
+            root = &r;
+    if (!root) return false;
+    StrBuf dir = ParentPart(resolved);
+    StrBuf name = LastPart(resolved);
+    int fd = WorkspaceGuard::OpenFolderUnder(dir, StrPtr(root->c_str(), int(root->size())), 0);
+    if (fd < 0) return false;
+    struct stat st;
+    bool exists = fstatat(fd, name.Text(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if ((exists && S_ISLNK(st.st_mode)) || (!exists && errno != ENOENT))
+    {
+        close(fd);
+        return false;
+    }
+    folder.fd = fd;
+    folder.fileExists = exists;
+    if (exists) folder.file = {st.st_dev, st.st_ino};
+    return true;
+}
+
 int Client::CheckPath(const StrPtr& path, int access, int isLink, StrBuf& resolved, StrBuf& real,
-                      Error& e)
+                      Error& e, CheckedFolder* folder)
 {
     WorkspaceGuard::Normalize(path, GetCwd(), resolved);
     // A root that resolves to the file system's root would permit
@@ -102,18 +148,21 @@ int Client::CheckPath(const StrPtr& path, int access, int isLink, StrBuf& resolv
     // Secrets are compared where they really are: a link or a ".."
     // would not hide them.
     bool linkItself = (access & kFileLinkItself) || isLink;
-    bool ok = WorkspaceGuard::Resolve(resolved, GetCwd(), 0, real) &&
-              WorkspaceGuard::Resolve(resolved, GetCwd(), 1, realFollowed);
+    bool ok;
+    if (folder && OpenLinkFree(resolved, *folder))
+    {
+        ok = true;
+        real.Set(resolved);
+        realFollowed.Set(resolved);
+    }
+    else
+        ok = WorkspaceGuard::ResolveBoth(resolved, GetCwd(), real, realFollowed);
     if (ok)
     {
-        for (const StrPtr* secret : {&GetTicketFile(), &GetTrustFile()})
-        {
-            StrBuf s;
-            if (secret->Length() && WorkspaceGuard::Resolve(*secret, GetCwd(), 1, s) &&
-                (!StrPtr::CaseCompare(s.Text(), realFollowed.Text()) ||
-                 !StrPtr::CaseCompare(s.Text(), real.Text())))
+        for (const std::string& s : RealSecrets())
+            if (!StrPtr::CaseCompare(s.c_str(), realFollowed.Text()) ||
+                !StrPtr::CaseCompare(s.c_str(), real.Text()))
                 ok = false;
-        }
     }
     // The name itself (where the file is acted on), and for content or
     // mode what a link in the last place leads to as well.
@@ -144,11 +193,12 @@ FileSys* Client::FileForRequest(const char* pathVar, const StrPtr* type, int acc
     StrPtr* charset = Find("charset");
     f->SetContentCharSet(charset ? charset->Atoi() : contentCharset);
     StrBuf resolved, real;
-    if (CheckPath(*path, access, (t & FST_MASK) == FST_SYMLINK, resolved, real, e))
+    CheckedFolder folder;
+    if (CheckPath(*path, access, (t & FST_MASK) == FST_SYMLINK, resolved, real, e, &folder))
     {
         f->SetPath(resolved, &e);
-        if (e.GetSeverity() < E_WARN && AnchorReal(f, real, 0, e) && !(access & kFileLinkItself) &&
-            (t & FST_MASK) != FST_SYMLINK)
+        if (e.GetSeverity() < E_WARN && AnchorReal(f, real, 0, e, &folder) &&
+            !(access & kFileLinkItself) && (t & FST_MASK) != FST_SYMLINK)
             f->SetReadsFollowLink(1); // content is read through a link
     }
     if (e.GetSeverity() >= E_WARN)
@@ -229,7 +279,7 @@ int Client::AnchorFile(FileSys* f, int access, int create, Error& e)
     return AnchorReal(f, real, create, e);
 }
 
-int Client::AnchorReal(FileSys* f, const StrBuf& real, int create, Error& e)
+int Client::AnchorReal(FileSys* f, const StrBuf& real, int create, Error& e, CheckedFolder* folder)
 {
     StrBuf dir = ParentPart(real);
     StrBuf name = LastPart(real);
@@ -241,7 +291,11 @@ int Client::AnchorReal(FileSys* f, const StrBuf& real, int create, Error& e)
             WorkspaceGuard::LiesUnder(real, StrPtr(r.c_str(), int(r.size()))))
             root = r;
     if (root.empty()) root = realTemp;
-    int fd = WorkspaceGuard::OpenFolderUnder(dir, StrPtr(root.c_str(), int(root.size())), create);
+    bool checked = folder && folder->fd >= 0;
+    int fd = checked ? folder->fd
+                     : WorkspaceGuard::OpenFolderUnder(dir, StrPtr(root.c_str(), int(root.size())),
+                                                       create);
+    if (checked) folder->fd = -1; // taken over
     if (fd < 0)
     {
         if (errno == ENOENT && !create)
@@ -258,11 +312,12 @@ int Client::AnchorReal(FileSys* f, const StrBuf& real, int create, Error& e)
     NoteSecrets();
     struct stat st;
     bool secret = false;
-    if (fstat(fd, &st) == 0 &&
-        secretSlots.count({{st.st_dev, st.st_ino}, std::string(name.Text())}))
-        secret = true;
-    if (fstatat(fd, name.Text(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        secretIds.count({st.st_dev, st.st_ino}))
+    bool folderKnown = fstat(fd, &st) == 0;
+    FileId folderId = {st.st_dev, st.st_ino};
+    if (folderKnown && secretSlots.count({folderId, std::string(name.Text())})) secret = true;
+    if (checked ? folder->fileExists && secretIds.count(folder->file)
+                : fstatat(fd, name.Text(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      secretIds.count({st.st_dev, st.st_ino}))
         secret = true;
     if (secret)
     {
@@ -271,17 +326,33 @@ int Client::AnchorReal(FileSys* f, const StrBuf& real, int create, Error& e)
         return 0;
     }
     f->Anchor(fd, name);
+    if (folderKnown) f->NoteFolderId(uint64_t(folderId.first), uint64_t(folderId.second));
+    return 1;
+}
+
+int Client::AnchoredFolder(FileSys* f, FileId& id)
+{
+    uint64_t dev, ino;
+    if (f->FolderId(dev, ino))
+    {
+        id = {dev_t(dev), ino_t(ino)};
+        return 1;
+    }
+    struct stat st;
+    if (fstat(f->AtFolder(), &st) != 0) return 0;
+    id = {st.st_dev, st.st_ino};
     return 1;
 }
 
 int Client::StillAnchored(FileSys* f, Error& e)
 {
-    struct stat was, now;
-    if (!f->IsAnchored() || f->AtFolder() < 0 || fstat(f->AtFolder(), &was) != 0) return 1;
+    FileId was;
+    if (!f->IsAnchored() || f->AtFolder() < 0 || !AnchoredFolder(f, was)) return 1;
     // The folder the name leads to now, through whatever links: the one
     // anchored, or the file is not where it was checked.
     StrBuf dir = ParentPart(*f->Path());
-    bool same = stat(dir.Text(), &now) == 0 && now.st_dev == was.st_dev && now.st_ino == was.st_ino;
+    struct stat now;
+    bool same = stat(dir.Text(), &now) == 0 && FileId(now.st_dev, now.st_ino) == was;
     if (!same) e.AddId(MsgClient::OutsidePath) << f->Path() << GetWorkspaceRoot();
     return same;
 }
@@ -289,9 +360,8 @@ int Client::StillAnchored(FileSys* f, Error& e)
 void Client::SweepStaleTemps(FileSys* f)
 {
     if (!f->IsAnchored() || f->AtFolder() < 0) return;
-    struct stat st;
-    if (fstat(f->AtFolder(), &st) != 0 || !sweptFolders.insert({st.st_dev, st.st_ino}).second)
-        return;
+    FileId folder;
+    if (!AnchoredFolder(f, folder) || !sweptFolders.insert(folder).second) return;
     FileSys::SweepStaleTemps(f->AtFolder());
 }
 

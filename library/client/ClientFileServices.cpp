@@ -26,6 +26,8 @@
 
 namespace
 {
+constexpr int kTransferWriteBlock = 256 << 10;
+
 Client& ClientOf(Rpc& rpc)
 {
     return static_cast<Client&>(rpc);
@@ -272,6 +274,9 @@ void ClientServices::OpenFile(Rpc& rpc, Error& e)
         }
         cf->converter.reset(NewConverter(CharSetApi::Utf8, f->GetContentCharSet()));
         f->SetCharSetCvt(cf->converter.get());
+        // The server sends small blocks: a large file goes to disk in
+        // large ones.
+        f->SetWriteBlock(kTransferWriteBlock);
         f->Open(FOM_WRITE, &e);
     }
     if (e.GetSeverity() >= E_WARN)

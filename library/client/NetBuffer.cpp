@@ -79,6 +79,13 @@ int NetBuffer::Exchange(Error& receiveError, Error& sendError)
     return inner->SendOrReceive(io, sendError, receiveError);
 }
 
+char* NetBuffer::PlainSendRoom(int count)
+{
+    if (deflateStream || Tunables::Get(DT_NET) >= 5) return nullptr;
+    CompactSend();
+    return SendLimit() - io.sendEnd >= count ? io.sendEnd : nullptr;
+}
+
 void NetBuffer::Send(const char* bytes, int count, Error& receiveError, Error& sendError)
 {
     if (Tunables::Get(DT_NET) >= 5) TraceBytes("NetBuffer snd", bytes, count);

@@ -79,6 +79,12 @@ protected:
     int PlainBufferedInput(const char*& at) const;
     // Delivers n of those bytes (the caller has copied them).
     void TakeBufferedInput(int n) { recvStart += n; }
+    // Room for count bytes at the end of the send queue, for a caller to
+    // write them in place, when they go out as they are (no deflating, no
+    // byte dump) and fit without a send first; null otherwise.
+    char* PlainSendRoom(int count);
+    // Queues the count bytes written into that room.
+    void TakeSendRoom(int count) { io.sendEnd += count; }
     // The byte dump of the highest net trace level; a framing layer above
     // masks what its messages carry of secrets.
     virtual void TraceBytes(const char* label, const char* bytes, int count);

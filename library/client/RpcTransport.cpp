@@ -39,6 +39,14 @@ void RpcTransport::SendMessage(RpcSendBuffer& buffer, Error& receiveError, Error
         sendError.AddId(MsgRpc::BufferTooBig);
         return;
     }
+    // A message that fits the send queue is framed there in one step.
+    if (char* room = PlainSendRoom(kHeaderSize + int(length)))
+    {
+        MakeHeader(length, reinterpret_cast<unsigned char*>(room));
+        std::memcpy(room + kHeaderSize, buffer.Bytes().Text(), length);
+        TakeSendRoom(kHeaderSize + int(length));
+        return;
+    }
     unsigned char header[kHeaderSize];
     MakeHeader(length, header);
     Send(reinterpret_cast<const char*>(header), kHeaderSize, receiveError, sendError);

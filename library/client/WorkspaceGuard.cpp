@@ -18,6 +18,7 @@
 namespace
 {
 constexpr int kMaxLinks = 40;
+constexpr int kMaxLinkText = 4096;
 
 std::vector<std::string> Split(const char* p, size_t n)
 {
@@ -47,8 +48,10 @@ void Down(std::string& at, const std::string& name)
 }
 
 // Walks the components of text from at; links met on the way are
-// walked in turn. exists tells whether at is still on disk.
-bool Walk(std::string& at, bool& exists, const std::string& text, bool followFinal, int& links)
+// walked in turn. exists tells whether at is still on disk; finalLink
+// (when given) whether a link in the last place was kept.
+bool Walk(std::string& at, bool& exists, const std::string& text, bool followFinal, int& links,
+          bool* finalLink = nullptr)
 {
     if (!text.empty() && text[0] == '/')
     {
@@ -79,6 +82,7 @@ bool Walk(std::string& at, bool& exists, const std::string& text, bool followFin
         }
         if (!S_ISLNK(st.st_mode) || (last && !followFinal))
         {
+            if (last && finalLink) *finalLink = S_ISLNK(st.st_mode);
             at = next;
             continue;
         }
@@ -115,6 +119,36 @@ int WorkspaceGuard::Resolve(const StrPtr& path, const StrPtr& base, int followFi
         !Walk(at, exists, std::string(path.Text(), size_t(path.Length())), followFinal != 0, links))
         return 0;
     out.Set(at.c_str(), int(at.size()));
+    return 1;
+}
+
+int WorkspaceGuard::ResolveBoth(const StrPtr& path, const StrPtr& base, StrBuf& itself,
+                                StrBuf& followed)
+{
+    std::string start = Start(path, base);
+    std::string at = "/";
+    bool exists = true;
+    bool finalLink = false;
+    int links = 0;
+    if (!Walk(at, exists, start, true, links) ||
+        !Walk(at, exists, std::string(path.Text(), size_t(path.Length())), false, links,
+              &finalLink))
+        return 0;
+    itself.Set(at.c_str(), int(at.size()));
+    if (!finalLink)
+    {
+        followed.Set(itself);
+        return 1;
+    }
+    // The link in the last place is read once more and walked from its
+    // folder, counting on from the links met so far.
+    if (++links > kMaxLinks) return 0;
+    std::vector<char> target(size_t(kMaxLinkText) + 2);
+    ssize_t n = readlink(at.c_str(), target.data(), target.size() - 1);
+    if (n < 0) return 0;
+    Up(at);
+    if (!Walk(at, exists, std::string(target.data(), size_t(n)), true, links)) return 0;
+    followed.Set(at.c_str(), int(at.size()));
     return 1;
 }
 

@@ -20,6 +20,10 @@ public:
     // last place is kept as it is (an operation on the link itself).
     // 0 when there are too many links.
     static int Resolve(const StrPtr& path, const StrPtr& base, int followFinal, StrBuf& out);
+    // Both forms in one walk: itself with a link in the last place kept,
+    // followed through it; 0 when there are too many links.
+    static int ResolveBoth(const StrPtr& path, const StrPtr& base, StrBuf& itself,
+                           StrBuf& followed);
 
     // The absolute form of a path without "." and ".." (no disk access).
     static void Normalize(const StrPtr& path, const StrPtr& base, StrBuf& out);

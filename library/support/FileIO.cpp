@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <typeinfo>
 
 #include "Error.h"
 #include "MsgOs.h"
@@ -248,15 +249,22 @@ void FileIO::Chmod(int perm, Error* e)
 {
     if ((type & FST_MASK) == FST_SYMLINK) return;
     int bits = PermBits(perm, type) & ~CreateMask();
+    modeApplied = -1;
     if (!anchored)
     {
-        if (chmod(path.Text(), mode_t(bits)) != 0) SysError(e, "chmod", path, errno);
+        if (chmod(path.Text(), mode_t(bits)) != 0)
+            SysError(e, "chmod", path, errno);
+        else
+            modeApplied = bits;
         return;
     }
     int open = Descriptor();
     if (open > 2)
     {
-        if (fchmod(open, mode_t(bits)) != 0) SysError(e, "chmod", path, errno);
+        if (fchmod(open, mode_t(bits)) != 0)
+            SysError(e, "chmod", path, errno);
+        else
+            modeApplied = bits;
         return;
     }
     // A link has no mode of its own: it is left as it is, and what it
@@ -301,7 +309,11 @@ void FileIO::Rename(FileSys* target, Error* e)
         return;
     }
     target->SetPerm(perms);
-    target->Chmod(perms, e);
+    // The file moved keeps the mode it was given; set again only when the
+    // target's kind asks for other bits.
+    if (modeApplied < 0 || typeid(*target) != typeid(*this) ||
+        (PermBits(perms, target->GetType()) & ~CreateMask()) != modeApplied)
+        target->Chmod(perms, e);
     ClearDeleteOnClose();
 }
 

@@ -17,4 +17,6 @@ public:
     // Copies the log to the target and empties it; the log stays where
     // it is, so writers that hold it open go on writing to it.
     void Rename(FileSys* target, Error* e) override;
+    // Each write reaches the log at once, under the lock: never gathered.
+    void SetWriteBlock(int /*size*/) override {}
 };

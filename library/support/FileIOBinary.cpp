@@ -63,11 +63,26 @@ void FileIOBinary::OpenWith(int openMode, int flags, const char* word, Error* e)
     position = 0;
     reserved = 0;
     written = 0;
+    gathered.Clear();
     if (path.Length() == 1 && path.Text()[0] == '-')
     {
         if (openMode == FOM_WRITE) fflush(stdout);
         fd = kOpenTable[openMode].standard;
         return;
+    }
+    if (createdFd >= 0)
+    {
+        // The temporary file this object just created, still empty: the
+        // same file as its name would give, without a second open.
+        int created = createdFd;
+        createdFd = -1;
+        if (openMode == FOM_WRITE && (flags & O_ACCMODE) == O_WRONLY && !(flags & O_APPEND))
+        {
+            fd = created;
+            if (anchored && IsDeleteOnClose()) LockFileRange(fd, LOCKF_EX_NB);
+            return;
+        }
+        ::close(created);
     }
     if (anchored) flags |= O_NONBLOCK | (openMode == FOM_READ && followReads ? 0 : O_NOFOLLOW);
     do
@@ -101,6 +116,7 @@ void FileIOBinary::OpenWith(int openMode, int flags, const char* word, Error* e)
 
 int FileIOBinary::Read(char* buf, int len, Error* e)
 {
+    if (FlushGathered(e) != 0) return -1;
     ssize_t n;
     do
         n = ::read(fd, buf, size_t(len));
@@ -114,7 +130,7 @@ int FileIOBinary::Read(char* buf, int len, Error* e)
     return int(n);
 }
 
-void FileIOBinary::Write(const char* buf, int len, Error* e)
+int FileIOBinary::WriteThrough(const char* buf, int len, Error* e)
 {
     for (int done = 0; done < len;)
     {
@@ -123,17 +139,47 @@ void FileIOBinary::Write(const char* buf, int len, Error* e)
         if (n <= 0)
         {
             SysError(e, "write", path, n < 0 ? errno : ENOSPC);
-            return;
+            return -1;
         }
         done += int(n);
-        position += n;
     }
+    return 0;
+}
+
+int FileIOBinary::FlushGathered(Error* e)
+{
+    if (!gathered.Length()) return 0;
+    int failed = WriteThrough(gathered.Text(), gathered.Length(), e);
+    gathered.Clear();
+    return failed;
+}
+
+void FileIOBinary::Write(const char* buf, int len, Error* e)
+{
+    if (len <= 0) return;
+    if (!writeBlock)
+    {
+        if (WriteThrough(buf, len, e) != 0) return;
+    }
+    else if (gathered.Length() + len <= writeBlock)
+        gathered.Append(buf, len);
+    else if (FlushGathered(e) != 0)
+        return;
+    else if (len >= writeBlock)
+    {
+        if (WriteThrough(buf, len, e) != 0) return;
+    }
+    else
+        gathered.Append(buf, len);
+    position += len;
     if (position > written) written = position;
-    if (len > 0 && checksum) checksum->Update(buf, size_t(len));
+    if (checksum) checksum->Update(buf, size_t(len));
 }
 
 void FileIOBinary::Seek(int64_t offset, Error* e)
 {
+    Error local;
+    if (FlushGathered(e ? e : &local) != 0) return;
     if (lseek(fd, off_t(offset), SEEK_SET) < 0)
     {
         if (e) SysError(e, "Seek", path, errno);
@@ -145,6 +191,7 @@ void FileIOBinary::Seek(int64_t offset, Error* e)
 void FileIOBinary::Close(Error* e)
 {
     if (fd < 0) return;
+    FlushGathered(e);
     int was = fd;
     fd = -1;
     // The standard descriptors stay open for the rest of the program.
@@ -173,6 +220,8 @@ void FileIOBinary::Close(Error* e)
 
 int64_t FileIOBinary::FileSize()
 {
+    Error ignored;
+    FlushGathered(&ignored);
     struct stat st;
     if (fd >= 0 ? fstat(fd, &st) != 0 : fstatat(AtFolder(), AtName(), &st, 0) != 0) return -1;
     return int64_t(st.st_size);

@@ -22,6 +22,8 @@ public:
     void Seek(int64_t offset, Error* e) override;
     int64_t Tell() override { return position; }
     int Descriptor() override { return fd; }
+    // Flushed by Close, Seek, FileSize and a read.
+    void SetWriteBlock(int size) override { writeBlock = size > 0 ? size : 0; }
 
 protected:
     // The open itself with the flags of a row of the open table; the
@@ -32,8 +34,15 @@ protected:
     int fd = -1;
     int64_t position = 0;
 
+    // The gathered bytes to the disk; 0, or -1 with the failure in e.
+    int FlushGathered(Error* e);
+
 private:
+    int WriteThrough(const char* buf, int len, Error* e);
+
     // A reserved size beyond what was written is given back at close.
     int64_t reserved = 0;
     int64_t written = 0;
+    int writeBlock = 0;
+    StrBuf gathered;
 };

@@ -198,6 +198,7 @@ FileSys::FileSys() : pathCharSet(GlobalCharSet::Get()), contentCharSet(GlobalCha
 FileSys::~FileSys()
 {
     SignalCleanup::Global().Remove(this);
+    DropCreated();
     // Relative to the anchor: a folder swapped for a link since the open
     // does not lead the delete anywhere else.
     if (IsDeleteOnClose() && path.Length() && (!anchored || folderFd >= 0))
@@ -205,10 +206,19 @@ FileSys::~FileSys()
     if (folderFd >= 0) ::close(folderFd);
 }
 
+void FileSys::DropCreated()
+{
+    if (createdFd >= 0) ::close(createdFd);
+    createdFd = -1;
+}
+
 void FileSys::Anchor(int folder, const StrPtr& name)
 {
+    DropCreated();
     if (folderFd >= 0 && folderFd != folder) ::close(folderFd);
     folderFd = folder;
+    folderIdKnown = 0;
+    modeApplied = -1;
     leaf.Set(name);
     anchored = 1;
 }
@@ -217,8 +227,18 @@ void FileSys::AnchorLike(const FileSys& other)
 {
     SetPath(other.path);
     if (other.anchored)
+    {
         Anchor(other.folderFd >= 0 ? ::fcntl(other.folderFd, F_DUPFD_CLOEXEC, 0) : -1, other.leaf);
+        CopyFolderId(other);
+    }
     followReads = other.followReads;
+}
+
+void FileSys::CopyFolderId(const FileSys& other)
+{
+    folderIdKnown = other.folderIdKnown;
+    folderDev = other.folderDev;
+    folderIno = other.folderIno;
 }
 
 int FileSys::AtFolder() const
@@ -380,9 +400,12 @@ void FileSys::SetPath(const StrPtr& name)
 {
     if (!name.Length() || name.Text()[0] != '-') CheckLongPath(name);
     path.Set(name);
+    DropCreated();
     if (folderFd >= 0) ::close(folderFd);
     folderFd = -1;
     anchored = 0;
+    folderIdKnown = 0;
+    modeApplied = -1;
     leaf.Clear();
 }
 
@@ -485,7 +508,7 @@ int FileSys::CreateTempIn(const StrPtr& dir, int tries, Error* e)
         SysError(e, "open for write", path, errno);
         return 0;
     }
-    ::close(fd);
+    createdFd = fd;
     SetDeleteOnClose();
     return 1;
 }
@@ -511,8 +534,9 @@ int FileSys::NameTempBeside(const FileSys& near, Error* e)
         SysError(e, "open for write", path, failure);
         return 0;
     }
-    ::close(fd);
     Anchor(::fcntl(near.folderFd, F_DUPFD_CLOEXEC, 0), name);
+    CopyFolderId(near);
+    createdFd = fd;
     SetDeleteOnClose();
     return 1;
 }

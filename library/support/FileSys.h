@@ -160,6 +160,10 @@ public:
     virtual ~FileSys();
 
     virtual void SetIoBufferSize(int /*size*/) {}
+    // While writing, bytes gather into blocks of up to size before they
+    // reach the disk; 0 (the default) writes each call through. Classes
+    // without a descriptor of their own ignore it.
+    virtual void SetWriteBlock(int /*size*/) {}
     virtual void SetMarker() { marker = 1; }
     virtual void AttachDigest(Md5Hash* digest) { checksum = digest; }
     // The "\\?\" long-name forms have no counterpart here: the mode
@@ -187,6 +191,21 @@ public:
     // Takes the other object's path and anchor (its own copy of the
     // folder descriptor).
     void AnchorLike(const FileSys& other);
+    // The anchored folder's device and inode as whoever anchored found
+    // them, so that later checks of the folder need no status call; 0
+    // when not noted (every new anchor drops them).
+    void NoteFolderId(uint64_t dev, uint64_t ino)
+    {
+        folderDev = dev;
+        folderIno = ino;
+        folderIdKnown = 1;
+    }
+    int FolderId(uint64_t& dev, uint64_t& ino) const
+    {
+        dev = folderDev;
+        ino = folderIno;
+        return folderIdKnown;
+    }
     // The folder and name the *at calls take: AT_FDCWD and the path when
     // the object is not anchored.
     int AtFolder() const;
@@ -333,9 +352,21 @@ protected:
     std::atomic<int> isTemp{0};
     int pathCharSet;
     int contentCharSet;
+    // The descriptor a new temporary file was created with, kept for its
+    // first open for writing so that the file is opened once; -1 when
+    // none (dropped when the object is named anew).
+    int createdFd = -1;
+    void DropCreated();
+    void CopyFolderId(const FileSys& other);
     // The anchor: folder descriptor (or -1) and the name in it.
     int anchored = 0;
     int followReads = 0;
     int folderFd = -1;
     StrBuf leaf;
+    // The permission bits this object last gave its file, -1 for none
+    // (the file may have others).
+    int modeApplied = -1;
+    int folderIdKnown = 0;
+    uint64_t folderDev = 0;
+    uint64_t folderIno = 0;
 };

@@ -48,7 +48,9 @@ void Md5Hash::Reset()
 // about half the speed.
 #define MD5_STEP(f, a, b, c, d, k, s, i) a = b + Rotl(a + f(b, c, d) + x[k] + kSine[i], s)
 #define MD5_F(b, c, d) (d ^ (b & (c ^ d)))
-#define MD5_G(b, c, d) (c ^ (d & (b ^ c)))
+// G's two terms share no bit, so it is added as two parts: the one
+// without b need not wait for the step before.
+#define MD5_GSTEP(a, b, c, d, k, s, i) a = b + Rotl(a + x[k] + kSine[i] + (c & ~d) + (b & d), s)
 #define MD5_H(b, c, d) (b ^ c ^ d)
 #define MD5_I(b, c, d) (c ^ (b | ~d))
 
@@ -68,10 +70,10 @@ void Md5Hash::Transform(const unsigned char* p)
     }
     for (int i = 16; i < 32; i += 4)
     {
-        MD5_STEP(MD5_G, a, b, c, d, (5 * i + 1) & 15, 5, i);
-        MD5_STEP(MD5_G, d, a, b, c, (5 * i + 6) & 15, 9, i + 1);
-        MD5_STEP(MD5_G, c, d, a, b, (5 * i + 11) & 15, 14, i + 2);
-        MD5_STEP(MD5_G, b, c, d, a, (5 * i + 16) & 15, 20, i + 3);
+        MD5_GSTEP(a, b, c, d, (5 * i + 1) & 15, 5, i);
+        MD5_GSTEP(d, a, b, c, (5 * i + 6) & 15, 9, i + 1);
+        MD5_GSTEP(c, d, a, b, (5 * i + 11) & 15, 14, i + 2);
+        MD5_GSTEP(b, c, d, a, (5 * i + 16) & 15, 20, i + 3);
     }
     for (int i = 32; i < 48; i += 4)
     {

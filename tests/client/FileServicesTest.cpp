@@ -220,6 +220,9 @@ TEST_F(FileServicesTest, PathsOutsideTheWorkspaceAreRefused)
     fs::permissions(outside + "/secret", fs::perms::owner_read | fs::perms::owner_write);
     fs::create_symlink(outside + "/secret", ws + "/secretlink");
     std::ofstream(dir + "/tickets") << "";
+    // The ticket file under another name inside the workspace: known by
+    // its identity, whatever the name.
+    fs::create_hard_link(dir + "/tickets", ws + "/tickets-too");
     struct Row
     {
         const char* label;
@@ -230,6 +233,7 @@ TEST_F(FileServicesTest, PathsOutsideTheWorkspaceAreRefused)
         {"absolute", Transfer(outside + "/new", "x\n")},
         {"link to a folder", Transfer(ws + "/out/new", "x\n")},
         {"ticket file", Transfer(dir + "/tickets", "x\n")},
+        {"ticket file by another name", Transfer(ws + "/tickets-too", "x\n")},
         {"delete through a link", Send("client-DeleteFile", {{"path", ws + "/out/secret"}})},
         {"chmod through a link",
          Send("client-ChmodFile", {{"path", ws + "/secretlink"}, {"perms", "ro"}})},
@@ -243,9 +247,9 @@ TEST_F(FileServicesTest, PathsOutsideTheWorkspaceAreRefused)
         sends += (sends.empty() ? "" : ", ") + r.message;
     std::ofstream(ws + "/inside") << "in\n";
     std::string declines;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 6; ++i)
         declines += ", {\"expect\": \"srv-no\"" +
-                    std::string(i == 4 ? ", \"reply\": [\"release\"]" : "") + "}";
+                    std::string(i == 5 ? ", \"reply\": [\"release\"]" : "") + "}";
     RecordingUser ui;
     EXPECT_EQ(Run(ui, "{\"expect\": \"user-sync\", \"reply\": [" + sends + "]}" + declines), 1);
     EXPECT_EQ(Finish(), 0);

@@ -9,6 +9,7 @@
 #include "ClientConnection.h"
 #include "MemoryTransport.h"
 #include "NetBuffer.h"
+#include "RpcTransport.h"
 #include "ServerFixture.h"
 
 namespace
@@ -44,6 +45,37 @@ TEST(NetBufferTest, SmallSendsWaitLargeOnesGoStraight)
     EXPECT_EQ(mem->output, large);
     EXPECT_EQ(mem->lastSendStart, large.data()) << "sent from the caller's memory";
     EXPECT_FALSE(re.Test() || se.Test());
+}
+
+// Messages framed in the send queue, or around it when they do not fit,
+// make one stream: every header and body in order, whatever the sizes
+// next to the queue's capacity.
+TEST(NetBufferTest, FramedMessagesKeepTheirOrderAcrossTheQueue)
+{
+    auto* mem = new MemoryTransport;
+    RpcTransport rpc(mem);
+    const int capacity = rpc.SendCapacity();
+    std::string expected;
+    Error re, se;
+    int i = 0;
+    for (int size : {1, 16, capacity - 40, 16, capacity - 5 - 17, 1, capacity, 3 * capacity, 16})
+    {
+        RpcSendBuffer out;
+        std::string value = Pattern(size_t(size) + size_t(i));
+        out.PutVar("data", StrPtr(value.data(), int(value.size())));
+        out.PutVar("func", StrPtr("client-WriteFile"));
+        out.EndVar();
+        unsigned char header[RpcTransport::kHeaderSize];
+        RpcTransport::MakeHeader(unsigned(out.Length()), header);
+        expected.append(reinterpret_cast<char*>(header), sizeof header);
+        expected.append(out.Bytes().Text(), size_t(out.Length()));
+        rpc.SendMessage(out, re, se);
+        ++i;
+    }
+    rpc.Flush(re, se);
+    EXPECT_FALSE(re.Test() || se.Test());
+    EXPECT_TRUE(mem->output == expected)
+        << mem->output.size() << " bytes against " << expected.size();
 }
 
 TEST(NetBufferTest, LargeReadsLandInTheCallersMemory)

@@ -76,3 +76,38 @@ TEST(WorkspaceGuardTest, OpenFolderNeverThroughALink)
     }
     fs::remove_all(base);
 }
+
+// Both real forms from one walk agree with two walks of their own: a
+// link in the last place kept and followed, links on the way, chains,
+// dangling links, and loops (refused by both).
+TEST(WorkspaceGuardTest, BothFormsInOneWalkAgreeWithTwo)
+{
+    char pattern[] = "/tmp/qxguardXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string base = pattern, ws = base + "/ws";
+    fs::create_directories(ws + "/a/b");
+    std::ofstream(ws + "/a/b/file") << "f";
+    fs::create_symlink("file", ws + "/a/b/near");
+    fs::create_symlink("../a/b/file", ws + "/a/up");
+    fs::create_symlink(base, ws + "/out");
+    fs::create_directory_symlink(ws + "/a", ws + "/dir");
+    fs::create_symlink("near", ws + "/a/b/chain");
+    fs::create_symlink("gone", ws + "/a/b/dangling");
+    fs::create_symlink("loop2", ws + "/loop1");
+    fs::create_symlink("loop1", ws + "/loop2");
+    for (const char* rel :
+         {"a/b/file", "a/b/near", "a/up", "out", "dir/b/file", "dir/b/near", "a/b/chain",
+          "a/b/dangling", "a/b/missing/deeper", "loop1", "loop1/x", "dir/../a/b"})
+    {
+        SCOPED_TRACE(rel);
+        StrBuf itself, followed, one, two;
+        int ok1 = WorkspaceGuard::Resolve(StrPtr(rel), StrPtr(ws.c_str()), 0, one);
+        int ok2 = WorkspaceGuard::Resolve(StrPtr(rel), StrPtr(ws.c_str()), 1, two);
+        int both = WorkspaceGuard::ResolveBoth(StrPtr(rel), StrPtr(ws.c_str()), itself, followed);
+        EXPECT_EQ(both, ok1 && ok2);
+        if (!both) continue;
+        EXPECT_STREQ(itself.Text(), one.Text());
+        EXPECT_STREQ(followed.Text(), two.Text());
+    }
+    fs::remove_all(base);
+}

@@ -320,6 +320,38 @@ TEST_F(FileIOTest, RenameReplacesTarget)
     EXPECT_EQ(ReadBytes(dir / "same"), "same");
 }
 
+// The moved file keeps the mode its writer gave it unless the target's
+// kind asks for other bits.
+TEST_F(FileIOTest, RenamedFileHasTheModeOfTheTargetsKind)
+{
+    const int mask = FileIO::CreateMask();
+    struct Row
+    {
+        FileSysType target;
+        int perm;
+        int mode;
+    } rows[] = {
+        {FST_BINARY, FPM_RO, 0444 & ~mask},
+        {FST_BINARY, FPM_RW, 0666 & ~mask},
+        {FST_BINARY_EXEC, FPM_RO, 0555 & ~mask},
+        {FST_BINARY_EXEC, FPM_RW, 0777 & ~mask},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(std::to_string(r.target) + " " + std::to_string(r.perm));
+        WriteBytes(dir / "old", "old");
+        FileSys* from = Named(dir / "new");
+        from->SetPerm(r.perm);
+        Error e;
+        from->Open(FOM_WRITE, &e);
+        from->Write("new", 3, &e);
+        from->Close(&e);
+        from->Rename(Named(dir / "old", r.target), &e);
+        ASSERT_FALSE(e.Test()) << Text(e);
+        EXPECT_EQ(Mode(dir / "old"), r.mode);
+    }
+}
+
 TEST_F(FileIOTest, FailingRenameKeepsBothContents)
 {
     Tunables::Set(T_SYS_RENAME_WAIT, 50);

@@ -15,6 +15,7 @@
 #include "CharSetCvt.h"
 #include "Error.h"
 #include "FileSys.h"
+#include "Md5Hash.h"
 #include "MsgSupp.h"
 #include "PlainTestFile.h"
 #include "SignalCleanup.h"
@@ -518,6 +519,122 @@ TEST_F(FileVariants, BinaryOpenRules)
     rw->Close(&r);
     EXPECT_EQ(ReadBytes(Path("hinted")), "shXrt");
     EXPECT_FALSE(r.Test()) << Text(r);
+}
+
+// Writes gathered into blocks reach the disk whole and in order, the
+// attached digest sees the same bytes, a seek or a read takes what is
+// gathered first, and a failure of the gathered write is still reported.
+TEST_F(FileVariants, GatheredWritesReachTheDiskWhole)
+{
+    std::string bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes += char('a' + i % 26);
+    const int pieces[] = {1, 6, 7, 8, 20, 3, 64, 2, 100, 89};
+    for (int block : {0, 1, 7, 8, 64, 4096})
+    {
+        for (FileSysType type : {FileSysType(FST_BINARY), FileSysType(FST_TEXT)})
+        {
+            SCOPED_TRACE("block " + std::to_string(block) + " type " + std::to_string(type));
+            Error e;
+            auto f = Make(type, Path("gathered"));
+            Md5Hash digest;
+            if (type == FST_BINARY) f->AttachDigest(&digest);
+            f->SetWriteBlock(block);
+            f->Open(FOM_WRITE, &e);
+            size_t at = 0;
+            for (int n : pieces)
+            {
+                f->Write(bytes.data() + at, n, &e);
+                at += size_t(n);
+            }
+            EXPECT_EQ(f->Tell(), int64_t(at));
+            f->Close(&e);
+            ASSERT_FALSE(e.Test()) << Text(e);
+            EXPECT_EQ(ReadBytes(Path("gathered")), bytes);
+            if (type == FST_BINARY)
+            {
+                StrBuf mine, expected;
+                digest.FinalHex(mine);
+                Md5Hash whole;
+                whole.Update(bytes.data(), bytes.size());
+                whole.FinalHex(expected);
+                EXPECT_EQ(mine, expected);
+            }
+        }
+    }
+
+    Error r;
+    auto rw = Make(FST_BINARY, Path("gathered"));
+    rw->SetWriteBlock(64);
+    rw->Open(FOM_RW, &r);
+    rw->Write("XYZ", 3, &r);
+    rw->Seek(1, &r);
+    char got[4] = {};
+    EXPECT_EQ(rw->Read(got, 3, &r), 3);
+    EXPECT_STREQ(got, "YZd");
+    rw->Close(&r);
+    EXPECT_FALSE(r.Test()) << Text(r);
+    EXPECT_EQ(ReadBytes(Path("gathered")).substr(0, 5), "XYZde");
+
+    Error full;
+    auto device = Make(FST_BINARY, "/dev/full");
+    device->SetWriteBlock(4096);
+    device->Open(FOM_WRITE, &full);
+    ASSERT_FALSE(full.Test()) << Text(full);
+    device->Write("lost?", 5, &full);
+    device->Close(&full);
+    EXPECT_EQ(Text(full).rfind("write: ", 0), 0u) << Text(full);
+}
+
+// A new temporary is opened for writing on the descriptor it was created
+// with; named anew first, the object writes where its name now leads.
+TEST_F(FileVariants, TemporaryOpenedOnceWritesItsOwnFile)
+{
+    for (FileSysType type : {FileSysType(FST_BINARY), FileSysType(FST_TEXT | FST_C_GZIP)})
+    {
+        SCOPED_TRACE(type);
+        Error e;
+        std::unique_ptr<FileSys> t(FileSys::NewForType(type));
+        ASSERT_TRUE(t->NameTempBeside(StrPtr(Path("target").c_str()), &e));
+        std::string name = t->Path()->Text();
+        t->Open(FOM_WRITE, &e);
+        t->Write("content\n", 8, &e);
+        t->Close(&e);
+        ASSERT_FALSE(e.Test()) << Text(e);
+        EXPECT_EQ(Read(type, name, &e), "content\n");
+        t.reset();
+        EXPECT_EQ(ReadBytes(name), "<missing>");
+    }
+
+    Error e;
+    std::unique_ptr<FileSys> t(FileSys::NewForType(FST_BINARY));
+    ASSERT_TRUE(t->NameTempBeside(StrPtr(Path("target").c_str()), &e));
+    std::string temp = t->Path()->Text();
+    t->ClearDeleteOnClose();
+    t->SetPath(StrPtr(Path("elsewhere").c_str()));
+    t->Open(FOM_WRITE, &e);
+    t->Write("moved", 5, &e);
+    t->Close(&e);
+    EXPECT_EQ(ReadBytes(Path("elsewhere")), "moved");
+    EXPECT_EQ(ReadBytes(temp), "");
+
+    // An appending class opens by name, with its own flags, and each of
+    // its writes reaches the log at once, whatever block is asked for.
+    WriteBytes(Path("log"), "");
+    std::unique_ptr<FileSys> a(FileSys::NewForType(FST_APPEND));
+    ASSERT_TRUE(a->NameTempBeside(StrPtr(Path("log").c_str()), &e));
+    a->SetWriteBlock(4096);
+    size_t had = 0;
+    for (const char* line : {"one\n", "two\n"})
+    {
+        a->Open(FOM_WRITE, &e);
+        a->Write(line, 4, &e);
+        EXPECT_GT(ReadBytes(a->Path()->Text()).size(), had) << "written before the close";
+        had = ReadBytes(a->Path()->Text()).size();
+        a->Close(&e);
+    }
+    EXPECT_FALSE(e.Test()) << Text(e);
+    EXPECT_EQ(Read(FST_APPEND, a->Path()->Text(), &e), "one\ntwo\n");
 }
 
 // An interrupt while a file is written through a temporary name leaves
