@@ -9,6 +9,7 @@
 #include "CQxCommandRunner.h"
 #include "CQxInstanceRequest.h"
 #include "CQxInstanceSink.h"
+#include "CQxLivePaneOperations.h"
 #include "CWinVersionInfo.h"
 #include "CommandIds.h"
 #include "QxAppServices.h"
@@ -475,6 +476,7 @@ wxFrame* CQuorlApp::CreateMainWindow()
     shared.programVersion = GetVersionString();
     if (const CWinVersionInfo* os = GetOsInfo()) shared.osName = os->GetOsName();
     auto* frame = new CMainFrame(shared);
+    frame->SetPaneOperations(std::make_unique<CQxLivePaneOperations>(*frame));
     frame->SetHelpPath(GetHelpPath());
     frame->SetHistoryStart(m_HistoryPath, m_HistoryMaxRevs);
     if (!frame->Create(title.empty() ? wxString("Quorl") : title))

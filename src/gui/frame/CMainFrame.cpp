@@ -1,6 +1,7 @@
 #include "CMainFrame.h"
 
 #include "CCmd_Info.h"
+#include "CDepotView.h"
 #include "CMsgBox.h"
 #include "CPanePlaceholder.h"
 #include "CQuorlToolBarImageList.h"
@@ -235,8 +236,8 @@ bool CMainFrame::OnCreateClient()
     if (!m_wndPaneSplitter.Create(&m_wndSplitter, wxID_ANY)) return false;
     m_wndPaneSplitter.SetWindowStyleFlag(m_wndPaneSplitter.GetWindowStyleFlag() | wxBORDER_NONE);
     const bool swap = m_Shared.settings.m_SwapButtonPosition.load() != 0;
-    m_pDepotView = new CPanePlaceholder(&m_wndPaneSplitter, kPaneFirst, wxString(), true,
-                                        &m_Shared.toolImages, swap);
+    m_pDepotView =
+        new CDepotView(&m_wndPaneSplitter, &m_Shared.toolImages, &m_Shared.viewImages, swap);
     for (int i = 0; i < kRightPanes; ++i)
         m_pRightPanes[i] =
             new CPanePlaceholder(&m_wndPaneSplitter, GetPaneLogicalId(i),

@@ -34,6 +34,7 @@
 #include <vector>
 
 class CPanePlaceholder;
+class CQxPaneView;
 class CQxPaneOperations;
 class CQxStartupOperations;
 class CServerState;
@@ -160,6 +161,7 @@ public:
     bool IsExitOnError() const { return m_Shared.exitOnError && m_Shared.exitOnError->load(); }
     // The application's modal counter up or down (never below 0).
     void AddAppModalCount(int delta);
+    int GetAppModalCount() const { return m_Shared.appModalCount ? *m_Shared.appModalCount : 0; }
     // The frame's reply target on the message bus, registered before the
     // start's first warning can come.
     guiplatform::TargetId GetBusTarget() const { return m_BusTarget; }
@@ -538,7 +540,7 @@ private:
     CVudizavoSplitter m_wndSplitter;
     CFlatSplitter m_wndPaneSplitter;
     CStatusView* m_pStatusView = nullptr;
-    CPanePlaceholder* m_pDepotView = nullptr;
+    CQxPaneView* m_pDepotView = nullptr;
     std::array<CPanePlaceholder*, kRightPanes> m_pRightPanes{};
     wxWindow* m_pRightPane = nullptr;
     wxAuiToolBar* m_pToolBar = nullptr;

@@ -7,7 +7,7 @@ import sys
 
 from . import faults
 from .commands import Engine, load_failures
-from .depot import Depot, DepotError, demo_depot
+from .depot import Depot, DepotError, demo_depot, write_workspace
 from .record import Recorder
 from . import hostile
 from .scenario import Scenario, ScenarioError
@@ -109,6 +109,11 @@ def make_engine(args, scenario):
     try:
         if args.demo or scenario.depot == "demo":
             depot = demo_depot(args.demo_root, nocase)
+            if args.demo:
+                try:
+                    write_workspace(depot, "ws")
+                except OSError as e:
+                    print("cannot write the demo workspace: %s" % e, file=sys.stderr)
         elif args.depot:
             depot = Depot.load(args.depot, nocase)
         elif scenario.depot:

@@ -7,6 +7,7 @@ through its view to client syntax ("//ws/dir/file") and its root.
 
 import hashlib
 import json
+import os
 import re
 import time
 
@@ -385,6 +386,8 @@ class Depot:
                         if not r[-1].deleted and ws.client_path(p)}
             for p, rev in have.items():
                 ws.have[p] = int(rev)
+            for p, rev in c.get("keep", {}).items():  # an older revision kept, e.g. of a file deleted since
+                ws.have[p] = int(rev)
         for o in data.get("opened", []):
             ws = self.clients[o["client"]]
             path = o["path"]
@@ -468,18 +471,22 @@ DEMO = {
     "time": 1700000000,
     "depots": [{"name": "depot", "desc": "The main depot."},
                {"name": "projects", "desc": "Side projects."},
-               {"name": "spec", "type": "spec", "map": "spec/...", "desc": "Form history."}],
+               {"name": "spec", "type": "spec", "map": "spec/...", "desc": "Form history."},
+               {"name": "partner", "type": "remote", "map": "//depot/...", "desc": "A partner's depot."}],
     "users": [{"name": "alice", "fullName": "Alice Example"},
               {"name": "bob", "fullName": "Bob Example"}],
     "clients": [{"name": "ws", "owner": "alice", "root": "/tmp/quorl-demo-ws",
                  "view": ["//depot/... //ws/depot/...", "//projects/... //ws/projects/..."],
-                 "have": "head"}],
+                 "have": "head", "keep": {"//depot/doc/old.txt": 1}},
+                {"name": "bobws", "owner": "bob", "root": "/tmp/quorl-demo-bob",
+                 "view": ["//depot/... //bobws/depot/..."], "have": "head"}],
     "changes": [
         {"change": 1, "user": "alice", "client": "ws", "desc": "Initial import.", "files": [
             {"path": "//depot/README.txt", "content": "Demo depot of the test server.\n"},
             {"path": "//depot/src/main.c", "content": "int main(void)\n{\n    return 0;\n}\n"},
             {"path": "//depot/src/util.h", "content": "#pragma once\nint util(int);\n"},
-            {"path": "//depot/doc/logo.bin", "type": "binary", "contentHex": "89504e470d0a1a0a0000"}]},
+            {"path": "//depot/doc/logo.bin", "type": "binary", "contentHex": "89504e470d0a1a0a0000"},
+            {"path": "//depot/doc/old.txt", "content": "An old note.\n"}]},
         {"change": 2, "user": "bob", "client": "ws", "desc": "Util implementation.", "jobs": ["job000001"],
          "files": [{"path": "//depot/src/util.c",
                     "content": "#include \"util.h\"\nint util(int x)\n{\n    return x + 1;\n}\n"},
@@ -494,8 +501,12 @@ DEMO = {
         {"change": 6, "user": "bob", "client": "ws", "desc": "Branch the tool.", "files": [
             {"path": "//depot/tool/tool.py", "action": "branch", "from": "//projects/tool/tool.py#1",
              "type": "text+x", "content": "print('tool')\n"}]},
+        {"change": 7, "user": "bob", "client": "bobws", "desc": "Drop the old note.", "files": [
+            {"path": "//depot/doc/old.txt", "action": "delete"}]},
     ],
-    "opened": [{"client": "ws", "path": "//depot/README.txt", "action": "edit", "change": 5}],
+    "opened": [{"client": "ws", "path": "//depot/README.txt", "action": "edit", "change": 5},
+               {"client": "bobws", "path": "//depot/src/main.c", "action": "edit"},
+               {"client": "bobws", "path": "//depot/src/util.h", "action": "edit", "locked": True}],
     "labels": [{"name": "release-1.0", "owner": "alice", "desc": "First release.",
                 "revs": {"//depot/README.txt": 1, "//depot/src/main.c": 1}}],
     "branches": [{"name": "tool-import", "owner": "bob", "view": ["//projects/tool/... //depot/tool/..."]}],
@@ -509,6 +520,19 @@ def demo_depot(root=None, nocase=False):
     if root:
         data["clients"][0]["root"] = root
     return Depot.from_data(data, nocase)
+
+
+def write_workspace(depot, name):
+    """Writes the revisions the workspace has under its root, so that its have list is true on disk."""
+    ws = depot.clients[name]
+    for path, number in sorted(ws.have.items()):
+        local = ws.local_path(path)
+        rev = depot.rev(path, number)
+        if not local or rev is None or rev.deleted:
+            continue
+        os.makedirs(os.path.dirname(local), exist_ok=True)
+        with open(local, "wb") as f:
+            f.write(rev.content)
 
 
 def path_matches(path, pattern, nocase=False):
