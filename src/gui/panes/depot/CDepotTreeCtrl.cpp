@@ -620,7 +620,9 @@ wxTreeItemId CDepotTreeCtrl::FindFileItem(const wxString& folder, const wxString
         }
         if (!found.IsOk())
         {
-            m_NotFoundPrefix = m_CurFolderPath.empty() ? wxString("//") : m_CurFolderPath;
+            // What is missing is this component's folder: lookups in the
+            // folders found so far stay possible.
+            m_NotFoundPrefix = m_CurFolderPath + component + m_Separator;
             return wxTreeItemId();
         }
         m_hCurParent = found;

@@ -1,0 +1,244 @@
+// The depot tree against the test server: the start, folder loads, the
+// refresh that keeps what the user had open and selected, the sort
+// orders, the local views and the depots reply's failures.
+#include "DepotPaneFixture.h"
+
+#include "CommandIds.h"
+#include "QxResourceIds.h"
+
+#include <filesystem>
+
+namespace
+{
+using Fixture = DepotPaneFixture;
+
+bool Contains(const std::vector<std::string>& commands, const std::string& command)
+{
+    return std::find(commands.begin(), commands.end(), command) != commands.end();
+}
+} // namespace
+
+TEST_F(Fixture, StartListsDepotsReadsTheClientThenStartsThePendingChain)
+{
+    StartServer();
+    OpenConnected();
+    const std::vector<std::string> commands = Commands();
+    auto at = [&](const std::string& c)
+    { return std::find(commands.begin(), commands.end(), c) - commands.begin(); };
+    ASSERT_TRUE(Contains(commands, "depots")) << ::testing::PrintToString(commands);
+    ASSERT_TRUE(Contains(commands, "client -o ws"));
+    ASSERT_TRUE(Contains(commands, "changes -c ws -s pending"));
+    EXPECT_LT(at("depots"), at("client -o ws"));
+    EXPECT_LT(at("client -o ws"), at("changes -c ws -s pending"));
+
+    // The client view maps two depots; the other and remote ones stay out.
+    CDepotTreeCtrl& tree = Tree();
+    EXPECT_EQ(Texts(tree.GetRootItem()), (std::vector<wxString>{"//depot", "//other"}));
+    EXPECT_EQ(tree.GetRootCount(), 2);
+    EXPECT_EQ(app.m_bOverlayMappings.load(), 1);
+    EXPECT_EQ(tree.GetCaption(), guiplatform::LoadStringResource(IDS_DEPOT_CAPTION_CLIENT));
+    // Nothing was opened yet: the folders load when opened.
+    EXPECT_EQ(CountCommands("dirs"), 0);
+    EXPECT_EQ(Ops().GetPendingStandIn()->GetReloadCount(), 1);
+}
+
+TEST_F(Fixture, OpeningAFolderListsItsSubfoldersAndFilesWithRevisions)
+{
+    StartServer();
+    OpenConnected();
+    CDepotTreeCtrl& tree = Tree();
+    const wxTreeItemId depot = OpenFolder(Child(tree.GetRootItem(), "//depot"));
+    const wxTreeItemId main = OpenFolder(Child(depot, " main"));
+    EXPECT_TRUE(Contains(Commands(), "dirs -C //depot/main/*")) << ::testing::PrintToString(Commands());
+    EXPECT_TRUE(Contains(Commands(), "fstat -Ol -Oh -C //depot/main/*"));
+    EXPECT_EQ(Texts(main), (std::vector<wxString>{" sub1", " sub2", " sub3", "a.c #2/2 <text>",
+                                                  "f1.txt #1/1 <text>", "f2.txt #1/1 <text>",
+                                                  "f3.txt #1/1 <text>"}));
+    EXPECT_EQ(tree.GetItemValue(main), CDepotTreeCtrl::kLoaded);
+    for (const char* sub : {" sub1", " sub2", " sub3"})
+    {
+        const wxTreeItemId item = Child(main, sub);
+        EXPECT_EQ(tree.GetItemValue(item), CDepotTreeCtrl::kNotLoaded) << sub;
+        EXPECT_TRUE(tree.ItemHasChildren(item)) << sub;
+        EXPECT_EQ(tree.GetItemPath(item), wxString("//depot/main/") + wxString(sub).Mid(1) + "/");
+    }
+    const wxTreeItemId a = Child(main, "a.c");
+    EXPECT_EQ(tree.GetItemPath(a), "//depot/main/a.c");
+    EXPECT_EQ(tree.GetItemHaveRev(a), "2");
+    EXPECT_EQ(tree.GetItemHeadRev(a), "2");
+    EXPECT_EQ(tree.GetItemFileType(a), "text");
+    EXPECT_TRUE(tree.IsOpenedItem(Child(main, "f1.txt")));
+    EXPECT_FALSE(tree.IsOpenedItem(a));
+
+    // A folder of subfolders only shows them closed, not loaded.
+    const wxTreeItemId nest = OpenFolder(Child(depot, " nest"));
+    EXPECT_EQ(Texts(nest), (std::vector<wxString>{" one", " two"}));
+    for (const wxTreeItemId& item : {Child(nest, " one"), Child(nest, " two")})
+    {
+        EXPECT_EQ(tree.GetItemValue(item), CDepotTreeCtrl::kNotLoaded);
+        EXPECT_TRUE(tree.ItemHasChildren(item));
+    }
+    EXPECT_EQ(tree.CountFilesBelow(nest), -1);
+    EXPECT_EQ(tree.CountFilesBelow(main), -1);
+    EXPECT_EQ(tree.CountFilesBelow(Child(main, "a.c")), 1);
+}
+
+TEST_F(Fixture, RefreshKeepsOpenFoldersTheTopItemAndTheSelection)
+{
+    StartServer();
+    OpenConnected();
+    CDepotTreeCtrl& tree = Tree();
+    frame->SetSize(700, 900);
+    wxTreeItemId depot = OpenFolder(Child(tree.GetRootItem(), "//depot"));
+    wxTreeItemId main = OpenFolder(Child(depot, " main"));
+    OpenFolder(Child(main, " sub1"));
+    OpenFolder(Child(main, " sub2"));
+    tree.UnselectAll();
+    for (const char* name : {"f1.txt", "f2.txt", "f3.txt"})
+        tree.SetSelectState(Child(main, name), true);
+    tree.ScrollToTop(Child(depot, " main"));
+    PumpUntil([] { return false; }, 100);
+    const wxString top = tree.GetItemPath(tree.GetFirstVisibleItem());
+    const int dirsBefore = CountCommands("dirs");
+
+    tree.OnRefresh();
+    ASSERT_TRUE(WaitChain(2));
+    PumpUntil([] { return false; }, 100);
+    // One listing of the open folders, no folder loads of its own.
+    const std::vector<std::string> commands = Commands();
+    EXPECT_EQ(CountCommands("dirs"), dirsBefore + 1);
+    EXPECT_TRUE(Contains(commands, "dirs -C //depot/main/sub2/* //depot/main/sub1/* //depot/main/* "
+                                   "//depot/*"))
+        << ::testing::PrintToString(commands);
+
+    depot = Child(tree.GetRootItem(), "//depot");
+    main = Child(depot, " main");
+    ASSERT_TRUE(main.IsOk());
+    for (const wxTreeItemId& item : {depot, main, Child(main, " sub1"), Child(main, " sub2")})
+    {
+        EXPECT_TRUE(tree.IsExpanded(item)) << tree.GetItemPath(item);
+        EXPECT_EQ(tree.GetItemValue(item), CDepotTreeCtrl::kLoaded);
+    }
+    EXPECT_FALSE(tree.IsExpanded(Child(main, " sub3")));
+    EXPECT_EQ(Texts(Child(main, " sub1")), (std::vector<wxString>{"x.txt #1/1 <text>"}));
+    EXPECT_EQ(tree.GetItemPath(tree.GetFirstVisibleItem()), top);
+    ASSERT_EQ(tree.CMultiSelTreeCtrl::GetSelectedCount(), 3);
+    std::vector<wxString> selected;
+    for (int i = 0; i < 3; ++i)
+        selected.push_back(tree.GetItemPath(tree.GetSelectedItem(i)));
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (std::vector<wxString>{"//depot/main/f1.txt", "//depot/main/f2.txt",
+                                               "//depot/main/f3.txt"}));
+
+    // A selected folder comes back from its "..." spec.
+    tree.UnselectAll();
+    tree.SetSelectState(Child(main, " sub2"), true);
+    tree.OnRefresh();
+    ASSERT_TRUE(WaitChain(3));
+    main = Child(Child(tree.GetRootItem(), "//depot"), " main");
+    ASSERT_EQ(tree.CMultiSelTreeCtrl::GetSelectedCount(), 1);
+    EXPECT_EQ(tree.GetItemPath(tree.GetSelectedItem(0)), "//depot/main/sub2/");
+}
+
+TEST_F(Fixture, SortByExtensionAndItsGuardForLargeReplies)
+{
+    StartServer();
+    app.m_Settings.SetSortByExtension(1);
+    OpenConnected();
+    CDepotTreeCtrl& tree = Tree();
+    const wxTreeItemId depot = OpenFolder(Child(tree.GetRootItem(), "//depot"));
+    const wxTreeItemId ext = OpenFolder(Child(depot, " ext"));
+    EXPECT_EQ(Texts(ext),
+              (std::vector<wxString>{"b.c #1/1 <text>", "c.c #1/1 <text>", "a.h #1/1 <text>"}));
+    // Folders stay first, files after them by extension.
+    const wxTreeItemId main = OpenFolder(Child(depot, " main"));
+    EXPECT_EQ(Texts(main)[3], "a.c #2/2 <text>");
+    EXPECT_EQ(Texts(main)[4], "f1.txt #1/1 <text>");
+
+    // Past "ExtSortMax" files a reply goes by name with a warning, and the
+    // user's setting is the same throughout and afterwards.
+    app.m_Settings.SetExtSortMax(L"2");
+    tree.OnRefresh();
+    ASSERT_TRUE(WaitChain(2));
+    const wxTreeItemId again = Child(Child(tree.GetRootItem(), "//depot"), " ext");
+    EXPECT_EQ(Texts(again),
+              (std::vector<wxString>{"a.h #1/1 <text>", "b.c #1/1 <text>", "c.c #1/1 <text>"}));
+    EXPECT_TRUE(StatusHas(guiplatform::FormatStringResource(IDS_DEPOT_EXT_SORT_OFF, {"10"})
+                              .ToStdWstring()));
+    EXPECT_EQ(app.m_Settings.m_SortByExtension.load(), 1);
+    CQxSettings fresh;
+    fresh.Profile().SetRegistryKey("Tessaryn");
+    fresh.LoadSettings();
+    EXPECT_EQ(fresh.m_SortByExtension.load(), 1);
+}
+
+TEST_F(Fixture, LocalViewListsTheWorkspaceFilesOnDisk)
+{
+    StartServer();
+    std::filesystem::create_directories(root + "/main/sub1");
+    std::ofstream(root + "/main/a.c") << "a2\n";
+    std::ofstream(root + "/main/f1.txt") << "1\n";
+    std::ofstream(root + "/main/sub1/x.txt") << "x\n";
+    std::ofstream(root + "/main/local-only.txt") << "l\n";
+    app.m_Settings.SetShowEntireDepot(2);
+    OpenConnected();
+    CDepotTreeCtrl& tree = Tree();
+    EXPECT_EQ(Texts(tree.GetRootItem()), (std::vector<wxString>{wxString(root)}));
+    EXPECT_EQ(tree.GetCaption(), guiplatform::LoadStringResource(IDS_DEPOT_CAPTION_LOCAL));
+    const wxTreeItemId top = OpenFolder(Child(tree.GetRootItem(), wxString(root)));
+    EXPECT_EQ(Texts(top), (std::vector<wxString>{" main"}));
+    const wxTreeItemId main = OpenFolder(Child(top, " main"));
+    // The depot's files the workspace holds, not the one the depot lacks.
+    EXPECT_EQ(Texts(main), (std::vector<wxString>{" sub1", "a.c #2/2 <text>", "f1.txt #1/1 <text>"}));
+    EXPECT_EQ(tree.GetItemPath(Child(main, "a.c")), wxString(root + "/main/a.c"));
+    EXPECT_EQ(tree.GetItemPath(Child(main, " sub1")), wxString(root + "/main/sub1/"));
+}
+
+TEST_F(Fixture, LocalViewOfARootThatIsNoLocalPathFallsBackToTheClientView)
+{
+    StartServer("relative/ws");
+    app.m_Settings.SetShowEntireDepot(2);
+    OpenConnected();
+    const std::wstring warning =
+        guiplatform::LoadStringResource(IDS_DEPOT_ROOT_NOT_LOCAL).ToStdWstring();
+    ASSERT_TRUE(PumpUntil([&] { return StatusHas(warning); }, 10000));
+    // The posted client-view command refreshes in the client view.
+    ASSERT_TRUE(PumpUntil([&] { return app.m_Settings.m_ShowEntireDepot.load() == 0; }, 5000));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return Tree().GetRootCount() == 2 && !app.m_ServerState.IsBusy(); }, 10000));
+    EXPECT_EQ(Texts(Tree().GetRootItem()), (std::vector<wxString>{"//depot", "//other"}));
+}
+
+TEST_F(Fixture, WrongStoredPasswordIsRetriedOnceThenTheErrorStands)
+{
+    StartServer();
+    app.m_Settings.SetPassword(L"wrong", false, false, false);
+    CQxSettings& s = app.m_Settings;
+    s.SetPort(L"127.0.0.1:" + std::to_wstring(port), false, false, false);
+    s.SetUser(L"carol", false, false, false);
+    s.SetClient(L"ws", false, false, false);
+    useSettings = &s;
+    beforeCreate = [](CMainFrame& f)
+    { f.SetPaneOperations(std::make_unique<CQxLivePaneOperations>(f)); };
+    Open();
+    PumpUntil([] { return false; }, 3000);
+    PumpUntil([&] { return !app.m_ServerState.IsBusy(); }, 10000);
+    const int first = CountCommands("depots");
+    EXPECT_EQ(first, 0) << ::testing::PrintToString(Commands());
+    // Two connections asked: the user's refresh and one retry.
+    std::ifstream in(record);
+    int accepts = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("accept\t", 0) == 0) ++accepts;
+    EXPECT_EQ(accepts, 2);
+    EXPECT_EQ(Tree().GetRootCount(), 0);
+    // A new refresh of the user's earns one retry again.
+    Tree().OnRefresh();
+    PumpUntil([] { return false; }, 3000);
+    PumpUntil([&] { return !app.m_ServerState.IsBusy(); }, 10000);
+    std::ifstream again(record);
+    accepts = 0;
+    for (std::string line; std::getline(again, line);)
+        if (line.rfind("accept\t", 0) == 0) ++accepts;
+    EXPECT_EQ(accepts, 4);
+}
