@@ -5,6 +5,9 @@
 // continues the start-up. It listens on the pending pane's place.
 #pragma once
 
+#include <type_traits>
+
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 class CMainFrame;
@@ -29,7 +32,7 @@ private:
     void OnMessage(guiplatform::QxMessageEvent& event);
 
     CMainFrame& m_Frame;
-    wxWindow* m_pPlace;
+    wxWeakRef<wxWindow> m_pPlace; // the window may go first
     int m_nLoadState = 0;
     int m_nReloads = 0;
     bool m_bStarted = false;

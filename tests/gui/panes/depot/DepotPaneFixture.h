@@ -53,6 +53,8 @@ struct DepotPaneFixture : FrameFixture
             waitpid(pid, nullptr, 0);
         }
         SetMsgBoxHook(nullptr);
+        for (const char* name : {"QXPORT", "QXUSER", "QXCLIENT", "QXPASSWD"})
+            unsetenv(name);
         SetAppState(nullptr);
         guiplatform::MessageBus::SetCurrent(nullptr);
         FrameFixture::TearDown();
@@ -89,11 +91,12 @@ struct DepotPaneFixture : FrameFixture
     // The window over the application's settings, connected as user.
     void OpenConnected(const std::wstring& user = L"alice")
     {
-        CQxSettings& s = app.m_Settings;
-        s.SetPort(L"127.0.0.1:" + std::to_wstring(port), false, false, false);
-        s.SetUser(user, false, false, false);
-        s.SetClient(L"ws", false, false, false);
-        useSettings = &s;
+        // The run's values go with the loading of the settings: the
+        // connection comes from the environment, as the library reads it.
+        setenv("QXPORT", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
+        setenv("QXUSER", wxString(user).utf8_str(), 1);
+        setenv("QXCLIENT", "ws", 1);
+        useSettings = &app.m_Settings;
         beforeCreate = [](CMainFrame& f)
         { f.SetPaneOperations(std::make_unique<CQxLivePaneOperations>(f)); };
         Open();

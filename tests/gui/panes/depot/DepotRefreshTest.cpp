@@ -27,9 +27,9 @@ TEST_F(Fixture, StartListsDepotsReadsTheClientThenStartsThePendingChain)
     { return std::find(commands.begin(), commands.end(), c) - commands.begin(); };
     ASSERT_TRUE(Contains(commands, "depots")) << ::testing::PrintToString(commands);
     ASSERT_TRUE(Contains(commands, "client -o ws"));
-    ASSERT_TRUE(Contains(commands, "changes -c ws -s pending"));
+    ASSERT_TRUE(Contains(commands, "changes -s pending")) << ::testing::PrintToString(commands);
     EXPECT_LT(at("depots"), at("client -o ws"));
-    EXPECT_LT(at("client -o ws"), at("changes -c ws -s pending"));
+    EXPECT_LT(at("client -o ws"), at("changes -s pending"));
 
     // The client view maps two depots; the other and remote ones stay out.
     CDepotTreeCtrl& tree = Tree();
@@ -212,12 +212,11 @@ TEST_F(Fixture, LocalViewOfARootThatIsNoLocalPathFallsBackToTheClientView)
 TEST_F(Fixture, WrongStoredPasswordIsRetriedOnceThenTheErrorStands)
 {
     StartServer();
-    app.m_Settings.SetPassword(L"wrong", false, false, false);
-    CQxSettings& s = app.m_Settings;
-    s.SetPort(L"127.0.0.1:" + std::to_wstring(port), false, false, false);
-    s.SetUser(L"carol", false, false, false);
-    s.SetClient(L"ws", false, false, false);
-    useSettings = &s;
+    setenv("QXPASSWD", "wrong", 1);
+    setenv("QXPORT", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
+    setenv("QXUSER", "carol", 1);
+    setenv("QXCLIENT", "ws", 1);
+    useSettings = &app.m_Settings;
     beforeCreate = [](CMainFrame& f)
     { f.SetPaneOperations(std::make_unique<CQxLivePaneOperations>(f)); };
     Open();
