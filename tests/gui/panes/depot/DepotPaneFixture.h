@@ -7,11 +7,11 @@
 #include "CDepotView.h"
 #include "CMainFrame.h"
 #include "CMsgBox.h"
-#include "DepotTestHost.h"
 #include "CQxAppState.h"
 #include "CQxLivePaneOperations.h"
 #include "CQxPendingChainStandIn.h"
 #include "CStatusView.h"
+#include "DepotTestHost.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 #include "frame/FrameFixture.h"
@@ -117,8 +117,9 @@ struct DepotPaneFixture : FrameFixture
             [&]
             {
                 CQxPendingChainStandIn* pending = Ops().GetPendingStandIn();
-                return pending && pending->GetLoadState() == 2 && pending->GetReloadCount() >= count &&
-                       chainsSeen(count) && !app.m_ServerState.IsBusy();
+                return pending && pending->GetLoadState() == 2 &&
+                       pending->GetReloadCount() >= count && chainsSeen(count) &&
+                       !app.m_ServerState.IsBusy();
             },
             15000);
     }
@@ -203,8 +204,9 @@ struct DepotPaneFixture : FrameFixture
     wxTreeItemId OpenFolder(const wxTreeItemId& item)
     {
         Tree().Expand(item);
-        PumpUntil([&] { return Tree().GetChildrenCount(item, false) > 0 && !app.m_ServerState.IsBusy(); },
-                  10000);
+        PumpUntil(
+            [&] { return Tree().GetChildrenCount(item, false) > 0 && !app.m_ServerState.IsBusy(); },
+            10000);
         PumpUntil([] { return false; }, 50);
         return item;
     }

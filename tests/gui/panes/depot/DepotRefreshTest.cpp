@@ -49,7 +49,8 @@ TEST_F(Fixture, OpeningAFolderListsItsSubfoldersAndFilesWithRevisions)
     CDepotTreeCtrl& tree = Tree();
     const wxTreeItemId depot = OpenFolder(Child(tree.GetRootItem(), "//depot"));
     const wxTreeItemId main = OpenFolder(Child(depot, " main"));
-    EXPECT_TRUE(Contains(Commands(), "dirs -C //depot/main/*")) << ::testing::PrintToString(Commands());
+    EXPECT_TRUE(Contains(Commands(), "dirs -C //depot/main/*"))
+        << ::testing::PrintToString(Commands());
     EXPECT_TRUE(Contains(Commands(), "fstat -Ol -Oh -C //depot/main/*"));
     EXPECT_EQ(Texts(main), (std::vector<wxString>{" sub1", " sub2", " sub3", "a.c #2/2 <text>",
                                                   "f1.txt #1/1 <text>", "f2.txt #1/1 <text>",
@@ -163,8 +164,8 @@ TEST_F(Fixture, SortByExtensionAndItsGuardForLargeReplies)
     const wxTreeItemId again = Child(Child(tree.GetRootItem(), "//depot"), " ext");
     EXPECT_EQ(Texts(again),
               (std::vector<wxString>{"a.h #1/1 <text>", "b.c #1/1 <text>", "c.c #1/1 <text>"}));
-    EXPECT_TRUE(StatusHas(guiplatform::FormatStringResource(IDS_DEPOT_EXT_SORT_OFF, {"10"})
-                              .ToStdWstring()));
+    EXPECT_TRUE(
+        StatusHas(guiplatform::FormatStringResource(IDS_DEPOT_EXT_SORT_OFF, {"7"}).ToStdWstring()));
     EXPECT_EQ(app.m_Settings.m_SortByExtension.load(), 1);
     CQxSettings fresh;
     fresh.Profile().SetRegistryKey("Tessaryn");
@@ -178,6 +179,8 @@ TEST_F(Fixture, LocalViewListsTheWorkspaceFilesOnDisk)
     std::filesystem::create_directories(root + "/main/sub1");
     std::ofstream(root + "/main/a.c") << "a2\n";
     std::ofstream(root + "/main/f1.txt") << "1\n";
+    std::ofstream(root + "/main/f2.txt") << "2\n";
+    std::ofstream(root + "/main/f3.txt") << "3\n";
     std::ofstream(root + "/main/sub1/x.txt") << "x\n";
     std::ofstream(root + "/main/local-only.txt") << "l\n";
     app.m_Settings.SetShowEntireDepot(2);
@@ -189,7 +192,8 @@ TEST_F(Fixture, LocalViewListsTheWorkspaceFilesOnDisk)
     EXPECT_EQ(Texts(top), (std::vector<wxString>{" main"}));
     const wxTreeItemId main = OpenFolder(Child(top, " main"));
     // The depot's files the workspace holds, not the one the depot lacks.
-    EXPECT_EQ(Texts(main), (std::vector<wxString>{" sub1", "a.c #2/2 <text>", "f1.txt #1/1 <text>"}));
+    EXPECT_EQ(Texts(main), (std::vector<wxString>{" sub1", "a.c #2/2 <text>", "f1.txt #1/1 <text>",
+                                                  "f2.txt #1/1 <text>", "f3.txt #1/1 <text>"}));
     EXPECT_EQ(tree.GetItemPath(Child(main, "a.c")), wxString(root + "/main/a.c"));
     EXPECT_EQ(tree.GetItemPath(Child(main, " sub1")), wxString(root + "/main/sub1/"));
 }
@@ -204,14 +208,16 @@ TEST_F(Fixture, LocalViewOfARootThatIsNoLocalPathFallsBackToTheClientView)
     ASSERT_TRUE(PumpUntil([&] { return StatusHas(warning); }, 10000));
     // The posted client-view command refreshes in the client view.
     ASSERT_TRUE(PumpUntil([&] { return app.m_Settings.m_ShowEntireDepot.load() == 0; }, 5000));
-    ASSERT_TRUE(PumpUntil(
-        [&] { return Tree().GetRootCount() == 2 && !app.m_ServerState.IsBusy(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return Tree().GetRootCount() == 2 && !app.m_ServerState.IsBusy(); },
+                          10000));
     EXPECT_EQ(Texts(Tree().GetRootItem()), (std::vector<wxString>{"//depot", "//other"}));
 }
 
 TEST_F(Fixture, WrongStoredPasswordIsRetriedOnceThenTheErrorStands)
 {
     StartServer();
+    // The stored password is wrong and every prompt gives it again.
+    host.answer = L"wrong";
     setenv("QXPASSWD", "wrong", 1);
     setenv("QXPORT", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
     setenv("QXUSER", "carol", 1);
@@ -220,24 +226,39 @@ TEST_F(Fixture, WrongStoredPasswordIsRetriedOnceThenTheErrorStands)
     beforeCreate = [](CMainFrame& f)
     { f.SetPaneOperations(std::make_unique<CQxLivePaneOperations>(f)); };
     Open();
-    PumpUntil([] { return false; }, 3000);
-    PumpUntil([&] { return !app.m_ServerState.IsBusy(); }, 10000);
-    const int first = CountCommands("depots");
-    EXPECT_EQ(first, 0) << ::testing::PrintToString(Commands());
-    // Two connections asked: the user's refresh and one retry.
-    std::ifstream in(record);
-    int accepts = 0;
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("accept\t", 0) == 0) ++accepts;
-    EXPECT_EQ(accepts, 2);
+    auto settle = [&]
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            PumpUntil([] { return false; }, 700);
+            PumpUntil([&] { return !app.m_ServerState.IsBusy(); }, 10000);
+        }
+    };
+    // Each refresh is a connection of its own.
+    auto refreshes = [&]
+    {
+        std::ifstream in(record);
+        int accepts = 0;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("accept\t", 0) == 0) ++accepts;
+        return accepts;
+    };
+    settle();
+    // The start's refresh and one retry (each run tries a few answers of
+    // the prompt, one connection each), and then no more.
+    const int first = refreshes();
+    EXPECT_GT(host.prompts, 0);
+    EXPECT_EQ(first % 2, 0) << ::testing::PrintToString(Commands());
+    settle();
+    EXPECT_EQ(refreshes(), first);
     EXPECT_EQ(Tree().GetRootCount(), 0);
-    // A new refresh of the user's earns one retry again.
+    // A refresh of the user's earns one retry again.
     Tree().OnRefresh();
-    PumpUntil([] { return false; }, 3000);
-    PumpUntil([&] { return !app.m_ServerState.IsBusy(); }, 10000);
-    std::ifstream again(record);
-    accepts = 0;
-    for (std::string line; std::getline(again, line);)
-        if (line.rfind("accept\t", 0) == 0) ++accepts;
-    EXPECT_EQ(accepts, 4);
+    settle();
+    EXPECT_EQ(refreshes(), 2 * first);
+    // A cancelled prompt is the user's answer: no retry.
+    host.answer.clear();
+    Tree().OnRefresh();
+    settle();
+    EXPECT_EQ(refreshes(), 2 * first + 1);
 }

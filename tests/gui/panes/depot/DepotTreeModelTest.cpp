@@ -147,7 +147,8 @@ TEST_F(ModelFixture, InterleavedFilesLandUnderTheirFoldersAndPathsReadBack)
 
     // Removing the last file of a folder removes the emptied folders.
     tree->DeleteItemAndEmptyParents(Find("//d/b/c/w"));
-    EXPECT_EQ(Texts(tree->GetItemParent(Find("//d/b/y"))), (std::vector<wxString>{"y #1/1 <text>"}));
+    EXPECT_EQ(Texts(tree->GetItemParent(Find("//d/b/y"))),
+              (std::vector<wxString>{"y #1/1 <text>"}));
 }
 
 TEST_F(ModelFixture, EmptyFolderMarkGoesWhenAFileArrives)
@@ -217,8 +218,8 @@ TEST_F(ModelFixture, CaptionJoinsItsRemarksInOnePairOfParentheses)
 TEST_F(ModelFixture, HoverTextOfFoldersAndFiles)
 {
     tree->ClearTree();
-    const wxTreeItemId root = tree->InsertTreeItem("//d", CDepotTreeCtrl::kImageDepot, -1,
-                                                   tree->GetRootItem());
+    const wxTreeItemId root =
+        tree->InsertTreeItem("//d", CDepotTreeCtrl::kImageDepot, -1, tree->GetRootItem());
     tree->AddFileItem(File(L"//d/unmapped.c", 1, 1));
     auto opened = File(L"//d/mine.c", 1, 2, L"/ws/mine.c");
     opened->m_MyOpenAction = CQxFileStats::kActionEdit;
