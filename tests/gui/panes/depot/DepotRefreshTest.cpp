@@ -3,7 +3,9 @@
 // orders, the local views and the depots reply's failures.
 #include "DepotPaneFixture.h"
 
+#include "CQxViewImageList.h"
 #include "CommandIds.h"
+#include "QxFileHelpers.h"
 #include "QxResourceIds.h"
 
 #include <filesystem>
@@ -261,4 +263,65 @@ TEST_F(Fixture, WrongStoredPasswordIsRetriedOnceThenTheErrorStands)
     Tree().OnRefresh();
     settle();
     EXPECT_EQ(refreshes(), 2 * first + 1);
+}
+
+TEST_F(Fixture, DemoDepotAsTheRunCommandShowsIt)
+{
+    pid = 0;
+    record = home + "/record.txt";
+    const std::string portFile = home + "/port";
+    port = StartTestServer({QUORL_SOURCE_DIR "/tests/server/tessaryn_server", "--demo",
+                            "--demo-root", root, "--port-file", portFile, "--record", record},
+                           portFile, pid);
+    ASSERT_NE(port, 0);
+    OpenConnected();
+    frame->SetSize(1100, 760);
+    CDepotTreeCtrl& tree = Tree();
+    EXPECT_EQ(Texts(tree.GetRootItem()), (std::vector<wxString>{"//depot", "//projects"}));
+    const wxTreeItemId depot = OpenFolder(Child(tree.GetRootItem(), "//depot"));
+    EXPECT_EQ(Texts(depot),
+              (std::vector<wxString>{" doc", " src", " tool", "README.txt #1/1 <text>"}));
+    const wxTreeItemId readme = Child(depot, "README.txt");
+    const CQxFileStats* record = tree.GetFileRecord(readme);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_MyOpenAction, CQxFileStats::kActionEdit);
+    EXPECT_EQ(tree.GetImage(readme), GetFileStateImage(record->GetFileFacts(), kFileFormDepot));
+    EXPECT_TRUE(GetFileStateFlags(record->GetFileFacts(), kFileFormDepot) & kFileStateMyEdit);
+
+    const wxTreeItemId src = OpenFolder(Child(depot, " src"));
+    EXPECT_EQ(Texts(src), (std::vector<wxString>{"main.c #2/2 <text>", "util.c #1/1 <text>",
+                                                 "util.h #1/1 <text>"}));
+    EXPECT_EQ(tree.GetFileRecord(Child(src, "main.c"))->m_OtherOpenAction,
+              CQxFileStats::kActionEdit);
+    EXPECT_TRUE(tree.GetFileRecord(Child(src, "util.h"))->m_OtherLock);
+    // The workspace still has a file deleted at head.
+    const wxTreeItemId doc = OpenFolder(Child(depot, " doc"));
+    EXPECT_EQ(Texts(doc), (std::vector<wxString>{"logo.bin #1/1 <binary>",
+                                                 "old.txt #1/2 <text> (deleted at head)"}));
+    tree.SelectItem(Child(src, "main.c"));
+    tree.SetSelectState(Child(src, "main.c"), true);
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(system("import -window root " QUORL_SCREENSHOT_DIR "/depot-pane-demo.png"), 0);
+
+    // The entire depot adds the spec and remote roots.
+    wxCommandEvent entire(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_VIEW_DEPOT_ENTIRE));
+    frame->ProcessWindowEvent(entire);
+    ASSERT_TRUE(WaitChain(2));
+    EXPECT_EQ(Texts(tree.GetRootItem()),
+              (std::vector<wxString>{"//depot", "//partner", "//projects", "//spec"}));
+    EXPECT_EQ(tree.GetImage(Child(tree.GetRootItem(), "//partner")),
+              CDepotTreeCtrl::kImageRemoteDepot);
+    EXPECT_EQ(tree.GetImage(Child(tree.GetRootItem(), "//depot")), CDepotTreeCtrl::kImageDepot);
+    EXPECT_EQ(tree.GetRemoteDepots().size(), 2u);
+
+    // The local view lists the workspace written at the server's start.
+    wxCommandEvent local(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_VIEW_DEPOT_LOCAL));
+    frame->ProcessWindowEvent(local);
+    ASSERT_TRUE(WaitChain(3));
+    EXPECT_EQ(Texts(tree.GetRootItem()), (std::vector<wxString>{wxString(root)}));
+    const wxTreeItemId top = OpenFolder(Child(tree.GetRootItem(), wxString(root)));
+    EXPECT_EQ(Texts(top), (std::vector<wxString>{" depot", " projects"}));
+    const wxTreeItemId localSrc = OpenFolder(Child(OpenFolder(Child(top, " depot")), " src"));
+    EXPECT_EQ(Texts(localSrc), (std::vector<wxString>{"main.c #2/2 <text>", "util.c #1/1 <text>",
+                                                      "util.h #1/1 <text>"}));
 }
