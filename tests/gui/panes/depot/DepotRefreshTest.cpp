@@ -8,6 +8,7 @@
 #include "QxFileHelpers.h"
 #include "QxResourceIds.h"
 
+#include <chrono>
 #include <filesystem>
 
 namespace
@@ -324,4 +325,64 @@ TEST_F(Fixture, DemoDepotAsTheRunCommandShowsIt)
     const wxTreeItemId localSrc = OpenFolder(Child(OpenFolder(Child(top, " depot")), " src"));
     EXPECT_EQ(Texts(localSrc), (std::vector<wxString>{"main.c #2/2 <text>", "util.c #1/1 <text>",
                                                       "util.h #1/1 <text>"}));
+}
+
+TEST_F(Fixture, FolderLoadsWaitForABusyServerAndFollowSingleFolders)
+{
+    StartServer();
+    app.m_Settings.SetAutoTreeExpand(1);
+    OpenConnected();
+    CDepotTreeCtrl& tree = Tree();
+    const wxTreeItemId depot = OpenFolder(Child(tree.GetRootItem(), "//depot"));
+
+    // Another command holds the server: the open waits "BusyWaitTime",
+    // then loads nothing and the folder stays loadable.
+    app.m_Settings.SetBusyWaitTime(100);
+    int key = 0;
+    ASSERT_TRUE(app.GetServerLock(key));
+    const int dirs = CountCommands("dirs");
+    const wxTreeItemId main = Child(depot, " main");
+    const auto start = std::chrono::steady_clock::now();
+    tree.Expand(main);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(100));
+    EXPECT_LT(waited, std::chrono::milliseconds(1000));
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(CountCommands("dirs"), dirs);
+    EXPECT_EQ(tree.GetItemValue(main), CDepotTreeCtrl::kNotLoaded);
+    EXPECT_EQ(tree.GetChildrenCount(main, false), 0u);
+    app.ReleaseServerLock(key);
+    tree.Collapse(main);
+
+    // A chain of single folders opens down to the first level with more.
+    const wxTreeItemId chain = OpenFolder(Child(depot, " chain"));
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            const wxTreeItemId c = Child(Child(chain, " b"), " c");
+            return c.IsOk() && tree.GetChildrenCount(c, false) == 1 && !app.m_ServerState.IsBusy();
+        },
+        10000));
+    const wxTreeItemId b = Child(chain, " b"), c = Child(b, " c");
+    EXPECT_TRUE(tree.IsExpanded(b));
+    EXPECT_TRUE(tree.IsExpanded(c));
+    EXPECT_EQ(Texts(c), (std::vector<wxString>{"leaf.txt #1/1 <text>"}));
+}
+
+TEST_F(Fixture, OldServerLoadsEveryFileAtOnce)
+{
+    StartServer(std::string(), {"--level", "3"});
+    OpenConnected();
+    CDepotTreeCtrl& tree = Tree();
+    EXPECT_TRUE(PumpUntil([&] { return tree.GetFileCount() > 0; }, 5000));
+    EXPECT_TRUE(Contains(Commands(), "fstat //ws/...")) << ::testing::PrintToString(Commands());
+    EXPECT_EQ(CountCommands("dirs"), 0);
+    // The first root opens with the first file; every folder is there.
+    const wxTreeItemId depot = Child(tree.GetRootItem(), "//depot");
+    EXPECT_TRUE(tree.IsExpanded(depot));
+    const wxTreeItemId main = Child(depot, " main");
+    ASSERT_TRUE(main.IsOk());
+    EXPECT_EQ(Texts(Child(main, " sub1")), (std::vector<wxString>{"x.txt #1/1 <text>"}));
+    EXPECT_EQ(tree.GetItemPath(Child(Child(Child(Child(depot, " chain"), " b"), " c"), "leaf.txt")),
+              "//depot/chain/b/c/leaf.txt");
 }
