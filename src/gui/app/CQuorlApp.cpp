@@ -476,7 +476,7 @@ wxFrame* CQuorlApp::CreateMainWindow()
     shared.programVersion = GetVersionString();
     if (const CWinVersionInfo* os = GetOsInfo()) shared.osName = os->GetOsName();
     auto* frame = new CMainFrame(shared);
-    frame->SetPaneOperations(std::make_unique<CQxLivePaneOperations>(*frame));
+    frame->SetPaneOperations(CreatePaneOperations(*frame));
     frame->SetHelpPath(GetHelpPath());
     frame->SetHistoryStart(m_HistoryPath, m_HistoryMaxRevs);
     if (!frame->Create(title.empty() ? wxString("Quorl") : title))
@@ -487,6 +487,11 @@ wxFrame* CQuorlApp::CreateMainWindow()
     frame->Bind(
         wxEVT_MENU, [frame](wxCommandEvent&) { frame->Close(); }, CommandIds::ToWx(ID_APP_EXIT));
     return frame;
+}
+
+std::unique_ptr<CQxPaneOperations> CQuorlApp::CreatePaneOperations(CMainFrame& frame)
+{
+    return std::make_unique<CQxLivePaneOperations>(frame);
 }
 
 void CQuorlApp::CreateImageLists()
