@@ -43,6 +43,9 @@ TEST_F(Fixture, StartListsDepotsReadsTheClientThenStartsThePendingChain)
     // Nothing was opened yet: the folders load when opened.
     EXPECT_EQ(CountCommands("dirs"), 0);
     EXPECT_EQ(Ops().GetPendingStandIn()->GetReloadCount(), 1);
+    // One key from the depots to the changes, given back once.
+    EXPECT_EQ(app.m_ServerState.StaleReleases(), 0);
+    EXPECT_FALSE(app.m_ServerState.IsBusy());
 }
 
 TEST_F(Fixture, OpeningAFolderListsItsSubfoldersAndFilesWithRevisions)
@@ -142,6 +145,7 @@ TEST_F(Fixture, RefreshKeepsOpenFoldersTheTopItemAndTheSelection)
     main = Child(Child(tree.GetRootItem(), "//depot"), " main");
     ASSERT_EQ(tree.CMultiSelTreeCtrl::GetSelectedCount(), 1);
     EXPECT_EQ(tree.GetItemPath(tree.GetSelectedItem(0)), "//depot/main/sub2/");
+    EXPECT_EQ(app.m_ServerState.StaleReleases(), 0);
 }
 
 TEST_F(Fixture, SortByExtensionAndItsGuardForLargeReplies)
