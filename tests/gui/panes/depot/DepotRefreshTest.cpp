@@ -203,6 +203,17 @@ TEST_F(Fixture, LocalViewListsTheWorkspaceFilesOnDisk)
                                                   "f2.txt #1/1 <text>", "f3.txt #1/1 <text>"}));
     EXPECT_EQ(tree.GetItemPath(Child(main, "a.c")), wxString(root + "/main/a.c"));
     EXPECT_EQ(tree.GetItemPath(Child(main, " sub1")), wxString(root + "/main/sub1/"));
+
+    // Mode 3 adds the local file the depot lacks.
+    wxCommandEvent files(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_VIEW_DEPOT_FILES));
+    frame->ProcessWindowEvent(files);
+    ASSERT_TRUE(WaitChain(2));
+    EXPECT_EQ(tree.GetCaption(), guiplatform::LoadStringResource(IDS_DEPOT_CAPTION_LOCAL_ALL));
+    const wxTreeItemId all =
+        OpenFolder(Child(OpenFolder(Child(tree.GetRootItem(), wxString(root))), " main"));
+    const wxTreeItemId localOnly = Child(all, "local-only.txt");
+    ASSERT_TRUE(localOnly.IsOk()) << ::testing::PrintToString(Texts(all));
+    EXPECT_TRUE(tree.GetFileRecord(localOnly)->m_NotInDepot);
 }
 
 TEST_F(Fixture, LocalViewOfARootThatIsNoLocalPathFallsBackToTheClientView)
