@@ -166,6 +166,17 @@ TEST_F(Fixture, SortByExtensionAndItsGuardForLargeReplies)
     // Past "ExtSortMax" files a reply goes by name with a warning, and the
     // user's setting is the same throughout and afterwards.
     app.m_Settings.SetExtSortMax(L"2");
+    // What the setting says while the reply runs, seen when its warning
+    // comes.
+    std::vector<int> seen;
+    frame->Bind(
+        wxEVT_QX_MESSAGE,
+        [&](guiplatform::QxMessageEvent& e)
+        {
+            seen.push_back(app.m_Settings.m_SortByExtension.load());
+            e.Skip();
+        },
+        int(WM_STATUS_TEXT));
     tree.OnRefresh();
     ASSERT_TRUE(WaitChain(2));
     const wxTreeItemId again = Child(Child(tree.GetRootItem(), "//depot"), " ext");
@@ -173,6 +184,8 @@ TEST_F(Fixture, SortByExtensionAndItsGuardForLargeReplies)
               (std::vector<wxString>{"a.h #1/1 <text>", "b.c #1/1 <text>", "c.c #1/1 <text>"}));
     EXPECT_TRUE(
         StatusHas(guiplatform::FormatStringResource(IDS_DEPOT_EXT_SORT_OFF, {"7"}).ToStdWstring()));
+    EXPECT_FALSE(seen.empty());
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 0), 0);
     EXPECT_EQ(app.m_Settings.m_SortByExtension.load(), 1);
     CQxSettings fresh;
     fresh.Profile().SetRegistryKey("Tessaryn");
