@@ -12,6 +12,7 @@ import unittest
 
 from tessaryn_server import commands as C
 from tessaryn_server.commands import Engine, diff3_chunks
+from tessaryn_server import disk
 from tessaryn_server.depot import Change, Depot, DepotError, demo_depot, md5hex
 from tessaryn_server.messages import format_text
 from tessaryn_server.record import Recorder
@@ -566,10 +567,39 @@ class Fixtures(unittest.TestCase):
 
     def test_demo_depot(self):
         d = demo_depot("/demo")
-        self.assertEqual(sorted(d.depots), ["depot", "projects", "spec"])
+        self.assertEqual(sorted(d.depots), ["depot", "partner", "projects", "spec"])
+        self.assertEqual(d.depots["partner"]["type"], "remote")
+        # The workspace keeps a file deleted at head; bob's workspace has files open.
+        self.assertEqual((d.head("//depot/doc/old.txt").action, d.clients["ws"].have["//depot/doc/old.txt"]),
+                         ("delete", 1))
+        self.assertEqual(sorted(d.clients["bob-ws"].opened), ["//depot/src/main.c", "//depot/src/util.h"])
         self.assertEqual(d.clients["ws"].local_path("//projects/tool/tool.py"), "/demo/projects/tool/tool.py")
         self.assertEqual((d.head("//projects/tool/notes.txt").action, d.changes[5].status), ("delete", "pending"))
         self.assertTrue(d.labels and d.branches and len(d.jobs) == 2 and len(d.users) == 2)
+
+    def test_demo_workspace_is_written_with_its_revisions(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            d = demo_depot(tmp)
+            disk.fill(d, d.clients["ws"])
+            with open(os.path.join(tmp, "depot/src/main.c"), "rb") as f:
+                self.assertEqual(f.read(), d.head("//depot/src/main.c").content)
+            with open(os.path.join(tmp, "depot/doc/old.txt"), "rb") as f:
+                self.assertEqual(f.read(), b"An old note.\n")
+            self.assertFalse(os.path.exists(os.path.join(tmp, "projects/tool/notes.txt")))
+
+    def test_dirs_in_the_client_view_and_with_deleted_folders(self):
+        data = {"clients": [{"name": "ws", "root": "/ws",
+                             "view": ["//depot/... //ws/...", "-//depot/hidden/... //ws/hidden/..."]}],
+                "changes": [{"change": 1, "files": [{"path": "//depot/a/x.c"}, {"path": "//depot/hidden/y.c"},
+                                                    {"path": "//depot/gone/z.c"}]},
+                            {"change": 2, "files": [{"path": "//depot/gone/z.c", "action": "delete"}]}]}
+        s = DepotServer(Depot.from_data(data))
+        self.addCleanup(s.close)
+        cases = [((), ["//depot/a", "//depot/hidden"]), (("-C",), ["//depot/a"]),
+                 (("-D",), ["//depot/a", "//depot/gone", "//depot/hidden"]),
+                 (("-C", "-D"), ["//depot/a", "//depot/gone"])]
+        for flags, want in cases:
+            self.assertEqual(s.run("dirs", *flags, "//depot/*")[0], want, flags)
 
     def test_demo_and_fixture_on_the_command_line(self):
         with tempfile.TemporaryDirectory() as tmp:

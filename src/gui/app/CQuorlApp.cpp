@@ -10,6 +10,7 @@
 #include "CQxInstanceRequest.h"
 #include "CQxInstanceSink.h"
 #include "CQxLiveStartupOperations.h"
+#include "CQxLivePaneOperations.h"
 #include "CWinVersionInfo.h"
 #include "CommandIds.h"
 #include "QxAppServices.h"
@@ -477,6 +478,7 @@ wxFrame* CQuorlApp::CreateMainWindow()
     shared.programVersion = GetVersionString();
     if (const CWinVersionInfo* os = GetOsInfo()) shared.osName = os->GetOsName();
     auto* frame = new CMainFrame(shared);
+    frame->SetPaneOperations(CreatePaneOperations(*frame));
     frame->SetHelpPath(GetHelpPath());
     frame->SetHistoryStart(m_HistoryPath, m_HistoryMaxRevs);
     // A revision count given: the history window does not take its
@@ -491,6 +493,11 @@ wxFrame* CQuorlApp::CreateMainWindow()
     frame->Bind(
         wxEVT_MENU, [frame](wxCommandEvent&) { frame->Close(); }, CommandIds::ToWx(ID_APP_EXIT));
     return frame;
+}
+
+std::unique_ptr<CQxPaneOperations> CQuorlApp::CreatePaneOperations(CMainFrame& frame)
+{
+    return std::make_unique<CQxLivePaneOperations>(frame);
 }
 
 void CQuorlApp::CreateImageLists()

@@ -27,6 +27,9 @@
 #include <cstdint>
 #include <vector>
 
+class CMainFrame;
+class CQxPaneOperations;
+
 class CQuorlApp : public CQxGuiApp
 {
 public:
@@ -47,6 +50,8 @@ public:
     // The main window for the document template: CMainFrame; null when
     // it cannot be made.
     virtual wxFrame* CreateMainWindow();
+    // What the main window asks of the panes: the live panes.
+    virtual std::unique_ptr<CQxPaneOperations> CreatePaneOperations(CMainFrame& frame);
     // Command 57600, the framework's new file: the document template's
     // new document; the first one brings the main window.
     void OnFileNew(wxCommandEvent&);

@@ -90,6 +90,8 @@ void CGuiClientUser::WriteText(const char* data, int length)
 
 void CGuiClientUser::OutputTagged(StrDict* record)
 {
+    // A reply of tagged records only still tells the server's level.
+    m_pOwner->ReadServerProtocol();
     if (CQxCommand* command = m_pOwner->HeadCommand()) command->OnOutputTagged(record);
 }
 

@@ -101,7 +101,7 @@ public:
     int32_t m_HeadChange;
     int32_t m_HeadTime;
     int32_t m_OpenChangeNum;
-    uint32_t m_TreeItem;
+    uintptr_t m_TreeItem; // the depot tree's item of the file, 0 when none
     bool m_NotInDepot;
 };
 

@@ -178,8 +178,14 @@ void CMultiSelTreeCtrl::DeleteAllItems()
 {
     m_Logic.ResetSelection();
     m_hTreeCaret = 0;
+    m_Logic.m_hHoverItem = 0;
     const wxTreeItemId root = GetRootItem();
+    // The selection is gone already: no per-item bookkeeping, which would
+    // count the whole tree for every deleted item.
+    m_bClearing = true;
     if (root.IsOk()) DeleteChildren(root);
+    m_bClearing = false;
+    m_Logic.OnDeleteItem(0, true);
 }
 
 // ---- item accessors
@@ -804,7 +810,7 @@ void CMultiSelTreeCtrl::OnItemCollapsing(wxTreeEvent& event)
 void CMultiSelTreeCtrl::OnDeleteItem(wxTreeEvent& event)
 {
     event.Skip();
-    if (m_bDying) return;
+    if (m_bDying || m_bClearing) return;
     const TreeItem item = ToItem(event.GetItem());
     if (item == m_hTreeCaret) m_hTreeCaret = 0;
     if (item == m_Logic.m_hHoverItem) m_Logic.m_hHoverItem = 0;

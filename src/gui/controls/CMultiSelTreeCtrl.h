@@ -215,6 +215,7 @@ private:
     int m_nCompareOptions = 0; // the sort value of the sort running
     int m_nOwnSelect = 0;      // inside our own caret moves
     bool m_bDying = false;
+    bool m_bClearing = false; // inside DeleteAllItems
     TreeItem m_hWalkItem = 0; // the last sibling a walk reached, at m_nWalkIndex
     size_t m_nWalkIndex = 0;
     wxTimer m_SortTimer;

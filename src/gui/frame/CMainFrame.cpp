@@ -2,6 +2,7 @@
 
 #include "CCmd_Info.h"
 #include "CDeltaView.h"
+#include "CDepotView.h"
 #include "CMsgBox.h"
 #include "CPanePlaceholder.h"
 #include "CQuorlToolBarImageList.h"
@@ -241,8 +242,8 @@ bool CMainFrame::OnCreateClient()
     if (!m_wndPaneSplitter.Create(&m_wndSplitter, wxID_ANY)) return false;
     m_wndPaneSplitter.SetWindowStyleFlag(m_wndPaneSplitter.GetWindowStyleFlag() | wxBORDER_NONE);
     const bool swap = m_Shared.settings.m_SwapButtonPosition.load() != 0;
-    m_pDepotView = new CPanePlaceholder(&m_wndPaneSplitter, kPaneFirst, wxString(), true,
-                                        &m_Shared.toolImages, swap);
+    m_pDepotView =
+        new CDepotView(&m_wndPaneSplitter, &m_Shared.toolImages, &m_Shared.viewImages, swap);
     m_pRightPanes[0] =
         new CDeltaView(&m_wndPaneSplitter, GetPaneLogicalId(0), ToolTipText(kPaneCommands[0]), true,
                        &m_Shared.toolImages, swap, &m_Shared.viewImages);

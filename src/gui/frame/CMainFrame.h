@@ -628,7 +628,7 @@ private:
     CVudizavoSplitter m_wndSplitter;
     CFlatSplitter m_wndPaneSplitter;
     CStatusView* m_pStatusView = nullptr;
-    CPanePlaceholder* m_pDepotView = nullptr;
+    CQxPaneView* m_pDepotView = nullptr;
     std::array<CPanePlaceholder*, kRightPanes> m_pRightPanes{};
     wxWindow* m_pRightPane = nullptr;
     wxAuiToolBar* m_pToolBar = nullptr;

@@ -92,7 +92,7 @@ void CMainFrame::OnFileInfoDone(guiplatform::QxMessageEvent& event)
             dialog.depotPath = stats.m_DepotPath;
             dialog.clientPath =
                 stats.m_ClientPath.empty()
-                    ? guiplatform::LoadStringResource(IDS_FILE_INFO_NO_CLIENT_PATH).ToStdWstring()
+                    ? guiplatform::LoadStringResource(IDS_TEXT_UNKNOWN).ToStdWstring()
                     : stats.m_ClientPath;
             dialog.headRev = number(stats.m_HeadRev);
             dialog.haveRev = number(stats.m_HaveRev);
@@ -105,7 +105,7 @@ void CMainFrame::OnFileInfoDone(guiplatform::QxMessageEvent& event)
         }
         else
             dialog.clientPath =
-                guiplatform::LoadStringResource(IDS_FILE_INFO_NO_CLIENT_PATH).ToStdWstring();
+                guiplatform::LoadStringResource(IDS_TEXT_UNKNOWN).ToStdWstring();
         for (const auto& record : opened->GetFileStatsList())
         {
             const bool mine = record->m_MyOpenAction != 0;

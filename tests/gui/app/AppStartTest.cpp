@@ -174,6 +174,49 @@ std::string ReadFile(const std::string& path)
     text << in.rdbuf();
     return text.str();
 }
+
+// The demo test server the program starts against: the depot pane reads
+// the server at once, so a port nobody answers would end every start in
+// a connection error box. One server for the whole program, ended at exit.
+std::string DemoPort()
+{
+    struct Server
+    {
+        pid_t pid = 0;
+        std::string port, home;
+        Server()
+        {
+            char pattern[] = "/tmp/quorl-app-demo-XXXXXX";
+            if (!mkdtemp(pattern)) return;
+            home = pattern;
+            std::vector<std::string> args = {"/usr/bin/env", "python3",     QUORL_TEST_SERVER,
+                                             "--demo",       "--demo-root", home + "/ws",
+                                             "--port-file",  home + "/port"};
+            std::vector<char*> argv;
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return;
+            for (int waited = 0; port.empty() && waited < 20000; waited += 20)
+            {
+                std::ifstream in(home + "/port");
+                std::getline(in, port);
+                if (port.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        ~Server()
+        {
+            if (pid)
+            {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+            }
+            if (!home.empty()) std::filesystem::remove_all(home);
+        }
+    };
+    static Server server;
+    return "127.0.0.1:" + server.port;
+}
 } // namespace
 
 TEST(QuorlProgram, SecondStartWithAPathHandsItToTheRunningOne)
@@ -185,7 +228,7 @@ TEST(QuorlProgram, SecondStartWithAPathHandsItToTheRunningOne)
     const std::string program = QUORL_BIN_DIR "/quorl";
     ASSERT_EQ(chdir(home.c_str()), 0);
     pid_t first =
-        Spawn({program, "-p", "127.0.0.1:1", "-c", "ws1", "-u", "bob", "-P", "s3cret-pw"}, envp);
+        Spawn({program, "-p", DemoPort(), "-c", "ws1", "-u", "bob", "-P", "s3cret-pw"}, envp);
     ASSERT_NE(first, 0);
     ProgramWindow window;
     ASSERT_TRUE(window.Open());
@@ -199,7 +242,7 @@ TEST(QuorlProgram, SecondStartWithAPathHandsItToTheRunningOne)
     // Another client: not for the first one, so the second opens its own
     // window (and is closed here).
     pid_t other =
-        Spawn({program, "-p", "127.0.0.1:1", "-c", "ws2", "-u", "bob", "-s", "//depot/b"}, envp);
+        Spawn({program, "-p", DemoPort(), "-c", "ws2", "-u", "bob", "-s", "//depot/b"}, envp);
     ASSERT_NE(other, 0);
     unsigned long w2 = window.WaitForWindow(other, "Quorl", 20000);
     EXPECT_NE(w2, 0u) << "a request for another client was taken";
@@ -207,7 +250,7 @@ TEST(QuorlProgram, SecondStartWithAPathHandsItToTheRunningOne)
     WaitOrKill(other, 15000);
 
     pid_t second =
-        Spawn({program, "-p", "127.0.0.1:1", "-c", "ws1", "-u", "bob", "-s", "//depot/a"}, envp);
+        Spawn({program, "-p", DemoPort(), "-c", "ws1", "-u", "bob", "-s", "//depot/a"}, envp);
     ASSERT_NE(second, 0);
     EXPECT_EQ(WaitOrKill(second, 10000), 0) << "the second start did not end quietly";
     EXPECT_EQ(ReadFile(home + "/handed-over"), "//depot/a\n");
@@ -226,7 +269,7 @@ TEST(QuorlProgram, StartsShowsItsWindowAndEndsWithZeroOnClose)
     std::vector<std::string> env = ProgramEnvironment(home);
     std::vector<char*> envp = Pointers(env);
     std::string program = QUORL_BIN_DIR "/quorl";
-    std::string arg1 = "-p", arg2 = "127.0.0.1:1";
+    std::string arg1 = "-p", arg2 = DemoPort();
     char* argv[] = {program.data(), arg1.data(), arg2.data(), nullptr};
     pid_t pid = 0;
     // Started from another folder: the module is found beside the program.
@@ -268,7 +311,7 @@ TEST(QuorlProgram, TheMachineKeyWarningIsTheFirstStatusLineAndIsLogged)
     env.insert(env.begin(), "TMPDIR=" + home + "/tmp");
     std::vector<char*> envp = Pointers(env);
     ASSERT_EQ(chdir(home.c_str()), 0);
-    pid_t pid = Spawn({QUORL_BIN_DIR "/quorl", "-p", "127.0.0.1:1"}, envp);
+    pid_t pid = Spawn({QUORL_BIN_DIR "/quorl", "-p", DemoPort()}, envp);
     ASSERT_NE(pid, 0);
     ProgramWindow window;
     ASSERT_TRUE(window.Open());
@@ -302,7 +345,7 @@ TEST(QuorlProgram, SecondStartWithTheSameConnectionAsksWithItsText)
     std::vector<char*> envp = Pointers(env);
     const std::string program = QUORL_BIN_DIR "/quorl";
     ASSERT_EQ(chdir(home.c_str()), 0);
-    pid_t first = Spawn({program, "-p", "127.0.0.1:1", "-c", "ws1", "-u", "bob"}, envp);
+    pid_t first = Spawn({program, "-p", DemoPort(), "-c", "ws1", "-u", "bob"}, envp);
     ASSERT_NE(first, 0);
     ProgramWindow window;
     ASSERT_TRUE(window.Open());
@@ -314,7 +357,7 @@ TEST(QuorlProgram, SecondStartWithTheSameConnectionAsksWithItsText)
     }
 
     // The same connection and nothing to hand over: the question.
-    pid_t second = Spawn({program, "-p", "127.0.0.1:1", "-c", "ws1", "-u", "bob"}, envp);
+    pid_t second = Spawn({program, "-p", DemoPort(), "-c", "ws1", "-u", "bob"}, envp);
     ASSERT_NE(second, 0);
     unsigned long box = window.WaitForWindow(second, "Quorl Warning", 20000);
     EXPECT_NE(box, 0u) << "the second start asked nothing";

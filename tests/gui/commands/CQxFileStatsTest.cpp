@@ -267,16 +267,16 @@ TEST_F(FileStats, PaneTexts)
     s.m_HaveRev = 2;
     s.m_HeadRev = 3;
     s.m_HeadType = L"text";
-    EXPECT_EQ(s.GetFormattedFilename(true), L"f.c#2/3 <text>");
-    EXPECT_EQ(s.GetFormattedFilename(false), L"f.c#2/3");
+    EXPECT_EQ(s.GetFormattedFilename(true), L"f.c #2/3 <text>");
+    EXPECT_EQ(s.GetFormattedFilename(false), L"f.c #2/3");
     app.m_Settings.SetShowEntireDepot(2);
-    EXPECT_EQ(s.GetFormattedFilename(false), L"local.c#2/3");
+    EXPECT_EQ(s.GetFormattedFilename(false), L"local.c #2/3");
     app.m_Settings.SetShowEntireDepot(0);
     s.m_HeadAction = CQxFileStats::kActionDelete;
-    EXPECT_EQ(s.GetFormattedFilename(false), L"f.c#2/3 <text> (deleted at head)");
+    EXPECT_EQ(s.GetFormattedFilename(false), L"f.c #2/3 <text> (deleted at head)");
     s.m_HaveRev = 0;
-    EXPECT_EQ(s.GetFormattedFilename(false), L"f.c#0/3 (deleted)");
-    EXPECT_EQ(s.GetFormattedFilename(true), L"f.c#0/3 <text> (deleted)");
+    EXPECT_EQ(s.GetFormattedFilename(false), L"f.c #0/3 (deleted)");
+    EXPECT_EQ(s.GetFormattedFilename(true), L"f.c #0/3 <text> (deleted)");
 
     s.m_HaveRev = 2;
     s.m_OtherOpens = 1;

@@ -191,7 +191,7 @@ TEST_F(RepliesFixture, FileInfoReplyFillsTheDialogAndGivesTheLockBack)
     ASSERT_EQ(dialogs->fileInfos.size(), 1u);
     const CQxFrameDialogs::FileInfo& shown = dialogs->fileInfos[0];
     EXPECT_EQ(shown.depotPath, L"//depot/a.c");
-    EXPECT_EQ(shown.clientPath, L"(not in the workspace view)");
+    EXPECT_EQ(shown.clientPath, L"unknown");
     EXPECT_EQ(shown.headRev + L"/" + shown.haveRev + L" " + shown.headChange + L" " +
                   shown.fileSize,
               L"4/3 17 120");

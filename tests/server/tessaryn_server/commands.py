@@ -643,7 +643,7 @@ def c_depots(cmd):
 
 
 def c_dirs(cmd):
-    _, rest = cmd.options("CDHs", "")
+    opts, rest = cmd.options("CDHs", "")
     if not rest:
         usage("dirs [ -C -D -H ] dir[revRange]...")
     for arg in rest:
@@ -652,7 +652,12 @@ def c_dirs(cmd):
         if not path.startswith("//") and not has_wildcard(path) and dirs_unmapped(cmd, path):
             continue
         found = cmd.depot.dirs(pattern) if pattern else []
-        live = [d for d in found if any(not revs[-1].deleted for p, revs in cmd.depot.files.items()
+        # -C: only folders holding files the client view maps; -D: also
+        # folders whose files are all deleted at head.
+        ws = cmd.depot.clients.get(cmd.client) if "C" in opts else None
+        live = [d for d in found if any((not revs[-1].deleted or "D" in opts) and
+                                        (ws is None or ws.client_path(p))
+                                        for p, revs in cmd.depot.files.items()
                                         if p.startswith(d + "/"))]
         if not live:
             cmd.warn(401, "%dir% - no such file(s).", dir=arg)

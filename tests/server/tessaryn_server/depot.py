@@ -430,6 +430,8 @@ class Depot:
                     ws.have[p] = int(rev)
                 else:
                     ws.have.pop(p, None)
+            for p, rev in c.get("keep", {}).items():  # an older revision kept, e.g. of a file deleted since
+                ws.have[p] = int(rev)
         for o in data.get("opened", []):
             ws = self.clients[o["client"]]
             path = o["path"]
@@ -521,12 +523,13 @@ DEMO = {
     "time": 1700000000,
     "depots": [{"name": "depot", "desc": "The main depot."},
                {"name": "projects", "desc": "Side projects."},
-               {"name": "spec", "type": "spec", "map": "spec/...", "desc": "Form history."}],
+               {"name": "spec", "type": "spec", "map": "spec/...", "desc": "Form history."},
+               {"name": "partner", "type": "remote", "map": "//depot/...", "desc": "A partner's depot."}],
     "users": [{"name": "alice", "fullName": "Alice Example"},
               {"name": "bob", "fullName": "Bob Example"}],
     "clients": [{"name": "ws", "owner": "alice", "root": "/tmp/quorl-demo-ws",
                  "view": ["//depot/... //ws/depot/...", "//projects/... //ws/projects/..."],
-                 "have": "head"},
+                 "have": "head", "keep": {"//depot/doc/old.txt": 1}},
                 {"name": "bob-ws", "owner": "bob", "root": "/tmp/quorl-demo-bob",
                  "view": ["//depot/... //bob-ws/depot/..."], "have": "head"}],
     "changes": [
@@ -534,7 +537,8 @@ DEMO = {
             {"path": "//depot/README.txt", "content": "Demo depot of the test server.\n"},
             {"path": "//depot/src/main.c", "content": "int main(void)\n{\n    return 0;\n}\n"},
             {"path": "//depot/src/util.h", "content": "#pragma once\nint util(int);\n"},
-            {"path": "//depot/doc/logo.bin", "type": "binary", "contentHex": "89504e470d0a1a0a0000"}]},
+            {"path": "//depot/doc/logo.bin", "type": "binary", "contentHex": "89504e470d0a1a0a0000"},
+            {"path": "//depot/doc/old.txt", "content": "An old note.\n"}]},
         {"change": 2, "user": "bob", "client": "ws", "desc": "Util implementation.", "jobs": ["job000001"],
          "files": [{"path": "//depot/src/util.c",
                     "content": "#include \"util.h\"\nint util(int x)\n{\n    return x + 1;\n}\n"},
@@ -553,12 +557,16 @@ DEMO = {
         {"change": 7, "user": "bob", "client": "bob-ws", "desc": "Document util().", "files": [
             {"path": "//depot/src/util.h", "content": "#pragma once\n/* util: x + 1 */\nint util(int);\n"}]},
         {"change": 8, "user": "bob", "client": "bob-ws", "desc": "Bob's pending work.", "status": "pending"},
+        {"change": 9, "user": "bob", "client": "bob-ws", "desc": "Drop the old note.", "files": [
+            {"path": "//depot/doc/old.txt", "action": "delete"}]},
     ],
     # ws holds util.h at #1 while bob's change 7 made #2: a sync of it
-    # leaves it to resolve.
+    # leaves it to resolve. Bob has main.c open in his pending change
+    # and util.h open and locked.
     "opened": [{"client": "ws", "path": "//depot/README.txt", "action": "edit", "change": 5},
                {"client": "ws", "path": "//depot/src/util.h", "action": "edit", "have": 1},
-               {"client": "bob-ws", "path": "//depot/src/main.c", "action": "edit", "change": 8}],
+               {"client": "bob-ws", "path": "//depot/src/main.c", "action": "edit", "change": 8},
+               {"client": "bob-ws", "path": "//depot/src/util.h", "action": "edit", "locked": True}],
     "labels": [{"name": "release-1.0", "owner": "alice", "desc": "First release.",
                 "revs": {"//depot/README.txt": 1, "//depot/src/main.c": 1}}],
     "branches": [{"name": "tool-import", "owner": "bob", "view": ["//projects/tool/... //depot/tool/..."]}],

@@ -395,7 +395,7 @@ void CDeltaTreeCtrl::ResetRoots()
             if (m_hDepotWnd)
             {
                 wxCommandEvent refresh(wxEVT_MENU,
-                                       guiplatform::CommandIds::ToWx(ID_DEPOT_RELOAD_FOR_PENDING));
+                                       guiplatform::CommandIds::ToWx(ID_DEPOT_REFRESH));
                 wxPostEvent(m_hDepotWnd, refresh);
             }
         }
@@ -443,7 +443,7 @@ wxString CDeltaTreeCtrl::HoverText(const wxTreeItemId& item)
         if (generation != m_Generation || !(f = GetFile(item))) return wxString();
         f->SetClientPath(path);
     }
-    if (path.empty()) return LoadStringResource(IDS_PENDING_NO_LOCAL_PATH);
+    if (path.empty()) return LoadStringResource(IDS_DEPOT_HOVER_NO_CLIENT_PATH);
     wxString text = path;
 
     CQxFileTypeParts parts;
@@ -453,35 +453,35 @@ wxString CDeltaTreeCtrl::HoverText(const wxTreeItemId& item)
                                             L"  <utf16"};
     wxString type = parts.base >= 0 && parts.base < 7 ? kBases[parts.base] : L"  <unknown";
     if (parts.storage == 1 && parts.base != 1)
-        type += LoadStringResource(IDS_PENDING_TYPE_COMPRESSED);
-    if (parts.storage == 2 && parts.base != 0) type += LoadStringResource(IDS_PENDING_TYPE_DELTAS);
-    if (parts.storage == 3) type += LoadStringResource(IDS_PENDING_TYPE_FULL);
+        type += LoadStringResource(IDS_DEPOT_HOVER_COMPRESSED);
+    if (parts.storage == 2 && parts.base != 0) type += LoadStringResource(IDS_DEPOT_HOVER_DELTAS);
+    if (parts.storage == 3) type += LoadStringResource(IDS_DEPOT_HOVER_FULL);
     if (parts.oldKeywords)
-        type += LoadStringResource(IDS_PENDING_TYPE_OLD_KEYWORDS);
+        type += LoadStringResource(IDS_DEPOT_HOVER_OLD_KEYWORDS);
     else if (parts.keywords)
-        type += LoadStringResource(IDS_PENDING_TYPE_KEYWORDS);
-    if (parts.writable) type += LoadStringResource(IDS_PENDING_TYPE_WRITABLE);
-    if (parts.executable) type += LoadStringResource(IDS_PENDING_TYPE_EXECUTABLE);
-    if (parts.exclusive) type += LoadStringResource(IDS_PENDING_TYPE_EXCLUSIVE);
+        type += LoadStringResource(IDS_DEPOT_HOVER_KEYWORDS);
+    if (parts.writable) type += LoadStringResource(IDS_DEPOT_HOVER_WRITABLE);
+    if (parts.executable) type += LoadStringResource(IDS_DEPOT_HOVER_EXECUTABLE);
+    if (parts.exclusive) type += LoadStringResource(IDS_DEPOT_HOVER_EXCLUSIVE);
     if (parts.headOnly)
         type += parts.keptRevs > 1 ? FormatStringResource(IDS_PENDING_TYPE_KEPT_REVISIONS,
                                                           {wxString::Format("%d", parts.keptRevs)})
-                                   : LoadStringResource(IDS_PENDING_TYPE_HEAD_ONLY);
-    if (parts.unknownModifier) type += LoadStringResource(IDS_PENDING_TYPE_UNKNOWN_MODIFIER);
+                                   : LoadStringResource(IDS_DEPOT_HOVER_HEAD_ONLY);
+    if (parts.unknownModifier) type += LoadStringResource(IDS_DEPOT_HOVER_OTHER_MODIFIER);
     type += L">";
-    if (type != LoadStringResource(IDS_PENDING_TYPE_PLAIN)) text += type;
+    if (type != LoadStringResource(IDS_DEPOT_HOVER_PLAIN_TEXT)) text += type;
 
     if (f->m_MyOpenAction) text += L"<" + CQxFileStats::GetActionName(f->m_MyOpenAction) + L">";
-    if (f->m_Unresolved) text += LoadStringResource(IDS_PENDING_HOVER_UNRESOLVED);
-    if (f->m_MyLock) text += LoadStringResource(IDS_PENDING_HOVER_LOCKED);
+    if (f->m_Unresolved) text += LoadStringResource(IDS_DEPOT_HOVER_UNRESOLVED);
+    if (f->m_MyLock) text += LoadStringResource(IDS_DEPOT_HOVER_LOCKED);
     if (f->m_OtherOpens || f->m_OtherLock)
     {
-        text += LoadStringResource(IDS_PENDING_HOVER_ELSEWHERE);
+        text += LoadStringResource(IDS_DEPOT_HOVER_OTHERS);
         if (f->m_OtherOpens)
-            text += FormatStringResource(IDS_PENDING_HOVER_OTHER_ACTION,
+            text += FormatStringResource(IDS_DEPOT_HOVER_OTHER_ACTION,
                                          {CQxFileStats::GetActionName(f->m_OtherOpenAction)}) +
                     L" by " + f->m_OtherUsers;
-        if (f->m_OtherLock) text += L" " + LoadStringResource(IDS_PENDING_HOVER_LOCKED);
+        if (f->m_OtherLock) text += L" " + LoadStringResource(IDS_DEPOT_HOVER_LOCKED);
     }
     return text;
 }

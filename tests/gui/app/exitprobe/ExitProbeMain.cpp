@@ -6,6 +6,7 @@
 #include "CCmd_Info.h"
 #include "CMsgBox.h"
 #include "CQuorlApp.h"
+#include "CQxPaneOperations.h"
 #include "QxResourceIds.h"
 
 #include <fstream>
@@ -55,6 +56,12 @@ public:
 
 protected:
     std::string ModulePath() const override { return QUORL_BIN_DIR "/quorl"; }
+    // The panes stay quiet: the one command the server expects is the
+    // probe's own.
+    std::unique_ptr<CQxPaneOperations> CreatePaneOperations(CMainFrame& frame) override
+    {
+        return std::make_unique<CQxPaneOperations>(frame);
+    }
 };
 } // namespace
 

@@ -1,0 +1,902 @@
+// CDepotTreeCtrl: loading the tree from the server (refresh, folder
+// loads, the old servers' load of every file) and starting the pending
+// pane's chain.
+#include "CDepotTreeCtrl.h"
+
+#include "CCmd_Changes.h"
+#include "CCmd_Depots.h"
+#include "CCmd_DirStat.h"
+#include "CCmd_Fstat.h"
+#include "CMainFrame.h"
+#include "CMsgBox.h"
+#include "CQxAppState.h"
+#include "CQxPaneView.h"
+#include "CQxPasteText.h"
+#include "CommandIds.h"
+#include "QxAppServices.h"
+#include "QxMessageBox.h"
+#include "QxResourceIds.h"
+#include "ResourceModule.h"
+#include "WxMessageBus.h"
+
+#include <wx/app.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <thread>
+
+using guiplatform::LoadStringResource;
+using guiplatform::QxMessageEvent;
+
+namespace
+{
+// A folder listing that owns its folder specs, so they live as long as
+// the command whatever becomes of the tree.
+class CDepotDirStat : public CCmd_DirStat
+{
+public:
+    std::vector<std::wstring> m_Specs;
+};
+
+CServerState* Server()
+{
+    CQxAppState* app = GetAppState();
+    return app ? &app->m_ServerState : nullptr;
+}
+
+int ServerLevel()
+{
+    CServerState* server = Server();
+    return server ? server->m_ServerLevel.load() : 0;
+}
+
+void GiveBackKey(int key)
+{
+    if (!key) return;
+    if (CQxAppState* app = GetAppState()) app->ReleaseServerLock(key);
+}
+
+void SetStatusBar(uint32_t id)
+{
+    if (CMainFrame* frame = g_pMainFrame.load())
+        frame->SetStatusBarText(id ? LoadStringResource(id) : wxString(), true);
+}
+
+void NoteUpdate(int state)
+{
+    if (CMainFrame* frame = g_pMainFrame.load()) frame->NoteServerUpdate(state);
+}
+
+bool FrameClosing()
+{
+    CMainFrame* frame = g_pMainFrame.load();
+    return frame && frame->m_bClosing;
+}
+
+// The tree's generation travels in m_CallerValue's upper bits: a reply
+// for items of a cleared tree is dropped.
+constexpr int kGenerationShift = 4;
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Bus messages
+
+void CDepotTreeCtrl::OnBusMessage(QxMessageEvent& event)
+{
+    switch (event.GetMessage())
+    {
+    case WM_DEPOTS_DONE:
+        if (auto command = event.TakePayload<CQxCommand>())
+            if (auto* depots = dynamic_cast<CCmd_Depots*>(command.get()))
+            {
+                command.release();
+                OnDepotsDone(depots);
+            }
+        break;
+    case WM_DIRSTAT_DONE:
+        if (auto command = event.TakePayload<CQxCommand>())
+            if (auto* dirstat = dynamic_cast<CCmd_DirStat*>(command.get()))
+            {
+                command.release();
+                if (event.GetLParam() != 0)
+                    delete dirstat;
+                else
+                    OnDirStatDone(dirstat);
+            }
+        break;
+    case WM_DIRSTAT_FOLDER_DONE:
+        if (auto command = event.TakePayload<CQxCommand>())
+            if (auto* dirstat = dynamic_cast<CCmd_DirStat*>(command.get()))
+            {
+                command.release();
+                OnDirStatFolderDone(dirstat);
+            }
+        break;
+    case WM_FSTAT_DONE:
+        OnFstatDone(event);
+        break;
+    case WM_GET_DEPOT_STATE:
+        OnGetDepotState(event.GetWParam());
+        event.SetResult(1);
+        break;
+    default:
+        event.Skip();
+    }
+}
+
+void CDepotTreeCtrl::OnGetDepotState(uintptr_t request)
+{
+    // The worker gets copies: the tree may change its list meanwhile.
+    auto* answer = reinterpret_cast<CQxDepotStateRequest*>(request);
+    if (!answer) return;
+    answer->records.clear();
+    for (const auto& state : m_OpenedStates)
+    {
+        auto copy = std::make_unique<CQxFileStats>();
+        copy->Copy(*state);
+        answer->records.push_back(std::move(copy));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Refresh
+
+void CDepotTreeCtrl::OnRefresh()
+{
+    Refresh(ServerLevel() != 3, 0);
+}
+
+void CDepotTreeCtrl::Refresh(bool keepOpenFolders, int key)
+{
+    // A refresh the user asked for earns one automatic retry again.
+    if (!m_bRetrying) m_nLoginRetries = 0;
+    CMainFrame* frame = g_pMainFrame.load();
+    CQxAppState* app = GetAppState();
+    if (!app || (frame && frame->m_bClosing))
+    {
+        GiveBackKey(key);
+        return;
+    }
+    if (frame) frame->DecModalCount();
+    GetSelectedSpecs(m_SavedSelection, false, false, true);
+
+    CQxSettings& settings = app->m_Settings;
+    const int mode = ViewMode();
+    if (m_bFilterActive)
+    {
+        const bool portChanged = m_FilterPort != wxString(settings.GetPort());
+        const bool clientChanged = m_FilterClient != wxString(settings.GetClient());
+        if (portChanged || (clientChanged && m_FilterMode == 2)) ClearFilter(false);
+    }
+    m_bLocatePending = false;
+    const int level = ServerLevel();
+    m_RefreshMode = keepOpenFolders && level > 3 ? kRefreshExpanded : kRefreshFull;
+    m_bPendingReloadSent = false;
+    if (m_RefreshMode == kRefreshExpanded)
+        SaveExpandedState();
+    else
+        app->m_ServerState.Clear();
+    ClearTree();
+    // Local paths keep '/' on this host: the separator stays, the syntax
+    // of the paths changes with the view.
+    m_Separator = '/';
+    m_bLocalView = mode > 1;
+    SetCaption(mode);
+
+    if (!settings.GetClient().empty())
+    {
+        m_bPendingReloadSent = true;
+        if (m_hDeltaWnd)
+            if (guiplatform::MessageBus* bus = guiplatform::MessageBus::Current())
+                bus->Send(guiplatform::WindowTarget::Attach(m_hDeltaWnd), WM_PENDING_RELOAD, 0, 0);
+    }
+    StartDepots(key);
+}
+
+void CDepotTreeCtrl::StartDepots(int key)
+{
+    auto command = std::make_unique<CCmd_Depots>();
+    command->Init(m_BusTarget, true, true, key);
+    if (command->Run())
+    {
+        command.release(); // the reply brings it back
+        SetStatusBar(IDS_DEPOT_STATUS_DEPOTS);
+        return;
+    }
+    GiveBackKey(key);
+    SetStatusBar(0);
+}
+
+void CDepotTreeCtrl::SaveExpandedState()
+{
+    m_WorkList.clear();
+    m_ExpandedPaths.clear();
+    wxTreeItemId top = GetFirstVisibleItem();
+    m_TopVisiblePath = top.IsOk() && top != GetRootItem() ? GetItemPath(top) : wxString();
+    SaveExpandedUnder(GetRootItem(), wxString());
+}
+
+void CDepotTreeCtrl::SaveExpandedUnder(const wxTreeItemId& item, const wxString& prefix)
+{
+    const wxString mark = LoadStringResource(IDS_DEPOT_EMPTY_FOLDER);
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = GetFirstChild(item, cookie); child.IsOk();
+         child = GetNextChild(item, cookie))
+    {
+        if (GetItemValue(child) != kLoaded || !IsExpanded(child)) continue;
+        wxString name = wxTreeCtrl::GetItemText(child);
+        if (name.StartsWith(" ")) name = name.Mid(1);
+        int at = mark.empty() ? wxNOT_FOUND : name.Find(mark);
+        if (at != wxNOT_FOUND) name = name.Left(size_t(at));
+        wxString path;
+        if (prefix.empty())
+            path = name;
+        else
+            path = prefix.EndsWith("/") ? prefix + name : prefix + "/" + name;
+        m_WorkList.insert(m_WorkList.begin(), (path + "/*").ToStdWstring());
+        m_ExpandedPaths.insert(m_ExpandedPaths.begin(), path.ToStdWstring());
+        SaveExpandedUnder(child, path);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The depots reply
+
+void CDepotTreeCtrl::OnDepotsDone(CCmd_Depots* raw)
+{
+    std::unique_ptr<CCmd_Depots> command(raw);
+    CMainFrame* frame = g_pMainFrame.load();
+    CQxAppState* app = GetAppState();
+    if (frame) frame->UpdateCaption(true);
+    if (!app) return;
+    CQxSettings& settings = app->m_Settings;
+
+    if (command->GetError() || FrameClosing())
+    {
+        command->ReleaseServerLock();
+        NoteUpdate(1);
+        SetStatusBar(0);
+        if (app->m_ServerState.m_NeedPassword.load() && !command->GetPasswordCancelled() &&
+            !FrameClosing())
+        {
+            command.reset();
+            // A refused password or ticket that no prompt replaced would
+            // fail again: one automatic retry, then the error stands.
+            if (m_nLoginRetries < 1)
+            {
+                ++m_nLoginRetries;
+                m_bRetrying = true;
+                Refresh(false, 0);
+                m_bRetrying = false;
+            }
+            return;
+        }
+        if (command->GetErrorText() ==
+            LoadStringResource(IDS_DEPOTTREE_NO_CLIENT_FORM).ToStdWstring())
+        {
+            const std::wstring port = settings.GetPort(), client = settings.GetClient(),
+                               user = settings.GetUser();
+            if (!port.empty() && !client.empty() && !user.empty())
+            {
+                const bool quote = port.find(L' ', 1) != std::wstring::npos;
+                settings.RemoveRecentPcu((quote ? L"\"" + port + L"\"" : port) + L" " + client +
+                                         L" " + user);
+            }
+        }
+        return;
+    }
+
+    if (m_bLocalView && !CQxPasteText::IsLocalAbsolute(app->GetClientRoot()))
+    {
+        // No local path to show: back to the client view.
+        command->ReleaseServerLock();
+        if (frame)
+        {
+            wxCommandEvent back(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_VIEW_DEPOT_CLIENT));
+            frame->GetEventHandler()->AddPendingEvent(back);
+        }
+        AddToStatus(LoadStringResource(IDS_DEPOT_ROOT_NOT_LOCAL).ToStdWstring(), 2);
+        SetStatusBar(0);
+        return;
+    }
+
+    const wxTreeItemId root = GetRootItem();
+    m_DepotRoots.clear();
+    if (m_bLocalView)
+        m_DepotRoots.push_back(app->GetClientRoot());
+    else
+        m_DepotRoots.assign(command->GetDepotList().begin(), command->GetDepotList().end());
+    Freeze();
+    auto addRoots = [&](const std::vector<std::wstring>& roots, int image)
+    {
+        for (const std::wstring& text : roots)
+        {
+            m_hCurParent = root;
+            m_CurFolderPath = "//";
+            if (FindRootItem(text).IsOk()) continue;
+            m_hCurParent = InsertTreeItem(text, image, kNotLoaded, root);
+            ++m_RootCount;
+            m_CurFolderPath = wxString(text) + "/";
+        }
+    };
+    addRoots(m_DepotRoots, kImageDepot);
+    m_RemoteDepots.assign(command->GetRemoteDepotList().begin(),
+                          command->GetRemoteDepotList().end());
+    if (!m_bLocalView) addRoots(m_RemoteDepots, kImageRemoteDepot);
+    Thaw();
+    wxWindow::Refresh();
+    Update();
+
+    if (m_RootCount == 0 && ServerLevel() > 3)
+    {
+        uint32_t id = IDS_DEPOT_NO_DEPOTS;
+        if (m_bLocalView)
+            id = settings.m_ShowDeleted.load() ? IDS_DEPOT_NO_LOCAL_FILES_DELETED
+                                               : IDS_DEPOT_NO_LOCAL_FILES;
+        AddToStatus(LoadStringResource(id).ToStdWstring(), 2);
+        ShowMsgBox(id, guiplatform::MB_OK | guiplatform::MB_ICONINFORMATION, 1, this);
+    }
+    if (frame) frame->DecModalCount();
+
+    const int key = command->GetServerKey();
+    if (m_RefreshMode == kRefreshExpanded)
+        RefreshExpanded(key);
+    else if (ServerLevel() > 3)
+        StartPendingRefresh(key);
+    else
+        FstatAllFiles(key);
+}
+
+// ---------------------------------------------------------------------------
+// Every file at once (servers at level 3 and below)
+
+void CDepotTreeCtrl::FstatAllFiles(int key)
+{
+    CQxAppState* app = GetAppState();
+    const int mode = ViewMode();
+    const std::wstring spec =
+        mode == 1 ? std::wstring(L"//...")
+                  : L"//" + (app ? app->m_Settings.GetClient() : std::wstring()) + L"/...";
+    auto command = std::make_unique<CCmd_Fstat>();
+    command->m_CallerItem = reinterpret_cast<intptr_t>(m_hCurParent.GetID());
+    command->m_CallerText = m_CurFolderPath.ToStdWstring();
+    command->m_CallerValue = (m_nGeneration << kGenerationShift) | m_RefreshMode;
+    command->Init(m_BusTarget, true, true, key);
+    if (command->RunFile(false, spec, mode == 1, 0))
+    {
+        command.release();
+        SetStatusBar(IDS_DEPOT_STATUS_FOLDERS);
+        return;
+    }
+    GiveBackKey(key);
+    SetStatusBar(0);
+}
+
+void CDepotTreeCtrl::OnFstatDone(QxMessageEvent& event)
+{
+    if (event.GetLParam() == CCmd_Fstat::kBatchLParam)
+    {
+        auto batch = event.TakePayload<CQxFstatBatch>();
+        if (!batch) return;
+        if (!batch->command || (batch->command->m_CallerValue >> kGenerationShift) != m_nGeneration)
+            return;
+        m_hCurParent = wxTreeItemId(reinterpret_cast<void*>(batch->command->m_CallerItem));
+        m_CurFolderPath = batch->command->m_CallerText;
+        m_RefreshMode = batch->command->m_CallerValue & ((1 << kGenerationShift) - 1);
+        if (!m_hCurParent.IsOk()) m_hCurParent = GetRootItem();
+        Freeze();
+        BeginBulk();
+        m_NotFoundPrefix = "////";
+        for (auto& record : batch->records)
+            AddFileItem(std::move(record));
+        EndBulk();
+        Thaw();
+        return;
+    }
+    auto payload = event.TakePayload<CQxCommand>();
+    auto* command = dynamic_cast<CCmd_Fstat*>(payload.get());
+    if (!command) return;
+    if (!command->GetError() && !FrameClosing())
+        StartPendingRefresh(command->GetServerKey());
+    else
+    {
+        command->ReleaseServerLock();
+        NoteUpdate(1);
+    }
+    SetStatusBar(0);
+}
+
+// ---------------------------------------------------------------------------
+// The open folders
+
+void CDepotTreeCtrl::RefreshExpanded(int key)
+{
+    if (m_bLocalView)
+    {
+        const wxString root = ClientRootFolder();
+        const std::wstring rootSpec = (root + "*").ToStdWstring();
+        std::vector<std::wstring> kept;
+        for (const std::wstring& spec : m_WorkList)
+            if (wxString(spec).Left(root.length()).CmpNoCase(root) == 0) kept.push_back(spec);
+        if (std::find(kept.begin(), kept.end(), rootSpec) == kept.end())
+            kept.insert(kept.begin(), rootSpec);
+        m_WorkList = kept;
+    }
+    if (m_WorkList.empty())
+    {
+        StartPendingRefresh(key);
+        return;
+    }
+    auto command = std::make_unique<CDepotDirStat>();
+    command->m_Specs = m_WorkList;
+    command->Init(m_BusTarget, true, true, key);
+    if (command->Run(&command->m_Specs, ViewMode() == 1))
+    {
+        command.release();
+        SetStatusBar(IDS_DEPOT_STATUS_FOLDERS);
+        return;
+    }
+    GiveBackKey(key);
+    SetStatusBar(0);
+}
+
+void CDepotTreeCtrl::AddDirStatResults(CCmd_DirStat* command, bool folderReply, int& added,
+                                       int& folders, wxTreeItemId& above, wxTreeItemId& lastFolder)
+{
+    CQxAppState* app = GetAppState();
+    for (const std::wstring& folder : command->GetSubdirList())
+    {
+        if (!folderReply && m_RootCount <= 0) break;
+        if (AddFolderPath(wxString(folder) + m_Separator) == 1)
+        {
+            above = GetItemParent(m_hCurParent);
+            lastFolder = m_hCurParent;
+            ++added;
+            ++folders;
+        }
+    }
+    CQxFileStatsList& files = command->GetFileStatsList();
+    // Extension order walks a folder's children for every file: a reply
+    // past "ExtSortMax" files goes by name, the setting itself untouched.
+    long limit = 1000;
+    if (app) wxString(app->m_Settings.m_ExtSortMax.Get()).ToLong(&limit);
+    if (SortByExtension() && long(files.size()) > limit)
+    {
+        m_bExtSortSuspended = true;
+        AddToStatus(guiplatform::FormatStringResource(IDS_DEPOT_EXT_SORT_OFF,
+                                                      {wxString::Format("%zu", files.size())})
+                        .ToStdWstring(),
+                    2);
+    }
+    const bool showDeleted = app && app->m_Settings.m_ShowDeleted.load();
+    for (auto& file : files)
+    {
+        if (!folderReply && m_RootCount <= 0) break;
+        if (file->m_HeadAction == CQxFileStats::kActionDelete && !showDeleted && !file->m_HaveRev)
+            continue;
+        AddFileItem(std::move(file));
+        above = m_hCurParent;
+        ++added;
+        if (!folderReply && m_hCurParent.IsOk() && m_hCurParent != GetRootItem() &&
+            GetItemValue(m_hCurParent) != kLoaded)
+            SetItemValue(m_hCurParent, kLoaded);
+    }
+    files.clear();
+}
+
+void CDepotTreeCtrl::OnDirStatDone(CCmd_DirStat* raw)
+{
+    std::unique_ptr<CCmd_DirStat> command(raw);
+    if (command->GetError() || FrameClosing())
+    {
+        command->ReleaseServerLock();
+        NoteUpdate(1);
+        SetStatusBar(0);
+        return;
+    }
+    Freeze();
+    m_hCurParent = GetRootItem();
+    m_CurFolderPath = "//";
+    m_RefreshMode = kRefreshExpanded;
+    int added = 0, folders = 0;
+    wxTreeItemId above, lastFolder;
+    BeginBulk();
+    AddDirStatResults(command.get(), false, added, folders, above, lastFolder);
+    EndBulk();
+    m_bExtSortSuspended = false;
+
+    bool skipped = false;
+    if (m_RootCount > 0) ReopenFolders(skipped);
+    RestoreTopItem();
+    const int key = command->GetServerKey();
+    if (!m_SavedSelection.empty())
+        RestoreSelection(key, skipped);
+    else
+        StartPendingRefresh(key);
+    Thaw();
+    SetStatusBar(0);
+}
+
+void CDepotTreeCtrl::ReopenFolders(bool& skipped)
+{
+    const wxTreeItemId root = GetRootItem();
+    for (const std::wstring& saved : m_ExpandedPaths)
+    {
+        const wxString path = saved;
+        // A path of the other syntax than the view's is left out.
+        if (path.StartsWith("//") == m_bLocalView)
+        {
+            skipped = true;
+            continue;
+        }
+        if (m_bLocalView)
+        {
+            wxTreeItemIdValue cookie;
+            m_hCurParent = GetFirstChild(root, cookie);
+            m_CurFolderPath = ClientRootFolder();
+            if (!m_hCurParent.IsOk()) continue;
+        }
+        else
+        {
+            m_hCurParent = root;
+            m_CurFolderPath = "//";
+        }
+        size_t n = m_CurFolderPath.length();
+        const wxString folder = path + m_Separator;
+        DescendToFolder(folder, n);
+        if (m_hCurParent == root || m_CurFolderPath.CmpNoCase(folder) != 0) continue;
+        SetItemValue(m_hCurParent, kLoaded);
+        Expand(m_hCurParent);
+        if (!IsExpanded(m_hCurParent)) SetItemValue(m_hCurParent, kNotLoaded);
+    }
+}
+
+void CDepotTreeCtrl::RestoreTopItem()
+{
+    if (m_TopVisiblePath.empty()) return;
+    wxTreeItemId found;
+    if (m_TopVisiblePath.EndsWith(wxString(m_Separator)))
+    {
+        const wxTreeItemId root = GetRootItem();
+        if (m_bLocalView)
+        {
+            wxTreeItemIdValue cookie;
+            m_hCurParent = GetFirstChild(root, cookie);
+            m_CurFolderPath = ClientRootFolder();
+            if (!m_hCurParent.IsOk()) return;
+        }
+        else
+        {
+            m_hCurParent = root;
+            m_CurFolderPath = "//";
+        }
+        size_t n = m_CurFolderPath.length();
+        DescendToFolder(m_TopVisiblePath, n);
+        if (m_CurFolderPath == m_TopVisiblePath) found = m_hCurParent;
+        // A root item: the descent from "//" cannot name it as a folder.
+        if (!found.IsOk() && m_bLocalView) found = m_hCurParent;
+    }
+    else
+    {
+        m_NotFoundPrefix = "////";
+        const wxString folder = m_TopVisiblePath.BeforeLast(m_Separator) + m_Separator;
+        found = FindFileItem(folder, m_TopVisiblePath.AfterLast(m_Separator));
+    }
+    if (found.IsOk() && found != GetRootItem()) ScrollToTop(found);
+}
+
+void CDepotTreeCtrl::RestoreSelection(int key, bool allowLoad)
+{
+    const wxChar sep = !m_SavedSelection.empty() && m_SavedSelection.front().rfind(L'/', 0) == 0
+                           ? wxChar('/')
+                           : wxChar('\\');
+    std::vector<wxTreeItemId> found;
+    wxString previousFolder, previousSpec;
+    wxTreeItemId previous;
+    bool previousFound = false;
+    const std::vector<std::wstring> saved = m_SavedSelection;
+    for (const std::wstring& entry : saved)
+    {
+        wxString spec = entry;
+        const wxString folder = spec.BeforeLast(sep);
+        const bool siblings = folder == previousFolder && previousFound && previous.IsOk();
+        previousFolder = folder;
+        if (spec.EndsWith("/...") || spec.EndsWith("\\...")) spec.RemoveLast(4);
+        if (siblings)
+        {
+            wxTreeItemId item = FindSiblingByName(spec, previous, spec.CmpNoCase(previousSpec) < 0);
+            if (item.IsOk())
+            {
+                found.push_back(item);
+                previous = item;
+                previousSpec = spec;
+                continue;
+            }
+        }
+        ExpandToPath(spec, true, allowLoad, key, true);
+        previousSpec = spec;
+        if (saved.size() == 1) break;
+        previousFound = false;
+        if (CMultiSelTreeCtrl::GetSelectedCount() > 0)
+        {
+            wxTreeItemId item = GetSelectedItem(0);
+            wxString text = wxTreeCtrl::GetItemText(item).BeforeFirst('#');
+            text.Trim(true).Trim(false);
+            wxString last = spec.AfterLast(sep);
+            last.Trim(true).Trim(false);
+            if (text == last)
+            {
+                found.push_back(item);
+                previous = item;
+                previousFound = true;
+            }
+        }
+    }
+    StartPendingRefresh(key);
+    wxTreeItemId show;
+    if (saved.size() == 1)
+        show = CMultiSelTreeCtrl::GetSelectedCount() > 0 ? GetSelectedItem(0) : wxTreeItemId();
+    else
+    {
+        UnselectAll();
+        for (const wxTreeItemId& item : found)
+            SetSelectState(item, true);
+        if (!found.empty()) show = found.back();
+    }
+    if (show.IsOk()) wxTreeCtrl::EnsureVisible(show);
+}
+
+// ---------------------------------------------------------------------------
+// The pending pane's chain
+
+void CDepotTreeCtrl::StartPendingRefresh(int key)
+{
+    guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
+    const guiplatform::TargetId pending =
+        m_hDeltaWnd && bus ? guiplatform::WindowTarget::Attach(m_hDeltaWnd) : 0;
+    if (!m_bPendingReloadSent && pending) bus->Send(pending, WM_PENDING_RELOAD, 0, 0);
+    m_bPendingReloadSent = true;
+    CQxAppState* app = GetAppState();
+    if (!pending || !app)
+    {
+        // No pending pane to hand the key to: the chain ends here.
+        GiveBackKey(key);
+        NoteUpdate(2);
+        SetStatusBar(0);
+        return;
+    }
+    SetStatusBar(IDS_DEPOT_STATUS_PENDING);
+    CQxSettings& settings = app->m_Settings;
+    const int description = ServerLevel() >= 19 && settings.m_UseLongChglistDesc.load() >= 32
+                                ? CCmd_Changes::kLongCut
+                                : CCmd_Changes::kShort;
+    const bool allClients = settings.m_EnablePendingChgsOtherClients.load() != 0 &&
+                            settings.m_FilterPendChgsByMyClient.load() == 0;
+    const std::wstring client = settings.GetClient();
+    auto command = std::make_unique<CCmd_Changes>();
+    command->Init(pending, true, true, key);
+    if (command->Run(CCmd_Changes::kPending, description, nullptr, 0, false, nullptr,
+                     allClients ? nullptr : &client))
+    {
+        command.release();
+        return;
+    }
+    GiveBackKey(key);
+    NoteUpdate(1);
+    SetStatusBar(0);
+}
+
+// ---------------------------------------------------------------------------
+// Opening folders
+
+bool CDepotTreeCtrl::OnExpandItem(const wxTreeItemId& item)
+{
+    CMainFrame* frame = g_pMainFrame.load();
+    if (frame && frame->GetAppModalCount() > 0) return false;
+    CQxAppState* app = GetAppState();
+    if (!app) return false;
+    CServerState& server = app->m_ServerState;
+    if (server.IsBusy() && GetItemValue(item) != kLoaded)
+    {
+        std::this_thread::yield();
+        wxBusyCursor busy;
+        const int limit = std::max(0, app->m_Settings.m_BusyWaitTime.load());
+        for (int waited = 0; waited < limit && server.IsBusy(); waited += 50)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (server.IsBusy()) return false;
+    }
+    m_bUserExpanded = true;
+    if (wxTreeCtrl::GetItemImage(item) == kImageFolder)
+        SetImage(item, kImageFolderOpen, kImageFolderOpen);
+    if (app->m_Settings.m_ExpandFlag.load() == 1)
+    {
+        UnselectAll();
+        SetSelectState(item, true);
+    }
+    if (GetItemValue(item) == kLoaded || ServerLevel() <= 3) return true;
+    m_RefreshMode = kRefreshFolder;
+    SetItemHasChildren(item, false);
+    m_hCurParent = item;
+    m_CurFolderPath = GetItemPath(item);
+    if (ExpandFolder(m_CurFolderPath + "*"))
+        SetItemValue(item, kLoaded);
+    else
+        SetItemHasChildren(item, true);
+    return true;
+}
+
+bool CDepotTreeCtrl::ExpandFolder(const wxString& spec)
+{
+    wxString folder = spec;
+    const wxString marked = LoadStringResource(IDS_DEPOT_EMPTY_FOLDER) + "/*";
+    if (folder.EndsWith(marked))
+    {
+        folder.RemoveLast(marked.length());
+        folder += "/*";
+    }
+    auto command = std::make_unique<CDepotDirStat>();
+    command->m_Specs.push_back(folder.ToStdWstring());
+    command->m_CallerItem = reinterpret_cast<intptr_t>(m_hCurParent.GetID());
+    command->m_CallerText = m_CurFolderPath.ToStdWstring();
+    command->m_CallerValue = m_nGeneration << kGenerationShift;
+    command->Init(m_BusTarget, true, false, 0);
+    command->SetReplyMsg(WM_DIRSTAT_FOLDER_DONE);
+    if (command->Run(&command->m_Specs, ViewMode() == 1))
+    {
+        command.release();
+        SetStatusBar(IDS_DEPOT_STATUS_FOLDERS);
+        return true;
+    }
+    SetStatusBar(0);
+    return false;
+}
+
+void CDepotTreeCtrl::OnDirStatFolderDone(CCmd_DirStat* raw)
+{
+    std::unique_ptr<CCmd_DirStat> command(raw);
+    SetStatusBar(0);
+    // The folder's item belongs to the tree the load started in.
+    if ((command->m_CallerValue >> kGenerationShift) != m_nGeneration) return;
+    const wxTreeItemId folderItem(reinterpret_cast<void*>(command->m_CallerItem));
+    m_hCurParent = folderItem;
+    m_CurFolderPath = command->m_CallerText;
+    m_RefreshMode = kRefreshFolder;
+    if (command->GetError())
+    {
+        NoteUpdate(1);
+        SetItemValue(folderItem, kNotLoaded);
+        SetItemHasChildren(folderItem, true);
+        m_bLocatePending = false;
+        return;
+    }
+    Freeze();
+    int added = 0, folders = 0;
+    wxTreeItemId above, lastFolder;
+    BeginBulk();
+    AddDirStatResults(command.get(), true, added, folders, above, lastFolder);
+    EndBulk();
+    m_bExtSortSuspended = false;
+    if (added)
+    {
+        if (above.IsOk() && above != GetRootItem())
+        {
+            SetItemHasChildren(above, true);
+            Expand(above);
+            if (IsExpanded(above)) SetItemValue(above, kLoaded);
+        }
+    }
+    else
+    {
+        SetItemValue(folderItem, kNotLoaded);
+        const wxString mark = LoadStringResource(IDS_DEPOT_EMPTY_FOLDER);
+        const wxString text = wxTreeCtrl::GetItemText(folderItem);
+        if (text.Find(mark) == wxNOT_FOUND) wxTreeCtrl::SetItemText(folderItem, text + mark);
+        // Closed, so that opening it again loads it again.
+        Collapse(folderItem);
+        SetItemHasChildren(folderItem, false);
+    }
+    Thaw();
+    wxWindow::Refresh();
+    Update();
+    command.reset();
+
+    CQxAppState* app = GetAppState();
+    if (m_bLocatePending)
+        RunLocateStep(m_bLocateSelect, true, 0, m_bLocateSilent);
+    else if (added == 1 && folders == 1 && lastFolder.IsOk() && app &&
+             app->m_Settings.m_AutoTreeExpand.load())
+        Expand(lastFolder);
+}
+
+// ---------------------------------------------------------------------------
+// Expanding to a path
+
+void CDepotTreeCtrl::ExpandToPath(const wxString& path, bool select)
+{
+    ExpandToPath(path, select, true, 0, false);
+}
+
+void CDepotTreeCtrl::ExpandToPath(const wxString& path, bool select, bool load, int key,
+                                  bool silent)
+{
+    (void)key;
+    wxString target = path;
+    if (target.EndsWith("...")) target.RemoveLast(3);
+    m_LocatePath = target;
+    m_RemainingPath = target;
+    m_bLocateSelect = select;
+    m_bLocateSilent = silent;
+    m_bLocatePending = false;
+    RunLocateStep(select, load, key, silent);
+}
+
+void CDepotTreeCtrl::RunLocateStep(bool select, bool load, int key, bool silent)
+{
+    (void)key;
+    const wxString path = m_RemainingPath;
+    const wxTreeItemId root = GetRootItem();
+    m_bLocatePending = false;
+    if (path.StartsWith("//") == m_bLocalView) return;
+    if (m_bLocalView)
+    {
+        wxTreeItemIdValue cookie;
+        m_hCurParent = GetFirstChild(root, cookie);
+        m_CurFolderPath = ClientRootFolder();
+        if (!m_hCurParent.IsOk() || !(path + "/").StartsWith(m_CurFolderPath)) return;
+    }
+    else
+    {
+        m_hCurParent = root;
+        m_CurFolderPath = "//";
+    }
+    const bool isFolder = path.EndsWith(wxString(m_Separator));
+    const wxString folder = isFolder ? path : path.BeforeLast(m_Separator) + m_Separator;
+    size_t n = m_CurFolderPath.length();
+    if (folder.length() > m_CurFolderPath.length()) DescendToFolder(folder, n);
+    wxTreeItemId item;
+    if (m_CurFolderPath.CmpNoCase(folder) == 0 && m_hCurParent != root)
+    {
+        if (isFolder)
+            item = m_hCurParent;
+        else
+        {
+            // The last component: a file of the folder, or a subfolder.
+            const wxString name = path.AfterLast(m_Separator);
+            wxTreeItemIdValue cookie;
+            for (wxTreeItemId child = GetFirstChild(m_hCurParent, cookie); child.IsOk();
+                 child = GetNextChild(m_hCurParent, cookie))
+            {
+                const wxString childName =
+                    GetItemValue(child) >= 0 ? GetItemName(child) : DropLeadingBlankText(child);
+                if (CompareServerCase(childName.ToStdWstring(), name.ToStdWstring()) == 0)
+                {
+                    item = child;
+                    break;
+                }
+            }
+        }
+    }
+    if (!item.IsOk())
+    {
+        // Stopped at a folder that is not loaded yet: load it and go on
+        // in its reply.
+        if (load && m_hCurParent != root && GetItemValue(m_hCurParent) == kNotLoaded &&
+            !IsExpanded(m_hCurParent))
+        {
+            m_bLocatePending = true;
+            Expand(m_hCurParent);
+            if (GetItemValue(m_hCurParent) != kLoaded) m_bLocatePending = false;
+            return;
+        }
+        if (!silent) wxBell();
+        return;
+    }
+    for (wxTreeItemId up = GetItemParent(item); up.IsOk() && up != root; up = GetItemParent(up))
+        if (!IsExpanded(up)) Expand(up);
+    if (select)
+    {
+        UnselectAll();
+        SetSelectState(item, true);
+    }
+    wxTreeCtrl::EnsureVisible(item);
+}
