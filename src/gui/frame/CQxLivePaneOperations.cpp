@@ -1,11 +1,12 @@
 #include "CQxLivePaneOperations.h"
 
+#include "CDeltaTreeCtrl.h"
+#include "CDeltaView.h"
 #include "CDepotTreeCtrl.h"
 #include "CDepotView.h"
 #include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxPaneView.h"
-#include "CQxPendingChainStandIn.h"
 
 CQxLivePaneOperations::CQxLivePaneOperations(CMainFrame& frame) : CQxPaneOperations(frame) {}
 
@@ -17,18 +18,16 @@ CDepotTreeCtrl* CQxLivePaneOperations::GetDepotTree() const
     return view ? view->GetTree() : nullptr;
 }
 
-CQxPendingChainStandIn* CQxLivePaneOperations::GetPendingStandIn()
+CDeltaTreeCtrl* CQxLivePaneOperations::GetPendingTree() const
 {
-    if (!m_pPending)
-        if (auto* view = dynamic_cast<CQxPaneView*>(m_Frame.GetRightPane(0)))
-            if (CQxPaneContent* content = view->GetPaneContent())
-                m_pPending = std::make_unique<CQxPendingChainStandIn>(m_Frame, content->GetWnd());
-    return m_pPending.get();
+    auto* view = dynamic_cast<CDeltaView*>(m_Frame.GetRightPane(0));
+    return view ? view->GetTreeCtrl() : nullptr;
 }
 
 int CQxLivePaneOperations::GetLoadState(int pane) const
 {
-    if (pane == 0 && m_pPending) return m_pPending->GetLoadState();
+    if (pane == 0)
+        if (CDeltaTreeCtrl* pending = GetPendingTree()) return pending->GetLoadState();
     return CQxPaneOperations::GetLoadState(pane);
 }
 
@@ -40,17 +39,12 @@ void CQxLivePaneOperations::RefreshDepot(bool update, int key)
         CQxPaneOperations::RefreshDepot(update, key);
         return;
     }
-    GetPendingStandIn();
     tree->Refresh(update, key);
 }
 
 void CQxLivePaneOperations::OnDepotRefresh()
 {
-    if (CDepotTreeCtrl* tree = GetDepotTree())
-    {
-        GetPendingStandIn();
-        tree->OnRefresh();
-    }
+    if (CDepotTreeCtrl* tree = GetDepotTree()) tree->OnRefresh();
 }
 
 void CQxLivePaneOperations::ClearDepotFilter()

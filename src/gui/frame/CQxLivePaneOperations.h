@@ -1,15 +1,13 @@
 // CQxLivePaneOperations: the pane operations over the panes that exist:
-// the depot methods act on the depot pane's tree; the pending pane's
-// load state comes from the stand-in that takes the pending chain until
-// that pane exists. The list panes keep the base's behaviour.
+// the depot methods act on the depot pane's tree, whose refresh reloads
+// the pending pane too; the pending pane's load state is its tree's. The
+// list panes keep the base's behaviour.
 #pragma once
 
 #include "CQxPaneOperations.h"
 
-#include <memory>
-
 class CDepotTreeCtrl;
-class CQxPendingChainStandIn;
+class CDeltaTreeCtrl;
 
 class CQxLivePaneOperations : public CQxPaneOperations
 {
@@ -26,8 +24,5 @@ public:
 
     // Null until the frame's panes exist.
     CDepotTreeCtrl* GetDepotTree() const;
-    CQxPendingChainStandIn* GetPendingStandIn();
-
-private:
-    std::unique_ptr<CQxPendingChainStandIn> m_pPending;
+    CDeltaTreeCtrl* GetPendingTree() const;
 };

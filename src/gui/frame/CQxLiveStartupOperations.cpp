@@ -4,6 +4,8 @@
 #include "CCmd_Diff.h"
 #include "CCmd_History.h"
 #include "CCmd_Where.h"
+#include "CDeltaTreeCtrl.h"
+#include "CDeltaView.h"
 #include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxFileInfoCommand.h"
@@ -146,4 +148,30 @@ std::wstring CQxLiveStartupOperations::WhereDepotPath(const std::wstring& local)
     }
     worker.join();
     return depot;
+}
+
+namespace
+{
+CDeltaTreeCtrl* PendingTreeOf(CMainFrame& frame)
+{
+    auto* view = dynamic_cast<CDeltaView*>(frame.GetRightPane(0));
+    return view ? view->GetTreeCtrl() : nullptr;
+}
+} // namespace
+
+int CQxLiveStartupOperations::FindOpenedFile(const std::wstring& depotPath, bool own, bool others,
+                                             bool keep)
+{
+    CDeltaTreeCtrl* tree = PendingTreeOf(m_Frame);
+    return tree ? tree->FindOpenedFile(depotPath, own, others, keep) : -1;
+}
+
+void CQxLiveStartupOperations::SelectAllPending()
+{
+    if (CDeltaTreeCtrl* tree = PendingTreeOf(m_Frame)) tree->SelectAllPending();
+}
+
+void CQxLiveStartupOperations::ExpandDepotToPath(const std::wstring& path, bool select)
+{
+    m_Frame.ExpandDepotToPath(path, select ? 1 : 0);
 }

@@ -22,6 +22,9 @@ public:
     std::wstring ImportTools(const std::wstring& path) override;
     // Runs on a worker while the window keeps handling its events.
     std::wstring WhereDepotPath(const std::wstring& local) override;
+    int FindOpenedFile(const std::wstring& depotPath, bool own, bool others, bool keep) override;
+    void SelectAllPending() override;
+    void ExpandDepotToPath(const std::wstring& path, bool select) override;
 
 private:
     CMainFrame& m_Frame;

@@ -120,6 +120,22 @@ int WaitOrKill(pid_t pid, int timeoutMs)
     return rc;
 }
 
+// Closes the program's main window w and waits for the exit code (-1
+// after killing it). A close while a start-up command still runs asks
+// first; that question is closed (the program stays) and the close asked
+// again, until the program is idle and ends.
+int CloseAndWait(ProgramWindow& window, unsigned long w, pid_t pid, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 3000)
+    {
+        if (!window.RequestClose(w)) break;
+        const int rc = WaitExit(pid, 3000);
+        if (rc != -1) return rc;
+        if (unsigned long box = window.WaitForWindow(pid, "", 500, w)) window.RequestClose(box);
+    }
+    return WaitOrKill(pid, 0);
+}
+
 // The program's environment: its own settings and runtime folders under
 // home, the rest of the test's environment as it is.
 std::vector<std::string> ProgramEnvironment(const std::string& home)
@@ -255,8 +271,7 @@ TEST(QuorlProgram, SecondStartWithAPathHandsItToTheRunningOne)
     EXPECT_EQ(WaitOrKill(second, 10000), 0) << "the second start did not end quietly";
     EXPECT_EQ(ReadFile(home + "/handed-over"), "//depot/a\n");
 
-    ASSERT_TRUE(window.RequestClose(w));
-    EXPECT_EQ(WaitOrKill(first, 15000), 0);
+    EXPECT_EQ(CloseAndWait(window, w, first, 30000), 0);
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
 }
@@ -285,8 +300,7 @@ TEST(QuorlProgram, StartsShowsItsWindowAndEndsWithZeroOnClose)
     std::string cmd = "import -window root '" + shot + "' 2>/dev/null";
     EXPECT_EQ(system(cmd.c_str()), 0) << "no screenshot";
 
-    ASSERT_TRUE(window.RequestClose(w));
-    EXPECT_EQ(WaitOrKill(pid, 15000), 0);
+    EXPECT_EQ(CloseAndWait(window, w, pid, 30000), 0);
 
     std::ifstream reg(home + "/tessaryn/registry");
     std::stringstream text;
@@ -331,8 +345,7 @@ TEST(QuorlProgram, TheMachineKeyWarningIsTheFirstStatusLineAndIsLogged)
     EXPECT_EQ(bytes.substr(0, 4), std::string("\xFF\xFE"
                                               "2\0",
                                               4));
-    ASSERT_TRUE(window.RequestClose(w));
-    EXPECT_EQ(WaitOrKill(pid, 15000), 0);
+    EXPECT_EQ(CloseAndWait(window, w, pid, 30000), 0);
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
 }
@@ -372,8 +385,7 @@ TEST(QuorlProgram, SecondStartWithTheSameConnectionAsksWithItsText)
     }
     EXPECT_EQ(WaitOrKill(second, 10000), 0);
 
-    ASSERT_TRUE(window.RequestClose(w));
-    EXPECT_EQ(WaitOrKill(first, 15000), 0);
+    EXPECT_EQ(CloseAndWait(window, w, first, 30000), 0);
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
 }
@@ -484,8 +496,7 @@ TEST(QuorlProgram, RunsAsTheDemoUserWithTheConnectionInItsCaption)
         std::string cmd =
             "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-demo-run.png' 2>/dev/null";
         EXPECT_EQ(system(cmd.c_str()), 0);
-        ASSERT_TRUE(window.RequestClose(w));
-        EXPECT_EQ(WaitOrKill(pid, 15000), 0);
+        EXPECT_EQ(CloseAndWait(window, w, pid, 30000), 0);
     }
     else
         WaitOrKill(pid, 0);

@@ -51,7 +51,8 @@ bool ProgramWindow::Open()
     return display != nullptr;
 }
 
-unsigned long ProgramWindow::WaitForWindow(pid_t pid, const std::string& title, int timeoutMs)
+unsigned long ProgramWindow::WaitForWindow(pid_t pid, const std::string& title, int timeoutMs,
+                                           unsigned long except)
 {
     Display* d = D(display);
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -66,8 +67,8 @@ unsigned long ProgramWindow::WaitForWindow(pid_t pid, const std::string& title, 
             {
                 XWindowAttributes a;
                 pid_t owner = 0;
-                if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
-                    PidOf(d, children[i], owner) && owner == pid &&
+                if (children[i] != except && XGetWindowAttributes(d, children[i], &a) &&
+                    a.map_state == IsViewable && PidOf(d, children[i], owner) && owner == pid &&
                     TitleOf(d, children[i]).rfind(title, 0) == 0)
                     found = children[i];
             }

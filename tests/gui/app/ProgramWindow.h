@@ -13,9 +13,10 @@ public:
     ProgramWindow() = default;
     ~ProgramWindow();
     bool Open();
-    // The mapped top-level window of pid whose title begins with title;
-    // 0 when none shows within timeoutMs.
-    unsigned long WaitForWindow(pid_t pid, const std::string& title, int timeoutMs);
+    // The mapped top-level window of pid whose title begins with title,
+    // other than except; 0 when none shows within timeoutMs.
+    unsigned long WaitForWindow(pid_t pid, const std::string& title, int timeoutMs,
+                                unsigned long except = 0);
     bool RequestClose(unsigned long window);
 
 private:

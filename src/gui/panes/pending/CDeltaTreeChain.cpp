@@ -100,6 +100,7 @@ void CDeltaTreeCtrl::ReleaseKey(int key)
 void CDeltaTreeCtrl::EndChainFailed(int key)
 {
     SetStatusText(wxString());
+    m_nLoadState = 0;
     if (CMainFrame* frame = g_pMainFrame.load()) frame->NoteServerUpdate(1);
     ReleaseKey(key);
 }
@@ -128,6 +129,7 @@ bool CDeltaTreeCtrl::StartChangesList(int key)
 
 void CDeltaTreeCtrl::OnPendingReload()
 {
+    m_nLoadState = 1;
     ResetRoots();
 }
 
@@ -199,6 +201,7 @@ void CDeltaTreeCtrl::OnOstatDone(std::unique_ptr<CCmd_Ostat> command)
         ReleaseKey(key);
         command.reset();
         Refresh();
+        m_nLoadState = 0;
         if (frame) frame->NoteServerUpdate(1);
         SetStatusText(wxString());
         return;
@@ -299,7 +302,12 @@ void CDeltaTreeCtrl::OnOstatDone(std::unique_ptr<CCmd_Ostat> command)
         if (m_hDepotWnd) m_hDepotWnd->Refresh();
         frame->m_bFullDepotRefresh = false;
     }
-    if (frame) frame->NoteServerUpdate(2);
+    m_nLoadState = 2;
+    if (frame)
+    {
+        frame->NotePaneRefreshed(0);
+        frame->NoteServerUpdate(2);
+    }
     ReleaseKey(key);
     m_ChainKey = 0;
     SetStatusText(L" ");

@@ -78,6 +78,9 @@ public:
 class CDeltaTreeCtrl : public CMultiSelTreeCtrl, public CQxPaneContent
 {
 public:
+    // 0 while never loaded or after a failed reload, 1 while a reload
+    // runs, 2 once loaded.
+    int GetLoadState() const { return m_nLoadState; }
     // The picture kinds of the items (cells of the view image list, but
     // for the two unresolved-changelist kinds, shown as kImageWarning).
     enum : int
@@ -305,5 +308,6 @@ private:
     guiplatform::TargetId m_DepotTarget = 0;
     CPendingItemText::Words m_Words;
     int m_ChainKey = 0;
+    int m_nLoadState = 0; // 0 never loaded or failed, 1 loading, 2 loaded
     int m_Generation = 0; // rebuilds of the roots
 };

@@ -3,13 +3,13 @@
 // with the server's record read back as the commands it received.
 #pragma once
 
+#include "CDeltaTreeCtrl.h"
 #include "CDepotTreeCtrl.h"
 #include "CDepotView.h"
 #include "CMainFrame.h"
 #include "CMsgBox.h"
 #include "CQxAppState.h"
 #include "CQxLivePaneOperations.h"
-#include "CQxPendingChainStandIn.h"
 #include "CStatusView.h"
 #include "DepotTestHost.h"
 #include "ResourceModule.h"
@@ -116,9 +116,8 @@ struct DepotPaneFixture : FrameFixture
         return PumpUntil(
             [&]
             {
-                CQxPendingChainStandIn* pending = Ops().GetPendingStandIn();
-                return pending && pending->GetLoadState() == 2 &&
-                       pending->GetReloadCount() >= count && chainsSeen(count) &&
+                CDeltaTreeCtrl* pending = Ops().GetPendingTree();
+                return pending && pending->GetLoadState() == 2 && chainsSeen(count) &&
                        !app.m_ServerState.IsBusy();
             },
             15000);

@@ -42,7 +42,7 @@ TEST_F(Fixture, StartListsDepotsReadsTheClientThenStartsThePendingChain)
     EXPECT_EQ(tree.GetCaption(), guiplatform::LoadStringResource(IDS_DEPOT_CAPTION_CLIENT));
     // Nothing was opened yet: the folders load when opened.
     EXPECT_EQ(CountCommands("dirs"), 0);
-    EXPECT_EQ(Ops().GetPendingStandIn()->GetReloadCount(), 1);
+    EXPECT_EQ(CountCommands("changes"), 1);
     // One key from the depots to the changes, given back once.
     EXPECT_EQ(app.m_ServerState.StaleReleases(), 0);
     EXPECT_FALSE(app.m_ServerState.IsBusy());
@@ -308,8 +308,8 @@ TEST_F(Fixture, DemoDepotAsTheRunCommandShowsIt)
     CDepotTreeCtrl& tree = Tree();
     EXPECT_EQ(Texts(tree.GetRootItem()), (std::vector<wxString>{"//depot", "//projects"}));
     const wxTreeItemId depot = OpenFolder(Child(tree.GetRootItem(), "//depot"));
-    EXPECT_EQ(Texts(depot),
-              (std::vector<wxString>{" doc", " src", " tool", "README.txt #1/1 <text>"}));
+    EXPECT_EQ(Texts(depot), (std::vector<wxString>{" dist", " doc", " scripts", " src", " tool",
+                                                   "README.txt #1/1 <text>"}));
     const wxTreeItemId readme = Child(depot, "README.txt");
     const CQxFileStats* record = tree.GetFileRecord(readme);
     ASSERT_NE(record, nullptr);
@@ -319,7 +319,7 @@ TEST_F(Fixture, DemoDepotAsTheRunCommandShowsIt)
 
     const wxTreeItemId src = OpenFolder(Child(depot, " src"));
     EXPECT_EQ(Texts(src), (std::vector<wxString>{"main.c #2/2 <text>", "util.c #1/1 <text>",
-                                                 "util.h #1/1 <text>"}));
+                                                 "util.h #1/2 <text>"}));
     EXPECT_EQ(tree.GetFileRecord(Child(src, "main.c"))->m_OtherOpenAction,
               CQxFileStats::kActionEdit);
     EXPECT_TRUE(tree.GetFileRecord(Child(src, "util.h"))->m_OtherLock);
@@ -349,10 +349,11 @@ TEST_F(Fixture, DemoDepotAsTheRunCommandShowsIt)
     ASSERT_TRUE(WaitChain(3));
     EXPECT_EQ(Texts(tree.GetRootItem()), (std::vector<wxString>{wxString(root)}));
     const wxTreeItemId top = OpenFolder(Child(tree.GetRootItem(), wxString(root)));
-    EXPECT_EQ(Texts(top), (std::vector<wxString>{" depot", " projects"}));
+    // //projects waits for a sync.
+    EXPECT_EQ(Texts(top), (std::vector<wxString>{" depot"}));
     const wxTreeItemId localSrc = OpenFolder(Child(OpenFolder(Child(top, " depot")), " src"));
     EXPECT_EQ(Texts(localSrc), (std::vector<wxString>{"main.c #2/2 <text>", "util.c #1/1 <text>",
-                                                      "util.h #1/1 <text>"}));
+                                                      "util.h #1/2 <text>"}));
 }
 
 TEST_F(Fixture, FolderLoadsWaitForABusyServerAndFollowSingleFolders)
