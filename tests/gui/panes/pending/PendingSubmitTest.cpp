@@ -102,6 +102,11 @@ TEST_F(SubmitFixture, SubmitAtLevel18PreviewsUnchangedFilesThenSubmitsTheForm)
     Command(ID_PENDING_SUBMIT_SELECTED);
     ASSERT_TRUE(WaitForForm());
     EXPECT_NE(sheet->GetTextBox()->GetValue().Find("//depot/a.txt"), wxNOT_FOUND);
+    Resize(900, 600);
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(std::system("import -window root '" QUORL_SCREENSHOT_DIR
+                          "/quorl-submit-form.png' 2>/dev/null"),
+              0);
 
     // A second form is refused while this one is open.
     Command(ID_CHANGE_NEW);
