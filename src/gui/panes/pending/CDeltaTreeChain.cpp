@@ -83,6 +83,14 @@ void CDeltaTreeCtrl::OnBusMessage(QxMessageEvent& event)
         if (auto result = event.TakePayload<CQxLocalCheckResult>())
             OnLocalCheckDone(int(event.GetWParam()), std::move(result->unchanged), result->usable);
         break;
+    case WM_REVERT_DONE:
+        OnRevertDone(event.TakePayload<CCmd_Revert>());
+        break;
+    case WM_PENDING_REVERT_DONE:
+        if (auto* lines = reinterpret_cast<const std::vector<std::wstring>*>(event.GetWParam()))
+            RemoveRevertedFiles(*lines, false, 0, 0, 0, 0);
+        event.SetResult(0);
+        break;
     case WM_SUBMIT_REVERT_DONE:
         OnSubmitRevertDone(event.TakePayload<CCmd_Revert>());
         break;

@@ -300,6 +300,13 @@ public:
     static std::wstring PutDescription(const std::wstring& form, const std::wstring& desc);
     bool IsChangeFormOpen() const { return m_ChangeFormOpen; }
 
+    // ---- Revert replies --------------------------------------------------
+    void OnRevertDone(std::unique_ptr<CCmd_Revert> command);
+    // Takes the reverted lines' files out of the tree, telling the depot
+    // pane when asked; true when a follow-up took the key.
+    bool RemoveRevertedFiles(const std::vector<std::wstring>& lines, bool tellDepot,
+                             int notAllReverted, int stillToRevert, int key, int filterMode);
+
     // The option words: use the selected changelist, submit, only changed
     // files, selected files only.
     bool m_UseSelectedChange = false;
