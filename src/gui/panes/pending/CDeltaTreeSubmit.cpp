@@ -21,6 +21,7 @@
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
+#include <atomic>
 #include <thread>
 
 using guiplatform::FormatStringResource;
@@ -413,7 +414,7 @@ int CDeltaTreeCtrl::CreateChangelist(int key, const std::wstring* description, b
     CCmd_Describe describe;
     describe.Init(0, false, false, key);
     bool ran = false;
-    bool finished = false;
+    std::atomic<bool> finished{false};
     std::thread fetch(
         [&]
         {
@@ -423,7 +424,7 @@ int CDeltaTreeCtrl::CreateChangelist(int key, const std::wstring* description, b
             describe.ReleaseClient(ignored);
             finished = true;
         });
-    while (!__atomic_load_n(&finished, __ATOMIC_ACQUIRE))
+    while (!finished.load())
         if (!PumpMessages()) break;
     fetch.join();
 
