@@ -162,6 +162,7 @@ void CCmd_EditSpec::EndSpecDlg(int result)
         {
             m_EditedText = m_pSheet->GetSpecText();
             m_EditedDescription = m_pSheet->GetChangeDescription();
+            m_Saved = m_pSheet->GetSaved(); // a submit reports itself so
         }
         break;
     case CCmd_Describe::kClient:

@@ -45,6 +45,8 @@ public:
     // Shows the sheet as a modeless window of the parent; false when it
     // cannot be. Once shown the sheet owns itself.
     virtual bool CreateModeless(guiplatform::TargetId parent) = 0;
+    // Runs the sheet as a modal dialog; its result (1 OK, 2 cancel).
+    virtual int DoModal() { return 2; }
     // Ends a sheet run as a dialog with the result.
     virtual void EndDialog(int result) = 0;
     // Destroys and deletes a sheet that was never shown or failed to be.

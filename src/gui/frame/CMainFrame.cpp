@@ -1850,6 +1850,7 @@ void CMainFrame::SubmitStartupFiles()
     std::vector<std::wstring> others = f.m_SelectPaths;
     f.m_SelectPath.clear();
     f.m_SelectPaths.clear();
+    m_bSubmitPathsGiven = !others.empty();
     if (!isDepot(first))
     {
         if (std::wstring depot = ops.WhereDepotPath(first); !depot.empty()) first = depot;

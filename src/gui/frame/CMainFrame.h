@@ -375,6 +375,9 @@ public:
     bool m_bAlertTextShown = false;
     bool m_bFullDepotRefresh = true;
     bool m_bClosing = false;
+    // Started with further paths to submit: ending the submit form ends
+    // the program (the submit-and-exit mode).
+    bool m_bSubmitPathsGiven = false;
     int m_nInfoMode = 0;
     int m_nTimerId = 0;
     uint32_t m_dwLastPoll = 0;

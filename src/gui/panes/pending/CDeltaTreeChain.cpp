@@ -5,9 +5,11 @@
 #include "CDeltaTreeCtrl.h"
 
 #include "CCmd_Changes.h"
+#include "CCmd_EditSpec.h"
 #include "CCmd_Fix.h"
 #include "CCmd_Fixes.h"
 #include "CCmd_Ostat.h"
+#include "CCmd_Revert.h"
 #include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxSettings.h"
@@ -76,6 +78,27 @@ void CDeltaTreeCtrl::OnBusMessage(QxMessageEvent& event)
         if (auto* list = reinterpret_cast<std::vector<std::wstring>*>(event.GetWParam()))
             GetChangeChoices(*list);
         event.SetResult(0);
+        break;
+    case WM_SUBMIT_LOCAL_CHECK_DONE:
+        if (auto result = event.TakePayload<CQxLocalCheckResult>())
+            OnLocalCheckDone(int(event.GetWParam()), std::move(result->unchanged), result->usable);
+        break;
+    case WM_REVERT_DONE:
+        OnRevertDone(event.TakePayload<CCmd_Revert>());
+        break;
+    case WM_PENDING_REVERT_DONE:
+        if (auto* lines = reinterpret_cast<const std::vector<std::wstring>*>(event.GetWParam()))
+            RemoveRevertedFiles(*lines, false, 0, 0, 0, 0);
+        event.SetResult(0);
+        break;
+    case WM_SUBMIT_REVERT_DONE:
+        OnSubmitRevertDone(event.TakePayload<CCmd_Revert>());
+        break;
+    case WM_EDITSPEC_DONE:
+        OnEditSpecDone(event.TakePayload<CCmd_EditSpec>());
+        break;
+    case WM_SPEC_EDIT_DONE:
+        OnSpecEditDone(reinterpret_cast<CCmd_EditSpec*>(event.GetWParam()), int(event.GetLParam()));
         break;
     default:
         event.Skip();

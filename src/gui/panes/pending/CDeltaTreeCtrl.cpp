@@ -3,6 +3,8 @@
 // in CDeltaTreeQueries.cpp.
 #include "CDeltaTreeCtrl.h"
 
+#include "CCmd_EditSpec.h"
+
 #include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxSettings.h"
@@ -51,6 +53,14 @@ bool CDeltaTreeCtrl::Create(wxWindow* parent, wxWindowID id)
     }
     if (guiplatform::MessageBus::Current()) m_BusTarget = guiplatform::WindowTarget::Attach(this);
     Bind(wxEVT_QX_MESSAGE, &CDeltaTreeCtrl::OnBusMessage, this);
+    for (uint32_t id : {ID_CHANGE_NEW, ID_PENDING_EDIT_CHANGE_FORM, ID_PENDING_SUBMIT_SELECTED})
+    {
+        Bind(wxEVT_MENU, &CDeltaTreeCtrl::OnMenuCommand, this, guiplatform::CommandIds::ToWx(id));
+        // Plainly enabled until the pane's own enable rules come.
+        Bind(
+            wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); },
+            guiplatform::CommandIds::ToWx(id));
+    }
     return true;
 }
 

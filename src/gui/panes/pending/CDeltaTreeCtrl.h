@@ -36,6 +36,8 @@
 #include <vector>
 
 class CCmd_Changes;
+class CCmd_EditSpec;
+class CCmd_Revert;
 class CCmd_Fix;
 class CCmd_Fixes;
 class CCmd_Ostat;
@@ -73,6 +75,14 @@ public:
         return m_File ? m_File->GetFormattedChangeFile(showType, showAction) : std::wstring();
     }
     std::unique_ptr<CQxFileStats> m_File;
+};
+
+// A submit's local check, posted by its worker: the unchanged files, and
+// whether a connection could be made at all.
+struct CQxLocalCheckResult : guiplatform::MessagePayload
+{
+    std::vector<std::wstring> unchanged;
+    bool usable = false;
 };
 
 class CDeltaTreeCtrl : public CMultiSelTreeCtrl, public CQxPaneContent
@@ -273,6 +283,44 @@ public:
     // item of one, every child of that changelist.
     void SelectAllPending();
 
+    // ---- The change form and submit ------------------------------------
+    // Commands 32801 (new changelist), 32802 (edit the selected
+    // changelist's form) and 32806 (submit the selection's changelist).
+    void OnSubmitChange();
+    void OnEditChangeForm();
+    void OnSubmitSelected();
+    // number -1: from the option words and the selection.
+    void OpenChangeForm(int number, const wxTreeItemId& item = wxTreeItemId());
+    void StartChangeFormCommand(int key);
+    void OnSubmitRevertDone(std::unique_ptr<CCmd_Revert> command);
+    void OnEditSpecDone(std::unique_ptr<CCmd_EditSpec> command);
+    void OnSpecEditDone(CCmd_EditSpec* command, int result);
+    // A new changelist through the modal form; its number, else -1. A
+    // description replaces the form's placeholder, every further line of
+    // it indented so it stays one field.
+    int CreateChangelist(int key, const std::wstring* description, bool flag);
+    // The form's description with the placeholder replaced by desc.
+    static std::wstring PutDescription(const std::wstring& form, const std::wstring& desc);
+    bool IsChangeFormOpen() const { return m_ChangeFormOpen; }
+
+    // ---- Revert replies --------------------------------------------------
+    void OnRevertDone(std::unique_ptr<CCmd_Revert> command);
+    // Takes the reverted lines' files out of the tree, telling the depot
+    // pane when asked; true when a follow-up took the key.
+    bool RemoveRevertedFiles(const std::vector<std::wstring>& lines, bool tellDepot,
+                             int notAllReverted, int stillToRevert, int key, int filterMode);
+
+    // The option words: use the selected changelist, submit, only changed
+    // files, selected files only.
+    bool m_UseSelectedChange = false;
+    bool m_SubmitForm = false;
+    bool m_OnlyChanged = false;
+    bool m_SelectedFilesOnly = false;
+    int m_FormChange = 0;
+    wxTreeItemId m_FormChangeItem;
+    bool m_UnchangedKnown = false;
+    std::unique_ptr<CCmd_EditSpec> m_pEditSpec;
+
     // The texts' words from the language module.
     const CPendingItemText::Words& Words() const { return m_Words; }
 
@@ -285,6 +333,13 @@ protected:
 
 private:
     void OnBusMessage(guiplatform::QxMessageEvent& event);
+    void OnMenuCommand(wxCommandEvent& event);
+    void OnLocalCheckDone(int key, std::vector<std::wstring> unchanged, bool usable);
+    // The edited files by item text, the server's preview of the unchanged
+    // ones, then the form command; key (0: none) goes along.
+    void GatherEditedFiles(int key);
+    // The submit-and-exit start (paths to submit given) ends the program.
+    void ExitAfterSubmitMode();
     void InsertChange(const CQxChange& change);
     void ReleaseKey(int key);
     void EndChainFailed(int key);

@@ -1,0 +1,229 @@
+// The pending pane's change form and submit against the test server,
+// through the program's stand-in form sheet: the unchanged-file preview,
+// the form, the submit with its options, cancelling, the many-files
+// question and the synchronous new changelist.
+#include "CCmd_Describe.h"
+#include "CCmd_EditSpec.h"
+#include "CCmd_Revert.h"
+#include "CQxSpecSheetStandIn.h"
+#include "CStatusView.h"
+#include "CommandIds.h"
+#include "PendingFixture.h"
+#include "QxAppServices.h"
+#include "QxMessageBox.h"
+
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+namespace
+{
+using Args = std::vector<std::string>;
+
+struct SubmitFixture : PendingFixture
+{
+    void SetUp() override
+    {
+        PendingFixture::SetUp();
+        SetSpecSheetFactory(
+            [this](guiplatform::TargetId)
+            {
+                sheet = new CQxSpecSheetStandIn(frame);
+                return static_cast<CQxSpecSheetApi*>(sheet);
+            });
+    }
+    void TearDown() override
+    {
+        guiplatform::SetMessageBoxHook(nullptr);
+        SetSpecSheetFactory(nullptr);
+        PendingFixture::TearDown();
+    }
+    // The window, a server at level, the workspace's a.txt edited on
+    // disk, the tree loaded.
+    void Start(int level)
+    {
+        Open();
+        StartServer(level);
+        std::filesystem::create_directories(home + "/ws");
+        std::ofstream(home + "/ws/a.txt") << "a, edited\n";
+        app.SetClientRoot(std::wstring(home.begin(), home.end()) + L"/ws");
+        Reload();
+        frame->Bind(
+            wxEVT_MENU, [this](wxCommandEvent&) { ++exits; },
+            guiplatform::CommandIds::ToWx(ID_APP_EXIT));
+    }
+    void Command(uint32_t id)
+    {
+        wxCommandEvent event(wxEVT_MENU, guiplatform::CommandIds::ToWx(id));
+        Tree()->GetEventHandler()->ProcessEvent(event);
+    }
+    void SelectChange(int number)
+    {
+        Tree()->UnselectAll();
+        Tree()->SetSelectState(Tree()->FindChangeItem(number), true);
+    }
+    bool WaitForForm()
+    {
+        return PumpUntil([&] { return Tree()->IsChangeFormOpen() && sheet && sheet->IsShown(); },
+                         20000);
+    }
+    bool WaitForEnd()
+    {
+        return PumpUntil([&] { return !Tree()->IsChangeFormOpen() && LockFree(); }, 20000);
+    }
+    // The server commands from the first one named first on.
+    std::vector<Args> SentFrom(const std::string& first)
+    {
+        std::vector<Args> all = Sent(), out;
+        bool on = false;
+        for (const Args& a : all)
+        {
+            on = on || (!a.empty() && a[0] == first);
+            if (on && !a.empty() && a[0] != "fstat" && a[0] != "info") out.push_back(a);
+        }
+        return out;
+    }
+    std::wstring LastStatusLine()
+    {
+        CStatusView* status = frame->GetStatusPane();
+        const int n = status->GetRowCount();
+        return n > 0 ? status->GetRowText(n - 1) : std::wstring();
+    }
+
+    CQxSpecSheetStandIn* sheet = nullptr;
+    int exits = 0;
+};
+} // namespace
+
+TEST_F(SubmitFixture, SubmitAtLevel18PreviewsUnchangedFilesThenSubmitsTheForm)
+{
+    app.m_Settings.SetSubmitOnlyChged(1);
+    Start(18);
+    SelectChange(12);
+    Command(ID_PENDING_SUBMIT_SELECTED);
+    ASSERT_TRUE(WaitForForm());
+    EXPECT_NE(sheet->GetTextBox()->GetValue().Find("//depot/a.txt"), wxNOT_FOUND);
+    Resize(900, 600);
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(std::system("import -window root '" QUORL_SCREENSHOT_DIR
+                          "/quorl-submit-form.png' 2>/dev/null"),
+              0);
+
+    // A second form is refused while this one is open.
+    Command(ID_CHANGE_NEW);
+    EXPECT_NE(LastStatusLine().find(
+                  guiplatform::LoadStringResource(IDS_PENDING_FORM_OPEN_FORM).ToStdWstring()),
+              std::wstring::npos);
+
+    sheet->Store();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(SentFrom("revert"),
+              (std::vector<Args>{
+                  {"revert", "-an", "-c", "12"}, {"change", "-o", "12"}, {"submit", "-i"}}));
+    // The submit refreshed the depot pane and ended no program.
+    EXPECT_EQ(frame->GetPaneOperations().GetLoadState(0), 1);
+    EXPECT_EQ(exits, 0);
+}
+
+TEST_F(SubmitFixture, SubmitOptionsFollowTheClientFormFromLevel22)
+{
+    // From level 19 the local digests decide; the edited a.txt differs.
+    Start(22);
+    app.m_SubmitOptions = 2;
+    SelectChange(12);
+    Command(ID_PENDING_SUBMIT_SELECTED);
+    ASSERT_TRUE(WaitForForm());
+    EXPECT_TRUE(Tree()->m_UnchangedKnown);
+    EXPECT_TRUE(Tree()->m_SubmitEdited.empty());
+    sheet->Store();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(SentFrom("change"), (std::vector<Args>{{"change", "-o", "12"},
+                                                     {"submit", "-f", "revertunchanged", "-i"}}));
+}
+
+TEST_F(SubmitFixture, PreviewKeepsNotRevertedFilesAndCancelEndsTheSubmitMode)
+{
+    Start(18);
+    const int refreshes = frame->GetPaneOperations().GetLoadState(0);
+    frame->m_bSubmitPathsGiven = true;
+    Tree()->m_FormChange = 12;
+    Tree()->m_FormChangeItem = Tree()->FindChangeItem(12);
+    Tree()->m_SubmitForm = true;
+    auto preview = std::make_unique<CCmd_Revert>();
+    preview->GetRevertedList() = {L"//depot/a.txt#1 - was edit, reverted",
+                                  L"//depot/d.txt#1 - has pending integrations, not reverted"};
+    Tree()->OnSubmitRevertDone(std::move(preview));
+    EXPECT_EQ(Tree()->m_SubmitEdited, std::vector<std::wstring>{L"//depot/a.txt"});
+    EXPECT_TRUE(Tree()->m_UnchangedKnown);
+    ASSERT_TRUE(WaitForForm());
+
+    sheet->Cancel();
+    ASSERT_TRUE(WaitForEnd());
+    PumpUntil([&] { return exits > 0; }, 2000);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(CountSent({"submit", "-i"}), 0);
+    EXPECT_EQ(frame->GetPaneOperations().GetLoadState(0), refreshes);
+}
+
+TEST_F(SubmitFixture, MoreThan32000EditedFilesAskFirstAndNoOpensNoForm)
+{
+    app.m_Settings.SetSubmitOnlyChged(1);
+    Start(18);
+    const wxTreeItemId change = Tree()->FindChangeItem(12);
+    Tree()->Freeze();
+    for (int i = 0; i <= 32000; ++i)
+    {
+        auto file = std::make_unique<CQxFileStats>();
+        file->m_DepotPath = L"//depot/many/f" + std::to_wstring(i) + L".txt";
+        file->m_MyOpenAction = kFileActionEdit;
+        file->m_HaveRev = file->m_HeadRev = 1;
+        file->m_OpenChangeNum = 12;
+        Tree()->InsertFileItem(std::move(file), change, false);
+    }
+    Tree()->Thaw();
+    wxString asked;
+    guiplatform::SetMessageBoxHook(
+        [&](const wxString& text, const wxString&, unsigned)
+        {
+            asked = text;
+            return int(guiplatform::IDNO);
+        });
+    SelectChange(12);
+    Command(ID_PENDING_SUBMIT_SELECTED);
+    EXPECT_NE(asked.Find("32001"), wxNOT_FOUND);
+    PumpUntil([] { return false; }, 300);
+    EXPECT_FALSE(Tree()->IsChangeFormOpen());
+    EXPECT_TRUE(LockFree());
+    EXPECT_EQ(CountSent({"change", "-o", "12"}), 0);
+}
+
+TEST_F(SubmitFixture, NewChangelistFromADescriptionKeepsItOneField)
+{
+    EXPECT_EQ(CDeltaTreeCtrl::PutDescription(
+                  L"Description:\n\t<enter description here>\n\nFiles:\n", L"One\nFiles: two"),
+              L"Description:\n\tOne\n\tFiles: two\n\nFiles:\n");
+
+    Start(18);
+    const std::wstring description = L"First line.\nFiles: not a field";
+    // OK as soon as the modal form shows.
+    wxTimer poll;
+    poll.Bind(wxEVT_TIMER,
+              [&](wxTimerEvent&)
+              {
+                  if (!sheet || !sheet->IsModal()) return;
+                  poll.Stop();
+                  sheet->Store();
+              });
+    poll.Start(20);
+    const int number = Tree()->CreateChangelist(0, &description, false);
+    ASSERT_GT(number, 0);
+    // The form's description: its further line indented, inside the field.
+    EXPECT_EQ(Tree()->m_NewChangeDesc, L"First line.\n\tFiles: not a field");
+    EXPECT_TRUE(LockFree());
+
+    CCmd_Describe describe;
+    describe.Init(0, false);
+    ASSERT_TRUE(
+        describe.Run(CCmd_Describe::kChange, std::to_wstring(number), L"", false, 0, false));
+    EXPECT_EQ(GetSpecFieldValue(L"Description", describe.GetDescription()),
+              L"First line.\n\tFiles: not a field");
+}
