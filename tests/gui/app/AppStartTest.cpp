@@ -244,7 +244,7 @@ TEST(QuorlProgram, SecondStartWithAPathHandsItToTheRunningOne)
     const std::string program = QUORL_BIN_DIR "/quorl";
     ASSERT_EQ(chdir(home.c_str()), 0);
     pid_t first =
-        Spawn({program, "-p", DemoPort(), "-c", "ws1", "-u", "bob", "-P", "s3cret-pw"}, envp);
+        Spawn({program, "-p", DemoPort(), "-c", "ws", "-u", "bob", "-P", "s3cret-pw"}, envp);
     ASSERT_NE(first, 0);
     ProgramWindow window;
     ASSERT_TRUE(window.Open());
@@ -258,7 +258,7 @@ TEST(QuorlProgram, SecondStartWithAPathHandsItToTheRunningOne)
     // Another client: not for the first one, so the second opens its own
     // window (and is closed here).
     pid_t other =
-        Spawn({program, "-p", DemoPort(), "-c", "ws2", "-u", "bob", "-s", "//depot/b"}, envp);
+        Spawn({program, "-p", DemoPort(), "-c", "bob-ws", "-u", "bob", "-s", "//depot/b"}, envp);
     ASSERT_NE(other, 0);
     unsigned long w2 = window.WaitForWindow(other, "Quorl", 20000);
     EXPECT_NE(w2, 0u) << "a request for another client was taken";
@@ -266,7 +266,7 @@ TEST(QuorlProgram, SecondStartWithAPathHandsItToTheRunningOne)
     WaitOrKill(other, 15000);
 
     pid_t second =
-        Spawn({program, "-p", DemoPort(), "-c", "ws1", "-u", "bob", "-s", "//depot/a"}, envp);
+        Spawn({program, "-p", DemoPort(), "-c", "ws", "-u", "bob", "-s", "//depot/a"}, envp);
     ASSERT_NE(second, 0);
     EXPECT_EQ(WaitOrKill(second, 10000), 0) << "the second start did not end quietly";
     EXPECT_EQ(ReadFile(home + "/handed-over"), "//depot/a\n");
@@ -358,7 +358,7 @@ TEST(QuorlProgram, SecondStartWithTheSameConnectionAsksWithItsText)
     std::vector<char*> envp = Pointers(env);
     const std::string program = QUORL_BIN_DIR "/quorl";
     ASSERT_EQ(chdir(home.c_str()), 0);
-    pid_t first = Spawn({program, "-p", DemoPort(), "-c", "ws1", "-u", "bob"}, envp);
+    pid_t first = Spawn({program, "-p", DemoPort(), "-c", "ws", "-u", "bob"}, envp);
     ASSERT_NE(first, 0);
     ProgramWindow window;
     ASSERT_TRUE(window.Open());
@@ -370,7 +370,7 @@ TEST(QuorlProgram, SecondStartWithTheSameConnectionAsksWithItsText)
     }
 
     // The same connection and nothing to hand over: the question.
-    pid_t second = Spawn({program, "-p", DemoPort(), "-c", "ws1", "-u", "bob"}, envp);
+    pid_t second = Spawn({program, "-p", DemoPort(), "-c", "ws", "-u", "bob"}, envp);
     ASSERT_NE(second, 0);
     unsigned long box = window.WaitForWindow(second, "Quorl Warning", 20000);
     EXPECT_NE(box, 0u) << "the second start asked nothing";

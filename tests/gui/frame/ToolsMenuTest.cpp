@@ -7,6 +7,7 @@
 #include "CQuorlToolBarImageList.h"
 #include "CQxAppState.h"
 #include "CQxPaneOperations.h"
+#include "CQxPaneView.h"
 #include "CQxViewImageList.h"
 #include "CStatusView.h"
 #include "CommandIds.h"
@@ -106,9 +107,11 @@ struct ToolsFixture : testing::Test
         ASSERT_TRUE(frame->Create("Quorl"));
         frame->ActivateFrame();
         ASSERT_TRUE(PumpUntil([this] { return frame->IsShownOnScreen(); }));
-        depot = static_cast<CPanePlaceholder*>(frame->GetDepotView());
+        // The depot pane's selection and locate requests go to the stub.
+        depot = static_cast<CQxPaneView*>(frame->GetDepotView());
         stub.wnd = depot->GetContent();
-        depot->SetSelectionSource(&stub);
+        depotContent = depot->GetPaneContent();
+        depot->SetPaneContent(&stub);
         wxChildFocusEvent focus(stub.wnd);
         depot->ProcessWindowEvent(focus);
         // The recording fake tool: one line per argument, a blank line
@@ -123,7 +126,7 @@ struct ToolsFixture : testing::Test
     {
         if (frame)
         {
-            depot->SetSelectionSource(nullptr);
+            depot->SetPaneContent(depotContent);
             frame->Destroy();
         }
         PumpUntil(
@@ -189,7 +192,8 @@ struct ToolsFixture : testing::Test
     CQxViewImageList views;
     CQuorlToolBarImageList tools;
     CMainFrame* frame = nullptr;
-    CPanePlaceholder* depot = nullptr;
+    CQxPaneView* depot = nullptr;
+    CQxPaneContent* depotContent = nullptr;
     StubContent stub;
     std::vector<std::wstring> boxes;
 };

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/weakref.h>
+
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
@@ -83,8 +85,12 @@ struct ModelFixture : testing::Test
     void TearDown() override
     {
         CMultiSelTreeCtrl::SetFrameLink(nullptr);
+        // The image list is this fixture's: the window must be gone (not
+        // merely due to go) before the next test makes its own.
+        tree->SetImageList(nullptr);
+        wxWeakRef<wxFrame> gone(window);
         window->Destroy();
-        PumpUntil([] { return false; }, 50);
+        PumpUntil([&gone] { return !gone; }, 5000);
         SetAppState(nullptr);
         guiplatform::MessageBus::SetCurrent(nullptr);
         guiplatform::SetCurrentLanguageModule(nullptr);
