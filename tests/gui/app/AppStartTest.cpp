@@ -194,7 +194,7 @@ std::string ReadFile(const std::string& path)
 // The demo test server the program starts against: the depot pane reads
 // the server at once, so a port nobody answers would end every start in
 // a connection error box. One server for the whole program, ended at exit.
-std::string DemoPort()
+struct DemoServer
 {
     struct Server
     {
@@ -205,9 +205,9 @@ std::string DemoPort()
             char pattern[] = "/tmp/quorl-app-demo-XXXXXX";
             if (!mkdtemp(pattern)) return;
             home = pattern;
-            std::vector<std::string> args = {"/usr/bin/env", "python3",     QUORL_TEST_SERVER,
-                                             "--demo",       "--demo-root", home + "/ws",
-                                             "--port-file",  home + "/port"};
+            std::vector<std::string> args = {
+                "/usr/bin/env", "python3",     QUORL_TEST_SERVER, "--demo",   "--demo-root",
+                home + "/ws",   "--port-file", home + "/port",    "--record", home + "/record"};
             std::vector<char*> argv;
             for (std::string& a : args)
                 argv.push_back(a.data());
@@ -230,8 +230,33 @@ std::string DemoPort()
             if (!home.empty()) std::filesystem::remove_all(home);
         }
     };
-    static Server server;
-    return "127.0.0.1:" + server.port;
+    static Server& Get()
+    {
+        static Server server;
+        return server;
+    }
+};
+
+std::string DemoPort()
+{
+    return "127.0.0.1:" + DemoServer::Get().port;
+}
+
+// Waits until the demo server has received nothing for a while: the
+// program's start-up commands are through.
+void WaitDemoServerQuiet()
+{
+    const std::string record = DemoServer::Get().home + "/record";
+    std::uintmax_t last = 0;
+    int quiet = 0;
+    for (int waited = 0; waited < 30000 && quiet < 1500; waited += 100)
+    {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(record, ec);
+        quiet = size == last ? quiet + 100 : 0;
+        last = size;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 } // namespace
 
@@ -271,6 +296,7 @@ TEST(QuorlProgram, SecondStartWithAPathHandsItToTheRunningOne)
     EXPECT_EQ(WaitOrKill(second, 10000), 0) << "the second start did not end quietly";
     EXPECT_EQ(ReadFile(home + "/handed-over"), "//depot/a\n");
 
+    WaitDemoServerQuiet();
     EXPECT_EQ(CloseAndWait(window, w, first, 30000), 0);
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
@@ -295,7 +321,7 @@ TEST(QuorlProgram, StartsShowsItsWindowAndEndsWithZeroOnClose)
     ASSERT_TRUE(window.Open());
     unsigned long w = WaitForProgramWindow(window, pid);
     ASSERT_NE(w, 0u) << "the program showed no window";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let it paint
+    WaitDemoServerQuiet(); // the panes have loaded
     std::string shot = QUORL_SCREENSHOT_DIR "/quorl-startup.png";
     std::string cmd = "import -window root '" + shot + "' 2>/dev/null";
     EXPECT_EQ(system(cmd.c_str()), 0) << "no screenshot";
@@ -345,6 +371,7 @@ TEST(QuorlProgram, TheMachineKeyWarningIsTheFirstStatusLineAndIsLogged)
     EXPECT_EQ(bytes.substr(0, 4), std::string("\xFF\xFE"
                                               "2\0",
                                               4));
+    WaitDemoServerQuiet();
     EXPECT_EQ(CloseAndWait(window, w, pid, 30000), 0);
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
@@ -385,6 +412,7 @@ TEST(QuorlProgram, SecondStartWithTheSameConnectionAsksWithItsText)
     }
     EXPECT_EQ(WaitOrKill(second, 10000), 0);
 
+    WaitDemoServerQuiet();
     EXPECT_EQ(CloseAndWait(window, w, first, 30000), 0);
     std::error_code ec;
     std::filesystem::remove_all(home, ec);

@@ -15,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/weakref.h>
-
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
@@ -58,6 +56,13 @@ std::unique_ptr<CQxFileStats> File(const std::wstring& depot, int have, int head
     return f;
 }
 
+// The tree the model tests make: its hover hook reachable.
+struct HoverTree : CDepotTreeCtrl
+{
+    using CDepotTreeCtrl::CDepotTreeCtrl;
+    using CDepotTreeCtrl::ShowHoverInfo;
+};
+
 struct ModelFixture : testing::Test
 {
     void SetUp() override
@@ -77,7 +82,7 @@ struct ModelFixture : testing::Test
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
         images.Create();
         window = new wxFrame(nullptr, wxID_ANY, "depot", wxDefaultPosition, wxSize(420, 640));
-        tree = new CDepotTreeCtrl(window, 1);
+        tree = new HoverTree(window, 1);
         tree->SetImageList(&images);
         CMultiSelTreeCtrl::SetFrameLink(&link);
         window->Show();
@@ -88,9 +93,7 @@ struct ModelFixture : testing::Test
         // The image list is this fixture's: the window must be gone (not
         // merely due to go) before the next test makes its own.
         tree->SetImageList(nullptr);
-        wxWeakRef<wxFrame> gone(window);
-        window->Destroy();
-        PumpUntil([&gone] { return !gone; }, 5000);
+        delete window;
         SetAppState(nullptr);
         guiplatform::MessageBus::SetCurrent(nullptr);
         guiplatform::SetCurrentLanguageModule(nullptr);
@@ -234,14 +237,10 @@ TEST_F(ModelFixture, HoverTextOfFoldersAndFiles)
     opened->m_OtherOpenAction = CQxFileStats::kActionEdit;
     opened->m_OtherUsers = L"bob@bobws";
     tree->AddFileItem(std::move(opened));
-    struct Probe : CDepotTreeCtrl
-    {
-        using CDepotTreeCtrl::ShowHoverInfo;
-    };
     auto hover = [&](const wxTreeItemId& item)
     {
         link.message.clear();
-        static_cast<Probe*>(tree)->ShowHoverInfo(item);
+        static_cast<HoverTree*>(tree)->ShowHoverInfo(item);
         return link.message;
     };
     EXPECT_EQ(hover(root), guiplatform::LoadStringResource(IDS_MESSAGE_READY));
