@@ -171,6 +171,11 @@ void CQxLiveStartupOperations::SelectAllPending()
     if (CDeltaTreeCtrl* tree = PendingTreeOf(m_Frame)) tree->SelectAllPending();
 }
 
+void CQxLiveStartupOperations::SubmitSelected()
+{
+    if (CDeltaTreeCtrl* tree = PendingTreeOf(m_Frame)) tree->OnSubmitSelected();
+}
+
 void CQxLiveStartupOperations::ExpandDepotToPath(const std::wstring& path, bool select)
 {
     m_Frame.ExpandDepotToPath(path, select ? 1 : 0);

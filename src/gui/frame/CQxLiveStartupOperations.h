@@ -24,6 +24,7 @@ public:
     std::wstring WhereDepotPath(const std::wstring& local) override;
     int FindOpenedFile(const std::wstring& depotPath, bool own, bool others, bool keep) override;
     void SelectAllPending() override;
+    void SubmitSelected() override;
     void ExpandDepotToPath(const std::wstring& path, bool select) override;
 
 private:
