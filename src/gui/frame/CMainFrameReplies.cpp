@@ -104,8 +104,7 @@ void CMainFrame::OnFileInfoDone(guiplatform::QxMessageEvent& event)
             if (stats.m_MyLock) dialog.lockedBy = me;
         }
         else
-            dialog.clientPath =
-                guiplatform::LoadStringResource(IDS_TEXT_UNKNOWN).ToStdWstring();
+            dialog.clientPath = guiplatform::LoadStringResource(IDS_TEXT_UNKNOWN).ToStdWstring();
         for (const auto& record : opened->GetFileStatsList())
         {
             const bool mine = record->m_MyOpenAction != 0;

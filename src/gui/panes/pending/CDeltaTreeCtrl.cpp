@@ -404,8 +404,7 @@ void CDeltaTreeCtrl::ResetRoots()
             filter = 0;
             if (m_hDepotWnd)
             {
-                wxCommandEvent refresh(wxEVT_MENU,
-                                       guiplatform::CommandIds::ToWx(ID_DEPOT_REFRESH));
+                wxCommandEvent refresh(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_DEPOT_REFRESH));
                 wxPostEvent(m_hDepotWnd, refresh);
             }
         }
