@@ -2,7 +2,6 @@
 
 #include "CMainFrame.h"
 #include "CQxAppState.h"
-#include "MessageBus.h"
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -30,9 +29,5 @@ bool PumpMessages()
         if (!loop->Dispatch() && running) return false;
     }
     if (wxTheApp) wxTheApp->ProcessPendingEvents();
-    // Inside a bus handler (a reply that waits pumping) wx does not hand
-    // the bus its wake-up again: the replies queued meanwhile, which may
-    // be what the wait is for, are dispatched here.
-    if (guiplatform::MessageBus* bus = guiplatform::MessageBus::Current()) bus->DispatchPending();
     return true;
 }

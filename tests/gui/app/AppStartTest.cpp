@@ -310,8 +310,8 @@ TEST(QuorlProgram, StartsShowsItsWindowAndEndsWithZeroOnClose)
     std::vector<std::string> env = ProgramEnvironment(home);
     std::vector<char*> envp = Pointers(env);
     std::string program = QUORL_BIN_DIR "/quorl";
-    std::string arg1 = "-p", arg2 = DemoPort();
-    char* argv[] = {program.data(), arg1.data(), arg2.data(), nullptr};
+    std::string arg1 = "-p", arg2 = DemoPort(), arg3 = "-c", arg4 = "ws";
+    char* argv[] = {program.data(), arg1.data(), arg2.data(), arg3.data(), arg4.data(), nullptr};
     pid_t pid = 0;
     // Started from another folder: the module is found beside the program.
     ASSERT_EQ(chdir(home.c_str()), 0);
@@ -351,7 +351,7 @@ TEST(QuorlProgram, TheMachineKeyWarningIsTheFirstStatusLineAndIsLogged)
     env.insert(env.begin(), "TMPDIR=" + home + "/tmp");
     std::vector<char*> envp = Pointers(env);
     ASSERT_EQ(chdir(home.c_str()), 0);
-    pid_t pid = Spawn({QUORL_BIN_DIR "/quorl", "-p", DemoPort()}, envp);
+    pid_t pid = Spawn({QUORL_BIN_DIR "/quorl", "-p", DemoPort(), "-c", "ws", "-u", "bob"}, envp);
     ASSERT_NE(pid, 0);
     ProgramWindow window;
     ASSERT_TRUE(window.Open());
