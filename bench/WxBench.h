@@ -1,13 +1,15 @@
 // Helpers of the wx benchmark programs: a run under a virtual display
 // when there is none, a configuration home of their own, the event
-// steps between measurements and the median of the rounds.
+// steps between measurements, the time to a painted window and the median of the rounds.
 #pragma once
 
 #include <stdlib.h>
 #include <unistd.h>
 #include <wx/app.h>
+#include <wx/window.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -47,6 +49,18 @@ inline void Settle()
 {
     wxTheApp->ProcessPendingEvents();
     wxTheApp->ProcessIdle();
+}
+
+// The time of work until window has painted what it did and the event
+// loop has settled, in milliseconds.
+template <class Work> double PaintedMillis(wxWindow* window, Work work)
+{
+    auto start = std::chrono::steady_clock::now();
+    work();
+    window->Update();
+    Settle();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 inline double Median(std::vector<double> v)

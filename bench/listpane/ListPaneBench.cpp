@@ -59,15 +59,6 @@ public:
     std::vector<BenchRow> rows;
 };
 
-template <class Work> double Millis(wxWindow* list, Work work)
-{
-    auto start = std::chrono::steady_clock::now();
-    work();
-    list->Update();
-    Settle();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
 } // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);
@@ -119,7 +110,7 @@ int main(int argc, char** argv)
         std::vector<double> a, b;
         for (int r = 0; r < rounds; ++r)
         {
-            a.push_back(Millis(
+            a.push_back(PaintedMillis(
                 pane,
                 [&]
                 {
@@ -131,23 +122,24 @@ int main(int argc, char** argv)
                     for (int c = 1; c <= kColumns; ++c)
                         pane->OnColumnClick(c % kColumns);
                 }));
-            b.push_back(Millis(bare,
-                               [&]
-                               {
-                                   bare->rows.clear();
-                                   bare->SetItemCount(0);
-                                   for (const BenchRow& row : rows)
-                                       bare->rows.push_back(row);
-                                   bare->SetItemCount(long(bare->rows.size()));
-                                   for (int c = 1; c <= kColumns; ++c)
-                                   {
-                                       const size_t column = size_t(c % kColumns);
-                                       std::sort(bare->rows.begin(), bare->rows.end(),
-                                                 [column](const BenchRow& x, const BenchRow& y)
-                                                 { return x[column] < y[column]; });
-                                       bare->Refresh();
-                                   }
-                               }));
+            b.push_back(PaintedMillis(bare,
+                                      [&]
+                                      {
+                                          bare->rows.clear();
+                                          bare->SetItemCount(0);
+                                          for (const BenchRow& row : rows)
+                                              bare->rows.push_back(row);
+                                          bare->SetItemCount(long(bare->rows.size()));
+                                          for (int c = 1; c <= kColumns; ++c)
+                                          {
+                                              const size_t column = size_t(c % kColumns);
+                                              std::sort(
+                                                  bare->rows.begin(), bare->rows.end(),
+                                                  [column](const BenchRow& x, const BenchRow& y)
+                                                  { return x[column] < y[column]; });
+                                              bare->Refresh();
+                                          }
+                                      }));
         }
         ours = Median(a);
         theirs = Median(b);

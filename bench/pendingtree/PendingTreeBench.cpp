@@ -75,15 +75,6 @@ std::unique_ptr<CQxChangeList> MakeChanges()
     return list;
 }
 
-template <class Work> double Millis(wxWindow* tree, Work work)
-{
-    auto start = std::chrono::steady_clock::now();
-    work();
-    tree->Update();
-    Settle();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
 } // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);
@@ -149,43 +140,45 @@ int main(int argc, char** argv)
         std::vector<double> a, b;
         for (int r = 0; r < rounds; ++r)
         {
-            a.push_back(Millis(tree,
-                               [&]
-                               {
-                                   tree->OnPendingReload();
-                                   tree->OnChangesBatch(MakeChanges());
-                                   auto ostat = std::make_unique<CCmd_Ostat>();
-                                   for (int i = 0; i < count; ++i)
-                                       ostat->GetFileStatsArray().push_back(MakeFile(i));
-                                   tree->OnOstatDone(std::move(ostat));
-                                   // Its fixes count as fetched: the bench talks to no server.
-                                   const wxTreeItemId files = tree->FindChangeItem(kFilesChange);
-                                   tree->SetItemValue(files, CDeltaTreeCtrl::kLoaded);
-                                   tree->Expand(files);
-                               }));
-            b.push_back(Millis(bare,
-                               [&]
-                               {
-                                   bare->Freeze();
-                                   bare->DeleteAllItems();
-                                   wxTreeItemId root = bare->AddRoot(wxString());
-                                   wxTreeItemId top =
-                                       bare->AppendItem(root, "Pending changelists of ws", 3, 3);
-                                   bare->AppendItem(top, "Default change", 5, 5);
-                                   wxTreeItemId files;
-                                   for (size_t i = 0; i < changeTexts.size(); ++i)
-                                   {
-                                       wxTreeItemId c = bare->AppendItem(top, changeTexts[i], 5, 5);
-                                       if (int(changeTexts.size() - i) == kFilesChange) files = c;
-                                   }
-                                   for (const auto& [text, image] : fileItems)
-                                       bare->PrependItem(files, text, image, image);
-                                   bare->SortChildren(top);
-                                   bare->SortChildren(files);
-                                   bare->Thaw();
-                                   bare->Expand(top);
-                                   bare->Expand(files);
-                               }));
+            a.push_back(PaintedMillis(tree,
+                                      [&]
+                                      {
+                                          tree->OnPendingReload();
+                                          tree->OnChangesBatch(MakeChanges());
+                                          auto ostat = std::make_unique<CCmd_Ostat>();
+                                          for (int i = 0; i < count; ++i)
+                                              ostat->GetFileStatsArray().push_back(MakeFile(i));
+                                          tree->OnOstatDone(std::move(ostat));
+                                          // Its fixes count as fetched: the bench talks to no
+                                          // server.
+                                          const wxTreeItemId files =
+                                              tree->FindChangeItem(kFilesChange);
+                                          tree->SetItemValue(files, CDeltaTreeCtrl::kLoaded);
+                                          tree->Expand(files);
+                                      }));
+            b.push_back(PaintedMillis(
+                bare,
+                [&]
+                {
+                    bare->Freeze();
+                    bare->DeleteAllItems();
+                    wxTreeItemId root = bare->AddRoot(wxString());
+                    wxTreeItemId top = bare->AppendItem(root, "Pending changelists of ws", 3, 3);
+                    bare->AppendItem(top, "Default change", 5, 5);
+                    wxTreeItemId files;
+                    for (size_t i = 0; i < changeTexts.size(); ++i)
+                    {
+                        wxTreeItemId c = bare->AppendItem(top, changeTexts[i], 5, 5);
+                        if (int(changeTexts.size() - i) == kFilesChange) files = c;
+                    }
+                    for (const auto& [text, image] : fileItems)
+                        bare->PrependItem(files, text, image, image);
+                    bare->SortChildren(top);
+                    bare->SortChildren(files);
+                    bare->Thaw();
+                    bare->Expand(top);
+                    bare->Expand(files);
+                }));
         }
         // Both end with every file, sorted, under an expanded changelist.
         const wxTreeItemId change = tree->FindChangeItem(kFilesChange);
