@@ -31,6 +31,8 @@ struct DepotPaneFixture : FrameFixture
         app.SetHost(&host);
         SetAppState(&app);
         app.m_Settings.Profile().SetRegistryKey("Tessaryn");
+        // The tests drive every refresh themselves: no timed poll races them.
+        app.m_Settings.Profile().WriteProfileString("Options", "AutoPollServer", L"0");
         SetMsgBoxHook(
             [this](CMsgBox& box)
             {

@@ -11,6 +11,7 @@
 #include "CQxAppState.h"
 #include "CQxCommandRunner.h"
 #include "CQxPaneOperations.h"
+#include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "RecordText.h"
 #include "ResourceModule.h"
@@ -68,12 +69,29 @@ struct PendingFixture : FrameFixture
         app.SetHost(&host);
         SetAppState(&app);
         app.m_Settings.Profile().SetRegistryKey("Tessaryn");
+        // The tests drive every reload themselves: a timed poll, due 20 s
+        // after the window is activated, would race them on a slow machine
+        // (and without a server, stop the test at its connect error box).
+        app.m_Settings.Profile().WriteProfileString("Options", "AutoPollServer", L"0");
         CGuiClient::ResetFirstSync();
         CQxCommandRunner::Get().Reopen();
         useSettings = &app.m_Settings;
+        RecordBoxes();
+    }
+    // An error box nobody answers would stop the test for good: boxes
+    // are recorded instead (a test may set its own hook meanwhile).
+    void RecordBoxes()
+    {
+        guiplatform::SetMessageBoxHook(
+            [this](const wxString& text, const wxString&, unsigned)
+            {
+                boxes.push_back(text.ToStdWstring());
+                return int(guiplatform::IDOK);
+            });
     }
     void TearDown() override
     {
+        RecordBoxes();
         PumpUntil([&] { return CQxCommandRunner::Get().Running() == 0; }, 10000);
         if (frame) frame->Destroy();
         frame = nullptr;
@@ -83,6 +101,7 @@ struct PendingFixture : FrameFixture
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
+        guiplatform::SetMessageBoxHook(nullptr);
         SetAppState(nullptr);
         guiplatform::MessageBus::SetCurrent(nullptr);
         FrameFixture::TearDown();
@@ -181,4 +200,5 @@ struct PendingFixture : FrameFixture
     CQxAppState app;
     StringHost host;
     pid_t pid = 0;
+    std::vector<std::wstring> boxes; // the message boxes' texts, in order
 };

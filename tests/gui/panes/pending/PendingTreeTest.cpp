@@ -436,6 +436,8 @@ TEST_F(PendingFixture, OpenedFilesLandUnderTheirOpenersChangelists)
 TEST_F(PendingFixture, ReopenMovesFilesAndRetypesThemInPlace)
 {
     Open();
+    // A server: the changelist the move opens fetches its fixes.
+    StartServer();
     app.m_Settings.SetClient(L"ws", false, false, false);
     app.m_Settings.SetUser(L"alice", false, false, false);
     CDeltaTreeCtrl* tree = Tree();
@@ -467,4 +469,8 @@ TEST_F(PendingFixture, ReopenMovesFilesAndRetypesThemInPlace)
     EXPECT_EQ(tree->GetItemValue(tree->m_DefaultItem), CDeltaTreeCtrl::kNotLoaded);
     EXPECT_EQ(tree->GetItemText(tree->FindFileItem(L"//depot/t.c")),
               "//depot/t.c#1 <binary+x> <edit>");
+    PumpUntil([&] { return CQxCommandRunner::Get().Running() == 0; }, 10000);
+    PumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? std::string()
+                                                 : wxString(boxes[0]).ToStdString());
 }
