@@ -26,6 +26,8 @@ public:
     bool Run(std::vector<std::wstring>* files, int mode, bool preview, bool force, bool text,
              int whiteSpace);
 
+    bool IsPreview() const { return m_Preview; }
+
     void OnOutputInfo(char level, const std::wstring& match, const std::wstring& display) override;
     bool IsQueueable() override { return true; }
     // The merge reads and writes the workspace files.

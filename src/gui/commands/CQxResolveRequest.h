@@ -55,6 +55,9 @@ public:
     std::wstring m_Theirs;
     bool m_TextFile = false;
     int m_ServerKey = 0;
+    // The merge dialog's outcome, which the pane answers once the dialog
+    // has ended.
+    int m_Result = kSkip;
 
 private:
     std::shared_ptr<State> m_pAnswer;

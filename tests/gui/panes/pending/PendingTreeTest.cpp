@@ -318,7 +318,11 @@ TEST_F(PendingFixture, DepotRefreshLoadsTheDemoDepotsPendingChanges)
     EXPECT_EQ(ChildTexts(tree->FindChangeItem(5)),
               std::vector<wxString>{"//depot/README.txt#1 <text> <edit>"});
     EXPECT_EQ(ChildTexts(tree->m_DefaultItem),
-              std::vector<wxString>{"//depot/src/util.h#1 <text> <edit>"});
+              (std::vector<wxString>{"//depot/src/util.h#1 <text> <edit>",
+                                     "//depot/tool/tool.py#2 <text+x> <integrate>"}));
+    // The tool's pending integration marks the default changelist.
+    EXPECT_TRUE(tree->GetFile(tree->FindFileItem(L"//depot/tool/tool.py"))->m_Unresolved);
+    EXPECT_EQ(tree->GetKindImage(tree->m_DefaultItem), CDeltaTreeCtrl::kImageUnresolvedChange);
 
     // Opening change 5 shows its job; the other clients' root bob's change.
     tree->Expand(tree->m_MyRoot);
