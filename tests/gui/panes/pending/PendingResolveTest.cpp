@@ -329,3 +329,41 @@ TEST_F(ResolveFixture, TheSourceOfAPendingIntegration)
     ASSERT_TRUE(Settled());
     EXPECT_TRUE(Stats("d.txt")->m_Unresolved);
 }
+
+TEST_F(ResolveFixture, TheDemosPendingIntegrationMergesThroughTheStandIn)
+{
+    Open();
+    const std::string portFile = home + "/port";
+    const int port =
+        StartTestServer({QUORL_SOURCE_DIR "/tests/server/tessaryn_server", "--demo", "--demo-root",
+                         home + "/ws", "--port-file", portFile, "--record", home + "/record"},
+                        portFile, pid);
+    ASSERT_NE(port, 0);
+    app.m_Settings.SetPort(L"127.0.0.1:" + std::to_wstring(port), false, false, false);
+    app.m_Settings.SetUser(L"alice", false, false, false);
+    app.m_Settings.SetClient(L"ws", false, false, false);
+    app.SetClientRoot(std::wstring(home.begin(), home.end()) + L"/ws");
+    Reload();
+    const wxTreeItemId tool = Tree()->FindFileItem(L"//depot/tool/tool.py");
+    ASSERT_TRUE(tool.IsOk());
+    wxTimer poll;
+    poll.Bind(wxEVT_TIMER,
+              [&](wxTimerEvent&)
+              {
+                  auto* dialog = FindDialog<CQxMergeStandIn>("MergeStandIn");
+                  if (!dialog || !dialog->IsModal()) return;
+                  poll.Stop();
+                  dialog->Choose(CQxResolveRequest::kMerged);
+              });
+    poll.Start(50);
+    Select(tool);
+    // From the menu bar, as the program reaches it.
+    Tree()->SetFocus();
+    PumpUntil([] { return false; }, 100);
+    ASSERT_TRUE(frame->ProcessCommand(guiplatform::CommandIds::ToWx(ID_PENDING_RESOLVE)));
+    ASSERT_TRUE(Settled());
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(Disk("depot/tool/tool.py"), "print('tool 2')\nprint('run from the depot')\n");
+    EXPECT_TRUE(Tree()->GetFile(tool)->m_Resolved);
+    EXPECT_EQ(Tree()->GetKindImage(Tree()->m_DefaultItem), CDeltaTreeCtrl::kImageMyChange);
+}
