@@ -138,16 +138,28 @@ struct ResolveFixture : PendingFixture
         std::ifstream in(home + "/ws/" + name);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    template <class T> T* FindDialog(const char* name)
+    // Runs answer on the named modal dialog once it shows.
+    template <class T> void WhenShown(const char* name, std::function<void(T&)> answer)
     {
-        for (wxWindow* w : wxTopLevelWindows)
-            if (w->GetName() == name && w->IsShown()) return dynamic_cast<T*>(w);
-        return nullptr;
+        poll.Bind(wxEVT_TIMER,
+                  [this, name, answer](wxTimerEvent&)
+                  {
+                      for (wxWindow* w : wxTopLevelWindows)
+                          if (auto* dialog = dynamic_cast<T*>(w);
+                              dialog && w->GetName() == name && dialog->IsModal())
+                          {
+                              poll.Stop();
+                              answer(*dialog);
+                              return;
+                          }
+                  });
+        poll.Start(50);
     }
 
     void ResolveChangeTwelve(int endCode, bool screenshot);
 
     AnsweringDialogs* dialogs = nullptr;
+    wxTimer poll;
 };
 } // namespace
 
@@ -223,23 +235,19 @@ TEST_F(ResolveFixture, AutoResolveOfAllFilesNamesNoneAndRenewsTheMarks)
 {
     Start(true);
     bool shown = false;
-    wxTimer poll;
-    poll.Bind(wxEVT_TIMER,
-              [&](wxTimerEvent&)
-              {
-                  auto* dialog = FindDialog<CQxAutoResolveStandIn>("AutoResolveStandIn");
-                  if (!dialog || !dialog->IsModal()) return;
-                  poll.Stop();
-                  shown = true;
-                  // The mode starts from the setting: merge.
-                  EXPECT_EQ(dialog->m_pMode->GetSelection(), CCmd_AutoResolve::kMerge);
-                  EXPECT_EQ(std::system("import -window root '" QUORL_SCREENSHOT_DIR
-                                        "/quorl-auto-resolve.png' 2>/dev/null"),
-                            0);
-                  dialog->m_pAll->SetValue(true);
-                  dialog->Accept();
-              });
-    poll.Start(50);
+    WhenShown<CQxAutoResolveStandIn>(
+        "AutoResolveStandIn",
+        [&](CQxAutoResolveStandIn& dialog)
+        {
+            shown = true;
+            // The mode starts from the setting: merge.
+            EXPECT_EQ(dialog.m_pMode->GetSelection(), CCmd_AutoResolve::kMerge);
+            EXPECT_EQ(std::system("import -window root '" QUORL_SCREENSHOT_DIR
+                                  "/quorl-auto-resolve.png' 2>/dev/null"),
+                      0);
+            dialog.m_pAll->SetValue(true);
+            dialog.Accept();
+        });
     Select(File("a.txt"));
     Command(ID_PENDING_AUTO_RESOLVE);
     EXPECT_TRUE(shown);
@@ -262,21 +270,17 @@ TEST_F(ResolveFixture, ClosingTheMainWindowWhileAWorkerWaitsEndsTheResolve)
 {
     Start(true);
     bool shown = false;
-    wxTimer poll;
-    poll.Bind(wxEVT_TIMER,
-              [&](wxTimerEvent&)
-              {
-                  auto* dialog = FindDialog<CQxMergeStandIn>("MergeStandIn");
-                  if (!dialog || !dialog->IsModal()) return;
-                  poll.Stop();
-                  shown = true;
-                  EXPECT_TRUE(dialog->CanAcceptMerged());
-                  EXPECT_EQ(std::system("import -window root '" QUORL_SCREENSHOT_DIR
-                                        "/quorl-merge-dialog.png' 2>/dev/null"),
-                            0);
-                  frame->Close(true);
-              });
-    poll.Start(50);
+    WhenShown<CQxMergeStandIn>("MergeStandIn",
+                               [&](CQxMergeStandIn& dialog)
+                               {
+                                   shown = true;
+                                   EXPECT_TRUE(dialog.CanAcceptMerged());
+                                   EXPECT_EQ(
+                                       std::system("import -window root '" QUORL_SCREENSHOT_DIR
+                                                   "/quorl-merge-dialog.png' 2>/dev/null"),
+                                       0);
+                                   frame->Close(true);
+                               });
     Select(Tree()->FindChangeItem(12));
     Command(ID_PENDING_RESOLVE);
     ASSERT_TRUE(PumpUntil([&] { return shown; }, 20000));
@@ -333,29 +337,13 @@ TEST_F(ResolveFixture, TheSourceOfAPendingIntegration)
 TEST_F(ResolveFixture, TheDemosPendingIntegrationMergesThroughTheStandIn)
 {
     Open();
-    const std::string portFile = home + "/port";
-    const int port =
-        StartTestServer({QUORL_SOURCE_DIR "/tests/server/tessaryn_server", "--demo", "--demo-root",
-                         home + "/ws", "--port-file", portFile, "--record", home + "/record"},
-                        portFile, pid);
-    ASSERT_NE(port, 0);
-    app.m_Settings.SetPort(L"127.0.0.1:" + std::to_wstring(port), false, false, false);
-    app.m_Settings.SetUser(L"alice", false, false, false);
-    app.m_Settings.SetClient(L"ws", false, false, false);
+    StartDemoServer();
     app.SetClientRoot(std::wstring(home.begin(), home.end()) + L"/ws");
     Reload();
     const wxTreeItemId tool = Tree()->FindFileItem(L"//depot/tool/tool.py");
     ASSERT_TRUE(tool.IsOk());
-    wxTimer poll;
-    poll.Bind(wxEVT_TIMER,
-              [&](wxTimerEvent&)
-              {
-                  auto* dialog = FindDialog<CQxMergeStandIn>("MergeStandIn");
-                  if (!dialog || !dialog->IsModal()) return;
-                  poll.Stop();
-                  dialog->Choose(CQxResolveRequest::kMerged);
-              });
-    poll.Start(50);
+    WhenShown<CQxMergeStandIn>("MergeStandIn", [&](CQxMergeStandIn& dialog)
+                               { dialog.Choose(CQxResolveRequest::kMerged); });
     Select(tool);
     // From the menu bar, as the program reaches it.
     Tree()->SetFocus();

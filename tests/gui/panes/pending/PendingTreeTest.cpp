@@ -295,15 +295,7 @@ TEST_F(PendingFixture, ClosingDuringTheInsertionStopsItAndGivesTheKeyBack)
 TEST_F(PendingFixture, DepotRefreshLoadsTheDemoDepotsPendingChanges)
 {
     Open();
-    const std::string portFile = home + "/port";
-    const int port =
-        StartTestServer({QUORL_SOURCE_DIR "/tests/server/tessaryn_server", "--demo", "--demo-root",
-                         home + "/ws", "--port-file", portFile, "--record", home + "/record"},
-                        portFile, pid);
-    ASSERT_NE(port, 0);
-    app.m_Settings.SetPort(L"127.0.0.1:" + std::to_wstring(port), false, false, false);
-    app.m_Settings.SetUser(L"alice", false, false, false);
-    app.m_Settings.SetClient(L"ws", false, false, false);
+    StartDemoServer();
 
     // The depot pane's refresh: one chain under one key reloads the
     // pending pane and gives the lock back.
