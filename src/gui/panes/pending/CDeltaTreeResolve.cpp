@@ -342,7 +342,8 @@ void CDeltaTreeCtrl::OnResolveRequest(std::unique_ptr<CQxResolveRequest> request
 void CDeltaTreeCtrl::OnResolveDone(std::unique_ptr<CCmd_Resolve> command)
 {
     if (!command) return;
-    const wxTreeItemId item = m_ResolvePath.empty() ? wxTreeItemId() : FindFileItem(m_ResolvePath);
+    // The reply's own file: a resolve started meanwhile has its own.
+    const wxTreeItemId item = FindFileItem(command->GetFile());
     if (!command->GetError() && command->GetResolved() && item.IsOk())
         if (CQxFileStats* f = GetFile(item))
         {

@@ -32,19 +32,26 @@ const char* const kResolveDepot = R"({"users": [{"name": "alice"}, {"name": "bob
       {"path": "//depot/a.txt", "content": "a\nb\nc\n"}, {"path": "//depot/b.txt", "content": "x\ny\nz\n"},
       {"path": "//depot/d.txt", "content": "d\n"}, {"path": "//depot/e.txt", "content": "e\n"},
       {"path": "//depot/f.txt", "content": "f\n"}, {"path": "//depot/g.txt", "content": "g\n"},
-      {"path": "//depot/h.txt", "content": "h\n"}]},
+      {"path": "//depot/h.txt", "content": "h\n"},
+      {"path": "//depot/x.png", "type": "binary", "contentHex": "89504e47"},
+      {"path": "//depot/y.dat", "type": "binary", "contentHex": "0001"}]},
     {"change": 2, "user": "bob", "client": "bobws", "desc": "Newer.", "files": [
-      {"path": "//depot/a.txt", "content": "a\nB\nc\n"}, {"path": "//depot/b.txt", "content": "x\ny\nZ\n"}]},
+      {"path": "//depot/a.txt", "content": "a\nB\nc\n"}, {"path": "//depot/b.txt", "content": "x\ny\nZ\n"},
+      {"path": "//depot/x.png", "type": "binary", "contentHex": "89504e4702"},
+      {"path": "//depot/y.dat", "type": "binary", "contentHex": "000102"}]},
     {"change": 12, "user": "alice", "client": "ws", "desc": "Twelve.", "status": "pending"},
     {"change": 15, "user": "alice", "client": "ws", "desc": "Fifteen.", "status": "pending"},
-    {"change": 16, "user": "alice", "client": "ws", "desc": "Sixteen.", "status": "pending"}],
+    {"change": 16, "user": "alice", "client": "ws", "desc": "Sixteen.", "status": "pending"},
+    {"change": 17, "user": "alice", "client": "ws", "desc": "Pictures.", "status": "pending"}],
   "opened": [{"client": "ws", "path": "//depot/h.txt"},
              {"client": "ws", "path": "//depot/a.txt", "change": 12, "have": 1, "resolveFrom": [1, 2]},
              {"client": "ws", "path": "//depot/b.txt", "change": 12, "have": 1, "resolveFrom": [1, 2]},
              {"client": "ws", "path": "//depot/d.txt", "change": 15, "action": "integrate",
               "from": "//depot/e.txt", "unresolved": [0, 1]},
              {"client": "ws", "path": "//depot/f.txt", "change": 16, "resolved": "merged"},
-             {"client": "ws", "path": "//depot/g.txt", "change": 16, "resolved": "merged"}]})";
+             {"client": "ws", "path": "//depot/g.txt", "change": 16, "resolved": "merged"},
+             {"client": "ws", "path": "//depot/x.png", "change": 17, "have": 1, "resolveFrom": [1, 2]},
+             {"client": "ws", "path": "//depot/y.dat", "change": 17, "have": 1, "resolveFrom": [1, 2]}]})";
 
 // The merge dialogs and resolve options as a test answers them.
 struct AnsweringDialogs : CQxFrameDialogs
@@ -55,7 +62,7 @@ struct AnsweringDialogs : CQxFrameDialogs
         merges.push_back(request.m_File);
         threeWay.push_back(options.threeWay);
         mergeSeen = mergeSeen && request.GetMerge() != nullptr;
-        request.m_Result = CQxResolveRequest::kMerged;
+        request.m_Result = answer;
         return endCode;
     }
     bool RunResolveFlags(bool& reResolve, bool& textMerge) override
@@ -72,6 +79,7 @@ struct AnsweringDialogs : CQxFrameDialogs
         return true;
     }
     int endCode = guiplatform::IDOK;
+    int answer = CQxResolveRequest::kMerged;
     std::vector<std::wstring> merges;
     std::vector<bool> threeWay;
     bool mergeSeen = true;
@@ -97,6 +105,8 @@ struct ResolveFixture : PendingFixture
         std::ofstream(home + "/ws/a.txt") << "a\nb\nc\nd\n";
         std::ofstream(home + "/ws/b.txt") << "x\ny\nz\n";
         std::ofstream(home + "/ws/d.txt") << "d\n";
+        std::ofstream(home + "/ws/x.png") << "PNG";
+        std::ofstream(home + "/ws/y.dat") << "dat";
         app.SetClientRoot(std::wstring(home.begin(), home.end()) + L"/ws");
         Reload();
     }
@@ -115,10 +125,13 @@ struct ResolveFixture : PendingFixture
         return Tree()->FindFileItem(std::wstring(L"//depot/") + wxString(name).ToStdWstring());
     }
     CQxFileStats* Stats(const char* name) { return Tree()->GetFile(File(name)); }
+    // No command runs, the lock is free and the last reply was handled.
     bool Settled()
     {
-        return PumpUntil([&] { return CQxCommandRunner::Get().Running() == 0 && LockFree(); },
-                         20000);
+        const bool settled =
+            PumpUntil([&] { return CQxCommandRunner::Get().Running() == 0 && LockFree(); }, 20000);
+        PumpUntil([] { return false; }, 200);
+        return settled;
     }
     std::vector<Args> Resolves()
     {
@@ -184,7 +197,6 @@ void ResolveFixture::ResolveChangeTwelve(int endCode, bool screenshot)
     Select(change);
     Command(ID_PENDING_RESOLVE);
     ASSERT_TRUE(Settled());
-    PumpUntil([] { return false; }, 200);
     EXPECT_TRUE(dialogs->mergeSeen);
     EXPECT_TRUE(dialogs->flagsAsked.empty());
     EXPECT_EQ(dialogs->threeWay, std::vector<bool>(dialogs->merges.size(), true));
@@ -215,6 +227,32 @@ TEST_F(ResolveFixture, StopInTheFirstMergeDialogResolvesNoFurtherFile)
     EXPECT_TRUE(Stats("b.txt")->m_Unresolved);
     EXPECT_EQ(Tree()->GetKindImage(Tree()->FindChangeItem(12)),
               CDeltaTreeCtrl::kImageUnresolvedChange);
+}
+
+TEST_F(ResolveFixture, BinaryFilesMergeAsTextWithoutAskingOnlyWithAMergeProgram)
+{
+    Start();
+    app.m_Settings.SetMergeAssociation(L"png", L"/usr/bin/true");
+    dialogs->answer = CQxResolveRequest::kTheirs;
+    struct Row
+    {
+        const char* file;
+        std::vector<std::pair<bool, bool>> asked;
+    } rows[] = {{"x.png", {}}, {"y.dat", {{false, true}}}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.file);
+        dialogs->flagsAsked.clear();
+        Select(File(row.file));
+        Command(ID_PENDING_RESOLVE);
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(dialogs->flagsAsked, row.asked);
+        EXPECT_EQ(Resolves().back(),
+                  (Args{"resolve", "-o", "-t", std::string("//depot/") + row.file}));
+        ASSERT_FALSE(dialogs->threeWay.empty());
+        EXPECT_FALSE(dialogs->threeWay.back());
+        EXPECT_TRUE(Stats(row.file)->m_Resolved);
+    }
 }
 
 TEST_F(ResolveFixture, AChangelistWithOnlyResolvedFilesAsksAndResolvesNothing)
@@ -252,7 +290,6 @@ TEST_F(ResolveFixture, AutoResolveOfAllFilesNamesNoneAndRenewsTheMarks)
     Command(ID_PENDING_AUTO_RESOLVE);
     EXPECT_TRUE(shown);
     ASSERT_TRUE(Settled());
-    PumpUntil([] { return false; }, 200);
     // "-am" merges a.txt and b.txt; d.txt (no base) stays unresolved.
     EXPECT_EQ(Resolves(), (std::vector<Args>{{"resolve", "-am"}}));
     EXPECT_TRUE(Stats("a.txt")->m_Resolved && !Stats("a.txt")->m_Unresolved);
@@ -350,7 +387,6 @@ TEST_F(ResolveFixture, TheDemosPendingIntegrationMergesThroughTheStandIn)
     PumpUntil([] { return false; }, 100);
     ASSERT_TRUE(frame->ProcessCommand(guiplatform::CommandIds::ToWx(ID_PENDING_RESOLVE)));
     ASSERT_TRUE(Settled());
-    PumpUntil([] { return false; }, 200);
     EXPECT_EQ(Disk("depot/tool/tool.py"), "print('tool 2')\nprint('run from the depot')\n");
     EXPECT_TRUE(Tree()->GetFile(tool)->m_Resolved);
     EXPECT_EQ(Tree()->GetKindImage(Tree()->m_DefaultItem), CDeltaTreeCtrl::kImageMyChange);
