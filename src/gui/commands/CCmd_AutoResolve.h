@@ -35,6 +35,7 @@ public:
 
 private:
     bool m_Preview = false;
+    std::vector<std::wstring> m_Files;
 };
 
 // Whether the line holds one of the words of a completed resolve action.
