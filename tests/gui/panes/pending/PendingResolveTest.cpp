@@ -4,6 +4,7 @@
 // stand-in dialog with the marks renewed, the main window closing while
 // a worker waits, and the source of a pending integration.
 #include "CCmd_AutoResolve.h"
+#include "CCmd_Get.h"
 #include "CCmd_History.h"
 #include "CQxAutoResolveStandIn.h"
 #include "CQxFrameDialogs.h"
@@ -152,16 +153,17 @@ struct ResolveFixture : PendingFixture
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     // Runs answer on the named modal dialog once it shows.
-    template <class T> void WhenShown(const char* name, std::function<void(T&)> answer)
+    template <class T>
+    void WhenShown(const char* name, std::function<void(T&)> answer, bool everyTime = false)
     {
         poll.Bind(wxEVT_TIMER,
-                  [this, name, answer](wxTimerEvent&)
+                  [this, name, answer, everyTime](wxTimerEvent&)
                   {
                       for (wxWindow* w : wxTopLevelWindows)
                           if (auto* dialog = dynamic_cast<T*>(w);
                               dialog && w->GetName() == name && dialog->IsModal())
                           {
-                              poll.Stop();
+                              if (!everyTime) poll.Stop();
                               answer(*dialog);
                               return;
                           }
@@ -371,23 +373,43 @@ TEST_F(ResolveFixture, TheSourceOfAPendingIntegration)
     EXPECT_TRUE(Stats("d.txt")->m_Unresolved);
 }
 
-TEST_F(ResolveFixture, TheDemosPendingIntegrationMergesThroughTheStandIn)
+TEST_F(ResolveFixture, AfterASyncTheDemosFilesMergeThroughTheStandIn)
 {
     Open();
     StartDemoServer();
     app.SetClientRoot(std::wstring(home.begin(), home.end()) + L"/ws");
+    {
+        // util.h is edited at #1 while #2 is the head: the sync leaves it
+        // to resolve beside the tool's pending integration.
+        CCmd_Get sync;
+        sync.Init(0, false);
+        std::vector<std::wstring> files = {L"//depot/src/util.h"};
+        ASSERT_TRUE(sync.Run(&files, nullptr, false));
+    }
     Reload();
+    const wxTreeItemId util = Tree()->FindFileItem(L"//depot/src/util.h");
     const wxTreeItemId tool = Tree()->FindFileItem(L"//depot/tool/tool.py");
-    ASSERT_TRUE(tool.IsOk());
-    WhenShown<CQxMergeStandIn>("MergeStandIn", [&](CQxMergeStandIn& dialog)
-                               { dialog.Choose(CQxResolveRequest::kMerged); });
-    Select(tool);
+    ASSERT_TRUE(util.IsOk() && tool.IsOk());
+    ASSERT_TRUE(Tree()->GetFile(util)->m_Unresolved);
+    int shown = 0;
+    WhenShown<CQxMergeStandIn>(
+        "MergeStandIn",
+        [&](CQxMergeStandIn& dialog)
+        {
+            ++shown;
+            dialog.Choose(CQxResolveRequest::kMerged);
+        },
+        true);
+    Select(Tree()->m_DefaultItem);
     // From the menu bar, as the program reaches it.
     Tree()->SetFocus();
     PumpUntil([] { return false; }, 100);
     ASSERT_TRUE(frame->ProcessCommand(guiplatform::CommandIds::ToWx(ID_PENDING_RESOLVE)));
     ASSERT_TRUE(Settled());
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(Disk("depot/src/util.h"),
+              "#pragma once\n/* util: x + 1 */\nint util(int);\n/* util(x) is x + 1 */\n");
     EXPECT_EQ(Disk("depot/tool/tool.py"), "print('tool 2')\nprint('run from the depot')\n");
-    EXPECT_TRUE(Tree()->GetFile(tool)->m_Resolved);
+    EXPECT_TRUE(Tree()->GetFile(util)->m_Resolved && Tree()->GetFile(tool)->m_Resolved);
     EXPECT_EQ(Tree()->GetKindImage(Tree()->m_DefaultItem), CDeltaTreeCtrl::kImageMyChange);
 }
