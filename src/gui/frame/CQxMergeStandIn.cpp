@@ -40,11 +40,14 @@ CQxMergeStandIn::CQxMergeStandIn(wxWindow* parent, CQxResolveRequest& request,
     line(FormatStringResource(IDS_MERGE_THEIRS, {wxString(request.m_Theirs).Trim(false)}));
     if (!request.m_Base.empty())
         line(FormatStringResource(IDS_MERGE_BASE, {wxString(request.m_Base)}));
-    ClientMerge* merge = request.GetMerge();
-    if (options.threeWay && merge)
-        line(FormatStringResource(IDS_MERGE_CHUNKS,
-                                  {Count(merge->YourChunks()), Count(merge->TheirChunks()),
-                                   Count(merge->BothChunks()), Count(merge->ConflictChunks())}));
+    if (options.threeWay)
+        request.WithMerge(
+            [&](ClientMerge& merge)
+            {
+                line(FormatStringResource(
+                    IDS_MERGE_CHUNKS, {Count(merge.YourChunks()), Count(merge.TheirChunks()),
+                                       Count(merge.BothChunks()), Count(merge.ConflictChunks())}));
+            });
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto button = [&](uint32_t text, std::function<void()> action)
@@ -76,8 +79,9 @@ CQxMergeStandIn::CQxMergeStandIn(wxWindow* parent, CQxResolveRequest& request,
 
 bool CQxMergeStandIn::CanAcceptMerged() const
 {
-    ClientMerge* merge = m_Request.GetMerge();
-    return merge && merge->ConflictChunks() == 0;
+    bool clean = false;
+    m_Request.WithMerge([&](ClientMerge& merge) { clean = merge.ConflictChunks() == 0; });
+    return clean;
 }
 
 void CQxMergeStandIn::Choose(int choice)
