@@ -660,10 +660,12 @@ class PendingDemo(unittest.TestCase):
         _, recs, _ = s.run("fstat", "-Ro", "//ws/...", tag=True)
         util = [r for r in recs if r["depotFile"] == "//depot/src/util.h"][0]
         self.assertEqual((util["haveRev"], util["headRev"], util["change"]), ("1", "2", "default"))
-        self.assertEqual(s.run("fstat", "-Ru", "//ws/...", tag=True)[1], [])
+        # The tool's pending integration waits for a resolve from the start.
+        _, recs, _ = s.run("fstat", "-Ru", "//ws/...", tag=True)
+        self.assertEqual([r["depotFile"] for r in recs], ["//depot/tool/tool.py"])
         s.run("sync", "//depot/src/util.h")
         _, recs, _ = s.run("fstat", "-Ru", "//ws/...", tag=True)
-        self.assertEqual([r["depotFile"] for r in recs], ["//depot/src/util.h"])
+        self.assertEqual([r["depotFile"] for r in recs], ["//depot/src/util.h", "//depot/tool/tool.py"])
         _, recs, _ = s.run("opened", "-a", tag=True)
         self.assertIn(("//depot/src/main.c", "bob", "bob-ws", "8"),
                       [(r["depotFile"], r["user"], r["client"], r["change"]) for r in recs])

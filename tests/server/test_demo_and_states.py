@@ -147,7 +147,7 @@ class DemoWorkspace(unittest.TestCase):
     def test_state_of_the_demo(self):
         ws = self.depot.clients["ws"]
         self.assertFalse([p for p in ws.have if p.startswith("//projects/")])
-        self.assertEqual(sorted(ws.opened), ["//depot/README.txt", "//depot/src/util.h"])
+        self.assertEqual(sorted(ws.opened), ["//depot/README.txt", "//depot/src/util.h", "//depot/tool/tool.py"])
         _, recs, _ = self.s.run("fstat", "//depot/src/util.c", "//depot/README.txt", "//depot/src/util.h", tag=True)
         util, readme, header = recs
         self.assertEqual((util["otherOpen0"], "otherLock" in util), ("bob@bob-laptop", True))
@@ -172,13 +172,26 @@ class DemoWorkspace(unittest.TestCase):
         texts = self.s.run("sync", "//depot/src/...")[0]
         self.assertEqual(texts[-1], "... //depot/src/util.h - must resolve #2 before submitting")
         cu = self.workspace()
-        texts, _, cu = self.s.run("resolve", cu=cu)
+        texts, _, cu = self.s.run("resolve", "//depot/src/util.h", cu=cu)
         self.assertTrue(texts[-1].endswith(" - merge from //depot/src/util.h#2"), texts)
         (_, chunks), = cu.merges
         self.assertFalse([bits for bits, _ in chunks if bits & 16])
         merged = b"".join(data for bits, data in chunks if bits & 8)
         self.assertEqual(merged, b"#pragma once\n/* util: x + 1 */\nint util(int);\n"
                                  b"/* util(x) is x + 1 */\n")
+
+    def test_the_tools_pending_integration_names_its_source_and_merges_cleanly(self):
+        _, recs, _ = self.s.run("fstat", "//depot/tool/tool.py", tag=True)
+        self.assertEqual((recs[0]["action"], "unresolved" in recs[0]), ("integrate", True))
+        texts = self.s.run("resolve", "-at", "-n", "-f", "//depot/tool/tool.py")[0]
+        self.assertEqual(texts, [os.path.join(self.root, "depot", "tool", "tool.py") +
+                                 " - vs //projects/tool/tool.py#2"])
+        texts, _, cu = self.s.run("resolve", "//depot/tool/tool.py", cu=self.workspace())
+        self.assertTrue(texts[-1].endswith(" - merge from //projects/tool/tool.py#2"), texts)
+        (_, chunks), = cu.merges
+        self.assertFalse([bits for bits, _ in chunks if bits & 16])
+        self.assertEqual(b"".join(data for bits, data in chunks if bits & 8),
+                         b"print('tool 2')\nprint('run from the depot')\n")
 
     def test_projects_sync_into_the_workspace(self):
         _, _, cu = self.s.run("sync", "//projects/...")

@@ -38,8 +38,11 @@ bool CCmd_AutoResolve::Run(std::vector<std::wstring>* files, int mode, bool prev
         QxServerState().m_ServerLevel.load(std::memory_order_relaxed) > 13)
         AddArg(whiteSpace == 1 ? L"-db" : whiteSpace == 2 ? L"-dw" : L"-dl");
     m_FileArgsStart = int(m_Args.size());
-    SetFileList(files);
-    if (files && !files->empty()) AddNextFileArgs();
+    // The worker reads the list while it runs: a copy of its own, so the
+    // caller may reuse its list at once.
+    m_Files = files ? *files : std::vector<std::wstring>();
+    SetFileList(&m_Files);
+    if (!m_Files.empty()) AddNextFileArgs();
     return CQxCommand::Run();
 }
 

@@ -26,6 +26,8 @@ public:
     bool Run(std::vector<std::wstring>* files, int mode, bool preview, bool force, bool text,
              int whiteSpace);
 
+    bool IsPreview() const { return m_Preview; }
+
     void OnOutputInfo(char level, const std::wstring& match, const std::wstring& display) override;
     bool IsQueueable() override { return true; }
     // The merge reads and writes the workspace files.
@@ -33,6 +35,7 @@ public:
 
 private:
     bool m_Preview = false;
+    std::vector<std::wstring> m_Files;
 };
 
 // Whether the line holds one of the words of a completed resolve action.

@@ -17,6 +17,7 @@ public:
 
     bool Run(const std::wstring& file, bool force, bool text);
     bool GetResolved() const { return m_Resolved; }
+    const std::wstring& GetFile() const { return m_File; }
     const std::wstring& GetBaseText() const { return m_Base; }
     const std::wstring& GetYoursText() const { return m_Yours; }
     const std::wstring& GetTheirsText() const { return m_Theirs; }

@@ -17,3 +17,11 @@ ClientMerge* CQxResolveRequest::GetMerge() const
     std::lock_guard<std::mutex> hold(m_pAnswer->lock);
     return m_pAnswer->merge;
 }
+
+bool CQxResolveRequest::WithMerge(const std::function<void(ClientMerge&)>& use) const
+{
+    std::lock_guard<std::mutex> hold(m_pAnswer->lock);
+    if (!m_pAnswer->merge) return false;
+    use(*m_pAnswer->merge);
+    return true;
+}

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,6 +49,9 @@ public:
     void Answer(int status);
     // The merge engine while the worker still waits; null after.
     ClientMerge* GetMerge() const;
+    // Runs use on the merge engine while the worker still waits, holding
+    // it there until use returns; false when the worker stopped waiting.
+    bool WithMerge(const std::function<void(ClientMerge&)>& use) const;
 
     std::wstring m_File;
     std::wstring m_Base;
@@ -55,6 +59,9 @@ public:
     std::wstring m_Theirs;
     bool m_TextFile = false;
     int m_ServerKey = 0;
+    // The merge dialog's outcome, which the pane answers once the dialog
+    // has ended.
+    int m_Result = kSkip;
 
 private:
     std::shared_ptr<State> m_pAnswer;

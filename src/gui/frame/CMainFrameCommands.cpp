@@ -307,6 +307,19 @@ void CMainFrame::BindFrameCommands()
     };
     forward(ID_BRANCH_NEW, kBranchesPane);
     forward(ID_USER_NEW, kUsersPane);
+    // The pending pane's resolves act on its selection: only while it is
+    // the one shown.
+    constexpr int kPendingPane = 0;
+    for (uint32_t id : {ID_PENDING_RESOLVE, ID_PENDING_RESOLVE_MERGE_TOOL, ID_PENDING_AUTO_RESOLVE,
+                        ID_PENDING_FIND_INTEG_SOURCE, ID_PENDING_INTEG_SOURCE_HISTORY,
+                        ID_PENDING_INTEG_SOURCE_INFO})
+        Bind(
+            wxEVT_MENU,
+            [this, id](wxCommandEvent&)
+            {
+                if (m_nRightPane == kPendingPane) SendToPane(RightPaneContent(kPendingPane), id);
+            },
+            ToWx(id));
     const auto call = [this](uint32_t id, std::function<void()> action)
     {
         Bind(

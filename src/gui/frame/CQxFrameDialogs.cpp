@@ -2,8 +2,14 @@
 
 #include "CCmd_History.h"
 #include "CMainFrame.h"
+#include "CQxAutoResolveStandIn.h"
 #include "CQxHistoryStandIn.h"
+#include "CQxMergeStandIn.h"
 #include "QxMessageBox.h"
+#include "QxResourceIds.h"
+#include "ResourceModule.h"
+
+#include <wx/choicdlg.h>
 
 void CQxFrameDialogs::RunFileInfo(const FileInfo& info)
 {
@@ -26,4 +32,34 @@ bool CQxFrameDialogs::OpenHistory(std::unique_ptr<CCmd_History>& command, int re
         new CQxHistoryStandIn(&m_Frame, std::move(command), revision, nameShown, historyMode);
     window->Show();
     return true;
+}
+
+int CQxFrameDialogs::RunMerge(CQxResolveRequest& request, const MergeOptions& options)
+{
+    CQxMergeStandIn dialog(&m_Frame, request, options);
+    return dialog.ShowModal();
+}
+
+bool CQxFrameDialogs::RunResolveFlags(bool& reResolve, bool& textMerge)
+{
+    wxArrayString options;
+    options.Add(guiplatform::LoadStringResource(IDS_RESOLVE_FLAGS_AGAIN));
+    options.Add(guiplatform::LoadStringResource(IDS_RESOLVE_FLAGS_TEXT));
+    wxMultiChoiceDialog dialog(&m_Frame, wxString(),
+                               guiplatform::LoadStringResource(IDS_RESOLVE_FLAGS_TITLE), options);
+    wxArrayInt on;
+    if (reResolve) on.Add(0);
+    if (textMerge) on.Add(1);
+    dialog.SetSelections(on);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    on = dialog.GetSelections();
+    reResolve = on.Index(0) != wxNOT_FOUND;
+    textMerge = on.Index(1) != wxNOT_FOUND;
+    return true;
+}
+
+bool CQxFrameDialogs::RunAutoResolve(AutoResolveChoice& choice)
+{
+    CQxAutoResolveStandIn dialog(&m_Frame, choice);
+    return dialog.ShowModal() == guiplatform::IDOK;
 }

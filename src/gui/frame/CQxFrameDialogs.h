@@ -1,18 +1,22 @@
 // CQxFrameDialogs: the windows the main window's reply handlers open
 // that belong to other parts of the program: the file information, the
 // users pane's set-password dialog, the preferences at a page and the
-// history window. Until those land this base stands in for them: the
-// file information is a message box, the history a plain list window,
-// the password and the preferences do nothing. Tests put in their own.
+// history window, and the pending pane's merge dialogs and resolve
+// options. Until those land this base stands in for them: the file
+// information is a message box, the history a plain list window, the
+// merge and resolve dialogs small choice dialogs, the password and the
+// preferences do nothing. Tests put in their own.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CCmd_History;
 class CMainFrame;
+class CQxResolveRequest;
 
 class CQxFrameDialogs
 {
@@ -48,6 +52,50 @@ public:
     // history mode closing the window ends the program.
     virtual bool OpenHistory(std::unique_ptr<CCmd_History>& command, int revision,
                              const std::wstring& nameShown, bool historyMode);
+
+    // The merge dialog of one file of an interactive resolve. The
+    // dialog stores its outcome in the request's m_Result (the merge
+    // engine, GetMerge, is valid while the worker waits); force, text
+    // merge and the merge tool concern the three-way dialog. Ends with
+    // IDOK, IDCANCEL or IDC_MERGE_STOP_RESOLVING.
+    struct MergeOptions
+    {
+        bool threeWay = false;
+        bool force = false;
+        bool textMerge = false;
+        bool runMergeTool = false;
+        int serverKey = 0;
+    };
+    virtual int RunMerge(CQxResolveRequest& request, const MergeOptions& options);
+    // The options of an interactive resolve, preset and read back; false
+    // when cancelled.
+    virtual bool RunResolveFlags(bool& reResolve, bool& textMerge);
+    // The automatic resolve's choices.
+    struct AutoResolveChoice
+    {
+        // What the pane tells: a selected file is unresolved, one is
+        // resolved, none has a resolve state, an own file is resolved, a
+        // changelist was selected.
+        bool selectedUnresolved = false;
+        bool selectedResolved = false;
+        bool noResolveState = false;
+        bool anyResolved = false;
+        bool changeSelected = false;
+        // The resolved files a re-resolve takes again (all: every own
+        // one, else the selected), for the confirmation list.
+        std::function<std::vector<std::wstring>(bool all)> resolvedFiles;
+        // Preset by the pane, read back after OK: the mode (0 theirs, 1
+        // yours, 2 safe, 3 merge, 4 force; -1 none), the white-space
+        // option (0 to 3).
+        bool reResolve = false;
+        int mode = -1;
+        int whiteSpace = 0;
+        // Read back after OK.
+        bool allFiles = false;
+        bool textMerge = false;
+        bool preview = false;
+    };
+    virtual bool RunAutoResolve(AutoResolveChoice& choice);
 
 protected:
     CMainFrame& m_Frame;

@@ -106,6 +106,24 @@ TEST_F(ResolveCommands, AutoResolveArguments)
     }
 }
 
+TEST_F(ResolveCommands, AutoResolveReadsAFileListOfItsOwn)
+{
+    // The worker takes the files past the first call while the caller's
+    // window thread may already fill its list for something else.
+    app.m_Settings.SetPort(L"127.0.0.1:1", false, false, false);
+    std::vector<std::wstring> files;
+    for (int i = 0; i <= CQxCommand::kFilesPerCall; ++i)
+        files.push_back(L"//depot/f" + std::to_wstring(i));
+    CCmd_AutoResolve resolve;
+    resolve.Init(0, false);
+    resolve.Run(&files, CCmd_AutoResolve::kMerge, false, false, false, 0);
+    const std::vector<std::wstring> given = files;
+    files.assign(3, L"//other");
+    resolve.AddNextFileArgs();
+    EXPECT_EQ(resolve.GetArgs(), (Args{L"resolve", L"-am", given.back()}));
+    EXPECT_EQ(files, std::vector<std::wstring>(3, L"//other"));
+}
+
 TEST_F(ResolveCommands, AutoResolveKeepsTheLinesOfResolvedFiles)
 {
     const std::wstring merging = L"/ws/m.c - merging //depot/m.c#2 using base //depot/m.c#1";

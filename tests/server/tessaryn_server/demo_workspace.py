@@ -1,6 +1,7 @@
 """What the demo adds for the depot pane's file operations and the pending pane's submit and
-resolve: a workspace on disk, a file another user locked, a file to resolve after a sync,
-files that must never run when viewed, and a branch with integration records both ways.
+resolve: a workspace on disk, a file another user locked, a file to resolve after a sync, a
+pending integration to resolve, files that must never run when viewed, and a branch with
+integration records both ways.
 
 `extend` adds to the demo's fixture data before the depot is built; `settle` sets the
 workspace's have list afterwards.
@@ -10,6 +11,8 @@ SETUP_EXE = "4d5a90000300000004000000ffff0000b800000000000000400000000000000000"
 
 README_EDITED = "Demo depot of the test server.\nEdited in the workspace, not yet submitted.\n"
 UTIL_H_1 = "#pragma once\nint util(int);\n"
+TOOL_PY_1 = "print('tool')\n"
+TOOL_PY_LINE = "print('run from the depot')\n"
 
 
 def extend(data):
@@ -28,6 +31,12 @@ def extend(data):
     for o in data["opened"]:
         if o["client"] == "ws" and o["path"] == "//depot/src/util.h":
             o["onDisk"] = UTIL_H_1 + "/* util(x) is x + 1 */\n"
+    # Alice integrates the tool again from //projects, where change 12 made #2 after the #1 her copy
+    # came from, and has added a line of her own: the pending integration waits for a resolve that
+    # merges without a conflict.
+    data["opened"].append({"client": "ws", "path": "//depot/tool/tool.py", "action": "integrate",
+                           "from": "//projects/tool/tool.py", "unresolved": [1, 2],
+                           "onDisk": TOOL_PY_1 + TOOL_PY_LINE})
     data["changes"] += [
         {"change": 10, "user": "bob", "client": "bob-laptop", "desc": "Installer, build script, launcher.",
          "files": [{"path": "//depot/dist/setup.exe", "type": "binary", "contentHex": SETUP_EXE},

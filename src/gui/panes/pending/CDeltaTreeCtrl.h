@@ -31,17 +31,23 @@
 
 #include <wx/dataobj.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+class CCmd_AutoResolve;
 class CCmd_Changes;
 class CCmd_EditSpec;
 class CCmd_Revert;
 class CCmd_Fix;
 class CCmd_Fixes;
 class CCmd_Ostat;
+class CCmd_Resolve;
+class CCmd_Resolved;
+class CCmd_Unresolved;
 class CQxFix;
+class CQxResolveRequest;
 class CQxSettings;
 namespace guiplatform
 {
@@ -309,6 +315,48 @@ public:
     // pane when asked; true when a follow-up took the key.
     bool RemoveRevertedFiles(const std::vector<std::wstring>& lines, bool tellDepot,
                              int notAllReverted, int stillToRevert, int key, int filterMode);
+
+    // Resolve
+    // Commands 421 and 32890 (interactive, one file after the other; 421
+    // starts the merge tool at once), 32891 (automatic) and 423 to 425
+    // (the file a pending integration comes from: shown in the depot
+    // pane, its history, its file information).
+    void ResolveInteractive(bool runMergeTool);
+    void ResolveNextFile(const wxTreeItemId& item);
+    void AutoResolve();
+    void ResolvePreview(uint32_t replyMsg);
+    void ClearUnresolvedMarks();
+    // Whether the selection holds a file merged as binary (checkState 1:
+    // only one with a resolve state, or without a file object, counts).
+    bool HasBinaryToResolve(int checkState);
+    // A worker's merge question: the merge dialog, then the answer.
+    void OnResolveRequest(std::unique_ptr<CQxResolveRequest> request, bool threeWay, int key);
+    void OnResolveDone(std::unique_ptr<CCmd_Resolve> command);
+    void OnAutoResolveDone(std::unique_ptr<CCmd_AutoResolve> command);
+    void OnUnresolvedDone(std::unique_ptr<CCmd_Unresolved> command);
+    void OnResolvedDone(std::unique_ptr<CCmd_Resolved> command);
+    void OnSourceDone(std::unique_ptr<CCmd_AutoResolve> command, uint32_t message);
+    // The resolve replies and requests; false for any other message.
+    bool OnResolveMessage(guiplatform::QxMessageEvent& event);
+    void BindResolveCommands();
+    // A changelist selection becomes its files with a resolve state;
+    // false (the changelist alone selected again) when none or too many.
+    bool SelectResolveFiles(wxTreeItemId& change);
+    void SelectOnlyItem(const wxTreeItemId& item);
+    // The next queued file that is still in the tree; the sort at the end.
+    void ResolveQueuedFile();
+    // Marks the reported files' items unresolved (their changelists too)
+    // or resolved; frees the reports.
+    void MarkReportedFiles(CQxFileStatsList& reported, bool unresolved);
+    // The queue holds depot paths: a reload between two files rebuilds
+    // the items, which are found again by path.
+    wxTreeItemId m_ResolveItem;
+    std::wstring m_ResolvePath;
+    std::deque<std::wstring> m_ResolveQueue;
+    bool m_ReResolve = false;
+    bool m_TextMerge = false;
+    bool m_ForceResolve = false;
+    bool m_RunMergeTool = false;
 
     // The option words: use the selected changelist, submit, only changed
     // files, selected files only.

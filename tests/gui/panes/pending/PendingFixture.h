@@ -123,6 +123,19 @@ struct PendingFixture : FrameFixture
         s.SetUser(L"alice", false, false, false);
         s.SetClient(L"ws", false, false, false);
     }
+    // The demo server with its workspace ws under home, as alice.
+    void StartDemoServer()
+    {
+        const std::string portFile = home + "/port";
+        const int port = StartTestServer({QUORL_SOURCE_DIR "/tests/server/tessaryn_server",
+                                          "--demo", "--demo-root", home + "/ws", "--port-file",
+                                          portFile, "--record", home + "/record"},
+                                         portFile, pid);
+        ASSERT_NE(port, 0);
+        app.m_Settings.SetPort(L"127.0.0.1:" + std::to_wstring(port), false, false, false);
+        app.m_Settings.SetUser(L"alice", false, false, false);
+        app.m_Settings.SetClient(L"ws", false, false, false);
+    }
     CDeltaTreeCtrl* Tree()
     {
         return static_cast<CDeltaView*>(frame->GetRightPane(0))->GetTreeCtrl();

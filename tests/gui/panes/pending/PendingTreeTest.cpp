@@ -295,15 +295,7 @@ TEST_F(PendingFixture, ClosingDuringTheInsertionStopsItAndGivesTheKeyBack)
 TEST_F(PendingFixture, DepotRefreshLoadsTheDemoDepotsPendingChanges)
 {
     Open();
-    const std::string portFile = home + "/port";
-    const int port =
-        StartTestServer({QUORL_SOURCE_DIR "/tests/server/tessaryn_server", "--demo", "--demo-root",
-                         home + "/ws", "--port-file", portFile, "--record", home + "/record"},
-                        portFile, pid);
-    ASSERT_NE(port, 0);
-    app.m_Settings.SetPort(L"127.0.0.1:" + std::to_wstring(port), false, false, false);
-    app.m_Settings.SetUser(L"alice", false, false, false);
-    app.m_Settings.SetClient(L"ws", false, false, false);
+    StartDemoServer();
 
     // The depot pane's refresh: one chain under one key reloads the
     // pending pane and gives the lock back.
@@ -318,7 +310,11 @@ TEST_F(PendingFixture, DepotRefreshLoadsTheDemoDepotsPendingChanges)
     EXPECT_EQ(ChildTexts(tree->FindChangeItem(5)),
               std::vector<wxString>{"//depot/README.txt#1 <text> <edit>"});
     EXPECT_EQ(ChildTexts(tree->m_DefaultItem),
-              std::vector<wxString>{"//depot/src/util.h#1 <text> <edit>"});
+              (std::vector<wxString>{"//depot/src/util.h#1 <text> <edit>",
+                                     "//depot/tool/tool.py#2 <text+x> <integrate>"}));
+    // The tool's pending integration marks the default changelist.
+    EXPECT_TRUE(tree->GetFile(tree->FindFileItem(L"//depot/tool/tool.py"))->m_Unresolved);
+    EXPECT_EQ(tree->GetKindImage(tree->m_DefaultItem), CDeltaTreeCtrl::kImageUnresolvedChange);
 
     // Opening change 5 shows its job; the other clients' root bob's change.
     tree->Expand(tree->m_MyRoot);

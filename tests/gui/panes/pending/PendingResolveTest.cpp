@@ -1,0 +1,415 @@
+// The pending pane's resolves against the test server: interactive, file
+// by file through the merge dialog (the stop button ends the queue), the
+// options asked first, automatic over every file through the program's
+// stand-in dialog with the marks renewed, the main window closing while
+// a worker waits, and the source of a pending integration.
+#include "CCmd_AutoResolve.h"
+#include "CCmd_Get.h"
+#include "CCmd_History.h"
+#include "CQxAutoResolveStandIn.h"
+#include "CQxFrameDialogs.h"
+#include "CQxMergeStandIn.h"
+#include "CQxResolveRequest.h"
+#include "CStatusView.h"
+#include "CommandIds.h"
+#include "PendingFixture.h"
+#include "QxMessageBox.h"
+
+#include <wx/checkbox.h>
+#include <wx/radiobox.h>
+#include <wx/timer.h>
+
+namespace
+{
+using Args = std::vector<std::string>;
+
+const char* const kResolveDepot = R"({"users": [{"name": "alice"}, {"name": "bob"}],
+  "clients": [{"name": "ws", "owner": "alice", "root": "@ROOT@", "view": ["//depot/... //ws/..."],
+               "have": "head"},
+              {"name": "bobws", "owner": "bob", "root": "/tmp/nowhere", "view": ["//depot/... //bobws/..."],
+               "have": "head"}],
+  "changes": [
+    {"change": 1, "user": "alice", "client": "ws", "desc": "Import.", "files": [
+      {"path": "//depot/a.txt", "content": "a\nb\nc\n"}, {"path": "//depot/b.txt", "content": "x\ny\nz\n"},
+      {"path": "//depot/d.txt", "content": "d\n"}, {"path": "//depot/e.txt", "content": "e\n"},
+      {"path": "//depot/f.txt", "content": "f\n"}, {"path": "//depot/g.txt", "content": "g\n"},
+      {"path": "//depot/h.txt", "content": "h\n"},
+      {"path": "//depot/x.png", "type": "binary", "contentHex": "89504e47"},
+      {"path": "//depot/y.dat", "type": "binary", "contentHex": "0001"}]},
+    {"change": 2, "user": "bob", "client": "bobws", "desc": "Newer.", "files": [
+      {"path": "//depot/a.txt", "content": "a\nB\nc\n"}, {"path": "//depot/b.txt", "content": "x\ny\nZ\n"},
+      {"path": "//depot/x.png", "type": "binary", "contentHex": "89504e4702"},
+      {"path": "//depot/y.dat", "type": "binary", "contentHex": "000102"}]},
+    {"change": 12, "user": "alice", "client": "ws", "desc": "Twelve.", "status": "pending"},
+    {"change": 15, "user": "alice", "client": "ws", "desc": "Fifteen.", "status": "pending"},
+    {"change": 16, "user": "alice", "client": "ws", "desc": "Sixteen.", "status": "pending"},
+    {"change": 17, "user": "alice", "client": "ws", "desc": "Pictures.", "status": "pending"}],
+  "opened": [{"client": "ws", "path": "//depot/h.txt"},
+             {"client": "ws", "path": "//depot/a.txt", "change": 12, "have": 1, "resolveFrom": [1, 2]},
+             {"client": "ws", "path": "//depot/b.txt", "change": 12, "have": 1, "resolveFrom": [1, 2]},
+             {"client": "ws", "path": "//depot/d.txt", "change": 15, "action": "integrate",
+              "from": "//depot/e.txt", "unresolved": [0, 1]},
+             {"client": "ws", "path": "//depot/f.txt", "change": 16, "resolved": "merged"},
+             {"client": "ws", "path": "//depot/g.txt", "change": 16, "resolved": "merged"},
+             {"client": "ws", "path": "//depot/x.png", "change": 17, "have": 1, "resolveFrom": [1, 2]},
+             {"client": "ws", "path": "//depot/y.dat", "change": 17, "have": 1, "resolveFrom": [1, 2]}]})";
+
+// The merge dialogs and resolve options as a test answers them.
+struct AnsweringDialogs : CQxFrameDialogs
+{
+    using CQxFrameDialogs::CQxFrameDialogs;
+    int RunMerge(CQxResolveRequest& request, const MergeOptions& options) override
+    {
+        merges.push_back(request.m_File);
+        threeWay.push_back(options.threeWay);
+        mergeSeen = mergeSeen && request.GetMerge() != nullptr;
+        request.m_Result = answer;
+        return endCode;
+    }
+    bool RunResolveFlags(bool& reResolve, bool& textMerge) override
+    {
+        flagsAsked.push_back({reResolve, textMerge});
+        reResolve = false;
+        return true;
+    }
+    bool OpenHistory(std::unique_ptr<CCmd_History>& command, int revision, const std::wstring& name,
+                     bool) override
+    {
+        histories.push_back({name, revision});
+        command.reset();
+        return true;
+    }
+    int endCode = guiplatform::IDOK;
+    int answer = CQxResolveRequest::kMerged;
+    std::vector<std::wstring> merges;
+    std::vector<bool> threeWay;
+    bool mergeSeen = true;
+    std::vector<std::pair<bool, bool>> flagsAsked;
+    std::vector<std::pair<std::wstring, int>> histories;
+};
+
+struct ResolveFixture : PendingFixture
+{
+    // The window with answering dialogs (or the program's own), the
+    // server, the workspace files, the tree loaded.
+    void Start(bool ownDialogs = false)
+    {
+        Open();
+        if (!ownDialogs)
+        {
+            auto d = std::make_unique<AnsweringDialogs>(*frame);
+            dialogs = d.get();
+            frame->SetFrameDialogs(std::move(d));
+        }
+        StartServer(19, kResolveDepot);
+        std::filesystem::create_directories(home + "/ws");
+        std::ofstream(home + "/ws/a.txt") << "a\nb\nc\nd\n";
+        std::ofstream(home + "/ws/b.txt") << "x\ny\nz\n";
+        std::ofstream(home + "/ws/d.txt") << "d\n";
+        std::ofstream(home + "/ws/x.png") << "PNG";
+        std::ofstream(home + "/ws/y.dat") << "dat";
+        app.SetClientRoot(std::wstring(home.begin(), home.end()) + L"/ws");
+        Reload();
+    }
+    void Command(uint32_t id)
+    {
+        wxCommandEvent event(wxEVT_MENU, guiplatform::CommandIds::ToWx(id));
+        Tree()->GetEventHandler()->ProcessEvent(event);
+    }
+    void Select(const wxTreeItemId& item)
+    {
+        Tree()->UnselectAll();
+        Tree()->SetSelectState(item, true);
+    }
+    wxTreeItemId File(const char* name)
+    {
+        return Tree()->FindFileItem(std::wstring(L"//depot/") + wxString(name).ToStdWstring());
+    }
+    CQxFileStats* Stats(const char* name) { return Tree()->GetFile(File(name)); }
+    // No command runs, the lock is free and the last reply was handled.
+    bool Settled()
+    {
+        const bool settled =
+            PumpUntil([&] { return CQxCommandRunner::Get().Running() == 0 && LockFree(); }, 20000);
+        PumpUntil([] { return false; }, 200);
+        return settled;
+    }
+    std::vector<Args> Resolves()
+    {
+        std::vector<Args> out;
+        for (const Args& a : Sent())
+            if (!a.empty() && a[0] == "resolve") out.push_back(a);
+        return out;
+    }
+    std::wstring LastStatusLine()
+    {
+        CStatusView* status = frame->GetStatusPane();
+        const int n = status->GetRowCount();
+        return n > 0 ? status->GetRowText(n - 1) : std::wstring();
+    }
+    std::string Disk(const char* name)
+    {
+        std::ifstream in(home + "/ws/" + name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Runs answer on the named modal dialog once it shows.
+    template <class T>
+    void WhenShown(const char* name, std::function<void(T&)> answer, bool everyTime = false)
+    {
+        poll.Bind(wxEVT_TIMER,
+                  [this, name, answer, everyTime](wxTimerEvent&)
+                  {
+                      for (wxWindow* w : wxTopLevelWindows)
+                          if (auto* dialog = dynamic_cast<T*>(w);
+                              dialog && w->GetName() == name && dialog->IsModal())
+                          {
+                              if (!everyTime) poll.Stop();
+                              answer(*dialog);
+                              return;
+                          }
+                  });
+        poll.Start(50);
+    }
+
+    void ResolveChangeTwelve(int endCode, bool screenshot);
+
+    AnsweringDialogs* dialogs = nullptr;
+    wxTimer poll;
+};
+} // namespace
+
+// Resolves change 12 (a.txt and b.txt, both three-way merges) with the
+// merge dialogs ending with endCode.
+void ResolveFixture::ResolveChangeTwelve(int endCode, bool screenshot)
+{
+    Start();
+    dialogs->endCode = endCode;
+    const wxTreeItemId change = Tree()->FindChangeItem(12);
+    ASSERT_TRUE(Stats("a.txt") && Stats("a.txt")->m_Unresolved);
+    EXPECT_EQ(Tree()->GetKindImage(change), CDeltaTreeCtrl::kImageUnresolvedChange);
+    if (screenshot)
+    {
+        Tree()->Expand(Tree()->m_MyRoot);
+        Tree()->Expand(change);
+        Resize(900, 600);
+        EXPECT_EQ(std::system("import -window root '" QUORL_SCREENSHOT_DIR
+                              "/quorl-pending-unresolved.png' 2>/dev/null"),
+                  0);
+    }
+    Select(change);
+    Command(ID_PENDING_RESOLVE);
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(dialogs->mergeSeen);
+    EXPECT_TRUE(dialogs->flagsAsked.empty());
+    EXPECT_EQ(dialogs->threeWay, std::vector<bool>(dialogs->merges.size(), true));
+    // Every dialog's file was merged, also the one that stopped the queue.
+    EXPECT_EQ(Disk("a.txt"), "a\nB\nc\nd\n");
+    EXPECT_TRUE(Stats("a.txt")->m_Resolved);
+    EXPECT_FALSE(Stats("a.txt")->m_Unresolved);
+    // The changelist alone is selected again.
+    ASSERT_EQ(Tree()->GetSelectedCount(), 1);
+    EXPECT_EQ(Tree()->GetSelectedItem(0), change);
+}
+
+TEST_F(ResolveFixture, InteractiveResolveMergesTheChangelistsFilesOneByOne)
+{
+    ResolveChangeTwelve(guiplatform::IDOK, true);
+    EXPECT_EQ(dialogs->merges, (std::vector<std::wstring>{L"//depot/a.txt", L"//depot/b.txt"}));
+    EXPECT_EQ(Resolves(), (std::vector<Args>{{"resolve", "-o", "//depot/a.txt"},
+                                             {"resolve", "-o", "//depot/b.txt"}}));
+    EXPECT_TRUE(Stats("b.txt")->m_Resolved);
+    EXPECT_EQ(Tree()->GetKindImage(Tree()->FindChangeItem(12)), CDeltaTreeCtrl::kImageMyChange);
+}
+
+TEST_F(ResolveFixture, StopInTheFirstMergeDialogResolvesNoFurtherFile)
+{
+    ResolveChangeTwelve(int(IDC_MERGE_STOP_RESOLVING), false);
+    EXPECT_EQ(dialogs->merges, std::vector<std::wstring>{L"//depot/a.txt"});
+    EXPECT_EQ(Resolves(), (std::vector<Args>{{"resolve", "-o", "//depot/a.txt"}}));
+    EXPECT_TRUE(Stats("b.txt")->m_Unresolved);
+    EXPECT_EQ(Tree()->GetKindImage(Tree()->FindChangeItem(12)),
+              CDeltaTreeCtrl::kImageUnresolvedChange);
+}
+
+TEST_F(ResolveFixture, BinaryFilesMergeAsTextWithoutAskingOnlyWithAMergeProgram)
+{
+    Start();
+    app.m_Settings.SetMergeAssociation(L"png", L"/usr/bin/true");
+    dialogs->answer = CQxResolveRequest::kTheirs;
+    struct Row
+    {
+        const char* file;
+        std::vector<std::pair<bool, bool>> asked;
+    } rows[] = {{"x.png", {}}, {"y.dat", {{false, true}}}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.file);
+        dialogs->flagsAsked.clear();
+        Select(File(row.file));
+        Command(ID_PENDING_RESOLVE);
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(dialogs->flagsAsked, row.asked);
+        EXPECT_EQ(Resolves().back(),
+                  (Args{"resolve", "-o", "-t", std::string("//depot/") + row.file}));
+        ASSERT_FALSE(dialogs->threeWay.empty());
+        EXPECT_FALSE(dialogs->threeWay.back());
+        EXPECT_TRUE(Stats(row.file)->m_Resolved);
+    }
+}
+
+TEST_F(ResolveFixture, AChangelistWithOnlyResolvedFilesAsksAndResolvesNothing)
+{
+    Start();
+    Select(Tree()->FindChangeItem(16));
+    Command(ID_PENDING_RESOLVE);
+    // The options come preset to resolve again; answered no, nothing is left.
+    EXPECT_EQ(dialogs->flagsAsked, (std::vector<std::pair<bool, bool>>{{true, false}}));
+    EXPECT_EQ(LastStatusLine(),
+              guiplatform::FormatStringResource(IDS_PENDING_AUTO_RESOLVED, {"0"}).ToStdWstring());
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(Resolves().empty());
+    EXPECT_TRUE(dialogs->merges.empty());
+}
+
+TEST_F(ResolveFixture, AutoResolveOfAllFilesNamesNoneAndRenewsTheMarks)
+{
+    Start(true);
+    bool shown = false;
+    WhenShown<CQxAutoResolveStandIn>(
+        "AutoResolveStandIn",
+        [&](CQxAutoResolveStandIn& dialog)
+        {
+            shown = true;
+            // The mode starts from the setting: merge.
+            EXPECT_EQ(dialog.m_pMode->GetSelection(), CCmd_AutoResolve::kMerge);
+            EXPECT_EQ(std::system("import -window root '" QUORL_SCREENSHOT_DIR
+                                  "/quorl-auto-resolve.png' 2>/dev/null"),
+                      0);
+            dialog.m_pAll->SetValue(true);
+            dialog.Accept();
+        });
+    Select(File("a.txt"));
+    Command(ID_PENDING_AUTO_RESOLVE);
+    EXPECT_TRUE(shown);
+    ASSERT_TRUE(Settled());
+    // "-am" merges a.txt and b.txt; d.txt (no base) stays unresolved.
+    EXPECT_EQ(Resolves(), (std::vector<Args>{{"resolve", "-am"}}));
+    EXPECT_TRUE(Stats("a.txt")->m_Resolved && !Stats("a.txt")->m_Unresolved);
+    EXPECT_TRUE(Stats("b.txt")->m_Resolved && !Stats("b.txt")->m_Unresolved);
+    EXPECT_TRUE(Stats("d.txt")->m_Unresolved);
+    EXPECT_EQ(Tree()->GetKindImage(Tree()->FindChangeItem(12)), CDeltaTreeCtrl::kImageMyChange);
+    EXPECT_EQ(Tree()->GetKindImage(Tree()->FindChangeItem(15)),
+              CDeltaTreeCtrl::kImageUnresolvedChange);
+    EXPECT_EQ(LastStatusLine(),
+              guiplatform::FormatStringResource(IDS_PENDING_AUTO_RESOLVED, {"2"}).ToStdWstring());
+    EXPECT_EQ(Disk("a.txt"), "a\nB\nc\nd\n");
+}
+
+TEST_F(ResolveFixture, ClosingTheMainWindowWhileAWorkerWaitsEndsTheResolve)
+{
+    Start(true);
+    bool shown = false;
+    WhenShown<CQxMergeStandIn>("MergeStandIn",
+                               [&](CQxMergeStandIn& dialog)
+                               {
+                                   shown = true;
+                                   EXPECT_TRUE(dialog.CanAcceptMerged());
+                                   EXPECT_EQ(
+                                       std::system("import -window root '" QUORL_SCREENSHOT_DIR
+                                                   "/quorl-merge-dialog.png' 2>/dev/null"),
+                                       0);
+                                   frame->Close(true);
+                               });
+    Select(Tree()->FindChangeItem(12));
+    Command(ID_PENDING_RESOLVE);
+    ASSERT_TRUE(PumpUntil([&] { return shown; }, 20000));
+    // The dialog ends by itself, the worker wakes, the window goes.
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            wxTheApp->ProcessIdle();
+            return g_pMainFrame.load() == nullptr;
+        },
+        20000));
+    frame = nullptr;
+    EXPECT_TRUE(PumpUntil([] { return CQxCommandRunner::Get().Running() == 0; }, 10000));
+    // No file was merged and the second never asked.
+    EXPECT_EQ(Disk("a.txt"), "a\nb\nc\nd\n");
+    EXPECT_EQ(Resolves(), (std::vector<Args>{{"resolve", "-o", "//depot/a.txt"}}));
+}
+
+TEST_F(ResolveFixture, TheSourceOfAPendingIntegration)
+{
+    Start();
+    // A preview without a " - vs " line shows nothing and passes no key on.
+    for (uint32_t reply : {WM_AUTORESOLVE_SAFE_DONE, WM_AUTORESOLVE_MERGE_DONE})
+    {
+        auto preview = std::make_unique<CCmd_AutoResolve>();
+        preview->GetStrList() = {L"/ws/d.txt - merging //depot/e.txt#1"};
+        frame->SetStatusBarText("busy");
+        Tree()->OnSourceDone(std::move(preview), reply);
+        EXPECT_TRUE(LockFree());
+    }
+    EXPECT_TRUE(dialogs->histories.empty());
+
+    // Revision 0 behind the path runs the history with -1.
+    int key = 0;
+    ASSERT_TRUE(app.GetServerLock(key));
+    auto preview = std::make_unique<CCmd_AutoResolve>();
+    preview->Init(Tree()->GetBusTarget(), true, true, key);
+    preview->GetStrList() = {L"/ws/d.txt - vs   //depot/e.txt#0"};
+    Tree()->OnSourceDone(std::move(preview), WM_AUTORESOLVE_MERGE_DONE);
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs->histories.empty(); }, 20000));
+    EXPECT_EQ(dialogs->histories[0], (std::pair<std::wstring, int>{L"//depot/e.txt", -1}));
+    ASSERT_TRUE(Settled());
+
+    // From the menu: the server's preview names the source.
+    Select(File("d.txt"));
+    Command(ID_PENDING_INTEG_SOURCE_HISTORY);
+    ASSERT_TRUE(PumpUntil([&] { return dialogs->histories.size() == 2; }, 20000));
+    EXPECT_EQ(dialogs->histories[1], (std::pair<std::wstring, int>{L"//depot/e.txt", 1}));
+    EXPECT_EQ(Resolves().back(), (Args{"resolve", "-at", "-n", "-f", "//depot/d.txt"}));
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(Stats("d.txt")->m_Unresolved);
+}
+
+TEST_F(ResolveFixture, AfterASyncTheDemosFilesMergeThroughTheStandIn)
+{
+    Open();
+    StartDemoServer();
+    app.SetClientRoot(std::wstring(home.begin(), home.end()) + L"/ws");
+    {
+        // util.h is edited at #1 while #2 is the head: the sync leaves it
+        // to resolve beside the tool's pending integration.
+        CCmd_Get sync;
+        sync.Init(0, false);
+        std::vector<std::wstring> files = {L"//depot/src/util.h"};
+        ASSERT_TRUE(sync.Run(&files, nullptr, false));
+    }
+    Reload();
+    const wxTreeItemId util = Tree()->FindFileItem(L"//depot/src/util.h");
+    const wxTreeItemId tool = Tree()->FindFileItem(L"//depot/tool/tool.py");
+    ASSERT_TRUE(util.IsOk() && tool.IsOk());
+    ASSERT_TRUE(Tree()->GetFile(util)->m_Unresolved);
+    int shown = 0;
+    WhenShown<CQxMergeStandIn>(
+        "MergeStandIn",
+        [&](CQxMergeStandIn& dialog)
+        {
+            ++shown;
+            dialog.Choose(CQxResolveRequest::kMerged);
+        },
+        true);
+    Select(Tree()->m_DefaultItem);
+    // From the menu bar, as the program reaches it.
+    Tree()->SetFocus();
+    PumpUntil([] { return false; }, 100);
+    ASSERT_TRUE(frame->ProcessCommand(guiplatform::CommandIds::ToWx(ID_PENDING_RESOLVE)));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(Disk("depot/src/util.h"),
+              "#pragma once\n/* util: x + 1 */\nint util(int);\n/* util(x) is x + 1 */\n");
+    EXPECT_EQ(Disk("depot/tool/tool.py"), "print('tool 2')\nprint('run from the depot')\n");
+    EXPECT_TRUE(Tree()->GetFile(util)->m_Resolved && Tree()->GetFile(tool)->m_Resolved);
+    EXPECT_EQ(Tree()->GetKindImage(Tree()->m_DefaultItem), CDeltaTreeCtrl::kImageMyChange);
+}
