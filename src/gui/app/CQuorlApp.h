@@ -119,7 +119,7 @@ public:
     wxString m_ToolsImportPath;
     wchar_t m_StartPane = 0;
     uint32_t m_nIdleCycle = 1;
-    uint32_t m_nIdlePass = 0;
+    std::atomic<uint32_t>& m_nIdlePass = m_State.m_IdlePass;
     // What the command line parser filled; a handed-over path lands here
     // (and in m_StartPath) too.
     CQxStartupFields m_Startup;

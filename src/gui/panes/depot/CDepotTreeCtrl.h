@@ -23,6 +23,7 @@
 #include "CQxPaneContent.h"
 #include "MessageBus.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,7 +60,6 @@ public:
     wxWindow* GetWnd() override { return this; }
     int GetSelectedCount() override { return CMultiSelTreeCtrl::GetSelectedCount(); }
     bool GetSelectedSpecs(std::vector<std::wstring>& specs) override;
-    bool SelectionHasFolder() override;
     void ExpandToPath(const wxString& path, bool select = true) override;
     bool IsExpanding() const override { return m_bLocatePending; }
     void RefreshAfterTool() override { Refresh(true, 0); }
@@ -116,10 +116,6 @@ public:
     // load: folders not loaded yet may load (the walk then continues in
     // the folder's reply); silent: no beep when the path is not found.
     void ExpandToPath(const wxString& path, bool select, bool load, int key, bool silent);
-    // The specs of the selected items (folders as "path/..."), in depot
-    // syntax with useDepot; remote-depot paths left out with skipRemote.
-    void GetSelectedSpecs(std::vector<std::wstring>& specs, bool useDepot, bool skipRemote,
-                          bool unescaped);
     // A filter, kept across refreshes (mode 2: opened on this client, 3:
     // a list of files).
     void ClearFilter(bool refresh);
@@ -132,6 +128,57 @@ public:
     void OnFstatDone(guiplatform::QxMessageEvent& event);
     // The opened states the local views' folder listing reads: copies.
     void OnGetDepotState(uintptr_t request);
+
+    // --- Locating and selection ---------------------------------------
+    // The predicates walk the selected items and look at file items only;
+    // "local view only" ones answer false in view modes 0-2. The cached
+    // ones compute once per idle pass (see SelectionCacheSlot).
+    bool SelectionAllLocalOnly();      // local view only; a folder: false
+    bool SelectionAllHaveClientPath(); // folders passed over
+    bool SelectionAllNotInDepot();     // local view only
+    bool SelectionAllUnopenedOrAdd();  // local view only
+    bool SelectionHasAddable();        // local view only
+    bool SelectionHasDeletedUnsynced();
+    bool SelectionHasEditable();
+    bool SelectionHasFolder() override;
+    bool SelectionHasRemoteFile();
+    bool SelectionHasLocalFile() override;
+    bool SelectionHasUnlockedOpened();
+    bool SelectionHasOutOfDate();
+    bool SelectionHasOpened();
+    bool SelectionHasIntegrateEditable();
+    bool SelectionHasOpenedByOther();
+    bool SelectionHasRecoverable();
+    bool SelectionHasSyncedUnopened();
+    bool SelectionHasLockedByMe();
+    bool SelectionIsOneLocalFile();
+    // One file selected that is open here (busy false), or that has a
+    // client path and no exclusive open elsewhere (busy: the server is).
+    bool OkToOpenSingleInEditor(bool& busy);
+
+    // The specs of the selected items in selection order: folders as
+    // "path/...", local paths with "@#%*" escaped and files as depot
+    // paths with useDepot (or a '%' in the depot path) unless unescaped;
+    // remote-depot paths left out with skipRemote.
+    void GetSelectedSpecs(std::vector<std::wstring>& specs, bool useDepot, bool skipRemote,
+                          bool unescaped);
+    // The first selected item's path, its trailing separator kept only
+    // when it is expanded; empty with no selection.
+    wxString GetSelectedPath();
+    // False as soon as a selected file has no client path; folders are
+    // passed over.
+    bool GetSelectedLocalPaths(std::vector<std::wstring>& paths) override;
+    // The tree's own records (not copies), as GetSelectedLocalPaths.
+    bool GetSelectedFileObjects(std::vector<CQxFileStats*>& files);
+    // A depot path for the item (the first selected one when invalid) or
+    // the given path: a file's depot path, else the server's mapping of
+    // the path (synchronous where, no lock); unchanged when unmapped.
+    wxString ToDepotPath(const wxTreeItemId& item = wxTreeItemId());
+    wxString ToDepotPath(const wxString& path);
+    // In one of m_RemoteDepots (by its "//name", exactly).
+    bool IsRemoteDepotPath(const wxString& path) const;
+    // CountFilesBelow summed over the selection; -1 as soon as one is.
+    int CountSelectedFiles();
 
     // The opened files the local views show (handed over by the pending
     // pane); the tree owns them.
@@ -226,4 +273,35 @@ private:
     guiplatform::TargetId m_BusTarget = 0;
     // Raised by every clearing: replies name items of one generation.
     int m_nGeneration = 0;
+
+    // Locating and selection
+    // The cached predicates: each keeps the idle pass it was computed in.
+    enum SelectionCacheSlot
+    {
+        kCacheAllLocalOnly,
+        kCacheAllHaveClientPath,
+        kCacheAllNotInDepot,
+        kCacheHasAddable,
+        kCacheHasEditable,
+        kCacheHasFolder,
+        kCacheHasLocalFile,
+        kCacheHasUnlockedOpened,
+        kCacheHasOutOfDate,
+        kCacheHasOpened,
+        kCacheHasLockedByMe,
+        kCacheSlots
+    };
+    struct CachedAnswer
+    {
+        uint32_t stamp = 0;
+        bool value = false;
+    };
+    CachedAnswer m_SelectionCache[kCacheSlots];
+    template <class Compute> bool Cached(SelectionCacheSlot slot, Compute compute);
+    // Some selected file passes the test (walked from the last).
+    template <class Test> bool AnySelectedFile(Test test) const;
+    // Every selected file passes it (folders passed over).
+    template <class Test> bool AllSelectedFiles(Test test) const;
+    // The depot-syntax escape of a local path holding "@#%*".
+    static wxString EscapeLocalPath(const wxString& path);
 };
