@@ -154,6 +154,9 @@ private:
     class AppHost;
     std::unique_ptr<CQxAppHost> m_pAppHost;
     long m_nIdleCount = 0;
+    // A handed-over path is traced: its selection is written once made.
+    bool m_bTraceSelection = false;
+    void TraceHandedOverSelection();
     guiplatform::TargetId m_MainWindowTarget = 0;
     std::unique_ptr<CQxSettingsHost> m_pSettingsHost;
     platform::DesktopProtectedStore m_ProtectedStore;

@@ -29,6 +29,7 @@
 #include <vector>
 
 class CCmd_DirStat;
+class CCmd_Files;
 class CCmd_Depots;
 class CQxCommand;
 class CQxSettings;
@@ -62,6 +63,9 @@ public:
     bool GetSelectedSpecs(std::vector<std::wstring>& specs) override;
     void ExpandToPath(const wxString& path, bool select = true) override;
     bool IsExpanding() const override { return m_bLocatePending; }
+    void LocateFiles(const wxString& spec) override;
+    void BeginLocateBatch() override;
+    void EndLocateBatch() override;
     void RefreshAfterTool() override { Refresh(true, 0); }
 
     // --- The model ---------------------------------------------------
@@ -112,10 +116,12 @@ public:
     void StartPendingRefresh(int key);
     void SaveExpandedState();
     void SaveExpandedUnder(const wxTreeItemId& item, const wxString& prefix);
-    // Expands to a depot or local path; select: selects what it reached.
-    // load: folders not loaded yet may load (the walk then continues in
-    // the folder's reply); silent: no beep when the path is not found.
-    void ExpandToPath(const wxString& path, bool select, bool load, int key, bool silent);
+    // Opens the tree down to a depot or local path and selects what it
+    // reached. top: a whole path from outside (converted to the view's
+    // syntax by fstat or where under the key when it differs); load:
+    // folders not loaded yet may load (the walk then goes on in the
+    // folder's reply); silent: the not-found warning is not shown.
+    void ExpandToPath(const wxString& path, bool top, bool load, int key, bool silent);
     // A filter, kept across refreshes (mode 2: opened on this client, 3:
     // a list of files).
     void ClearFilter(bool refresh);
@@ -179,6 +185,15 @@ public:
     bool IsRemoteDepotPath(const wxString& path) const;
     // CountFilesBelow summed over the selection; -1 as soon as one is.
     int CountSelectedFiles();
+    // The items the locates of a batch reached become the selection;
+    // false when they reached none.
+    bool SelectLocatedItems();
+    // The files reply of LocateFiles: one file is located, several listed.
+    void OnFilesDone(CCmd_Files* command);
+    // WM_GET_DEPOT_SELECTION: fills the list (a std::vector<std::wstring>)
+    // with the selection's specs, remote-depot files left out with
+    // skipRemote; answers the list's address.
+    intptr_t OnGetDepotSelection(uintptr_t list, intptr_t skipRemote);
 
     // The opened files the local views show (handed over by the pending
     // pane); the tree owns them.
@@ -227,7 +242,6 @@ private:
     void AddDirStatResults(CCmd_DirStat* command, bool folderReply, int& added, int& folders,
                            wxTreeItemId& above, wxTreeItemId& lastFolder);
     void StartDepots(int key);
-    void RunLocateStep(bool select, bool load, int key, bool silent);
 
     // Working state of the adders and finders, valid within one reply.
     wxString m_CurFolderPath;
@@ -248,7 +262,8 @@ private:
     wxString m_RemainingPath;
     wxString m_LocatePath;
     wxTreeItemId m_hLocateItem;
-    bool m_bLocateSelect = false;
+    bool m_bLocateSelect = true;
+    // A silent walk stays silent when a folder load continues it.
     bool m_bLocateSilent = false;
     bool m_bCollectLocated = false;
     bool m_bLocatePending = false;
@@ -304,4 +319,16 @@ private:
     template <class Test> bool AllSelectedFiles(Test test) const;
     // The depot-syntax escape of a local path holding "@#%*".
     static wxString EscapeLocalPath(const wxString& path);
+    // A path of the other syntax made the view's (done: it was the
+    // client root, whose item is now m_hLocateItem); false when it maps
+    // to nothing.
+    bool ConvertLocatePath(wxString& path, int key, bool& done);
+    // One component of the walk below m_hLocateItem (from the roots with
+    // top).
+    void LocateStep(const wxString& path, bool top, bool load, int key, bool silent);
+    void SelectLocateItem();
+    std::vector<wxTreeItemId> m_LocatedItems;
+    wxString m_LocateSpec;
+    CCmd_Files* m_pFilesCmd = nullptr; // the running search; its reply deletes it
+    std::vector<std::wstring> m_LocatedFiles;
 };
