@@ -184,3 +184,40 @@ TEST_F(LocateFixture, AHandedOverPathIsSelectedAfterTheRefresh)
     EXPECT_EQ(Selected(), (std::vector<wxString>{"//depot/a/b/g.txt"}));
     EXPECT_TRUE(startup.m_StartPath.empty());
 }
+
+TEST_F(LocateFixture, TheLocalViewWalksFromTheClientRootAndConvertsDepotPaths)
+{
+    StartServer(std::string(), {}, "locate.json");
+    for (const char* file : {"/a/b/f.txt", "/a/b/g.txt", "/a/c/h.txt"})
+    {
+        std::filesystem::create_directories(std::filesystem::path(root + file).parent_path());
+        std::ofstream(root + file) << "x\n";
+    }
+    app.m_Settings.SetShowEntireDepot(2);
+    OpenConnected();
+    Locate(wxString(root) + "/a/b/f.txt");
+    EXPECT_EQ(Selected(), (std::vector<wxString>{wxString(root) + "/a/b/f.txt"}));
+    Locate("//depot/a/c/h.txt#1");
+    EXPECT_EQ(Selected(), (std::vector<wxString>{wxString(root) + "/a/c/h.txt"}));
+    Locate(wxString(root) + "/a/zz");
+    EXPECT_EQ(Selected(), (std::vector<wxString>{wxString(root) + "/a/"}));
+    EXPECT_TRUE(StatusHas(NotFound(wxString(root) + "/a/zz").ToStdWstring()));
+    Locate(wxString(root) + "/a/c/h.txt");
+    PumpUntil([] { return false; }, 300);
+    // Only the item reached shows as selected: the folders selected on
+    // the way and the earlier locates' files do not stay lit.
+    CDepotTreeCtrl& t = Tree();
+    for (wxTreeItemId i = t.GetFirstVisibleItem(); i.IsOk(); i = t.GetNextVisible(i))
+    {
+        EXPECT_FALSE(t.wxTreeCtrl::IsSelected(i)) << t.wxTreeCtrl::GetItemText(i);
+        EXPECT_EQ(t.GetItemBackgroundColour(i).IsOk(), t.IsSelected(i))
+            << t.wxTreeCtrl::GetItemText(i);
+    }
+    EXPECT_EQ(system("import -window root " QUORL_SCREENSHOT_DIR "/depot-located-local.png"), 0);
+
+    // Depot paths for the command layer: a file's own, a folder's mapped
+    // by where with its separator kept.
+    EXPECT_EQ(t.ToDepotPath(), "//depot/a/c/h.txt");
+    EXPECT_EQ(t.ToDepotPath(t.GetItemParent(t.GetSelectedItem(0))), "//depot/a/c/");
+    EXPECT_EQ(t.ToDepotPath(wxString("/elsewhere/x")), "/elsewhere/x");
+}
