@@ -69,6 +69,9 @@ void CDepotTreeCtrl::ExpandToPath(const wxString& path, bool select)
 bool CDepotTreeCtrl::ConvertLocatePath(wxString& path, int key, bool& done)
 {
     done = false;
+    // Neither syntax begins with '-', which fstat and where would read
+    // as an option.
+    if (path.StartsWith("-")) return false;
     CQxAppState* app = GetAppState();
     // Both syntaxes end a folder with '/' here.
     const bool endsWithSeparator = path.EndsWith("/");
@@ -295,6 +298,14 @@ void CDepotTreeCtrl::EndLocateBatch()
 
 void CDepotTreeCtrl::LocateFiles(const wxString& spec)
 {
+    // Pasted or dropped text: a leading '-' would be an option to files.
+    if (spec.StartsWith("-"))
+    {
+        AddToStatus(guiplatform::FormatStringResource(IDS_DEPOT_LOCATE_OPTION_REFUSED, {spec})
+                        .ToStdWstring(),
+                    kStatusWarning);
+        return;
+    }
     m_LocateSpec = spec;
     auto command = std::make_unique<CCmd_Files>();
     command->Init(m_BusTarget, true, false, 0);

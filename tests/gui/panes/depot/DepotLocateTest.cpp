@@ -129,6 +129,15 @@ TEST_F(LocateFixture, SearchBySpecLocatesOneFileListsSeveralAndReportsDeletedOne
     PumpUntil([&] { return Selected() == std::vector<wxString>{"//depot/src/main.c"}; }, 10000);
     EXPECT_EQ(Selected(), (std::vector<wxString>{"//depot/src/main.c"}));
 
+    // Text that would be an option goes nowhere near the server.
+    const int searches = CountCommands("files");
+    tree.LocateFiles("-m1");
+    tree.ExpandToPath("-m1", true, true, 0, false);
+    Settle();
+    EXPECT_EQ(CountCommands("files"), searches);
+    EXPECT_EQ(CountCommands("fstat -m1"), 0);
+    EXPECT_TRUE(StatusHas(L"\"-m1\""));
+
     // Several: listed, in the server's order, and nothing located.
     tree.LocateFiles("//depot/src/util.*");
     PumpUntil([&] { return StatusHas(L"//depot/src/util.h#1"); }, 10000);
