@@ -15,6 +15,9 @@ struct LocateFixture : DepotPaneFixture
     {
         StartServer(std::string(), {}, "locate.json");
         OpenConnected();
+        // What the program installs: the hand-over and the pending pane's
+        // search go through it.
+        frame->SetStartupOperations(std::make_unique<CQxLiveStartupOperations>(*frame));
     }
     // Locates and waits until the walk and its loads are through.
     void Locate(const wxString& path, bool silent = false)
@@ -185,7 +188,6 @@ TEST_F(LocateFixture, AHandedOverPathIsSelectedAfterTheRefresh)
     // What a second start hands over (CQuorlApp::TakeHandOver).
     startup.m_StartPath = L"//depot/a/b/g.txt";
     startup.m_bStartPathGiven = true;
-    frame->SetStartupOperations(std::make_unique<CQxLiveStartupOperations>(*frame));
     frame->OnHandOverPath();
     ASSERT_TRUE(WaitChain(2));
     Settle();
@@ -229,4 +231,19 @@ TEST_F(LocateFixture, TheLocalViewWalksFromTheClientRootAndConvertsDepotPaths)
     EXPECT_EQ(t.ToDepotPath(), "//depot/a/c/h.txt");
     EXPECT_EQ(t.ToDepotPath(t.GetItemParent(t.GetSelectedItem(0))), "//depot/a/c/");
     EXPECT_EQ(t.ToDepotPath(wxString("/elsewhere/x")), "/elsewhere/x");
+}
+
+TEST_F(LocateFixture, AnOpenedFileLocatedOnRequestIsShownInThePendingPane)
+{
+    Start();
+    app.m_bShowInPending = true;
+    Locate("//depot/a/b/g.txt");
+    EXPECT_EQ(Selected(), (std::vector<wxString>{"//depot/a/b/g.txt"}));
+    EXPECT_FALSE(app.m_bShowInPending.load());
+    CDeltaTreeCtrl* pending = Ops().GetPendingTree();
+    ASSERT_TRUE(pending);
+    PumpUntil([&] { return pending->GetSelectedCount() > 0; }, 5000);
+    const std::vector<std::wstring> texts = pending->GetSelectedItemTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find(L"g.txt"), std::wstring::npos) << texts[0];
 }
