@@ -140,6 +140,9 @@ void CDepotTreeCtrl::ClearTree()
     m_CurFolderPath = "//";
     m_hCurParent = GetRootItem();
     m_bCollectLocated = false;
+    // The items a locate reached are gone with the rest.
+    m_LocatedItems.clear();
+    m_hLocateItem = wxTreeItemId();
     m_BulkParents.clear();
     ++m_nGeneration;
 }

@@ -263,6 +263,7 @@ private:
     wxString m_LocatePath;
     wxTreeItemId m_hLocateItem;
     bool m_bLocateSelect = true;
+    bool m_bNextLocateSelects = true; // the pane interface's select, for its walk
     // A silent walk stays silent when a folder load continues it.
     bool m_bLocateSilent = false;
     bool m_bCollectLocated = false;

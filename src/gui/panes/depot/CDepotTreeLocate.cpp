@@ -61,9 +61,8 @@ bool BuildingFilter(const CDepotTreeCtrl&)
 
 void CDepotTreeCtrl::ExpandToPath(const wxString& path, bool select)
 {
-    m_bLocateSelect = select;
+    m_bNextLocateSelects = select;
     ExpandToPath(path, true, true, 0, false);
-    m_bLocateSelect = true;
 }
 
 bool CDepotTreeCtrl::ConvertLocatePath(wxString& path, int key, bool& done)
@@ -131,6 +130,12 @@ void CDepotTreeCtrl::ExpandToPath(const wxString& path, bool top, bool load, int
         m_bLocatePending = false;
         m_RemainingPath.clear();
         return;
+    }
+    // Whether the walk selects holds until it ends, folder loads included.
+    if (top)
+    {
+        m_bLocateSelect = m_bNextLocateSelects;
+        m_bNextLocateSelects = true;
     }
     wxString remaining = path;
     // A where or opened pair "depot client", a revision: the path alone.

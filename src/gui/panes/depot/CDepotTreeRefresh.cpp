@@ -816,7 +816,8 @@ void CDepotTreeCtrl::OnDirStatFolderDone(CCmd_DirStat* raw)
     command.reset();
 
     CQxAppState* app = GetAppState();
-    if (m_bLocatePending)
+    // Only the folder the walk waits for goes on with it.
+    if (m_bLocatePending && folderItem == m_hLocateItem)
         ExpandToPath(m_RemainingPath, false, true, 0, m_bLocateSilent);
     else if (added == 1 && folders == 1 && lastFolder.IsOk() && app &&
              app->m_Settings.m_AutoTreeExpand.load())

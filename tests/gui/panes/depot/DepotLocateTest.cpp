@@ -121,6 +121,12 @@ TEST_F(LocateFixture, ABatchOfLocatesEndsWithAllItReachedSelected)
     tree.EndLocateBatch();
     EXPECT_FALSE(tree.SelectLocatedItems());
     EXPECT_EQ(Selected().size(), 2u);
+    // A walk asked not to select opens the folders, loads included, and
+    // leaves the selection as it was.
+    static_cast<CQxPaneContent&>(tree).ExpandToPath("//depot/a/c/h.txt", false);
+    Settle();
+    EXPECT_EQ(Selected().size(), 2u);
+    EXPECT_TRUE(tree.IsExpanded(Child(Child(Child(tree.GetRootItem(), "//depot"), " a"), " c")));
 }
 
 TEST_F(LocateFixture, SearchBySpecLocatesOneFileListsSeveralAndReportsDeletedOnes)
