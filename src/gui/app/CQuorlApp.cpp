@@ -4,6 +4,8 @@
 #include "CQxSpecSheetStandIn.h"
 
 #include "CCmd_Login.h"
+#include "CDepotTreeCtrl.h"
+#include "CDepotView.h"
 #include "CGetPwdDlg.h"
 #include "CGuiClient.h"
 #include "CMainFrame.h"
@@ -429,10 +431,30 @@ bool CQuorlApp::TakeHandOver(const CQxInstanceRequest& request)
     m_StartPath = request.m_Path;
     m_bStartPathGiven = true;
     if (CMainFrame* main = g_pMainFrame.load()) main->OnHandOverPath();
-    // Lets a test see what arrived; the depot pane selects the path.
+    // Lets a test see what arrived and, once the depot pane has located
+    // it, what the pane selected (TraceHandedOverSelection).
     if (const char* trace = std::getenv("QUORL_HANDOVER_TRACE"); trace && *trace)
+    {
         std::ofstream(trace, std::ios::app) << wxString(request.m_Path).utf8_string() << "\n";
+        m_bTraceSelection = true;
+    }
     return true;
+}
+
+void CQuorlApp::TraceHandedOverSelection()
+{
+    CMainFrame* main = g_pMainFrame.load();
+    auto* view = main ? dynamic_cast<CDepotView*>(main->GetDepotView()) : nullptr;
+    CDepotTreeCtrl* tree = view ? view->GetTree() : nullptr;
+    // The path is taken once the pane's refresh has ended; the walk may
+    // go on through folder loads.
+    if (!tree || !m_Startup.m_StartPath.empty() || tree->IsExpanding() || m_ServerState.IsBusy() ||
+        tree->GetSelectedCount() == 0)
+        return;
+    m_bTraceSelection = false;
+    if (const char* trace = std::getenv("QUORL_HANDOVER_TRACE"); trace && *trace)
+        std::ofstream(trace, std::ios::app)
+            << "selected " << tree->GetSelectedPath().utf8_string() << "\n";
 }
 
 void CQuorlApp::BringToFront()
@@ -523,10 +545,12 @@ void CQuorlApp::UpdateImageListBackgrounds()
 bool CQuorlApp::OnIdle(long count)
 {
     if (count == 0) m_nIdleCycle += 2;
+    if (m_bTraceSelection) TraceHandedOverSelection();
     m_nIdlePass = m_nIdleCycle;
     bool more = CQxGuiApp::ProcessIdle();
     m_nIdlePass = 0;
-    return more;
+    // A traced selection still due keeps the idle passes coming.
+    return more || m_bTraceSelection;
 }
 
 bool CQuorlApp::ProcessIdle()

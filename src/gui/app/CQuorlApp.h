@@ -119,7 +119,7 @@ public:
     wxString m_ToolsImportPath;
     wchar_t m_StartPane = 0;
     uint32_t m_nIdleCycle = 1;
-    uint32_t m_nIdlePass = 0;
+    std::atomic<uint32_t>& m_nIdlePass = m_State.m_IdlePass;
     // What the command line parser filled; a handed-over path lands here
     // (and in m_StartPath) too.
     CQxStartupFields m_Startup;
@@ -154,6 +154,9 @@ private:
     class AppHost;
     std::unique_ptr<CQxAppHost> m_pAppHost;
     long m_nIdleCount = 0;
+    // A handed-over path is traced: its selection is written once made.
+    bool m_bTraceSelection = false;
+    void TraceHandedOverSelection();
     guiplatform::TargetId m_MainWindowTarget = 0;
     std::unique_ptr<CQxSettingsHost> m_pSettingsHost;
     platform::DesktopProtectedStore m_ProtectedStore;

@@ -525,7 +525,12 @@ void CMultiSelTreeCtrl::SetCaret(TreeItem item)
     m_hTreeCaret = item;
     ++m_nOwnSelect;
     if (item)
+    {
+        // The control selects the item it focuses: the selection shown is
+        // ours alone.
         SetFocusedItem(FromItem(item));
+        if (wxTreeCtrl::IsSelected(FromItem(item))) wxTreeCtrl::UnselectItem(FromItem(item));
+    }
     else if (GetFocusedItem().IsOk())
         ClearFocusedItem();
     --m_nOwnSelect;

@@ -290,11 +290,16 @@ TEST(QuorlProgram, SecondStartWithAPathHandsItToTheRunningOne)
     if (w2) window.RequestClose(w2);
     WaitOrKill(other, 15000);
 
-    pid_t second =
-        Spawn({program, "-p", DemoPort(), "-c", "ws", "-u", "bob", "-s", "//depot/a"}, envp);
+    pid_t second = Spawn(
+        {program, "-p", DemoPort(), "-c", "ws", "-u", "bob", "-s", "//depot/src/util.c"}, envp);
     ASSERT_NE(second, 0);
     EXPECT_EQ(WaitOrKill(second, 10000), 0) << "the second start did not end quietly";
-    EXPECT_EQ(ReadFile(home + "/handed-over"), "//depot/a\n");
+    // The depot pane refreshes, opens //depot and src and selects the file.
+    const std::string expected = "//depot/src/util.c\nselected //depot/src/util.c\n";
+    for (int waited = 0; waited < 20000 && ReadFile(home + "/handed-over") != expected;
+         waited += 100)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(ReadFile(home + "/handed-over"), expected);
 
     WaitDemoServerQuiet();
     EXPECT_EQ(CloseAndWait(window, w, first, 30000), 0);

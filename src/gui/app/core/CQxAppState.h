@@ -67,6 +67,14 @@ public:
     std::atomic<int> m_HistoryRequestedRevs{0};
     std::atomic<int> m_HistoryExtraRevs{0};
 
+    // The idle pass while the idle handlers (the command update handlers)
+    // run: it grows by 2 with each pass; 0 outside them. Answers the
+    // windows cache for one pass are stamped with it.
+    std::atomic<uint32_t> m_IdlePass{0};
+    // Set by a caller that wants the opened file a locate reaches shown
+    // in the pending pane; the depot tree clears it when it uses it.
+    std::atomic<bool> m_bShowInPending{false};
+
     // Not empty in the diff start-up mode.
     void SetDiffPath(const std::wstring& path);
     std::wstring GetDiffPath() const;

@@ -140,6 +140,9 @@ void CDepotTreeCtrl::ClearTree()
     m_CurFolderPath = "//";
     m_hCurParent = GetRootItem();
     m_bCollectLocated = false;
+    // The items a locate reached are gone with the rest.
+    m_LocatedItems.clear();
+    m_hLocateItem = wxTreeItemId();
     m_BulkParents.clear();
     ++m_nGeneration;
 }
@@ -814,45 +817,4 @@ bool CDepotTreeCtrl::OnCollapseItem(const wxTreeItemId& item)
         wxTreeCtrl::GetItemImage(item, wxTreeItemIcon_Selected) == kImageFolderOpen)
         SetImage(item, kImageFolder, kImageFolder);
     return true;
-}
-
-// ---------------------------------------------------------------------------
-// Selection (what a refresh keeps)
-
-void CDepotTreeCtrl::GetSelectedSpecs(std::vector<std::wstring>& specs, bool useDepot,
-                                      bool skipRemote, bool unescaped)
-{
-    specs.clear();
-    for (int i = 0; i < CMultiSelTreeCtrl::GetSelectedCount(); ++i)
-    {
-        wxTreeItemId item = GetSelectedItem(i);
-        if (!item.IsOk()) continue;
-        std::wstring spec;
-        if (CQxFileStats* file = GetFileRecord(item))
-            spec = useDepot || !m_bLocalView ? file->m_DepotPath : file->m_ClientPath;
-        else
-            spec = (GetItemPath(item) + "...").ToStdWstring();
-        if (skipRemote)
-        {
-            bool remote = false;
-            for (const std::wstring& root : m_RemoteDepots)
-                if (spec.compare(0, root.size() + 1, root + L"/") == 0) remote = true;
-            if (remote) continue;
-        }
-        if (!unescaped) spec = CCmd_DirStat::EncodePath(spec);
-        specs.push_back(spec);
-    }
-}
-
-bool CDepotTreeCtrl::GetSelectedSpecs(std::vector<std::wstring>& specs)
-{
-    GetSelectedSpecs(specs, true, false, false);
-    return true;
-}
-
-bool CDepotTreeCtrl::SelectionHasFolder()
-{
-    for (int i = 0; i < CMultiSelTreeCtrl::GetSelectedCount(); ++i)
-        if (GetItemValue(GetSelectedItem(i)) < 0) return true;
-    return false;
 }

@@ -23,11 +23,13 @@
 #include "CQxPaneContent.h"
 #include "MessageBus.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CCmd_DirStat;
+class CCmd_Files;
 class CCmd_Depots;
 class CQxCommand;
 class CQxSettings;
@@ -59,9 +61,11 @@ public:
     wxWindow* GetWnd() override { return this; }
     int GetSelectedCount() override { return CMultiSelTreeCtrl::GetSelectedCount(); }
     bool GetSelectedSpecs(std::vector<std::wstring>& specs) override;
-    bool SelectionHasFolder() override;
     void ExpandToPath(const wxString& path, bool select = true) override;
     bool IsExpanding() const override { return m_bLocatePending; }
+    void LocateFiles(const wxString& spec) override;
+    void BeginLocateBatch() override;
+    void EndLocateBatch() override;
     void RefreshAfterTool() override { Refresh(true, 0); }
 
     // --- The model ---------------------------------------------------
@@ -112,14 +116,12 @@ public:
     void StartPendingRefresh(int key);
     void SaveExpandedState();
     void SaveExpandedUnder(const wxTreeItemId& item, const wxString& prefix);
-    // Expands to a depot or local path; select: selects what it reached.
-    // load: folders not loaded yet may load (the walk then continues in
-    // the folder's reply); silent: no beep when the path is not found.
-    void ExpandToPath(const wxString& path, bool select, bool load, int key, bool silent);
-    // The specs of the selected items (folders as "path/..."), in depot
-    // syntax with useDepot; remote-depot paths left out with skipRemote.
-    void GetSelectedSpecs(std::vector<std::wstring>& specs, bool useDepot, bool skipRemote,
-                          bool unescaped);
+    // Opens the tree down to a depot or local path and selects what it
+    // reached. top: a whole path from outside (converted to the view's
+    // syntax by fstat or where under the key when it differs); load:
+    // folders not loaded yet may load (the walk then goes on in the
+    // folder's reply); silent: the not-found warning is not shown.
+    void ExpandToPath(const wxString& path, bool top, bool load, int key, bool silent);
     // A filter, kept across refreshes (mode 2: opened on this client, 3:
     // a list of files).
     void ClearFilter(bool refresh);
@@ -132,6 +134,66 @@ public:
     void OnFstatDone(guiplatform::QxMessageEvent& event);
     // The opened states the local views' folder listing reads: copies.
     void OnGetDepotState(uintptr_t request);
+
+    // --- Locating and selection ---------------------------------------
+    // The predicates walk the selected items and look at file items only;
+    // "local view only" ones answer false in view modes 0-2. The cached
+    // ones compute once per idle pass (see SelectionCacheSlot).
+    bool SelectionAllLocalOnly();      // local view only; a folder: false
+    bool SelectionAllHaveClientPath(); // folders passed over
+    bool SelectionAllNotInDepot();     // local view only
+    bool SelectionAllUnopenedOrAdd();  // local view only
+    bool SelectionHasAddable();        // local view only
+    bool SelectionHasDeletedUnsynced();
+    bool SelectionHasEditable();
+    bool SelectionHasFolder() override;
+    bool SelectionHasRemoteFile();
+    bool SelectionHasLocalFile() override;
+    bool SelectionHasUnlockedOpened();
+    bool SelectionHasOutOfDate();
+    bool SelectionHasOpened();
+    bool SelectionHasIntegrateEditable();
+    bool SelectionHasOpenedByOther();
+    bool SelectionHasRecoverable();
+    bool SelectionHasSyncedUnopened();
+    bool SelectionHasLockedByMe();
+    bool SelectionIsOneLocalFile();
+    // One file selected that is open here (busy false), or that has a
+    // client path and no exclusive open elsewhere (busy: the server is).
+    bool OkToOpenSingleInEditor(bool& busy);
+
+    // The specs of the selected items in selection order: folders as
+    // "path/...", local paths with "@#%*" escaped and files as depot
+    // paths with useDepot (or a '%' in the depot path) unless unescaped;
+    // remote-depot paths left out with skipRemote.
+    void GetSelectedSpecs(std::vector<std::wstring>& specs, bool useDepot, bool skipRemote,
+                          bool unescaped);
+    // The first selected item's path, its trailing separator kept only
+    // when it is expanded; empty with no selection.
+    wxString GetSelectedPath();
+    // False as soon as a selected file has no client path; folders are
+    // passed over.
+    bool GetSelectedLocalPaths(std::vector<std::wstring>& paths) override;
+    // The tree's own records (not copies), as GetSelectedLocalPaths.
+    bool GetSelectedFileObjects(std::vector<CQxFileStats*>& files);
+    // A depot path for the item (the first selected one when invalid) or
+    // the given path: a file's depot path, else the server's mapping of
+    // the path (synchronous where, no lock); unchanged when unmapped.
+    wxString ToDepotPath(const wxTreeItemId& item = wxTreeItemId());
+    wxString ToDepotPath(const wxString& path);
+    // In one of m_RemoteDepots (by its "//name", exactly).
+    bool IsRemoteDepotPath(const wxString& path) const;
+    // CountFilesBelow summed over the selection; -1 as soon as one is.
+    int CountSelectedFiles();
+    // The items the locates of a batch reached become the selection;
+    // false when they reached none.
+    bool SelectLocatedItems();
+    // The files reply of LocateFiles: one file is located, several listed.
+    void OnFilesDone(CCmd_Files* command);
+    // WM_GET_DEPOT_SELECTION: fills the list (a std::vector<std::wstring>)
+    // with the selection's specs, remote-depot files left out with
+    // skipRemote; answers the list's address.
+    intptr_t OnGetDepotSelection(uintptr_t list, intptr_t skipRemote);
 
     // The opened files the local views show (handed over by the pending
     // pane); the tree owns them.
@@ -180,7 +242,6 @@ private:
     void AddDirStatResults(CCmd_DirStat* command, bool folderReply, int& added, int& folders,
                            wxTreeItemId& above, wxTreeItemId& lastFolder);
     void StartDepots(int key);
-    void RunLocateStep(bool select, bool load, int key, bool silent);
 
     // Working state of the adders and finders, valid within one reply.
     wxString m_CurFolderPath;
@@ -201,7 +262,9 @@ private:
     wxString m_RemainingPath;
     wxString m_LocatePath;
     wxTreeItemId m_hLocateItem;
-    bool m_bLocateSelect = false;
+    bool m_bLocateSelect = true;
+    bool m_bNextLocateSelects = true; // the pane interface's select, for its walk
+    // A silent walk stays silent when a folder load continues it.
     bool m_bLocateSilent = false;
     bool m_bCollectLocated = false;
     bool m_bLocatePending = false;
@@ -226,4 +289,47 @@ private:
     guiplatform::TargetId m_BusTarget = 0;
     // Raised by every clearing: replies name items of one generation.
     int m_nGeneration = 0;
+
+    // Locating and selection
+    // The cached predicates: each keeps the idle pass it was computed in.
+    enum SelectionCacheSlot
+    {
+        kCacheAllLocalOnly,
+        kCacheAllHaveClientPath,
+        kCacheAllNotInDepot,
+        kCacheHasAddable,
+        kCacheHasEditable,
+        kCacheHasFolder,
+        kCacheHasLocalFile,
+        kCacheHasUnlockedOpened,
+        kCacheHasOutOfDate,
+        kCacheHasOpened,
+        kCacheHasLockedByMe,
+        kCacheSlots
+    };
+    struct CachedAnswer
+    {
+        uint32_t stamp = 0;
+        bool value = false;
+    };
+    CachedAnswer m_SelectionCache[kCacheSlots];
+    template <class Compute> bool Cached(SelectionCacheSlot slot, Compute compute);
+    // Some selected file passes the test (walked from the last).
+    template <class Test> bool AnySelectedFile(Test test) const;
+    // Every selected file passes it (folders passed over).
+    template <class Test> bool AllSelectedFiles(Test test) const;
+    // The depot-syntax escape of a local path holding "@#%*".
+    static wxString EscapeLocalPath(const wxString& path);
+    // A path of the other syntax made the view's (done: it was the
+    // client root, whose item is now m_hLocateItem); false when it maps
+    // to nothing.
+    bool ConvertLocatePath(wxString& path, int key, bool& done);
+    // One component of the walk below m_hLocateItem (from the roots with
+    // top).
+    void LocateStep(const wxString& path, bool top, bool load, int key, bool silent);
+    void SelectLocateItem();
+    std::vector<wxTreeItemId> m_LocatedItems;
+    wxString m_LocateSpec;
+    CCmd_Files* m_pFilesCmd = nullptr; // the running search; its reply deletes it
+    std::vector<std::wstring> m_LocatedFiles;
 };

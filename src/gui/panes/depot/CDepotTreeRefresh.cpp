@@ -6,6 +6,7 @@
 #include "CCmd_Changes.h"
 #include "CCmd_Depots.h"
 #include "CCmd_DirStat.h"
+#include "CCmd_Files.h"
 #include "CCmd_Fstat.h"
 #include "CMainFrame.h"
 #include "CMsgBox.h"
@@ -118,6 +119,20 @@ void CDepotTreeCtrl::OnBusMessage(QxMessageEvent& event)
     case WM_GET_DEPOT_STATE:
         OnGetDepotState(event.GetWParam());
         event.SetResult(1);
+        break;
+    case WM_FILES_DONE:
+        if (auto command = event.TakePayload<CQxCommand>())
+            if (auto* files = dynamic_cast<CCmd_Files*>(command.get()))
+            {
+                command.release();
+                OnFilesDone(files);
+            }
+        break;
+    case WM_GET_DEPOT_SELECTION:
+        event.SetResult(OnGetDepotSelection(event.GetWParam(), event.GetLParam()));
+        break;
+    case WM_GET_DEPOT_SELCOUNT:
+        event.SetResult(CMultiSelTreeCtrl::GetSelectedCount());
         break;
     default:
         event.Skip();
@@ -801,102 +816,10 @@ void CDepotTreeCtrl::OnDirStatFolderDone(CCmd_DirStat* raw)
     command.reset();
 
     CQxAppState* app = GetAppState();
-    if (m_bLocatePending)
-        RunLocateStep(m_bLocateSelect, true, 0, m_bLocateSilent);
+    // Only the folder the walk waits for goes on with it.
+    if (m_bLocatePending && folderItem == m_hLocateItem)
+        ExpandToPath(m_RemainingPath, false, true, 0, m_bLocateSilent);
     else if (added == 1 && folders == 1 && lastFolder.IsOk() && app &&
              app->m_Settings.m_AutoTreeExpand.load())
         Expand(lastFolder);
-}
-
-// ---------------------------------------------------------------------------
-// Expanding to a path
-
-void CDepotTreeCtrl::ExpandToPath(const wxString& path, bool select)
-{
-    ExpandToPath(path, select, true, 0, false);
-}
-
-void CDepotTreeCtrl::ExpandToPath(const wxString& path, bool select, bool load, int key,
-                                  bool silent)
-{
-    (void)key;
-    wxString target = path;
-    if (target.EndsWith("...")) target.RemoveLast(3);
-    m_LocatePath = target;
-    m_RemainingPath = target;
-    m_bLocateSelect = select;
-    m_bLocateSilent = silent;
-    m_bLocatePending = false;
-    RunLocateStep(select, load, key, silent);
-}
-
-void CDepotTreeCtrl::RunLocateStep(bool select, bool load, int key, bool silent)
-{
-    (void)key;
-    const wxString path = m_RemainingPath;
-    const wxTreeItemId root = GetRootItem();
-    m_bLocatePending = false;
-    if (path.StartsWith("//") == m_bLocalView) return;
-    if (m_bLocalView)
-    {
-        wxTreeItemIdValue cookie;
-        m_hCurParent = GetFirstChild(root, cookie);
-        m_CurFolderPath = ClientRootFolder();
-        if (!m_hCurParent.IsOk() || !(path + "/").StartsWith(m_CurFolderPath)) return;
-    }
-    else
-    {
-        m_hCurParent = root;
-        m_CurFolderPath = "//";
-    }
-    const bool isFolder = path.EndsWith(wxString(m_Separator));
-    const wxString folder = isFolder ? path : path.BeforeLast(m_Separator) + m_Separator;
-    size_t n = m_CurFolderPath.length();
-    if (folder.length() > m_CurFolderPath.length()) DescendToFolder(folder, n);
-    wxTreeItemId item;
-    if (m_CurFolderPath.CmpNoCase(folder) == 0 && m_hCurParent != root)
-    {
-        if (isFolder)
-            item = m_hCurParent;
-        else
-        {
-            // The last component: a file of the folder, or a subfolder.
-            const wxString name = path.AfterLast(m_Separator);
-            wxTreeItemIdValue cookie;
-            for (wxTreeItemId child = GetFirstChild(m_hCurParent, cookie); child.IsOk();
-                 child = GetNextChild(m_hCurParent, cookie))
-            {
-                const wxString childName =
-                    GetItemValue(child) >= 0 ? GetItemName(child) : DropLeadingBlankText(child);
-                if (CompareServerCase(childName.ToStdWstring(), name.ToStdWstring()) == 0)
-                {
-                    item = child;
-                    break;
-                }
-            }
-        }
-    }
-    if (!item.IsOk())
-    {
-        // Stopped at a folder that is not loaded yet: load it and go on
-        // in its reply.
-        if (load && m_hCurParent != root && GetItemValue(m_hCurParent) == kNotLoaded &&
-            !IsExpanded(m_hCurParent))
-        {
-            m_bLocatePending = true;
-            Expand(m_hCurParent);
-            if (GetItemValue(m_hCurParent) != kLoaded) m_bLocatePending = false;
-            return;
-        }
-        if (!silent) wxBell();
-        return;
-    }
-    for (wxTreeItemId up = GetItemParent(item); up.IsOk() && up != root; up = GetItemParent(up))
-        if (!IsExpanded(up)) Expand(up);
-    if (select)
-    {
-        UnselectAll();
-        SetSelectState(item, true);
-    }
-    wxTreeCtrl::EnsureVisible(item);
 }

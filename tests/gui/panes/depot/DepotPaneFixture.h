@@ -62,11 +62,12 @@ struct DepotPaneFixture : FrameFixture
         FrameFixture::TearDown();
     }
 
-    // The small depot with its workspace root put in, then the server.
+    // The small depot (or another of data/) with its workspace root put
+    // in, then the server.
     void StartServer(const std::string& clientRoot = std::string(),
-                     std::vector<std::string> extra = {})
+                     std::vector<std::string> extra = {}, const std::string& depot = "small.json")
     {
-        std::ifstream in(QUORL_SOURCE_DIR "/tests/gui/panes/depot/data/small.json");
+        std::ifstream in(QUORL_SOURCE_DIR "/tests/gui/panes/depot/data/" + depot);
         std::stringstream text;
         text << in.rdbuf();
         std::string data = text.str();

@@ -7,6 +7,7 @@
 #include "CPagedObArray.h"
 #include "CQxAppState.h"
 #include "CQxViewImageList.h"
+#include "DepotModelFixture.h"
 #include "DepotTestHost.h"
 #include "GuiTestSupport.h"
 #include "QxResourceIds.h"
@@ -37,13 +38,6 @@ public:
 
 namespace
 {
-struct Link : CMultiSelTreeCtrl::FrameLink
-{
-    void SetMessageText(const wxString& text) override { message = text; }
-    void SetActivePaneView(wxWindow*, bool) override {}
-    wxString message;
-};
-
 std::unique_ptr<CQxFileStats> File(const std::wstring& depot, int have, int head,
                                    const std::wstring& client = L"")
 {
@@ -63,42 +57,9 @@ struct HoverTree : CDepotTreeCtrl
     using CDepotTreeCtrl::ShowHoverInfo;
 };
 
-struct ModelFixture : testing::Test
+struct ModelFixture : DepotModelFixture
 {
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/quorl-depot-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
-        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_DIRS", (home + "/machine").c_str(), 1);
-        ASSERT_TRUE(module.LoadFile(QUORL_BIN_DIR "/quorl409.so"));
-        guiplatform::SetCurrentLanguageModule(&module);
-        guiplatform::MessageBus::SetCurrent(&bus);
-        app.m_Settings.Profile().SetRegistryKey("Tessaryn");
-        app.m_Settings.LoadSettings();
-        app.SetHost(&host);
-        SetAppState(&app);
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-        images.Create();
-        window = new wxFrame(nullptr, wxID_ANY, "depot", wxDefaultPosition, wxSize(420, 640));
-        tree = new HoverTree(window, 1);
-        tree->SetImageList(&images);
-        CMultiSelTreeCtrl::SetFrameLink(&link);
-        window->Show();
-    }
-    void TearDown() override
-    {
-        CMultiSelTreeCtrl::SetFrameLink(nullptr);
-        // The image list is this fixture's: the window must be gone (not
-        // merely due to go) before the next test makes its own.
-        tree->SetImageList(nullptr);
-        delete window;
-        SetAppState(nullptr);
-        guiplatform::MessageBus::SetCurrent(nullptr);
-        guiplatform::SetCurrentLanguageModule(nullptr);
-        std::filesystem::remove_all(home);
-    }
+    CDepotTreeCtrl* MakeTree(wxWindow* parent) override { return new HoverTree(parent, 1); }
     wxTreeItemId Find(const wxString& path)
     {
         wxString folder = path.BeforeLast('/') + "/";
@@ -113,16 +74,6 @@ struct ModelFixture : testing::Test
             out.push_back(tree->wxTreeCtrl::GetItemText(c));
         return out;
     }
-
-    std::string home;
-    guiplatform::LanguageModule module;
-    guiplatform::WxMessageBus bus;
-    CQxAppState app;
-    DepotTestHost host;
-    CQxViewImageList images;
-    wxFrame* window = nullptr;
-    CDepotTreeCtrl* tree = nullptr;
-    Link link;
 };
 } // namespace
 
