@@ -123,7 +123,9 @@ bool CCmd_PrepBrowse::PrepareTempFile(const std::wstring& specIn, const std::wst
     if (slash == std::wstring::npos || slash == 0) return Fail(L"Invalid filespec:\n ", specIn);
     std::wstring fileName = spec.substr(slash + 1);
 
-    FileSysType kind = CopyKind(fileType, raw);
+    // A copy is only read: it never gets execute permission, so that no
+    // viewer or desktop can run a file the server sent.
+    const FileSysType kind = CopyKind(fileType, raw) & ~FileSysType(FST_M_EXEC);
     CQxAppState* app = GetAppState();
     std::wstring folder = app ? app->m_Settings.m_TempFiles.Get() : std::wstring();
     while (folder.size() > 1 && folder.back() == L'/')
