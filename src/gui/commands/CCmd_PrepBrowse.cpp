@@ -64,6 +64,14 @@ void CCmd_PrepBrowse::BeforeRun(bool*)
 void CCmd_PrepBrowse::AfterRun()
 {
     RestoreWorkspaceRoot();
+    // The client library writes a printed copy with the file type's
+    // permissions: a copy is only read, and never runs.
+    if (m_TempFilePath.empty()) return;
+    const CNarrowText path = ToServerCharSet(m_TempFilePath);
+    struct stat st;
+    if (lstat(path.Bytes().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)))
+        chmod(path.Bytes().c_str(), st.st_mode & 07666);
 }
 
 void CCmd_PrepBrowse::RestoreWorkspaceRoot()
