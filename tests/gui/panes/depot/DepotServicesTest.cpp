@@ -5,6 +5,7 @@
 #include "DepotModelFixture.h"
 
 #include "QxMessageBox.h"
+#include "QxResourceIds.h"
 #include "UserProgram.h"
 
 #include <fcntl.h>
@@ -316,4 +317,27 @@ TEST_F(DepotServices, FailedStartAsksThenTakesTheChosenViewer)
     Launch(readme, true, false);
     EXPECT_EQ(started.size(), 2u); // the opener, then the editor
     EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(DepotServices, HandedInPathsViewThroughACopyInTheTemporaryFolder)
+{
+    // A name that holds the other kind of separator stays one name here.
+    const std::string source = Write("a\\..\\..\\notes.txt", "n\n");
+    const std::wstring path = wxString::FromUTF8(source).ToStdWstring();
+    auto* bus = guiplatform::MessageBus::Current();
+    bus->Send(tree->GetBusTarget(), WM_DEPOT_VIEW_TEXT_FILE, reinterpret_cast<uintptr_t>(&path),
+              10);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].argv,
+              (std::vector<std::string>{"xdg-open", temp + "/ReadOnly-0-Rev-Integ-notes.txt"}));
+    // An edit request opens the file itself, in the editor for text.
+    app.m_Settings.SetEditApp(L"myedit");
+    bus->Send(tree->GetBusTarget(), WM_DEPOT_EDIT_TEXT_FILE, reinterpret_cast<uintptr_t>(&path),
+              10);
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[1].argv, (std::vector<std::string>{"myedit", source}));
+    // Choices other windows may not make do nothing.
+    bus->Send(tree->GetBusTarget(), WM_DEPOT_VIEW_OTHER_FILE, reinterpret_cast<uintptr_t>(&path),
+              7);
+    EXPECT_EQ(started.size(), 2u);
 }

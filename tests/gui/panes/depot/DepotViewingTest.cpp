@@ -121,6 +121,12 @@ TEST_F(Viewing, UnchangedFileOpensNumberedReadOnlyCopiesChangedOnePrintsTheHead)
     std::ifstream in(LastFile());
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "3\n");
+    // Editing the file opened for edit here opens the workspace file.
+    app.m_Settings.SetEditApp(L"myedit");
+    SelectOnly(Child(main, "f1.txt"));
+    Command(ID_FILE_OPEN_IN_EDITOR);
+    ASSERT_EQ(started.size(), 4u);
+    EXPECT_EQ(started.back().argv, (std::vector<std::string>{"myedit", root + "/main/f1.txt"}));
     const std::string shot =
         "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-depot-viewing.png' 2>/dev/null";
     EXPECT_NE(system(shot.c_str()), -1);
