@@ -171,3 +171,54 @@ TEST_F(Viewing, BookmarkGoesToTheMenuOnceTerminalOpensAtTheFolder)
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].argv.back(), root + "/main/sub1");
 }
+
+// The demo depot: programs the server holds open as text, the opened
+// README prints its revision, the terminal opens in a mapped folder.
+TEST_F(Viewing, DemoProgramsOpenAsTextNeverRun)
+{
+    record = home + "/record.txt";
+    const std::string portFile = home + "/port";
+    port =
+        StartTestServer({QUORL_SOURCE_DIR "/tests/server/tessaryn_server", "--demo", "--demo-root",
+                         root, "--port-file", portFile, "--record", record, "--idle-timeout", "0"},
+                        portFile, pid);
+    ASSERT_NE(port, 0);
+    OpenConnected();
+    temp = home + "/viewtemp";
+    app.m_Settings.SetTempFiles(Wide(temp));
+    app.m_Settings.SetEditApp(L"myedit");
+    const wxTreeItemId depot = OpenFolder(Child(Tree().GetRootItem(), "//depot"));
+    const wxTreeItemId dist = OpenFolder(Child(depot, " dist"));
+    const wxTreeItemId scripts = OpenFolder(Child(depot, " scripts"));
+    const std::pair<wxTreeItemId, std::string> programs[] = {
+        {Child(dist, "setup.exe"), "setup.exe"},
+        {Child(scripts, "build.sh"), "build.sh"},
+        {Child(scripts, "demo-tool.desktop"), "demo-tool.desktop"}};
+    for (const auto& [item, name] : programs)
+    {
+        ASSERT_TRUE(item.IsOk()) << name;
+        started.clear();
+        SelectOnly(item);
+        Command(ID_FILE_VIEW);
+        ASSERT_TRUE(PumpUntil([&] { return !started.empty(); }, 10000)) << name;
+        EXPECT_EQ(started[0].argv.front(), "myedit") << name;
+        EXPECT_NE(LastFile().find("-Rev-"), std::string::npos) << LastFile();
+        struct stat st;
+        ASSERT_EQ(stat(LastFile().c_str(), &st), 0) << LastFile();
+        EXPECT_EQ(st.st_mode & 0111, 0u) << LastFile();
+    }
+
+    started.clear();
+    SelectOnly(Child(depot, "README.txt"));
+    Command(ID_FILE_VIEW);
+    ASSERT_TRUE(PumpUntil([&] { return !started.empty(); }, 10000));
+    EXPECT_EQ(started[0].argv.front(), "xdg-open");
+    EXPECT_NE(LastFile().find("-Rev-1-README.txt"), std::string::npos) << LastFile();
+
+    setenv("SHELL", "/bin/sh", 1);
+    started.clear();
+    SelectOnly(Child(depot, " src"));
+    Command(ID_FRAME_COMMAND_PROMPT);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].directory, root + "/depot/src");
+}
