@@ -10,7 +10,10 @@
 #include "QxResourceIds.h"
 #include "UserProgram.h"
 
+#include <wx/choicdlg.h>
 #include <wx/menu.h>
+#include <wx/textdlg.h>
+#include <wx/timer.h>
 
 #include <sys/stat.h>
 
@@ -221,4 +224,47 @@ TEST_F(Viewing, DemoProgramsOpenAsTextNeverRun)
     Command(ID_FRAME_COMMAND_PROMPT);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].directory, root + "/depot/src");
+}
+
+// The program's stand-ins of the viewer and bookmark dialogs, answered
+// through their windows.
+TEST_F(Viewing, StandInDialogsChooseTheViewerAndComposeTheBookmark)
+{
+    Start();
+    std::ofstream(root + "/main/f2.txt") << "2\n";
+    app.m_Settings.AddRecentViewer(L"hexview");
+    int shown = 0;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER,
+               [&](wxTimerEvent&)
+               {
+                   for (wxWindow* w : wxTopLevelWindows)
+                   {
+                       auto* dialog = dynamic_cast<wxDialog*>(w);
+                       if (!dialog || !dialog->IsModal() || !dialog->IsShownOnScreen()) continue;
+                       PumpUntil([] { return false; }, 300);
+                       const std::string name = ++shown == 1 ? "viewer" : "bookmark";
+                       const std::string shot = "import -window root '" QUORL_SCREENSHOT_DIR
+                                                "/quorl-standin-" +
+                                                name + ".png' 2>/dev/null";
+                       EXPECT_NE(system(shot.c_str()), -1);
+                       if (auto* choice = dynamic_cast<wxSingleChoiceDialog*>(dialog))
+                           choice->SetSelection(1);
+                       if (auto* text = dynamic_cast<wxTextEntryDialog*>(dialog))
+                           text->SetValue(text->GetValue() + "#main files");
+                       dialog->EndModal(wxID_OK);
+                       return;
+                   }
+               });
+    timer.Start(100);
+    SelectOnly(Child(main, "f2.txt"));
+    Command(ID_DEPOT_VIEW_CHOOSE);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].argv.front(), "hexview");
+    EXPECT_EQ(LastFile(), temp + "/ReadOnly-0-Rev-1-f2.txt");
+    SelectOnly(main);
+    Command(ID_DEPOT_ADD_BOOKMARK);
+    timer.Stop();
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(app.m_Settings.GetBookmarkMenuName(0), L"//depot/main/#main files");
 }
