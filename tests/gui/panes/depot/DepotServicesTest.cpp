@@ -267,6 +267,7 @@ TEST_F(DepotServices, ViewerChoiceNeverRunsAProgramFile)
                                           "ELF....");
     const std::string plain = Write("data", "x", 0755);
     const std::string source = Write("main.c", "int x;\n");
+    const std::string notes = Write("notes", "plain\n");
     using V = std::vector<std::string>;
     struct Case
     {
@@ -285,6 +286,9 @@ TEST_F(DepotServices, ViewerChoiceNeverRunsAProgramFile)
         {readme, true, false, L"text+x", {"myedit", readme}},
         // An edit of a text file goes to the editor.
         {source, true, true, L"text", {"myedit", source}},
+        // No extension: the name as it stands, never "name.".
+        {notes, true, false, L"text", {"xdg-open", notes}},
+        {notes, true, true, L"text", {"myedit", notes}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Launch(c.path, c.text, c.edit, L"SHELLEXEC", c.type), c.expected) << c.path;
@@ -340,4 +344,45 @@ TEST_F(DepotServices, HandedInPathsViewThroughACopyInTheTemporaryFolder)
     bus->Send(tree->GetBusTarget(), WM_DEPOT_VIEW_OTHER_FILE, reinterpret_cast<uintptr_t>(&path),
               7);
     EXPECT_EQ(started.size(), 2u);
+}
+
+TEST_F(DepotServices, EditOfAStaleFileAsksFirstDeletedHeadOnlyBeeps)
+{
+    tree->ClearTree();
+    tree->InsertTreeItem("//d", CDepotTreeCtrl::kImageDepot, CDepotTreeCtrl::kLoaded,
+                         tree->GetRootItem());
+    for (const wchar_t* name : {L"//d/stale.c", L"//d/gone.c"})
+    {
+        auto f = std::make_unique<CQxFileStats>();
+        f->m_DepotPath = name;
+        f->m_ClientPath = wxString(home + "/" + wxString(name).AfterLast('/')).ToStdWstring();
+        f->m_HaveRev = 1;
+        f->m_HeadRev = 2;
+        f->m_HeadType = L"text";
+        if (wxString(name).Contains("gone"))
+            f->m_HeadAction = CQxFileStats::kActionDelete, f->m_HaveRev = 0;
+        tree->AddFileItem(std::move(f));
+    }
+    guiplatform::SetMessageBoxHook(
+        [this](const wxString& text, const wxString&, unsigned)
+        {
+            boxes.push_back(text.ToStdWstring());
+            return int(guiplatform::IDCANCEL);
+        });
+    tree->m_View = {};
+    tree->m_View.viewItem = tree->FindFileItem("//d/", "stale.c");
+    tree->m_View.edit = true;
+    tree->ViewWithAssociation();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0],
+              guiplatform::LoadStringResource(IDS_DEPOT_ASK_SYNC_BEFORE_EDIT).ToStdWstring());
+    // Cancel: no command, no program.
+    EXPECT_FALSE(app.m_ServerState.IsBusy());
+    EXPECT_TRUE(started.empty());
+
+    tree->m_View.viewItem = tree->FindFileItem("//d/", "gone.c");
+    tree->m_View.edit = false;
+    tree->ViewWithAssociation();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(started.empty());
 }
