@@ -268,3 +268,30 @@ TEST_F(Viewing, StandInDialogsChooseTheViewerAndComposeTheBookmark)
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(app.m_Settings.GetBookmarkMenuName(0), L"//depot/main/#main files");
 }
+
+// An edit of an unopened file opens it through the server, then the
+// editor starts on the workspace file; an annotate goes to the editor.
+TEST_F(Viewing, EditOpensThroughTheServerAnnotateGoesToTheEditor)
+{
+    Start();
+    std::ofstream(root + "/main/f2.txt") << "2\n";
+    app.m_Settings.SetEditApp(L"myedit");
+    SelectOnly(Child(main, "f2.txt"));
+    Command(ID_FILE_OPEN_IN_EDITOR);
+    ASSERT_TRUE(PumpUntil([&] { return !started.empty(); }, 10000));
+    EXPECT_EQ(started[0].argv, (std::vector<std::string>{"myedit", root + "/main/f2.txt"}));
+    EXPECT_EQ(CountCommands("edit"), 1) << ::testing::PrintToString(Commands());
+    ASSERT_TRUE(PumpUntil([&] { return !app.m_ServerState.IsBusy(); }, 5000));
+
+    started.clear();
+    SelectOnly(Child(main, "a.c"));
+    Command(ID_DEPOT_ANNOTATE_ALL);
+    ASSERT_TRUE(PumpUntil([&] { return !started.empty(); }, 10000));
+    EXPECT_EQ(started[0].argv.front(), "myedit");
+    EXPECT_EQ(std::filesystem::path(LastFile()).parent_path(), temp);
+    bool annotated = false;
+    for (const std::string& c : Commands())
+        annotated = annotated || (c.rfind("annotate -a", 0) == 0 &&
+                                  c.find("//depot/main/a.c#2") != std::string::npos);
+    EXPECT_TRUE(annotated) << ::testing::PrintToString(Commands());
+}
