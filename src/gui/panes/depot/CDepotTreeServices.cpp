@@ -71,6 +71,10 @@ void CDepotTreeCtrl::BindServices()
     }
 }
 
+// The senders' texts and lists travel as pointers valid during the send:
+// the bookmark path in lParam, the opened states in lParam, an open
+// request's path in wParam with the viewer choice in lParam, an open
+// file's path in wParam with its record in lParam.
 void CDepotTreeCtrl::OnServicesMessage(QxMessageEvent& event)
 {
     const uint32_t message = event.GetMessage();
