@@ -386,7 +386,9 @@ void CDepotTreeCtrl::ViewFile()
     if (file->m_HaveRev > 0 && !file->m_ClientPath.empty() &&
         (!opened || mine == CQxFileStats::kActionIntegrate))
     {
-        if (IsLocalFileUnchanged(file->GetFileFacts(), 0, false) == 1)
+        // The character set is in effect from the tree's own listings: no
+        // connection is opened from the window thread for the digest.
+        if (IsLocalFileUnchanged(file->GetFileFacts(), 0, true) == 1)
             may = true;
         else if (listed && useTemp == 2)
             may = differs = true;
