@@ -294,4 +294,18 @@ TEST_F(Viewing, EditOpensThroughTheServerAnnotateGoesToTheEditor)
         annotated = annotated || (c.rfind("annotate -a", 0) == 0 &&
                                   c.find("//depot/main/a.c#2") != std::string::npos);
     EXPECT_TRUE(annotated) << ::testing::PrintToString(Commands());
+
+    // Opened for integrate: reopened for edit first, and the editor starts
+    // at once.
+    ASSERT_TRUE(PumpUntil([&] { return !app.m_ServerState.IsBusy(); }, 5000));
+    started.clear();
+    const wxTreeItemId f3 = Child(main, "f3.txt");
+    Tree().GetFileRecord(f3)->m_MyOpenAction = CQxFileStats::kActionIntegrate;
+    SelectOnly(f3);
+    const int edits = CountCommands("edit");
+    Command(ID_FILE_OPEN_IN_EDITOR);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].argv, (std::vector<std::string>{"myedit", root + "/main/f3.txt"}));
+    EXPECT_TRUE(PumpUntil([&] { return CountCommands("edit") == edits + 1; }, 10000))
+        << ::testing::PrintToString(Commands());
 }
