@@ -11,7 +11,7 @@ packages=(
   diffutils patch
   clang libclang-rt-14-dev clang-format
   libwxgtk3.2-dev xvfb xauth imagemagick
-  desktop-file-utils
+  desktop-file-utils xdg-utils libgtk-3-bin
   libsecret-1-dev gnome-keyring dbus dbus-daemon
 )
 

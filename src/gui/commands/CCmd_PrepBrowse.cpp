@@ -64,6 +64,14 @@ void CCmd_PrepBrowse::BeforeRun(bool*)
 void CCmd_PrepBrowse::AfterRun()
 {
     RestoreWorkspaceRoot();
+    // The client library writes a printed copy with the file type's
+    // permissions: a copy is only read, and never runs.
+    if (m_TempFilePath.empty()) return;
+    const CNarrowText path = ToServerCharSet(m_TempFilePath);
+    struct stat st;
+    if (lstat(path.Bytes().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)))
+        chmod(path.Bytes().c_str(), st.st_mode & 07666);
 }
 
 void CCmd_PrepBrowse::RestoreWorkspaceRoot()
@@ -123,7 +131,9 @@ bool CCmd_PrepBrowse::PrepareTempFile(const std::wstring& specIn, const std::wst
     if (slash == std::wstring::npos || slash == 0) return Fail(L"Invalid filespec:\n ", specIn);
     std::wstring fileName = spec.substr(slash + 1);
 
-    FileSysType kind = CopyKind(fileType, raw);
+    // A copy is only read: it never gets execute permission, so that no
+    // viewer or desktop can run a file the server sent.
+    const FileSysType kind = CopyKind(fileType, raw) & ~FileSysType(FST_M_EXEC);
     CQxAppState* app = GetAppState();
     std::wstring folder = app ? app->m_Settings.m_TempFiles.Get() : std::wstring();
     while (folder.size() > 1 && folder.back() == L'/')

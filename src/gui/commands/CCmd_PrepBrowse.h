@@ -58,6 +58,7 @@ public:
     void AfterRun() override;
 
     int m_ViewerCode = 10;    // for the reply handler
+    int m_TextKind = 2;       // 1 a text file, 2 another: for the reply handler
     std::wstring m_ExtraText; // for the reply handler
 
 private:

@@ -60,11 +60,11 @@ bool QxPrivateFolder(const std::string& folder)
     return st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// The copy's name: one component, never "." or "..", without the
-// characters a name may not hold on the other hosts either.
+// The copy's name: one component, never "." or "..", without control
+// characters or the characters a name may not hold on the other hosts.
 std::wstring QxSafeFileName(std::wstring name)
 {
     for (wchar_t& c : name)
-        if (c == L':' || c == L'\0' || std::wcschr(L"/*?\"<>|", c)) c = L'_';
+        if (c == L':' || c < 0x20 || c == 0x7f || std::wcschr(L"/*?\"<>|", c)) c = L'_';
     return name == L"." || name == L".." ? L"_" : name;
 }

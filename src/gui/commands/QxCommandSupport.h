@@ -21,6 +21,6 @@ void QxShowMessageAndWait(const std::wstring& text);
 // The folder exists (made 0700 with any missing parents), is a real
 // directory of this user, and nobody else may write in it.
 bool QxPrivateFolder(const std::string& folder);
-// A file name of one component, never "." or "..", without the
-// characters a name may not hold on the other hosts either.
+// A file name of one component, never "." or "..", without control
+// characters or the characters a name may not hold on the other hosts.
 std::wstring QxSafeFileName(std::wstring name);

@@ -18,6 +18,7 @@
 #include "QxWideText.h"
 #include "QxWindowFunctions.h"
 #include "ResourceModule.h"
+#include "UserProgram.h"
 
 #include <wx/menu.h>
 
@@ -194,16 +195,8 @@ void CMainFrame::ShowPreferences(bool show, bool portChanged, uint32_t suggested
 int CMainFrame::StartUserProgram(const std::vector<std::string>& argv, const std::string& folder)
 {
     if (argv.empty()) return EINVAL;
-    const std::vector<std::string> environment = BuildChildEnvironment();
-    platform::SpawnIo io;
-    io.newSession = true;
-    io.environment = &environment;
-    io.directory = &folder;
-    pid_t pid = 0;
-    const int code = platform::SpawnProcess(argv, io, pid);
-    // Nobody waits for the program: a thread of its own reaps it.
-    if (code == 0) std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
-    return code;
+    platform::UserProgram run{argv, BuildChildEnvironment(), folder};
+    return platform::StartUserProgram(run);
 }
 
 void CMainFrame::OnCommandPrompt()

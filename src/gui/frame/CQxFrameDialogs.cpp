@@ -2,6 +2,7 @@
 
 #include "CCmd_History.h"
 #include "CMainFrame.h"
+#include "CQxAppState.h"
 #include "CQxAutoResolveStandIn.h"
 #include "CQxHistoryStandIn.h"
 #include "CQxMergeStandIn.h"
@@ -10,6 +11,8 @@
 #include "ResourceModule.h"
 
 #include <wx/choicdlg.h>
+#include <wx/filedlg.h>
+#include <wx/textdlg.h>
 
 void CQxFrameDialogs::RunFileInfo(const FileInfo& info)
 {
@@ -62,4 +65,42 @@ bool CQxFrameDialogs::RunAutoResolve(AutoResolveChoice& choice)
 {
     CQxAutoResolveStandIn dialog(&m_Frame, choice);
     return dialog.ShowModal() == guiplatform::IDOK;
+}
+
+bool CQxFrameDialogs::AddBookmark(const std::wstring& path, const std::wstring& title,
+                                  const std::wstring& text, std::wstring& bookmark)
+{
+    wxTextEntryDialog dialog(&m_Frame, text, title, path);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    bookmark = dialog.GetValue().Trim().Trim(false).ToStdWstring();
+    return true;
+}
+
+bool CQxFrameDialogs::ChooseViewer(std::wstring& viewer)
+{
+    // The associated program first, then the recent viewers.
+    wxArrayString choices;
+    choices.Add(guiplatform::LoadStringResource(IDS_VIEWER_STANDIN_ASSOCIATED));
+    std::vector<std::wstring> programs{L"SHELLEXEC"};
+    if (CQxAppState* app = GetAppState())
+        for (int i = 0; i < CQxSettings::kRecentViewers; ++i)
+            if (std::wstring recent = app->m_Settings.GetRecentViewer(i); !recent.empty())
+            {
+                choices.Add(recent);
+                programs.push_back(recent);
+            }
+    wxSingleChoiceDialog dialog(&m_Frame, guiplatform::LoadStringResource(IDS_VIEWER_STANDIN_TEXT),
+                                guiplatform::LoadStringResource(IDS_VIEWER_STANDIN_TITLE), choices);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    const int chosen = dialog.GetSelection();
+    if (chosen < 0 || size_t(chosen) >= programs.size()) return false;
+    viewer = programs[size_t(chosen)];
+    return true;
+}
+
+std::wstring CQxFrameDialogs::PickProgramFile(const std::wstring& title, const std::wstring& filter)
+{
+    wxFileDialog dialog(&m_Frame, title, wxString(), wxString(), filter,
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    return dialog.ShowModal() == wxID_OK ? dialog.GetPath().ToStdWstring() : std::wstring();
 }

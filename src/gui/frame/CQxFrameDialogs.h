@@ -96,6 +96,17 @@ public:
         bool preview = false;
     };
     virtual bool RunAutoResolve(AutoResolveChoice& choice);
+    // The bookmark dialog for a new bookmark preset with path, its window
+    // title and its text: false when cancelled, else the composed
+    // bookmark text.
+    virtual bool AddBookmark(const std::wstring& path, const std::wstring& title,
+                             const std::wstring& text, std::wstring& bookmark);
+    // The viewer dialog: false when cancelled, else the choice
+    // ("SHELLEXEC" for the program associated with the file).
+    virtual bool ChooseViewer(std::wstring& viewer);
+    // An existing program file picked in a file-open dialog; empty when
+    // cancelled.
+    virtual std::wstring PickProgramFile(const std::wstring& title, const std::wstring& filter);
 
 protected:
     CMainFrame& m_Frame;

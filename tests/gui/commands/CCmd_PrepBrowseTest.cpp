@@ -253,3 +253,45 @@ TEST_F(BrowseCopy, AnnotateLinesEndWithCarriageReturnLineFeed)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], (std::vector<std::string>{"-c", "-db", "//depot/a.txt#2"}));
 }
+
+TEST_F(BrowseCopy, CopiesOfExecutableFilesCannotBeRun)
+{
+    const char* const depot = R"({"clients": [{"name": "ws", "owner": "bob", "root": "%ROOT%"}],
+        "changes": [{"change": 1, "files": [
+            {"path": "//depot/run.sh", "type": "text+x", "content": "#!/bin/sh\n"},
+            {"path": "//depot/tool", "type": "xbinary", "content": "\u007fELF"}]}]})";
+    for (int level : {40, 9})
+    {
+        SCOPED_TRACE(level);
+        StartDepot(depot, 2, {"--level", std::to_string(level)});
+        app.m_ServerState.m_ServerLevel = level;
+        const std::pair<const wchar_t*, const wchar_t*> files[] = {{L"//depot/run.sh", L"text+x"},
+                                                                   {L"//depot/tool", L"xbinary"}};
+        size_t waited = 0;
+        for (const auto& [spec, type] : files)
+        {
+            auto* copy = new CCmd_PrepBrowse;
+            copy->Init(replyTo, true);
+            ASSERT_TRUE(copy->Run(spec, type, 1, false));
+            ASSERT_TRUE(WaitForReplies(++waited));
+        }
+        for (const auto& reply : collector.replies)
+        {
+            auto* done = dynamic_cast<CCmd_PrepBrowse*>(reply.get());
+            ASSERT_NE(done, nullptr);
+            EXPECT_FALSE(done->GetError()) << Utf8FromWide(done->GetErrorText());
+            EXPECT_EQ(Mode(Utf8FromWide(done->GetTempFilePath())), 0444)
+                << Utf8FromWide(done->GetTempFilePath());
+        }
+        EXPECT_EQ(FinishServer(), 0) << Record();
+        collector.replies.clear();
+        collector.messages.clear();
+    }
+    // A name with control characters keeps none of them either.
+    CCmd_PrepBrowse named;
+    ASSERT_TRUE(named.PrepareTempFile(L"//depot/a\x01\x1b[2Jb\x7f", L"text", 1, false));
+    const std::string name =
+        std::filesystem::path(Utf8FromWide(named.GetTempFilePath())).filename();
+    for (char c : name)
+        EXPECT_FALSE(c < 0x20 || c == 0x7f) << name;
+}

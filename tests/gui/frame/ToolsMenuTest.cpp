@@ -377,10 +377,11 @@ TEST_F(ToolsFixture, BookmarksAndFavoritesMenus)
     wxMenu* bookmarks = frame->GetBookmarksMenu();
     ASSERT_NE(bookmarks, nullptr);
     std::vector<std::string> labels = Labels(bookmarks);
-    ASSERT_EQ(labels.size(), 1u + 1 + 11);
-    EXPECT_EQ(labels[2], "//depot/main/readme.txt\tmain notes  Ctrl+1=59001");
-    EXPECT_EQ(labels[11], "//depot/b9\tCtrl+0=59010");
-    EXPECT_EQ(labels[12], "//depot/b10=59011");
+    // Organize, add, the separator, then the entries.
+    ASSERT_EQ(labels.size(), 2u + 1 + 11);
+    EXPECT_EQ(labels[3], "//depot/main/readme.txt\tmain notes  Ctrl+1=59001");
+    EXPECT_EQ(labels[12], "//depot/b9\tCtrl+0=59010");
+    EXPECT_EQ(labels[13], "//depot/b10=59011");
 
     frame->OnBookmark(59001);
     ASSERT_EQ(stub.expanded.size(), 1u);

@@ -7,6 +7,7 @@
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
 #include "QxWideText.h"
+#include "UserProgram.h"
 
 #include <poll.h>
 #include <sys/stat.h>
@@ -683,13 +684,10 @@ bool CQxLauncher::RunProgramWithFile(const std::wstring& program, const std::wst
 {
     const std::wstring p = Trim(program), f = Trim(file);
     if (p.empty() || f.empty()) return false;
-    Launch launch;
-    launch.argv = {Utf8FromWide(MapStoredProgram(p)), Utf8FromWide(f)};
-    launch.program = p;
-    pid_t pid = 0;
-    if (!Start(launch, pid, nullptr, {})) return false;
-    ReapLater(pid);
-    return true;
+    // A program left running for the user: the one seam tests replace.
+    platform::UserProgram run;
+    run.argv = {Utf8FromWide(MapStoredProgram(p)), Utf8FromWide(f)};
+    return platform::StartUserProgram(run) == 0;
 }
 
 std::vector<std::wstring> CQxLauncher::ConnectionTexts()

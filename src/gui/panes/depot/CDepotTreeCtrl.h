@@ -24,12 +24,15 @@
 #include "MessageBus.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CCmd_DirStat;
 class CCmd_Files;
+class CCmd_PrepBrowse;
+class CCmd_PrepEdit;
 class CCmd_Depots;
 class CQxCommand;
 class CQxSettings;
@@ -332,4 +335,91 @@ private:
     wxString m_LocateSpec;
     CCmd_Files* m_pFilesCmd = nullptr; // the running search; its reply deletes it
     std::vector<std::wstring> m_LocatedFiles;
+
+    // --- Tree services and viewing (CDepotTreeServices.cpp, CDepotTreeViewing.cpp)
+public:
+    // The view request: what ViewFile and the replies of its commands
+    // carry out. It exists while viewItem or viewPath is set.
+    struct ViewRequest
+    {
+        std::wstring viewer; // "SHELLEXEC": the program associated with the file
+        wxTreeItemId viewItem;
+        std::wstring viewPath;
+        bool edit = false;
+        bool text = false;
+        std::wstring fileType; // the item's head type, empty for a handed-in path
+    };
+    ViewRequest m_View;
+
+    // One stored bookmark slot.
+    struct BookmarkSlot
+    {
+        std::wstring text;
+        bool subMenu = false;
+    };
+    enum BookmarkResult
+    {
+        kBookmarkStored,
+        kBookmarkDuplicate,
+        kBookmarkFull,
+    };
+    // Places bookmark among the slots: into the first sub-menu heading's
+    // slot, moving the slots from there down to the first empty one by
+    // one, else into the first empty slot.
+    static BookmarkResult PlaceBookmark(std::vector<BookmarkSlot>& slots,
+                                        const std::wstring& bookmark);
+    void AddBookmark(const wxString& path);
+    void ViewWithRecentViewer(int index);
+    void ChooseViewer();
+    void BrowseViewer();
+    void AnnotateSelection(bool allRevisions, bool withChanges);
+    void OnDepotFileStates(const std::vector<const CQxFileStats*>& states);
+    // The open requests of other windows: choice 0-4 a recent viewer, 10
+    // the associated program, 100 the viewer dialog, 1000 a program file.
+    void OnOpenRequest(int choice);
+
+    void ViewFile();
+    void ViewWithAssociation();
+    void LaunchViewer();
+    void OnPrepBrowseDone(CCmd_PrepBrowse* command);
+    void OnPrepEditDone(CCmd_PrepEdit* command);
+    void OnDepotOpenFile(const wxString& path, const CQxFileStats* file);
+    void OnExplore();
+    void OnCommandPrompt();
+    bool IsTempViewExtension(const wxString& path) const;
+    bool ExtensionInOpenForEditList(const wxString& extension) const;
+
+    // A read-only copy of source in folder, named by name(attempt) for the
+    // attempts 0 to 99. The copy never has execute permission.
+    enum CopyResult
+    {
+        kCopyMade,
+        kCopySourceMissing,
+        kCopyDiskFull,
+        kCopyNoName,
+    };
+    static CopyResult MakeReadOnlyCopy(const std::wstring& source, const std::wstring& folder,
+                                       const std::function<std::wstring(int)>& name,
+                                       std::wstring& copy);
+    // Copies the rest of in to out: 0 or the errno value.
+    static int CopyFileContent(int in, int out);
+    // A server or workspace name as one file-name component: the part
+    // after the last separator of either kind, control and reserved
+    // characters made "_", never "." or "..".
+    static std::wstring CopyNamePart(const std::wstring& name);
+    // A file a viewer must never be handed to the desktop's opener for:
+    // executables, scripts and desktop entries by extension, by their
+    // first bytes, by execute permission or by an executable file type.
+    static bool IsProgramFile(const std::wstring& path, const std::wstring& fileType);
+
+private:
+    void OnServicesMessage(guiplatform::QxMessageEvent& event);
+    void OnServicesCommand(wxCommandEvent& event);
+    void BindServices();
+    void PrintRevision(const wxString& path, const CQxFileStats& file);
+    // The local folder of a folder item as the file manager gets it.
+    wxString LocalFolderOfItem(const wxTreeItemId& item);
+    wxTreeItemId ExploreItem();
+    bool StartEditApp(const std::wstring& file, bool programFile);
+    bool RunViewerProgram(const std::wstring& program, const std::wstring& file);
 };
