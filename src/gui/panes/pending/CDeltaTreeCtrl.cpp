@@ -61,6 +61,7 @@ bool CDeltaTreeCtrl::Create(wxWindow* parent, wxWindowID id)
             wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); },
             guiplatform::CommandIds::ToWx(id));
     }
+    BindListOpsCommands();
     return true;
 }
 
