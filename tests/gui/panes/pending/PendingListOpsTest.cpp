@@ -1,0 +1,420 @@
+// The pending pane's adding and reverting against the test server: the
+// add dialog and drops, the edit that follows an add of existing files
+// with its question and chain, the revert of the selection with or
+// without the question, and the revert of a changelist's unchanged
+// files through the confirmation list.
+#include "CMsgBox.h"
+#include "CQxFrameDialogs.h"
+#include "CStatusView.h"
+#include "CommandIds.h"
+#include "PendingFixture.h"
+#include "QxMessageBox.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+namespace
+{
+using Args = std::vector<std::string>;
+
+const char* const kListOpsDepot = R"({"users": [{"name": "alice"}],
+  "clients": [{"name": "ws", "owner": "alice", "root": "@ROOT@", "view": ["//depot/... //ws/..."],
+               "have": "head", "haveRevs": {"//depot/old.txt": 1}}],
+  "changes": [
+    {"change": 1, "user": "alice", "client": "ws", "desc": "Import.", "files": [
+      {"path": "//depot/a.txt", "content": "a\n"}, {"path": "//depot/b.txt", "content": "b\n"},
+      {"path": "//depot/c.txt", "content": "c\n"}, {"path": "//depot/d.txt", "content": "d\n"},
+      {"path": "//depot/old.txt", "content": "o1\n"}]},
+    {"change": 2, "user": "alice", "client": "ws", "desc": "Newer old.", "files": [
+      {"path": "//depot/old.txt", "content": "o2\n"}]},
+    {"change": 12, "user": "alice", "client": "ws", "desc": "Twelve.", "status": "pending"},
+    {"change": 15, "user": "alice", "client": "ws", "desc": "Fifteen.", "status": "pending"}],
+  "opened": [{"client": "ws", "path": "//depot/a.txt", "change": 12},
+             {"client": "ws", "path": "//depot/b.txt", "change": 12},
+             {"client": "ws", "path": "//depot/c.txt", "change": 12},
+             {"client": "ws", "path": "//depot/d.txt"},
+             {"client": "ws", "path": "//depot/new.txt", "action": "add"}]})";
+
+std::string Narrow(const std::wstring& w)
+{
+    return std::string(w.begin(), w.end());
+}
+
+// The add and revert lists as a test answers them.
+struct ScriptedDialogs : CQxFrameDialogs
+{
+    using CQxFrameDialogs::CQxFrameDialogs;
+    bool RunAddList(AddList& dialog) override
+    {
+        ++addRuns;
+        lastAdd = dialog;
+        if (!addOk) return false;
+        dialog.files = dialog.paths;
+        dialog.action = addAction;
+        dialog.change =
+            addChange < 0 ? int(std::wcstol(dialog.changeText.c_str(), nullptr, 10)) : addChange;
+        return true;
+    }
+    bool RunRevertList(std::vector<std::wstring>& lines, bool& removed) override
+    {
+        shownLines = lines;
+        removed = false;
+        if (dropLast && !lines.empty())
+        {
+            lines.pop_back();
+            removed = true;
+        }
+        return revertOk;
+    }
+    void Reset()
+    {
+        addRuns = 0;
+        lastAdd = AddList();
+        addOk = revertOk = true;
+        addAction = 0;
+        addChange = -1;
+        dropLast = false;
+        shownLines.clear();
+    }
+    int addRuns = 0;
+    AddList lastAdd;
+    bool addOk = true;
+    int addAction = 0;
+    int addChange = -1; // -1: the changelist the dialog was given
+    bool revertOk = true;
+    bool dropLast = false;
+    std::vector<std::wstring> shownLines;
+};
+
+struct ListOpsFixture : PendingFixture
+{
+    void TearDown() override
+    {
+        guiplatform::SetMessageBoxHook(nullptr);
+        SetMsgBoxHook(nullptr);
+        PendingFixture::TearDown();
+    }
+    // The window, a server at level over the depot, the workspace files
+    // on disk as the depot has them (those in edited changed), the tree
+    // loaded.
+    // The window (once), a server at level over the depot (a fresh one
+    // on each call), the workspace files on disk as the depot has them
+    // (those in edited changed), the tree loaded.
+    void Start(int level, const std::vector<std::string>& edited = {})
+    {
+        if (!frame)
+        {
+            Open();
+            auto scripted = std::make_unique<ScriptedDialogs>(*frame);
+            dialogs = scripted.get();
+            frame->SetFrameDialogs(std::move(scripted));
+            guiplatform::SetMessageBoxHook(
+                [this](const wxString& text, const wxString&, unsigned)
+                {
+                    questions.push_back(text);
+                    return answer;
+                });
+        }
+        if (pid > 0)
+        {
+            // A fresh depot on the same port: the settings keep their
+            // connection.
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            pid = 0;
+            std::filesystem::remove(home + "/record");
+            std::filesystem::remove(home + "/port");
+            std::string depot = kListOpsDepot;
+            depot.replace(depot.find("@ROOT@"), 6, home + "/ws");
+            std::ofstream(home + "/depot.json") << depot;
+            const std::wstring port = app.m_Settings.GetPort(false);
+            const std::string portFile = home + "/port";
+            ASSERT_NE(StartTestServer({QUORL_SOURCE_DIR "/tests/server/tessaryn_server", "--depot",
+                                       home + "/depot.json", "--port-file", portFile, "--port",
+                                       Narrow(port.substr(port.rfind(L':') + 1)), "--record",
+                                       home + "/record", "--idle-timeout", "0", "--level",
+                                       std::to_string(level)},
+                                      portFile, pid),
+                      0);
+        }
+        else
+            StartServer(level, kListOpsDepot);
+        dialogs->Reset();
+        questions.clear();
+        const std::string ws = home + "/ws";
+        std::filesystem::remove_all(ws);
+        std::filesystem::create_directories(ws);
+        for (const char* name : {"a", "b", "c", "d"})
+            std::ofstream(ws + "/" + name + ".txt") << name << "\n";
+        std::ofstream(ws + "/old.txt") << "o1\n";
+        std::ofstream(ws + "/new.txt") << "new\n";
+        for (const std::string& name : edited)
+            std::ofstream(ws + "/" + name) << "edited\n";
+        app.SetClientRoot(std::wstring(ws.begin(), ws.end()));
+        Reload();
+        ASSERT_TRUE(Settle());
+    }
+    std::wstring Local(const std::string& name)
+    {
+        const std::string path = home + "/ws/" + name;
+        return std::wstring(path.begin(), path.end());
+    }
+    void Command(uint32_t id)
+    {
+        wxCommandEvent event(wxEVT_MENU, guiplatform::CommandIds::ToWx(id));
+        Tree()->GetEventHandler()->ProcessEvent(event);
+    }
+    void Select(const std::vector<wxTreeItemId>& items)
+    {
+        Tree()->UnselectAll();
+        for (const wxTreeItemId& item : items)
+            Tree()->SetSelectState(item, true);
+    }
+    // Waits until no command runs and the lock is free, and both stay so
+    // for half a second (a chain's reply starts its next step).
+    bool Settle()
+    {
+        auto idle = [&] {
+            return CQxCommandRunner::Get().Running() == 0 && !app.m_ServerState.IsBusy() &&
+                   LockFree();
+        };
+        for (int round = 0; round < 40; ++round)
+        {
+            if (!PumpUntil(idle, 20000)) return false;
+            bool stayed = true;
+            for (int i = 0; i < 5 && stayed; ++i)
+            {
+                PumpUntil([] { return false; }, 100);
+                stayed = idle();
+            }
+            if (stayed) return true;
+        }
+        return false;
+    }
+    // The commands from the first of that name on, without the state
+    // and refresh listings between them.
+    std::vector<Args> SentFrom(const std::string& first)
+    {
+        static const char* const kListings[] = {"fstat", "info",    "opened", "changes",
+                                                "dirs",  "depots",  "fixes",  "client",
+                                                "where", "dirstat", "files"};
+        std::vector<Args> out;
+        bool on = false;
+        for (const Args& a : Sent())
+        {
+            if (a.empty()) continue;
+            on = on || a[0] == first;
+            if (on &&
+                std::find(std::begin(kListings), std::end(kListings), a[0]) == std::end(kListings))
+                out.push_back(a);
+        }
+        return out;
+    }
+    std::wstring LastStatusLine()
+    {
+        CStatusView* status = frame->GetStatusPane();
+        const int n = status->GetRowCount();
+        return n > 0 ? status->GetRowText(n - 1) : std::wstring();
+    }
+
+    ScriptedDialogs* dialogs = nullptr;
+    std::vector<wxString> questions;
+    int answer = guiplatform::IDYES;
+};
+
+} // namespace
+
+TEST_F(ListOpsFixture, DroppedFilesAreAddedToTheTargetChangelistInPlace)
+{
+    Start(19);
+    std::ofstream(home + "/ws/n1.txt") << "one\n";
+    std::ofstream(home + "/ws/n2.txt") << "two\n";
+    CDeltaTreeCtrl* tree = Tree();
+    tree->m_TargetChange = 15;
+    tree->m_DroppedFiles = {Local("n1.txt"), Local("n2.txt")};
+    bus->Post(tree->GetBusTarget(), WM_DROP_OPEN_FILES);
+    ASSERT_TRUE(PumpUntil([&] { return dialogs->addRuns == 1; }, 5000));
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(dialogs->lastAdd.dropped);
+    EXPECT_EQ(dialogs->lastAdd.changeText, L"15");
+    const std::vector<Args> sent = SentFrom("add");
+    ASSERT_FALSE(sent.empty());
+    Args add = sent.front();
+    std::sort(add.begin() + 4, add.end());
+    EXPECT_EQ(add,
+              (Args{"add", "-f", "-c", "15", Narrow(Local("n1.txt")), Narrow(Local("n2.txt"))}));
+    const wxTreeItemId change = tree->FindChangeItem(15);
+    for (const wchar_t* path : {L"//depot/n1.txt", L"//depot/n2.txt"})
+    {
+        const wxTreeItemId item = tree->FindFileItem(path);
+        ASSERT_TRUE(item.IsOk()) << path;
+        EXPECT_EQ(tree->GetItemParent(item), change);
+    }
+
+    // While a change form is open a drop writes the warning and starts
+    // nothing.
+    tree->m_ChangeFormOpen = true;
+    const size_t before = Sent().size();
+    tree->m_DroppedFiles = {Local("n1.txt")};
+    bus->Post(tree->GetBusTarget(), WM_DROP_OPEN_FILES);
+    PumpUntil([] { return false; }, 300);
+    tree->m_ChangeFormOpen = false;
+    EXPECT_EQ(dialogs->addRuns, 1);
+    EXPECT_NE(LastStatusLine().find(
+                  guiplatform::LoadStringResource(IDS_PENDING_FORM_OPEN_ADD).ToStdWstring()),
+              std::wstring::npos);
+    EXPECT_EQ(Sent().size(), before);
+    EXPECT_TRUE(LockFree());
+}
+
+TEST_F(ListOpsFixture, AddOfAnOutOfDateExistingFileAsksAndRunsItsChainUnderOneKey)
+{
+    // old.txt is in the depot at #2 and in the workspace at #1: the add
+    // refuses it, the edit opens #1 and says it must be synced.
+    struct Row
+    {
+        int button;
+        std::vector<Args> after; // the commands after the edit
+    } rows[] = {
+        {IDC_MSGBOX_FIRST, {}},
+        {IDC_MSGBOX_FIRST + 1, {{"revert", "//depot/old.txt"}}},
+        {3,
+         {{"revert", "//depot/old.txt"},
+          {"sync", "-f", "//depot/old.txt#head"},
+          {"edit", "//depot/old.txt"}}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.button);
+        Start(19);
+        int asked = 0;
+        SetMsgBoxHook(
+            [&](CMsgBox& box)
+            {
+                ++asked;
+                EXPECT_EQ(box.GetButtonCount(), 3);
+                return row.button;
+            });
+        dialogs->addAction = 2;
+        ASSERT_TRUE(Tree()->AddFilesToChange({wxString(Local("old.txt"))}, 0, 0));
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(asked, 1);
+        std::vector<Args> expected = {{"add", "-f", Narrow(Local("old.txt"))},
+                                      {"edit", "//depot/old.txt"}};
+        expected.insert(expected.end(), row.after.begin(), row.after.end());
+        EXPECT_EQ(SentFrom("add"), expected);
+    }
+}
+
+TEST_F(ListOpsFixture, RevertOfTheSelectionAsksUnlessEveryFileIsUnchangedOrAdded)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<const wchar_t*> files;
+        bool alwaysWarn;
+        int answer;
+        bool asked;
+        std::vector<Args> sent;
+    } rows[] = {
+        {"unchanged",
+         {L"//depot/d.txt"},
+         false,
+         guiplatform::IDYES,
+         false,
+         {{"revert", "-an", "//depot/d.txt"}, {"revert", "-a", "//depot/d.txt"}}},
+        {"one changed",
+         {L"//depot/d.txt", L"//depot/a.txt"},
+         false,
+         guiplatform::IDYES,
+         true,
+         {{"revert", "-an", "//depot/d.txt", "//depot/a.txt"},
+          {"revert", "//depot/d.txt", "//depot/a.txt"}}},
+        {"added only",
+         {L"//depot/new.txt"},
+         false,
+         guiplatform::IDYES,
+         false,
+         {{"revert", "//depot/new.txt"}}},
+        {"always warn, No", {L"//depot/d.txt"}, true, guiplatform::IDNO, true, {}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        app.m_Settings.SetAlwaysWarnOnRevert(row.alwaysWarn);
+        Start(19, {"a.txt"});
+        answer = row.answer;
+        std::vector<wxTreeItemId> items;
+        for (const wchar_t* f : row.files)
+            items.push_back(Tree()->FindFileItem(f));
+        Select(items);
+        ASSERT_TRUE(Settle());
+        const size_t before = Sent().size();
+        Command(ID_FILE_REVERT);
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(!questions.empty(), row.asked);
+        std::vector<Args> sent = Sent();
+        sent.erase(sent.begin(), sent.begin() + long(before));
+        std::vector<Args> reverts;
+        for (const Args& a : sent)
+            if (!a.empty() && a[0] == "revert") reverts.push_back(a);
+        EXPECT_EQ(reverts, row.sent);
+        for (const wchar_t* f : row.files)
+            EXPECT_EQ(Tree()->FindFileItem(f).IsOk(), row.sent.empty()) << f;
+    }
+}
+
+TEST_F(ListOpsFixture, UnchangedFilesOfAChangelistGoThroughTheConfirmationList)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<std::string> edited;
+        bool dropLast;
+        bool ok;
+        Args revert; // empty: none
+    } rows[] = {
+        {"three kept: the changelist at once", {}, false, true, {"revert", "-a", "-c", "12"}},
+        {"two: file by file",
+         {"c.txt"},
+         false,
+         true,
+         {"revert", "-a", "//depot/a.txt", "//depot/b.txt"}},
+        {"one taken out: file by file",
+         {},
+         true,
+         true,
+         {"revert", "-a", "//depot/a.txt", "//depot/b.txt"}},
+        {"cancelled", {}, false, false, {}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Start(19, row.edited);
+        dialogs->dropLast = row.dropLast;
+        dialogs->revertOk = row.ok;
+        CDeltaTreeCtrl* tree = Tree();
+        const wxTreeItemId change = tree->FindChangeItem(12);
+        Select({change});
+        // Selecting a changelist loads its fixes first.
+        ASSERT_TRUE(Settle());
+        Command(ID_PENDING_REVERT_UNCHANGED);
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(dialogs->shownLines.size(), row.edited.empty() ? 3u : 2u);
+        std::vector<Args> reverts;
+        for (const Args& a : SentFrom("revert"))
+            if (a[0] == "revert") reverts.push_back(a);
+        ASSERT_FALSE(reverts.empty());
+        EXPECT_EQ(reverts.front(), (Args{"revert", "-an", "-c", "12"}));
+        EXPECT_EQ(reverts.size() > 1 ? reverts[1] : Args{}, row.revert);
+        EXPECT_EQ(tree->FindFileItem(L"//depot/a.txt").IsOk(), row.revert.empty());
+        if (row.revert.size() == 4 && row.revert[2] == "-c")
+        {
+            EXPECT_NE(LastStatusLine().find(guiplatform::FormatStringResource(
+                                                IDS_LISTOPS_REVERTED_UNCHANGED_CHANGE, {"3", "12"})
+                                                .ToStdWstring()),
+                      std::wstring::npos);
+        }
+    }
+}
