@@ -3,6 +3,7 @@
 // with its question and chain, the revert of the selection with or
 // without the question, and the revert of a changelist's unchanged
 // files through the confirmation list.
+#include "CCmd_Add.h"
 #include "CMsgBox.h"
 #include "CQxFrameDialogs.h"
 #include "CStatusView.h"
@@ -13,6 +14,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+
+#include <wx/checklst.h>
+#include <wx/dialog.h>
+#include <wx/timer.h>
 
 namespace
 {
@@ -266,6 +271,16 @@ TEST_F(ListOpsFixture, DroppedFilesAreAddedToTheTargetChangelistInPlace)
               std::wstring::npos);
     EXPECT_EQ(Sent().size(), before);
     EXPECT_TRUE(LockFree());
+
+    // The main window's add files hands its choice to the same dialog,
+    // for the default changelist.
+    std::ofstream(home + "/ws/n3.txt") << "three\n";
+    ASSERT_TRUE(frame->AddFilesToPending({wxString(Local("n3.txt"))}));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(SentFrom("add").back(), (Args{"add", "-f", Narrow(Local("n3.txt"))}));
+    const wxTreeItemId added = tree->FindFileItem(L"//depot/n3.txt");
+    ASSERT_TRUE(added.IsOk());
+    EXPECT_EQ(tree->GetItemParent(added), tree->m_DefaultItem);
 }
 
 TEST_F(ListOpsFixture, AddOfAnOutOfDateExistingFileAsksAndRunsItsChainUnderOneKey)
@@ -312,6 +327,7 @@ TEST_F(ListOpsFixture, RevertOfTheSelectionAsksUnlessEveryFileIsUnchangedOrAdded
     struct Row
     {
         const char* name;
+        int level;
         std::vector<const wchar_t*> files;
         bool alwaysWarn;
         int answer;
@@ -319,12 +335,14 @@ TEST_F(ListOpsFixture, RevertOfTheSelectionAsksUnlessEveryFileIsUnchangedOrAdded
         std::vector<Args> sent;
     } rows[] = {
         {"unchanged",
+         19,
          {L"//depot/d.txt"},
          false,
          guiplatform::IDYES,
          false,
          {{"revert", "-an", "//depot/d.txt"}, {"revert", "-a", "//depot/d.txt"}}},
         {"one changed",
+         19,
          {L"//depot/d.txt", L"//depot/a.txt"},
          false,
          guiplatform::IDYES,
@@ -332,18 +350,27 @@ TEST_F(ListOpsFixture, RevertOfTheSelectionAsksUnlessEveryFileIsUnchangedOrAdded
          {{"revert", "-an", "//depot/d.txt", "//depot/a.txt"},
           {"revert", "//depot/d.txt", "//depot/a.txt"}}},
         {"added only",
+         19,
          {L"//depot/new.txt"},
          false,
          guiplatform::IDYES,
          false,
          {{"revert", "//depot/new.txt"}}},
-        {"always warn, No", {L"//depot/d.txt"}, true, guiplatform::IDNO, true, {}},
+        {"always warn, No", 19, {L"//depot/d.txt"}, true, guiplatform::IDNO, true, {}},
+        // Below level 14 the opened list tells only which files are added.
+        {"level 13, edited",
+         13,
+         {L"//depot/d.txt"},
+         false,
+         guiplatform::IDYES,
+         true,
+         {{"revert", "//depot/d.txt"}}},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
         app.m_Settings.SetAlwaysWarnOnRevert(row.alwaysWarn);
-        Start(19, {"a.txt"});
+        Start(row.level, {"a.txt"});
         answer = row.answer;
         std::vector<wxTreeItemId> items;
         for (const wchar_t* f : row.files)
@@ -367,47 +394,64 @@ TEST_F(ListOpsFixture, RevertOfTheSelectionAsksUnlessEveryFileIsUnchangedOrAdded
 
 TEST_F(ListOpsFixture, UnchangedFilesOfAChangelistGoThroughTheConfirmationList)
 {
+    // Options first, then the paths sorted: the order of the server's
+    // answer does not matter.
+    auto canon = [](Args args)
+    {
+        auto paths = std::stable_partition(args.begin(), args.end(),
+                                           [](const std::string& a) { return a[0] != '/'; });
+        std::sort(paths, args.end());
+        return args;
+    };
+    const std::string a = "//depot/a.txt", b = "//depot/b.txt", c = "//depot/c.txt";
+    const Args preview = {"revert", "-an", "-c", "12"};
     struct Row
     {
         const char* name;
+        int level;
         std::vector<std::string> edited;
         bool dropLast;
         bool ok;
+        Args check;
         Args revert; // empty: none
     } rows[] = {
-        {"three kept: the changelist at once", {}, false, true, {"revert", "-a", "-c", "12"}},
-        {"two: file by file",
+        {"three kept: the changelist at once",
+         19,
+         {},
+         false,
+         true,
+         preview,
+         {"revert", "-a", "-c", "12"}},
+        {"two: file by file", 19, {"c.txt"}, false, true, preview, {"revert", "-a", a, b}},
+        {"one taken out: file by file", 19, {}, true, true, preview, {"revert", "-a", a, b}},
+        {"cancelled", 19, {}, false, false, preview, {}},
+        {"level 13: diff finds them",
+         13,
          {"c.txt"},
          false,
          true,
-         {"revert", "-a", "//depot/a.txt", "//depot/b.txt"}},
-        {"one taken out: file by file",
-         {},
-         true,
-         true,
-         {"revert", "-a", "//depot/a.txt", "//depot/b.txt"}},
-        {"cancelled", {}, false, false, {}},
+         {"diff", "-sr", a, b, c},
+         {"revert", Narrow(Local("a.txt")), Narrow(Local("b.txt"))}},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        Start(19, row.edited);
+        Start(row.level, row.edited);
         dialogs->dropLast = row.dropLast;
         dialogs->revertOk = row.ok;
         CDeltaTreeCtrl* tree = Tree();
-        const wxTreeItemId change = tree->FindChangeItem(12);
-        Select({change});
+        Select({tree->FindChangeItem(12)});
         // Selecting a changelist loads its fixes first.
         ASSERT_TRUE(Settle());
         Command(ID_PENDING_REVERT_UNCHANGED);
         ASSERT_TRUE(Settle());
         EXPECT_EQ(dialogs->shownLines.size(), row.edited.empty() ? 3u : 2u);
-        std::vector<Args> reverts;
-        for (const Args& a : SentFrom("revert"))
-            if (a[0] == "revert") reverts.push_back(a);
-        ASSERT_FALSE(reverts.empty());
-        EXPECT_EQ(reverts.front(), (Args{"revert", "-an", "-c", "12"}));
-        EXPECT_EQ(reverts.size() > 1 ? reverts[1] : Args{}, row.revert);
+        std::vector<Args> sent;
+        for (const Args& s : SentFrom(row.check[0]))
+            if (s[0] == "revert" || s[0] == "diff") sent.push_back(canon(s));
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.front(), canon(row.check));
+        EXPECT_EQ(sent.size() > 1 ? sent[1] : Args{}, canon(row.revert));
         EXPECT_EQ(tree->FindFileItem(L"//depot/a.txt").IsOk(), row.revert.empty());
         if (row.revert.size() == 4 && row.revert[2] == "-c")
         {
@@ -417,4 +461,93 @@ TEST_F(ListOpsFixture, UnchangedFilesOfAChangelistGoThroughTheConfirmationList)
                       std::wstring::npos);
         }
     }
+}
+
+TEST_F(ListOpsFixture, AddRepliesInsertInPlaceOrRefreshAndAnEditMarksItsFiles)
+{
+    Start(19);
+    auto panes = std::make_unique<CountingPanes>(*frame);
+    CountingPanes* counted = panes.get();
+    frame->SetPaneOperations(std::move(panes));
+    CDeltaTreeCtrl* tree = Tree();
+    for (bool many : {true, false})
+    {
+        SCOPED_TRACE(many);
+        int key = 0;
+        ASSERT_TRUE(app.GetServerLock(key));
+        auto add = std::make_unique<CCmd_Add>();
+        add->Init(tree->GetBusTarget(), true, true, key);
+        add->SetHitMaxFileSeeks(many);
+        auto file = std::make_unique<CQxFileStats>();
+        file->m_DepotPath = L"//depot/x.txt";
+        file->m_MyOpenAction = CQxFileStats::kActionAdd;
+        file->m_OpenChangeNum = 15;
+        add->GetFileStatsList().push_back(std::move(file));
+        const int before = counted->refreshes;
+        tree->OnAddDone(std::move(add));
+        EXPECT_EQ(counted->refreshes, before + (many ? 1 : 0));
+        const wxTreeItemId item = tree->FindFileItem(L"//depot/x.txt");
+        ASSERT_EQ(item.IsOk(), !many);
+        if (!many)
+        {
+            EXPECT_EQ(tree->GetItemParent(item), tree->FindChangeItem(15));
+        }
+        ASSERT_TRUE(Settle());
+    }
+
+    tree->MarkFilesOpenedForEdit({L"//depot/x.txt#1"});
+    const wxTreeItemId item = tree->FindFileItem(L"//depot/x.txt");
+    ASSERT_TRUE(item.IsOk());
+    EXPECT_EQ(tree->GetFile(item)->m_MyOpenAction, CQxFileStats::kActionEdit);
+    EXPECT_EQ(tree->GetItemParent(item), tree->FindChangeItem(15));
+}
+
+TEST_F(ListOpsFixture, StandInListsKeepTheCheckedLines)
+{
+    Open();
+    CQxFrameDialogs standIns(*frame);
+    // The next modal dialog: a screenshot, its last line unchecked, OK.
+    auto answer = [&](const char* shot)
+    {
+        auto* timer = new wxTimer;
+        timer->Bind(wxEVT_TIMER,
+                    [timer, shot](wxTimerEvent&)
+                    {
+                        for (wxWindow* w : wxTopLevelWindows)
+                        {
+                            auto* dialog = dynamic_cast<wxDialog*>(w);
+                            if (!dialog || !dialog->IsModal()) continue;
+                            const std::string command = std::string("import -window root '") +
+                                                        QUORL_SCREENSHOT_DIR "/" + shot +
+                                                        "' 2>/dev/null";
+                            EXPECT_EQ(std::system(command.c_str()), 0);
+                            for (wxWindow* child : dialog->GetChildren())
+                                if (auto* list = dynamic_cast<wxCheckListBox*>(child))
+                                    list->Check(list->GetCount() - 1, false);
+                            dialog->EndModal(wxID_OK);
+                            timer->Stop();
+                            wxTheApp->CallAfter([timer] { delete timer; });
+                            return;
+                        }
+                    });
+        timer->Start(500);
+    };
+    std::vector<std::wstring> lines = {L"//depot/a.txt#1 - was edit, reverted",
+                                       L"//depot/b.txt#1 - was edit, reverted",
+                                       L"//depot/c.txt#1 - was edit, reverted"};
+    bool removed = false;
+    answer("quorl-revert-list.png");
+    ASSERT_TRUE(standIns.RunRevertList(lines, removed));
+    EXPECT_TRUE(removed);
+    EXPECT_EQ(lines.size(), 2u);
+
+    CQxFrameDialogs::AddList add;
+    add.paths = {Local("n1.txt"), Local("n2.txt")};
+    add.choices = {L"Default change", L"15"};
+    add.changeText = L"15";
+    answer("quorl-add-list.png");
+    ASSERT_TRUE(standIns.RunAddList(add));
+    EXPECT_EQ(add.files, std::vector<std::wstring>{Local("n1.txt")});
+    EXPECT_EQ(add.change, 15);
+    EXPECT_EQ(add.action, 0);
 }
