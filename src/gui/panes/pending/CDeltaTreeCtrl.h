@@ -352,6 +352,9 @@ public:
 
     // Files to revert after a revert of unchanged files.
     std::vector<std::wstring> m_PathList2;
+    // The file argument of a whole changelist's revert; apart from the
+    // submit's lists, which a change form refills while it runs.
+    std::vector<std::wstring> m_RevertChangeArgs;
     // A diff or revert preview looks for unchanged files to offer.
     bool m_RevertAfterDiff = false;
     // Filled by a drop before it posts WM_DROP_OPEN_FILES (target

@@ -53,6 +53,9 @@ bool AskYesNo(wxWindow* parent, const wxString& text)
 
 void CDeltaTreeCtrl::OnRevertSelection()
 {
+    // The work list is read by the running command's worker.
+    CQxAppState* app = GetAppState();
+    if (!app || app->m_ServerState.IsBusy()) return;
     CQxSettings* s = Settings();
     if (s && s->m_AlwaysWarnOnRevert.load())
     {
@@ -164,12 +167,12 @@ void CDeltaTreeCtrl::RevertChangelist()
     else
         question = LoadStringResource(IDS_LISTOPS_REVERT_QUESTION);
     if (!AskYesNo(this, question)) return;
-    m_SubmitSelected = {L"//..."};
+    m_RevertChangeArgs = {L"//..."};
     m_RevertAfterDiff = false;
     auto revert = std::make_unique<CCmd_Revert>();
     revert->Init(m_BusTarget, true, true);
     SetStatusText(LoadStringResource(IDS_LISTOPS_REVERTING));
-    if (revert->Run(&m_SubmitSelected, ChangeWord(number), false, false, false, false))
+    if (revert->Run(&m_RevertChangeArgs, ChangeWord(number), false, false, false, false))
         revert.release(); // the reply hands it back
     else
         SetStatusText(wxString());

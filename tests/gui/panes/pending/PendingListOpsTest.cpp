@@ -390,6 +390,22 @@ TEST_F(ListOpsFixture, RevertOfTheSelectionAsksUnlessEveryFileIsUnchangedOrAdded
         for (const wchar_t* f : row.files)
             EXPECT_EQ(Tree()->FindFileItem(f).IsOk(), row.sent.empty()) << f;
     }
+
+    // One own changelist selected: the whole changelist, after a
+    // question that counts its changed files.
+    Start(19, {"a.txt"});
+    const wxTreeItemId change = Tree()->FindChangeItem(12);
+    Select({change});
+    ASSERT_TRUE(Settle());
+    Command(ID_FILE_REVERT);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(questions, std::vector<wxString>{
+                             guiplatform::FormatStringResource(IDS_LISTOPS_REVERT_CHANGED, {"1"})});
+    std::vector<Args> reverts;
+    for (const Args& a : SentFrom("revert"))
+        if (a[0] == "revert") reverts.push_back(a);
+    EXPECT_EQ(reverts, (std::vector<Args>{{"revert", "-c", "12", "//..."}}));
+    EXPECT_FALSE(Tree()->HasFileChild(Tree()->FindChangeItem(12)));
 }
 
 TEST_F(ListOpsFixture, UnchangedFilesOfAChangelistGoThroughTheConfirmationList)
@@ -484,7 +500,8 @@ TEST_F(ListOpsFixture, AddRepliesInsertInPlaceOrRefreshAndAnEditMarksItsFiles)
         file->m_OpenChangeNum = 15;
         add->GetFileStatsList().push_back(std::move(file));
         const int before = counted->refreshes;
-        tree->OnAddDone(std::move(add));
+        // As the depot pane hands its add over.
+        bus->Send(tree->GetBusTarget(), WM_ADD_DONE, 0, 0, std::move(add));
         EXPECT_EQ(counted->refreshes, before + (many ? 1 : 0));
         const wxTreeItemId item = tree->FindFileItem(L"//depot/x.txt");
         ASSERT_EQ(item.IsOk(), !many);
