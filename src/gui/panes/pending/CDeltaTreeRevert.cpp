@@ -329,6 +329,7 @@ bool CDeltaTreeCtrl::RemoveRevertedFiles(const std::vector<std::wstring>& lines,
                                          int filterMode)
 {
     Freeze();
+    if (m_hDepotWnd) m_hDepotWnd->Freeze();
     for (const std::wstring& line : lines)
     {
         const std::wstring depotPath = line.substr(0, line.rfind(L'#'));
@@ -350,6 +351,11 @@ bool CDeltaTreeCtrl::RemoveRevertedFiles(const std::vector<std::wstring>& lines,
     }
     Thaw();
     Refresh();
+    if (m_hDepotWnd)
+    {
+        m_hDepotWnd->Thaw();
+        m_hDepotWnd->Refresh();
+    }
     if (stillToRevert == 0 || m_PathList2.empty())
     {
         SetStatusText(wxString());

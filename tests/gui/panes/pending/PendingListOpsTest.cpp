@@ -283,6 +283,20 @@ TEST_F(ListOpsFixture, DroppedFilesAreAddedToTheTargetChangelistInPlace)
     EXPECT_EQ(tree->GetItemParent(added), tree->m_DefaultItem);
 }
 
+TEST_F(ListOpsFixture, TheDeleteActionOpensTheChosenFilesForDelete)
+{
+    // A name for delete reads the depot syntax's characters literally.
+    EXPECT_EQ(CDeltaTreeCtrl::EscapeSpecialChars(L"/ws/a@b#c%d*e.txt"),
+              L"/ws/a%40b%23c%25d%2Ae.txt");
+    Start(19);
+    dialogs->addAction = 3;
+    dialogs->addChange = 15;
+    ASSERT_TRUE(Tree()->AddFilesToChange({wxString(Local("old.txt"))}, 0, 0));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(SentFrom("delete"),
+              (std::vector<Args>{{"delete", "-c", "15", Narrow(Local("old.txt"))}}));
+}
+
 TEST_F(ListOpsFixture, AddOfAnOutOfDateExistingFileAsksAndRunsItsChainUnderOneKey)
 {
     // old.txt is in the depot at #2 and in the workspace at #1: the add
