@@ -30,7 +30,7 @@ const char* const kListOpsDepot = R"({"users": [{"name": "alice"}],
     {"change": 1, "user": "alice", "client": "ws", "desc": "Import.", "files": [
       {"path": "//depot/a.txt", "content": "a\n"}, {"path": "//depot/b.txt", "content": "b\n"},
       {"path": "//depot/c.txt", "content": "c\n"}, {"path": "//depot/d.txt", "content": "d\n"},
-      {"path": "//depot/old.txt", "content": "o1\n"}]},
+      {"path": "//depot/e.txt", "content": "e\n"}, {"path": "//depot/old.txt", "content": "o1\n"}]},
     {"change": 2, "user": "alice", "client": "ws", "desc": "Newer old.", "files": [
       {"path": "//depot/old.txt", "content": "o2\n"}]},
     {"change": 12, "user": "alice", "client": "ws", "desc": "Twelve.", "status": "pending"},
@@ -150,7 +150,7 @@ struct ListOpsFixture : PendingFixture
         const std::string ws = home + "/ws";
         std::filesystem::remove_all(ws);
         std::filesystem::create_directories(ws);
-        for (const char* name : {"a", "b", "c", "d"})
+        for (const char* name : {"a", "b", "c", "d", "e"})
             std::ofstream(ws + "/" + name + ".txt") << name << "\n";
         std::ofstream(ws + "/old.txt") << "o1\n";
         std::ofstream(ws + "/new.txt") << "new\n";
@@ -297,26 +297,44 @@ TEST_F(ListOpsFixture, TheDeleteActionOpensTheChosenFilesForDelete)
               (std::vector<Args>{{"delete", "-c", "15", Narrow(Local("old.txt"))}}));
 }
 
-TEST_F(ListOpsFixture, AddOfAnOutOfDateExistingFileAsksAndRunsItsChainUnderOneKey)
+TEST_F(ListOpsFixture, AddsOfExistingFilesRunTheirChainUnderOneKey)
 {
     // old.txt is in the depot at #2 and in the workspace at #1: the add
-    // refuses it, the edit opens #1 and says it must be synced.
+    // refuses it, the edit opens #1 and says it must be synced, and the
+    // box asks what to do. e.txt is at its head: the edit just opens it.
     struct Row
     {
-        int button;
-        std::vector<Args> after; // the commands after the edit
+        const char* name;
+        int mode;
+        std::vector<std::string> files;
+        int button;              // 0: no question
+        std::vector<Args> after; // the commands after the add
     } rows[] = {
-        {IDC_MSGBOX_FIRST, {}},
-        {IDC_MSGBOX_FIRST + 1, {{"revert", "//depot/old.txt"}}},
-        {3,
-         {{"revert", "//depot/old.txt"},
+        {"keep the revision", 2, {"old.txt"}, IDC_MSGBOX_FIRST, {{"edit", "//depot/old.txt"}}},
+        {"cancel: reverted",
+         2,
+         {"old.txt"},
+         IDC_MSGBOX_FIRST + 1,
+         {{"edit", "//depot/old.txt"}, {"revert", "//depot/old.txt"}}},
+        {"sync first",
+         2,
+         {"old.txt"},
+         3,
+         {{"edit", "//depot/old.txt"},
+          {"revert", "//depot/old.txt"},
           {"sync", "-f", "//depot/old.txt#head"},
           {"edit", "//depot/old.txt"}}},
+        {"edit only: the new file taken back",
+         1,
+         {"e.txt", "n.txt"},
+         0,
+         {{"edit", "//depot/e.txt"}, {"revert", "//depot/n.txt"}}},
     };
     for (const Row& row : rows)
     {
-        SCOPED_TRACE(row.button);
+        SCOPED_TRACE(row.name);
         Start(19);
+        std::ofstream(home + "/ws/n.txt") << "n\n";
         int asked = 0;
         SetMsgBoxHook(
             [&](CMsgBox& box)
@@ -325,12 +343,18 @@ TEST_F(ListOpsFixture, AddOfAnOutOfDateExistingFileAsksAndRunsItsChainUnderOneKe
                 EXPECT_EQ(box.GetButtonCount(), 3);
                 return row.button;
             });
-        dialogs->addAction = 2;
-        ASSERT_TRUE(Tree()->AddFilesToChange({wxString(Local("old.txt"))}, 0, 0));
+        dialogs->addAction = row.mode;
+        std::vector<wxString> paths;
+        Args add = {"add", "-f"};
+        for (const std::string& f : row.files)
+        {
+            paths.push_back(Local(f));
+            add.push_back(Narrow(Local(f)));
+        }
+        ASSERT_TRUE(Tree()->AddFilesToChange(paths, 0, 0));
         ASSERT_TRUE(Settle());
-        EXPECT_EQ(asked, 1);
-        std::vector<Args> expected = {{"add", "-f", Narrow(Local("old.txt"))},
-                                      {"edit", "//depot/old.txt"}};
+        EXPECT_EQ(asked, row.button ? 1 : 0);
+        std::vector<Args> expected = {add};
         expected.insert(expected.end(), row.after.begin(), row.after.end());
         EXPECT_EQ(SentFrom("add"), expected);
     }
