@@ -116,11 +116,12 @@ void CDeltaTreeCtrl::OnAddDone(std::unique_ptr<CCmd_Add> command)
         if (mode != 0 && !existing.empty())
         {
             // The files the depot has are opened for edit; in mode 1 the
-            // new ones it added are taken back after that.
+            // new ones it added are taken back after that. The chain ends
+            // in a refresh: the added files are not in the tree yet.
             m_WorkList = existing;
             auto edit = std::make_unique<CCmd_ListOpStat>();
             edit->Init(m_BusTarget, true, true, key);
-            edit->SetHitMaxFileSeeks(command->HitMaxFileSeeks());
+            edit->SetHitMaxFileSeeks(true);
             edit->m_AddFollowUp = true;
             for (const auto& stats : added)
                 edit->AddFileToRefresh(*stats, mode == 1);
@@ -137,7 +138,7 @@ void CDeltaTreeCtrl::OnAddDone(std::unique_ptr<CCmd_Add> command)
             added.clear();
             auto revert = std::make_unique<CCmd_ListOpStat>();
             revert->Init(m_BusTarget, true, true, key);
-            revert->SetHitMaxFileSeeks(command->HitMaxFileSeeks());
+            revert->SetHitMaxFileSeeks(true);
             SetStatusText(LoadStringResource(IDS_LISTOPS_REVERTING));
             followed = revert->Run(&m_WorkList, CCmd_ListOp::kRevert, 0);
             if (followed) revert.release(); // the reply hands it back

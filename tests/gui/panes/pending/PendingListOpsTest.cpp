@@ -307,15 +307,24 @@ TEST_F(ListOpsFixture, AddsOfExistingFilesRunTheirChainUnderOneKey)
         const char* name;
         int mode;
         std::vector<std::string> files;
-        int button;              // 0: no question
-        std::vector<Args> after; // the commands after the add
+        int button;                               // 0: no question
+        std::vector<Args> after;                  // the commands after the add
+        std::vector<const wchar_t*> opened, gone; // in the tree after it
     } rows[] = {
-        {"keep the revision", 2, {"old.txt"}, IDC_MSGBOX_FIRST, {{"edit", "//depot/old.txt"}}},
+        {"keep the revision",
+         2,
+         {"old.txt"},
+         IDC_MSGBOX_FIRST,
+         {{"edit", "//depot/old.txt"}},
+         {L"//depot/old.txt"},
+         {}},
         {"cancel: reverted",
          2,
          {"old.txt"},
          IDC_MSGBOX_FIRST + 1,
-         {{"edit", "//depot/old.txt"}, {"revert", "//depot/old.txt"}}},
+         {{"edit", "//depot/old.txt"}, {"revert", "//depot/old.txt"}},
+         {},
+         {L"//depot/old.txt"}},
         {"sync first",
          2,
          {"old.txt"},
@@ -323,12 +332,23 @@ TEST_F(ListOpsFixture, AddsOfExistingFilesRunTheirChainUnderOneKey)
          {{"edit", "//depot/old.txt"},
           {"revert", "//depot/old.txt"},
           {"sync", "-f", "//depot/old.txt#head"},
-          {"edit", "//depot/old.txt"}}},
+          {"edit", "//depot/old.txt"}},
+         {L"//depot/old.txt"},
+         {}},
         {"edit only: the new file taken back",
          1,
          {"e.txt", "n.txt"},
          0,
-         {{"edit", "//depot/e.txt"}, {"revert", "//depot/n.txt"}}},
+         {{"edit", "//depot/e.txt"}, {"revert", "//depot/n.txt"}},
+         {L"//depot/e.txt"},
+         {L"//depot/n.txt"}},
+        {"add or edit",
+         2,
+         {"e.txt", "n.txt"},
+         0,
+         {{"edit", "//depot/e.txt"}},
+         {L"//depot/e.txt", L"//depot/n.txt"},
+         {}},
     };
     for (const Row& row : rows)
     {
@@ -357,6 +377,12 @@ TEST_F(ListOpsFixture, AddsOfExistingFilesRunTheirChainUnderOneKey)
         std::vector<Args> expected = {add};
         expected.insert(expected.end(), row.after.begin(), row.after.end());
         EXPECT_EQ(SentFrom("add"), expected);
+        // The chain ends in a depot refresh; here it reloads the tree.
+        Reload();
+        for (const wchar_t* path : row.opened)
+            EXPECT_TRUE(Tree()->FindFileItem(path).IsOk()) << path;
+        for (const wchar_t* path : row.gone)
+            EXPECT_FALSE(Tree()->FindFileItem(path).IsOk()) << path;
     }
 }
 
