@@ -53,12 +53,12 @@ public:
     // The chain's words, set by the starter and read by the reply: the
     // depot pane's opened-files filter to restore (0 none), an edit that
     // follows an add (collects the files it refused), a revert whose
-    // files are then synced to head, the files reverted before this
-    // step, and the unchanged files a further step is still to revert.
+    // files are then synced to head, and the unchanged files a further
+    // step is still to revert. The files reverted before this step go
+    // to SetUnchangedCount.
     int m_DepotFilterMode = 0;
     bool m_AddFollowUp = false;
     bool m_SyncAfterRevert = false;
-    int m_RevertedBefore = 0;
     int m_StillToRevert = 0;
     // Revert lines that left their file opened (", not reverted").
     int GetNotAllRevertedCount() const { return m_NotAllReverted; }

@@ -363,7 +363,7 @@ bool CDeltaTreeCtrl::RemoveRevertedFiles(const std::vector<std::wstring>& lines,
     }
     auto more = std::make_unique<CCmd_ListOpStat>();
     more->Init(m_BusTarget, true, true, key);
-    more->m_RevertedBefore = int(lines.size());
+    more->SetUnchangedCount(int(lines.size()));
     more->m_DepotFilterMode = filterMode;
     SetStatusText(LoadStringResource(IDS_LISTOPS_REVERTING));
     if (more->Run(&m_PathList2, CCmd_ListOp::kRevertUnchanged, 0))
