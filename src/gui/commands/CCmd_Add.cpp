@@ -19,6 +19,7 @@ bool CCmd_Add::Run(int change, std::vector<std::wstring>* files,
                    const std::vector<std::wstring>* further)
 {
     m_Change = change;
+    m_FileCount = files ? files->size() : 0;
     if (further) m_Existing.insert(m_Existing.end(), further->begin(), further->end());
     ClearArgs(0);
     AddArg(L"add");

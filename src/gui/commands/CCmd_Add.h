@@ -26,6 +26,18 @@ public:
     void OnOutputInfo(char level, const std::wstring& match, const std::wstring& display) override;
     void AfterRun() override;
 
+    // 0 add, 1 open for edit only the files the depot holds, 2 add or
+    // edit; any but 0 collects the files the depot already holds.
+    void SetMode(int mode)
+    {
+        m_Mode = mode;
+        m_CollectExisting = mode != 0;
+    }
+    int GetMode() const { return m_Mode; }
+    int GetChange() const { return m_Change; }
+    // The number of files given to Run.
+    size_t GetFileCount() const { return m_FileCount; }
+
     // Files the depot already holds go to the existing-files list.
     bool m_CollectExisting = false;
 
@@ -35,5 +47,7 @@ private:
 
     CQxFileStatsList m_List;
     int m_Change = 0;
+    int m_Mode = 0;
+    size_t m_FileCount = 0;
     std::vector<std::wstring> m_Existing;
 };

@@ -48,12 +48,18 @@ void CCmd_ListOpStat::BeforeRun(bool* done)
     *done = true; // the sub-commands do all the talking
     CCmd_ListOp op(m_pClient);
     op.Init(0, false);
-    op.SetCollectMustSync(m_CollectMustSync);
+    op.SetCollectMustSync(m_CollectMustSync || m_AddFollowUp);
     op.SetWarnLocked(m_WarnLocked);
     bool started = op.Run(m_pFiles, m_Operation, m_Change, m_Type);
     TakeSubResult(started, op, L"Unable to Run ListOp");
     if (!started) return;
     std::vector<std::wstring>& lines = op.GetStrList();
+    if (CCmd_ListOp::IsRevert(m_Operation))
+        for (const std::wstring& line : lines)
+            if (Contains(line, L", not reverted")) ++m_NotAllReverted;
+    // An edit after an add that refused nothing needs no question.
+    if (m_AddFollowUp) m_MustSync = op.GetMustSyncList();
+    if (m_MustSync.empty()) m_AddFollowUp = false;
     if (m_CollectMustSync)
     {
         if (op.GetMustSyncList().empty())

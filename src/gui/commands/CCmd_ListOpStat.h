@@ -50,6 +50,18 @@ public:
     // For the caller and its reply handler only.
     int m_CallerNumberA = 0;
     int m_CallerNumberB = 0;
+    // The chain's words, set by the starter and read by the reply: the
+    // depot pane's opened-files filter to restore (0 none), an edit that
+    // follows an add (collects the files it refused), a revert whose
+    // files are then synced to head, and the unchanged files a further
+    // step is still to revert. The files reverted before this step go
+    // to SetUnchangedCount.
+    int m_DepotFilterMode = 0;
+    bool m_AddFollowUp = false;
+    bool m_SyncAfterRevert = false;
+    int m_StillToRevert = 0;
+    // Revert lines that left their file opened (", not reverted").
+    int GetNotAllRevertedCount() const { return m_NotAllReverted; }
 
 private:
     void RefreshFromLines();
@@ -62,6 +74,7 @@ private:
     bool m_CollectMustSync = false;
     bool m_WarnLocked = false;
     int m_UnchangedCount = 0;
+    int m_NotAllReverted = 0;
     CQxFileStatsList m_List;
     std::vector<std::wstring> m_MustSync;
     std::vector<std::wstring> m_Refresh;

@@ -25,6 +25,8 @@ public:
 
     std::vector<std::wstring>& GetRevertedList() { return m_Reverted; }
     int GetNotOpenedCount() const { return m_NotOpened; }
+    bool IsUnchanged() const { return m_Unchanged; }
+    bool IsPreview() const { return m_Preview; }
 
     // Workspace files change only below the client root.
     void BeforeRun(bool* done) override;

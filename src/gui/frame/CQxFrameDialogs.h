@@ -1,11 +1,12 @@
 // CQxFrameDialogs: the windows the main window's reply handlers open
 // that belong to other parts of the program: the file information, the
 // users pane's set-password dialog, the preferences at a page and the
-// history window, and the pending pane's merge dialogs and resolve
-// options. Until those land this base stands in for them: the file
-// information is a message box, the history a plain list window, the
-// merge and resolve dialogs small choice dialogs, the password and the
-// preferences do nothing. Tests put in their own.
+// history window, the pending pane's merge dialogs and resolve
+// options, its add and revert lists. Until those land this base stands
+// in for them: the file information is a message box, the history a
+// plain list window, the merge and resolve dialogs small choice
+// dialogs, the add and revert lists plain check lists, the password
+// and the preferences do nothing. Tests put in their own.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,22 @@ public:
         std::wstring lockedBy;
         // The openers' lines, top first.
         std::vector<std::wstring> openers;
+    };
+
+    // The add dialog's setup and, after OK, what the user chose.
+    struct AddList
+    {
+        std::vector<std::wstring> paths;
+        std::vector<std::wstring> choices;
+        std::wstring changeText;
+        bool dropped = false;
+        int key = 0;
+        // 0 add, 1 open for edit the files the depot has, 2 add or edit,
+        // 3 open for delete.
+        int action = 0;
+        int change = 0;
+        bool refresh = false;
+        std::vector<std::wstring> files;
     };
 
     explicit CQxFrameDialogs(CMainFrame& frame) : m_Frame(frame) {}
@@ -107,6 +124,11 @@ public:
     // An existing program file picked in a file-open dialog; empty when
     // cancelled.
     virtual std::wstring PickProgramFile(const std::wstring& title, const std::wstring& filter);
+    // Runs the add dialog modally; true after OK.
+    virtual bool RunAddList(AddList& dialog);
+    // Shows the files to revert for confirmation; true after OK, lines
+    // then holding the ones kept and removed whether the user took any out.
+    virtual bool RunRevertList(std::vector<std::wstring>& lines, bool& removed);
 
 protected:
     CMainFrame& m_Frame;

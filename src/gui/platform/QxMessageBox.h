@@ -29,6 +29,7 @@ enum : unsigned
     MB_ICONMASK = 0xF0,
     MB_DEFBUTTON1 = 0x0,
     MB_DEFBUTTON2 = 0x100,
+    MB_DEFBUTTON3 = 0x200,
     MB_DEFMASK = 0xF00,
 };
 

@@ -101,7 +101,7 @@ void CDeltaTreeCtrl::OnBusMessage(QxMessageEvent& event)
         OnSpecEditDone(reinterpret_cast<CCmd_EditSpec*>(event.GetWParam()), int(event.GetLParam()));
         break;
     default:
-        if (!OnResolveMessage(event)) event.Skip();
+        if (!OnResolveMessage(event) && !OnListOpsMessage(event)) event.Skip();
         break;
     }
 }

@@ -62,6 +62,7 @@ bool CDeltaTreeCtrl::Create(wxWindow* parent, wxWindowID id)
             guiplatform::CommandIds::ToWx(id));
     }
     BindResolveCommands();
+    BindListOpsCommands();
     return true;
 }
 

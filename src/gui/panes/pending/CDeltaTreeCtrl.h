@@ -37,7 +37,13 @@
 #include <vector>
 
 class CCmd_AutoResolve;
+class CCmd_Add;
 class CCmd_Changes;
+class CCmd_Diff;
+class CCmd_Get;
+class CCmd_ListOpStat;
+class CCmd_Opened;
+class CQxCommand;
 class CCmd_EditSpec;
 class CCmd_Revert;
 class CCmd_Fix;
@@ -357,6 +363,58 @@ public:
     bool m_TextMerge = false;
     bool m_ForceResolve = false;
     bool m_RunMergeTool = false;
+    // ---- Adding, reverting and list operations -------------------------
+    // The add dialog over local paths for changelist change (0 the
+    // default one); dropped: the files came by a drop. Refused (false)
+    // while a change form is open, busy, or the lock cannot be had.
+    bool AddFilesToChange(const std::vector<wxString>& paths, int change, int dropped) override;
+    void OnAddDone(std::unique_ptr<CCmd_Add> command);
+    // The added files under their changelists, the tree sorted once.
+    void InsertAddedFiles(CQxFileStatsList& added);
+    // A name with the depot syntax's characters ("@", "#", "%", "*") as
+    // the server reads them literally ("%40", "%23", "%25", "%2A").
+    static std::wstring EscapeSpecialChars(const std::wstring& name);
+    // Command 32787: revert the selection (a whole changelist, or files
+    // after finding which are unchanged).
+    void OnRevertSelection();
+    // The answer of the unchanged-files check (a CCmd_Opened below level
+    // 14, a CCmd_Revert preview from it, or none): the question when
+    // needed, then the revert of the work list.
+    void ConfirmAndRevert(std::unique_ptr<CQxCommand> command);
+    void RevertChangelist();
+    // Command 32805: revert the unchanged files of the selected changelist.
+    void OnRevertUnchanged();
+    void OnDiffDone(std::unique_ptr<CCmd_Diff> command);
+    // The confirmation list, then the revert of what it kept; true when
+    // a follow-up command took the key.
+    bool RevertFiles(const std::vector<std::wstring>& files, int key, bool unchanged);
+    void OnListOpStatDone(std::unique_ptr<CCmd_ListOpStat> command);
+    void OnSyncDone(std::unique_ptr<CCmd_Get> command);
+    void MarkFilesOpenedForEdit(const std::vector<std::wstring>& depotPaths);
+    void BindListOpsCommands();
+    // The messages of these flows; false for any other.
+    bool OnListOpsMessage(guiplatform::QxMessageEvent& event);
+    // The depot pane's opened-files filter mode (0 none).
+    int GetDepotFilterMode();
+
+    // Files to revert after a revert of unchanged files.
+    std::vector<std::wstring> m_PathList2;
+    // The file argument of a whole changelist's revert; apart from the
+    // submit's lists, which a change form refills while it runs.
+    std::vector<std::wstring> m_RevertChangeArgs;
+    // A diff or revert preview looks for unchanged files to offer.
+    bool m_RevertAfterDiff = false;
+    // Filled by a drop before it posts WM_DROP_OPEN_FILES (target
+    // m_TargetChange).
+    std::vector<wxString> m_DroppedFiles;
+    // An open request put off until the list operation's reply: the
+    // message to the depot pane, the local path and the viewer choice.
+    struct DeferredOpen
+    {
+        uint32_t message = 0;
+        std::wstring path;
+        int viewer = 0;
+    } m_DeferredOpen;
 
     // The option words: use the selected changelist, submit, only changed
     // files, selected files only.

@@ -51,6 +51,18 @@ const char* const kDepot = R"({"users": [{"name": "alice"}, {"name": "bob"}],
              {"client": "bobws", "path": "//depot/c.txt", "change": 20},
              {"client": "bobws", "path": "//depot/bob.txt", "action": "add", "change": 20}],
   "jobs": [{"name": "job1", "status": "open", "user": "alice", "desc": "A job."}]})";
+
+// Counts the depot refreshes and gives their keys back.
+struct CountingPanes : CQxPaneOperations
+{
+    using CQxPaneOperations::CQxPaneOperations;
+    void RefreshDepot(bool update, int key) override
+    {
+        ++refreshes;
+        CQxPaneOperations::RefreshDepot(update, key);
+    }
+    int refreshes = 0;
+};
 } // namespace
 
 struct PendingFixture : FrameFixture

@@ -23,18 +23,6 @@ std::vector<std::wstring> OpenFiles(CDeltaTreeCtrl* tree, int n)
     }
     return lines;
 }
-
-// Counts the depot refreshes and gives their keys back.
-struct CountingPanes : CQxPaneOperations
-{
-    using CQxPaneOperations::CQxPaneOperations;
-    void RefreshDepot(bool update, int key) override
-    {
-        ++refreshes;
-        CQxPaneOperations::RefreshDepot(update, key);
-    }
-    int refreshes = 0;
-};
 } // namespace
 
 TEST_F(PendingFixture, RevertRepliesRemoveUpTo500FilesInPlaceAndRefreshPastThat)
