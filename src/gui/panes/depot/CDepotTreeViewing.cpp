@@ -345,7 +345,7 @@ void CDepotTreeCtrl::ViewFile()
             reopen->Init(pending, true);
             if (!reopen->Run(&reopen->m_Files, CCmd_ListOp::kEdit, 0)) return;
             reopen.release(); // the worker's until its reply
-            SetStatusBar(IDS_DEPOT_STATUS_REOPEN_EDIT);
+            SetStatusBar(IDS_STATUS_OPENING_FOR_EDIT);
         }
         m_View.viewPath = file->m_ClientPath;
         LaunchViewer();

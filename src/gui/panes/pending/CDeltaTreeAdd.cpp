@@ -126,7 +126,7 @@ void CDeltaTreeCtrl::OnAddDone(std::unique_ptr<CCmd_Add> command)
             for (const auto& stats : added)
                 edit->AddFileToRefresh(*stats, mode == 1);
             added.clear();
-            SetStatusText(LoadStringResource(IDS_LISTOPS_EDITING_EXISTING));
+            SetStatusText(LoadStringResource(IDS_STATUS_OPENING_FOR_EDIT));
             followed = edit->Run(&m_WorkList, CCmd_ListOp::kEdit, command->GetChange());
             if (followed) edit.release(); // the reply hands it back
         }

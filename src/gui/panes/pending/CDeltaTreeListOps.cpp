@@ -268,7 +268,7 @@ void CDeltaTreeCtrl::OnSyncDone(std::unique_ptr<CCmd_Get> command)
         auto edit = std::make_unique<CCmd_ListOpStat>();
         edit->Init(m_BusTarget, true, true, key);
         edit->SetHitMaxFileSeeks(true);
-        SetStatusText(LoadStringResource(IDS_LISTOPS_EDITING_EXISTING));
+        SetStatusText(LoadStringResource(IDS_STATUS_OPENING_FOR_EDIT));
         started = edit->Run(&m_WorkList, CCmd_ListOp::kEdit, m_TargetChange);
         if (started) edit.release(); // the reply hands it back
     }
