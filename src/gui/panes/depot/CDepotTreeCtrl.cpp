@@ -71,6 +71,7 @@ CDepotTreeCtrl::CDepotTreeCtrl(wxWindow* parent, wxWindowID id)
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnRefresh(); },
         guiplatform::CommandIds::ToWx(ID_DEPOT_REFRESH));
+    BindOperations();
 }
 
 CDepotTreeCtrl::~CDepotTreeCtrl() = default;
