@@ -188,8 +188,8 @@ bool CMainFrame::UpdateFrameCommand(wxUpdateUIEvent& e, uint32_t id)
         // The active pane's content rules where it has a rule of its own.
         CQxPaneView* view = CQxPaneView::GetActiveView();
         wxWindow* content = view ? view->GetContent() : nullptr;
-        const bool ruled = content && content->GetEventHandler()->ProcessEventLocally(e) &&
-                           e.GetSetEnabled();
+        const bool ruled =
+            content && content->GetEventHandler()->ProcessEventLocally(e) && e.GetSetEnabled();
         e.Enable(SetMenuItemBitmap(e, ruled && e.GetEnabled()));
         return true;
     }

@@ -16,13 +16,13 @@
 using guiplatform::LoadStringResource;
 
 CQxCustomSyncStandIn::CQxCustomSyncStandIn(wxWindow* owner, int selected)
-    : wxDialog(owner, wxID_ANY, LoadStringResource(IDS_DEPOTOP_CUSTOM_SYNC_TITLE)),
-      m_pOwner(owner)
+    : wxDialog(owner, wxID_ANY, LoadStringResource(IDS_DEPOTOP_CUSTOM_SYNC_TITLE)), m_pOwner(owner)
 {
     SetName("CustomSyncStandIn");
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(this, wxID_ANY, LoadStringResource(IDS_DEPOTOP_CUSTOM_SYNC_REVISION)),
-               0, wxALL, 6);
+    sizer->Add(
+        new wxStaticText(this, wxID_ANY, LoadStringResource(IDS_DEPOTOP_CUSTOM_SYNC_REVISION)), 0,
+        wxALL, 6);
     m_pRevision = new wxTextCtrl(this, wxID_ANY, selected == 100 ? "#head" : "");
     sizer->Add(m_pRevision, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -60,8 +60,7 @@ void CQxCustomSyncStandIn::Choose(int button)
 bool RunForceSyncStandIn(wxWindow* parent, CQxFrameDialogs::ForceSyncChoice& io)
 {
     wxDialog dialog(parent, wxID_ANY, LoadStringResource(IDS_DEPOTOP_FORCE_SYNC_TITLE),
-                    wxDefaultPosition, wxSize(560, 460),
-                    wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+                    wxDefaultPosition, wxSize(560, 460), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
     dialog.SetName("ForceSyncStandIn");
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto list = [&](uint32_t label, const std::vector<std::wstring>& lines)
@@ -74,9 +73,9 @@ bool RunForceSyncStandIn(wxWindow* parent, CQxFrameDialogs::ForceSyncChoice& io)
     };
     list(IDS_DEPOTOP_FORCE_SYNC_MISSING, io.missing);
     list(IDS_DEPOTOP_FORCE_SYNC_EDITED, io.edited);
-    auto* restore = new wxRadioButton(&dialog, wxID_ANY,
-                                      LoadStringResource(IDS_DEPOTOP_FORCE_SYNC_RESTORE),
-                                      wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    auto* restore =
+        new wxRadioButton(&dialog, wxID_ANY, LoadStringResource(IDS_DEPOTOP_FORCE_SYNC_RESTORE),
+                          wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     auto* open =
         new wxRadioButton(&dialog, wxID_ANY, LoadStringResource(IDS_DEPOTOP_FORCE_SYNC_OPEN));
     restore->SetValue(io.choice == 1);
@@ -94,10 +93,10 @@ bool RunForceSyncStandIn(wxWindow* parent, CQxFrameDialogs::ForceSyncChoice& io)
     if (dialog.ShowModal() != wxID_OK) return false;
     io.choice = restore->GetValue() ? 1 : 2;
     long number = 0;
-    io.change = change->GetSelection() > 0 &&
-                        change->GetStringSelection().BeforeFirst(' ').ToLong(&number)
-                    ? int(number)
-                    : 0;
+    io.change =
+        change->GetSelection() > 0 && change->GetStringSelection().BeforeFirst(' ').ToLong(&number)
+            ? int(number)
+            : 0;
     return true;
 }
 

@@ -187,7 +187,6 @@ public:
     // CountFilesBelow summed over the selection; -1 as soon as one is.
     int CountSelectedFiles();
 
-
     // --- File operations and their replies ----------------------------
     // (CDepotTreeOperations.cpp, CDepotTreeReplies.cpp)
     // Sync of the selection; suffix goes after every spec ("#none" with

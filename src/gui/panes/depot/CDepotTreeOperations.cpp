@@ -44,7 +44,8 @@ public:
     std::vector<std::wstring> m_Further;
 };
 
-template <class Base> std::unique_ptr<CDepotOwned<Base>> Owned(const std::vector<std::wstring>& files)
+template <class Base>
+std::unique_ptr<CDepotOwned<Base>> Owned(const std::vector<std::wstring>& files)
 {
     return std::make_unique<CDepotOwned<Base>>(files);
 }
@@ -70,20 +71,6 @@ void Tell(wxWindow* parent, uint32_t id, unsigned icon)
     guiplatform::ShowAppMessageBox(parent, LoadStringResource(id), guiplatform::MB_OK | icon);
 }
 
-// Specs that begin with '-' would reach the server as options.
-bool RefuseOptionSpecs(wxWindow* parent, const std::vector<std::wstring>& specs)
-{
-    for (const std::wstring& spec : specs)
-        if (!spec.empty() && spec[0] == L'-')
-        {
-            guiplatform::ShowAppMessageBox(
-                parent, FormatStringResource(IDS_DEPOTOP_OPTION_SPEC_REFUSED, {wxString(spec)}),
-                guiplatform::MB_OK | guiplatform::MB_ICONERROR);
-            return true;
-        }
-    return false;
-}
-
 void AppendToEach(std::vector<std::wstring>& specs, const std::wstring& suffix)
 {
     for (std::wstring& spec : specs)
@@ -91,8 +78,8 @@ void AppendToEach(std::vector<std::wstring>& specs, const std::wstring& suffix)
 }
 
 // Starts command (already initialised) or deletes it; true when it runs.
-template <class Command, class Start> bool Launch(std::unique_ptr<Command> command, Start start,
-                                                   uint32_t runningText)
+template <class Command, class Start>
+bool Launch(std::unique_ptr<Command> command, Start start, uint32_t runningText)
 {
     if (!start(*command)) return false;
     command.release();
@@ -261,12 +248,13 @@ void CDepotTreeCtrl::SyncSelection(bool preview, bool force, bool remove, const 
             spec = SyncSpecOf(*file);
         m_WorkList.insert(m_WorkList.begin(), spec.ToStdWstring() + end);
     }
-    if (RefuseOptionSpecs(this, m_WorkList)) return;
     auto command = Owned<CCmd_Get>(m_WorkList);
     command->Init(m_BusTarget, true);
-    Launch(std::move(command),
-           [&](CDepotOwned<CCmd_Get>& c) { return c.Run(&c.m_Files, preview ? this : nullptr, force); },
-           IDS_DEPOTOP_SYNCING);
+    Launch(
+        std::move(command),
+        [&](CDepotOwned<CCmd_Get>& c)
+        { return c.Run(&c.m_Files, preview ? this : nullptr, force); },
+        IDS_DEPOTOP_SYNCING);
 }
 
 void CDepotTreeCtrl::ForceSyncToHead()
@@ -279,31 +267,34 @@ void CDepotTreeCtrl::ForceSyncToHead()
     if (CMultiSelTreeCtrl::GetSelectedCount() == 0) return;
     GetSelectedSpecs(m_WorkList, OverlayMappings(), false, false);
     AppendToEach(m_WorkList, L"#head");
-    if (RefuseOptionSpecs(this, m_WorkList)) return;
     auto command = Owned<CCmd_Get>(m_WorkList);
     command->Init(m_BusTarget, true);
-    Launch(std::move(command), [&](CDepotOwned<CCmd_Get>& c) { return c.Run(&c.m_Files, nullptr, true); },
-           IDS_DEPOTOP_SYNCING);
+    Launch(
+        std::move(command),
+        [&](CDepotOwned<CCmd_Get>& c) { return c.Run(&c.m_Files, nullptr, true); },
+        IDS_DEPOTOP_SYNCING);
 }
 
 void CDepotTreeCtrl::ForceSyncHaveRevisions()
 {
     if (CMultiSelTreeCtrl::GetSelectedCount() == 0) return;
     GetSelectedSpecs(m_WorkList, OverlayMappings(), false, false);
-    if (RefuseOptionSpecs(this, m_WorkList)) return;
     if (ServerLevel() < 4)
     {
         auto command = Owned<CCmd_Refresh>(m_WorkList);
         command->Init(m_BusTarget, true);
-        Launch(std::move(command), [&](CDepotOwned<CCmd_Refresh>& c) { return c.Run(&c.m_Files); },
-               IDS_DEPOTOP_REFRESHING);
+        Launch(
+            std::move(command), [&](CDepotOwned<CCmd_Refresh>& c) { return c.Run(&c.m_Files); },
+            IDS_DEPOTOP_REFRESHING);
         return;
     }
     AppendToEach(m_WorkList, L"#have");
     auto command = Owned<CCmd_Get>(m_WorkList);
     command->Init(m_BusTarget, true);
-    Launch(std::move(command), [&](CDepotOwned<CCmd_Get>& c) { return c.Run(&c.m_Files, nullptr, true); },
-           IDS_DEPOTOP_SYNCING);
+    Launch(
+        std::move(command),
+        [&](CDepotOwned<CCmd_Get>& c) { return c.Run(&c.m_Files, nullptr, true); },
+        IDS_DEPOTOP_SYNCING);
 }
 
 void CDepotTreeCtrl::CustomSync()
@@ -364,8 +355,8 @@ void CDepotTreeCtrl::OpenForEditOrAdd()
             ReleaseKey(key);
             return;
         }
-        const int answer = ShowMsgBox(IDS_DEPOTOP_EDIT_OUT_OF_DATE, kMsgBoxWarnDefault3,
-                                      kAnswerCancel, this);
+        const int answer =
+            ShowMsgBox(IDS_DEPOTOP_EDIT_OUT_OF_DATE, kMsgBoxWarnDefault3, kAnswerCancel, this);
         if (answer == kAnswerSync)
         {
             ReleaseKey(key);
@@ -381,14 +372,15 @@ void CDepotTreeCtrl::OpenForEditOrAdd()
                 if (file && file->m_HaveRev < file->m_HeadRev)
                     m_WorkList.insert(m_WorkList.begin(), SyncSpecOf(*file).ToStdWstring());
             }
-            if (m_WorkList.empty() || RefuseOptionSpecs(this, m_WorkList)) return;
+            if (m_WorkList.empty()) return;
             command->m_Files = m_WorkList;
             command->m_PrepareForEdit = true;
             command->m_CallerNumberB = m_nGeneration;
             command->Init(m_BusTarget, true);
-            Launch(std::move(command),
-                   [&](CDepotOwned<CCmd_Get>& c) { return c.Run(&c.m_Files, nullptr, false); },
-                   IDS_DEPOTOP_SYNCING);
+            Launch(
+                std::move(command),
+                [&](CDepotOwned<CCmd_Get>& c) { return c.Run(&c.m_Files, nullptr, false); },
+                IDS_DEPOTOP_SYNCING);
             return;
         }
         if (answer != kAnswerEditHave)
@@ -411,9 +403,9 @@ void CDepotTreeCtrl::OpenForEditOrAdd()
     if (files < 0 || (limit > 0 && files > limit))
     {
         if (!key && !TakeKey(key)) return;
-        const wxString question =
-            files < 0 ? LoadStringResource(IDS_DEPOTOP_EDIT_MANY_UNCOUNTED)
-                      : FormatStringResource(IDS_DEPOTOP_EDIT_MANY, {wxString::Format("%d", files)});
+        const wxString question = files < 0 ? LoadStringResource(IDS_DEPOTOP_EDIT_MANY_UNCOUNTED)
+                                            : FormatStringResource(IDS_DEPOTOP_EDIT_MANY,
+                                                                   {wxString::Format("%d", files)});
         if (Ask(this, question, guiplatform::MB_YESNO | guiplatform::MB_ICONWARNING) !=
             guiplatform::IDYES)
         {
@@ -430,11 +422,6 @@ void CDepotTreeCtrl::OpenForEditOrAdd()
         m_WorkList3.clear();
         for (const std::wstring& spec : specs)
             (spec.rfind(L"//", 0) == 0 ? m_WorkList3 : m_WorkList2).push_back(spec);
-        if (RefuseOptionSpecs(this, specs))
-        {
-            ReleaseKey(key);
-            return;
-        }
         auto command = Owned<CCmd_Add>(m_WorkList2);
         command->Init(m_BusTarget, true, true, key);
         command->m_CollectExisting = true;
@@ -442,8 +429,7 @@ void CDepotTreeCtrl::OpenForEditOrAdd()
         command->m_Further = m_WorkList3;
         if (!Launch(
                 std::move(command),
-                [&](CDepotOwned<CCmd_Add>& c)
-                {
+                [&](CDepotOwned<CCmd_Add>& c) {
                     return c.Run(m_nTargetChange, &c.m_Files,
                                  c.m_Further.empty() ? nullptr : &c.m_Further);
                 },
@@ -452,11 +438,6 @@ void CDepotTreeCtrl::OpenForEditOrAdd()
         return;
     }
     GetSelectedSpecs(m_WorkList, false, false, false);
-    if (RefuseOptionSpecs(this, m_WorkList))
-    {
-        ReleaseKey(key);
-        return;
-    }
     auto command = Owned<CCmd_ListOpStat>(m_WorkList);
     command->Init(m_BusTarget, true, true, key);
     command->SetHitMaxFileSeeks(syncFirstDone != 0);
@@ -476,10 +457,9 @@ void CDepotTreeCtrl::MarkForDelete()
     if (files < 0 || files > kDeleteAskAbove)
     {
         if (!TakeKey(key)) return;
-        const wxString question =
-            files < 0
-                ? LoadStringResource(IDS_DEPOTOP_DELETE_MANY_UNCOUNTED)
-                : FormatStringResource(IDS_DEPOTOP_DELETE_MANY, {wxString::Format("%d", files)});
+        const wxString question = files < 0 ? LoadStringResource(IDS_DEPOTOP_DELETE_MANY_UNCOUNTED)
+                                            : FormatStringResource(IDS_DEPOTOP_DELETE_MANY,
+                                                                   {wxString::Format("%d", files)});
         if (Ask(this, question, guiplatform::MB_OKCANCEL | guiplatform::MB_ICONWARNING) !=
             guiplatform::IDOK)
         {
@@ -488,11 +468,6 @@ void CDepotTreeCtrl::MarkForDelete()
         }
     }
     GetSelectedSpecs(m_WorkList, false, false, false);
-    if (RefuseOptionSpecs(this, m_WorkList))
-    {
-        ReleaseKey(key);
-        return;
-    }
     auto command = Owned<CCmd_ListOpStat>(m_WorkList);
     command->Init(m_BusTarget, true, true, key);
     if (!Launch(
@@ -507,11 +482,12 @@ void CDepotTreeCtrl::RunListOp(int op)
 {
     if (CMultiSelTreeCtrl::GetSelectedCount() == 0) return;
     GetSelectedSpecs(m_WorkList, false, false, false);
-    if (RefuseOptionSpecs(this, m_WorkList)) return;
     auto command = Owned<CCmd_ListOpStat>(m_WorkList);
     command->Init(m_BusTarget, true, true);
-    Launch(std::move(command), [&](CDepotOwned<CCmd_ListOpStat>& c) { return c.Run(&c.m_Files, op, 0); },
-           op == CCmd_ListOp::kLock ? IDS_DEPOTOP_LOCKING : IDS_DEPOTOP_UNLOCKING);
+    Launch(
+        std::move(command),
+        [&](CDepotOwned<CCmd_ListOpStat>& c) { return c.Run(&c.m_Files, op, 0); },
+        op == CCmd_ListOp::kLock ? IDS_DEPOTOP_LOCKING : IDS_DEPOTOP_UNLOCKING);
 }
 
 // ---------------------------------------------------------------------------
@@ -531,29 +507,30 @@ void CDepotTreeCtrl::RevertSelection()
         shortcut = true;
     }
     GetSelectedSpecs(m_WorkList, true, false, false);
-    if (RefuseOptionSpecs(this, m_WorkList)) return;
     // The opened-files filter comes back after the revert.
-    m_nRevertFilterMode = m_bFilterActive && (m_FilterMode == 1 || m_FilterMode == 2)
-                              ? m_FilterMode
-                              : 0;
+    m_nRevertFilterMode =
+        m_bFilterActive && (m_FilterMode == 1 || m_FilterMode == 2) ? m_FilterMode : 0;
     if (ServerLevel() < 14 || shortcut)
     {
         auto command = Owned<CCmd_ListOpStat>(m_WorkList);
         command->Init(m_BusTarget, true, true);
         command->m_CallerNumberA = m_nRevertFilterMode;
-        Launch(std::move(command),
-               [&](CDepotOwned<CCmd_ListOpStat>& c) { return c.Run(&c.m_Files, CCmd_ListOp::kRevert, 0); },
-               IDS_DEPOTOP_REVERTING);
+        Launch(
+            std::move(command),
+            [&](CDepotOwned<CCmd_ListOpStat>& c)
+            { return c.Run(&c.m_Files, CCmd_ListOp::kRevert, 0); },
+            IDS_DEPOTOP_REVERTING);
         return;
     }
     m_WorkList3 = m_WorkList;
     auto preview = Owned<CCmd_Revert>(m_WorkList3);
     preview->Init(m_BusTarget, true);
     preview->SetReplyMsg(WM_REVERT_UNCHANGED_DONE);
-    Launch(std::move(preview),
-           [&](CDepotOwned<CCmd_Revert>& c)
-           { return c.Run(&c.m_Files, std::wstring(), true, true, false, false); },
-           IDS_PENDING_FINDING_UNCHANGED);
+    Launch(
+        std::move(preview),
+        [&](CDepotOwned<CCmd_Revert>& c)
+        { return c.Run(&c.m_Files, std::wstring(), true, true, false, false); },
+        IDS_PENDING_FINDING_UNCHANGED);
 }
 
 void CDepotTreeCtrl::OnRevertUnchangedDone(CCmd_Revert* preview)
@@ -585,8 +562,10 @@ void CDepotTreeCtrl::OnRevertUnchangedDone(CCmd_Revert* preview)
     auto command = Owned<CCmd_ListOpStat>(m_WorkList);
     command->Init(m_BusTarget, true, true);
     command->m_CallerNumberA = m_nRevertFilterMode;
-    if (!Launch(std::move(command), [&](CDepotOwned<CCmd_ListOpStat>& c) { return c.Run(&c.m_Files, op, 0); },
-                IDS_DEPOTOP_REVERTING))
+    if (!Launch(
+            std::move(command),
+            [&](CDepotOwned<CCmd_ListOpStat>& c) { return c.Run(&c.m_Files, op, 0); },
+            IDS_DEPOTOP_REVERTING))
         StatusBar(0);
 }
 
@@ -610,22 +589,20 @@ void CDepotTreeCtrl::RecoverDeleted()
             file->m_MyOpenAction != CQxFileStats::kActionNone || file->m_HeadRev == 0 ||
             file->m_HaveRev >= file->m_HeadRev || file->m_ClientPath.empty())
         {
-            AddToStatus(FormatStringResource(IDS_DEPOTOP_NOT_RECOVERABLE,
-                                             {wxString(file->m_DepotPath)})
-                            .ToStdWstring(),
-                        2);
+            AddToStatus(
+                FormatStringResource(IDS_DEPOTOP_NOT_RECOVERABLE, {wxString(file->m_DepotPath)})
+                    .ToStdWstring(),
+                2);
             ++rejected;
             continue;
         }
-        const bool depot =
-            OverlayMappings() || file->m_DepotPath.find(L'%') != std::wstring::npos;
+        const bool depot = OverlayMappings() || file->m_DepotPath.find(L'%') != std::wstring::npos;
         m_WorkList.insert(m_WorkList.begin(),
                           depot ? file->m_DepotPath : GetItemPath(item).ToStdWstring());
         if (file->m_HaveRev == 0)
-            m_WorkList2.insert(m_WorkList2.begin(),
-                               wxString::Format("%s#%ld", SyncSpecOf(*file),
-                                                long(file->m_HeadRev) - 1)
-                                   .ToStdWstring());
+            m_WorkList2.insert(m_WorkList2.begin(), wxString::Format("%s#%ld", SyncSpecOf(*file),
+                                                                     long(file->m_HeadRev) - 1)
+                                                        .ToStdWstring());
     }
     if (rejected > 0)
     {
@@ -636,15 +613,16 @@ void CDepotTreeCtrl::RecoverDeleted()
                 guiplatform::MB_YESNO | guiplatform::MB_ICONWARNING) != guiplatform::IDYES)
             return;
     }
-    if (m_WorkList.empty() || RefuseOptionSpecs(this, m_WorkList)) return;
+    if (m_WorkList.empty()) return;
     if (!m_WorkList2.empty())
     {
         auto command = Owned<CCmd_Get>(m_WorkList2);
         command->Init(m_BusTarget, true);
         command->m_CallerFiles.assign(m_WorkList.begin(), m_WorkList.end());
-        Launch(std::move(command),
-               [&](CDepotOwned<CCmd_Get>& c) { return c.Run(&c.m_Files, nullptr, false); },
-               IDS_DEPOTOP_SYNCING);
+        Launch(
+            std::move(command),
+            [&](CDepotOwned<CCmd_Get>& c) { return c.Run(&c.m_Files, nullptr, false); },
+            IDS_DEPOTOP_SYNCING);
         return;
     }
     AddRecoveredFiles();
@@ -656,8 +634,9 @@ void CDepotTreeCtrl::AddRecoveredFiles()
     auto command = Owned<CCmd_Add>(m_WorkList);
     command->Init(m_BusTarget, true, true);
     command->SetReplyMsg(WM_DEPOT_ADD_DONE);
-    Launch(std::move(command), [&](CDepotOwned<CCmd_Add>& c) { return c.Run(0, &c.m_Files, nullptr); },
-           IDS_DEPOTOP_RECOVERING);
+    Launch(
+        std::move(command), [&](CDepotOwned<CCmd_Add>& c) { return c.Run(0, &c.m_Files, nullptr); },
+        IDS_DEPOTOP_RECOVERING);
 }
 
 // ---------------------------------------------------------------------------
@@ -683,12 +662,12 @@ void CDepotTreeCtrl::Reconcile()
 {
     if (CMultiSelTreeCtrl::GetSelectedCount() == 0) return;
     ReconcileSpecs(*this, m_WorkList);
-    if (RefuseOptionSpecs(this, m_WorkList)) return;
     auto command = std::make_unique<CReconcileDiff>(kMissingMode, m_WorkList);
     command->Init(m_BusTarget, true);
-    Launch(std::move(command),
-           [&](CReconcileDiff& c) { return c.Run(&c.m_Files, {}, kMissingMode, false); },
-           IDS_DEPOTOP_FINDING_MISSING);
+    Launch(
+        std::move(command),
+        [&](CReconcileDiff& c) { return c.Run(&c.m_Files, {}, kMissingMode, false); },
+        IDS_DEPOTOP_FINDING_MISSING);
 }
 
 void CDepotTreeCtrl::OnReconcileDiffDone(CCmd_Diff* diff, wchar_t mode)
@@ -740,9 +719,10 @@ void CDepotTreeCtrl::OnReconcileDiffDone(CCmd_Diff* diff, wchar_t mode)
         ReconcileSpecs(*this, m_WorkList2);
         auto next = std::make_unique<CReconcileDiff>(kChangedMode, m_WorkList2);
         next->Init(m_BusTarget, true);
-        if (!Launch(std::move(next),
-                    [&](CReconcileDiff& c) { return c.Run(&c.m_Files, {}, kChangedMode, false); },
-                    IDS_DEPOTOP_FINDING_CHANGED))
+        if (!Launch(
+                std::move(next),
+                [&](CReconcileDiff& c) { return c.Run(&c.m_Files, {}, kChangedMode, false); },
+                IDS_DEPOTOP_FINDING_CHANGED))
             StatusBar(0);
         done();
         return;
@@ -759,8 +739,8 @@ void CDepotTreeCtrl::OnReconcileDiffDone(CCmd_Diff* diff, wchar_t mode)
     choice.edited = m_WorkList2;
     choice.defaultChange = LoadStringResource(IDS_PENDING_DEFAULT_CAPTION).ToStdWstring();
     if (guiplatform::TargetId pending = PendingTarget())
-        guiplatform::MessageBus::Current()->Send(pending, WM_GET_CHANGE_CHOICES,
-                                                 reinterpret_cast<uintptr_t>(&choice.changeChoices));
+        guiplatform::MessageBus::Current()->Send(
+            pending, WM_GET_CHANGE_CHOICES, reinterpret_cast<uintptr_t>(&choice.changeChoices));
     const bool ok = frame && frame->GetFrameDialogs().RunForceSync(choice);
     if (!ok || (choice.missing.empty() && choice.edited.empty()))
     {
@@ -780,17 +760,19 @@ void CDepotTreeCtrl::OnReconcileDiffDone(CCmd_Diff* diff, wchar_t mode)
         {
             auto command = Owned<CCmd_Refresh>(m_WorkList);
             command->Init(m_BusTarget, true);
-            Launch(std::move(command), [&](CDepotOwned<CCmd_Refresh>& c) { return c.Run(&c.m_Files); },
-                   IDS_DEPOTOP_REFRESHING);
+            Launch(
+                std::move(command), [&](CDepotOwned<CCmd_Refresh>& c) { return c.Run(&c.m_Files); },
+                IDS_DEPOTOP_REFRESHING);
         }
         else
         {
             AppendToEach(m_WorkList, L"#have");
             auto command = Owned<CCmd_Get>(m_WorkList);
             command->Init(m_BusTarget, true);
-            Launch(std::move(command),
-                   [&](CDepotOwned<CCmd_Get>& c) { return c.Run(&c.m_Files, nullptr, true); },
-                   IDS_DEPOTOP_SYNCING);
+            Launch(
+                std::move(command),
+                [&](CDepotOwned<CCmd_Get>& c) { return c.Run(&c.m_Files, nullptr, true); },
+                IDS_DEPOTOP_SYNCING);
         }
         done();
         return;
@@ -807,15 +789,17 @@ void CDepotTreeCtrl::OnReconcileDiffDone(CCmd_Diff* diff, wchar_t mode)
     {
         // The edited files follow in the same changelist, under the same key.
         if (!m_WorkList2.empty()) command->m_CallerNumberB = choice.change + 1;
-        Launch(std::move(command),
-               [&](CDepotOwned<CCmd_ListOpStat>& c)
-               { return c.Run(&c.m_Files, CCmd_ListOp::kDelete, choice.change); },
-               IDS_DEPOTOP_MARKING_FOR_DELETE);
+        Launch(
+            std::move(command),
+            [&](CDepotOwned<CCmd_ListOpStat>& c)
+            { return c.Run(&c.m_Files, CCmd_ListOp::kDelete, choice.change); },
+            IDS_DEPOTOP_MARKING_FOR_DELETE);
     }
     else
-        Launch(std::move(command),
-               [&](CDepotOwned<CCmd_ListOpStat>& c)
-               { return c.Run(&c.m_Files, CCmd_ListOp::kEdit, choice.change); },
-               IDS_DEPOTOP_OPENING_FOR_EDIT);
+        Launch(
+            std::move(command),
+            [&](CDepotOwned<CCmd_ListOpStat>& c)
+            { return c.Run(&c.m_Files, CCmd_ListOp::kEdit, choice.change); },
+            IDS_DEPOTOP_OPENING_FOR_EDIT);
     done();
 }

@@ -148,10 +148,10 @@ void CDepotTreeCtrl::OnSyncDone(CCmd_Get* raw)
 
         const int warnings = command->ReportWarnings();
         if (warnings > 0 &&
-            (!integrate || guiplatform::ShowAppMessageBox(
-                               this, LoadStringResource(IDS_DEPOTOP_SYNC_WARNINGS_GO_ON),
-                               guiplatform::MB_YESNO | guiplatform::MB_ICONQUESTION) !=
-                               guiplatform::IDYES))
+            (!integrate ||
+             guiplatform::ShowAppMessageBox(
+                 this, LoadStringResource(IDS_DEPOTOP_SYNC_WARNINGS_GO_ON),
+                 guiplatform::MB_YESNO | guiplatform::MB_ICONQUESTION) != guiplatform::IDYES))
         {
             if (edit)
                 guiplatform::ShowAppMessageBox(
@@ -210,9 +210,9 @@ void CDepotTreeCtrl::ApplySyncLines(int kind, const std::list<std::wstring>& lin
         if (dash == std::wstring::npos)
         {
             // A line the tree cannot place: the later files still count.
-            AddToStatus(
-                FormatStringResource(IDS_DEPOTOP_SYNC_LINE_SKIPPED, {wxString(line)}).ToStdWstring(),
-                2);
+            AddToStatus(FormatStringResource(IDS_DEPOTOP_SYNC_LINE_SKIPPED, {wxString(line)})
+                            .ToStdWstring(),
+                        2);
             continue;
         }
         long rev = 0;
@@ -252,8 +252,8 @@ void CDepotTreeCtrl::ApplySyncLines(int kind, const std::list<std::wstring>& lin
             }
         }
         RenewFileItem(item, *file, true);
-        if (file->m_HaveRev != before && file->m_MyOpenAction != CQxFileStats::kActionNone &&
-            bus && pending)
+        if (file->m_HaveRev != before && file->m_MyOpenAction != CQxFileStats::kActionNone && bus &&
+            pending)
             bus->Send(pending, WM_PENDING_FILE_STATE, reinterpret_cast<uintptr_t>(file), 0);
     }
     StatusBar(0);
@@ -289,8 +289,7 @@ void CDepotTreeCtrl::OnListOpStatDone(CCmd_ListOpStat* raw)
                 passedOn = true;
             }
         }
-        else if (command->HitMaxFileSeeks() ||
-                 command->GetFileStatsList().size() > kInPlaceLimit)
+        else if (command->HitMaxFileSeeks() || command->GetFileStatsList().size() > kInPlaceLimit)
         {
             if (CMainFrame* frame = g_pMainFrame.load())
             {
