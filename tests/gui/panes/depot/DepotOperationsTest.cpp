@@ -3,6 +3,7 @@
 // updates against the refreshes, and what the pending pane is told.
 #include "DepotPaneFixture.h"
 
+#include "CCmd_Add.h"
 #include "CCmd_Get.h"
 #include "CQxFrameDialogs.h"
 #include "CommandIds.h"
@@ -18,19 +19,23 @@
 namespace
 {
 // 51 files in many/, 500 in five/, 501 in big/; b.c opened unchanged,
-// c.c opened and changed, old.c one revision behind, a.c locked by bob.
+// c.c opened and changed, old.c one revision behind, a.c locked by bob;
+// gone.c and dead.c deleted at head, gone.c still in the workspace.
 const char* kOpsDepot = R"({
   "users": [{"name": "alice"}, {"name": "bob"}],
   "clients": [
     {"name": "ws", "owner": "alice", "root": "@ROOT@", "view": ["//depot/... //ws/..."],
-     "have": "head", "haveRevs": {"//depot/main/old.c": 1}, "onDisk": true},
+     "have": "head", "haveRevs": {"//depot/main/old.c": 1}, "keep": {"//depot/main/gone.c": 1},
+     "onDisk": true},
     {"name": "bobws", "owner": "bob", "root": "/nonexistent/bobws", "view": ["//depot/... //bobws/..."]}],
   "changes": [
     {"change": 1, "user": "alice", "client": "ws", "desc": "Start.", "files": [
       {"path": "//depot/main/a.c", "content": "a\n"}, {"path": "//depot/main/b.c", "content": "b\n"},
-      {"path": "//depot/main/c.c", "content": "c\n"}, {"path": "//depot/main/old.c", "content": "o1\n"}]},
+      {"path": "//depot/main/c.c", "content": "c\n"}, {"path": "//depot/main/old.c", "content": "o1\n"},
+      {"path": "//depot/main/gone.c", "content": "g\n"}, {"path": "//depot/main/dead.c", "content": "d\n"}]},
     {"change": 2, "user": "alice", "client": "ws", "desc": "Newer.", "files": [
-      {"path": "//depot/main/old.c", "content": "o2\n"}]}],
+      {"path": "//depot/main/old.c", "content": "o2\n"}, {"path": "//depot/main/gone.c", "action": "delete"},
+      {"path": "//depot/main/dead.c", "action": "delete"}]}],
   "bulk": [{"prefix": "//depot/many/f", "count": 51, "suffix": ".txt"},
            {"prefix": "//depot/five/f", "count": 500, "suffix": ".txt"},
            {"prefix": "//depot/big/f", "count": 501, "suffix": ".txt"}],
@@ -446,4 +451,67 @@ TEST_F(OpsFixture, ToolbarButtonsReachTheOperationsWhenASelectionExists)
     memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
     memory.SelectObject(wxNullBitmap);
     EXPECT_TRUE(shot.SaveFile(QUORL_SCREENSHOT_DIR "/depot-operations.png", wxBITMAP_TYPE_PNG));
+}
+
+TEST_F(OpsFixture, RemovingAFileDeletedAtHeadTakesItsItemUnlessDeletedFilesShow)
+{
+    const wxTreeItemId main = Folder("main");
+    SelectItem(Child(main, "gone.c"));
+    Tree().SyncSelection(false, false, true, wxString());
+    Settle("sync " + root + "/main/gone.c#none");
+    EXPECT_FALSE(Child(main, "gone.c").IsOk());
+    EXPECT_FALSE(std::filesystem::exists(root + "/main/gone.c"));
+}
+
+TEST_F(OpsFixture, RecoverSyncsTheRevisionBeforeTheDeleteThenAddsAndRejectsTheRest)
+{
+    app.m_Settings.SetShowDeleted(1);
+    Tree().OnRefresh();
+    ASSERT_TRUE(WaitChain(2));
+    const wxTreeItemId main = Folder("main");
+    Tree().UnselectAll();
+    Tree().SetSelectState(Child(main, "dead.c"), true);
+    Tree().SetSelectState(Child(main, "a.c"), true);
+    Tree().RecoverDeleted();
+    Settle("add");
+    EXPECT_TRUE(Asked(IDS_DEPOTOP_RECOVER_SOME, {"1", "2"}));
+    EXPECT_TRUE(StatusHas(
+        guiplatform::FormatStringResource(IDS_DEPOTOP_NOT_RECOVERABLE, {"//depot/main/a.c"})
+            .ToStdWstring()));
+    EXPECT_TRUE(Has("sync " + root + "/main/dead.c#1")) << ::testing::PrintToString(Commands());
+    EXPECT_TRUE(std::filesystem::exists(root + "/main/dead.c"));
+    EXPECT_TRUE(Tree().IsOpenedItem(Child(main, "dead.c")));
+
+    // Every file rejected: one line each and nothing runs.
+    const size_t before = Commands().size();
+    questions.clear();
+    SelectItem(Child(main, "a.c"));
+    Tree().RecoverDeleted();
+    PumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(Commands().size(), before);
+}
+
+TEST_F(OpsFixture, AnAddAppliedInPlaceGoesToThePendingPaneOrGivesItsKeyBack)
+{
+    const wxTreeItemId main = Folder("main");
+    PendingRecorder pending(frame);
+    Tree().SetDeltaWnd(&pending);
+    int key = 0;
+    ASSERT_TRUE(app.GetServerLock(key));
+    auto add = std::make_unique<CCmd_Add>();
+    add->Init(Tree().GetBusTarget(), true, true, key);
+    auto result = std::make_unique<CQxFileStats>();
+    result->SetDepotPath(L"//depot/main/a.c");
+    result->SetOpenAction(CQxFileStats::kActionAdd, false);
+    result->m_OpenChangeNum = 0;
+    add->GetFileStatsList().push_back(std::move(result));
+    Tree().OnAddDone(std::move(add), false);
+    CQxFileStats* a = Tree().GetFileRecord(Child(main, "a.c"));
+    EXPECT_EQ(a->m_MyOpenAction, CQxFileStats::kActionAdd);
+    EXPECT_TRUE(a->m_NotInDepot);
+    EXPECT_EQ(pending.messages, (std::vector<std::wstring>{std::to_wstring(WM_ADD_DONE)}));
+    // The recorder did not take the command over: the key is back.
+    EXPECT_FALSE(app.m_ServerState.IsBusy());
+    EXPECT_EQ(app.m_ServerState.StaleReleases(), 0);
 }
