@@ -10,8 +10,13 @@
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
 #include <wx/window.h>
 
 #include <filesystem>
@@ -152,6 +157,58 @@ struct OpsFixture : DepotPaneFixture
     }
     std::vector<std::wstring> questions;
     int answer = guiplatform::IDYES;
+};
+
+// The window as the screen shows it, into the build folder.
+bool SaveShot(wxWindow* window, const char* name)
+{
+    window->Raise();
+    PumpUntil([window] { return window->IsShownOnScreen(); }, 3000);
+    PumpUntil([] { return false; }, 500);
+    window->Update();
+    const wxRect rect = window->GetScreenRect();
+    wxScreenDC screen;
+    wxBitmap shot(rect.GetSize());
+    wxMemoryDC memory(shot);
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    memory.SelectObject(wxNullBitmap);
+    return shot.SaveFile(std::string(QUORL_SCREENSHOT_DIR "/") + name, wxBITMAP_TYPE_PNG);
+}
+
+// Stands in for the user at the reconcile's modal window: a picture,
+// then OK.
+class ForceSyncAnswer : public wxModalDialogHook
+{
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        // The modal loop paints the window before the timer fires.
+        m_Timer.Bind(wxEVT_TIMER,
+                     [dialog, this](wxTimerEvent&)
+                     {
+                         dialog->Raise();
+                         dialog->Refresh();
+                         dialog->Update();
+                         wxClientDC dc(dialog);
+                         const wxSize size = dialog->GetClientSize();
+                         wxBitmap bitmap(size);
+                         wxMemoryDC memory(bitmap);
+                         memory.Blit(0, 0, size.x, size.y, &dc, 0, 0);
+                         memory.SelectObject(wxNullBitmap);
+                         shot = bitmap.SaveFile(QUORL_SCREENSHOT_DIR "/depot-force-sync.png",
+                                                wxBITMAP_TYPE_PNG);
+                         dialog->EndModal(wxID_OK);
+                     });
+        m_Timer.StartOnce(800);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+public:
+    bool shot = false;
+
+private:
+    wxTimer m_Timer;
 };
 
 // The custom-sync dialog answers as the test says.
@@ -442,15 +499,7 @@ TEST_F(OpsFixture, ToolbarButtonsReachTheOperationsWhenASelectionExists)
     // A picture of the pane after the operations.
     SelectItem(Child(main, "b.c"));
     PumpUntil([] { return false; }, 300);
-    frame->Raise();
-    frame->Update();
-    const wxRect rect = frame->GetScreenRect();
-    wxScreenDC screen;
-    wxBitmap shot(rect.GetSize());
-    wxMemoryDC memory(shot);
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    memory.SelectObject(wxNullBitmap);
-    EXPECT_TRUE(shot.SaveFile(QUORL_SCREENSHOT_DIR "/depot-operations.png", wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(SaveShot(frame, "depot-operations.png"));
 }
 
 TEST_F(OpsFixture, RemovingAFileDeletedAtHeadTakesItsItemUnlessDeletedFilesShow)
@@ -514,4 +563,41 @@ TEST_F(OpsFixture, AnAddAppliedInPlaceGoesToThePendingPaneOrGivesItsKeyBack)
     // The recorder did not take the command over: the key is back.
     EXPECT_FALSE(app.m_ServerState.IsBusy());
     EXPECT_EQ(app.m_ServerState.StaleReleases(), 0);
+}
+
+TEST_F(OpsFixture, TheProgramsSyncWindowsRunWhatTheUserChooses)
+{
+    const wxTreeItemId main = Folder("main");
+    SelectItem(main);
+    Tree().CustomSync();
+    auto* dialog = dynamic_cast<wxDialog*>(Tree().GetCustomSyncDialog());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(SaveShot(dialog, "depot-custom-sync.png"));
+    wxButton* preview = nullptr;
+    for (wxWindow* child : dialog->GetChildren())
+        if (auto* b = dynamic_cast<wxButton*>(child);
+            b && b->GetLabel() == guiplatform::LoadStringResource(IDS_DEPOTOP_CUSTOM_SYNC_PREVIEW))
+            preview = b;
+    ASSERT_NE(preview, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, preview->GetId());
+    click.SetEventObject(preview);
+    preview->GetEventHandler()->ProcessEvent(click);
+    Settle("sync -n");
+    EXPECT_TRUE(Has("sync -n //depot/main/...#head"));
+    EXPECT_EQ(Tree().GetCustomSyncDialog(), dialog);
+    dialog->Close();
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(Tree().GetCustomSyncDialog(), nullptr);
+    EXPECT_FALSE(frame->m_bPaneOperation);
+
+    // The reconcile's window: the depot revisions restored by default.
+    std::filesystem::remove(root + "/main/a.c");
+    ForceSyncAnswer answerer;
+    answerer.Register();
+    SelectItem(main);
+    Tree().Reconcile();
+    Settle("sync -f");
+    answerer.Unregister();
+    EXPECT_TRUE(answerer.shot);
+    EXPECT_TRUE(std::filesystem::exists(root + "/main/a.c"));
 }
