@@ -2,6 +2,7 @@
 // workspace: what reaches the server, the questions, the in-place
 // updates against the refreshes, and what the pending pane is told.
 #include "DepotPaneFixture.h"
+#include "DepotPicture.h"
 
 #include "CCmd_Add.h"
 #include "CCmd_Get.h"
@@ -188,15 +189,8 @@ protected:
                      {
                          dialog->Raise();
                          dialog->Refresh();
-                         dialog->Update();
-                         wxClientDC dc(dialog);
-                         const wxSize size = dialog->GetClientSize();
-                         wxBitmap bitmap(size);
-                         wxMemoryDC memory(bitmap);
-                         memory.Blit(0, 0, size.x, size.y, &dc, 0, 0);
-                         memory.SelectObject(wxNullBitmap);
-                         shot = bitmap.SaveFile(QUORL_SCREENSHOT_DIR "/depot-force-sync.png",
-                                                wxBITMAP_TYPE_PNG);
+                         shot = SaveClientPicture(dialog,
+                                                  QUORL_SCREENSHOT_DIR "/depot-force-sync.png");
                          dialog->EndModal(wxID_OK);
                      });
         m_Timer.StartOnce(800);
