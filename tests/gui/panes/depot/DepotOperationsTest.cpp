@@ -595,3 +595,31 @@ TEST_F(OpsFixture, TheProgramsSyncWindowsRunWhatTheUserChooses)
     EXPECT_TRUE(answerer.shot);
     EXPECT_TRUE(std::filesystem::exists(root + "/main/a.c"));
 }
+
+TEST_F(DepotPaneFixture, TheRunCommandsDemoSyncsProjectsAndEditsIntoThePendingPane)
+{
+    pid = 0;
+    record = home + "/record.txt";
+    const std::string portFile = home + "/port";
+    port = StartTestServer({QUORL_SOURCE_DIR "/tests/server/tessaryn_server", "--demo",
+                            "--demo-root", root, "--port-file", portFile, "--record", record},
+                           portFile, pid);
+    ASSERT_NE(port, 0);
+    OpenConnected();
+    CDepotTreeCtrl& tree = Tree();
+    tree.UnselectAll();
+    tree.SetSelectState(Child(tree.GetRootItem(), "//projects"), true);
+    tree.SyncSelection(false, false, false, wxString());
+    // Files new to the workspace: the sync refreshes both panes.
+    ASSERT_TRUE(WaitChain(2));
+    EXPECT_TRUE(std::filesystem::exists(root + "/projects/tool/tool.py"));
+
+    const wxTreeItemId depot = OpenFolder(Child(tree.GetRootItem(), "//depot"));
+    const wxTreeItemId src = OpenFolder(Child(depot, " src"));
+    tree.UnselectAll();
+    tree.SetSelectState(Child(src, "main.c"), true);
+    tree.OpenForEditOrAdd();
+    PumpUntil([&] { return tree.IsOpenedItem(Child(src, "main.c")); }, 10000);
+    EXPECT_TRUE(tree.IsOpenedItem(Child(src, "main.c")));
+    EXPECT_TRUE(Ops().GetPendingTree()->FindFileItem(L"//depot/src/main.c").IsOk());
+}
