@@ -174,8 +174,9 @@ void CDepotTreeCtrl::OnOperationReply(QxMessageEvent& event)
             OnRefreshDone(command);
         break;
     case WM_PANE_FILE_UPDATE:
-        if (auto* path = reinterpret_cast<const wxString*>(event.GetWParam()))
-            OnPaneFileUpdate(*path);
+        // The pending pane's depot path, a text valid during the call.
+        if (auto* path = reinterpret_cast<const wchar_t*>(event.GetWParam()))
+            OnPaneFileUpdate(wxString(path));
         event.SetResult(0);
         break;
     case WM_SET_DEPOT_VIEWER:

@@ -393,6 +393,17 @@ TEST_F(OpsFixture, RevertOfUnchangedFilesSkipsTheQuestionAndAChangedOneAsks)
     EXPECT_EQ(std::filesystem::file_size(root + "/main/c.c"), 2u) << "the depot revision is back";
 }
 
+TEST_F(OpsFixture, AFileThePendingPaneNoLongerHasOpenIsRestored)
+{
+    const wxTreeItemId main = Folder("main");
+    ASSERT_TRUE(Tree().IsOpenedItem(Child(main, "b.c")));
+    const std::wstring path = L"//depot/main/b.c";
+    guiplatform::MessageBus::Current()->Send(Tree().GetBusTarget(), WM_PANE_FILE_UPDATE,
+                                             reinterpret_cast<uintptr_t>(path.c_str()), 0);
+    EXPECT_FALSE(Tree().IsOpenedItem(Child(main, "b.c")));
+    EXPECT_EQ(Tree().GetFileRecord(Child(main, "b.c"))->m_HaveRev, 1);
+}
+
 TEST_F(OpsFixture, LockAndUnlockUpdateTheItemAndTellThePendingPane)
 {
     const wxTreeItemId main = Folder("main");
