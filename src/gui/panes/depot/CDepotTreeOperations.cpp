@@ -34,22 +34,6 @@ constexpr int kAnswerEditHave = 1301, kAnswerSync = 3, kAnswerCancel = 1302;
 constexpr int kDeleteAskAbove = 50;
 constexpr wchar_t kMissingMode = L'd', kChangedMode = L'e';
 
-// A command that owns the file lists it runs over: the worker never
-// reads the tree's own lists, which change and go with the tree.
-template <class Base> class CDepotOwned : public Base
-{
-public:
-    explicit CDepotOwned(std::vector<std::wstring> files) : m_Files(std::move(files)) {}
-    std::vector<std::wstring> m_Files;
-    std::vector<std::wstring> m_Further;
-};
-
-template <class Base>
-std::unique_ptr<CDepotOwned<Base>> Owned(const std::vector<std::wstring>& files)
-{
-    return std::make_unique<CDepotOwned<Base>>(files);
-}
-
 // A reconcile diff remembers which of its two passes it is.
 class CReconcileDiff : public CDepotOwned<CCmd_Diff>
 {

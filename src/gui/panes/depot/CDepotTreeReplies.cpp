@@ -277,13 +277,10 @@ void CDepotTreeCtrl::OnListOpStatDone(CCmd_ListOpStat* raw)
         {
             // The edited files of a reconcile follow under the same key.
             const int change = command->m_CallerNumberB - 1;
-            auto next = std::make_unique<CCmd_ListOpStat>();
+            auto next = Owned<CCmd_ListOpStat>(m_WorkList2);
             next->Init(m_BusTarget, true, true, key);
-            m_WorkList3 = m_WorkList2;
-            if (next->Run(&m_WorkList3, CCmd_ListOp::kEdit, change))
+            if (next->Run(&next->m_Files, CCmd_ListOp::kEdit, change))
             {
-                // The list is read on the worker: it stays untouched
-                // until the reply, as no other operation runs meanwhile.
                 next.release();
                 StatusBar(IDS_DEPOTOP_OPENING_FOR_EDIT);
                 passedOn = true;

@@ -634,3 +634,22 @@ TEST_F(DepotPaneFixture, TheRunCommandsDemoSyncsProjectsAndEditsIntoThePendingPa
     EXPECT_TRUE(tree.IsOpenedItem(Child(src, "main.c")));
     EXPECT_TRUE(Ops().GetPendingTree()->FindFileItem(L"//depot/src/main.c").IsOk());
 }
+
+TEST_F(OpsFixture, ReconcileCanOpenTheMissingForDeleteAndTheChangedForEdit)
+{
+    auto* dialogs = new ScriptedDialogs(*frame);
+    dialogs->choice = 2;
+    frame->SetFrameDialogs(std::unique_ptr<CQxFrameDialogs>(dialogs));
+    const wxTreeItemId main = Folder("main");
+    std::filesystem::remove(root + "/main/a.c");
+    std::filesystem::permissions(root + "/main/old.c", std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    std::ofstream(root + "/main/old.c") << "edited without opening\n";
+    SelectItem(main);
+    Tree().Reconcile();
+    Settle("edit");
+    EXPECT_EQ(CountCommands("delete"), 1) << ::testing::PrintToString(Commands());
+    EXPECT_TRUE(Tree().IsOpenedItem(Child(main, "a.c")));
+    EXPECT_TRUE(Tree().IsOpenedItem(Child(main, "old.c")));
+    EXPECT_EQ(app.m_ServerState.StaleReleases(), 0);
+}
