@@ -124,6 +124,14 @@ struct OpsFixture : DepotPaneFixture
             }
         }
     }
+    // a.c goes missing and old.c changes without being opened.
+    void MissAndChangeUnopened()
+    {
+        std::filesystem::remove(root + "/main/a.c");
+        std::filesystem::permissions(root + "/main/old.c", std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+        std::ofstream(root + "/main/old.c") << "edited without opening\n";
+    }
     // The depot pane becomes the active view, as when it gets the focus.
     void Activate()
     {
@@ -452,10 +460,7 @@ TEST_F(OpsFixture, ReconcileFindsMissingAndChangedFilesAndRestoresThem)
     auto* dialogs = new ScriptedDialogs(*frame);
     frame->SetFrameDialogs(std::unique_ptr<CQxFrameDialogs>(dialogs));
     const wxTreeItemId main = Folder("main");
-    std::filesystem::remove(root + "/main/a.c");
-    std::filesystem::permissions(root + "/main/old.c", std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::add);
-    std::ofstream(root + "/main/old.c") << "edited without opening\n";
+    MissAndChangeUnopened();
     SelectItem(main);
     Tree().Reconcile();
     Settle("sync -f");
@@ -641,10 +646,7 @@ TEST_F(OpsFixture, ReconcileCanOpenTheMissingForDeleteAndTheChangedForEdit)
     dialogs->choice = 2;
     frame->SetFrameDialogs(std::unique_ptr<CQxFrameDialogs>(dialogs));
     const wxTreeItemId main = Folder("main");
-    std::filesystem::remove(root + "/main/a.c");
-    std::filesystem::permissions(root + "/main/old.c", std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::add);
-    std::ofstream(root + "/main/old.c") << "edited without opening\n";
+    MissAndChangeUnopened();
     SelectItem(main);
     Tree().Reconcile();
     Settle("edit");
