@@ -7,6 +7,7 @@
 // painted children, and the longest stall of the event loop meanwhile
 // (the longest single step of the loop). Prints the medians and the
 // ratios (above 1: the depot tree is slower).
+#include "../DepotBenchSupport.h"
 #include "../WxBench.h"
 #include "CCmd_Fstat.h"
 #include "CDepotTreeCtrl.h"
@@ -30,70 +31,21 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-struct Host : CQxAppHost
-{
-    std::wstring LoadStringResource(int id) override
-    {
-        return guiplatform::LoadStringResource(uint32_t(id)).ToStdWstring();
-    }
-    bool AskPassword(std::wstring&, bool&) override { return false; }
-    void ShowMessage(const std::wstring&, Icon) override {}
-    void UpdateCaption(bool) override {}
-    void RefreshCursor() override {}
-};
+using namespace depotbench;
 
 int StartServer(const std::string& home, int files, pid_t& pid)
 {
-    const std::string fixture = home + "/big.json", portFile = home + "/port";
-    std::ofstream(fixture) << "{\"clients\": [{\"name\": \"ws\", \"root\": \"" << home
-                           << "/ws\", \"have\": \"head\"}], \"bulk\": [{\"prefix\": "
-                              "\"//depot/big/f\", \"count\": "
-                           << files << ", \"suffix\": \".c\"}]}";
-    std::vector<std::string> args = {
-        "python3",        QUORL_SOURCE_DIR "/tests/server/tessaryn_server",
-        "--depot",        fixture,
-        "--port-file",    portFile,
-        "--idle-timeout", "0"};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawnp(&pid, "python3", nullptr, nullptr, argv.data(), environ) != 0) return 0;
-    int port = 0;
-    for (int i = 0; i < 800 && !port; ++i)
-    {
-        std::ifstream f(portFile);
-        if (!(f >> port)) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return port;
-}
-
-// Runs the event loop until done holds; the longest single step in ms.
-double RunLoop(const std::function<bool()>& done)
-{
-    double longest = 0;
-    while (!done())
-    {
-        const auto start = Clock::now();
-        wxTheApp->ProcessPendingEvents();
-        while (wxTheApp->Pending())
-            wxTheApp->Dispatch();
-        longest = std::max(longest,
-                           std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return longest;
-}
-
-double Since(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::ostringstream depot;
+    depot << "{\"clients\": [{\"name\": \"ws\", \"root\": \"" << home
+          << "/ws\", \"have\": \"head\"}], \"bulk\": [{\"prefix\": "
+             "\"//depot/big/f\", \"count\": "
+          << files << ", \"suffix\": \".c\"}]}";
+    return depotbench::StartServer(home, depot.str(), pid);
 }
 } // namespace
 
@@ -120,40 +72,11 @@ int main(int argc, char** argv)
     wxEntryStart(argc, argv);
     std::vector<double> oursTime, oursStall, bareTime, bareStall;
     {
-        guiplatform::LanguageModule module;
-        if (!module.LoadFile(QUORL_BIN_DIR "/quorl409.so")) return 1;
-        guiplatform::SetCurrentLanguageModule(&module);
-        guiplatform::WxMessageBus bus;
-        guiplatform::MessageBus::SetCurrent(&bus);
-        CQxAppState app;
-        Host host;
-        app.SetHost(&host);
-        app.m_Settings.Profile().SetRegistryKey("Tessaryn");
-        app.m_Settings.LoadSettings();
-        SetAppState(&app);
-        delete wxLog::SetActiveTarget(new wxLogStderr);
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-        CQxViewImageList images;
-        images.Create();
-
-        auto* frame = new wxFrame(nullptr, wxID_ANY, "depot tree", wxPoint(0, 0), wxSize(900, 600));
-        auto* tree = new CDepotTreeCtrl(frame, 1);
-        tree->SetImageList(&images);
-        auto* bare = new wxTreeCtrl(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                    wxTR_HAS_BUTTONS | wxTR_HIDE_ROOT | wxTR_LINES_AT_ROOT);
-        bare->SetImageList(&images);
-        auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-        sizer->Add(tree, 1, wxEXPAND);
-        sizer->Add(bare, 1, wxEXPAND);
-        frame->SetSizer(sizer);
-        frame->Show();
-        for (int i = 0; i < 50; ++i)
-        {
-            Settle();
-            usleep(2000);
-        }
-        // The server's level comes with the first reply.
-        app.m_ServerState.m_ServerLevel = 40;
+        Environment env("depot tree");
+        if (!env.ok) return 1;
+        CQxAppState& app = env.app;
+        CDepotTreeCtrl* tree = env.tree;
+        wxTreeCtrl* bare = env.bare;
 
         for (int r = 0; r < rounds; ++r)
         {
@@ -208,11 +131,6 @@ int main(int argc, char** argv)
             bareTime.push_back(Since(start));
             bareStall.push_back(stall);
         }
-        frame->Destroy();
-        Settle();
-        SetAppState(nullptr);
-        guiplatform::MessageBus::SetCurrent(nullptr);
-        guiplatform::SetCurrentLanguageModule(nullptr);
     }
     wxEntryCleanup();
     kill(pid, SIGTERM);

@@ -7,6 +7,7 @@
 #include "CQxAppState.h"
 #include "CQxPaneContent.h"
 #include "CQxPaneOperations.h"
+#include "CQxPaneView.h"
 #include "CStatusView.h"
 #include "CommandIds.h"
 #include "QxAppServices.h"
@@ -184,7 +185,12 @@ bool CMainFrame::UpdateFrameCommand(wxUpdateUIEvent& e, uint32_t id)
     };
     if (IsIn(id, std::begin(kPaneOnly), std::end(kPaneOnly)))
     {
-        e.Enable(SetMenuItemBitmap(e, false));
+        // The active pane's content rules where it has a rule of its own.
+        CQxPaneView* view = CQxPaneView::GetActiveView();
+        wxWindow* content = view ? view->GetContent() : nullptr;
+        const bool ruled =
+            content && content->GetEventHandler()->ProcessEventLocally(e) && e.GetSetEnabled();
+        e.Enable(SetMenuItemBitmap(e, ruled && e.GetEnabled()));
         return true;
     }
     if (IsIn(id, std::begin(kWhenIdle), std::end(kWhenIdle)) ||
@@ -252,7 +258,22 @@ void CMainFrame::BindFrameCommands()
 {
     auto update = [this](wxUpdateUIEvent& e) { UpdateFrameCommand(e, FromWx(e.GetId())); };
     for (uint32_t id : kPaneOnly)
+    {
         Bind(wxEVT_UPDATE_UI, update, ToWx(id));
+        // The toolbar's and the menu bar's pane commands go to the active
+        // pane's content.
+        Bind(
+            wxEVT_MENU,
+            [](wxCommandEvent& e)
+            {
+                CQxPaneView* view = CQxPaneView::GetActiveView();
+                wxWindow* content = view ? view->GetContent() : nullptr;
+                if (!content || e.GetEventObject() == content ||
+                    !content->GetEventHandler()->ProcessEventLocally(e))
+                    e.Skip();
+            },
+            ToWx(id));
+    }
     for (uint32_t id : kWhenIdle)
         Bind(wxEVT_UPDATE_UI, update, ToWx(id));
     for (uint32_t id : kOwnRules)

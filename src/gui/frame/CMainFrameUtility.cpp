@@ -324,6 +324,20 @@ void CMainFrame::OnEditPaste()
     wxTheClipboard->Close();
 }
 
+namespace
+{
+// A pasted spec that begins with '-' would reach the server as an option.
+bool RefuseOptionSpec(wxWindow* parent, const std::wstring& spec)
+{
+    if (spec.empty() || spec[0] != L'-') return false;
+    guiplatform::ShowAppMessageBox(
+        parent,
+        guiplatform::FormatStringResource(IDS_DEPOTOP_OPTION_SPEC_REFUSED, {wxString(spec)}),
+        guiplatform::MB_OK | guiplatform::MB_ICONERROR);
+    return true;
+}
+} // namespace
+
 void CMainFrame::PasteText(const std::wstring& text)
 {
     // Which pane is active decides what a bare name means.
@@ -335,6 +349,8 @@ void CMainFrame::PasteText(const std::wstring& text)
     else if (right && right->IsActive())
         active = m_nRightPane == 0 ? CQxPasteText::kPendingPane : CQxPasteText::kOtherPane;
     const CQxPasteText::Decision decision = CQxPasteText::DecideText(text, active);
+    if (decision.action != CQxPasteText::kSelectRow && RefuseOptionSpec(this, decision.path))
+        return;
     CQxPaneContent* tree = DepotPaneContent();
     switch (decision.action)
     {
@@ -357,6 +373,7 @@ void CMainFrame::PasteFileName(const std::wstring& name)
     CQxPaneContent* tree = DepotPaneContent();
     if (!tree || name.empty()) return;
     const CQxPasteText::Decision decision = CQxPasteText::DecideFileName(GetExactPathCase(name));
+    if (RefuseOptionSpec(this, decision.path)) return;
     if (decision.action == CQxPasteText::kExpand)
         tree->ExpandToPath(wxString(decision.path));
     else if (decision.action == CQxPasteText::kLocate)

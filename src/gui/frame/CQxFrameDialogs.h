@@ -18,6 +18,7 @@
 class CCmd_History;
 class CMainFrame;
 class CQxResolveRequest;
+class wxWindow;
 
 class CQxFrameDialogs
 {
@@ -129,6 +130,24 @@ public:
     // Shows the files to revert for confirmation; true after OK, lines
     // then holding the ones kept and removed whether the user took any out.
     virtual bool RunRevertList(std::vector<std::wstring>& lines, bool& removed);
+    // The depot pane's sync dialogs. The custom sync is modeless under
+    // owner (told the number of selected items, 100 for one folder) and
+    // sends WM_SYNC_OPTIONS_CHOSEN to the owner (wParam the button,
+    // lParam a std::wstring* revision text valid during the call); the
+    // owner destroys it. Null when it cannot be made.
+    virtual wxWindow* OpenCustomSync(wxWindow* owner, int selected);
+    // The reconcile's choice over the missing and the edited files:
+    // choice 1 restores the depot revisions, else they are opened in
+    // change (0 the default changelist). False when cancelled.
+    struct ForceSyncChoice
+    {
+        std::vector<std::wstring> missing, edited;
+        std::wstring defaultChange;
+        std::vector<std::wstring> changeChoices;
+        int choice = 1;
+        int change = 0;
+    };
+    virtual bool RunForceSync(ForceSyncChoice& io);
 
 protected:
     CMainFrame& m_Frame;

@@ -1106,7 +1106,9 @@ def c_sync(cmd):
                 if "k" in opts and not preview:
                     ws.have[p] = target.rev
                 continue
-            ok = yield from cmd.transfer(ws, target, local, "sync", noclobber="noclobber" in ws.options.split())
+            # A forced sync replaces writable files too.
+            ok = yield from cmd.transfer(ws, target, local, "sync",
+                                         noclobber="noclobber" in ws.options.split() and "f" not in opts)
             if ok:
                 ws.have[p] = target.rev
         if not changed:

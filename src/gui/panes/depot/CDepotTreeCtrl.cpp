@@ -72,6 +72,7 @@ CDepotTreeCtrl::CDepotTreeCtrl(wxWindow* parent, wxWindowID id)
         wxEVT_MENU, [this](wxCommandEvent&) { OnRefresh(); },
         guiplatform::CommandIds::ToWx(ID_DEPOT_REFRESH));
     BindServices();
+    BindOperations();
 }
 
 CDepotTreeCtrl::~CDepotTreeCtrl() = default;

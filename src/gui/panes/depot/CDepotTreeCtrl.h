@@ -25,15 +25,22 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
+class CCmd_Add;
+class CCmd_Diff;
 class CCmd_DirStat;
 class CCmd_Files;
 class CCmd_PrepBrowse;
 class CCmd_PrepEdit;
 class CCmd_Depots;
+class CCmd_Get;
+class CCmd_ListOpStat;
+class CCmd_Refresh;
+class CCmd_Revert;
 class CQxCommand;
 class CQxSettings;
 namespace guiplatform
@@ -197,6 +204,67 @@ public:
     // with the selection's specs, remote-depot files left out with
     // skipRemote; answers the list's address.
     intptr_t OnGetDepotSelection(uintptr_t list, intptr_t skipRemote);
+
+    // --- File operations and their replies ----------------------------
+    // (CDepotTreeOperations.cpp, CDepotTreeReplies.cpp)
+    // Sync of the selection; suffix goes after every spec ("#none" with
+    // remove).
+    void SyncSelection(bool preview, bool force, bool remove, const wxString& suffix);
+    void ForceSyncToHead();
+    void ForceSyncHaveRevisions();
+    void CustomSync();
+    void OpenForEditOrAdd();
+    void MarkForDelete();
+    // 3 lock, 4 unlock.
+    void RunListOp(int op);
+    void RevertSelection();
+    void RecoverDeleted();
+    void AddRecoveredFiles();
+    void Reconcile();
+    // The custom-sync dialog's answer (button 1079-1082, else close).
+    void OnSyncOptionsChosen(int button, const wxString& revision);
+    void OnRevertUnchangedDone(CCmd_Revert* preview);
+    void OnReconcileDiffDone(CCmd_Diff* diff, wchar_t mode);
+    void OnSyncDone(CCmd_Get* command);
+    // kind 1265: updated lines, 1335: deleted lines.
+    void ApplySyncLines(int kind, const std::list<std::wstring>& lines);
+    void OnListOpStatDone(CCmd_ListOpStat* command);
+    void ApplyListOpResults(CCmd_ListOpStat* command);
+    void ApplyRevertLines(CCmd_ListOpStat* command);
+    // A file no longer opened here (a depot path without revision).
+    void OnPaneFileUpdate(const wxString& depotPath);
+    // recovered: the reply of recover deleted.
+    void OnAddDone(std::unique_ptr<CCmd_Add> command, bool recovered);
+    void OnRefreshDone(CCmd_Refresh* command);
+    // The custom-sync dialog while it is open.
+    wxWindow* GetCustomSyncDialog() const { return m_pCustomGetDlg; }
+    const std::vector<std::wstring>& GetWorkList(int which) const
+    {
+        return which == 1 ? m_WorkList : which == 2 ? m_WorkList2 : m_WorkList3;
+    }
+    // The changelist of edits and deletes, 0 the default one.
+    int m_nTargetChange = 0;
+    // Set when the sync before an edit updated no file; read and cleared
+    // by the next OpenForEditOrAdd.
+    int m_nSyncFirstDone = 0;
+    // The viewer of the next temporary-copy view, as the pending pane set it.
+    wxString m_NextViewer;
+    // Used within the operations' sources only.
+    void BindOperations();
+    void OnOperationReply(guiplatform::QxMessageEvent& event);
+    // The pending pane's bus target, 0 without one.
+    guiplatform::TargetId PendingTarget() const;
+    // Drawing off (false) or on in the tree and, with both, the pending pane.
+    void SetDrawing(bool on, bool both);
+    // The spec of a file for a sync: depot path with overlay mappings or
+    // '%' in it, else the client path.
+    wxString SyncSpecOf(const CQxFileStats& file) const;
+    // The item's text and image from its record.
+    void RenewFileItem(const wxTreeItemId& item, CQxFileStats& file, bool text);
+    std::vector<std::wstring> m_WorkList2;
+    std::vector<std::wstring> m_WorkList3;
+    wxWindow* m_pCustomGetDlg = nullptr;
+    int m_nRevertFilterMode = 0;
 
     // The opened files the local views show (handed over by the pending
     // pane); the tree owns them.

@@ -75,7 +75,7 @@ bool CDeltaTreeCtrl::AddFilesToChange(const std::vector<wxString>& paths, int ch
         if (del->Run(&m_WorkList, CCmd_ListOp::kDelete, dialog.change))
         {
             del.release(); // the reply hands it back
-            SetStatusText(LoadStringResource(IDS_LISTOPS_OPENING_DELETE));
+            SetStatusText(LoadStringResource(IDS_STATUS_OPENING_FOR_DELETE));
             return true;
         }
     }
@@ -88,7 +88,7 @@ bool CDeltaTreeCtrl::AddFilesToChange(const std::vector<wxString>& paths, int ch
         if (add->Run(dialog.change, &m_WorkList))
         {
             add.release(); // the reply hands it back
-            SetStatusText(LoadStringResource(IDS_LISTOPS_ADDING));
+            SetStatusText(LoadStringResource(IDS_STATUS_ADDING_FILES));
             return true;
         }
     }
@@ -139,7 +139,7 @@ void CDeltaTreeCtrl::OnAddDone(std::unique_ptr<CCmd_Add> command)
             auto revert = std::make_unique<CCmd_ListOpStat>();
             revert->Init(m_BusTarget, true, true, key);
             revert->SetHitMaxFileSeeks(true);
-            SetStatusText(LoadStringResource(IDS_LISTOPS_REVERTING));
+            SetStatusText(LoadStringResource(IDS_STATUS_REVERTING_FILES));
             followed = revert->Run(&m_WorkList, CCmd_ListOp::kRevert, 0);
             if (followed) revert.release(); // the reply hands it back
         }

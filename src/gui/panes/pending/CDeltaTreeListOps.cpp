@@ -116,7 +116,7 @@ void CDeltaTreeCtrl::OnListOpStatDone(std::unique_ptr<CCmd_ListOpStat> command)
         if (command->m_AddFollowUp)
         {
             const int button =
-                ShowMsgBox(IDS_LISTOPS_NOT_AT_HEAD, kNotAtHeadStyle, kNotAtHeadEsc, this);
+                ShowMsgBox(IDS_EDIT_NOT_AT_HEAD_QUESTION, kNotAtHeadStyle, kNotAtHeadEsc, this);
             if (button == kKeepRevisions)
             {
                 if (!takeBack.empty())
@@ -138,7 +138,7 @@ void CDeltaTreeCtrl::OnListOpStatDone(std::unique_ptr<CCmd_ListOpStat> command)
                 m_WorkList.push_back(file.substr(0, file.find(L'#')) + L"#head");
             auto sync = std::make_unique<CCmd_Get>();
             sync->Init(m_BusTarget, true, true, key);
-            SetStatusText(LoadStringResource(IDS_LISTOPS_SYNCING_HEAD));
+            SetStatusText(LoadStringResource(IDS_STATUS_SYNCING_FILES));
             if (sync->Run(&m_WorkList, nullptr, true))
                 sync.release(); // the reply hands it back
             else
@@ -159,7 +159,7 @@ void CDeltaTreeCtrl::OnListOpStatDone(std::unique_ptr<CCmd_ListOpStat> command)
                 more->Init(m_BusTarget, true, true, key);
                 more->m_DepotFilterMode = filter;
                 more->SetHitMaxFileSeeks(true);
-                SetStatusText(LoadStringResource(IDS_LISTOPS_REVERTING));
+                SetStatusText(LoadStringResource(IDS_STATUS_REVERTING_FILES));
                 started = more->Run(&m_PathList2, CCmd_ListOp::kRevertUnchanged, 0);
                 if (started)
                 {
@@ -220,7 +220,7 @@ void CDeltaTreeCtrl::OnListOpStatDone(std::unique_ptr<CCmd_ListOpStat> command)
         }
         else
             next->SetHitMaxFileSeeks(true);
-        SetStatusText(LoadStringResource(IDS_LISTOPS_REVERTING));
+        SetStatusText(LoadStringResource(IDS_STATUS_REVERTING_FILES));
         if (next->Run(&m_WorkList, CCmd_ListOp::kRevert, 0))
             next.release(); // the reply hands it back
         else

@@ -131,7 +131,7 @@ void CDeltaTreeCtrl::ConfirmAndRevert(std::unique_ptr<CQxCommand> command)
         }
     }
     command.reset();
-    if ((always || ask) && !AskYesNo(this, LoadStringResource(IDS_LISTOPS_REVERT_QUESTION)))
+    if ((always || ask) && !AskYesNo(this, LoadStringResource(IDS_REVERT_SELECTED_QUESTION)))
     {
         SetStatusText(wxString());
         return;
@@ -139,7 +139,7 @@ void CDeltaTreeCtrl::ConfirmAndRevert(std::unique_ptr<CQxCommand> command)
     auto revert = std::make_unique<CCmd_ListOpStat>();
     revert->Init(m_BusTarget, true, true);
     revert->m_DepotFilterMode = GetDepotFilterMode();
-    SetStatusText(LoadStringResource(IDS_LISTOPS_REVERTING));
+    SetStatusText(LoadStringResource(IDS_STATUS_REVERTING_FILES));
     if (revert->Run(&m_WorkList,
                     unchangedOnly ? CCmd_ListOp::kRevertUnchanged : CCmd_ListOp::kRevert, 0))
         revert.release(); // the reply hands it back
@@ -165,13 +165,13 @@ void CDeltaTreeCtrl::RevertChangelist()
         ApplySelectionState(Logic().m_nSelState);
     }
     else
-        question = LoadStringResource(IDS_LISTOPS_REVERT_QUESTION);
+        question = LoadStringResource(IDS_REVERT_SELECTED_QUESTION);
     if (!AskYesNo(this, question)) return;
     m_RevertChangeArgs = {L"//..."};
     m_RevertAfterDiff = false;
     auto revert = std::make_unique<CCmd_Revert>();
     revert->Init(m_BusTarget, true, true);
-    SetStatusText(LoadStringResource(IDS_LISTOPS_REVERTING));
+    SetStatusText(LoadStringResource(IDS_STATUS_REVERTING_FILES));
     if (revert->Run(&m_RevertChangeArgs, ChangeWord(number), false, false, false, false))
         revert.release(); // the reply hands it back
     else
@@ -365,7 +365,7 @@ bool CDeltaTreeCtrl::RemoveRevertedFiles(const std::vector<std::wstring>& lines,
     more->Init(m_BusTarget, true, true, key);
     more->SetUnchangedCount(int(lines.size()));
     more->m_DepotFilterMode = filterMode;
-    SetStatusText(LoadStringResource(IDS_LISTOPS_REVERTING));
+    SetStatusText(LoadStringResource(IDS_STATUS_REVERTING_FILES));
     if (more->Run(&m_PathList2, CCmd_ListOp::kRevertUnchanged, 0))
     {
         more.release(); // the reply hands it back

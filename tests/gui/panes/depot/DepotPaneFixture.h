@@ -70,7 +70,7 @@ struct DepotPaneFixture : FrameFixture
         std::ifstream in(QUORL_SOURCE_DIR "/tests/gui/panes/depot/data/" + depot);
         std::stringstream text;
         text << in.rdbuf();
-        std::string data = text.str();
+        std::string data = depotJson.empty() ? text.str() : depotJson;
         const std::string wsRoot = clientRoot.empty() ? root : clientRoot;
         data.replace(data.find("@ROOT@"), 6, wsRoot);
         const std::string fixture = home + "/small.json";
@@ -218,6 +218,8 @@ struct DepotPaneFixture : FrameFixture
     DepotTestHost host;
     std::vector<std::wstring> boxes;
     std::string root, record;
+    // A depot of the test's own in place of the small one ("@ROOT@" the root).
+    std::string depotJson;
     int port = 0;
     pid_t pid = 0;
 };

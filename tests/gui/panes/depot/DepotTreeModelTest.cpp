@@ -8,6 +8,7 @@
 #include "CQxAppState.h"
 #include "CQxViewImageList.h"
 #include "DepotModelFixture.h"
+#include "DepotPicture.h"
 #include "DepotTestHost.h"
 #include "GuiTestSupport.h"
 #include "QxResourceIds.h"
@@ -290,12 +291,5 @@ TEST_F(ModelFixture, PictureOfEveryFileState)
         cells.insert(tree->GetImage(Find(std::wstring(L"//depot/states/") + s.name)));
     EXPECT_EQ(cells.size(), std::size(states)) << "each state its own image";
     PumpUntil([] { return false; }, 300);
-    tree->Update();
-    wxClientDC dc(tree);
-    const wxSize size = tree->GetClientSize();
-    wxBitmap shot(size);
-    wxMemoryDC memory(shot);
-    memory.Blit(0, 0, size.x, size.y, &dc, 0, 0);
-    memory.SelectObject(wxNullBitmap);
-    EXPECT_TRUE(shot.SaveFile(QUORL_SCREENSHOT_DIR "/depot-tree-states.png", wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(SaveClientPicture(tree, QUORL_SCREENSHOT_DIR "/depot-tree-states.png"));
 }
