@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 struct DepotPaneFixture : FrameFixture
@@ -70,6 +71,7 @@ struct DepotPaneFixture : FrameFixture
         std::string data = text.str();
         const std::string wsRoot = clientRoot.empty() ? root : clientRoot;
         data.replace(data.find("@ROOT@"), 6, wsRoot);
+        if (editFixture) editFixture(data);
         const std::string fixture = home + "/small.json";
         std::ofstream(fixture) << data;
         record = home + "/record.txt";
@@ -210,6 +212,8 @@ struct DepotPaneFixture : FrameFixture
         return item;
     }
 
+    // Changes the depot's text before the server reads it.
+    std::function<void(std::string&)> editFixture;
     guiplatform::WxMessageBus bus;
     CQxAppState app;
     DepotTestHost host;
