@@ -93,7 +93,7 @@ TEST_F(DepotDiff, DiffTwoRefusesTextAgainstBinaryAndComparesFolders)
                                 L" //depot/main/sub1/...#have <> //depot/main/sub2/...");
     wxWindow* window = Tree().GetDiff2Output();
     ASSERT_NE(window, nullptr);
-    frame->Raise();
+    window->Raise();
     PumpUntil([] { return false; }, 300);
     EXPECT_EQ(system(("import -window root " QUORL_SCREENSHOT_DIR "/depot-diff2-output.png")), 0);
     CloseWindow(window);

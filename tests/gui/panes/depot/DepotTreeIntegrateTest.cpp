@@ -162,6 +162,20 @@ TEST_F(DepotIntegrate, BranchesPaneIntegratesTheWholeDepotAndAnotherBranchIsAske
     ASSERT_TRUE(PumpUntil([&] { return dlg.destroyed; }, 3000));
     EXPECT_FALSE(frame->m_bModelessOpDialog);
     EXPECT_TRUE(Tree().GetIntegKeptSelection().empty());
+
+    // The submitted pane's changelist: its specs and number, no branch
+    // asked for by spec.
+    dlg = IntegDialogScript();
+    const std::vector<std::wstring> specs = {L"//depot/main/a.c#2"};
+    CQxIntegrateChangeRequest request{0, 2, &specs};
+    guiplatform::MessageBus::Current()->Send(Tree().GetBusTarget(), WM_DEPOT_INTEGRATE_CHANGE, 0,
+                                             reinterpret_cast<intptr_t>(&request));
+    ASSERT_TRUE(dlg.created);
+    EXPECT_EQ(dlg.specs, specs);
+    EXPECT_EQ(dlg.change, 2);
+    EXPECT_FALSE(dlg.branchMode);
+    Post(Tree(), WM_INTEGRATE_SPECS_CHOSEN, 0);
+    ASSERT_TRUE(PumpUntil([&] { return dlg.destroyed; }, 3000));
     Tree().SetBranchWnd(nullptr);
     branches->Destroy();
 }
