@@ -26,6 +26,7 @@
 #include "MessageBus.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -351,6 +352,11 @@ public:
 private:
     void BindInquiries();
     void BindIntegrate();
+    // The main window's menu and toolbar reach these commands of the tree
+    // while the depot pane is the active one.
+    void RouteFromFrame(std::initializer_list<uint32_t> commands);
+    void OnFrameCommand(wxCommandEvent& event);
+    void OnFrameCommandUpdate(wxUpdateUIEvent& event);
     void OnInquiryMessage(guiplatform::QxMessageEvent& event);
     void OnIntegrateMessage(guiplatform::QxMessageEvent& event);
     // The spec of a file item for a server command: its depot path in

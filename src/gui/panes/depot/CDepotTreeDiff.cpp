@@ -11,6 +11,7 @@
 #include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxFrameDialogs.h"
+#include "CQxPaneView.h"
 #include "CommandIds.h"
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
@@ -113,11 +114,39 @@ void CDepotTreeCtrl::BindInquiries()
             wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); },
             guiplatform::CommandIds::ToWx(id));
     }
+    RouteFromFrame({ID_FILE_PROPERTIES, ID_DEPOT_DIFF_TWO, ID_FILE_HISTORY, ID_DEPOT_FILE_INFO});
     if (!guiplatform::MessageBus::Current()) return;
     for (uint32_t message :
          {WM_DIFF_DONE, WM_DIFF2_DONE, WM_HISTORY_DONE, WM_HISTORY_CLOSED, WM_FILE_INFO_DONE,
           WM_FILE_INFO_CLOSED, WM_DIFF2_OUTPUT_CLOSED, WM_BROWSE_DIALOG_DONE})
         Bind(wxEVT_QX_MESSAGE, &CDepotTreeCtrl::OnInquiryMessage, this, int(message));
+}
+
+void CDepotTreeCtrl::RouteFromFrame(std::initializer_list<uint32_t> commands)
+{
+    CMainFrame* frame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(this));
+    if (!frame) return;
+    // Bound with the tree as the handler: the binding goes with the tree.
+    for (uint32_t id : commands)
+    {
+        const int wxId = guiplatform::CommandIds::ToWx(id);
+        frame->Bind(wxEVT_MENU, &CDepotTreeCtrl::OnFrameCommand, this, wxId);
+        frame->Bind(wxEVT_UPDATE_UI, &CDepotTreeCtrl::OnFrameCommandUpdate, this, wxId);
+    }
+}
+
+void CDepotTreeCtrl::OnFrameCommand(wxCommandEvent& event)
+{
+    if (CQxPaneView::GetActiveView() != wxWindow::GetParent() || !ProcessWindowEventLocally(event))
+        event.Skip();
+}
+
+void CDepotTreeCtrl::OnFrameCommandUpdate(wxUpdateUIEvent& event)
+{
+    if (CQxPaneView::GetActiveView() == wxWindow::GetParent())
+        event.Enable(true);
+    else
+        event.Skip();
 }
 
 void CDepotTreeCtrl::OnInquiryMessage(QxMessageEvent& event)

@@ -78,6 +78,7 @@ void CDepotTreeCtrl::BindIntegrate()
             wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); },
             guiplatform::CommandIds::ToWx(id));
     }
+    RouteFromFrame({ID_DEPOT_INTEGRATE_SPECS, ID_DEPOT_INTEGRATE_BRANCH, ID_DEPOT_RENAME_MOVE});
     if (!guiplatform::MessageBus::Current()) return;
     for (uint32_t message : {WM_INTEGRATE_BRANCH, WM_DEPOT_INTEGRATE_CHANGE, WM_BROWSE_RESULT,
                              WM_INTEGRATE_SPECS_CHOSEN, WM_INTEGRATE2_DONE, WM_SYNC_DONE})

@@ -3,10 +3,14 @@
 // retry, and the file information, with the windows they open.
 #include "DepotInquiryFixture.h"
 
+#include "CQxHistoryStandIn.h"
+#include "CQxPaneView.h"
 #include "CQxTextWindowStandIn.h"
 #include "CommandIds.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
+
+#include <wx/listbox.h>
 
 namespace
 {
@@ -177,4 +181,35 @@ TEST_F(DepotDiff, FileInformationListsTheFileAndItsOpeners)
               wxString::npos);
     CloseWindow(windows[0]);
     EXPECT_TRUE(PumpUntil([] { return OpenTextWindows().empty(); }, 3000));
+}
+
+TEST_F(DepotDiff, DemoMenuReachesTheHistoryAndTheIntegrateDialog)
+{
+    pid = 0;
+    record = home + "/record.txt";
+    const std::string portFile = home + "/port";
+    port = StartTestServer({QUORL_SOURCE_DIR "/tests/server/tessaryn_server", "--demo",
+                            "--demo-root", root, "--port-file", portFile, "--record", record},
+                           portFile, pid);
+    ASSERT_NE(port, 0);
+    OpenConnected();
+    auto d = std::make_unique<RecordingDialogs>(*frame);
+    dialogs = d.get();
+    frame->SetFrameDialogs(std::move(d));
+    if (CQxPaneView::GetActiveView() != frame->GetDepotView())
+        frame->SetActivePaneView(frame->GetRightPane(0), false);
+    ASSERT_EQ(CQxPaneView::GetActiveView(), frame->GetDepotView());
+    const wxTreeItemId depot = OpenFolder(Child(Tree().GetRootItem(), "//depot"));
+    const wxTreeItemId src = OpenFolder(Child(depot, " src"));
+    Select({Child(src, "main.c")});
+    // From the menu bar, as the user reaches them.
+    Command(*frame, ID_FILE_HISTORY);
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs->histories.empty(); }, 10000));
+    EXPECT_EQ(dialogs->histories[0].spec, L"//depot/src/main.c");
+    std::vector<wxWindow*> windows = OpenWindows("HistoryStandIn");
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(static_cast<CQxHistoryStandIn*>(windows[0])->GetList()->GetCount(), 2u);
+    CloseWindow(windows[0]);
+    Command(*frame, ID_DEPOT_INTEGRATE_SPECS);
+    EXPECT_EQ(dialogs->integ.specs, (std::vector<std::wstring>{L"//depot/src/main.c"}));
 }
