@@ -90,6 +90,18 @@ struct DepotPaneFixture : FrameFixture
         ASSERT_NE(port, 0);
     }
 
+    // The demo depot, its workspace under root.
+    void StartDemoServer()
+    {
+        pid = 0;
+        record = home + "/record.txt";
+        const std::string portFile = home + "/port";
+        port = StartTestServer({QUORL_SOURCE_DIR "/tests/server/tessaryn_server", "--demo",
+                                "--demo-root", root, "--port-file", portFile, "--record", record},
+                               portFile, pid);
+        ASSERT_NE(port, 0);
+    }
+
     // The window over the application's settings, connected as user.
     void OpenConnected(const std::wstring& user = L"alice")
     {

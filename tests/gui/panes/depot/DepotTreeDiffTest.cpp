@@ -185,13 +185,7 @@ TEST_F(DepotDiff, FileInformationListsTheFileAndItsOpeners)
 
 TEST_F(DepotDiff, DemoMenuReachesTheHistoryAndTheIntegrateDialog)
 {
-    pid = 0;
-    record = home + "/record.txt";
-    const std::string portFile = home + "/port";
-    port = StartTestServer({QUORL_SOURCE_DIR "/tests/server/tessaryn_server", "--demo",
-                            "--demo-root", root, "--port-file", portFile, "--record", record},
-                           portFile, pid);
-    ASSERT_NE(port, 0);
+    StartDemoServer();
     OpenConnected();
     auto d = std::make_unique<RecordingDialogs>(*frame);
     dialogs = d.get();
