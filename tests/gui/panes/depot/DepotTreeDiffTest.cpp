@@ -3,6 +3,7 @@
 // retry, and the file information, with the windows they open.
 #include "DepotInquiryFixture.h"
 
+#include "CCmd_History.h"
 #include "CQxHistoryStandIn.h"
 #include "CQxPaneView.h"
 #include "CQxTextWindowStandIn.h"
@@ -136,6 +137,28 @@ TEST_F(DepotDiff, HistoryRetriesWithoutIntegrationsAfterTheRemoteDepotError)
     Settle();
     EXPECT_EQ(CountCommands("filelog"), 2);
 
+    // A changed complete-history choice reloads with the window's count
+    // less the usual one, and stores the choice.
+    app.m_Settings.SetFetchHistCount(100);
+    app.m_Settings.SetFetchAllHist(0);
+    auto closing = std::make_unique<CQxHistoryClosing>();
+    closing->maySaveComplete = true;
+    closing->completeHistory = 1;
+    closing->revisionCount = 150;
+    Tree().OnHistoryClosed(nullptr, std::move(closing));
+    EXPECT_EQ(app.m_Settings.m_FetchCompleteHist.load(), 1);
+    EXPECT_EQ(app.m_HistoryExtraRevs.load(), 50);
+    // (It asks with the integrations again, so the retry follows.)
+    ASSERT_TRUE(PumpUntil([&] { return dialogs->histories.size() == 2; }, 10000));
+    std::vector<std::string> filelogs;
+    for (const std::string& c : Commands())
+        if (c.rfind("filelog", 0) == 0) filelogs.push_back(c);
+    ASSERT_EQ(filelogs.size(), 4u) << ::testing::PrintToString(filelogs);
+    EXPECT_NE(filelogs[2].find(" -i -m 150 "), std::string::npos) << filelogs[2];
+    for (wxWindow* w : OpenWindows("HistoryStandIn"))
+        CloseWindow(w);
+    ASSERT_TRUE(PumpUntil([] { return OpenWindows("HistoryStandIn").empty(); }, 3000));
+
     // A file the server has no revisions of opens no window.
     Tree().GetFileRecord(Child(main, "f3.txt"))->m_DepotPath = L"//depot/main/none.txt";
     Tree().wxTreeCtrl::SetItemText(Child(main, "f3.txt"), "none.txt #1/1 <text>");
@@ -149,7 +172,7 @@ TEST_F(DepotDiff, HistoryRetriesWithoutIntegrationsAfterTheRemoteDepotError)
         },
         10000));
     Settle();
-    EXPECT_EQ(dialogs->histories.size(), 1u);
+    EXPECT_EQ(dialogs->histories.size(), 2u);
 }
 
 TEST_F(DepotDiff, FileInformationListsTheFileAndItsOpeners)
