@@ -229,4 +229,17 @@ TEST_F(DepotDiff, DemoMenuReachesTheHistoryAndTheIntegrateDialog)
     CloseWindow(windows[0]);
     Command(*frame, ID_DEPOT_INTEGRATE_SPECS);
     EXPECT_EQ(dialogs->integ.specs, (std::vector<std::wstring>{L"//depot/src/main.c"}));
+    guiplatform::MessageBus::Current()->Send(Tree().GetBusTarget(), WM_INTEGRATE_SPECS_CHOSEN, 0);
+    EXPECT_TRUE(dialogs->integ.destroyed);
+
+    // The local view asks the server by the depot path.
+    wxCommandEvent local(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_VIEW_DEPOT_LOCAL));
+    frame->ProcessWindowEvent(local);
+    ASSERT_TRUE(WaitChain(2));
+    const wxTreeItemId top = OpenFolder(Child(Tree().GetRootItem(), wxString(root)));
+    const wxTreeItemId localSrc = OpenFolder(Child(OpenFolder(Child(top, " depot")), " src"));
+    Select({Child(localSrc, "main.c")});
+    Tree().OnHistory();
+    ASSERT_TRUE(PumpUntil([&] { return dialogs->histories.size() == 2; }, 10000));
+    EXPECT_EQ(dialogs->histories[1].spec, L"//depot/src/main.c");
 }
