@@ -205,3 +205,33 @@ TEST_F(DepotIntegrate, SyncFirstPreviewsSyncsThenIntegrates)
     EXPECT_EQ(Tree().GetFileRecord(Child(main, "f3.txt"))->m_MyOpenAction,
               CQxFileStats::kActionIntegrate);
 }
+
+TEST_F(DepotIntegrate, MoreThanFiveHundredResultsRefreshThePanesInstead)
+{
+    std::string files;
+    for (int i = 0; i < 501; ++i)
+        files += (i ? ", " : "") + std::string("{\"path\": \"//depot/big/f") + std::to_string(i) +
+                 ".txt\", \"content\": \"x\\n\"}";
+    Connect({}, "{\"change\": 4, \"user\": \"alice\", \"client\": \"ws\", \"desc\": \"Big.\", "
+                "\"files\": [" +
+                    files + "]},\n    ");
+    const int depotsBefore = CountCommands("depots");
+    const wxTreeItemId depot = OpenFolder(Child(Tree().GetRootItem(), "//depot"));
+    Select({Child(depot, " big")});
+    Tree().Integrate(false, std::wstring(), false, 0, nullptr, false, 0);
+    IntegDialogScript& dlg = dialogs->integ;
+    ASSERT_EQ(dlg.specs, (std::vector<std::wstring>{L"//depot/big/..."}));
+    dlg.sources = dlg.specs;
+    dlg.targets = {L"//depot/copy/..."};
+    dlg.branchOrTarget = L"//depot/copy/...";
+    dlg.sourceRoot = L"//depot/big";
+    Post(Tree(), WM_INTEGRATE_SPECS_CHOSEN, IDC_INTEG_RUN);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return CountCommands("depots") > depotsBefore && !app.m_ServerState.IsBusy(); },
+        20000));
+    EXPECT_TRUE(dlg.destroyed);
+    EXPECT_TRUE(
+        StatusHas(guiplatform::FormatStringResource(IDS_DEPOT_INTEG_DONE, {"501"}).ToStdWstring()));
+    // The key went on to the refresh, which gave it back.
+    EXPECT_EQ(app.m_ServerState.StaleReleases(), 0);
+}
