@@ -381,6 +381,23 @@ class HistoryLabelsFixes(unittest.TestCase):
         # The source's side of the record, when the source is asked for itself.
         self.assertEqual(self.s.run("filelog", "//depot/a.txt")[0][2], "branch into //depot/c.txt#1")
 
+    def test_diff2_of_two_folders_pairs_files_by_place(self):
+        data = json.loads(json.dumps(SMALL))
+        data["changes"].append({"change": 3, "user": "alice", "desc": "Copies.", "files": [
+            {"path": "//depot/x/a.txt", "content": "one\n"}, {"path": "//depot/x/same.txt", "content": "s\n"},
+            {"path": "//depot/y/same.txt", "content": "s\n"}, {"path": "//depot/y/new.txt", "content": "n\n"}]})
+        s = DepotServer(Depot.from_data(data))
+        self.addCleanup(s.close)
+        rows = [((), ["==== //depot/x/a.txt#1 (text) - <none> ====",
+                      "==== <none> - //depot/y/new.txt#1 (text) ====",
+                      "==== //depot/x/same.txt#1 (text) - //depot/y/same.txt#1 (text) ==== identical"]),
+                (("-q",), ["==== //depot/x/a.txt#1 (text) - <none> ====",
+                           "==== <none> - //depot/y/new.txt#1 (text) ===="])]
+        for flags, expected in rows:
+            with self.subTest(flags=flags):
+                self.assertEqual(s.run("diff2", *flags, "//depot/x/...", "//depot/y/...")[0], expected)
+        self.assertEqual(s.run("diff2", "//depot/none/...", "//depot/y/...#none")[0], ["No file(s) to diff."])
+
     def test_labelsync_fix_fixes_jobspec(self):
         s = self.s
         self.assertEqual(s.run("labelsync", "-n", "-l", "rel")[0], ["//depot/c.txt#1 - added"])

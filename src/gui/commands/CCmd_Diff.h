@@ -30,6 +30,7 @@ public:
     int GetDiffCount() const { return m_DiffCount; }
     int GetErrorCount() const { return m_ErrorCount; }
     const std::wstring& GetLastError() const { return m_LastError; }
+    wchar_t GetStatusLetter() const { return m_StatusLetter; }
 
     void OnOutputInfo(char level, const std::wstring& match, const std::wstring& display) override;
     bool HandleSpecificError(const std::wstring& match, const std::wstring& display) override;

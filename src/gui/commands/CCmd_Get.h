@@ -41,6 +41,9 @@ public:
     // The sync before an edit from the depot pane; only the reply
     // handler reads it.
     bool m_PrepareForEdit = false;
+    // The sync of an integrate's sync-first pass: its reply runs the
+    // integrate.
+    bool m_IntegrateFollowUp = false;
     // Caller data for the reply handlers; the command does not read them.
     bool m_CallerFlagA = false;
     bool m_CallerFlagB = false;

@@ -42,6 +42,10 @@ public:
     void BeforeRun(bool* done) override;
     bool IsQueueable() override { return true; }
 
+    // Caller data: the preview of a sync-first pass, whose reply syncs
+    // the affected files before the integrate proper.
+    bool m_SyncFirstPass = false;
+
 private:
     void AddAttentionLine(const std::wstring& text);
     void CollectOpened(const std::vector<std::wstring>& targets);

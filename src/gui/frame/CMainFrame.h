@@ -375,6 +375,12 @@ public:
     bool m_bAlertTextShown = false;
     bool m_bFullDepotRefresh = true;
     bool m_bClosing = false;
+    // Depot integrate: a pane's modeless operation dialog is open, and
+    // the commands that would open another, or refresh, wait.
+    bool m_bModelessOpDialog = false;
+    // A history path came with the command line: closing the last
+    // history window ends the program.
+    bool IsInHistoryMode() const { return IsHistoryMode(); }
     // Started with further paths to submit: ending the submit form ends
     // the program (the submit-and-exit mode).
     bool m_bSubmitPathsGiven = false;

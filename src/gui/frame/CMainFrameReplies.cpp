@@ -83,45 +83,8 @@ void CMainFrame::OnFileInfoDone(guiplatform::QxMessageEvent& event)
         CQxSettings& settings = m_Shared.settings;
         settings.UpdateUserAtClient();
         const std::wstring me = settings.GetUserAtClient();
-        CQxFrameDialogs::FileInfo dialog;
-        dialog.depotPath = dialog.clientPath = path;
-        if (info && info->m_pStats)
-        {
-            CQxFileStats& stats = *info->m_pStats;
-            auto number = [](long n) { return std::to_wstring(n); };
-            dialog.depotPath = stats.m_DepotPath;
-            dialog.clientPath =
-                stats.m_ClientPath.empty()
-                    ? guiplatform::LoadStringResource(IDS_TEXT_UNKNOWN).ToStdWstring()
-                    : stats.m_ClientPath;
-            dialog.headRev = number(stats.m_HeadRev);
-            dialog.haveRev = number(stats.m_HaveRev);
-            dialog.headAction = CQxFileStats::GetActionName(stats.m_HeadAction);
-            dialog.headChange = number(stats.m_HeadChange);
-            dialog.headType = stats.m_HeadType;
-            dialog.headTime = stats.GetFormattedHeadTime();
-            dialog.fileSize = number(stats.m_FileSize);
-            if (stats.m_MyLock) dialog.lockedBy = me;
-        }
-        else
-            dialog.clientPath = guiplatform::LoadStringResource(IDS_TEXT_UNKNOWN).ToStdWstring();
-        for (const auto& record : opened->GetFileStatsList())
-        {
-            const bool mine = record->m_MyOpenAction != 0;
-            const std::wstring holder =
-                record->m_OtherUsers.empty() && mine ? me : record->m_OtherUsers;
-            const wxString change =
-                record->m_OpenChangeNum == 0
-                    ? guiplatform::LoadStringResource(IDS_FILE_INFO_DEFAULT_CHANGE)
-                    : guiplatform::FormatStringResource(
-                          IDS_CHANGE_OWN_NUMBER, {wxString::Format("%d", record->m_OpenChangeNum)});
-            const std::wstring action = CQxFileStats::GetActionName(
-                mine ? record->m_MyOpenAction : record->m_OtherOpenAction);
-            wxString line = wxString::Format("%s - %s (%s)", holder, change, action);
-            if (record->m_OtherLock)
-                line += " " + guiplatform::LoadStringResource(IDS_FILE_INFO_LOCKED);
-            dialog.openers.insert(dialog.openers.begin(), line.ToStdWstring());
-        }
+        CQxFrameDialogs::FileInfo dialog = CQxFrameDialogs::MakeFileInfo(
+            info ? info->m_pStats.get() : nullptr, path, opened->GetFileStatsList(), me);
         opened->GetFileStatsList().clear();
         AddAppModalCount(1);
         m_pDialogs->RunFileInfo(dialog);

@@ -4,11 +4,16 @@
 #include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxAutoResolveStandIn.h"
+#include "CQxDiff2ChoiceStandIn.h"
+#include "CQxFileStats.h"
 #include "CQxHistoryStandIn.h"
+#include "CQxIntegrateStandIn.h"
 #include "CQxMergeStandIn.h"
+#include "CQxTextWindowStandIn.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
+#include "WxMessageBus.h"
 
 #include <wx/checklst.h>
 #include <wx/choicdlg.h>
@@ -20,7 +25,55 @@
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
 
-void CQxFrameDialogs::RunFileInfo(const FileInfo& info)
+CQxHistoryClosing::~CQxHistoryClosing() = default;
+
+CQxFrameDialogs::FileInfo CQxFrameDialogs::MakeFileInfo(CQxFileStats* stats,
+                                                        const std::wstring& path,
+                                                        const CQxFileStatsList& opened,
+                                                        const std::wstring& me)
+{
+    FileInfo dialog;
+    dialog.depotPath = dialog.clientPath = path;
+    const std::wstring unknown = guiplatform::LoadStringResource(IDS_TEXT_UNKNOWN).ToStdWstring();
+    if (stats)
+    {
+        auto number = [](long n) { return std::to_wstring(n); };
+        dialog.depotPath = stats->m_DepotPath;
+        dialog.clientPath = stats->m_ClientPath.empty() ? unknown : stats->m_ClientPath;
+        dialog.headRev = number(stats->m_HeadRev);
+        dialog.haveRev = number(stats->m_HaveRev);
+        dialog.headAction = CQxFileStats::GetActionName(stats->m_HeadAction);
+        dialog.headChange = number(stats->m_HeadChange);
+        dialog.headType = stats->m_HeadType;
+        dialog.headTime = stats->GetFormattedHeadTime();
+        dialog.fileSize = number(stats->m_FileSize);
+        if (stats->m_MyLock) dialog.lockedBy = me;
+    }
+    else
+        dialog.clientPath = unknown;
+    for (const auto& record : opened)
+    {
+        const bool mine = record->m_MyOpenAction != 0;
+        const std::wstring holder =
+            record->m_OtherUsers.empty() && mine ? me : record->m_OtherUsers;
+        const wxString change =
+            record->m_OpenChangeNum == 0
+                ? guiplatform::LoadStringResource(IDS_FILE_INFO_DEFAULT_CHANGE)
+                : guiplatform::FormatStringResource(
+                      IDS_CHANGE_OWN_NUMBER, {wxString::Format("%d", record->m_OpenChangeNum)});
+        const std::wstring action =
+            CQxFileStats::GetActionName(mine ? record->m_MyOpenAction : record->m_OtherOpenAction);
+        wxString line = wxString::Format("%s - %s (%s)", holder, change, action);
+        if (record->m_OtherLock)
+            line += " " + guiplatform::LoadStringResource(IDS_FILE_INFO_LOCKED);
+        dialog.openers.insert(dialog.openers.begin(), line.ToStdWstring());
+    }
+    return dialog;
+}
+
+namespace
+{
+wxString FileInfoText(const CQxFrameDialogs::FileInfo& info)
 {
     wxString text = wxString(info.depotPath) + "\n" + wxString(info.clientPath);
     if (!info.headRev.empty())
@@ -30,7 +83,13 @@ void CQxFrameDialogs::RunFileInfo(const FileInfo& info)
     if (!info.lockedBy.empty()) text += "\n" + wxString(info.lockedBy);
     for (const std::wstring& line : info.openers)
         text += "\n" + wxString(line);
-    guiplatform::ShowMessageBox(&m_Frame, text, m_Frame.GetTitle(),
+    return text;
+}
+} // namespace
+
+void CQxFrameDialogs::RunFileInfo(const FileInfo& info)
+{
+    guiplatform::ShowMessageBox(&m_Frame, FileInfoText(info), m_Frame.GetTitle(),
                                 guiplatform::MB_OK | guiplatform::MB_ICONINFORMATION);
 }
 
@@ -190,4 +249,44 @@ bool CQxFrameDialogs::RunRevertList(std::vector<std::wstring>& lines, bool& remo
     if (!list.Run(lines)) return false;
     removed = lines.size() != before;
     return true;
+}
+
+bool CQxFrameDialogs::RunDiff2Choice(wxWindow* owner, Diff2Choice& choice)
+{
+    CQxDiff2ChoiceStandIn dialog(owner, choice);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    dialog.ReadBack(choice);
+    return true;
+}
+
+wxWindow* CQxFrameDialogs::OpenDiff2Output(wxWindow* owner, const Diff2Output& output)
+{
+    auto* window = new CQxTextWindowStandIn(owner, wxString(output.title), wxString(output.text),
+                                            WM_DIFF2_OUTPUT_CLOSED);
+    window->Show();
+    return window;
+}
+
+wxWindow* CQxFrameDialogs::OpenFileInfoWindow(wxWindow* owner, const FileInfo& info)
+{
+    auto* window = new CQxTextWindowStandIn(owner, wxString(info.depotPath), FileInfoText(info),
+                                            WM_FILE_INFO_CLOSED);
+    window->Show();
+    return window;
+}
+
+bool CQxFrameDialogs::OpenDepotHistory(wxWindow* owner, const DepotHistory& setup,
+                                       std::unique_ptr<CCmd_History>& command)
+{
+    auto* window =
+        new CQxHistoryStandIn(owner, std::move(command), setup.haveRev, setup.spec, false);
+    window->ReportClosingTo(guiplatform::WindowTarget::Attach(owner), setup.completeHistory,
+                            setup.maySaveComplete);
+    window->Show();
+    return true;
+}
+
+std::unique_ptr<IQxIntegrateDialog> CQxFrameDialogs::MakeIntegrateDialog(wxWindow* owner)
+{
+    return std::make_unique<CQxIntegrateStandIn>(owner);
 }

@@ -9,6 +9,9 @@
 // and the preferences do nothing. Tests put in their own.
 #pragma once
 
+#include "CQxFileStats.h"
+#include "MessageBus.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +22,21 @@ class CCmd_History;
 class CMainFrame;
 class CQxResolveRequest;
 class wxWindow;
+class IQxIntegrateDialog;
+
+// What a depot history window reports when it closes: its reload
+// request, its complete-history choice, the revision count it shows and
+// whether more revisions were asked for; it hands the command back.
+struct CQxHistoryClosing : guiplatform::MessagePayload
+{
+    bool reload = false;
+    int completeHistory = 0;
+    bool maySaveComplete = false;
+    int revisionCount = 0;
+    bool moreAskedExplicitly = false;
+    std::unique_ptr<CCmd_History> command;
+    ~CQxHistoryClosing() override;
+};
 
 class CQxFrameDialogs
 {
@@ -48,6 +66,11 @@ public:
         bool refresh = false;
         std::vector<std::wstring> files;
     };
+    // The fields from the file's state (null: not known) and its
+    // opened records in the order received; me is this client's
+    // "user@client".
+    static FileInfo MakeFileInfo(CQxFileStats* stats, const std::wstring& path,
+                                 const CQxFileStatsList& opened, const std::wstring& me);
 
     explicit CQxFrameDialogs(CMainFrame& frame) : m_Frame(frame) {}
     virtual ~CQxFrameDialogs() = default;
@@ -148,6 +171,48 @@ public:
         int change = 0;
     };
     virtual bool RunForceSync(ForceSyncChoice& io);
+    // --- The depot pane's inquiries and integrate --------------------
+    // The diff-choice dialog over two files or folders (modal). Each
+    // side's choice comes back as 1 the have field, 2 the second field,
+    // anything else the head revision.
+    struct Diff2Choice
+    {
+        std::wstring leftPath, rightPath;
+        // Both revision fields start from the have revision's text.
+        std::wstring leftHave, leftSecond, rightHave, rightSecond;
+        int leftHead = 0, rightHead = 0;
+        bool folders = false;
+        int leftChoice = 0, rightChoice = 0;
+    };
+    // False when the user cancelled.
+    virtual bool RunDiff2Choice(wxWindow* owner, Diff2Choice& choice);
+    // The modeless windows below belong to owner, a window of the bus:
+    // each posts its closing message to owner with itself as lParam
+    // (WM_DIFF2_OUTPUT_CLOSED, WM_FILE_INFO_CLOSED); null when the window
+    // cannot be made.
+    struct Diff2Output
+    {
+        int serverKey = 0;
+        std::wstring text, leftPath, rightPath, title;
+    };
+    virtual wxWindow* OpenDiff2Output(wxWindow* owner, const Diff2Output& output);
+    virtual wxWindow* OpenFileInfoWindow(wxWindow* owner, const FileInfo& info);
+    // The depot pane's history window: it takes the command when it
+    // opens (true) and posts WM_HISTORY_CLOSED to owner with a
+    // CQxHistoryClosing payload when it closes.
+    struct DepotHistory
+    {
+        std::wstring headType, spec;
+        bool isText = false, openedHere = false, maySaveComplete = true;
+        int haveRev = 0, startRev = -1, serverKey = 0;
+        // The window's complete-history choice starts from the setting.
+        int completeHistory = 0;
+    };
+    virtual bool OpenDepotHistory(wxWindow* owner, const DepotHistory& setup,
+                                  std::unique_ptr<CCmd_History>& command);
+    // The integrate dialog, not yet shown (IQxIntegrateDialog::Create
+    // shows it).
+    virtual std::unique_ptr<IQxIntegrateDialog> MakeIntegrateDialog(wxWindow* owner);
 
 protected:
     CMainFrame& m_Frame;

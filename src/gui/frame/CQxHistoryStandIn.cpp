@@ -1,8 +1,10 @@
 #include "CQxHistoryStandIn.h"
 
 #include "CCmd_History.h"
+#include "CQxFrameDialogs.h"
 #include "CommandIds.h"
 #include "QxResourceIds.h"
+#include "WxMessageBus.h"
 
 #include <wx/listbox.h>
 #include <wx/sizer.h>
@@ -42,8 +44,32 @@ int CQxHistoryStandIn::RevisionOfRow(int row) const
     return 0;
 }
 
-void CQxHistoryStandIn::OnClose(wxCloseEvent&)
+void CQxHistoryStandIn::ReportClosingTo(guiplatform::TargetId target, int completeHistory,
+                                        bool maySave)
 {
+    m_ReportTo = target;
+    m_CompleteHistory = completeHistory;
+    m_bMaySave = maySave;
+}
+
+void CQxHistoryStandIn::OnClose(wxCloseEvent& event)
+{
+    guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
+    if (m_ReportTo && bus && event.CanVeto())
+    {
+        event.Veto();
+        if (m_bReported) return;
+        m_bReported = true;
+        Hide();
+        auto closing = std::make_unique<CQxHistoryClosing>();
+        closing->completeHistory = m_CompleteHistory;
+        closing->maySaveComplete = m_bMaySave;
+        closing->revisionCount = int(m_pList->GetCount());
+        closing->command = std::move(m_pCommand);
+        bus->Post(m_ReportTo, WM_HISTORY_CLOSED, 0,
+                  reinterpret_cast<intptr_t>(static_cast<wxWindow*>(this)), std::move(closing));
+        return;
+    }
     // Closing the last history window of the history mode ends the
     // program.
     if (m_bHistoryMode)

@@ -63,3 +63,10 @@ std::wstring CQxLivePaneOperations::GetSelectedDepotPath() const
     if (!tree || tree->CMultiSelTreeCtrl::GetSelectedCount() == 0) return std::wstring();
     return tree->GetItemPath(tree->GetSelectedItem(0)).ToStdWstring();
 }
+
+bool CQxLivePaneOperations::IsEditWindowOpen(int pane) const
+{
+    if (pane != 0) return CQxPaneOperations::IsEditWindowOpen(pane);
+    CDeltaTreeCtrl* pending = GetPendingTree();
+    return pending && pending->IsChangeFormOpen();
+}

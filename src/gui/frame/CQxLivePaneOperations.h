@@ -21,6 +21,8 @@ public:
     void ClearDepotFilter() override;
     void SetDepotCaption(int mode) override;
     std::wstring GetSelectedDepotPath() const override;
+    // The pending pane (0): its changelist form is open.
+    bool IsEditWindowOpen(int pane) const override;
 
     // Null until the frame's panes exist.
     CDepotTreeCtrl* GetDepotTree() const;

@@ -44,6 +44,11 @@ public:
     {
         return message ? message->TakePayload<T>() : nullptr;
     }
+    // The payload as a T, left in the message; null when it is none.
+    template <class T> T* PeekPayload() const
+    {
+        return message ? dynamic_cast<T*>(message->payload.get()) : nullptr;
+    }
     void SetResult(intptr_t r) { *result = r; }
     intptr_t GetResult() const { return *result; }
 

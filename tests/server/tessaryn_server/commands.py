@@ -1956,10 +1956,46 @@ def c_jobspec(cmd):
     if "o" not in opts:
         usage("jobspec -o")
     cmd.info(640, "%form%", form=JOBSPEC)
+def diff2_folders(cmd, opts, rest):
+    """diff2 of two folder specs (each ending in "/..."): the files pair by their place below each
+    folder, one line per pair; a file on one side only pairs with "<none>"; -q leaves out the
+    identical pairs."""
+    sides = []
+    for arg in rest:
+        path, spec = split_rev(arg)
+        prefix = path[:-3]
+        revs = {}
+        for p in cmd.depot.match(path):
+            r = cmd.rev_at(p, spec)
+            if r is not None and not r.deleted:
+                revs[p[len(prefix):]] = r
+        sides.append(revs)
+    left, right = sides
+    if not left and not right:
+        cmd.warn(590, "No file(s) to diff.")
+        return
+    for name in sorted(set(left) | set(right)):
+        a, b = left.get(name), right.get(name)
+        if a is not None and b is not None:
+            same = a.content == b.content
+            if "q" in opts and same:
+                continue
+            cmd.info(591, "==== %f1%#%r1% (%t1%) - %f2%#%r2% (%t2%) ==== %what%", f1=a.depot_file,
+                     r1=a.rev, t1=a.type, f2=b.depot_file, r2=b.rev, t2=b.type,
+                     what="identical" if same else "content")
+        elif a is not None:
+            cmd.info(592, "==== %f1%#%r1% (%t1%) - <none> ====", f1=a.depot_file, r1=a.rev, t1=a.type)
+        else:
+            cmd.info(593, "==== <none> - %f2%#%r2% (%t2%) ====", f2=b.depot_file, r2=b.rev, t2=b.type)
+
+
 def c_diff2(cmd):
     opts, rest = cmd.options("qtd", "d")
     if len(rest) != 2:
         usage("diff2 [ -d<flags> -q -t ] file1[rev] file2[rev]")
+    if all(split_rev(arg)[0].endswith("/...") for arg in rest):
+        diff2_folders(cmd, opts, rest)
+        return
     sides = []
     for arg in rest:
         path, spec = split_rev(arg)

@@ -68,6 +68,8 @@ CDepotTreeCtrl::CDepotTreeCtrl(wxWindow* parent, wxWindowID id)
         m_BusTarget = guiplatform::WindowTarget::Attach(this);
         Bind(wxEVT_QX_MESSAGE, &CDepotTreeCtrl::OnBusMessage, this);
     }
+    BindInquiries();
+    BindIntegrate();
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnRefresh(); },
         guiplatform::CommandIds::ToWx(ID_DEPOT_REFRESH));

@@ -17,14 +17,17 @@
 // User-interface thread only.
 #pragma once
 
+#include "CIntegContinue.h"
 #include "CMultiSelTreeCtrl.h"
 #include "CPagedObArray.h"
 #include "CQxFileStats.h"
 #include "CQxPaneContent.h"
+#include "IQxIntegrateDialog.h"
 #include "MessageBus.h"
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <list>
 #include <memory>
 #include <string>
@@ -37,10 +40,16 @@ class CCmd_Files;
 class CCmd_PrepBrowse;
 class CCmd_PrepEdit;
 class CCmd_Depots;
+class CCmd_Diff2;
+class CCmd_Diff;
 class CCmd_Get;
+class CCmd_History;
+class CCmd_Integrate2;
 class CCmd_ListOpStat;
+class CCmd_Opened;
 class CCmd_Refresh;
 class CCmd_Revert;
+struct CQxHistoryClosing;
 class CQxCommand;
 class CQxSettings;
 namespace guiplatform
@@ -490,4 +499,67 @@ private:
     wxTreeItemId ExploreItem();
     bool StartEditApp(const std::wstring& file, bool programFile);
     bool RunViewerProgram(const std::wstring& program, const std::wstring& file);
+
+    // --- Diff, history, file information and integrate ----------------
+    // (CDepotTreeDiff.cpp, CDepotTreeIntegrate.cpp)
+public:
+    // The single-item inquiries act on the anchor item (the first
+    // selected one when the anchor is gone).
+    wxTreeItemId GetAnchorItem() const;
+    void OnDiffHave();
+    void OnDiffTwo();
+    void OnHistory();
+    void OnFileInfo();
+    void OnDiffDone(std::unique_ptr<CCmd_Diff> command);
+    void OnDiff2Done(std::unique_ptr<CCmd_Diff2> command);
+    void OnHistoryDone(std::unique_ptr<CCmd_History> command);
+    void OnHistoryClosed(wxWindow* window, std::unique_ptr<CQxHistoryClosing> closing);
+    void OnFileInfoDone(std::unique_ptr<CCmd_Opened> command);
+    wxWindow* GetDiff2Output() const { return m_pDiff2Output; }
+    // Every integrate: by specs (0), by branch (branch mode, the branch
+    // chosen first unless named), as rename (preset), and for the
+    // branches and submitted panes (a changelist and its specs).
+    void Integrate(bool branchMode, const std::wstring& branch, bool wholeDepot, int change,
+                   const std::vector<std::wstring>* specs, bool preset, int value);
+    bool OpenIntegrateDialog(bool branchMode, const std::wstring& branch, bool wholeDepot,
+                             int change, const std::vector<std::wstring>* specs, bool preset,
+                             int value, int kind);
+    void OnBranchChosen(const std::wstring& branch);
+    void OnIntegrateSpecsChosen(int button);
+    bool RunIntegrate(bool syncFirstPass, bool skipSync);
+    void OnIntegrate2Done(std::unique_ptr<CCmd_Integrate2> command);
+    void SyncBeforeIntegrate(const std::vector<std::wstring>& affected);
+    void OnIntegrateSyncDone(std::unique_ptr<CCmd_Get> command);
+    IQxIntegrateDialog* GetIntegrateDialog() const { return m_pIntegDlg.get(); }
+    const CIntegContinue& GetIntegContinue() const { return m_IntegContinue; }
+    const std::vector<std::wstring>& GetIntegKeptSelection() const { return m_IntegKept; }
+
+private:
+    void BindInquiries();
+    void BindIntegrate();
+    // The main window's menu and toolbar reach these commands of the tree
+    // while the depot pane is the active one.
+    void RouteFromFrame(std::initializer_list<uint32_t> commands);
+    void OnFrameCommand(wxCommandEvent& event);
+    void OnFrameCommandUpdate(wxUpdateUIEvent& event);
+    void OnInquiryMessage(guiplatform::QxMessageEvent& event);
+    void OnIntegrateMessage(guiplatform::QxMessageEvent& event);
+    // The spec of a file item for a server command: its depot path in
+    // the local views.
+    wxString InquirySpec(const wxTreeItemId& item) const;
+    wxWindow* m_pDiff2Output = nullptr;
+    std::unique_ptr<IQxIntegrateDialog> m_pIntegDlg;
+    // The request kept while the branches pane is asked for a branch.
+    struct IntegRequest
+    {
+        int kind = 0, change = 0, value = 0;
+        bool branchMode = false, wholeDepot = false, preset = false;
+    } m_IntegRequest;
+    std::vector<std::wstring> m_IntegSources, m_IntegTargets;
+    std::vector<std::wstring> m_IntegSavedSources, m_IntegSavedTargets;
+    std::vector<std::wstring> m_IntegKept, m_IntegChangeChoices;
+    // The files the sync of a sync-first pass works through.
+    std::vector<std::wstring> m_IntegSyncList;
+    CIntegContinue m_IntegContinue;
+    bool m_bIntegWaitCursor = false;
 };

@@ -150,7 +150,7 @@ void CDepotTreeCtrl::OnSyncDone(CCmd_Get* raw)
         if (warnings > 0 &&
             (!integrate ||
              guiplatform::ShowAppMessageBox(
-                 this, LoadStringResource(IDS_DEPOTOP_SYNC_WARNINGS_GO_ON),
+                 this, LoadStringResource(IDS_DEPOT_INTEG_SYNC_WARNINGS),
                  guiplatform::MB_YESNO | guiplatform::MB_ICONQUESTION) != guiplatform::IDYES))
         {
             if (edit)

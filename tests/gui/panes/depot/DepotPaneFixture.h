@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 struct DepotPaneFixture : FrameFixture
@@ -73,6 +74,7 @@ struct DepotPaneFixture : FrameFixture
         std::string data = depotJson.empty() ? text.str() : depotJson;
         const std::string wsRoot = clientRoot.empty() ? root : clientRoot;
         data.replace(data.find("@ROOT@"), 6, wsRoot);
+        if (editFixture) editFixture(data);
         const std::string fixture = home + "/small.json";
         std::ofstream(fixture) << data;
         record = home + "/record.txt";
@@ -88,6 +90,18 @@ struct DepotPaneFixture : FrameFixture
                                          "0"};
         args.insert(args.end(), extra.begin(), extra.end());
         port = StartTestServer(args, portFile, pid);
+        ASSERT_NE(port, 0);
+    }
+
+    // The demo depot, its workspace under root.
+    void StartDemoServer()
+    {
+        pid = 0;
+        record = home + "/record.txt";
+        const std::string portFile = home + "/port";
+        port = StartTestServer({QUORL_SOURCE_DIR "/tests/server/tessaryn_server", "--demo",
+                                "--demo-root", root, "--port-file", portFile, "--record", record},
+                               portFile, pid);
         ASSERT_NE(port, 0);
     }
 
@@ -213,6 +227,8 @@ struct DepotPaneFixture : FrameFixture
         return item;
     }
 
+    // Changes the depot's text before the server reads it.
+    std::function<void(std::string&)> editFixture;
     guiplatform::WxMessageBus bus;
     CQxAppState app;
     DepotTestHost host;

@@ -296,13 +296,7 @@ TEST_F(Fixture, WrongStoredPasswordIsRetriedOnceThenTheErrorStands)
 
 TEST_F(Fixture, DemoDepotAsTheRunCommandShowsIt)
 {
-    pid = 0;
-    record = home + "/record.txt";
-    const std::string portFile = home + "/port";
-    port = StartTestServer({QUORL_SOURCE_DIR "/tests/server/tessaryn_server", "--demo",
-                            "--demo-root", root, "--port-file", portFile, "--record", record},
-                           portFile, pid);
-    ASSERT_NE(port, 0);
+    StartDemoServer();
     OpenConnected();
     frame->SetSize(1100, 760);
     CDepotTreeCtrl& tree = Tree();

@@ -1,0 +1,44 @@
+#include "CQxTextWindowStandIn.h"
+
+#include "WxMessageBus.h"
+
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+CQxTextWindowStandIn::CQxTextWindowStandIn(wxWindow* owner, const wxString& title,
+                                           const wxString& text, uint32_t closedMessage)
+    : wxDialog(owner, wxID_ANY, title, wxDefaultPosition, wxSize(560, 300),
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_ClosedMessage(closedMessage)
+{
+    SetName("TextWindowStandIn");
+    m_pText = new wxTextCtrl(this, wxID_ANY, text, wxDefaultPosition, wxDefaultSize,
+                             wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_pText, 1, wxEXPAND | wxALL, 6);
+    SetSizer(sizer);
+    Bind(wxEVT_CLOSE_WINDOW, &CQxTextWindowStandIn::OnClose, this);
+}
+
+wxString CQxTextWindowStandIn::GetText() const
+{
+    return m_pText->GetValue();
+}
+
+void CQxTextWindowStandIn::OnClose(wxCloseEvent& event)
+{
+    guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
+    wxWindow* owner = GetParent();
+    if (!bus || !owner || !event.CanVeto())
+    {
+        Destroy();
+        return;
+    }
+    event.Veto();
+    // The owner destroys the window; one report is enough.
+    if (m_bReported) return;
+    m_bReported = true;
+    Hide();
+    bus->Post(guiplatform::WindowTarget::Attach(owner), m_ClosedMessage, 0,
+              reinterpret_cast<intptr_t>(static_cast<wxWindow*>(this)));
+}

@@ -1,0 +1,28 @@
+// CQxTextWindowStandIn: a plain modeless window over a read-only text. It
+// stands in for the depot pane's two-revision diff output and file
+// information windows until those come. Closing it posts closedMessage to
+// its owner's bus target with the window as lParam; the owner destroys
+// it.
+#pragma once
+
+#include <wx/dialog.h>
+
+#include <cstdint>
+
+class wxTextCtrl;
+
+class CQxTextWindowStandIn : public wxDialog
+{
+public:
+    CQxTextWindowStandIn(wxWindow* owner, const wxString& title, const wxString& text,
+                         uint32_t closedMessage);
+
+    wxString GetText() const;
+
+private:
+    void OnClose(wxCloseEvent& event);
+
+    wxTextCtrl* m_pText = nullptr;
+    uint32_t m_ClosedMessage;
+    bool m_bReported = false;
+};
