@@ -71,6 +71,7 @@ CDepotTreeCtrl::CDepotTreeCtrl(wxWindow* parent, wxWindowID id)
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnRefresh(); },
         guiplatform::CommandIds::ToWx(ID_DEPOT_REFRESH));
+    BindFilterCommands();
 }
 
 CDepotTreeCtrl::~CDepotTreeCtrl() = default;
@@ -691,8 +692,8 @@ bool CDepotTreeCtrl::FilterHasPath(const wxString& path) const
 
 void CDepotTreeCtrl::ClearFilter(bool refresh)
 {
+    // The kind stays: the filter dialog opens on it.
     m_bFilterActive = false;
-    m_FilterMode = -1;
     m_FilterPaths.clear();
     m_FilterPort.clear();
     m_FilterClient.clear();
