@@ -40,13 +40,20 @@ void CFindFilesDlg::Init(const wxString& spec, std::vector<std::wstring>* foundL
 bool CFindFilesDlg::CreateModeless(wxWindow* parent)
 {
     if (!guiplatform::LoadDialogResource(this, parent, IDD_FIND_FILES)) return false;
-    auto* list = new CQxListBox(this, ToWx(IDC_FIND_FILES_LIST), wxDefaultPosition,
-                                wxSize(420, 200), wxLB_SINGLE | wxLB_HSCROLL);
-    if (!wxXmlResource::Get()->AttachUnknownControl("ctl1126", list, this))
+    // The template holds the list's place; GTK's list does not survive
+    // being moved into the placeholder, so it takes the placeholder's
+    // place in the sizer instead.
+    wxWindow* holder = FindWindow("ctl1126_container");
+    if (!holder || !GetSizer()) return false;
+    auto* list = new CQxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(420, 200),
+                                wxLB_SINGLE | wxLB_HSCROLL);
+    if (!GetSizer()->Replace(holder, list, true))
     {
-        delete list;
+        list->Destroy();
         return false;
     }
+    holder->Destroy();
+    list->SetId(ToWx(IDC_FIND_FILES_LIST));
     m_pList = list;
     m_pSpecBox = dynamic_cast<wxComboBox*>(FindWindow(ToWx(IDC_FIND_FILES_SPEC)));
     m_pCloseBox = dynamic_cast<wxCheckBox*>(FindWindow(ToWx(IDC_FIND_FILES_CLOSE_AFTER)));

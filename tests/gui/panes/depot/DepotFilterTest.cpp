@@ -11,6 +11,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
@@ -241,8 +242,16 @@ TEST_F(FilterFixture, FindDialogSearchesShowsAndFilters)
               (std::vector<std::wstring>{L"//depot/main/a.c", L"//depot/main/f2.txt"}));
     EXPECT_EQ(tree.GetFilterMode(), CDepotTreeCtrl::kFilterFound);
 
-    // Cancel reports and the dialog goes.
-    dialog = openFind();
+    // The menu's Find reaches the pane that has the focus; Cancel reports
+    // and the dialog goes.
+    tree.SetFocus();
+    PumpUntil([] { return false; }, 100);
+    wxMenuItem* item = nullptr;
+    wxMenu* menu = nullptr;
+    item = frame->GetMenuBar()->FindItem(ToWx(ID_FRAME_FIND), &menu);
+    ASSERT_TRUE(item && menu);
+    menu->SendEvent(ToWx(ID_FRAME_FIND));
+    dialog = tree.GetFindDialog();
     ASSERT_NE(dialog, nullptr);
     dialog->OnCancel();
     EXPECT_TRUE(gone());
