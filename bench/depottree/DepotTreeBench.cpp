@@ -74,7 +74,6 @@ int main(int argc, char** argv)
     {
         Environment env("depot tree");
         if (!env.ok) return 1;
-        CQxAppState& app = env.app;
         CDepotTreeCtrl* tree = env.tree;
         wxTreeCtrl* bare = env.bare;
 

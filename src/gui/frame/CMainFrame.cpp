@@ -2034,6 +2034,14 @@ void CMainFrame::PostFindText(int flags)
 
 void CMainFrame::OnFind()
 {
+    // A pane with a find of its own (the depot pane's) takes it first.
+    if (auto* view = dynamic_cast<CQxPaneView*>(GetActiveView()))
+        if (wxWindow* content = view->GetContent())
+        {
+            wxCommandEvent find(wxEVT_MENU, ToWx(ID_FRAME_FIND));
+            find.SetEventObject(this);
+            if (content->GetEventHandler()->ProcessEventLocally(find)) return;
+        }
     const bool status = GetActiveView() == m_pStatusView;
     const int flags = status ? m_nFindFlagsStatus : m_nFindFlagsList;
     if (!m_pFindDlg)

@@ -75,6 +75,7 @@ CDepotTreeCtrl::CDepotTreeCtrl(wxWindow* parent, wxWindowID id)
         guiplatform::CommandIds::ToWx(ID_DEPOT_REFRESH));
     BindServices();
     BindOperations();
+    BindFilterCommands();
 }
 
 CDepotTreeCtrl::~CDepotTreeCtrl() = default;
@@ -698,8 +699,8 @@ bool CDepotTreeCtrl::FilterHasPath(const wxString& path) const
 
 void CDepotTreeCtrl::ClearFilter(bool refresh)
 {
+    // The kind stays: the filter dialog opens on it.
     m_bFilterActive = false;
-    m_FilterMode = -1;
     m_FilterPaths.clear();
     m_FilterPort.clear();
     m_FilterClient.clear();

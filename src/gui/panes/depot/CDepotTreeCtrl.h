@@ -25,6 +25,8 @@
 #include "IQxIntegrateDialog.h"
 #include "MessageBus.h"
 
+#include <wx/weakref.h>
+
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -562,4 +564,73 @@ private:
     std::vector<std::wstring> m_IntegSyncList;
     CIntegContinue m_IntegContinue;
     bool m_bIntegWaitCursor = false;
+
+    // --- Filters and find (CDepotTreeFilters.cpp) ---------------------
+public:
+    // The kinds of filter.
+    static constexpr int kFilterOpenedAnywhere = 1;
+    static constexpr int kFilterOpenedHere = 2;
+    static constexpr int kFilterSpecList = 3;
+    static constexpr int kFilterFound = 4;
+
+    // Opened files (on any client or on this one); the filter changes
+    // only when the reply lists some.
+    void FilterToOpened(bool allClients);
+    // One name or spec a line; every line is searched and what all of
+    // them find becomes the filter.
+    void FilterBySpecList(const wxString& text);
+    void LocateNextSpec();
+    // Appends the paths (cut at '#'), marks the filter active and shows
+    // it in the caption.
+    void AddToFilter(const std::vector<std::wstring>& lines);
+    // The filter becomes exactly these paths, of the given kind, for the
+    // current port and client.
+    void UseAsFilter(const std::vector<std::wstring>& lines, int mode);
+    // Converts the filter's paths to the syntax of the view being loaded:
+    // true when a conversion started (its reply refreshes again).
+    bool RefilterSpecList(int key);
+    void OpenFindDialog();
+    // The filter dialog (modal).
+    void OpenFilterDialog();
+    // The part of a files reply that builds a filter: the reply's lines,
+    // newest first as the files command gives them.
+    void OnFilterSearchDone(const std::list<std::wstring>& results);
+    void OnOpenedDone(class CCmd_Opened* command);
+    intptr_t OnDepotFilterOpened(uintptr_t which);
+    intptr_t OnGetDepotFilter(int* mode) const;
+    intptr_t OnFindFilesResult(class CFindFilesDlg* dialog);
+    bool IsBuildingFilter() const { return m_bBuildingFilter; }
+    int GetFilterMode() const { return m_FilterMode; }
+    const std::vector<std::wstring>& GetFilterPaths() const { return m_FilterPaths; }
+    const wxString& GetFilterText() const { return m_FilterText; }
+    class CFindFilesDlg* GetFindDialog() const;
+
+private:
+    void BindFilterCommands();
+    void OnFilterMessage(guiplatform::QxMessageEvent& event);
+    // A spec search for a filter being built; false when it did not start.
+    bool SearchFilterSpec(const wxString& spec);
+    void EndFilterBuilding();
+    void OnRefilterDone(class CCmd_Fstat* command);
+    wxString CurrentPort() const;
+    wxString CurrentClient() const;
+
+    wxString m_FilterText;
+    bool m_bBuildingFilter = false;
+    // The kind being built (3 or 4) and what its searches found so far:
+    // the filter in force stays until the new one is ready.
+    int m_BuildingMode = 0;
+    std::vector<std::wstring> m_NewFilterPaths;
+    // The filter's paths are client paths (a local view's).
+    bool m_bFilterLocalPaths = false;
+    // The syntax a running conversion turns the paths into (1 client
+    // paths, 0 depot paths); -1 while none runs.
+    int m_nRefilterTarget = -1;
+    std::vector<std::wstring> m_RefilterSpecs;
+    // The locate's spec kept while a filter search runs (m_LocateSpec
+    // and m_LocatedFiles are the locate's own, above).
+    wxString m_SavedLocateSpec;
+    bool m_bFindFocusSpec = false;
+    // Cleared by itself when the main window closes the dialog.
+    wxWeakRef<wxWindow> m_pFindDlg;
 };

@@ -46,14 +46,6 @@ wxString CutAtHash(const std::wstring& line)
 {
     return wxString(line.substr(0, line.find(L'#')));
 }
-
-// FILTER CALL SITE: while a list filter is being built (the filters'
-// m_bBuildingFilter) the files reply feeds the filter instead of
-// locating. Until the filters land no filter is ever being built.
-bool BuildingFilter(const CDepotTreeCtrl&)
-{
-    return false;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -329,12 +321,13 @@ void CDepotTreeCtrl::OnFilesDone(CCmd_Files* raw)
     std::unique_ptr<CCmd_Files> command(raw);
     if (command.get() == m_pFilesCmd) m_pFilesCmd = nullptr;
     m_LocatedFiles.clear();
-    const bool building = BuildingFilter(*this);
+    // Only the locate's searches reply here: a filter being built runs
+    // its own (OnFilterSearchDone).
     const bool showDeleted = ShowDeleted();
     const std::list<std::wstring>& lines = command->GetFileList();
     if (!command->GetError())
     {
-        if (lines.size() == 1 && !building)
+        if (lines.size() == 1)
         {
             const std::wstring& line = lines.front();
             if (line.find(L'#') == std::wstring::npos)
@@ -344,35 +337,26 @@ void CDepotTreeCtrl::OnFilesDone(CCmd_Files* raw)
             else
                 ExpandToPath(CutAtHash(line), true, true, 0, false);
         }
-        else if (!lines.empty() || building)
+        else if (!lines.empty())
         {
             for (const std::wstring& line : lines)
                 if (showDeleted || !IsDeletedLine(line))
                     m_LocatedFiles.insert(m_LocatedFiles.begin(), line);
-            if (!building)
+            if (m_LocatedFiles.size() == 1)
             {
-                if (m_LocatedFiles.size() == 1)
-                {
-                    const wxString path = CutAtHash(m_LocatedFiles.front());
-                    m_LocatedFiles.clear();
-                    ExpandToPath(path, true, true, 0, false);
-                }
-                else if (m_LocatedFiles.empty())
-                    AddToStatus(LoadStringResource(IDS_DEPOT_LOCATE_ONLY_DELETED).ToStdWstring(),
-                                kStatusWarning);
+                const wxString path = CutAtHash(m_LocatedFiles.front());
+                m_LocatedFiles.clear();
+                ExpandToPath(path, true, true, 0, false);
             }
+            else if (m_LocatedFiles.empty())
+                AddToStatus(LoadStringResource(IDS_DEPOT_LOCATE_ONLY_DELETED).ToStdWstring(),
+                            kStatusWarning);
         }
     }
     command.reset();
     SetLocateStatus(0);
     if (m_LocatedFiles.empty()) return;
-    // FILTER CALL SITE: while building a filter the lines become it
-    // (AddToFilter with the filter's port and client, then the next spec
-    // of a file list or a refresh).
-    //   if (m_bBuildingFilter) { AddToFilter(...); return; }
-    // FIND DIALOG: OpenFindDialog lists them once it exists; until then
-    // the status pane does.
-    PostStatusLines(m_LocatedFiles, kStatusInfo);
+    OpenFindDialog();
 }
 
 // ---------------------------------------------------------------------------

@@ -172,6 +172,9 @@ void CDepotTreeCtrl::Refresh(bool keepOpenFolders, int key)
         GiveBackKey(key);
         return;
     }
+    // A filter kept from a view of the other syntax is converted first;
+    // the conversion's reply refreshes again.
+    if (RefilterSpecList(key)) return;
     if (frame) frame->DecModalCount();
     GetSelectedSpecs(m_SavedSelection, false, false, true);
 

@@ -18,6 +18,8 @@ public:
 
 protected:
     bool CreateContent() override;
+    // The filter and clear-filter buttons.
+    void SetToolBarButtons() override;
 
 private:
     wxImageList* m_pViewImages;

@@ -3,6 +3,8 @@
 // the search by a spec and the selection other windows ask for.
 #include "DepotPaneFixture.h"
 
+#include "CFindFilesDlg.h"
+#include "CQxListBox.h"
 #include "CQxLiveStartupOperations.h"
 #include "CQxViewImageList.h"
 #include "QxResourceIds.h"
@@ -147,12 +149,21 @@ TEST_F(LocateFixture, SearchBySpecLocatesOneFileListsSeveralAndReportsDeletedOne
     EXPECT_EQ(CountCommands("fstat -m1"), 0);
     EXPECT_TRUE(StatusHas(L"\"-m1\""));
 
-    // Several: listed, in the server's order, and nothing located.
+    // Several: listed in the find dialog, in the server's order, and
+    // nothing located.
     tree.LocateFiles("//depot/src/util.*");
-    PumpUntil([&] { return StatusHas(L"//depot/src/util.h#1"); }, 10000);
-    EXPECT_TRUE(StatusHas(L"//depot/src/util.c#1"));
-    EXPECT_TRUE(StatusHas(L"//depot/src/util.h#1"));
+    ASSERT_TRUE(PumpUntil([&] { return tree.GetFindDialog() != nullptr; }, 10000));
+    Settle();
+    std::vector<wxString> listed;
+    for (unsigned i = 0; i < tree.GetFindDialog()->GetList()->GetCount(); ++i)
+        listed.push_back(tree.GetFindDialog()->GetList()->GetString(i));
+    EXPECT_EQ(listed.size(), 2u);
+    ASSERT_FALSE(listed.empty());
+    EXPECT_TRUE(listed.front().StartsWith("//depot/src/util.c#1"));
+    EXPECT_TRUE(listed.back().StartsWith("//depot/src/util.h#1"));
     EXPECT_EQ(Selected(), (std::vector<wxString>{"//depot/src/main.c"}));
+    tree.GetFindDialog()->Destroy();
+    Settle();
 
     // Deleted at head with "ShowDeleted" off: the line itself is the
     // warning; several such lines give the deleted-only text.
