@@ -77,6 +77,16 @@ CDepotView::CDepotView(wxWindow* parent, CQuorlToolBarImageList* images, wxImage
             e.Enable(!app || !app->m_ServerState.IsBusy());
         },
         viewMode);
+    // The other buttons follow the tree's rules where it has them, else
+    // the frame's.
+    for (uint32_t command : {ID_DEPOT_REFRESH, ID_DEPOT_FILTER, ID_DEPOT_FILTER_CLEAR})
+        bar->Bind(
+            wxEVT_UPDATE_UI,
+            [this](wxUpdateUIEvent& e)
+            {
+                if (!m_pTree->GetEventHandler()->ProcessEventLocally(e)) e.Skip();
+            },
+            ToWx(command));
     AttachMenuImages();
 }
 

@@ -111,6 +111,16 @@ TEST_F(DepotViewFixture, ToolbarHoldsItsFourButtonsAndDropsTheViewModesBelowTheL
     EXPECT_EQ(CountCommands("depots"), depots + 1);
     EXPECT_EQ(shownIds.size(), 2u);
 
+    // The filter buttons take the tree's update rule; without one the
+    // frame keeps them off.
+    Bar().UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
+    EXPECT_FALSE(bar.GetToolEnabled(ToWx(ID_DEPOT_FILTER)));
+    Tree().Bind(
+        wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, ToWx(ID_DEPOT_FILTER));
+    Bar().UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
+    EXPECT_TRUE(bar.GetToolEnabled(ToWx(ID_DEPOT_FILTER)));
+    EXPECT_FALSE(bar.GetToolEnabled(ToWx(ID_DEPOT_FILTER_CLEAR)));
+
     // "IconsInMenus" on: the refresh command's menu item shows the
     // refresh button's picture.
     wxMenuItem* refresh = frame->GetMenuBar()->FindItem(ToWx(ID_VIEW_REFRESH_ACTIVE_PANE));
