@@ -1,10 +1,15 @@
-// CDepotView: the depot pane, its caption strip over the depot tree.
+// CDepotView: the depot pane, its caption strip over the depot tree, with
+// the pane's toolbar (refresh, filter, clear filter and the view-mode
+// drop-down).
 #pragma once
 
 #include "CQxPaneView.h"
 
+#include <functional>
+
 class CDepotTreeCtrl;
 class wxImageList;
+class wxMenu;
 
 class CDepotView : public CQxPaneView
 {
@@ -16,12 +21,22 @@ public:
 
     CDepotTreeCtrl* GetTree() const { return m_pTree; }
 
+    // Drops the view-mode menu below its button.
+    void ShowViewModeMenu();
+    // A button's rectangle in the toolbar's coordinates (the whole
+    // toolbar when it cannot be told).
+    wxRect GetToolRect(uint32_t command) const;
+    // Tests take the menu and its screen point instead of a popup; null
+    // restores the popup.
+    static void SetViewModeMenuHook(std::function<void(wxMenu& menu, const wxPoint& at)> hook);
+
 protected:
     bool CreateContent() override;
-    // The filter and clear-filter buttons.
     void SetToolBarButtons() override;
 
 private:
+    void AttachMenuImages();
+
     wxImageList* m_pViewImages;
     CDepotTreeCtrl* m_pTree = nullptr;
 };
