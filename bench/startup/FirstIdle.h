@@ -1,16 +1,18 @@
 // Both sides of the start-up benchmark write "idle" to stdout at their
-// first idle event and then close their frame.
+// first idle event and then end at once: a close would wait for what the
+// program's start still has running on the server (or ask about it).
 #pragma once
 
 #include <wx/frame.h>
 
 #include <cstdio>
+#include <cstdlib>
 
-inline void ReportFirstIdleAndClose(wxFrame* frame, bool& reported)
+inline void ReportFirstIdleAndClose(wxFrame*, bool& reported)
 {
     if (reported) return;
     reported = true;
     std::fputs("idle\n", stdout);
     std::fflush(stdout);
-    if (frame) frame->Close();
+    std::_Exit(0);
 }

@@ -4,8 +4,12 @@
 // "idle" line, takes its peak resident memory from wait4, and prints the
 // medians and their ratios. Without a display it runs itself under
 // xvfb-run, and without a session bus under dbus-run-session, so that
-// neither program pays alone for a bus that is missing.
+// neither program pays alone for a bus that is missing. The program
+// starts against the demo test server, as a user starts it against a
+// server (without one its start ends in the connection error's box).
+#include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -94,6 +98,35 @@ int ReRunUnder(std::vector<const char*> wrapper, int argc, char** argv)
     return 2;
 }
 
+// The demo test server on a free loopback port: its process, and the
+// port in *port (0 when it did not start).
+pid_t StartDemoServer(const std::string& folder, std::string* port)
+{
+    std::string root = folder + "/ws", portFile = folder + "/port";
+    std::string server = std::string(QUORL_SOURCE_DIR) + "/tests/server/tessaryn_server";
+    const char* argv[] = {"python3",    server.c_str(), "--demo",         "--demo-root",
+                          root.c_str(), "--port-file",  portFile.c_str(), nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, "python3", &fa, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return 0;
+    for (int i = 0; i < 100 && port->empty(); ++i)
+    {
+        usleep(100000);
+        if (FILE* f = std::fopen(portFile.c_str(), "r"))
+        {
+            char buf[32] = {};
+            if (std::fgets(buf, sizeof buf, f)) *port = std::string(buf, std::strcspn(buf, "\n"));
+            std::fclose(f);
+        }
+    }
+    return pid;
+}
+
 double Median(std::vector<double> v)
 {
     if (v.empty()) return 0;
@@ -114,6 +147,18 @@ int main(int argc, char** argv)
     char home[] = "/tmp/quorl-bench-XXXXXX";
     if (mkdtemp(home)) setenv("XDG_CONFIG_HOME", home, 1);
     const std::string dir = SelfFolder();
+    std::string port;
+    pid_t server = StartDemoServer(home, &port);
+    if (port.empty())
+    {
+        std::fprintf(stderr, "bench_startup: the demo test server did not start\n");
+        if (server) kill(server, SIGTERM);
+        return 1;
+    }
+    // Both programs see it; the bare one ignores it.
+    setenv("QXPORT", ("127.0.0.1:" + port).c_str(), 1);
+    setenv("QXUSER", "alice", 1);
+    setenv("QXCLIENT", "ws", 1);
     std::vector<double> quorl, bare, quorlMiB, bareMiB;
     for (int i = 0; i < runs; ++i)
     {
@@ -123,6 +168,7 @@ int main(int argc, char** argv)
         if (q.ms < 0 || b.ms < 0)
         {
             std::fprintf(stderr, "bench_startup: a run failed\n");
+            kill(server, SIGTERM);
             return 1;
         }
         quorl.push_back(q.ms);
@@ -130,6 +176,8 @@ int main(int argc, char** argv)
         quorlMiB.push_back(q.peakMiB);
         bareMiB.push_back(b.peakMiB);
     }
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
     std::string rm = std::string("rm -rf '") + home + "'";
     if (system(rm.c_str()) != 0) std::fprintf(stderr, "bench_startup: %s left behind\n", home);
     double mq = Median(quorl), mb = Median(bare);

@@ -59,8 +59,27 @@ void NetBuffer::CompactSend()
     }
 }
 
+void NetBuffer::MoveOffHeld()
+{
+    StrBuf old(std::move(recvBuf));
+    MakeBuffer(recvBuf, old.Length());
+    size_t n = size_t(io.recvEnd - recvStart);
+    std::memcpy(RecvBase(), recvStart, n);
+    recvStart = RecvBase();
+    io.recvEnd = RecvBase() + n;
+    io.recvLimit = RecvLimit();
+    held = nullptr;
+    LeaveInput(std::move(old));
+}
+
 void NetBuffer::CompactReceive()
 {
+    if (held)
+    {
+        // Held bytes stay put: the room after them is used up first.
+        if (io.recvEnd == io.recvLimit) MoveOffHeld();
+        return;
+    }
     if (recvStart == io.recvEnd)
         recvStart = io.recvEnd = RecvBase();
     else if (io.recvEnd == io.recvLimit && recvStart != RecvBase())
@@ -202,7 +221,6 @@ int NetBuffer::ReceiveExact(char* destination, int count, Error& receiveError, E
                 Flush(receiveError, sendError);
                 if (io.recvEnd != recvStart) continue;
             }
-            recvStart = io.recvEnd = RecvBase();
             if (!Exchange(receiveError, sendError)) return 0;
         }
         else
@@ -215,7 +233,7 @@ int NetBuffer::ReceiveExact(char* destination, int count, Error& receiveError, E
             int moved = inner->SendOrReceive(direct, sendError, receiveError);
             delivered += int(direct.recvEnd - (destination + delivered));
             io.sendStart = direct.sendStart;
-            recvStart = io.recvEnd = RecvBase();
+            CompactReceive();
             if (!moved) return 0;
         }
     }
@@ -301,6 +319,7 @@ void NetBuffer::SetBufferSizes(int receiveSize, int sendSize)
 {
     if (receiveSize > ReceiveCapacity())
     {
+        if (held) MoveOffHeld();
         size_t start = size_t(recvStart - RecvBase());
         size_t end = size_t(io.recvEnd - RecvBase());
         recvBuf.Alloc(receiveSize - ReceiveCapacity());
@@ -321,6 +340,7 @@ void NetBuffer::SetBufferSizes(int receiveSize, int sendSize)
 int NetBuffer::IsAlive()
 {
     if (inner->IsAlive()) return 1;
-    recvStart = io.recvEnd = RecvBase();
+    recvStart = io.recvEnd;
+    CompactReceive();
     return 0;
 }

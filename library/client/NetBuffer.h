@@ -77,8 +77,16 @@ protected:
     // Input already received and not yet delivered, when it needs no
     // inflating and no byte dump: its start and count (0 otherwise).
     int PlainBufferedInput(const char*& at) const;
-    // Delivers n of those bytes (the caller has copied them).
+    // Delivers n of those bytes (the caller has copied or holds them).
     void TakeBufferedInput(int n) { recvStart += n; }
+    // Keeps the input bytes from `from` on (delivered or not) where they
+    // are until the hold is ended (null). When the buffer needs their
+    // room, it moves to new memory and hands the old block, bytes intact,
+    // to LeaveInput: a holder's pointers stay valid either way.
+    void HoldInput(const char* from) { held = from; }
+    virtual void LeaveInput(StrBuf&& memory) { (void)memory; }
+    // Moves the undelivered input to new memory now and ends the hold.
+    void MoveOffHeld();
     // Room for count bytes at the end of the send queue, for a caller to
     // write them in place, when they go out as they are (no deflating, no
     // byte dump) and fit without a send first; null otherwise.
@@ -104,9 +112,10 @@ private:
 
     NetTransport* inner;
     NetIoWindow io;
-    char* recvStart = nullptr; // the next byte to hand to the caller
-    StrBuf sendBuf;            // its length is the send capacity
-    StrBuf recvBuf;            // its length is the receive capacity
+    char* recvStart = nullptr;  // the next byte to hand to the caller
+    const char* held = nullptr; // input kept in place for a holder
+    StrBuf sendBuf;             // its length is the send capacity
+    StrBuf recvBuf;             // its length is the receive capacity
     bool compressedPending = false;
     bool inflateHeld = false; // the inflate stream may hold output
     z_stream* inflateStream = nullptr;

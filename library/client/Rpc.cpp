@@ -49,6 +49,8 @@ Rpc::~Rpc()
     Disconnect();
     delete sendBuffer;
     delete recvBuffer;
+    for (RpcRecvBuffer* b : levelBuffers)
+        delete b;
     delete connectionVars;
 }
 
@@ -352,14 +354,16 @@ void Rpc::Dispatch(int mode, RpcDispatcher* dispatcher)
 
         if (!mine)
         {
-            mine = new RpcRecvBuffer;
+            RpcRecvBuffer*& level = levelBuffers[dispatchDepth - 1];
+            if (!level) level = new RpcRecvBuffer;
+            mine = level;
             recvBuffer = mine;
         }
         DispatchNext(dispatcher);
     }
 
     recvBuffer = saved;
-    delete mine;
+    if (mine) mine->Clear();
     if (trace >= 5)
         DebugTrace::Printf("%s<<< Dispatch(%d) %d/%d %d/%d %d\n", TracePrefix(), dispatchDepth,
                            duplexFsend, duplexFrecv, duplexRsend, duplexRrecv, mode);
@@ -379,7 +383,7 @@ void Rpc::DispatchNext(RpcDispatcher* dispatcher)
         return;
     }
     ++recvCount;
-    recvBytes += recvBuffer->Bytes().Length();
+    recvBytes += recvBuffer->Length();
 
     Error parse;
     recvBuffer->Parse(parse);

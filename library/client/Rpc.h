@@ -172,6 +172,9 @@ private:
     KeepAlive* keepAlive = nullptr; // handed to the endpoint and every transport
     RpcSendBuffer* sendBuffer;
     RpcRecvBuffer* recvBuffer;
+    // One receive buffer per dispatch level, kept from one dispatch to
+    // the next so that a message costs no allocation.
+    RpcRecvBuffer* levelBuffers[2] = {nullptr, nullptr};
     StrBufDict* connectionVars;
 
     int duplexFsend = 0; // bytes since the last "flush1"

@@ -1,14 +1,34 @@
 #include "RpcRecvBuffer.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "DebugTrace.h"
 #include "MsgRpc.h"
 #include "RpcSendBuffer.h"
+#include "RpcTransport.h"
 #include "Tunables.h"
 
 namespace
 {
+
+// The first NUL from p on, or end. Names are short: eight bytes are
+// looked at in one step while eight remain (the lowest flagged byte of
+// a little-endian word is its first NUL), and no call is made.
+const char* FindNul(const char* p, const char* end)
+{
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    for (; std::endian::native == std::endian::little && end - p >= 8; p += 8)
+    {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (uint64_t zero = (w - ones) & ~w & highs) return p + std::countr_zero(zero) / 8;
+    }
+    while (p < end && *p)
+        ++p;
+    return p;
+}
 
 unsigned GetLength(const char* at)
 {
@@ -17,25 +37,78 @@ unsigned GetLength(const char* at)
 }
 } // namespace
 
+RpcRecvBuffer::~RpcRecvBuffer()
+{
+    if (lender) lender->Forget(this);
+}
+
+void RpcRecvBuffer::EndView()
+{
+    if (lender) lender->Forget(this);
+    lender = nullptr;
+    viewing = false;
+    view = StrPtr();
+    if (adopted.Size()) adopted = StrBuf();
+}
+
+void RpcRecvBuffer::Clear()
+{
+    EndView();
+    body.Clear();
+    vars.Clear();
+    args.Clear();
+}
+
+void RpcRecvBuffer::Borrow(RpcTransport* from, const char* at, int n)
+{
+    lender = from;
+    viewing = true;
+    view.Set(at, n);
+}
+
+void RpcRecvBuffer::Adopt(StrBuf&& memory)
+{
+    adopted = std::move(memory);
+    lender = nullptr;
+}
+
+StrBuf& RpcRecvBuffer::Bytes()
+{
+    if (!viewing) return body;
+    body.Set(view.Text(), view.Length());
+    const char* from = view.Text();
+    const char* to = body.Text();
+    int n = view.Length();
+    auto follow = [&](StrPtr& s)
+    {
+        if (s.Text() >= from && s.Text() <= from + n) s.Set(to + (s.Text() - from), s.Length());
+    };
+    vars.ForEach([&](StrPtr& name, StrPtr& value) { follow(name), follow(value); });
+    for (int i = 0; i < args.Count(); ++i)
+        follow(*args.At(i));
+    EndView();
+    return body;
+}
+
 void RpcRecvBuffer::Parse(Error& e)
 {
     vars.Clear();
     args.Clear();
 
     const int trace = Tunables::Get(DT_RPC);
-    const char* p = body.Text();
-    const char* end = p + body.Length();
+    const char* p = Text();
+    const char* end = p + Length();
 
     while (p < end)
     {
-        const char* nul = static_cast<const char*>(std::memchr(p, 0, size_t(end - p)));
-        int nameLength = int((nul ? nul : end) - p);
+        const char* nul = FindNul(p, end);
+        int nameLength = int(nul - p);
         // Where the variable would end, counted in 64 bits: a length near
         // 4 GB must not wrap around the body.
         long long left = end - p;
         long long need = nameLength + 1LL + 4 + 1;
         unsigned length = 0;
-        bool bad = !nul || need > left;
+        bool bad = nul == end || need > left;
         if (!bad)
         {
             length = GetLength(nul + 1);
@@ -51,10 +124,9 @@ void RpcRecvBuffer::Parse(Error& e)
             return;
         }
 
-        StrPtr name(p, nameLength);
         StrPtr value(nul + 5, int(length));
         if (nameLength)
-            vars.Put(name, value);
+            vars.Append(StrPtr(p, nameLength), value);
         else
             args.Append(value);
         p = nul + 5 + length + 1;

@@ -107,10 +107,29 @@ void RpcTransport::TraceBytes(const char* label, const char* bytes, int count)
     NetBuffer::TraceBytes(label, shown.data(), count);
 }
 
+RpcTransport::~RpcTransport()
+{
+    if (holder) MoveOffHeld();
+}
+
+void RpcTransport::Forget(RpcRecvBuffer* buffer)
+{
+    if (holder != buffer) return;
+    holder = nullptr;
+    HoldInput(nullptr);
+}
+
+void RpcTransport::LeaveInput(StrBuf&& memory)
+{
+    if (holder) holder->Adopt(std::move(memory));
+    holder = nullptr;
+}
+
 int RpcTransport::ReceiveMessage(RpcRecvBuffer& buffer, Error& receiveError, Error& sendError)
 {
     // A good frame that sits whole in the input buffer is taken in one
-    // step; anything else goes the general way below.
+    // step, viewed where it is when nothing else views the input;
+    // anything else goes the general way below.
     const char* at = nullptr;
     int buffered = PlainBufferedInput(at);
     if (buffered > kHeaderSize)
@@ -118,6 +137,14 @@ int RpcTransport::ReceiveMessage(RpcRecvBuffer& buffer, Error& receiveError, Err
         long long length = CheckHeader(reinterpret_cast<const unsigned char*>(at));
         if (length >= 0 && length <= buffered - kHeaderSize)
         {
+            if (!holder && buffer.IsEmpty())
+            {
+                holder = &buffer;
+                HoldInput(at);
+                buffer.Borrow(this, at + kHeaderSize, int(length));
+                TakeBufferedInput(kHeaderSize + int(length));
+                return 1;
+            }
             StrBuf& body = buffer.Bytes();
             char* room = body.Alloc(int(length));
             if (room)

@@ -27,10 +27,13 @@ public:
     {
         SetBufferSizes(ReceiveCapacity(), kBatchSize);
     }
+    // A message still viewing the input keeps its bytes.
+    ~RpcTransport() override;
 
     // Frames and queues one message (closing an open value first).
     void SendMessage(RpcSendBuffer& buffer, Error& receiveError, Error& sendError);
-    // 1 a whole message was appended to the buffer's body; 0 the stream
+    // 1 a whole message was appended to the buffer's body (or, into an
+    // empty buffer, a frame whole in the input is viewed there); 0 the stream
     // gave no header (its end, or an error already in receiveError);
     // -1 a bad header or a short body.
     int ReceiveMessage(RpcRecvBuffer& buffer, Error& receiveError, Error& sendError);
@@ -49,7 +52,13 @@ public:
 
 protected:
     void TraceBytes(const char* label, const char* bytes, int count) override;
+    void LeaveInput(StrBuf&& memory) override;
 
 private:
-    bool maskDataSent = false; // the body being sent is a reply that carries secrets
+    friend class RpcRecvBuffer;
+    // The buffer no longer views the input.
+    void Forget(RpcRecvBuffer* buffer);
+
+    RpcRecvBuffer* holder = nullptr; // the one message viewing the input
+    bool maskDataSent = false;       // the body being sent is a reply that carries secrets
 };

@@ -228,31 +228,96 @@ void DiffAnalysis::CompareRange(int x0, int y0, int x1, int y1)
     // it by recursion: the depth stays logarithmic.
     for (;;)
     {
-        if (Barren(x0, y0, x1, y1)) return;
+        if (Barren(x0, y0, x1, y1) || OnePairing(x0, y0, x1, y1)) return;
         Snake s = MiddleSnake(x0, y0, x1, y1);
         if (x0 < s.xs && y0 < s.ys) CompareRange(x0, y0, s.xs, s.ys);
-        // Equal hashes are confirmed on the text; a pair that differs
-        // after all becomes a change of one token on each side.
-        for (int x = s.xs, y = s.ys; x < s.xe;)
-        {
-            int sx = x, sy = y;
-            // Without shortcuts token by token, as the base compares.
-            Sequencer* reader = A->Reader();
-            int agree = shortcuts ? reader->EqualRun(x, B, y, s.xe - x)
-                                  : reader->Sequencer::EqualRun(x, B, y, s.xe - x);
-            x += agree;
-            y += agree;
-            if (x > sx) Append(sx, x, sy);
-            if (x < s.xe)
-            {
-                ++x;
-                ++y;
-            }
-        }
+        Confirm(s.xs, s.ys, s.xe);
         x0 = s.xe;
         y0 = s.ye;
         if (x0 >= x1 || y0 >= y1) return;
     }
+}
+
+void DiffAnalysis::Confirm(int xs, int ys, int xe)
+{
+    // Equal hashes are confirmed on the text; a pair that differs after
+    // all becomes a change of one token on each side.
+    for (int x = xs, y = ys; x < xe;)
+    {
+        int sx = x, sy = y;
+        // Without shortcuts token by token, as the base compares.
+        Sequencer* reader = A->Reader();
+        int agree = shortcuts ? reader->EqualRun(x, B, y, xe - x)
+                              : reader->Sequencer::EqualRun(x, B, y, xe - x);
+        x += agree;
+        y += agree;
+        if (x > sx) Append(sx, x, sy);
+        if (x < xe)
+        {
+            ++x;
+            ++y;
+        }
+    }
+}
+
+bool DiffAnalysis::OnePairing(int x0, int y0, int x1, int y1)
+{
+    // The search would meet within the cap only if the least distance
+    // allows; it is the distance itself when the check below holds.
+    int64_t least = LeastDistance(x0, y0, x1, y1);
+    if (lonersA.empty() || least > 2 * int64_t(cap)) return false;
+    auto lonerA = [&](int x) { return lonersA[size_t(x) + 1] != lonersA[size_t(x)]; };
+    auto lonerB = [&](int y) { return lonersB[size_t(y) + 1] != lonersB[size_t(y)]; };
+    const int heldA = (x1 - x0) - (lonersA[size_t(x1)] - lonersA[size_t(x0)]);
+    const int heldB = (y1 - y0) - (lonersB[size_t(y1)] - lonersB[size_t(y0)]);
+    // The side with fewer tokens the other may hold must fit into the
+    // other side whole, and in one way only (its leftmost and rightmost
+    // fits agree): that fit is then the one longest common subsequence,
+    // which the search would find.
+    const bool fromA = heldA <= heldB;
+    const uint32_t* ha = fromA ? hashA.data() : hashB.data();
+    const uint32_t* hb = fromA ? hashB.data() : hashA.data();
+    const int a0 = fromA ? x0 : y0, a1 = fromA ? x1 : y1;
+    const int b0 = fromA ? y0 : x0, b1 = fromA ? y1 : x1;
+    auto loner = [&](int i) { return fromA ? lonerA(i) : lonerB(i); };
+    fit.clear();
+    for (int i = a0, j = b0; i < a1; ++i)
+    {
+        if (loner(i)) continue;
+        while (j < b1 && hb[j] != ha[i])
+            ++j;
+        if (j == b1) return false;
+        fit.push_back(j++);
+    }
+    size_t k = fit.size();
+    for (int i = a1 - 1, j = b1 - 1; i >= a0; --i)
+    {
+        if (loner(i)) continue;
+        while (j >= b0 && hb[j] != ha[i])
+            --j;
+        if (j < b0 || fit[--k] != j--) return false;
+    }
+    // The pairs, a stretch on one diagonal at a time.
+    k = 0;
+    for (int i = a0; i < a1;)
+    {
+        if (loner(i))
+        {
+            ++i;
+            continue;
+        }
+        int is = i, js = fit[k];
+        do
+        {
+            ++i;
+            ++k;
+        } while (i < a1 && !loner(i) && fit[k] == fit[k - 1] + 1);
+        if (fromA)
+            Confirm(is, js, i);
+        else
+            Confirm(js, is, js + (i - is));
+    }
+    return true;
 }
 
 void DiffAnalysis::Append(int startA, int endA, int startB)

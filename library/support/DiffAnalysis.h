@@ -9,9 +9,12 @@
 // tokens on one side all have hashes that never occur on the other side
 // holds no run, and a range whose edit distance certainly exceeds twice
 // the cap (the search meets in the middle only at half the distance) is
-// split at once instead of after cap fruitless rounds. The last two
-// rest on counts of the tokens whose hash never occurs on the other
-// side, taken once.
+// split at once instead of after cap fruitless rounds; and when the
+// tokens of one side that may agree at all fit into the other side in
+// one way only, that fit is the one longest common subsequence, taken
+// without a search as long as the search would have found it within
+// the cap. The last three rest on counts of the tokens whose hash never
+// occurs on the other side, taken once.
 //
 // The run list always starts at (0, 0) and ends at the two counts (empty
 // runs stand in where needed). Between two consecutive runs r and n lies
@@ -65,6 +68,13 @@ private:
     int64_t LeastDistance(int x0, int y0, int x1, int y1) const;
     Snake Midpoint(int x0, int y0, int x1, int y1) const;
     void CompareRange(int x0, int y0, int x1, int y1);
+    // The runs of tokens xs to xe - 1 against those from ys whose
+    // hashes agree, cut where the text does not.
+    void Confirm(int xs, int ys, int xe);
+    // When the range's longest common subsequence is certainly one
+    // alone and the search would find it within the cap, its runs
+    // without a search: true then.
+    bool OnePairing(int x0, int y0, int x1, int y1);
     Snake MiddleSnake(int x0, int y0, int x1, int y1);
     void SlideForward(int& x, int& y, int x1, int y1) const;
     void SlideBackward(int& x, int& y, int x0, int y0) const;
@@ -86,6 +96,7 @@ private:
     // Tokens before index i whose hash does not occur on the other side;
     // empty without shortcuts.
     std::vector<int> lonersA, lonersB;
+    std::vector<int> fit; // OnePairing's positions on the other side
     int* forward = nullptr;
     int forwardCentre = 0;
     int* backward = nullptr;

@@ -25,6 +25,22 @@ public:
 
     int Count() const { return used; }
 
+    // Every entry's name and value, to change in place.
+    template <class F> void ForEach(F f)
+    {
+        for (int i = 0; i < used; ++i)
+            f(At(i)->name, At(i)->value);
+    }
+
+    // What a put does, without the virtual call: a parser filling the
+    // dictionary once per message takes this.
+    void Append(const StrPtr& name, const StrPtr& value)
+    {
+        Entry* e = Next();
+        Assign(e->name, name);
+        Assign(e->value, value);
+    }
+
 protected:
     struct Entry
     {
@@ -63,7 +79,7 @@ protected:
             entries.Put(new Entry);
             ++allocated;
         }
-        return At(used++);
+        return static_cast<Entry*>(entries.Elems()[used++]);
     }
 
     Entry* Lookup(const StrPtr& name) const
@@ -80,12 +96,7 @@ protected:
     }
 
     // Always appends: a name put twice is there twice.
-    void DoPut(const StrPtr& name, const StrPtr& value) override
-    {
-        Entry* e = Next();
-        Assign(e->name, name);
-        Assign(e->value, value);
-    }
+    void DoPut(const StrPtr& name, const StrPtr& value) override { Append(name, value); }
 
     // The last entry takes the place of the removed one.
     bool DoRemove(const StrPtr& name) override

@@ -321,3 +321,59 @@ TEST(RpcTransportTest, FramesArriveWholeOrInPieces)
         EXPECT_EQ(rpc.ReceiveMessage(in, re, se), 0) << "the stream ends after the last frame";
     }
 }
+
+// A message viewed where it arrived keeps its bytes however the input
+// moves on: other buffers receiving the rest of the stream (the input
+// buffer wraps and is replaced), its own copy-out, the transport's end.
+TEST(RpcTransportTest, ViewedMessagesOutliveTheInputMovingOn)
+{
+    std::string stream;
+    const int frames = 300; // well past one input buffer
+    for (int i = 0; i < frames; ++i)
+        stream += Framed(Var("data", std::string(size_t(500 + i), char('a' + i % 26))) +
+                         Var("func", "f" + std::to_string(i)) + Var("", "p" + std::to_string(i)));
+    auto same = [](RpcRecvBuffer& in, int i)
+    {
+        return S(in.GetVar("func")) == "f" + std::to_string(i) &&
+               S(in.GetVar("data")) == std::string(size_t(500 + i), char('a' + i % 26)) &&
+               S(in.GetArg(0)) == "p" + std::to_string(i);
+    };
+    for (size_t piece : {size_t(7), size_t(4096), size_t(1) << 20})
+    {
+        SCOPED_TRACE(piece);
+        auto* rpc = new RpcTransport(new MemoryTransport(stream, piece));
+        Error re, se;
+        RpcRecvBuffer first, copied, rest;
+        // The first frame whole in the input, so viewed; the second too,
+        // while the first still views (it is copied then).
+        ASSERT_EQ(rpc->ReceiveMessage(first, re, se), 1);
+        first.Parse(re);
+        const StrPtr* data = first.GetVar("data");
+        ASSERT_TRUE(data);
+        const char* text = data->Text(); // a handler's own pointer
+        ASSERT_EQ(rpc->ReceiveMessage(copied, re, se), 1);
+        copied.Parse(re);
+        for (int i = 2; i < frames / 2; ++i)
+        {
+            rest.Clear();
+            ASSERT_EQ(rpc->ReceiveMessage(rest, re, se), 1) << i;
+            rest.Parse(re);
+            ASSERT_TRUE(same(rest, i)) << i;
+        }
+        EXPECT_TRUE(same(first, 0));
+        EXPECT_EQ(first.GetVar("data")->Text(), text) << "the bytes did not move";
+        EXPECT_TRUE(same(copied, 1));
+
+        // Bytes of its own: the variables follow the copy.
+        first.Bytes();
+        EXPECT_TRUE(same(first, 0));
+
+        // A view the transport outlives no longer.
+        rest.Clear();
+        ASSERT_EQ(rpc->ReceiveMessage(rest, re, se), 1);
+        rest.Parse(re);
+        delete rpc;
+        EXPECT_TRUE(same(rest, frames / 2));
+        EXPECT_FALSE(re.Test());
+    }
+}

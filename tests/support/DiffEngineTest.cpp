@@ -266,6 +266,52 @@ TEST_F(DiffEngine, ShortcutsGiveTheSameOutputAsTheFullSearch)
     }
 }
 
+// Edits that bring only new lines (deletions, insertions and
+// replacements of lines found nowhere else) leave one way to pair the
+// rest, taken without a search where the search would find it: the
+// output must still be the full search's, with lines repeated on both
+// sides, under a cap that cuts the search, and around an equal hash of
+// different lines.
+TEST_F(DiffEngine, EditsOfNewLinesGiveTheFullSearchsOutput)
+{
+    std::mt19937 rng(1818);
+    const char* forms[] = {"u", "", "c2", "s"};
+    int fresh = 0;
+    for (int round = 0; round < 120; ++round)
+    {
+        int size = int(rng() % 3000);
+        std::vector<std::string> a;
+        for (int i = 0; i < size; ++i)
+            a.push_back(RandomLine(rng));
+        if (round % 7 == 0 && size) a[rng() % a.size()] = "weuzaetzn"; // shares its hash with:
+        std::vector<std::string> b = a;
+        for (int edits = int(rng() % 400); edits > 0 && !b.empty(); --edits)
+        {
+            size_t at = rng() % b.size();
+            switch (rng() % 3)
+            {
+            case 0:
+                b.erase(b.begin() + long(at));
+                break;
+            case 1:
+                b.insert(b.begin() + long(at), "new " + std::to_string(fresh++));
+                break;
+            default:
+                b[at] =
+                    round % 7 == 0 && edits == 1 ? "ulnuhjmpv" : "new " + std::to_string(fresh++);
+            }
+        }
+        if (round % 5 == 4) b = Edit(b, rng, 3); // a few moves too
+        if (round % 2) Tunables::Set(T_DIFF_SLIMIT2, 1000 + 20000 * (round % 3));
+        std::string fa = File("na", Join(a, true)), fb = File("nb", Join(b, true));
+        const char* form = forms[round % 4];
+        DiffResult full = RunDiff(fa, fb, form, false, true);
+        DiffResult quick = RunDiff(fa, fb, form);
+        Tunables::UnsetAll();
+        ASSERT_EQ(quick.out, full.out) << "round " << round << " form " << form;
+    }
+}
+
 // A pair of equal hashes but different text inside a run of lines: the
 // block confirmation finds it as the token by token one does.
 TEST_F(DiffEngine, BlockConfirmationFindsAPairThatOnlySharesItsHash)
