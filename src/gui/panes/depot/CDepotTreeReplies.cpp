@@ -149,9 +149,9 @@ void CDepotTreeCtrl::OnSyncDone(CCmd_Get* raw)
         const int warnings = command->ReportWarnings();
         if (warnings > 0 &&
             (!integrate ||
-             guiplatform::ShowAppMessageBox(
-                 this, LoadStringResource(IDS_DEPOT_INTEG_SYNC_WARNINGS),
-                 guiplatform::MB_YESNO | guiplatform::MB_ICONQUESTION) != guiplatform::IDYES))
+             guiplatform::ShowAppMessageBox(this, LoadStringResource(IDS_DEPOT_INTEG_SYNC_WARNINGS),
+                                            guiplatform::MB_YESNO | guiplatform::MB_ICONQUESTION) !=
+                 guiplatform::IDYES))
         {
             if (edit)
                 guiplatform::ShowAppMessageBox(
