@@ -34,16 +34,31 @@ constexpr int kMinServerLevelForLogout = 18;
 
 // Commands of the panes: the frame's handler runs only when no pane
 // handles them, and then they are off.
-constexpr uint32_t kPaneOnly[] = {
-    ID_FILE_OPEN_FOR_EDIT,  ID_FILE_DELETE,         ID_FILE_REVERT,
-    ID_FILE_GET_LATEST,     ID_FILE_LOCK,           ID_FILE_UNLOCK,
-    ID_FILE_DIFF_HAVE,      ID_FILE_VIEW,           ID_FILE_OPEN_IN_EDITOR,
-    ID_DEPOT_FILTER,        ID_DEPOT_FILTER_CLEAR,  ID_PANE_FILTER_B,
-    ID_PANE_FILTER_CLEAR_B, ID_PANE_FILTER_CLEAR_C, ID_PANE_FILTER_C,
-    ID_PANE_FILTER_CLEAR_D, ID_PANE_FILTER_D,       ID_PANE_FILTER_E,
-    ID_PANE_FILTER_A,       ID_PANE_FILTER_CLEAR_A, ID_JOB_CONFIGURE_COLUMNS,
-    ID_PANE_FILTER_F,       ID_PANE_FILTER_CLEAR_E, ID_FILE_HISTORY,
-    ID_FILE_PROPERTIES};
+constexpr uint32_t kPaneOnly[] = {ID_FILE_OPEN_FOR_EDIT,
+                                  ID_FILE_DELETE,
+                                  ID_FILE_REVERT,
+                                  ID_FILE_GET_LATEST,
+                                  ID_FILE_LOCK,
+                                  ID_FILE_UNLOCK,
+                                  ID_PENDING_SUBMIT_SELECTED,
+                                  ID_FILE_VIEW,
+                                  ID_FILE_OPEN_IN_EDITOR,
+                                  ID_DEPOT_FILTER,
+                                  ID_DEPOT_FILTER_CLEAR,
+                                  ID_PANE_FILTER_B,
+                                  ID_PANE_FILTER_CLEAR_B,
+                                  ID_PANE_FILTER_CLEAR_C,
+                                  ID_PANE_FILTER_C,
+                                  ID_PANE_FILTER_CLEAR_D,
+                                  ID_PANE_FILTER_D,
+                                  ID_PANE_FILTER_E,
+                                  ID_PANE_FILTER_A,
+                                  ID_PANE_FILTER_CLEAR_A,
+                                  ID_JOB_CONFIGURE_COLUMNS,
+                                  ID_PANE_FILTER_F,
+                                  ID_PANE_FILTER_CLEAR_E,
+                                  ID_FILE_HISTORY,
+                                  ID_FILE_DIFF_HAVE};
 // Enabled while no command runs (besides those bound elsewhere).
 constexpr uint32_t kWhenIdle[] = {ID_FRAME_EXPLORER, ID_FRAME_COMMAND_PROMPT,
                                   ID_CHANGE_DESCRIBE_NAMED, ID_MAKE_CONNECTION_DEFAULT,

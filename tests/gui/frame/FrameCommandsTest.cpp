@@ -79,7 +79,7 @@ TEST_F(FrameCommands, TheRulesWhileACommandHoldsTheLock)
         {ID_BRANCH_NEW, true, false},
         {ID_INDICATOR_FRAME_TEXT, true, true},
         // The panes' own commands are off when the frame answers.
-        {ID_FILE_DIFF_HAVE, false, false},
+        {ID_PENDING_SUBMIT_SELECTED, false, false},
         {ID_PANE_FILTER_A, false, false},
     };
     for (const Row& r : rows)
@@ -115,7 +115,7 @@ TEST_F(FrameCommands, TheRulesWhileACommandHoldsTheLock)
     // With the status pane active a pane command stays off.
     CQxPaneView::DeactivateActiveView();
     EXPECT_EQ(frame->GetActiveView(), frame->GetStatusView());
-    EXPECT_FALSE(Enabled(ID_FILE_DIFF_HAVE));
+    EXPECT_FALSE(Enabled(ID_PENDING_SUBMIT_SELECTED));
 }
 
 TEST_F(FrameCommands, PicturesSwapWithTheState)

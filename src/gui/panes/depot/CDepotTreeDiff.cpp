@@ -86,7 +86,7 @@ wxString CutRevision(const wxString& path)
 
 void CDepotTreeCtrl::BindInquiries()
 {
-    for (uint32_t id : {ID_FILE_PROPERTIES, ID_DEPOT_DIFF_TWO, ID_FILE_HISTORY, ID_DEPOT_FILE_INFO})
+    for (uint32_t id : {ID_FILE_DIFF_HAVE, ID_DEPOT_DIFF_TWO, ID_FILE_HISTORY, ID_DEPOT_FILE_INFO})
     {
         Bind(
             wxEVT_MENU,
@@ -94,7 +94,7 @@ void CDepotTreeCtrl::BindInquiries()
             {
                 switch (id)
                 {
-                case ID_FILE_PROPERTIES:
+                case ID_FILE_DIFF_HAVE:
                     OnDiffHave();
                     break;
                 case ID_DEPOT_DIFF_TWO:
@@ -114,7 +114,7 @@ void CDepotTreeCtrl::BindInquiries()
             wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); },
             guiplatform::CommandIds::ToWx(id));
     }
-    RouteFromFrame({ID_FILE_PROPERTIES, ID_DEPOT_DIFF_TWO, ID_FILE_HISTORY, ID_DEPOT_FILE_INFO});
+    RouteFromFrame({ID_FILE_DIFF_HAVE, ID_DEPOT_DIFF_TWO, ID_FILE_HISTORY, ID_DEPOT_FILE_INFO});
     if (!guiplatform::MessageBus::Current()) return;
     for (uint32_t message :
          {WM_DIFF_DONE, WM_DIFF2_DONE, WM_HISTORY_DONE, WM_HISTORY_CLOSED, WM_FILE_INFO_DONE,

@@ -52,10 +52,10 @@ TEST_F(DepotDiff, DiffAgainstHaveForcesUnopenedFilesOnly)
     const wxTreeItemId main = MainFolder();
     // a.c is synced and not opened, f1.txt is opened for edit here.
     Select({Child(main, "a.c")});
-    Command(Tree(), ID_FILE_PROPERTIES);
+    Command(Tree(), ID_FILE_DIFF_HAVE);
     ASSERT_TRUE(WaitCommands("diff", 1));
     Select({Child(main, "f1.txt")});
-    Command(Tree(), ID_FILE_PROPERTIES);
+    Command(Tree(), ID_FILE_DIFF_HAVE);
     ASSERT_TRUE(WaitCommands("diff", 2));
     std::vector<std::string> diffs;
     for (const std::string& c : Commands())
