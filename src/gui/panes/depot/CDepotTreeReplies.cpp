@@ -167,7 +167,10 @@ void CDepotTreeCtrl::OnSyncDone(CCmd_Get* raw)
         else if (integrate)
         {
             // The integrate proper, its preview flag as the user chose it.
-            if (m_pIntegDlg && !RunIntegrate(false, true)) m_pIntegDlg->EnableButtons(true);
+            if (m_pIntegDlg && RunIntegrate(false, true))
+                refresh = false;
+            else if (m_pIntegDlg)
+                m_pIntegDlg->EnableButtons(true);
         }
         else if (edit)
         {
