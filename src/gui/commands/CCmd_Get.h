@@ -44,6 +44,10 @@ public:
     // The sync of an integrate's sync-first pass: its reply runs the
     // integrate.
     bool m_IntegrateFollowUp = false;
+    // A history window to tell when the sync is done (WM_HISTORY_RELOAD
+    // with the count); 0: none.
+    guiplatform::TargetId m_NotifyTarget = 0;
+    int32_t m_NotifyCount = 0;
     // Caller data for the reply handlers; the command does not read them.
     bool m_CallerFlagA = false;
     bool m_CallerFlagB = false;

@@ -531,7 +531,6 @@ public:
     bool RunIntegrate(bool syncFirstPass, bool skipSync);
     void OnIntegrate2Done(std::unique_ptr<CCmd_Integrate2> command);
     void SyncBeforeIntegrate(const std::vector<std::wstring>& affected);
-    void OnIntegrateSyncDone(std::unique_ptr<CCmd_Get> command);
     IQxIntegrateDialog* GetIntegrateDialog() const { return m_pIntegDlg.get(); }
     const CIntegContinue& GetIntegContinue() const { return m_IntegContinue; }
     const std::vector<std::wstring>& GetIntegKeptSelection() const { return m_IntegKept; }

@@ -466,21 +466,3 @@ void CDepotTreeCtrl::SyncBeforeIntegrate(const std::vector<std::wstring>& affect
         if (m_pIntegDlg) m_pIntegDlg->EnableButtons(true);
     }
 }
-
-void CDepotTreeCtrl::OnIntegrateSyncDone(std::unique_ptr<CCmd_Get> command)
-{
-    SetBarText(wxString());
-    if (!command || !m_pIntegDlg) return;
-    bool go = !command->GetError();
-    if (go && command->ReportWarnings() > 0)
-    {
-        CMainFrame* frame = g_pMainFrame.load();
-        if (frame) frame->AddAppModalCount(1);
-        go = guiplatform::ShowAppMessageBox(this, LoadStringResource(IDS_DEPOT_INTEG_SYNC_WARNINGS),
-                                            guiplatform::MB_YESNO | guiplatform::MB_ICONQUESTION) ==
-             guiplatform::IDYES;
-        if (frame) frame->AddAppModalCount(-1);
-    }
-    // The integrate proper, its preview flag as the user chose it.
-    if (!go || !RunIntegrate(false, true)) m_pIntegDlg->EnableButtons(true);
-}

@@ -142,14 +142,7 @@ void CDepotTreeCtrl::OnOperationReply(QxMessageEvent& event)
     switch (event.GetMessage())
     {
     case WM_SYNC_DONE:
-        if (CCmd_Get* command = take(static_cast<CCmd_Get*>(nullptr)))
-        {
-            // The sync of an integrate's sync-first pass goes on with it.
-            if (command->m_IntegrateFollowUp)
-                OnIntegrateSyncDone(std::unique_ptr<CCmd_Get>(command));
-            else
-                OnSyncDone(command);
-        }
+        if (CCmd_Get* command = take(static_cast<CCmd_Get*>(nullptr))) OnSyncDone(command);
         break;
     case WM_LISTOPSTAT_DONE:
         if (CCmd_ListOpStat* command = take(static_cast<CCmd_ListOpStat*>(nullptr)))

@@ -90,14 +90,14 @@ void CDepotTreeCtrl::RenewFileItem(const wxTreeItemId& item, CQxFileStats& file,
 void CDepotTreeCtrl::OnSyncDone(CCmd_Get* raw)
 {
     std::unique_ptr<CCmd_Get> command(raw);
-    const bool integrate = command->m_CallerFlagA;
+    const bool integrate = command->m_IntegrateFollowUp;
     const bool edit = command->m_PrepareForEdit;
     const bool recover = !command->m_CallerFiles.empty();
     bool refresh = false;
     bool runEdit = false, runRecover = false;
     if (command->GetError())
     {
-        // The integrate dialog's buttons come back with its own reply.
+        if (integrate && m_pIntegDlg) m_pIntegDlg->EnableButtons(true);
         StatusBar(0);
         return;
     }
@@ -162,6 +162,15 @@ void CDepotTreeCtrl::OnSyncDone(CCmd_Get* raw)
                     this, LoadStringResource(IDS_DEPOTOP_RECOVER_AFTER_SYNC_STOPPED),
                     guiplatform::MB_OK | guiplatform::MB_ICONERROR);
             refresh = true;
+            if (integrate && m_pIntegDlg) m_pIntegDlg->EnableButtons(true);
+        }
+        else if (integrate)
+        {
+            // The integrate proper, its preview flag as the user chose it.
+            if (m_pIntegDlg && RunIntegrate(false, true))
+                refresh = false;
+            else if (m_pIntegDlg)
+                m_pIntegDlg->EnableButtons(true);
         }
         else if (edit)
         {
@@ -186,6 +195,10 @@ void CDepotTreeCtrl::OnSyncDone(CCmd_Get* raw)
             runRecover = true;
         }
     }
+    // The history window that started the sync reloads.
+    if (command->m_NotifyTarget)
+        guiplatform::MessageBus::Current()->Post(command->m_NotifyTarget, WM_HISTORY_RELOAD, 0,
+                                                 command->m_NotifyCount);
     StatusBar(0);
     command.reset();
     if (runEdit)
@@ -309,7 +322,9 @@ void CDepotTreeCtrl::OnListOpStatDone(CCmd_ListOpStat* raw)
     if (!passedOn || Closing()) ReleaseKey(key);
     const bool revertSummary = CCmd_ListOp::IsRevert(op) && command->GetOtherError();
     command.reset();
-    if (filterMode != 1 && filterMode != 2 && revertSummary)
+    if (filterMode == kFilterOpenedAnywhere || filterMode == kFilterOpenedHere)
+        OnDepotFilterOpened(uintptr_t(filterMode));
+    else if (revertSummary)
     {
         wxCommandEvent refresh(wxEVT_MENU,
                                guiplatform::CommandIds::ToWx(ID_VIEW_REFRESH_ACTIVE_PANE));

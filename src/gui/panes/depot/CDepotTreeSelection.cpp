@@ -4,12 +4,28 @@
 
 #include "CCmd_Where.h"
 #include "CQxAppState.h"
+#include "QxAppServices.h"
+#include "QxResourceIds.h"
 #include "QxServerText.h"
+#include "ResourceModule.h"
 #include "StrUtil.h"
 
 namespace
 {
 constexpr int kLocalViewMode = 3;
+// A list gathered for one command holds at most this many entries.
+constexpr size_t kMaxGathered = 32000;
+
+// Past the cap the user hears that the rest was left out.
+bool RoomFor(size_t gathered)
+{
+    if (gathered < kMaxGathered) return true;
+    AddToStatus(guiplatform::FormatStringResource(IDS_DEPOTOP_LIST_CAPPED,
+                                                  {wxString::Format("%zu", kMaxGathered)})
+                    .ToStdWstring(),
+                kStatusWarning);
+    return false;
+}
 
 bool HasClientPath(const CQxFileStats& f)
 {
@@ -259,6 +275,7 @@ void CDepotTreeCtrl::GetSelectedSpecs(std::vector<std::wstring>& specs, bool use
     {
         const wxTreeItemId item = GetSelectedItem(i);
         if (!item.IsOk()) continue;
+        if (!RoomFor(specs.size())) break;
         wxString spec = GetItemPath(item);
         if (!unescaped && IsLocalSyntax(spec)) spec = EscapeLocalPath(spec);
         if (skipRemote && IsRemoteDepotPath(spec)) continue;
@@ -308,6 +325,7 @@ bool CDepotTreeCtrl::GetSelectedFileObjects(std::vector<CQxFileStats*>& files)
             files.clear();
             return false;
         }
+        if (!RoomFor(files.size())) break;
         files.push_back(file);
     }
     return true;

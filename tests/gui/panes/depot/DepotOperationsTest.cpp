@@ -57,7 +57,7 @@ public:
     explicit PendingRecorder(wxWindow* parent) : wxWindow(parent, wxID_ANY)
     {
         Hide();
-        guiplatform::WindowTarget::Attach(this);
+        target = guiplatform::WindowTarget::Attach(this);
         Bind(wxEVT_QX_MESSAGE,
              [this](guiplatform::QxMessageEvent& e)
              {
@@ -69,6 +69,8 @@ public:
                      what += L" " + file->m_DepotPath + L" " + std::to_wstring(e.GetLParam()) +
                              L" have " + std::to_wstring(file->m_HaveRev);
                  }
+                 else if (e.GetMessage() == WM_HISTORY_RELOAD)
+                     what += L" " + std::to_wstring(e.GetLParam());
                  else if (e.GetMessage() == WM_PENDING_REVERT_DONE)
                      for (const std::wstring& path :
                           *reinterpret_cast<const std::vector<std::wstring>*>(e.GetWParam()))
@@ -78,6 +80,7 @@ public:
              });
     }
     std::vector<std::wstring> messages;
+    guiplatform::TargetId target = 0;
 };
 
 struct OpsFixture : DepotPaneFixture
@@ -654,4 +657,65 @@ TEST_F(OpsFixture, ReconcileCanOpenTheMissingForDeleteAndTheChangedForEdit)
     EXPECT_TRUE(Tree().IsOpenedItem(Child(main, "a.c")));
     EXPECT_TRUE(Tree().IsOpenedItem(Child(main, "old.c")));
     EXPECT_EQ(app.m_ServerState.StaleReleases(), 0);
+}
+
+TEST_F(OpsFixture, ARevertUnderTheOpenedFilterAppliesTheFilterAgain)
+{
+    Tree().OnDepotFilterOpened(2);
+    ASSERT_TRUE(PumpUntil([&] { return Tree().IsFilterActive(); }, 15000));
+    Settle("depots");
+    const int opened = CountCommands("opened");
+    SelectItem(Child(Folder("main"), "b.c"));
+    Tree().RevertSelection();
+    Settle("revert -a");
+    EXPECT_TRUE(PumpUntil([&] { return CountCommands("opened") > opened; }, 15000));
+    Settle("depots", 2);
+    EXPECT_TRUE(Tree().IsFilterActive());
+    // Only c.c is still opened: the filter now shows it alone.
+    const wxTreeItemId main = Folder("main");
+    EXPECT_TRUE(Child(main, "c.c").IsOk());
+    EXPECT_FALSE(Child(main, "b.c").IsOk());
+}
+
+TEST_F(OpsFixture, TheIntegratesSyncUpdatesInPlaceAndASyncTellsItsHistoryWindow)
+{
+    const wxTreeItemId main = Folder("main");
+    PendingRecorder history(frame);
+    const int depots = CountCommands("depots");
+    // An integrate's sync updates its items in place (with no integrate
+    // dialog left nothing more runs).
+    auto sync = std::make_unique<CCmd_Get>();
+    sync->m_IntegrateFollowUp = true;
+    sync->m_UpdatedFiles = {L"//depot/main/old.c#2 - updating " + wxString(root).ToStdWstring() +
+                            L"/main/old.c"};
+    sync->m_NotifyTarget = history.target;
+    sync->m_NotifyCount = 7;
+    Tree().OnSyncDone(sync.release());
+    EXPECT_EQ(Tree().GetItemHaveRev(Child(main, "old.c")), "2");
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(CountCommands("depots"), depots) << "no refresh";
+    EXPECT_EQ(history.messages,
+              (std::vector<std::wstring>{std::to_wstring(WM_HISTORY_RELOAD) + L" 7"}));
+}
+
+TEST_F(DepotPaneFixture, ListsGatheredFromTheTreeStopAt32000WithAWarning)
+{
+    depotJson = R"({"users": [{"name": "alice"}],
+      "clients": [{"name": "ws", "owner": "alice", "root": "@ROOT@", "view": ["//depot/... //ws/..."]}],
+      "bulk": [{"prefix": "//depot/huge/f", "count": 32001, "suffix": ".txt"}]})";
+    StartServer();
+    OpenConnected();
+    const wxTreeItemId depot = OpenFolder(Child(Tree().GetRootItem(), "//depot"));
+    const wxTreeItemId huge = OpenFolder(Child(depot, " huge"));
+    CDepotTreeCtrl& t = Tree();
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = t.GetFirstChild(huge, cookie); c.IsOk(); c = t.GetNextChild(huge, cookie))
+        t.SetSelectState(c, true);
+    ASSERT_EQ(t.GetSelectedCount(), 32001);
+    std::vector<std::wstring> specs;
+    t.GetSelectedSpecs(specs, true, false, false);
+    EXPECT_EQ(specs.size(), 32000u);
+    EXPECT_EQ(specs.back(), L"//depot/huge/f31999.txt");
+    EXPECT_TRUE(StatusHas(
+        guiplatform::FormatStringResource(IDS_DEPOTOP_LIST_CAPPED, {"32000"}).ToStdWstring()));
 }
