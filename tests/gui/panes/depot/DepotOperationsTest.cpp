@@ -706,7 +706,7 @@ TEST_F(DepotPaneFixture, ListsGatheredFromTheTreeStopAt32000WithAWarning)
     StartServer();
     OpenConnected();
     const wxTreeItemId depot = OpenFolder(Child(Tree().GetRootItem(), "//depot"));
-    const wxTreeItemId huge = OpenFolder(Child(depot, " huge"));
+    const wxTreeItemId huge = OpenFolder(Child(depot, " huge"), 120000);
     CDepotTreeCtrl& t = Tree();
     wxTreeItemIdValue cookie;
     for (wxTreeItemId c = t.GetFirstChild(huge, cookie); c.IsOk(); c = t.GetNextChild(huge, cookie))

@@ -217,12 +217,14 @@ struct DepotPaneFixture : FrameFixture
         return out;
     }
     // Opens the folder the user's way and waits for its load.
-    wxTreeItemId OpenFolder(const wxTreeItemId& item)
+    // waitMs bounds the folder's load (a big folder under the sanitizers
+    // takes a while).
+    wxTreeItemId OpenFolder(const wxTreeItemId& item, int waitMs = 10000)
     {
         Tree().Expand(item);
         PumpUntil(
             [&] { return Tree().GetChildrenCount(item, false) > 0 && !app.m_ServerState.IsBusy(); },
-            10000);
+            waitMs);
         PumpUntil([] { return false; }, 50);
         return item;
     }
