@@ -223,6 +223,10 @@ public:
     void SyncSelection(bool preview, bool force, bool remove, const wxString& suffix);
     void ForceSyncToHead();
     void ForceSyncHaveRevisions();
+    // m_WorkList's specs force-synced at revision ("#head", "#have"), or
+    // back to their have revisions at any server level.
+    void ForceSyncWorkListTo(const wchar_t* revision);
+    void RestoreWorkListHaveRevisions();
     void CustomSync();
     void OpenForEditOrAdd();
     void MarkForDelete();

@@ -251,7 +251,12 @@ void CDepotTreeCtrl::ForceSyncToHead()
     }
     if (CMultiSelTreeCtrl::GetSelectedCount() == 0) return;
     GetSelectedSpecs(m_WorkList, OverlayMappings(), false, false);
-    AppendToEach(m_WorkList, L"#head");
+    ForceSyncWorkListTo(L"#head");
+}
+
+void CDepotTreeCtrl::ForceSyncWorkListTo(const wchar_t* revision)
+{
+    AppendToEach(m_WorkList, revision);
     auto command = Owned<CCmd_Get>(m_WorkList);
     command->Init(m_BusTarget, true);
     Launch(
@@ -260,10 +265,9 @@ void CDepotTreeCtrl::ForceSyncToHead()
         IDS_STATUS_SYNCING_FILES);
 }
 
-void CDepotTreeCtrl::ForceSyncHaveRevisions()
+void CDepotTreeCtrl::RestoreWorkListHaveRevisions()
 {
-    if (CMultiSelTreeCtrl::GetSelectedCount() == 0) return;
-    GetSelectedSpecs(m_WorkList, OverlayMappings(), false, false);
+    // Below level 4 the server has no "#have" sync: it refreshes instead.
     if (ServerLevel() < 4)
     {
         auto command = Owned<CCmd_Refresh>(m_WorkList);
@@ -273,13 +277,14 @@ void CDepotTreeCtrl::ForceSyncHaveRevisions()
             IDS_DEPOTOP_REFRESHING);
         return;
     }
-    AppendToEach(m_WorkList, L"#have");
-    auto command = Owned<CCmd_Get>(m_WorkList);
-    command->Init(m_BusTarget, true);
-    Launch(
-        std::move(command),
-        [&](CDepotOwned<CCmd_Get>& c) { return c.Run(&c.m_Files, nullptr, true); },
-        IDS_STATUS_SYNCING_FILES);
+    ForceSyncWorkListTo(L"#have");
+}
+
+void CDepotTreeCtrl::ForceSyncHaveRevisions()
+{
+    if (CMultiSelTreeCtrl::GetSelectedCount() == 0) return;
+    GetSelectedSpecs(m_WorkList, OverlayMappings(), false, false);
+    RestoreWorkListHaveRevisions();
 }
 
 void CDepotTreeCtrl::CustomSync()
@@ -741,24 +746,7 @@ void CDepotTreeCtrl::OnReconcileDiffDone(CCmd_Diff* diff, wchar_t mode)
     {
         m_WorkList.insert(m_WorkList.end(), m_WorkList2.begin(), m_WorkList2.end());
         m_WorkList2.clear();
-        if (ServerLevel() < 4)
-        {
-            auto command = Owned<CCmd_Refresh>(m_WorkList);
-            command->Init(m_BusTarget, true);
-            Launch(
-                std::move(command), [&](CDepotOwned<CCmd_Refresh>& c) { return c.Run(&c.m_Files); },
-                IDS_DEPOTOP_REFRESHING);
-        }
-        else
-        {
-            AppendToEach(m_WorkList, L"#have");
-            auto command = Owned<CCmd_Get>(m_WorkList);
-            command->Init(m_BusTarget, true);
-            Launch(
-                std::move(command),
-                [&](CDepotOwned<CCmd_Get>& c) { return c.Run(&c.m_Files, nullptr, true); },
-                IDS_STATUS_SYNCING_FILES);
-        }
+        RestoreWorkListHaveRevisions();
         done();
         return;
     }
