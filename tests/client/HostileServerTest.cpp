@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <cstdlib>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "ClientApi.h"
 #include "ClientUser.h"
@@ -47,8 +50,30 @@ std::map<std::string, std::string> Snapshot(const std::string& root)
     return out;
 }
 
+// The settings the client stores (a port's character set, found by the
+// probe) go to a folder of this test's own: a port another test's server
+// used before must not carry its stored answer into the probe row.
 class HostileServerTest : public ServerFixture
 {
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
+        {
+            if (const char* was = getenv(name)) saved.emplace_back(name, was);
+            setenv(name, (dir + "/settings").c_str(), 1);
+        }
+    }
+    void TearDown() override
+    {
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_CONFIG_DIRS");
+        for (auto& [name, value] : saved)
+            setenv(name.c_str(), value.c_str(), 1);
+        ServerFixture::TearDown();
+    }
+    std::vector<std::pair<std::string, std::string>> saved;
 };
 } // namespace
 
