@@ -98,14 +98,6 @@ constexpr uint32_t kPaneCommands[CMainFrame::kRightPanes] = {
 constexpr uint32_t kCancelMenuItem = ID_CANCEL_COMMAND_MENU;
 constexpr int kBookmarksSlot = -15, kFavoritesSlot = -14;
 
-// A command's tooltip: the text after the prompt's line break.
-wxString ToolTipText(uint32_t id)
-{
-    wxString text = guiplatform::LoadStringResource(id);
-    int nl = text.Find('\n');
-    return nl == wxNOT_FOUND ? text : text.Mid(nl + 1);
-}
-
 bool IsInside(const wxWindow* w, const wxWindow* ancestor)
 {
     for (; w; w = w->GetParent())
@@ -244,13 +236,13 @@ bool CMainFrame::OnCreateClient()
     const bool swap = m_Shared.settings.m_SwapButtonPosition.load() != 0;
     m_pDepotView =
         new CDepotView(&m_wndPaneSplitter, &m_Shared.toolImages, &m_Shared.viewImages, swap);
-    m_pRightPanes[0] =
-        new CDeltaView(&m_wndPaneSplitter, GetPaneLogicalId(0), ToolTipText(kPaneCommands[0]), true,
-                       &m_Shared.toolImages, swap, &m_Shared.viewImages);
+    m_pRightPanes[0] = new CDeltaView(&m_wndPaneSplitter, GetPaneLogicalId(0),
+                                      guiplatform::LoadToolTipResource(kPaneCommands[0]), true,
+                                      &m_Shared.toolImages, swap, &m_Shared.viewImages);
     for (int i = 1; i < kRightPanes; ++i)
-        m_pRightPanes[i] =
-            new CPanePlaceholder(&m_wndPaneSplitter, GetPaneLogicalId(i),
-                                 ToolTipText(kPaneCommands[i]), false, &m_Shared.toolImages, swap);
+        m_pRightPanes[i] = new CPanePlaceholder(&m_wndPaneSplitter, GetPaneLogicalId(i),
+                                                guiplatform::LoadToolTipResource(kPaneCommands[i]),
+                                                false, &m_Shared.toolImages, swap);
     m_nRightPane = 0;
     m_pRightPane = m_pRightPanes[0];
     m_pRightPanes[0]->SetLogicalId(kRightCell);
@@ -340,8 +332,8 @@ bool CMainFrame::CreateMainToolBar()
                             ? disabled->GetBitmap(b.image)
                             : wxBitmap();
         m_pToolBar->AddTool(wxId, wxString(), normal, grey,
-                            b.style == kCheck ? wxITEM_CHECK : wxITEM_NORMAL, ToolTipText(b.id),
-                            wxString(), nullptr);
+                            b.style == kCheck ? wxITEM_CHECK : wxITEM_NORMAL,
+                            guiplatform::LoadToolTipResource(b.id), wxString(), nullptr);
         if (b.style == kDropDown) m_pToolBar->SetToolDropDown(wxId, true);
     }
     m_pToolBar->Realize();

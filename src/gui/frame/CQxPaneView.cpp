@@ -26,12 +26,6 @@ wxWeakRef<CQxPaneView>& ActiveView()
     return active;
 }
 
-wxString ToolTipOf(uint32_t id)
-{
-    const wxString text = guiplatform::LoadStringResource(id);
-    const int nl = text.Find('\n');
-    return nl == wxNOT_FOUND ? text : text.Mid(nl + 1);
-}
 } // namespace
 
 CQxPaneView::CQxPaneView(CQuorlToolBarImageList* images) : m_pImages(images) {}
@@ -105,7 +99,8 @@ void CQxPaneView::AddToolButton(uint32_t command, int style, int image)
     const wxItemKind kind = style == 2     ? wxITEM_CHECK
                             : style == 136 ? wxITEM_DROPDOWN
                                            : wxITEM_NORMAL;
-    m_pToolBar->AddTool(ToWx(command), wxString(), normal, grey, kind, ToolTipOf(command));
+    m_pToolBar->AddTool(ToWx(command), wxString(), normal, grey, kind,
+                        guiplatform::LoadToolTipResource(command));
     m_ToolImages.emplace_back(ToWx(command), image);
 }
 

@@ -59,6 +59,13 @@ wxString LoadStringResource(uint32_t id)
     return text ? wxString::FromUTF8(text) : wxString();
 }
 
+wxString LoadToolTipResource(uint32_t command)
+{
+    const wxString text = LoadStringResource(command);
+    const int nl = text.Find('\n');
+    return nl == wxNOT_FOUND ? text : text.Mid(nl + 1);
+}
+
 wxString FormatInserts(const wxString& format, const std::vector<wxString>& inserts)
 {
     std::vector<std::string> narrow;

@@ -30,6 +30,9 @@ void SetCurrentLanguageModule(LanguageModule* module);
 
 // String id of the current module; empty when there is none.
 wxString LoadStringResource(uint32_t id);
+// A command's tooltip: the text after its prompt's line break (the whole
+// text when it has none).
+wxString LoadToolTipResource(uint32_t command);
 // String id filled with %1, %2 ... inserts.
 wxString FormatStringResource(uint32_t id, const std::vector<wxString>& inserts);
 wxString FormatInserts(const wxString& format, const std::vector<wxString>& inserts);

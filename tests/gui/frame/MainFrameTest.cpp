@@ -79,6 +79,8 @@ TEST_F(FrameFixture, BuildsSplittersPanesToolBarAndStatusBar)
             << i;
         EXPECT_EQ(item->HasDropDown(), b.style == CMainFrame::kDropDown) << i;
         EXPECT_TRUE(item->GetBitmapBundle().IsOk()) << i;
+        // Every button tells what it does when the pointer rests on it.
+        EXPECT_FALSE(item->GetShortHelp().empty()) << b.id;
     }
     EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 2);
     EXPECT_TRUE(frame->IsTimerRunning());
