@@ -512,3 +512,79 @@ TEST_F(CommandsFixture, RealPopupOfAFileAndOfAnEmptyFolder)
         EXPECT_FALSE(Tree().IsContextMenuActive());
     }
 }
+
+TEST_F(CommandsFixture, ForwardedCommandsGoToTheLinkedPaneWithTheirTextsAndRules)
+{
+    CDepotTreeCtrl& tree = Tree();
+    ASSERT_NE(tree.m_hUserWnd, nullptr);
+    ASSERT_NE(tree.m_hDeltaWnd, nullptr);
+    std::vector<std::pair<wxWindow*, uint32_t>> received;
+    for (wxWindow* pane : {tree.m_hUserWnd, tree.m_hClientWnd, tree.m_hLabelWnd, tree.m_hJobWnd})
+        pane->Bind(wxEVT_MENU, [&received, pane](wxCommandEvent& e)
+                   { received.emplace_back(pane, FromWx(e.GetId())); });
+    Select({"//depot/states/synced.txt"});
+    EXPECT_EQ(Ask(ID_DEPOT_FORWARD_USERS).GetText(),
+              guiplatform::FormatStringResource(IDS_DEPOTCMD_FORWARD_USERS, {"alice"}));
+    EXPECT_EQ(Ask(ID_DEPOT_FORWARD_CLIENTS).GetText(),
+              guiplatform::FormatStringResource(IDS_DEPOTCMD_FORWARD_CLIENTS, {"ws"}));
+    // The pending pane is the one shown: its texts, its own answer.
+    EXPECT_EQ(Ask(ID_PANE_FILTER_C).GetText(), LoadStringResource(IDS_DEPOTCMD_FILTER_PENDING));
+    app.m_Settings.m_EnablePendingChgsOtherClients = 1;
+    app.m_Settings.m_FilterPendChgsByMyClient = 1;
+    EXPECT_TRUE(Ask(ID_PANE_FILTER_CLEAR_C).GetEnabled());
+    app.m_Settings.m_FilterPendChgsByMyClient = 0;
+    EXPECT_FALSE(Ask(ID_PANE_FILTER_CLEAR_C).GetEnabled());
+
+    // Picked from the menu bar: each reaches its pane's control once.
+    for (uint32_t id : {ID_DEPOT_FORWARD_USERS, ID_DEPOT_FORWARD_CLIENTS, ID_PANE_FILTER_D,
+                        ID_DEPOT_FORWARD_JOBS})
+    {
+        wxCommandEvent pick(wxEVT_MENU, ToWx(id));
+        pick.SetEventObject(frame);
+        frame->GetEventHandler()->ProcessEvent(pick);
+    }
+    const std::vector<std::pair<wxWindow*, uint32_t>> expected = {
+        {tree.m_hUserWnd, ID_DEPOT_FORWARD_USERS},
+        {tree.m_hClientWnd, ID_DEPOT_FORWARD_CLIENTS},
+        {tree.m_hLabelWnd, ID_PANE_FILTER_D},
+        {tree.m_hJobWnd, ID_DEPOT_FORWARD_JOBS}};
+    EXPECT_EQ(received, expected);
+}
+
+TEST_F(DepotPaneFixture, MenuKeyOnADemoFileOpensTheMenuWithSubmenusAndTools)
+{
+    StartDemoServer();
+    OpenConnected();
+    wxString error;
+    frame->ImportToolsFile(QUORL_SOURCE_DIR "/tests/server/demo-tools.txt", error);
+    ASSERT_TRUE(error.empty()) << error;
+    CDepotTreeCtrl& tree = Tree();
+    const wxTreeItemId src =
+        OpenFolder(Child(OpenFolder(Child(tree.GetRootItem(), "//depot")), " src"));
+    const wxTreeItemId mainC = Child(src, "main.c");
+    ASSERT_TRUE(mainC.IsOk());
+    tree.UnselectAll();
+    tree.SetSelectState(mainC, true);
+    tree.SetFocus();
+    PumpUntil([&] { return tree.HasFocus(); }, 2000);
+    std::vector<std::string> labels;
+    CDepotTreeCtrl::SetContextMenuHook(
+        [&](wxMenu& menu, const wxPoint&)
+        {
+            for (wxMenuItem* item : menu.GetMenuItems())
+                if (!item->IsSeparator())
+                    labels.push_back((item->IsSubMenu() ? "[" : "") +
+                                     item->GetItemLabelText().ToStdString());
+        });
+    // Bob has main.c open: it shows in the pending changelists. The
+    // per-file tool is offered for the file.
+    wxUIActionSimulator keys;
+    keys.Char(WXK_MENU);
+    EXPECT_TRUE(PumpUntil([&] { return !labels.empty(); }, 3000));
+    CDepotTreeCtrl::SetContextMenuHook(nullptr);
+    for (const char* wanted :
+         {"[Get Revisions", "[Integrate", "[View With", "[Open for Edit With",
+          "Show in Pending Changelists", "Revision History", "Count Bytes Per File"})
+        EXPECT_NE(std::find(labels.begin(), labels.end(), wanted), labels.end())
+            << wanted << " in " << testing::PrintToString(labels);
+}
