@@ -256,6 +256,15 @@ TEST_F(CommandsFixture, UpdateRulesOverATableOfSelections)
          {s + "edit-locked.txt"},
          "32894 456 32787 32792 404 33088 413 32957 33084 32806 33079 32888 32929 32990 57642 "
          "33009 33036"},
+        {"opened for delete",
+         {s + "delete.txt"},
+         "32894 456 32787 32791 404 33088 413 32957 33084 32806 33079 32888 32929 32990 57642 "
+         "33009 33036"},
+        // Opened for integrate: open for edit stays on.
+        {"opened for integrate",
+         {s + "integrate.txt"},
+         "32894 456 32785 32787 32791 404 33088 413 32957 33084 32806 33079 32888 32929 32990 "
+         "57642 33009 33036"},
         {"locked by another",
          {s + "other-locked.txt"},
          "32894 456 32790 32785 32786 404 33088 413 32957 33084 33079 32888 32929 32990 57642 "
