@@ -60,13 +60,13 @@ public:
         m_bOwed = false;
     }
     void Owe() { m_bOwed = true; }
-    bool Empty() const { return m_Menu.GetMenuItemCount() == 0; }
-
-private:
     void PayOwed()
     {
         if (m_bOwed) Separator();
     }
+    bool Empty() const { return m_Menu.GetMenuItemCount() == 0; }
+
+private:
     wxMenu& m_Menu;
     bool m_bOwed = false;
 };
@@ -245,7 +245,7 @@ void CDepotTreeCtrl::BuildSelectionMenu(CQxMenu& menu, bool target, wxPoint& at)
     const bool oneFile = count == 1 && firstFile;
     if (oneFile && IsOpenedItem(first))
         fill.Item(ID_PENDING_SUBMIT_SELECTED, Text(IDS_DEPOTCMD_SUBMIT));
-    fill.Separator();
+    fill.PayOwed();
     if (folderEdit || editable)
         fill.Item(ID_FILE_DELETE, Text(IDS_DEPOTCMD_DELETE));
     else if (SelectionAllLocalOnly())

@@ -364,7 +364,6 @@ TEST_F(CommandsFixture, ContextMenuHoldsTheEntriesOfTheSelection)
   32954 Integrate Using &Branch...
 ]
 33084 Re&name/Move...
--
 32786 Mark for &Delete
 32790 Remove from &Workspace
 -
@@ -399,7 +398,6 @@ TEST_F(CommandsFixture, ContextMenuHoldsTheEntriesOfTheSelection)
   32954 Integrate Using &Branch...
 ]
 33084 Re&name/Move...
--
 32786 Mark for &Delete
 32790 Remove from &Workspace
 32791 &Lock
