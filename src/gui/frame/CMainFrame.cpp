@@ -1637,19 +1637,32 @@ void CMainFrame::BindFrameServices()
         wxEVT_UPDATE_UI,
         [this](wxUpdateUIEvent& e)
         {
+            if (AskActivePane(e)) return;
             e.SetText(guiplatform::LoadStringResource(IDS_FIND_MENU_TEXT));
             e.Enable(!m_pFindDlg);
         },
         ToWx(ID_FRAME_FIND));
+    // A pane with found files of its own (the depot pane) steps through them.
     Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { OnFindAgain(false); }, ToWx(ID_FRAME_FIND_NEXT));
+        wxEVT_MENU,
+        [this](wxCommandEvent& e)
+        {
+            if (!OfferActivePane(e)) OnFindAgain(false);
+        },
+        ToWx(ID_FRAME_FIND_NEXT));
     Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { OnFindAgain(true); }, ToWx(ID_FRAME_FIND_PREVIOUS));
+        wxEVT_MENU,
+        [this](wxCommandEvent& e)
+        {
+            if (!OfferActivePane(e)) OnFindAgain(true);
+        },
+        ToWx(ID_FRAME_FIND_PREVIOUS));
     for (uint32_t id : {ID_FRAME_FIND_NEXT, ID_FRAME_FIND_PREVIOUS})
         Bind(
             wxEVT_UPDATE_UI,
             [this](wxUpdateUIEvent& e)
             {
+                if (AskActivePane(e)) return;
                 wxWindow* active = GetActiveView();
                 e.Enable(!m_strFind.empty() && active != m_pDepotView &&
                          active != m_pRightPanes[0]);

@@ -498,6 +498,10 @@ public:
     // The update decision of one frame command (the logical id); false
     // for an id the table does not hold.
     bool UpdateFrameCommand(wxUpdateUIEvent& event, uint32_t id);
+    // The active pane's content decides the update where it has a rule
+    // of its own (true then); commands go to it first the same way.
+    static bool AskActivePane(wxUpdateUIEvent& event);
+    static bool OfferActivePane(wxCommandEvent& event);
 
 private:
     void BindConnectionCommands();

@@ -186,6 +186,21 @@ bool CMainFrame::SetMenuItemBitmap(wxUpdateUIEvent& event, bool enable)
     return enable;
 }
 
+bool CMainFrame::AskActivePane(wxUpdateUIEvent& e)
+{
+    CQxPaneView* view = CQxPaneView::GetActiveView();
+    wxWindow* content = view ? view->GetContent() : nullptr;
+    return content && content->GetEventHandler()->ProcessEventLocally(e) && e.GetSetEnabled();
+}
+
+bool CMainFrame::OfferActivePane(wxCommandEvent& e)
+{
+    CQxPaneView* view = CQxPaneView::GetActiveView();
+    wxWindow* content = view ? view->GetContent() : nullptr;
+    return content && e.GetEventObject() != content &&
+           content->GetEventHandler()->ProcessEventLocally(e);
+}
+
 bool CMainFrame::UpdateFrameCommand(wxUpdateUIEvent& e, uint32_t id)
 {
     const bool idle = !IsCommandRunning();
@@ -201,13 +216,13 @@ bool CMainFrame::UpdateFrameCommand(wxUpdateUIEvent& e, uint32_t id)
     if (IsIn(id, std::begin(kPaneOnly), std::end(kPaneOnly)))
     {
         // The active pane's content rules where it has a rule of its own.
-        CQxPaneView* view = CQxPaneView::GetActiveView();
-        wxWindow* content = view ? view->GetContent() : nullptr;
-        const bool ruled =
-            content && content->GetEventHandler()->ProcessEventLocally(e) && e.GetSetEnabled();
+        const bool ruled = AskActivePane(e);
         e.Enable(SetMenuItemBitmap(e, ruled && e.GetEnabled()));
         return true;
     }
+    // Frame commands a pane may rule for its selection (the depot pane's
+    // file manager and terminal, its add files).
+    if (IsIn(id, std::begin(kWhenIdle), std::end(kWhenIdle)) && AskActivePane(e)) return true;
     if (IsIn(id, std::begin(kWhenIdle), std::end(kWhenIdle)) ||
         (id >= ID_RECENT_CONNECTION_FIRST && id <= ID_RECENT_CONNECTION_LAST))
     {
@@ -233,8 +248,12 @@ bool CMainFrame::UpdateFrameCommand(wxUpdateUIEvent& e, uint32_t id)
         e.Enable(idle && !panes.IsEditWindowOpen(kJobsPane));
         return true;
     case ID_FILE_ADD:
-        e.Enable(SetMenuItemBitmap(e, idle && !panes.IsAddingFiles()));
+    {
+        const bool ruled = AskActivePane(e);
+        e.Enable(SetMenuItemBitmap(e, (ruled ? e.GetEnabled() : idle) && idle &&
+                                          !panes.IsAddingFiles()));
         return true;
+    }
     case ID_CLIENT_NEW:
         e.Enable(free && !panes.IsEditWindowOpen(kClientsPane));
         return true;
@@ -281,11 +300,7 @@ void CMainFrame::BindFrameCommands()
             wxEVT_MENU,
             [](wxCommandEvent& e)
             {
-                CQxPaneView* view = CQxPaneView::GetActiveView();
-                wxWindow* content = view ? view->GetContent() : nullptr;
-                if (!content || e.GetEventObject() == content ||
-                    !content->GetEventHandler()->ProcessEventLocally(e))
-                    e.Skip();
+                if (!OfferActivePane(e)) e.Skip();
             },
             ToWx(id));
     }
@@ -327,7 +342,7 @@ void CMainFrame::BindFrameCommands()
             {
                 if (GetActiveView() == m_pStatusView)
                     m_pStatusView->ProcessWindowEventLocally(e);
-                else
+                else if (!AskActivePane(e))
                     e.Enable(false);
             },
             ToWx(id));

@@ -59,6 +59,8 @@ struct FrameCommands : FrameFixture
 TEST_F(FrameCommands, TheRulesWhileACommandHoldsTheLock)
 {
     Open();
+    // The frame's own answers: no active pane rules for its selection.
+    CQxPaneView::DeactivateActiveView();
     app.m_ServerState.m_ServerLevel = 40;
     app.m_Settings.SetClient(L"a-client-with-a-long-name-that-goes-on-and-on-and-on-and-on", false,
                              false, false);

@@ -36,6 +36,7 @@
 #include <vector>
 
 class CCmd_Add;
+class CQxMenu;
 class CCmd_Diff;
 class CCmd_DirStat;
 class CCmd_Files;
@@ -636,4 +637,37 @@ private:
     bool m_bFindFocusSpec = false;
     // Cleared by itself when the main window closes the dialog.
     wxWeakRef<wxWindow> m_pFindDlg;
+
+    // --- Command rules and the context menu -----------------------------
+    // (CDepotTreeCommands.cpp, CDepotTreeContextMenu.cpp)
+public:
+    // The update rule of a command: enabled, and the menu text where the
+    // rule gives one (else empty). False for a command without a rule.
+    bool GetCommandState(uint32_t id, bool& enabled, wxString& text);
+    // Builds and tracks the context menu; screen is the point of a mouse
+    // click, wxDefaultPosition one from the keyboard.
+    void ShowContextMenu(const wxPoint& screen);
+    // Set only while the context menu is tracked: some texts differ there.
+    bool IsContextMenuActive() const { return m_bContextMenuActive; }
+    // Tests: receives the built menu (its item states brought up to date)
+    // and the screen point instead of tracking it.
+    static void SetContextMenuHook(std::function<void(wxMenu&, const wxPoint&)> hook);
+
+private:
+    struct CommandFacts;
+    CommandFacts GatherCommandFacts();
+    void BindCommandRules();
+    void OnCommandUpdate(wxUpdateUIEvent& event);
+    // The pane control a forwarded command goes to; null when none.
+    wxWindow* ForwardTarget(uint32_t id) const;
+    void AskForwardTarget(uint32_t id, wxUpdateUIEvent& event);
+    void OnForwardedCommand(wxCommandEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    // The short menu of a folder marked empty.
+    void BuildEmptyFolderMenu(CQxMenu& menu);
+    // The whole menu for the selection.
+    void BuildSelectionMenu(CQxMenu& menu, bool target, wxPoint& at);
+    void TrackContextMenu(CQxMenu& menu, const wxPoint& at);
+    bool m_bContextMenuActive = false;
+    wxPoint m_ContextMenuPoint;
 };

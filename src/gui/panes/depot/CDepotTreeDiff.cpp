@@ -109,12 +109,7 @@ void CDepotTreeCtrl::BindInquiries()
                 }
             },
             guiplatform::CommandIds::ToWx(id));
-        // Plainly enabled until the pane's own enable rules come.
-        Bind(
-            wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); },
-            guiplatform::CommandIds::ToWx(id));
     }
-    RouteFromFrame({ID_FILE_DIFF_HAVE, ID_DEPOT_DIFF_TWO, ID_FILE_HISTORY, ID_DEPOT_FILE_INFO});
     if (!guiplatform::MessageBus::Current()) return;
     for (uint32_t message :
          {WM_DIFF_DONE, WM_DIFF2_DONE, WM_HISTORY_DONE, WM_HISTORY_CLOSED, WM_FILE_INFO_DONE,
@@ -143,9 +138,8 @@ void CDepotTreeCtrl::OnFrameCommand(wxCommandEvent& event)
 
 void CDepotTreeCtrl::OnFrameCommandUpdate(wxUpdateUIEvent& event)
 {
-    if (CQxPaneView::GetActiveView() == wxWindow::GetParent())
-        event.Enable(true);
-    else
+    // The tree's own rule answers while its pane is the active one.
+    if (CQxPaneView::GetActiveView() != wxWindow::GetParent() || !ProcessWindowEventLocally(event))
         event.Skip();
 }
 

@@ -74,16 +74,6 @@ void CDepotTreeCtrl::BindFilterCommands()
             OpenFindDialog();
         },
         ToWx(ID_FRAME_FIND));
-    // Plainly enabled until the pane's own rules come.
-    Bind(
-        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!m_bBuildingFilter); },
-        ToWx(ID_DEPOT_FILTER));
-    Bind(
-        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_bFilterActive); },
-        ToWx(ID_DEPOT_FILTER_CLEAR));
-    Bind(
-        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!m_pFindDlg); },
-        ToWx(ID_FRAME_FIND));
     if (guiplatform::MessageBus::Current())
         Bind(wxEVT_QX_MESSAGE, &CDepotTreeCtrl::OnFilterMessage, this);
 }

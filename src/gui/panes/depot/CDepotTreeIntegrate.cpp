@@ -73,12 +73,7 @@ void CDepotTreeCtrl::BindIntegrate()
                           id == ID_DEPOT_RENAME_MOVE, 0);
             },
             guiplatform::CommandIds::ToWx(id));
-        // Plainly enabled until the pane's own enable rules come.
-        Bind(
-            wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); },
-            guiplatform::CommandIds::ToWx(id));
     }
-    RouteFromFrame({ID_DEPOT_INTEGRATE_SPECS, ID_DEPOT_INTEGRATE_BRANCH, ID_DEPOT_RENAME_MOVE});
     if (!guiplatform::MessageBus::Current()) return;
     for (uint32_t message : {WM_INTEGRATE_BRANCH, WM_DEPOT_INTEGRATE_CHANGE, WM_BROWSE_RESULT,
                              WM_INTEGRATE_SPECS_CHOSEN, WM_INTEGRATE2_DONE})

@@ -112,17 +112,8 @@ void CDepotTreeCtrl::BindOperations()
         {ID_FILE_RECONCILE, [this] { Reconcile(); }},
     };
     for (const auto& [id, run] : commands)
-    {
         Bind(
             wxEVT_MENU, [run = run](wxCommandEvent&) { run(); }, ToWx(id));
-        // Plainly enabled until the pane's own update rules: no command
-        // running and a selection.
-        Bind(
-            wxEVT_UPDATE_UI,
-            [this](wxUpdateUIEvent& e)
-            { e.Enable(!ServerBusy() && CMultiSelTreeCtrl::GetSelectedCount() > 0); },
-            ToWx(id));
-    }
     for (uint32_t message : {WM_SYNC_DONE, WM_LISTOPSTAT_DONE, WM_ADD_DONE, WM_DEPOT_ADD_DONE,
                              WM_REFRESH_DONE, WM_PANE_FILE_UPDATE, WM_SET_DEPOT_VIEWER,
                              WM_SYNC_OPTIONS_CHOSEN, WM_REVERT_UNCHANGED_DONE, WM_DIFF_DONE})

@@ -64,11 +64,7 @@ void CDepotTreeCtrl::BindServices()
     if (guiplatform::MessageBus::Current())
         Bind(wxEVT_QX_MESSAGE, &CDepotTreeCtrl::OnServicesMessage, this);
     for (uint32_t id : kServiceCommands)
-    {
         Bind(wxEVT_MENU, &CDepotTreeCtrl::OnServicesCommand, this, ToWx(id));
-        Bind(
-            wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, ToWx(id));
-    }
 }
 
 // The senders' texts and lists travel as pointers valid during the send:

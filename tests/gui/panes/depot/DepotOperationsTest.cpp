@@ -501,6 +501,8 @@ TEST_F(OpsFixture, ToolbarButtonsReachTheOperationsWhenASelectionExists)
     frame->GetEventHandler()->ProcessEvent(lock);
     Settle("lock");
     EXPECT_TRUE(Has("lock //depot/main/b.c"));
+    // Sync: a file behind its head revision.
+    SelectItem(Child(main, "old.c"));
     wxUpdateUIEvent update(guiplatform::CommandIds::ToWx(ID_FILE_GET_LATEST));
     frame->GetEventHandler()->ProcessEvent(update);
     EXPECT_TRUE(update.GetEnabled());
