@@ -7,6 +7,7 @@
 #include "CDepotTreeCtrl.h"
 
 #include "CCmd_Where.h"
+#include "CFindFilesDlg.h"
 #include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxFrameDialogs.h"
@@ -125,33 +126,39 @@ void CDepotTreeCtrl::BindActions()
             int(WM_DEPOT_IGNORED));
     for (uint32_t id : kActionCommands)
         Bind(wxEVT_MENU, &CDepotTreeCtrl::OnActionCommand, this, ToWx(id));
-    // The submit is routed to the active pane by the frame already.
-    RouteMenuFromFrame({ID_EDIT_COPY,
-                        ID_DEPOT_COPY_CLIENT_PATHS,
-                        ID_EDIT_SELECT_ALL,
-                        ID_FILE_ADD,
-                        ID_DEPOT_DELETE_LOCAL_FILES,
-                        ID_FRAME_FIND_NEXT,
-                        ID_FRAME_FIND_PREVIOUS,
-                        ID_DEPOT_FIND_UNDER_FOLDER,
-                        ID_DEPOT_EDIT_REMOVE_VIEWER,
-                        ID_DEPOT_VIEW_REMOVE_VIEWER,
-                        ID_PREFERENCES,
-                        ID_DEPOT_ADD_BOOKMARK,
-                        ID_DEPOT_VIEW_CHOOSE,
-                        ID_DEPOT_VIEW_BROWSE,
-                        ID_DEPOT_VIEW_RECENT_0,
-                        ID_DEPOT_VIEW_RECENT_1,
-                        ID_DEPOT_VIEW_RECENT_2,
-                        ID_DEPOT_VIEW_RECENT_3,
-                        ID_DEPOT_VIEW_RECENT_4,
-                        ID_DEPOT_EDIT_CHOOSE,
-                        ID_DEPOT_EDIT_BROWSE,
-                        ID_DEPOT_EDIT_RECENT_0,
-                        ID_DEPOT_EDIT_RECENT_1,
-                        ID_DEPOT_EDIT_RECENT_2,
-                        ID_DEPOT_EDIT_RECENT_3,
-                        ID_DEPOT_EDIT_RECENT_4});
+    // The submit is routed to the active pane by the frame already. The
+    // frame binds its own handlers after making the panes: these go in
+    // once it is complete, ahead of them.
+    CallAfter(
+        [this]
+        {
+            RouteMenuFromFrame({ID_EDIT_COPY,
+                                ID_DEPOT_COPY_CLIENT_PATHS,
+                                ID_EDIT_SELECT_ALL,
+                                ID_FILE_ADD,
+                                ID_DEPOT_DELETE_LOCAL_FILES,
+                                ID_FRAME_FIND_NEXT,
+                                ID_FRAME_FIND_PREVIOUS,
+                                ID_DEPOT_FIND_UNDER_FOLDER,
+                                ID_DEPOT_EDIT_REMOVE_VIEWER,
+                                ID_DEPOT_VIEW_REMOVE_VIEWER,
+                                ID_PREFERENCES,
+                                ID_DEPOT_ADD_BOOKMARK,
+                                ID_DEPOT_VIEW_CHOOSE,
+                                ID_DEPOT_VIEW_BROWSE,
+                                ID_DEPOT_VIEW_RECENT_0,
+                                ID_DEPOT_VIEW_RECENT_1,
+                                ID_DEPOT_VIEW_RECENT_2,
+                                ID_DEPOT_VIEW_RECENT_3,
+                                ID_DEPOT_VIEW_RECENT_4,
+                                ID_DEPOT_EDIT_CHOOSE,
+                                ID_DEPOT_EDIT_BROWSE,
+                                ID_DEPOT_EDIT_RECENT_0,
+                                ID_DEPOT_EDIT_RECENT_1,
+                                ID_DEPOT_EDIT_RECENT_2,
+                                ID_DEPOT_EDIT_RECENT_3,
+                                ID_DEPOT_EDIT_RECENT_4});
+        });
 }
 
 void CDepotTreeCtrl::RouteMenuFromFrame(std::initializer_list<uint32_t> commands)
@@ -582,6 +589,15 @@ void CDepotTreeCtrl::FindUnderFolder()
     const int mark = folder.Find(LoadStringResource(IDS_DEPOT_EMPTY_FOLDER));
     if (mark != wxNOT_FOUND) folder = folder.Left(size_t(mark)) + m_Separator;
     if (!folder.EndsWith(wxString(m_Separator))) folder += m_Separator;
+    // An open dialog would keep showing the last search.
+    if (CFindFilesDlg* open = GetFindDialog())
+    {
+        m_pFindDlg = nullptr;
+        if (CMainFrame* frame = g_pMainFrame.load())
+            frame->OnModelessClosed(open);
+        else
+            open->Destroy();
+    }
     m_LocateSpec = folder + "...";
     m_LocatedFiles.clear();
     m_bFindFocusSpec = true;

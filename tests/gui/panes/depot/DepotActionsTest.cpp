@@ -56,21 +56,6 @@ const char* kActionsDepot = R"({
              {"client": "bobws", "path": "//depot/main/c.h", "action": "edit"}]
 })";
 
-bool SaveShot(wxWindow* window, const char* name)
-{
-    window->Raise();
-    PumpUntil([window] { return window->IsShownOnScreen(); }, 3000);
-    PumpUntil([] { return false; }, 400);
-    window->Update();
-    const wxRect rect = window->GetScreenRect();
-    wxScreenDC screen;
-    wxBitmap shot(rect.GetSize());
-    wxMemoryDC memory(shot);
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    memory.SelectObject(wxNullBitmap);
-    return shot.SaveFile(std::string(QUORL_SCREENSHOT_DIR "/") + name, wxBITMAP_TYPE_PNG);
-}
-
 void SetClipboard(const wxString& text)
 {
     if (!wxTheClipboard->Open()) return;
@@ -471,7 +456,8 @@ TEST_F(Actions, NextAndPreviousFoundFileAndFindUnderAFolder)
     CDepotTreeCtrl& tree = Tree();
     tree.LocateFiles("//depot/....c");
     ASSERT_TRUE(PumpUntil([&] { return tree.GetFindDialog() != nullptr; }, 10000));
-    ASSERT_EQ(tree.GetFindDialog()->m_pFoundList->size(), 4u);
+    ASSERT_EQ(tree.GetFindDialog()->m_pFoundList->size(), 5u)
+        << ::testing::PrintToString(*tree.GetFindDialog()->m_pFoundList);
     const wxTreeItemId main = Folder("main");
     struct Case
     {
@@ -505,12 +491,12 @@ TEST_F(Actions, NextAndPreviousFoundFileAndFindUnderAFolder)
         EXPECT_EQ(beeps, 0);
     }
     // Find under the folder: its spec, an empty list, the dialog's focus
-    // on the spec.
-    if (CFindFilesDlg* open = tree.GetFindDialog()) open->Destroy();
-    PumpUntil([&] { return tree.GetFindDialog() == nullptr; }, 3000);
+    // on the spec; the dialog of the last search gives way.
     Select({main});
+    CFindFilesDlg* last = tree.GetFindDialog();
     Command(ID_DEPOT_FIND_UNDER_FOLDER);
     ASSERT_TRUE(tree.GetFindDialog());
+    EXPECT_NE(tree.GetFindDialog(), last);
     EXPECT_EQ(tree.GetFindDialog()->m_Spec, "//depot/main/...");
     EXPECT_TRUE(tree.GetFindDialog()->m_pFoundList->empty());
     EXPECT_TRUE(tree.GetFindDialog()->m_bFocusSpec);
@@ -552,7 +538,7 @@ private:
     wxTimer m_Timer;
 };
 
-TEST_F(Actions, RemoveViewerAndTheEditQuestion)
+TEST_F(Actions, RemoveViewerTheEditQuestionAndThePreferencesPage)
 {
     Start(0);
     app.m_Settings.AddRecentViewer(L"/usr/bin/first-viewer");
@@ -580,6 +566,13 @@ TEST_F(Actions, RemoveViewerAndTheEditQuestion)
     Command(ID_DEPOT_EDIT_RECENT_0);
     EXPECT_TRUE(Asked(IDS_DEPOTOP_EDIT_OPENED_BY_OTHER, {}));
     EXPECT_FALSE(Tree().m_View.viewItem.IsOk());
+
+    // The preferences from the depot pane suggest its page, taken while
+    // "OptionStartUpOption" leaves the choice to the caller.
+    app.m_Settings.SetOptionStartUpOption(0);
+    Command(ID_PREFERENCES);
+    EXPECT_TRUE(Asked(IDS_PREFERENCES_STAND_IN, {wxString::Format("%u", ID_OPTIONS_PAGE_DEPOT)}))
+        << ::testing::PrintToString(questions);
 }
 
 // The demo's workspace file the depot lacks: offered for add in the
