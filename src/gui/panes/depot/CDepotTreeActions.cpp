@@ -24,8 +24,6 @@
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
-#include <wx/app.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -230,8 +228,8 @@ void CDepotTreeCtrl::OnActionsDoubleClick(wxMouseEvent& event)
         Toggle(hit);
     if (event.ShiftDown() || event.ControlDown() || event.MiddleIsDown() || event.RightIsDown())
         return;
-    // What the click set off (a folder's load among it) goes first.
-    if (wxTheApp) wxTheApp->ProcessPendingEvents();
+    // The toggle above expands or collapses at once: nothing waits to be
+    // dispatched, and no reply can take the item away meanwhile.
     if (m_bUserExpanded || (hit.IsOk() && IsExpanded(hit) != wasExpanded))
     {
         m_bUserExpanded = false;
