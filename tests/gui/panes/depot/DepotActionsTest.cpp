@@ -238,6 +238,28 @@ TEST_F(Actions, DoubleClickGivesTheCommandOfTheOption)
         EXPECT_EQ(SelectedPaths(), std::vector<wxString>{tree.GetItemPath(item)});
     }
     EXPECT_EQ(openedPath, L"//depot/main/a.c");
+
+    // A folder opens and nothing else happens; Enter on a file acts as
+    // the double click does.
+    const wxTreeItemId sub = Child(main, " sub");
+    wxRect rect;
+    ASSERT_TRUE(tree.GetBoundingRect(sub, rect, true));
+    got.clear();
+    PumpUntil([] { return false; }, 700);
+    mouse.MouseMove(tree.ClientToScreen(rect.GetPosition() + wxPoint(4, rect.height / 2)));
+    PumpUntil([] { return false; }, 100);
+    mouse.MouseDblClick();
+    EXPECT_TRUE(
+        PumpUntil([&] { return tree.IsExpanded(sub) && !app.m_ServerState.IsBusy(); }, 5000));
+    PumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(got.empty());
+    app.m_Settings.SetDoubleClickOption(7);
+    Select({b});
+    tree.SetFocus();
+    PumpUntil([] { return false; }, 100);
+    mouse.Char(WXK_RETURN);
+    EXPECT_TRUE(PumpUntil([&] { return !got.empty(); }, 3000));
+    EXPECT_EQ(got, std::vector<uint32_t>{ID_FILE_HISTORY});
 }
 
 // The copies of both syntaxes and the add-files folder, in the depot view
