@@ -49,6 +49,8 @@ enum DoubleClickOption
     kClickHistory = 7,
 };
 constexpr int kLocalFilesMode = 3;
+// Pixels between an item and its children.
+constexpr unsigned kItemIndent = 15;
 constexpr int kSubmitWaitMs = 200;
 
 // The commands whose actions live here.
@@ -109,8 +111,7 @@ int CompareNames(const wxString& a, const wxString& b)
 
 void CDepotTreeCtrl::BindActions()
 {
-    // The control's indent of the items below their parent.
-    SetIndent(15);
+    SetIndent(kItemIndent);
     Bind(wxEVT_LEFT_DCLICK, &CDepotTreeCtrl::OnActionsDoubleClick, this);
     const wxEventTypeTag<wxScrollWinEvent> scrolls[] = {
         wxEVT_SCROLLWIN_TOP,        wxEVT_SCROLLWIN_BOTTOM,      wxEVT_SCROLLWIN_LINEUP,
