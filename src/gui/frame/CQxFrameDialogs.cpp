@@ -163,6 +163,20 @@ bool CQxFrameDialogs::ChooseViewer(std::wstring& viewer)
     return true;
 }
 
+bool CQxFrameDialogs::RemoveViewer(const std::vector<std::wstring>& viewers, std::wstring& viewer)
+{
+    wxArrayString choices;
+    for (const std::wstring& v : viewers)
+        choices.Add(v);
+    wxSingleChoiceDialog dialog(&m_Frame, guiplatform::LoadStringResource(IDS_REMOVE_VIEWER_TEXT),
+                                guiplatform::LoadStringResource(IDS_REMOVE_VIEWER_TITLE), choices);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    const int chosen = dialog.GetSelection();
+    if (chosen < 0 || size_t(chosen) >= viewers.size()) return false;
+    viewer = viewers[size_t(chosen)];
+    return true;
+}
+
 std::wstring CQxFrameDialogs::PickProgramFile(const std::wstring& title, const std::wstring& filter)
 {
     wxFileDialog dialog(&m_Frame, title, wxString(), wxString(), filter,

@@ -145,6 +145,9 @@ public:
     // The viewer dialog: false when cancelled, else the choice
     // ("SHELLEXEC" for the program associated with the file).
     virtual bool ChooseViewer(std::wstring& viewer);
+    // The remove-viewer dialog over the used recent viewers (slot order):
+    // false when cancelled, else the viewer to take off the list.
+    virtual bool RemoveViewer(const std::vector<std::wstring>& viewers, std::wstring& viewer);
     // An existing program file picked in a file-open dialog; empty when
     // cancelled.
     virtual std::wstring PickProgramFile(const std::wstring& title, const std::wstring& filter);

@@ -59,4 +59,12 @@ void PlaySoundEvent(const std::string& event, bool async)
     const wchar_t* argv[] = {player.wc_str(), L"-i", idText.wc_str(), nullptr};
     wxExecute(argv, async ? wxEXEC_ASYNC | wxEXEC_HIDE_CONSOLE : wxEXEC_SYNC | wxEXEC_HIDE_CONSOLE);
 }
+
+void MessageBeep(unsigned /*type*/)
+{
+    if (Hook())
+        Hook()("MessageBeep", true);
+    else
+        wxBell();
+}
 } // namespace guiplatform

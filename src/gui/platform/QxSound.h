@@ -14,6 +14,11 @@ namespace guiplatform
 // sound to end.
 void PlaySoundEvent(const std::string& event, bool async);
 
+// The short warning sound of a command that has nothing to do (the bell);
+// type is the message-box icon it stands for. The test hook gets it as
+// the event "MessageBeep".
+void MessageBeep(unsigned type);
+
 // For tests: when set, events are handed to the hook instead of played.
 using SoundHook = std::function<void(const std::string& event, bool async)>;
 void SetSoundHook(SoundHook hook);

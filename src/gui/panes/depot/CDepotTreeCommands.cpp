@@ -301,7 +301,7 @@ bool CDepotTreeCtrl::GetCommandState(uint32_t id, bool& enabled, wxString& text)
     case ID_FILE_ADD:
         enabled = !f.busy;
         return true;
-    case ID_DEPOT_FIND_IN_FOLDER:
+    case ID_DEPOT_FIND_UNDER_FOLDER:
         enabled = !f.busy && f.count == 1 && f.folder;
         return true;
     case ID_FRAME_FIND:
@@ -416,7 +416,7 @@ void CDepotTreeCtrl::BindCommandRules()
                                  ID_EDIT_SELECT_ALL,
                                  ID_DEPOT_ADD_BOOKMARK,
                                  ID_FILE_ADD,
-                                 ID_DEPOT_FIND_IN_FOLDER,
+                                 ID_DEPOT_FIND_UNDER_FOLDER,
                                  ID_FRAME_FIND,
                                  ID_FRAME_FIND_NEXT,
                                  ID_FRAME_FIND_PREVIOUS,

@@ -385,7 +385,7 @@ void CDepotTreeCtrl::BuildSelectionMenu(CQxMenu& menu, bool target, wxPoint& at)
     if (count == 1 && target && folder)
     {
         fill.Separator();
-        fill.Item(ID_DEPOT_FIND_IN_FOLDER, Text(IDS_DEPOTCMD_FIND_IN_FOLDER));
+        fill.Item(ID_DEPOT_FIND_UNDER_FOLDER, Text(IDS_DEPOTCMD_FIND_IN_FOLDER));
     }
 }
 

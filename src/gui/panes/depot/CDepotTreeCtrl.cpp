@@ -77,6 +77,7 @@ CDepotTreeCtrl::CDepotTreeCtrl(wxWindow* parent, wxWindowID id)
     BindOperations();
     BindFilterCommands();
     BindCommandRules();
+    BindActions();
 }
 
 CDepotTreeCtrl::~CDepotTreeCtrl() = default;

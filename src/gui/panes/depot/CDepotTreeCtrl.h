@@ -670,4 +670,47 @@ private:
     void TrackContextMenu(CQxMenu& menu, const wxPoint& at);
     bool m_bContextMenuActive = false;
     wxPoint m_ContextMenuPoint;
+    // --- Command actions (CDepotTreeActions.cpp) ----------------------
+public:
+    // Double click and Enter on an item: by "DoubleClickOption".
+    void ActivateItem(const wxTreeItemId& item) override;
+    // The selection's depot paths (57634) or client paths, a line each,
+    // to the clipboard; the text copied, empty (and a beep) when nothing.
+    wxString CopySelectedPaths(bool clientPaths);
+    // Every item beside the first selected one becomes the selection.
+    void SelectSiblings();
+    // The local folder the add-files dialog starts in: the one selected
+    // folder's; empty without one or when the server maps it to none.
+    wxString AddFilesFolder();
+    // The selected local-only files deleted from the disk after a
+    // question; each checked again first (MayDeleteLocalFile).
+    void DeleteLocalFiles();
+    // A file item of the local view with every file, not in the depot,
+    // not opened, a plain file (no link) under the client root; path: the
+    // item's path.
+    bool MayDeleteLocalFile(const wxTreeItemId& item, wxString& path) const;
+    // The status line of a file unlink refused with error.
+    static wxString DeleteFailureText(const wxString& path, int error);
+    // The selected opened file's changelist submitted from the pending
+    // pane, once the server is free.
+    void SubmitFromDepot();
+    // The next (or previous) file of the find list after the selection.
+    void SelectFoundFile(bool next);
+    // The find dialog over the selected folder's files.
+    void FindUnderFolder();
+    // A recent viewer chosen in the remove-viewer dialog leaves the list.
+    void RemoveViewer();
+    // The edit commands' question about files opened elsewhere; false
+    // when the user declines.
+    bool ConfirmEditOpenedElsewhere();
+
+private:
+    void BindActions();
+    void OnActionCommand(wxCommandEvent& event);
+    void OnActionsDoubleClick(wxMouseEvent& event);
+    void OnActionsScroll(wxScrollWinEvent& event);
+    void SendSubmitToPending(int change);
+    // Waits for the server's lock before the submit goes on.
+    std::unique_ptr<wxTimer> m_pSubmitWait;
+    int m_nSubmitChange = -1;
 };

@@ -135,7 +135,8 @@ void CDepotTreeCtrl::OnServicesCommand(wxCommandEvent& event)
         if (edit)
         {
             bool busy = false;
-            if (!OkToOpenSingleInEditor(busy) || busy) return false;
+            if (!OkToOpenSingleInEditor(busy) || busy || !ConfirmEditOpenedElsewhere())
+                return false;
         }
         m_View.viewItem = anchor;
         m_View.viewPath.clear();

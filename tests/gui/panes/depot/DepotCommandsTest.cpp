@@ -204,7 +204,7 @@ const std::vector<uint32_t> kProbed = {ID_FILE_GET_LATEST,
                                        ID_FILE_OPEN_IN_EDITOR,
                                        ID_DEPOT_COPY_CLIENT_PATHS,
                                        ID_EDIT_SELECT_ALL,
-                                       ID_DEPOT_FIND_IN_FOLDER,
+                                       ID_DEPOT_FIND_UNDER_FOLDER,
                                        ID_FRAME_EXPLORER,
                                        ID_DEPOT_FORWARD_USERS,
                                        ID_DEPOT_FILTER_CLEAR};

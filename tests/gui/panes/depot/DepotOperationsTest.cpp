@@ -171,22 +171,6 @@ struct OpsFixture : DepotPaneFixture
     int answer = guiplatform::IDYES;
 };
 
-// The window as the screen shows it, into the build folder.
-bool SaveShot(wxWindow* window, const char* name)
-{
-    window->Raise();
-    PumpUntil([window] { return window->IsShownOnScreen(); }, 3000);
-    PumpUntil([] { return false; }, 500);
-    window->Update();
-    const wxRect rect = window->GetScreenRect();
-    wxScreenDC screen;
-    wxBitmap shot(rect.GetSize());
-    wxMemoryDC memory(shot);
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    memory.SelectObject(wxNullBitmap);
-    return shot.SaveFile(std::string(QUORL_SCREENSHOT_DIR "/") + name, wxBITMAP_TYPE_PNG);
-}
-
 // Stands in for the user at the reconcile's modal window: a picture,
 // then OK.
 class ForceSyncAnswer : public wxModalDialogHook
