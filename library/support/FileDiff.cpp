@@ -29,7 +29,12 @@ void FileDiff::Compare(FileSys* a, FileSys* b, const DiffOptions& opts, Error* e
     analysis = new DiffAnalysis(sequenceA, sequenceB, flag, shortcuts);
     // Confirming tokens reads both files again.
     for (DiffSequence* s : {sequenceA, sequenceB})
+    {
         if (e->GetSeverity() <= 1 && s->ReadError()->GetSeverity() > 1) e->Merge(*s->ReadError());
+        // The output takes its text from the file, as read then: a file
+        // held whole is read once more for it, in one block.
+        s->File()->Forget();
+    }
 }
 
 void FileDiff::UseStream(FILE* out)

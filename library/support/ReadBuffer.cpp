@@ -23,6 +23,10 @@ void ReadBuffer::Open(FileSys* f, Error* e)
     sizeUnknown = size < 0;
     if (sizeUnknown) size = std::numeric_limits<int64_t>::max();
     bufferSize = FileSys::BufferSize();
+    // A file of known size up to kWholeFile is held whole: confirming
+    // tokens and writing output then seek inside the one block instead
+    // of reading blocks again. Larger files keep the small block.
+    if (!sizeUnknown && size > bufferSize && size <= kWholeFile) bufferSize = int(size);
     buffer = static_cast<char*>(malloc(size_t(bufferSize)));
     if (!buffer)
     {
@@ -50,19 +54,23 @@ int ReadBuffer::Fill()
     if (position >= size || error.GetSeverity() > 1) return 0;
     int want = bufferSize;
     if (size - position < want) want = int(size - position);
-    int n = file->Read(buffer, want, &error);
-    if (error.GetSeverity() > 1 || n <= 0)
+    // Short reads are taken up until the block is full, so that a whole
+    // file stays one block.
+    int got = 0;
+    while (got < want)
     {
-        // The data ends here: at a failure (kept in error) or where a
-        // file that shrank, or one of unknown size, ends.
-        size = position;
-        cur = end = buffer;
-        return 0;
+        int n = file->Read(buffer + got, want - got, &error);
+        if (error.GetSeverity() > 1 || n <= 0) break;
+        got += n;
     }
+    // Fewer bytes than asked for: the data ends after them, at a
+    // failure (kept in error) or where a file that shrank, or one of
+    // unknown size, ends.
+    if (got < want) size = position + got;
     cur = buffer;
-    end = buffer + n;
-    position += n;
-    return n;
+    end = buffer + got;
+    position += got;
+    return got;
 }
 
 int64_t ReadBuffer::Read(char* dst, int64_t n)
