@@ -31,8 +31,8 @@ void FileDiff::Compare(FileSys* a, FileSys* b, const DiffOptions& opts, Error* e
     for (DiffSequence* s : {sequenceA, sequenceB})
     {
         if (e->GetSeverity() <= 1 && s->ReadError()->GetSeverity() > 1) e->Merge(*s->ReadError());
-        // The output takes its text from the file, as read then: a file
-        // held whole is read once more for it, in one block.
+        // The output takes its text from the file, as read then, even
+        // where the block still holds it.
         s->File()->Forget();
     }
 }

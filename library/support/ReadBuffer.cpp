@@ -1,5 +1,6 @@
 #include "ReadBuffer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,11 +23,12 @@ void ReadBuffer::Open(FileSys* f, Error* e)
     size = file->FileSize();
     sizeUnknown = size < 0;
     if (sizeUnknown) size = std::numeric_limits<int64_t>::max();
+    // Blocks of at least kBlock bytes, no larger than a smaller file:
+    // each block is a system call, and the seeks back of confirming and
+    // of output stay inside a larger one more often.
     bufferSize = FileSys::BufferSize();
-    // A file of known size up to kWholeFile is held whole: confirming
-    // tokens and writing output then seek inside the one block instead
-    // of reading blocks again. Larger files keep the small block.
-    if (!sizeUnknown && size > bufferSize && size <= kWholeFile) bufferSize = int(size);
+    if (bufferSize < kBlock)
+        bufferSize = sizeUnknown || size >= kBlock ? kBlock : std::max(int(size), bufferSize);
     buffer = static_cast<char*>(malloc(size_t(bufferSize)));
     if (!buffer)
     {
@@ -54,8 +56,8 @@ int ReadBuffer::Fill()
     if (position >= size || error.GetSeverity() > 1) return 0;
     int want = bufferSize;
     if (size - position < want) want = int(size - position);
-    // Short reads are taken up until the block is full, so that a whole
-    // file stays one block.
+    // Short reads are taken up until the block is full, so that a block
+    // is as large as it can be.
     int got = 0;
     while (got < want)
     {

@@ -1,6 +1,6 @@
 // ReadBuffer: reads one input of the diff engine through a block buffer
-// of FileSys::BufferSize bytes, or of the whole file when its size is
-// known and at most kWholeFile. Tokenising reads it once from the start;
+// of FileSys::BufferSize bytes, or kBlock when that is more (a smaller
+// file needs no more than its size). Tokenising reads it once from the start;
 // confirming tokens and writing output seek back, and a seek that stays
 // inside the block costs nothing.
 //
@@ -21,8 +21,8 @@ public:
     ReadBuffer& operator=(const ReadBuffer&) = delete;
     ~ReadBuffer();
 
-    // The largest file read as one block.
-    static constexpr int64_t kWholeFile = int64_t(64) << 20;
+    // The least block size.
+    static constexpr int kBlock = 64 << 10;
 
     // Opens the file for reading into e; starts empty at offset 0.
     void Open(FileSys* f, Error* e);
