@@ -120,6 +120,18 @@ void FileDiff::Put(const char* text)
     Put(text, int(strlen(text)));
 }
 
+void FileDiff::PutNumber(int n)
+{
+    char digits[12];
+    char* p = digits + sizeof digits;
+    unsigned v = n < 0 ? 0u - unsigned(n) : unsigned(n);
+    do
+        *--p = char('0' + v % 10);
+    while (v /= 10);
+    if (n < 0) *--p = '-';
+    Put(p, int(digits + sizeof digits - p));
+}
+
 void FileDiff::PutF(const char* format, ...)
 {
     char text[256];
@@ -231,10 +243,19 @@ void FileDiff::WriteNormal()
         char letter = ch.a < ch.c ? (ch.b < ch.p ? 'c' : 'd') : 'a';
         int firstA = letter == 'a' ? ch.a : ch.a + 1;
         int firstB = letter == 'd' ? ch.b : ch.b + 1;
-        PutF("%d", firstA);
-        if (ch.c > firstA) PutF(",%d", ch.c);
-        PutF("%c%d", letter, firstB);
-        if (ch.p > firstB) PutF(",%d", ch.p);
+        PutNumber(firstA);
+        if (ch.c > firstA)
+        {
+            Put(",", 1);
+            PutNumber(ch.c);
+        }
+        Put(&letter, 1);
+        PutNumber(firstB);
+        if (ch.p > firstB)
+        {
+            Put(",", 1);
+            PutNumber(ch.p);
+        }
         Put(lineEnd);
         WriteLines("< ", sequenceA, ch.a, ch.c);
         if (letter == 'c') PutF("---%s", lineEnd);
@@ -304,8 +325,16 @@ void FileDiff::WriteUnified(int context)
         int eB = tail.p + context < countB ? tail.p + context : countB;
         // An empty range is named by the line before it, as GNU diff
         // names it, so that patch puts the lines where they belong.
-        PutF("@@ -%d,%d +%d,%d @@%s", eA > l ? l + 1 : l, eA - l, eB > m ? m + 1 : m, eB - m,
-             lineEnd);
+        Put("@@ -", 4);
+        PutNumber(eA > l ? l + 1 : l);
+        Put(",", 1);
+        PutNumber(eA - l);
+        Put(" +", 2);
+        PutNumber(eB > m ? m + 1 : m);
+        Put(",", 1);
+        PutNumber(eB - m);
+        Put(" @@", 3);
+        Put(lineEnd);
         for (size_t i = first; i < end; ++i)
         {
             const Change& ch = changes[i];
