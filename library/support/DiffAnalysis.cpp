@@ -28,73 +28,61 @@ bool MayAgree(int partner, int lo, int hi)
     return partner == kMany || (partner >= lo && partner < hi);
 }
 
-// The hashes of one side in an open table probed linearly (0 is kept
-// apart, as it marks a free slot), each with the one token that has it,
-// or kMany.
-class HashIndex
+// The partners of both sides from one open table of B's hashes, probed
+// linearly: per hash the one token of B that has it and the one of A
+// (or kMany, kNone). Hash 0 has a slot of its own past the others, as a
+// slot without a token of B is free. partners[i]: the token of the other
+// side that alone has the hash of token i, or kMany, or kNone;
+// loners[i]: tokens before i with kNone.
+void FindPartners(const std::vector<uint32_t>& hashA, const std::vector<uint32_t>& hashB,
+                  std::vector<int>& partnersA, std::vector<int>& partnersB,
+                  std::vector<int>& lonersA, std::vector<int>& lonersB)
 {
-public:
-    explicit HashIndex(const std::vector<uint32_t>& hashes)
-    {
-        int bits = 4;
-        while (bits < 31 && (size_t(1) << bits) < hashes.size() * 2)
-            ++bits;
-        shift = 32 - bits;
-        mask = (size_t(1) << bits) - 1;
-        slots.assign(mask + 1, Slot{0, 0});
-        for (size_t t = 0; t < hashes.size(); ++t)
-        {
-            uint32_t h = hashes[t];
-            if (!h)
-            {
-                zero = zero == kNone ? int(t) : kMany;
-                continue;
-            }
-            size_t i = Home(h);
-            while (slots[i].hash && slots[i].hash != h)
-                i = (i + 1) & mask;
-            slots[i].where = slots[i].hash ? kMany : int(t);
-            slots[i].hash = h;
-        }
-    }
-    // The one token with the hash, kMany or kNone.
-    int Find(uint32_t h) const
-    {
-        if (!h) return zero;
-        for (size_t i = Home(h);; i = (i + 1) & mask)
-        {
-            if (slots[i].hash == h) return slots[i].where;
-            if (!slots[i].hash) return kNone;
-        }
-    }
-
-private:
     struct Slot
     {
         uint32_t hash;
-        int where;
+        int b, a;
     };
+    int bits = 4;
+    while (bits < 31 && (size_t(1) << bits) < hashB.size() * 2)
+        ++bits;
+    const int shift = 32 - bits;
+    const size_t mask = (size_t(1) << bits) - 1, zeroSlot = mask + 1;
+    std::vector<Slot> slots(zeroSlot + 1, Slot{0, kNone, kNone});
     // Multiplying by an odd number spreads near hashes apart.
-    size_t Home(uint32_t h) const { return (h * 0x9E3779B1u) >> shift; }
-
-    std::vector<Slot> slots;
-    size_t mask = 0;
-    int shift = 0;
-    int zero = kNone;
-};
-
-// partners[i]: the token of the other side that alone has the hash of
-// token i, or kMany, or kNone; loners[i]: tokens before i with kNone.
-void FindPartners(const std::vector<uint32_t>& hashes, const HashIndex& other,
-                  std::vector<int>& partners, std::vector<int>& loners)
-{
-    partners.resize(hashes.size());
-    loners.resize(hashes.size() + 1);
-    loners[0] = 0;
-    for (size_t i = 0; i < hashes.size(); ++i)
+    auto find = [&](uint32_t h)
     {
-        partners[i] = other.Find(hashes[i]);
-        loners[i + 1] = loners[i] + (partners[i] == kNone);
+        if (!h) return zeroSlot;
+        size_t i = (h * 0x9E3779B1u) >> shift;
+        while (slots[i].b != kNone && slots[i].hash != h)
+            i = (i + 1) & mask;
+        return i;
+    };
+    // B's tokens keep their slot until A's are in.
+    partnersB.resize(hashB.size());
+    for (size_t j = 0; j < hashB.size(); ++j)
+    {
+        size_t i = find(hashB[j]);
+        slots[i].hash = hashB[j];
+        slots[i].b = slots[i].b == kNone ? int(j) : kMany;
+        partnersB[j] = int(i);
+    }
+    partnersA.resize(hashA.size());
+    lonersA.resize(hashA.size() + 1);
+    lonersA[0] = 0;
+    for (size_t t = 0; t < hashA.size(); ++t)
+    {
+        Slot& slot = slots[find(hashA[t])];
+        partnersA[t] = slot.b;
+        if (slot.b != kNone) slot.a = slot.a == kNone ? int(t) : kMany;
+        lonersA[t + 1] = lonersA[t] + (slot.b == kNone);
+    }
+    lonersB.resize(hashB.size() + 1);
+    lonersB[0] = 0;
+    for (size_t j = 0; j < hashB.size(); ++j)
+    {
+        partnersB[j] = slots[size_t(partnersB[j])].a;
+        lonersB[j + 1] = lonersB[j] + (partnersB[j] == kNone);
     }
 }
 } // namespace
@@ -110,8 +98,7 @@ DiffAnalysis::DiffAnalysis(DiffSequence* a, DiffSequence* b, int flag, bool shor
         hashB[size_t(i)] = B->Hash(i);
     if (shortcuts && A->Count() && B->Count())
     {
-        FindPartners(hashA, HashIndex(hashB), partnersA, lonersA);
-        FindPartners(hashB, HashIndex(hashA), partnersB, lonersB);
+        FindPartners(hashA, hashB, partnersA, partnersB, lonersA, lonersB);
     }
     int size = 2 * cap + 3;
     forward = new int[size];
