@@ -57,6 +57,27 @@ constexpr Weights MakeWeights()
 }
 
 constexpr Weights kWeights = MakeWeights();
+
+// kKeep + k: a mask of 16 bytes that keeps the last k.
+constexpr unsigned char kKeep[32] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+struct Powers
+{
+    uint32_t p[17];
+    constexpr uint32_t operator[](int k) const { return p[k]; }
+};
+
+constexpr Powers MakePowers()
+{
+    Powers w{};
+    for (int k = 0; k <= 16; ++k)
+        w.p[k] = Power(k);
+    return w;
+}
+
+constexpr Powers kPowers = MakePowers();
 #endif
 } // namespace
 
@@ -75,10 +96,12 @@ uint32_t DiffSequence::HashBytes(uint32_t h, const char* p, int64_t n)
         const __m128i lo1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kWeights.lo + 8));
         const __m128i hi0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kWeights.hi));
         const __m128i hi1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kWeights.hi + 8));
-        constexpr uint32_t p16 = Power(16);
-        for (; e - b >= 16; b += 16)
+        // The weighted sum of the 16 bytes at q, those before the last
+        // `keep` taken as 0.
+        auto sum16 = [&](const unsigned char* q, int keep)
         {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            v = _mm_and_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep + keep)));
             __m128i w0 = _mm_unpacklo_epi8(v, zero), w1 = _mm_unpackhi_epi8(v, zero);
             __m128i low = _mm_add_epi32(_mm_madd_epi16(w0, lo0), _mm_madd_epi16(w1, lo1));
             // The high halves count modulo 2^16 only: shifted up by 16
@@ -87,8 +110,14 @@ uint32_t DiffSequence::HashBytes(uint32_t h, const char* p, int64_t n)
             __m128i sum = _mm_add_epi32(low, _mm_slli_epi32(_mm_madd_epi16(high, ones), 16));
             sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
             sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
-            h = h * p16 + uint32_t(_mm_cvtsi128_si32(sum));
-        }
+            return uint32_t(_mm_cvtsi128_si32(sum));
+        };
+        for (; e - b >= 16; b += 16)
+            h = h * kPowers[16] + sum16(b, 16);
+        // The rest as the last bytes of the 16 that end with the data,
+        // the bytes already taken masked out.
+        if (int rest = int(e - b)) h = h * kPowers[rest] + sum16(e - 16, rest);
+        return h;
     }
 #endif
     // Four bytes per step with one multiply on the chain.
