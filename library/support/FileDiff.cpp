@@ -93,10 +93,13 @@ int FileDiff::CopyTokens(DiffSequence* s, int n)
     for (;;)
     {
         if (kOutSize - outLength < 1024) Flush();
-        int got = s->ReadUpTo(n, pending + outLength, kOutSize - outLength, lineMode);
+        int room = kOutSize - outLength;
+        int got = s->ReadUpTo(n, pending + outLength, room, lineMode);
         if (!got) return lastLf;
         outLength += got;
         lastLf = pending[outLength - 1] == '\n';
+        // Less than the room: the tokens, or the data, have ended.
+        if (got < room) return lastLf;
     }
 }
 
