@@ -9,7 +9,8 @@
 // ratios of the medians over the runs: "quorl/gnu" of the times (at most
 // 1: we are as fast or faster), "cpu quorl/gnu" of the CPU times (the
 // steadier one on a busy machine) and "mem quorl/gnu" of the peak memory.
-// The files are read at the default buffer size (filesys.bufsize).
+// The files are read at the default buffer size (filesys.bufsize, which
+// the diff engine raises to blocks of at least 64 KiB).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
