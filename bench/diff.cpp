@@ -7,8 +7,10 @@
 // and memory come from wait4, and a child that fails (ours not 0, GNU
 // diff not 0 or 1) ends the case with an error. The counters are the
 // ratios of the medians over the runs: "quorl/gnu" of the times (at most
-// 1: we are as fast or faster) and "mem quorl/gnu" of the peak memory.
-// The files are read at the default buffer size (filesys.bufsize).
+// 1: we are as fast or faster), "cpu quorl/gnu" of the CPU times (the
+// steadier one on a busy machine) and "mem quorl/gnu" of the peak memory.
+// The files are read at the default buffer size (filesys.bufsize, which
+// the diff engine raises to blocks of at least 64 KiB).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -66,7 +68,7 @@ void DiffAgainstGnu(benchmark::State& state)
     ScratchDir dir;
     std::string a = dir / "a", b = dir / "b";
     Generate(a, b, int(state.range(0)), int(state.range(1)));
-    std::vector<double> ours, theirs, oursKb, theirsKb;
+    std::vector<double> ours, theirs, oursCpu, theirsCpu, oursKb, theirsKb;
     for (auto _ : state)
     {
         ChildUsage u = RunChild({child, a, b});
@@ -79,10 +81,13 @@ void DiffAgainstGnu(benchmark::State& state)
         state.SetIterationTime(u.seconds);
         ours.push_back(u.seconds);
         theirs.push_back(g.seconds);
+        oursCpu.push_back(u.cpuSeconds);
+        theirsCpu.push_back(g.cpuSeconds);
         oursKb.push_back(double(u.peakKb));
         theirsKb.push_back(double(g.peakKb));
     }
     state.counters["quorl/gnu"] = Median(ours) / Median(theirs);
+    state.counters["cpu quorl/gnu"] = Median(oursCpu) / Median(theirsCpu);
     state.counters["mem quorl/gnu"] = Median(oursKb) / Median(theirsKb);
     state.counters["gnu_ms"] = Median(theirs) * 1e3;
 }

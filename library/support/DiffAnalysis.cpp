@@ -18,59 +18,72 @@ int DiffAnalysis::CapFor(int countA, int countB, int flag)
 
 namespace
 {
-// The distinct hashes of one side, in an open table probed linearly
-// (0 is kept apart, as it marks a free slot).
-class HashSet
-{
-public:
-    explicit HashSet(const std::vector<uint32_t>& hashes)
-    {
-        int bits = 4;
-        while (bits < 31 && (size_t(1) << bits) < hashes.size() * 2)
-            ++bits;
-        shift = 32 - bits;
-        mask = (size_t(1) << bits) - 1;
-        slots.assign(mask + 1, 0);
-        for (uint32_t h : hashes)
-        {
-            if (!h)
-            {
-                zero = true;
-                continue;
-            }
-            size_t i = Home(h);
-            while (slots[i] && slots[i] != h)
-                i = (i + 1) & mask;
-            slots[i] = h;
-        }
-    }
-    bool Holds(uint32_t h) const
-    {
-        if (!h) return zero;
-        for (size_t i = Home(h);; i = (i + 1) & mask)
-        {
-            if (slots[i] == h) return true;
-            if (!slots[i]) return false;
-        }
-    }
+// A token's partner on the other side: several tokens there, or none.
+constexpr int kMany = -1, kNone = -2;
 
-private:
+// Whether a token with this partner may agree with one of tokens lo to
+// hi - 1 of the other side.
+bool MayAgree(int partner, int lo, int hi)
+{
+    return partner == kMany || (partner >= lo && partner < hi);
+}
+
+// The partners of both sides from one open table of B's hashes, probed
+// linearly: per hash the one token of B that has it and the one of A
+// (or kMany, kNone). Hash 0 has a slot of its own past the others, as a
+// slot without a token of B is free. partners[i]: the token of the other
+// side that alone has the hash of token i, or kMany, or kNone;
+// loners[i]: tokens before i with kNone.
+void FindPartners(const std::vector<uint32_t>& hashA, const std::vector<uint32_t>& hashB,
+                  std::vector<int>& partnersA, std::vector<int>& partnersB,
+                  std::vector<int>& lonersA, std::vector<int>& lonersB)
+{
+    struct Slot
+    {
+        uint32_t hash;
+        int b, a;
+    };
+    int bits = 4;
+    while (bits < 31 && (size_t(1) << bits) < hashB.size() * 2)
+        ++bits;
+    const int shift = 32 - bits;
+    const size_t mask = (size_t(1) << bits) - 1, zeroSlot = mask + 1;
+    std::vector<Slot> slots(zeroSlot + 1, Slot{0, kNone, kNone});
     // Multiplying by an odd number spreads near hashes apart.
-    size_t Home(uint32_t h) const { return (h * 0x9E3779B1u) >> shift; }
-
-    std::vector<uint32_t> slots;
-    size_t mask = 0;
-    int shift = 0;
-    bool zero = false;
-};
-
-// loners[i]: tokens before i whose hash the other side lacks.
-std::vector<int> CountAbsent(const std::vector<uint32_t>& hashes, const HashSet& other)
-{
-    std::vector<int> loners(hashes.size() + 1);
-    for (size_t i = 0; i < hashes.size(); ++i)
-        loners[i + 1] = loners[i] + !other.Holds(hashes[i]);
-    return loners;
+    auto find = [&](uint32_t h)
+    {
+        if (!h) return zeroSlot;
+        size_t i = (h * 0x9E3779B1u) >> shift;
+        while (slots[i].b != kNone && slots[i].hash != h)
+            i = (i + 1) & mask;
+        return i;
+    };
+    // B's tokens keep their slot until A's are in.
+    partnersB.resize(hashB.size());
+    for (size_t j = 0; j < hashB.size(); ++j)
+    {
+        size_t i = find(hashB[j]);
+        slots[i].hash = hashB[j];
+        slots[i].b = slots[i].b == kNone ? int(j) : kMany;
+        partnersB[j] = int(i);
+    }
+    partnersA.resize(hashA.size());
+    lonersA.resize(hashA.size() + 1);
+    lonersA[0] = 0;
+    for (size_t t = 0; t < hashA.size(); ++t)
+    {
+        Slot& slot = slots[find(hashA[t])];
+        partnersA[t] = slot.b;
+        if (slot.b != kNone) slot.a = slot.a == kNone ? int(t) : kMany;
+        lonersA[t + 1] = lonersA[t] + (slot.b == kNone);
+    }
+    lonersB.resize(hashB.size() + 1);
+    lonersB[0] = 0;
+    for (size_t j = 0; j < hashB.size(); ++j)
+    {
+        partnersB[j] = slots[size_t(partnersB[j])].a;
+        lonersB[j + 1] = lonersB[j] + (partnersB[j] == kNone);
+    }
 }
 } // namespace
 
@@ -85,8 +98,7 @@ DiffAnalysis::DiffAnalysis(DiffSequence* a, DiffSequence* b, int flag, bool shor
         hashB[size_t(i)] = B->Hash(i);
     if (shortcuts && A->Count() && B->Count())
     {
-        lonersA = CountAbsent(hashA, HashSet(hashB));
-        lonersB = CountAbsent(hashB, HashSet(hashA));
+        FindPartners(hashA, hashB, partnersA, partnersB, lonersA, lonersB);
     }
     int size = 2 * cap + 3;
     forward = new int[size];
@@ -100,6 +112,8 @@ DiffAnalysis::DiffAnalysis(DiffSequence* a, DiffSequence* b, int flag, bool shor
     std::vector<uint32_t>().swap(hashB);
     std::vector<int>().swap(lonersA);
     std::vector<int>().swap(lonersB);
+    std::vector<int>().swap(partnersA);
+    std::vector<int>().swap(partnersB);
     AddSentinels();
     ExtendRuns();
 }
@@ -116,21 +130,29 @@ DiffAnalysis::~DiffAnalysis()
     delete[] backward;
 }
 
-bool DiffAnalysis::Barren(int x0, int y0, int x1, int y1) const
+DiffAnalysis::Held DiffAnalysis::HeldAnywhere(int x0, int y0, int x1, int y1) const
 {
-    return !lonersA.empty() && (lonersA[size_t(x1)] - lonersA[size_t(x0)] == x1 - x0 ||
-                                lonersB[size_t(y1)] - lonersB[size_t(y0)] == y1 - y0);
+    if (lonersA.empty()) return {x1 - x0, y1 - y0};
+    return {(x1 - x0) - (lonersA[size_t(x1)] - lonersA[size_t(x0)]),
+            (y1 - y0) - (lonersB[size_t(y1)] - lonersB[size_t(y0)])};
 }
 
-int64_t DiffAnalysis::LeastDistance(int x0, int y0, int x1, int y1) const
+DiffAnalysis::Held DiffAnalysis::HeldWithin(int x0, int y0, int x1, int y1) const
+{
+    Held held{0, 0};
+    for (int x = x0; x < x1; ++x)
+        held.a += MayAgree(partnersA[size_t(x)], y0, y1);
+    for (int y = y0; y < y1; ++y)
+        held.b += MayAgree(partnersB[size_t(y)], x0, x1);
+    return held;
+}
+
+int64_t DiffAnalysis::LeastDistance(int x0, int y0, int x1, int y1, Held held) const
 {
     if (lonersA.empty()) return 0;
-    // No more tokens can agree than either side has hashes the other
-    // side may hold.
+    // No more tokens can agree than either side holds of the other's.
     int64_t n = x1 - x0, m = y1 - y0;
-    int64_t fitA = n - (lonersA[size_t(x1)] - lonersA[size_t(x0)]);
-    int64_t fitB = m - (lonersB[size_t(y1)] - lonersB[size_t(y0)]);
-    return n + m - 2 * (fitA < fitB ? fitA : fitB);
+    return n + m - 2 * int64_t(held.a < held.b ? held.a : held.b);
 }
 
 void DiffAnalysis::SlideForward(int& x, int& y, int x1, int y1) const
@@ -160,7 +182,7 @@ int DiffAnalysis::Same(int x, int y) const
     return A->Hash(x) == B->Hash(y) && A->Reader()->Equal(x, B, y);
 }
 
-DiffAnalysis::Snake DiffAnalysis::MiddleSnake(int x0, int y0, int x1, int y1)
+DiffAnalysis::Snake DiffAnalysis::MiddleSnake(int x0, int y0, int x1, int y1, int64_t least)
 {
     int x = x0, y = y0;
     SlideForward(x, y, x1, y1);
@@ -171,7 +193,7 @@ DiffAnalysis::Snake DiffAnalysis::MiddleSnake(int x0, int y0, int x1, int y1)
     if (x != x1) return {x, y, x1, y1};
     // The search meets at round ceil(distance / 2): past the cap it
     // would end at the midpoint below anyway.
-    if (LeastDistance(x0, y0, x1, y1) > 2 * int64_t(cap)) return Midpoint(x0, y0, x1, y1);
+    if (least > 2 * int64_t(cap)) return Midpoint(x0, y0, x1, y1);
 
     int* V = forward + forwardCentre;
     int* U = backward + backwardCentre;
@@ -228,8 +250,25 @@ void DiffAnalysis::CompareRange(int x0, int y0, int x1, int y1)
     // it by recursion: the depth stays logarithmic.
     for (;;)
     {
-        if (Barren(x0, y0, x1, y1) || OnePairing(x0, y0, x1, y1)) return;
-        Snake s = MiddleSnake(x0, y0, x1, y1);
+        Held held = HeldAnywhere(x0, y0, x1, y1);
+        if (Barren(held) || OnePairing(x0, y0, x1, y1, held, false)) return;
+        int64_t least = LeastDistance(x0, y0, x1, y1, held);
+        // A range cut out of a larger one by a midpoint split holds
+        // tokens whose partner lies outside it: counted within the range
+        // they often leave one pairing, or show the distance too large.
+        // The count costs a step per token, as the slides of a search
+        // that meets do at least. Not where the range starts or ends
+        // with a slide: the search takes that alone and comes back with
+        // the rest.
+        if (!lonersA.empty() && least <= 2 * int64_t(cap) &&
+            hashA[size_t(x0)] != hashB[size_t(y0)] &&
+            hashA[size_t(x1) - 1] != hashB[size_t(y1) - 1])
+        {
+            held = HeldWithin(x0, y0, x1, y1);
+            if (Barren(held) || OnePairing(x0, y0, x1, y1, held, true)) return;
+            least = LeastDistance(x0, y0, x1, y1, held);
+        }
+        Snake s = MiddleSnake(x0, y0, x1, y1, least);
         if (x0 < s.xs && y0 < s.ys) CompareRange(x0, y0, s.xs, s.ys);
         Confirm(s.xs, s.ys, s.xe);
         x0 = s.xe;
@@ -260,16 +299,23 @@ void DiffAnalysis::Confirm(int xs, int ys, int xe)
     }
 }
 
-bool DiffAnalysis::OnePairing(int x0, int y0, int x1, int y1)
+bool DiffAnalysis::OnePairing(int x0, int y0, int x1, int y1, Held held, bool within)
 {
     // The search would meet within the cap only if the least distance
     // allows; it is the distance itself when the check below holds.
-    int64_t least = LeastDistance(x0, y0, x1, y1);
+    int64_t least = LeastDistance(x0, y0, x1, y1, held);
     if (lonersA.empty() || least > 2 * int64_t(cap)) return false;
-    auto lonerA = [&](int x) { return lonersA[size_t(x) + 1] != lonersA[size_t(x)]; };
-    auto lonerB = [&](int y) { return lonersB[size_t(y) + 1] != lonersB[size_t(y)]; };
-    const int heldA = (x1 - x0) - (lonersA[size_t(x1)] - lonersA[size_t(x0)]);
-    const int heldB = (y1 - y0) - (lonersB[size_t(y1)] - lonersB[size_t(y0)]);
+    auto lonerA = [&](int x)
+    {
+        return within ? !MayAgree(partnersA[size_t(x)], y0, y1)
+                      : lonersA[size_t(x) + 1] != lonersA[size_t(x)];
+    };
+    auto lonerB = [&](int y)
+    {
+        return within ? !MayAgree(partnersB[size_t(y)], x0, x1)
+                      : lonersB[size_t(y) + 1] != lonersB[size_t(y)];
+    };
+    const int heldA = held.a, heldB = held.b;
     // The side with fewer tokens the other may hold must fit into the
     // other side whole, and in one way only (its leftmost and rightmost
     // fits agree): that fit is then the one longest common subsequence,

@@ -14,7 +14,8 @@
 // one way only, that fit is the one longest common subsequence, taken
 // without a search as long as the search would have found it within
 // the cap. The last three rest on counts of the tokens whose hash never
-// occurs on the other side, taken once.
+// occurs on the other side, taken once, and within a range on the
+// tokens whose hash occurs once on the other side but outside it.
 //
 // The run list always starts at (0, 0) and ends at the two counts (empty
 // runs stand in where needed). Between two consecutive runs r and n lies
@@ -61,11 +62,18 @@ private:
         int xs, ys, xe, ye;
     };
 
-    // True when one side of the range has only hashes absent from the
-    // other: no run can lie in it.
-    bool Barren(int x0, int y0, int x1, int y1) const;
+    // The tokens of each side of a range that may agree with one of the
+    // other side: whose hash occurs anywhere there, or within the range.
+    struct Held
+    {
+        int a, b;
+    };
+    Held HeldAnywhere(int x0, int y0, int x1, int y1) const;
+    Held HeldWithin(int x0, int y0, int x1, int y1) const;
+    // True when one side holds none: no run can lie in the range.
+    bool Barren(Held held) const { return !lonersA.empty() && (!held.a || !held.b); }
     // A lower bound of the range's edit distance (0 without shortcuts).
-    int64_t LeastDistance(int x0, int y0, int x1, int y1) const;
+    int64_t LeastDistance(int x0, int y0, int x1, int y1, Held held) const;
     Snake Midpoint(int x0, int y0, int x1, int y1) const;
     void CompareRange(int x0, int y0, int x1, int y1);
     // The runs of tokens xs to xe - 1 against those from ys whose
@@ -74,8 +82,9 @@ private:
     // When the range's longest common subsequence is certainly one
     // alone and the search would find it within the cap, its runs
     // without a search: true then.
-    bool OnePairing(int x0, int y0, int x1, int y1);
-    Snake MiddleSnake(int x0, int y0, int x1, int y1);
+    bool OnePairing(int x0, int y0, int x1, int y1, Held held, bool within);
+    // least: a lower bound of the range's distance.
+    Snake MiddleSnake(int x0, int y0, int x1, int y1, int64_t least);
     void SlideForward(int& x, int& y, int x1, int y1) const;
     void SlideBackward(int& x, int& y, int x0, int y0) const;
     // 1 when the hashes agree and the reader confirms the tokens.
@@ -96,6 +105,9 @@ private:
     // Tokens before index i whose hash does not occur on the other side;
     // empty without shortcuts.
     std::vector<int> lonersA, lonersB;
+    // The one token of the other side with the same hash, -1 when there
+    // are several, -2 when none; empty without shortcuts.
+    std::vector<int> partnersA, partnersB;
     std::vector<int> fit; // OnePairing's positions on the other side
     int* forward = nullptr;
     int forwardCentre = 0;

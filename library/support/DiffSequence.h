@@ -61,19 +61,7 @@ public:
     const Error* ReadError() const { return file->ReadError(); }
 
     // The library's 32-bit text hash: h = h * 293 + byte, wrapping.
-    static uint32_t HashBytes(uint32_t h, const char* p, int64_t n)
-    {
-        // Four bytes per step with one multiply on the chain; the same
-        // value as the byte loop.
-        constexpr uint32_t p1 = 293, p2 = p1 * p1, p3 = p2 * p1, p4 = p3 * p1;
-        const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
-        const unsigned char* e = b + n;
-        for (; e - b >= 4; b += 4)
-            h = h * p4 + (b[0] * p3 + b[1] * p2 + b[2] * p1 + b[3]);
-        for (; b < e; ++b)
-            h = h * p1 + *b;
-        return h;
-    }
+    static uint32_t HashBytes(uint32_t h, const char* p, int64_t n);
     static uint32_t HashByte(uint32_t h, unsigned char c) { return h * 293 + c; }
 
 private:

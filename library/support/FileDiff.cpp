@@ -29,7 +29,12 @@ void FileDiff::Compare(FileSys* a, FileSys* b, const DiffOptions& opts, Error* e
     analysis = new DiffAnalysis(sequenceA, sequenceB, flag, shortcuts);
     // Confirming tokens reads both files again.
     for (DiffSequence* s : {sequenceA, sequenceB})
+    {
         if (e->GetSeverity() <= 1 && s->ReadError()->GetSeverity() > 1) e->Merge(*s->ReadError());
+        // The output takes its text from the file, as read then, even
+        // where the block still holds it.
+        s->File()->Forget();
+    }
 }
 
 void FileDiff::UseStream(FILE* out)
@@ -88,10 +93,13 @@ int FileDiff::CopyTokens(DiffSequence* s, int n)
     for (;;)
     {
         if (kOutSize - outLength < 1024) Flush();
-        int got = s->ReadUpTo(n, pending + outLength, kOutSize - outLength, lineMode);
+        int room = kOutSize - outLength;
+        int got = s->ReadUpTo(n, pending + outLength, room, lineMode);
         if (!got) return lastLf;
         outLength += got;
         lastLf = pending[outLength - 1] == '\n';
+        // Less than the room: the tokens, or the data, have ended.
+        if (got < room) return lastLf;
     }
 }
 
@@ -113,6 +121,18 @@ void FileDiff::Put(const char* text, int n)
 void FileDiff::Put(const char* text)
 {
     Put(text, int(strlen(text)));
+}
+
+void FileDiff::PutNumber(int n)
+{
+    char digits[12];
+    char* p = digits + sizeof digits;
+    unsigned v = n < 0 ? 0u - unsigned(n) : unsigned(n);
+    do
+        *--p = char('0' + v % 10);
+    while (v /= 10);
+    if (n < 0) *--p = '-';
+    Put(p, int(digits + sizeof digits - p));
 }
 
 void FileDiff::PutF(const char* format, ...)
@@ -226,10 +246,19 @@ void FileDiff::WriteNormal()
         char letter = ch.a < ch.c ? (ch.b < ch.p ? 'c' : 'd') : 'a';
         int firstA = letter == 'a' ? ch.a : ch.a + 1;
         int firstB = letter == 'd' ? ch.b : ch.b + 1;
-        PutF("%d", firstA);
-        if (ch.c > firstA) PutF(",%d", ch.c);
-        PutF("%c%d", letter, firstB);
-        if (ch.p > firstB) PutF(",%d", ch.p);
+        PutNumber(firstA);
+        if (ch.c > firstA)
+        {
+            Put(",", 1);
+            PutNumber(ch.c);
+        }
+        Put(&letter, 1);
+        PutNumber(firstB);
+        if (ch.p > firstB)
+        {
+            Put(",", 1);
+            PutNumber(ch.p);
+        }
         Put(lineEnd);
         WriteLines("< ", sequenceA, ch.a, ch.c);
         if (letter == 'c') PutF("---%s", lineEnd);
@@ -299,8 +328,16 @@ void FileDiff::WriteUnified(int context)
         int eB = tail.p + context < countB ? tail.p + context : countB;
         // An empty range is named by the line before it, as GNU diff
         // names it, so that patch puts the lines where they belong.
-        PutF("@@ -%d,%d +%d,%d @@%s", eA > l ? l + 1 : l, eA - l, eB > m ? m + 1 : m, eB - m,
-             lineEnd);
+        Put("@@ -", 4);
+        PutNumber(eA > l ? l + 1 : l);
+        Put(",", 1);
+        PutNumber(eA - l);
+        Put(" +", 2);
+        PutNumber(eB > m ? m + 1 : m);
+        Put(",", 1);
+        PutNumber(eB - m);
+        Put(" @@", 3);
+        Put(lineEnd);
         for (size_t i = first; i < end; ++i)
         {
             const Change& ch = changes[i];

@@ -86,6 +86,8 @@ private:
     void Put(const char* text, int n);
     void Put(const char* text);
     void PutF(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // A number in decimal, as %d writes it, without the cost of a format.
+    void PutNumber(int n);
     void Flush();
 
     DiffSequence* sequenceA = nullptr;

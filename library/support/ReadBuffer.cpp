@@ -1,5 +1,6 @@
 #include "ReadBuffer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +23,12 @@ void ReadBuffer::Open(FileSys* f, Error* e)
     size = file->FileSize();
     sizeUnknown = size < 0;
     if (sizeUnknown) size = std::numeric_limits<int64_t>::max();
+    // Blocks of at least kBlock bytes, no larger than a smaller file:
+    // each block is a system call, and the seeks back of confirming and
+    // of output stay inside a larger one more often.
     bufferSize = FileSys::BufferSize();
+    if (bufferSize < kBlock)
+        bufferSize = sizeUnknown || size >= kBlock ? kBlock : std::max(int(size), bufferSize);
     buffer = static_cast<char*>(malloc(size_t(bufferSize)));
     if (!buffer)
     {
@@ -50,19 +56,23 @@ int ReadBuffer::Fill()
     if (position >= size || error.GetSeverity() > 1) return 0;
     int want = bufferSize;
     if (size - position < want) want = int(size - position);
-    int n = file->Read(buffer, want, &error);
-    if (error.GetSeverity() > 1 || n <= 0)
+    // Short reads are taken up until the block is full, so that a block
+    // is as large as it can be.
+    int got = 0;
+    while (got < want)
     {
-        // The data ends here: at a failure (kept in error) or where a
-        // file that shrank, or one of unknown size, ends.
-        size = position;
-        cur = end = buffer;
-        return 0;
+        int n = file->Read(buffer + got, want - got, &error);
+        if (error.GetSeverity() > 1 || n <= 0) break;
+        got += n;
     }
+    // Fewer bytes than asked for: the data ends after them, at a
+    // failure (kept in error) or where a file that shrank, or one of
+    // unknown size, ends.
+    if (got < want) size = position + got;
     cur = buffer;
-    end = buffer + n;
-    position += n;
-    return n;
+    end = buffer + got;
+    position += got;
+    return got;
 }
 
 int64_t ReadBuffer::Read(char* dst, int64_t n)

@@ -1,5 +1,6 @@
 // ReadBuffer: reads one input of the diff engine through a block buffer
-// of FileSys::BufferSize bytes. Tokenising reads it once from the start;
+// of FileSys::BufferSize bytes, or kBlock when that is more (a smaller
+// file needs no more than its size). Tokenising reads it once from the start;
 // confirming tokens and writing output seek back, and a seek that stays
 // inside the block costs nothing.
 //
@@ -20,11 +21,17 @@ public:
     ReadBuffer& operator=(const ReadBuffer&) = delete;
     ~ReadBuffer();
 
+    // The least block size.
+    static constexpr int kBlock = 64 << 10;
+
     // Opens the file for reading into e; starts empty at offset 0.
     void Open(FileSys* f, Error* e);
     // Frees the block and closes the file.
     void Close();
 
+    // Lets go of the bytes held: what is read next comes from the file
+    // again.
+    void Forget() { cur = end = buffer; }
     // Reads the next block; 0 at the end of the data.
     int Fill();
     // Bytes left in the block, filling it when empty; 0 at the end.

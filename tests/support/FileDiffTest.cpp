@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DiffTestFile.h"
+#include "ReadBuffer.h"
 #include "StrBuf.h"
 #include "Tunables.h"
 
@@ -202,6 +203,52 @@ TEST_F(FileDiffTest, StreamsGetLfAndFilesKeepTheBytes)
         want += "< " + std::string(i % 7, 'x') + "\r\n";
     }
     EXPECT_EQ(Diff(big, "other\n", "").out, want + "---\n> other\n");
+}
+
+// Past one read block, with a CR LF cut by the block's end, and with
+// the file giving its bytes in short reads that make up each block.
+TEST_F(FileDiffTest, FilesPastOneBlockReadInShortReadsKeepTheirBytes)
+{
+    std::string big, want;
+    int lines = 0;
+    auto add = [&](const std::string& line, const std::string& shown)
+    {
+        big += line;
+        want += "< " + shown;
+        ++lines;
+    };
+    while (big.size() + 11 <= size_t(ReadBuffer::kBlock) - 2)
+        add(std::string(lines % 7, 'x') + "\r\r\n", std::string(lines % 7, 'x') + "\r\n");
+    std::string fill(size_t(ReadBuffer::kBlock) - 3 - big.size(), 'y');
+    add(fill + "\n", fill + "\n");
+    add("\r\r\n", "\r\n"); // its CR LF straddles the block's end
+    while (big.size() < 3 * size_t(ReadBuffer::kBlock))
+        add(std::to_string(lines) + "\r\n", std::to_string(lines) + "\n");
+    ASSERT_EQ(big.substr(size_t(ReadBuffer::kBlock) - 1, 2), "\r\n");
+    WriteBytes(dir / "a", big);
+    WriteBytes(dir / "b", "other\n");
+    for (int shortReads : {0, 4093})
+    {
+        DiffTestFile fa(dir / "a"), fb(dir / "b");
+        fa.shortReads = shortReads;
+        DiffOptions opts;
+        opts.Parse("");
+        Error e;
+        FileDiff diff;
+        diff.Compare(&fa, &fb, opts, &e);
+        ASSERT_FALSE(e.Test()) << ErrorText(e);
+        char* mem = nullptr;
+        size_t size = 0;
+        FILE* mf = open_memstream(&mem, &size);
+        diff.UseStream(mf);
+        diff.Write(opts);
+        diff.FinishOutput(&e);
+        fclose(mf);
+        std::string out(mem, size);
+        free(mem);
+        EXPECT_EQ(out, "1," + std::to_string(lines) + "c1\n" + want + "---\n> other\n")
+            << shortReads;
+    }
 }
 
 TEST_F(FileDiffTest, OutputFileThatCannotBeMadeIsReported)
