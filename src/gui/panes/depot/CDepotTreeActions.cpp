@@ -175,8 +175,18 @@ void CDepotTreeCtrl::OnActionCommand(wxCommandEvent& event)
         SelectSiblings();
         break;
     case ID_FILE_ADD:
-        if (frame) frame->AddFilesFromDialog(AddFilesFolder());
+    {
+        // Without a folder of its own the frame's add goes on: it asks the
+        // server for the client root first when that is not known yet.
+        const wxString folder = AddFilesFolder();
+        if (folder.empty() || !frame)
+        {
+            event.Skip();
+            return;
+        }
+        frame->AddFilesFromDialog(folder);
         break;
+    }
     case ID_DEPOT_DELETE_LOCAL_FILES:
         DeleteLocalFiles();
         break;
