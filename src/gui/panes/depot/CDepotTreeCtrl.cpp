@@ -76,6 +76,7 @@ CDepotTreeCtrl::CDepotTreeCtrl(wxWindow* parent, wxWindowID id)
     BindServices();
     BindOperations();
     BindFilterCommands();
+    BindDrag();
 }
 
 CDepotTreeCtrl::~CDepotTreeCtrl() = default;
