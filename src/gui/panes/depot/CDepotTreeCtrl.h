@@ -700,6 +700,7 @@ private:
     void OnRightUp(wxMouseEvent& event);
     void OnRightMotion(wxMouseEvent& event);
     void BeginRightDrag();
+    void ApplyDeferredSelection();
     // Sends the command to the pane's window (none: nothing).
     static void SendPaneCommand(wxWindow* pane, uint32_t command);
     void ShowDropMenu(const wxPoint& at);

@@ -262,6 +262,9 @@ void CDepotTreeCtrl::BeginRightDrag()
     m_nDropKind = kind;
     m_ptDrop = at;
     m_nDeferredSel = deferred;
+    // The drag is under way (the pointer left the item, still over the
+    // tree): the press's selection holds from now.
+    ApplyDeferredSelection();
     wxDropSource source(*m_pDragSource, this);
     m_bDragging = true;
     const wxDragResult result = source.DoDragDrop(wxDrag_AllowMove);
@@ -394,6 +397,17 @@ bool CDepotTreeCtrl::FollowDrop(bool rightButton)
 // ---------------------------------------------------------------------------
 // The tree as a drop target
 
+void CDepotTreeCtrl::ApplyDeferredSelection()
+{
+    if (m_nDeferredSel & 1) UnselectAll();
+    if ((m_nDeferredSel & 2) && m_hRightPressed.IsOk())
+    {
+        SetSelectState(m_hRightPressed, true);
+        Logic().m_hAnchor = ToItem(m_hRightPressed);
+    }
+    m_nDeferredSel = 0;
+}
+
 wxDragResult CDepotTreeCtrl::DragEnter(wxDataObject*, wxDragResult, wxPoint)
 {
     m_bInOwnDropCheck = true;
@@ -403,13 +417,7 @@ wxDragResult CDepotTreeCtrl::DragEnter(wxDataObject*, wxDragResult, wxPoint)
     if (m_bDragging)
     {
         // The tree's own drag: a right-button press's selection now holds.
-        if (m_nDeferredSel & 1) UnselectAll();
-        if ((m_nDeferredSel & 2) && m_hRightPressed.IsOk())
-        {
-            SetSelectState(m_hRightPressed, true);
-            Logic().m_hAnchor = ToItem(m_hRightPressed);
-        }
-        m_nDeferredSel = 0;
+        ApplyDeferredSelection();
         m_bDropAccepted = true;
         result = wxDragCopy;
     }

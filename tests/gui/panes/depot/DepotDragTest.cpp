@@ -392,6 +392,39 @@ TEST_F(DepotDrag, DropOnThePendingPaneOpensForEditInItsChangelist)
     holder->Destroy();
 }
 
+TEST_F(DepotDrag, RightDragSelectsThePressedItemAndAsksAtTheDropPoint)
+{
+    Start();
+    auto* holder = new wxFrame(frame, wxID_ANY, "pending", wxPoint(900, 100), wxSize(220, 220));
+    auto* pending = new PendingStandIn(holder, Tree(), 6);
+    holder->Show();
+    ASSERT_TRUE(PumpUntil([&] { return pending->IsShownOnScreen(); }));
+    PumpUntil([] { return false; }, 300);
+    Tree().m_hDeltaWnd = pending;
+    Select({"b.c"});
+    int menus = 0;
+    bool pressedSelected = false;
+    Tree().m_DropMenuHook = [&](wxMenu&, const wxPoint&)
+    {
+        ++menus;
+        pressedSelected = Tree().GetSelectedCount() == 1 && Tree().IsSelected(Child(main, "a.c"));
+        return uint32_t(ID_FILE_EDIT_TO_TARGET);
+    };
+    PointerScript pointer;
+    pointer.Drag(ItemCentre("a.c"), pending->ClientToScreen(wxPoint(100, 100)), Button3);
+    ASSERT_TRUE(PumpUntil([&] { return CountCommands("edit") > 0; }, 15000))
+        << ::testing::PrintToString(Commands());
+    PumpUntil([&] { return pointer.Done(); }, 5000);
+    EXPECT_EQ(menus, 1);
+    EXPECT_TRUE(pressedSelected);
+    bool edit = false;
+    for (const std::string& c : Commands())
+        edit = edit || (c.rfind("edit -c 6 ", 0) == 0 && c.find("a.c") != std::string::npos &&
+                        c.find("b.c") == std::string::npos);
+    EXPECT_TRUE(edit) << ::testing::PrintToString(Commands());
+    holder->Destroy();
+}
+
 TEST_F(DepotDrag, RightDropMenuOffersEditDeleteAndCancel)
 {
     Start();
