@@ -22,16 +22,6 @@ namespace
 {
 using namespace depotbench;
 
-int StartServer(const std::string& home, int files, pid_t& pid)
-{
-    std::ostringstream depot;
-    depot << "{\"clients\": [{\"name\": \"ws\", \"root\": \"" << home
-          << "/ws\", \"have\": \"head\"}], \"bulk\": [{\"prefix\": "
-             "\"//depot/big/f\", \"count\": "
-          << files << ", \"suffix\": \".c\"}]}";
-    return depotbench::StartServer(home, depot.str(), pid);
-}
-
 std::string WorkspaceName(const std::string& home, int i)
 {
     char name[32];
@@ -57,7 +47,7 @@ int main(int argc, char** argv)
         std::ofstream(sources.back()) << "file " << i << "\n";
     }
     pid_t pid = 0;
-    const int port = StartServer(home, files, pid);
+    const int port = StartBigFolderServer(home, files, pid);
     if (!port)
     {
         std::fprintf(stderr, "bench_dragcopy: the test server did not start\n");
