@@ -243,11 +243,13 @@ void CDepotTreeCtrl::OnRightMotion(wxMouseEvent& event)
     BeginRightDrag();
 }
 
-void CDepotTreeCtrl::OnRightUp(wxMouseEvent&)
+void CDepotTreeCtrl::OnRightUp(wxMouseEvent& event)
 {
-    if (!m_bRightPending) return;
+    // Released without a drag: the menu at the press; a press beside the
+    // items gets it at the release.
+    const wxPoint at = m_bRightPending ? m_ptRightPress : event.GetPosition();
     m_bRightPending = false;
-    OnRButtonUp(m_ptRightPress);
+    OnRButtonUp(at);
 }
 
 void CDepotTreeCtrl::BeginRightDrag()

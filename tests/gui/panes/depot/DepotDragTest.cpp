@@ -30,14 +30,16 @@ const char* const kDepot = R"({
   "depots": [{"name": "depot"}],
   "users": [{"name": "alice"}],
   "clients": [{"name": "ws", "owner": "alice", "root": "@ROOT@",
-               "view": ["//depot/main/... //ws/main/..."], "have": "head"}],
+               "view": ["//depot/main/... //ws/main/...", "-//depot/main/outside.c //ws/main/outside.c"],
+               "have": "head"}],
   "changes": [
     {"change": 1, "user": "alice", "client": "ws", "desc": "First.", "files": [
       {"path": "//depot/main/a.c", "content": "a1\n"},
       {"path": "//depot/main/a.htm", "content": "h\n"},
       {"path": "//depot/main/b.c", "content": "b\n"},
       {"path": "//depot/main/o.c", "content": "o\n"},
-      {"path": "//depot/main/sub/x.txt", "content": "x\n"}]},
+      {"path": "//depot/main/sub/x.txt", "content": "x\n"},
+      {"path": "//depot/main/outside.c", "content": "q\n"}]},
     {"change": 2, "user": "alice", "client": "ws", "desc": "2", "files": [
       {"path": "//depot/main/a.c", "content": "a2\n"}]},
     {"change": 3, "user": "alice", "client": "ws", "desc": "3", "files": [
@@ -285,6 +287,17 @@ TEST_F(DepotDrag, DataRendersRevisionCopiesOrTheWorkspaceFiles)
     EXPECT_EQ(Render(), Uris({ws + "a.c"}));
 }
 
+TEST_F(DepotDrag, AFileOutsideTheClientViewStopsTheWholeList)
+{
+    app.m_Settings.SetShowEntireDepot(1);
+    Start();
+    Select({"a.c", "outside.c"});
+    EXPECT_EQ(Render(), "");
+    EXPECT_EQ(TempFiles(), 0u);
+    Select({"a.c"});
+    EXPECT_EQ(Render(), Uris({temp + "/ReadOnly-0-Rev-5-a.c"}));
+}
+
 TEST_F(DepotDrag, OneSetOfCopiesPerDragInEveryFormat)
 {
     Start();
@@ -498,6 +511,14 @@ TEST_F(DepotDrag, RightClickWithoutDragOpensTheContextMenuAtThePress)
     EXPECT_TRUE(Tree().Logic().m_bMenuAtClick);
     // No drag happened: the selection waits for one.
     EXPECT_TRUE(Tree().IsSelected(Child(main, "b.c")));
+    // Beside the items: the selection goes, the menu comes at the release.
+    const wxPoint empty = Tree().ClientToScreen(wxPoint(20, Tree().GetClientSize().y - 20));
+    sim.MouseMove(empty);
+    PumpUntil([] { return false; }, 200);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return menus.size() == 2u; }, 3000));
+    EXPECT_EQ(menus[1], empty);
+    EXPECT_EQ(Tree().GetSelectedCount(), 0);
 }
 
 TEST_F(DepotDrag, DroppedTextNamesThePathToOpenOrLocate)
