@@ -280,9 +280,11 @@ TEST_F(DepotDrag, DataRendersRevisionCopiesOrTheWorkspaceFiles)
         EXPECT_EQ(st.st_mode & 0333, 0u);
     }
 
-    // Changed on disk: not the revision, so the workspace file goes.
+    // Changed on disk: not the revision, so the workspace file goes; a
+    // file missing from the workspace is not listed at all.
     std::ofstream(ws + "a.c") << "mine\n";
-    Select({"a.c"});
+    std::filesystem::remove(ws + "b.c");
+    Select({"b.c", "a.c"});
     app.m_Settings.SetUseTempForView(1);
     EXPECT_EQ(Render(), Uris({ws + "a.c"}));
 }
@@ -486,7 +488,7 @@ TEST_F(DepotDrag, RightDropMenuOffersEditDeleteAndCancel)
     shot.StartOnce(700);
     Tree().OnDropPoint(1, 0);
     Tree().FollowDrop(true);
-    EXPECT_GE(modalDuring, 0);
+    EXPECT_EQ(modalDuring, modalBefore + 1);
     EXPECT_EQ(frame->GetAppModalCount(), modalBefore);
     holder->Destroy();
 }
