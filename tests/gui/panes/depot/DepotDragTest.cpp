@@ -493,6 +493,90 @@ TEST_F(DepotDrag, RightDropMenuOffersEditDeleteAndCancel)
     holder->Destroy();
 }
 
+TEST_F(DepotDrag, DropsOnTheListPanesSendTheirCommands)
+{
+    Start();
+    Select({"a.c"});
+    // Each list pane as a window that records what reaches it.
+    struct Pane : wxWindow
+    {
+        explicit Pane(wxWindow* parent) : wxWindow(parent, wxID_ANY)
+        {
+            Bind(wxEVT_MENU, [this](wxCommandEvent& e)
+                 { got.push_back(guiplatform::CommandIds::FromWx(e.GetId())); });
+            guiplatform::WindowTarget::Attach(this);
+            Bind(wxEVT_QX_MESSAGE,
+                 [this](guiplatform::QxMessageEvent& e)
+                 {
+                     if (e.GetMessage() != WM_LABEL_DROP_MENU) return e.Skip();
+                     const int* at = reinterpret_cast<const int*>(e.GetLParam());
+                     got.push_back(1000000 + uint32_t(e.GetWParam()));
+                     point = wxPoint(at[0], at[1]);
+                 });
+        }
+        std::vector<uint32_t> got;
+        wxPoint point;
+    };
+    Pane* submitted = new Pane(frame);
+    Pane* labels = new Pane(frame);
+    Pane* clients = new Pane(frame);
+    Pane* users = new Pane(frame);
+    Pane* jobs = new Pane(frame);
+    Tree().m_hOldChgWnd = submitted;
+    Tree().m_hLabelWnd = labels;
+    Tree().m_hClientWnd = clients;
+    Tree().m_hUserWnd = users;
+    Tree().m_hJobWnd = jobs;
+    constexpr uint32_t kMenuOnRow = 1000001, kMenuAway = 1000000;
+    const struct
+    {
+        int kind, labelOption;
+        bool right;
+        Pane* pane;
+        uint32_t expected; // 0: nothing reaches the pane
+    } cases[] = {
+        {2, 0, false, submitted, ID_DEPOT_DROP_SUBMITTED},
+        {2, 0, true, submitted, ID_PANE_FILTER_C},
+        {4, 1, false, labels, ID_DEPOT_DROP_LABEL_ADD},
+        {4, 2, false, labels, ID_DEPOT_DROP_LABEL_DELETE},
+        {4, 3, false, labels, ID_DEPOT_DROP_LABEL_SYNC},
+        {4, 4, false, labels, ID_PANE_FILTER_D},
+        {4, 5, false, labels, ID_PANE_FILTER_E},
+        {4, 6, false, labels, ID_DEPOT_DROP_LABEL_VIEW},
+        {4, 0, false, labels, kMenuOnRow},
+        {4, 1, true, labels, kMenuOnRow},
+        {40, 2, false, labels, 0},
+        {40, 4, false, labels, ID_PANE_FILTER_D},
+        {40, 5, false, labels, ID_PANE_FILTER_E},
+        {40, 0, false, labels, kMenuAway},
+        {40, 4, true, labels, kMenuAway},
+        {5, 0, false, clients, ID_DEPOT_DROP_CLIENT_VIEW},
+        {6, 0, false, users, ID_DEPOT_DROP_REVIEWS},
+        {7, 0, false, jobs, ID_DEPOT_DROP_JOBS},
+        // A right-button drop there only beeps.
+        {5, 0, true, clients, 0},
+        {7, 0, true, jobs, 0},
+    };
+    for (const auto& c : cases)
+    {
+        for (Pane* p : {submitted, labels, clients, users, jobs})
+            p->got.clear();
+        app.m_Settings.SetLabelDragDropOption(c.labelOption);
+        Tree().OnDropPoint(uintptr_t(c.kind), (intptr_t(200) << 16) | 300);
+        EXPECT_TRUE(Tree().FollowDrop(c.right));
+        EXPECT_EQ(c.pane->got,
+                  c.expected ? std::vector<uint32_t>{c.expected} : std::vector<uint32_t>{})
+            << "kind " << c.kind << " option " << c.labelOption << " right " << c.right;
+        if (c.expected >= kMenuAway)
+        {
+            EXPECT_EQ(c.pane->point, wxPoint(300, 200));
+        }
+    }
+    // No pane reported the drop (the shell took it): nothing follows.
+    Tree().PrepareDrag(true);
+    EXPECT_FALSE(Tree().FollowDrop(false));
+}
+
 TEST_F(DepotDrag, RightClickWithoutDragOpensTheContextMenuAtThePress)
 {
     Start();
