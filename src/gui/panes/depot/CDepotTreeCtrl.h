@@ -487,21 +487,6 @@ public:
                                        std::wstring& copy);
     // Copies the rest of in to out: 0 or the errno value.
     static int CopyFileContent(int in, int out);
-    // What a view of the file item shows: the revision printed by the
-    // server, the workspace file (differs: though it was changed), or a
-    // read-only copy of the workspace file, which is the revision.
-    enum ViewSource
-    {
-        kViewPrint,
-        kViewWorkspace,
-        kViewCopy,
-    };
-    ViewSource ChooseViewSource(const CQxFileStats& file, const wxString& path,
-                                bool& differs) const;
-    // The copy of kViewCopy in the temporary-files folder, named for the
-    // have revision and leaf; kept for the clean-up at exit.
-    CopyResult MakeRevisionCopy(const CQxFileStats& file, const std::wstring& leaf,
-                                std::wstring& copy);
     // A server or workspace name as one file-name component: the part
     // after the last separator of either kind, control and reserved
     // characters made "_", never "." or "..".
@@ -660,6 +645,22 @@ public:
     // stands for the have revision, as viewing decides); the count of
     // characters, 0 when nothing may be dropped. Built once per drag.
     size_t GetDropFileList(wchar_t* buffer);
+    // Shared with viewing (CDepotTreeViewing.cpp):
+    // What a view of the file item shows: the revision printed by the
+    // server, the workspace file (differs: though it was changed), or a
+    // read-only copy of the workspace file, which is the revision.
+    enum ViewSource
+    {
+        kViewPrint,
+        kViewWorkspace,
+        kViewCopy,
+    };
+    ViewSource ChooseViewSource(const CQxFileStats& file, const wxString& path,
+                                bool& differs) const;
+    // The copy of kViewCopy in the temporary-files folder, named for the
+    // have revision and leaf; kept for the clean-up at exit.
+    CopyResult MakeRevisionCopy(const CQxFileStats& file, const std::wstring& leaf,
+                                std::wstring& copy);
     // A new drag of the selection: the next serial number, the drop kind
     // and the deferred selection cleared; files: the data offers the
     // local files besides the depot format.
