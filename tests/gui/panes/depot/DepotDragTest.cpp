@@ -623,6 +623,29 @@ TEST_F(DepotDrag, DroppedTextNamesThePathToOpenOrLocate)
         EXPECT_EQ(CDepotTreeCtrl::PathOfDroppedText(c.text), c.path) << c.text;
 
     Start();
+    // Text dragged from another program onto the tree.
+    const std::string out = home + "/source.txt";
+    const std::string command = std::string("'" QUORL_URI_DROP_CLIENT "' '") + out +
+                                "' 900 600 300 300 'see //depot/main/b.c and //depot/x' &";
+    ASSERT_EQ(system(command.c_str()), 0);
+    auto read = [&]
+    {
+        std::ifstream in(out);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    ASSERT_TRUE(PumpUntil([&] { return read() == "ready\n"; }, 10000));
+    Tree().UnselectAll();
+    {
+        PointerScript pointer;
+        pointer.Drag(wxPoint(1050, 750), Tree().ClientToScreen(wxPoint(200, 350)), Button1);
+        ASSERT_TRUE(PumpUntil([&] { return read().rfind("dragged", 0) == 0; }, 15000));
+        PumpUntil([&] { return pointer.Done(); }, 5000);
+    }
+    ASSERT_TRUE(PumpUntil(
+        [&] { return Tree().GetSelectedCount() == 1 && !app.m_ServerState.IsBusy(); }, 10000));
+    EXPECT_EQ(Tree().GetItemPath(Tree().GetSelectedItem(0)), "//depot/main/b.c");
+    EXPECT_EQ(read(), "dragged " + std::to_string(int(wxDragCopy)) + "\n");
+
     Tree().UnselectAll();
     Tree().DropText("see //depot/main/a.c and //depot/x");
     ASSERT_TRUE(PumpUntil(

@@ -1,8 +1,10 @@
 // A separate X client for the drag tests: a window at x y (width w,
 // height h) that takes a drop of text/uri-list and writes the bytes it
 // got to the output file, then ends. "ready" goes to the file once the
-// window is shown.
-//   quorl_uri_drop_client OUTPUT X Y W H
+// window is shown. With TEXT the window is a drag source instead: a
+// left-button drag from it carries TEXT, and "dragged" and the result
+// go to the file.
+//   quorl_uri_drop_client OUTPUT X Y W H [TEXT]
 #include <wx/app.h>
 #include <wx/dataobj.h>
 #include <wx/dnd.h>
@@ -58,7 +60,23 @@ public:
         const wxPoint at(wxAtoi(argv[2]), wxAtoi(argv[3]));
         const wxSize size(wxAtoi(argv[4]), wxAtoi(argv[5]));
         auto* frame = new wxFrame(nullptr, wxID_ANY, "drop here", at, size);
-        frame->SetDropTarget(new Target);
+        if (argc > 6)
+        {
+            const wxString text = argv[6];
+            frame->Bind(wxEVT_MOTION,
+                        [frame, text](wxMouseEvent& e)
+                        {
+                            if (!e.LeftIsDown()) return;
+                            wxTextDataObject data(text);
+                            wxDropSource source(data, frame);
+                            const wxDragResult result = source.DoDragDrop(wxDrag_CopyOnly);
+                            std::ofstream(g_output.utf8_string())
+                                << "dragged " << int(result) << "\n";
+                            wxTheApp->CallAfter([] { wxTheApp->ExitMainLoop(); });
+                        });
+        }
+        else
+            frame->SetDropTarget(new Target);
         frame->Show();
         m_Ready.Bind(wxEVT_TIMER,
                      [](wxTimerEvent&) { std::ofstream(g_output.utf8_string()) << "ready\n"; });
