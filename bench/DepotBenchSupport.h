@@ -67,6 +67,17 @@ inline int StartServer(const std::string& home, const std::string& depot, pid_t&
     return port;
 }
 
+// The test server over one folder //depot/big of files f00000.c ...,
+// synced to the client ws rooted at home/ws; its port, 0 on failure.
+inline int StartBigFolderServer(const std::string& home, int files, pid_t& pid)
+{
+    const std::string depot = "{\"clients\": [{\"name\": \"ws\", \"root\": \"" + home +
+                              "/ws\", \"have\": \"head\"}], \"bulk\": [{\"prefix\": "
+                              "\"//depot/big/f\", \"count\": " +
+                              std::to_string(files) + ", \"suffix\": \".c\"}]}";
+    return StartServer(home, depot, pid);
+}
+
 // Runs the event loop until done holds; the longest single step in ms.
 inline double RunLoop(const std::function<bool()>& done)
 {

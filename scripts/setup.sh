@@ -10,7 +10,7 @@ packages=(
   zlib1g-dev libssl-dev openssl python3 unicode-data
   diffutils patch
   clang libclang-rt-14-dev clang-format
-  libwxgtk3.2-dev xvfb xauth imagemagick
+  libwxgtk3.2-dev xvfb xauth imagemagick libxtst-dev
   desktop-file-utils xdg-utils libgtk-3-bin
   libsecret-1-dev gnome-keyring dbus dbus-daemon
 )

@@ -38,12 +38,8 @@ int main(int argc, char** argv)
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 7;
     const std::string home = MakeBenchHome("quorl-bench-depotsync");
     if (home.empty()) return 1;
-    std::ostringstream depot;
-    depot << "{\"clients\": [{\"name\": \"ws\", \"root\": \"" << home
-          << "/ws\", \"have\": \"head\"}], \"bulk\": [{\"prefix\": \"//depot/big/f\", \"count\": "
-          << files << ", \"suffix\": \".c\"}]}";
     pid_t pid = 0;
-    const int port = StartServer(home, depot.str(), pid);
+    const int port = StartBigFolderServer(home, files, pid);
     if (!port)
     {
         std::fprintf(stderr, "bench_depotsync: the test server did not start\n");

@@ -34,20 +34,7 @@
 #include <sstream>
 #include <thread>
 
-namespace
-{
 using namespace depotbench;
-
-int StartServer(const std::string& home, int files, pid_t& pid)
-{
-    std::ostringstream depot;
-    depot << "{\"clients\": [{\"name\": \"ws\", \"root\": \"" << home
-          << "/ws\", \"have\": \"head\"}], \"bulk\": [{\"prefix\": "
-             "\"//depot/big/f\", \"count\": "
-          << files << ", \"suffix\": \".c\"}]}";
-    return depotbench::StartServer(home, depot.str(), pid);
-}
-} // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 
@@ -59,7 +46,7 @@ int main(int argc, char** argv)
     const std::string home = MakeBenchHome("quorl-bench-depot");
     if (home.empty()) return 1;
     pid_t pid = 0;
-    const int port = StartServer(home, files, pid);
+    const int port = StartBigFolderServer(home, files, pid);
     if (!port)
     {
         std::fprintf(stderr, "bench_depottree: the test server did not start\n");

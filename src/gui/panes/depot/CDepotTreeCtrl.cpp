@@ -78,6 +78,7 @@ CDepotTreeCtrl::CDepotTreeCtrl(wxWindow* parent, wxWindowID id)
     BindFilterCommands();
     BindCommandRules();
     BindActions();
+    BindDrag();
 }
 
 CDepotTreeCtrl::~CDepotTreeCtrl() = default;

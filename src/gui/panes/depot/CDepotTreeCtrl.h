@@ -20,6 +20,7 @@
 #include "CIntegContinue.h"
 #include "CMultiSelTreeCtrl.h"
 #include "CPagedObArray.h"
+#include "CQxDOleDataSource.h"
 #include "CQxFileStats.h"
 #include "CQxPaneContent.h"
 #include "IQxIntegrateDialog.h"
@@ -713,4 +714,87 @@ private:
     // Waits for the server's lock before the submit goes on.
     std::unique_ptr<wxTimer> m_pSubmitWait;
     int m_nSubmitChange = -1;
+    // --- Drag and drop (CDepotTreeDrag.cpp) ----------------------------
+public:
+    // The local files a drag of the selection hands to other programs,
+    // every name followed by a NUL (copies for files whose workspace file
+    // stands for the have revision, as viewing decides); the count of
+    // characters, 0 when nothing may be dropped. Built once per drag.
+    size_t GetDropFileList(wchar_t* buffer);
+    // Shared with viewing (CDepotTreeViewing.cpp):
+    // What a view of the file item shows: the revision printed by the
+    // server, the workspace file (differs: though it was changed), or a
+    // read-only copy of the workspace file, which is the revision.
+    enum ViewSource
+    {
+        kViewPrint,
+        kViewWorkspace,
+        kViewCopy,
+    };
+    ViewSource ChooseViewSource(const CQxFileStats& file, const wxString& path,
+                                bool& differs) const;
+    // The copy of kViewCopy in the temporary-files folder, named for the
+    // have revision and leaf; kept for the clean-up at exit.
+    CopyResult MakeRevisionCopy(const CQxFileStats& file, const std::wstring& leaf,
+                                std::wstring& copy);
+    // A new drag of the selection: the next serial number, the drop kind
+    // and the deferred selection cleared; files: the data offers the
+    // local files besides the depot format.
+    CQxDOleDataSource& PrepareDrag(bool files);
+    CQxDOleDataSource& GetDragSource() { return *m_pDragSource; }
+    // WM_DROP_POINT: the kind and the screen point (x low word, y high).
+    void OnDropPoint(uintptr_t kind, intptr_t point);
+    // What a drop reported by a pane leads to, once the drag has ended;
+    // true when the tree acted on it.
+    bool FollowDrop(bool rightButton);
+    // The right-button release: the context menu at point (client).
+    void OnRButtonUp(const wxPoint& point);
+    // CQxPaneContent: the tree as a drop target (client coordinates).
+    wxDragResult DragEnter(wxDataObject* data, wxDragResult suggested, wxPoint point) override;
+    void DragLeave() override;
+    wxDragResult DragOver(wxDataObject* data, wxDragResult suggested, wxPoint point) override;
+    bool Drop(wxDataObject* data, wxDragResult effect, wxPoint point) override;
+    // The dropped text cut to the path it names and expanded to or
+    // located.
+    void DropText(const wxString& text);
+    // The path a dropped text names: itself when it begins with '/' or a
+    // drive, else the first depot path or drive path in it.
+    static wxString PathOfDroppedText(const wxString& text);
+    int GetDropKind() const { return m_nDropKind; }
+    wxPoint GetDropPoint() const { return m_ptDrop; }
+    int GetDragSerial() const { return m_nDragSerial; }
+    // Test seam: the popup of a right-button drop on the pending pane;
+    // answers the chosen command (0: none).
+    std::function<uint32_t(wxMenu&, const wxPoint&)> m_DropMenuHook;
+
+protected:
+    bool TryBeginDrag(const wxTreeItemId& item) override;
+
+private:
+    void BindDrag();
+    void OnDragMessage(guiplatform::QxMessageEvent& event);
+    void OnRightDown(wxMouseEvent& event);
+    void OnRightUp(wxMouseEvent& event);
+    void OnRightMotion(wxMouseEvent& event);
+    void BeginRightDrag();
+    void ApplyDeferredSelection();
+    // Sends the command to the pane's window (none: nothing).
+    static void SendPaneCommand(wxWindow* pane, uint32_t command);
+    void ShowDropMenu(const wxPoint& at);
+    bool CollectDropNames(std::vector<std::wstring>& names);
+    std::unique_ptr<CQxDOleDataSource> m_pDragSource;
+    bool m_bInOwnDropCheck = false;
+    bool m_bDragging = false;
+    int m_nDragSerial = 0;
+    int m_nDropKind = 0;
+    wxPoint m_ptDrop;
+    // Bit 1: clear the selection, bit 2: select the pressed item, once a
+    // right-button drag enters the tree.
+    int m_nDeferredSel = 0;
+    wxTreeItemId m_hRightPressed;
+    bool m_bRightPending = false;
+    wxPoint m_ptRightPress; // client
+    wxRect m_rcRightStart;  // screen
+    bool m_bDropAccepted = false;
+    bool m_bDropText = false;
 };

@@ -261,7 +261,6 @@ void CDepotTreeCtrl::ViewFile()
 {
     CQxAppState* app = GetAppState();
     if (!app) return;
-    CQxSettings& settings = app->m_Settings;
     auto copyAndLaunch = [&](const std::wstring& source, const std::wstring& shownName,
                              const std::function<std::wstring(int)>& name)
     {
@@ -378,45 +377,81 @@ void CDepotTreeCtrl::ViewFile()
         return;
     }
 
-    // View: the workspace file stands for the revision when it is the
-    // revision, or when the user listed its extension to be shown as is.
-    const int useTemp = settings.m_UseTempForView.load();
-    const bool listed = IsTempViewExtension(path);
-    bool may = false, differs = false;
-    if (file->m_HaveRev > 0 && !file->m_ClientPath.empty() &&
-        (!opened || mine == CQxFileStats::kActionIntegrate))
+    bool differs = false;
+    switch (ChooseViewSource(*file, path, differs))
     {
-        // The character set is in effect from the tree's own listings: no
-        // connection is opened from the window thread for the digest.
-        if (IsLocalFileUnchanged(file->GetFileFacts(), 0, true) == 1)
-            may = true;
-        else if (listed && useTemp == 2)
-            may = differs = true;
-    }
-    if (may)
+    case kViewCopy:
     {
-        if (useTemp == 1 || (useTemp == 2 && !listed))
+        const std::wstring leaf = CopyNamePart(GetItemName(item).ToStdWstring());
+        std::wstring copy;
+        const CopyResult result = MakeRevisionCopy(*file, leaf, copy);
+        if (result == kCopyMade)
         {
-            const std::wstring leaf = CopyNamePart(GetItemName(item).ToStdWstring());
-            const int have = file->m_HaveRev;
-            const CopyResult result = copyAndLaunch(file->m_ClientPath, leaf,
-                                                    [&](int n) {
-                                                        return L"ReadOnly-" + std::to_wstring(n) +
-                                                               L"-Rev-" + std::to_wstring(have) +
-                                                               L"-" + leaf;
-                                                    });
-            if (result == kCopyMade || result == kCopyDiskFull) return;
-        }
-        else
-        {
-            if (differs)
-                AddToStatus(LoadStringResource(IDS_DEPOT_VIEW_LOCAL_MODIFIED).ToStdWstring(), 2);
-            m_View.viewPath = file->m_ClientPath;
+            m_View.viewPath = copy;
             LaunchViewer();
             return;
         }
+        if (result == kCopyDiskFull)
+        {
+            AddToStatus(
+                FormatStringResource(IDS_DEPOT_COPY_DISK_FULL, {wxString(leaf)}).ToStdWstring(), 3);
+            return;
+        }
+        break;
+    }
+    case kViewWorkspace:
+        if (differs)
+            AddToStatus(LoadStringResource(IDS_DEPOT_VIEW_LOCAL_MODIFIED).ToStdWstring(), 2);
+        m_View.viewPath = file->m_ClientPath;
+        LaunchViewer();
+        return;
+    case kViewPrint:
+        break;
     }
     PrintRevision(path, *file);
+}
+
+CDepotTreeCtrl::ViewSource CDepotTreeCtrl::ChooseViewSource(const CQxFileStats& file,
+                                                            const wxString& path,
+                                                            bool& differs) const
+{
+    // The workspace file stands for the revision when it is the revision,
+    // or when the user listed its extension to be shown as is.
+    differs = false;
+    CQxAppState* app = GetAppState();
+    const int useTemp = app ? app->m_Settings.m_UseTempForView.load() : 0;
+    const uint8_t mine = file.m_MyOpenAction;
+    if (file.m_HaveRev <= 0 || file.m_ClientPath.empty() ||
+        (mine != CQxFileStats::kActionNone && mine != CQxFileStats::kActionIntegrate))
+        return kViewPrint;
+    const bool listed = IsTempViewExtension(path);
+    // The character set is in effect from the tree's own listings: no
+    // connection is opened from the window thread for the digest.
+    if (IsLocalFileUnchanged(file.GetFileFacts(), 0, true) == 1)
+        return useTemp == 1 || (useTemp == 2 && !listed) ? kViewCopy : kViewWorkspace;
+    if (listed && useTemp == 2)
+    {
+        differs = true;
+        return kViewWorkspace;
+    }
+    return kViewPrint;
+}
+
+CDepotTreeCtrl::CopyResult CDepotTreeCtrl::MakeRevisionCopy(const CQxFileStats& file,
+                                                            const std::wstring& leaf,
+                                                            std::wstring& copy)
+{
+    const int have = file.m_HaveRev;
+    const CopyResult result = MakeReadOnlyCopy(
+        file.m_ClientPath, TempFolder(),
+        [&](int n) {
+            return L"ReadOnly-" + std::to_wstring(n) + L"-Rev-" + std::to_wstring(have) + L"-" +
+                   leaf;
+        },
+        copy);
+    if (result == kCopyMade)
+        if (CQxAppState* app = GetAppState()) app->m_TempCopies.Add(copy);
+    return result;
 }
 
 void CDepotTreeCtrl::PrintRevision(const wxString& path, const CQxFileStats& file)
