@@ -461,9 +461,10 @@ TEST_F(DepotDrag, RightDropMenuOffersEditDeleteAndCancel)
     Tree().OnDropPoint(1, (intptr_t(300) << 16) | 400);
     EXPECT_TRUE(Tree().FollowDrop(true));
     EXPECT_EQ(texts,
-              (std::vector<wxString>{guiplatform::LoadStringResource(IDS_DEPOTCMD_OPEN_FOR_EDIT),
-                                     guiplatform::LoadStringResource(IDS_DEPOTCMD_DELETE), "-",
-                                     guiplatform::LoadStringResource(IDS_DEPOT_DROP_CANCEL)}));
+              (std::vector<wxString>{
+                  wxStripMenuCodes(guiplatform::LoadStringResource(IDS_DEPOTCMD_OPEN_FOR_EDIT)),
+                  wxStripMenuCodes(guiplatform::LoadStringResource(IDS_DEPOTCMD_DELETE)), "-",
+                  wxStripMenuCodes(guiplatform::LoadStringResource(IDS_DEPOT_DROP_CANCEL))}));
     EXPECT_EQ(at, pending->ClientToScreen(wxPoint(100, 100)));
     ASSERT_TRUE(PumpUntil([&] { return CountCommands("delete") > 0; }, 10000));
     bool deleted = false;
