@@ -283,6 +283,17 @@ int WorkspaceGuard::OpenFolderUnder(const StrPtr& real, const StrPtr& root, int 
         errno = EXDEV;
         return -1;
     }
+    int rootFd = OpenRoot(root, create);
+    if (rootFd < 0) return -1;
+    int fd = OpenFolderBeneath(rootFd, real, root, create);
+    int err = errno;
+    if (fd != rootFd) close(rootFd);
+    errno = err;
+    return fd;
+}
+
+int WorkspaceGuard::OpenRoot(const StrPtr& root, int create)
+{
     std::string best(root.Text(), size_t(root.Length()));
     int rootFd = open(best.c_str(), kFolderFlags);
     if (rootFd < 0 && errno == ENOENT && create)
@@ -297,31 +308,31 @@ int WorkspaceGuard::OpenFolderUnder(const StrPtr& real, const StrPtr& root, int 
         }
         rootFd = open(best.c_str(), kFolderFlags);
     }
-    if (rootFd < 0) return -1;
-    std::string rel(real.Text() +
-                    std::min(best.size() == 1 ? 0 : best.size(), size_t(real.Length())));
+    return rootFd;
+}
+
+int WorkspaceGuard::OpenFolderBeneath(int rootFd, const StrPtr& real, const StrPtr& root,
+                                      int create)
+{
+    if (!LiesUnder(real, root))
+    {
+        errno = EXDEV;
+        return -1;
+    }
+    size_t skip = root.Length() == 1 ? 0 : size_t(root.Length());
+    std::string rel(real.Text() + std::min(skip, size_t(real.Length())));
     while (!rel.empty() && rel[0] == '/')
         rel.erase(0, 1);
     if (rel.empty()) return rootFd;
-    int fd = -1;
     if (!componentWalk.load())
     {
-        fd = OpenBeneath(rootFd, rel);
+        int fd = OpenBeneath(rootFd, rel);
         if (fd < 0 && (errno == ENOSYS || errno == EPERM || errno == E2BIG || errno == EINVAL))
             componentWalk.store(true); // no openat2 here: walk by hand from now on
         else if (fd >= 0 || errno != ENOENT || !create)
-        {
-            int err = errno;
-            close(rootFd);
-            errno = err;
             return fd;
-        }
     }
-    fd = WalkComponents(rootFd, rel, create != 0);
-    int err = errno;
-    close(rootFd);
-    errno = err;
-    return fd;
+    return WalkComponents(rootFd, rel, create != 0);
 }
 
 StrBuf WorkspaceGuard::TempFolder()
