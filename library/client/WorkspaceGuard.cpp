@@ -152,8 +152,37 @@ int WorkspaceGuard::ResolveBoth(const StrPtr& path, const StrPtr& base, StrBuf& 
     return 1;
 }
 
+namespace
+{
+// Whether an absolute path is its own normal form: no empty, "." or ".."
+// component and no slash at the end.
+bool IsNormal(const StrPtr& path)
+{
+    const char* p = path.Text();
+    int n = path.Length();
+    if (n < 2 || p[0] != '/' || p[n - 1] == '/') return false;
+    for (int i = 0; i < n; ++i)
+    {
+        if (p[i] != '/') continue;
+        int j = i + 1;
+        while (j < n && p[j] != '/')
+            ++j;
+        int length = j - i - 1;
+        if (length == 0 || (p[i + 1] == '.' && (length == 1 || (length == 2 && p[i + 2] == '.'))))
+            return false;
+        i = j - 1;
+    }
+    return true;
+}
+} // namespace
+
 void WorkspaceGuard::Normalize(const StrPtr& path, const StrPtr& base, StrBuf& out)
 {
+    if (IsNormal(path))
+    {
+        out.Set(path);
+        return;
+    }
     std::string at = Start(path, base);
     std::string whole = at + "/" + std::string(path.Text(), size_t(path.Length()));
     at = "/";
