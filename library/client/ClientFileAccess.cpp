@@ -129,8 +129,15 @@ int Client::OpenUnderRoot(const StrPtr& dir, const std::string& root, int create
         int fd = WorkspaceGuard::OpenFolderBeneath(kept->second, dir, rootName, create);
         if (fd == kept->second) fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
         if (fd >= 0 || errno != ENOENT || attempt) return fd;
-        // The root kept may have been removed and made again since: the
-        // name is opened once more.
+        // A folder missing beneath a root that is still there is missing;
+        // a root removed since (and perhaps made again) is opened by its
+        // name once more.
+        struct stat st;
+        if (fstat(kept->second, &st) == 0 && st.st_nlink > 0)
+        {
+            errno = ENOENT;
+            return -1;
+        }
         close(kept->second);
         rootFolders.erase(kept);
     }
