@@ -5,7 +5,8 @@
 // side (the client here, the cp and md5sum processes for the other), so
 // the server's own cost is left out; each run prints CPU per file and
 // bytes per second, and the end the ratio of the medians over all runs,
-// quorl/(cp+md5sum) (above 1: ours costs more). Both sides write into an
+// quorl/(cp+md5sum) (above 1: ours costs more), with each side's median
+// and range: the spread of a loaded machine shows. Both sides write into an
 // empty place, emptied outside the timing: cp into a fresh folder, the
 // sync into a workspace whose copies were removed, so that neither pays
 // for replacing what the run before left.
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -219,12 +221,12 @@ BENCHMARK(LargeQuorl)
     ->Name("sync_large/quorl")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(3);
 BENCHMARK(LargeCp)
     ->Name("sync_large/cp")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv)
@@ -243,8 +245,15 @@ int main(int argc, char** argv)
     {
         auto q = cpu.find(std::string(theme) + "/quorl"), c = cpu.find(std::string(theme) + "/cp");
         if (q != cpu.end() && c != cpu.end() && Median(c->second) > 0)
-            printf("sync_%-10s CPU quorl/(cp+md5sum) = %.2f (medians of %zu and %zu runs)\n", theme,
-                   Median(q->second) / Median(c->second), q->second.size(), c->second.size());
+        {
+            auto [qLow, qHigh] = std::minmax_element(q->second.begin(), q->second.end());
+            auto [cLow, cHigh] = std::minmax_element(c->second.begin(), c->second.end());
+            printf("sync_%-10s CPU quorl/(cp+md5sum) = %.2f (medians of %zu and %zu runs; quorl "
+                   "%.0f ms [%.0f-%.0f], cp+md5sum %.0f ms [%.0f-%.0f])\n",
+                   theme, Median(q->second) / Median(c->second), q->second.size(), c->second.size(),
+                   Median(q->second) * 1e3, *qLow * 1e3, *qHigh * 1e3, Median(c->second) * 1e3,
+                   *cLow * 1e3, *cHigh * 1e3);
+        }
     }
     return 0;
 }

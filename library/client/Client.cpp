@@ -44,6 +44,7 @@ Client::Client(EnvSettings* e)
 Client::~Client()
 {
     ClearTranslation();
+    CloseRootFolders();
     delete ignore;
     if (ownsEnv) ClientEnvDelete(env);
 }
@@ -280,6 +281,9 @@ void Client::WaitForCommands(ClientUser* ui)
         // for us.
         bool wasDropped = dropped;
         if (!wasDropped) Dispatch(kUntilRelease, ownService.Dispatcher());
+        // The roots' descriptors serve one command: the next one opens
+        // the roots by their names again.
+        CloseRootFolders();
         commandFinished = 1;
         ClientUser* done = ring[ringHead];
         // The fatal client error was handed over when it happened.

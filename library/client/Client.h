@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -363,6 +364,14 @@ private:
     // The workspace roots and the temporary folder resolved, kept while
     // their names and the current folder stay the same.
     const std::vector<std::string>& RealRoots();
+    // The temporary folder resolved, kept while its name and the current
+    // folder stay the same.
+    const std::string& RealTemp();
+    // Opens the folder dir beneath one of the real roots (or the real
+    // temporary folder) as WorkspaceGuard::OpenFolderUnder does, from the
+    // root's descriptor kept for the connection.
+    int OpenUnderRoot(const StrPtr& dir, const std::string& root, int create);
+    void CloseRootFolders();
     bool UnderRealRoots(const StrPtr& real);
     // The ticket and trust files resolved, kept while their names and the
     // current folder stay the same: once per connection.
@@ -372,6 +381,8 @@ private:
     StrBuf realRootsFor;
     std::vector<std::string> realRoots;
     std::string realTemp;
+    StrBuf realTempFor;
+    std::map<std::string, int> rootFolders; // real root, its descriptor
     std::set<FileId> secretIds;
     std::set<std::pair<FileId, std::string>> secretSlots;
     StrBuf secretsNotedFor;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "Client.h"
 #include "ClientFile.h"
@@ -25,6 +26,27 @@ StrBuf LastPart(const StrPtr& path)
 {
     const char* slash = strrchr(path.Text(), '/');
     return StrBuf(slash ? slash + 1 : path.Text());
+}
+
+// Whether the names differ from those kept (joined by newlines); the new
+// ones are kept. Compared in place: no text is built while they stay.
+bool NamesChanged(StrBuf& kept, std::initializer_list<const StrPtr*> names)
+{
+    int at = 0;
+    bool same = true;
+    for (const StrPtr* n : names)
+    {
+        int length = n->Length();
+        same = same && at + length < kept.Length() &&
+               !memcmp(kept.Text() + at, n->Text(), size_t(length)) &&
+               kept.Text()[at + length] == '\n';
+        at += length + 1;
+    }
+    if (same && at == kept.Length()) return false;
+    kept.Clear();
+    for (const StrPtr* n : names)
+        kept << *n << "\n";
+    return true;
 }
 
 StrBuf ParentPart(const StrPtr& path)
@@ -51,30 +73,32 @@ const StrPtr& Client::GetWorkspaceRoot()
 
 const std::vector<std::string>& Client::RealRoots()
 {
-    StrBuf key;
-    StrBuf temp = WorkspaceGuard::TempFolder();
-    key << GetWorkspaceRoot() << "\n" << GetCwd() << "\n" << temp;
-    if (key == realRootsFor) return realRoots;
-    realRootsFor = key;
+    if (!NamesChanged(realRootsFor, {&GetWorkspaceRoot(), &GetCwd()})) return realRoots;
     realRoots.clear();
+    CloseRootFolders();
     WorkspaceGuard::AnyRoot(GetWorkspaceRoot(), GetCwd(),
                             [&](const StrBuf& root)
                             {
                                 realRoots.emplace_back(root.Text(), size_t(root.Length()));
                                 return false;
                             });
+    return realRoots;
+}
+
+const std::string& Client::RealTemp()
+{
+    StrBuf temp = WorkspaceGuard::TempFolder();
+    if (!NamesChanged(realTempFor, {&temp, &GetCwd()})) return realTemp;
     StrBuf t;
     realTemp =
         WorkspaceGuard::Resolve(temp, GetCwd(), 1, t) ? std::string(t.Text()) : std::string();
-    return realRoots;
+    return realTemp;
 }
 
 const std::vector<std::string>& Client::RealSecrets()
 {
-    StrBuf key;
-    key << GetTicketFile() << "\n" << GetTrustFile() << "\n" << GetCwd();
-    if (key == realSecretsFor) return realSecrets;
-    realSecretsFor = key;
+    if (!NamesChanged(realSecretsFor, {&GetTicketFile(), &GetTrustFile(), &GetCwd()}))
+        return realSecrets;
     realSecrets.clear();
     for (const StrPtr* secret : {&GetTicketFile(), &GetTrustFile()})
     {
@@ -83,6 +107,48 @@ const std::vector<std::string>& Client::RealSecrets()
             realSecrets.emplace_back(s.Text(), size_t(s.Length()));
     }
     return realSecrets;
+}
+
+int Client::OpenUnderRoot(const StrPtr& dir, const std::string& root, int create)
+{
+    StrPtr rootName(root.c_str(), int(root.size()));
+    if (!WorkspaceGuard::LiesUnder(dir, rootName))
+    {
+        errno = EXDEV;
+        return -1;
+    }
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        auto kept = rootFolders.find(root);
+        if (kept == rootFolders.end())
+        {
+            int fd = WorkspaceGuard::OpenRoot(rootName, create);
+            if (fd < 0) return -1;
+            kept = rootFolders.emplace(root, fd).first;
+        }
+        int fd = WorkspaceGuard::OpenFolderBeneath(kept->second, dir, rootName, create);
+        if (fd == kept->second) fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (fd >= 0 || errno != ENOENT || attempt) return fd;
+        // A folder missing beneath a root that is still there is missing;
+        // a root removed since (and perhaps made again) is opened by its
+        // name once more.
+        struct stat st;
+        if (fstat(kept->second, &st) == 0 && st.st_nlink > 0)
+        {
+            errno = ENOENT;
+            return -1;
+        }
+        close(kept->second);
+        rootFolders.erase(kept);
+    }
+    return -1;
+}
+
+void Client::CloseRootFolders()
+{
+    for (const auto& [root, fd] : rootFolders)
+        close(fd);
+    rootFolders.clear();
 }
 
 bool Client::UnderRealRoots(const StrPtr& real)
@@ -113,7 +179,7 @@ bool Client::OpenLinkFree(const StrBuf& resolved, CheckedFolder& folder)
     if (!root) return false;
     StrBuf dir = ParentPart(resolved);
     StrBuf name = LastPart(resolved);
-    int fd = WorkspaceGuard::OpenFolderUnder(dir, StrPtr(root->c_str(), int(root->size())), 0);
+    int fd = OpenUnderRoot(dir, *root, 0);
     if (fd < 0) return false;
     struct stat st;
     bool exists = fstatat(fd, name.Text(), &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -168,9 +234,10 @@ int Client::CheckPath(const StrPtr& path, int access, int isLink, StrBuf& resolv
     // mode what a link in the last place leads to as well.
     auto permitted = [&](const StrBuf& at)
     {
-        return UnderRealRoots(at) ||
-               ((access & kFileMayBeTemp) && ownTemps.count(std::string(at.Text())) &&
-                WorkspaceGuard::LiesUnder(at, StrPtr(realTemp.c_str(), int(realTemp.size()))));
+        if (UnderRealRoots(at)) return true;
+        if (!(access & kFileMayBeTemp) || !ownTemps.count(std::string(at.Text()))) return false;
+        const std::string& temp = RealTemp();
+        return WorkspaceGuard::LiesUnder(at, StrPtr(temp.c_str(), int(temp.size()))) != 0;
     };
     if (ok) ok = permitted(real) && (linkItself || permitted(realFollowed));
     if (!ok) e.AddId(MsgClient::OutsidePath) << path << GetWorkspaceRoot();
@@ -244,10 +311,8 @@ void Client::NoteSecrets()
 {
     // Noted again whenever the names change; what was noted stays
     // protected, so moving a folder away and back does not lift it.
-    StrBuf key;
-    key << GetTicketFile() << "\n" << GetTrustFile() << "\n" << GetWorkspaceRoot();
-    if (key == secretsNotedFor) return;
-    secretsNotedFor = key;
+    if (!NamesChanged(secretsNotedFor, {&GetTicketFile(), &GetTrustFile(), &GetWorkspaceRoot()}))
+        return;
     for (const StrPtr* secret : {&GetTicketFile(), &GetTrustFile()})
     {
         StrBuf real;
@@ -290,11 +355,9 @@ int Client::AnchorReal(FileSys* f, const StrBuf& real, int create, Error& e, Che
         if (r.size() > root.size() &&
             WorkspaceGuard::LiesUnder(real, StrPtr(r.c_str(), int(r.size()))))
             root = r;
-    if (root.empty()) root = realTemp;
+    if (root.empty()) root = RealTemp();
     bool checked = folder && folder->fd >= 0;
-    int fd = checked ? folder->fd
-                     : WorkspaceGuard::OpenFolderUnder(dir, StrPtr(root.c_str(), int(root.size())),
-                                                       create);
+    int fd = checked ? folder->fd : OpenUnderRoot(dir, root, create);
     if (checked) folder->fd = -1; // taken over
     if (fd < 0)
     {

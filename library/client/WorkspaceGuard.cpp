@@ -152,8 +152,37 @@ int WorkspaceGuard::ResolveBoth(const StrPtr& path, const StrPtr& base, StrBuf& 
     return 1;
 }
 
+namespace
+{
+// Whether an absolute path is its own normal form: no empty, "." or ".."
+// component and no slash at the end.
+bool IsNormal(const StrPtr& path)
+{
+    const char* p = path.Text();
+    int n = path.Length();
+    if (n < 2 || p[0] != '/' || p[n - 1] == '/') return false;
+    for (int i = 0; i < n; ++i)
+    {
+        if (p[i] != '/') continue;
+        int j = i + 1;
+        while (j < n && p[j] != '/')
+            ++j;
+        int length = j - i - 1;
+        if (length == 0 || (p[i + 1] == '.' && (length == 1 || (length == 2 && p[i + 2] == '.'))))
+            return false;
+        i = j - 1;
+    }
+    return true;
+}
+} // namespace
+
 void WorkspaceGuard::Normalize(const StrPtr& path, const StrPtr& base, StrBuf& out)
 {
+    if (IsNormal(path))
+    {
+        out.Set(path);
+        return;
+    }
     std::string at = Start(path, base);
     std::string whole = at + "/" + std::string(path.Text(), size_t(path.Length()));
     at = "/";
@@ -283,6 +312,17 @@ int WorkspaceGuard::OpenFolderUnder(const StrPtr& real, const StrPtr& root, int 
         errno = EXDEV;
         return -1;
     }
+    int rootFd = OpenRoot(root, create);
+    if (rootFd < 0) return -1;
+    int fd = OpenFolderBeneath(rootFd, real, root, create);
+    int err = errno;
+    if (fd != rootFd) close(rootFd);
+    errno = err;
+    return fd;
+}
+
+int WorkspaceGuard::OpenRoot(const StrPtr& root, int create)
+{
     std::string best(root.Text(), size_t(root.Length()));
     int rootFd = open(best.c_str(), kFolderFlags);
     if (rootFd < 0 && errno == ENOENT && create)
@@ -297,31 +337,31 @@ int WorkspaceGuard::OpenFolderUnder(const StrPtr& real, const StrPtr& root, int 
         }
         rootFd = open(best.c_str(), kFolderFlags);
     }
-    if (rootFd < 0) return -1;
-    std::string rel(real.Text() +
-                    std::min(best.size() == 1 ? 0 : best.size(), size_t(real.Length())));
+    return rootFd;
+}
+
+int WorkspaceGuard::OpenFolderBeneath(int rootFd, const StrPtr& real, const StrPtr& root,
+                                      int create)
+{
+    if (!LiesUnder(real, root))
+    {
+        errno = EXDEV;
+        return -1;
+    }
+    size_t skip = root.Length() == 1 ? 0 : size_t(root.Length());
+    std::string rel(real.Text() + std::min(skip, size_t(real.Length())));
     while (!rel.empty() && rel[0] == '/')
         rel.erase(0, 1);
     if (rel.empty()) return rootFd;
-    int fd = -1;
     if (!componentWalk.load())
     {
-        fd = OpenBeneath(rootFd, rel);
+        int fd = OpenBeneath(rootFd, rel);
         if (fd < 0 && (errno == ENOSYS || errno == EPERM || errno == E2BIG || errno == EINVAL))
             componentWalk.store(true); // no openat2 here: walk by hand from now on
         else if (fd >= 0 || errno != ENOENT || !create)
-        {
-            int err = errno;
-            close(rootFd);
-            errno = err;
             return fd;
-        }
     }
-    fd = WalkComponents(rootFd, rel, create != 0);
-    int err = errno;
-    close(rootFd);
-    errno = err;
-    return fd;
+    return WalkComponents(rootFd, rel, create != 0);
 }
 
 StrBuf WorkspaceGuard::TempFolder()

@@ -47,6 +47,13 @@ public:
     static int OpenFolder(const StrPtr& real, const StrPtr& roots, const StrPtr& base, int create);
     // The same beneath one root already resolved, that real lies under.
     static int OpenFolderUnder(const StrPtr& real, const StrPtr& root, int create);
+    // The root's own descriptor (O_PATH, by its name: the root is the
+    // user's choice), made with its parents when missing and create is
+    // set; -1 with errno set.
+    static int OpenRoot(const StrPtr& root, int create);
+    // OpenFolderUnder from the root's descriptor rootFd, which stays
+    // open; rootFd itself when real is the root.
+    static int OpenFolderBeneath(int rootFd, const StrPtr& real, const StrPtr& root, int create);
     // Whether a resolved path is a resolved root or lies under it (texts).
     static int LiesUnder(const StrPtr& resolved, const StrPtr& root);
     // Whether the kernel refused openat2 once, so that the components are

@@ -88,6 +88,7 @@ TEST_F(HostileServerTest, NothingOutsideChangesAndTheUserIsTold)
     } rows[] = {
         {"swap-folder", false, false, "is not inside permitted filesystem path"},
         {"swap-folder-commit", false, false, "is not inside permitted filesystem path"},
+        {"swap-folder-between", false, false, "is not inside permitted filesystem path"},
         {"link-merge", false, false, "is not a regular file"},
         {"merge-in-temp", false, false, "is not inside permitted filesystem path"},
         {"ticket-folder-moved", false, false, "is not inside permitted filesystem path"},

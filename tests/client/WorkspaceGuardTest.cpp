@@ -111,3 +111,35 @@ TEST(WorkspaceGuardTest, BothFormsInOneWalkAgreeWithTwo)
     }
     fs::remove_all(base);
 }
+
+// Paths already in normal form come back as they are; every other form
+// is taken apart (the two ways must agree).
+TEST(WorkspaceGuardTest, NormalizeTakesEveryFormApart)
+{
+    struct Row
+    {
+        const char* path;
+        const char* normal;
+    } rows[] = {
+        {"/a/b", "/a/b"},
+        {"/a/.b/..c/b.", "/a/.b/..c/b."},
+        {"/a//b", "/a/b"},
+        {"/a/./b", "/a/b"},
+        {"/a/../b", "/b"},
+        {"/a/b/", "/a/b"},
+        {"/a/b/.", "/a/b"},
+        {"/a/b/..", "/a"},
+        {"/..", "/"},
+        {"/", "/"},
+        {"//", "/"},
+        {"rel/x", "/base/rel/x"},
+        {"./x/../y", "/base/y"},
+        {"", "/base"},
+    };
+    for (const Row& r : rows)
+    {
+        StrBuf out;
+        WorkspaceGuard::Normalize(StrPtr(r.path), StrPtr("/base"), out);
+        EXPECT_STREQ(out.Text(), r.normal) << r.path;
+    }
+}

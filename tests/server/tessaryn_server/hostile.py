@@ -51,6 +51,19 @@ def _swap_folder(base, commit):
              _send("client-CloseFile", handle="h", **({"commit": ""} if commit else {}))])
 
 
+def _swap_between(base):
+    ws = os.path.join(base, "ws")
+    outside = os.path.join(base, "outside")
+    # One file written into a folder, the folder moved away and a link to
+    # the outside folder put in its place, then the next file of the same
+    # sync sent into it.
+    return (_write(ws + "/d/f", "h", "first\n")
+            + [_send("client-MoveFile", path=ws + "/d", path2=ws + "/e", type2="0",
+                     confirm="srv-moved")]
+            + _write(ws + "/d", "l", outside + "\n", type=SYMLINK)
+            + _write(ws + "/d/g", "g", "evil\n"))
+
+
 def _merge(func, path, bits):
     # Opened, fed one chunk of theirs, closed with permissions and forced.
     return [_send(func, path=path, handle="m", yourName="y", theirName="t", baseName="b"),
@@ -97,6 +110,7 @@ def _fifo(base):
 SEQUENCES = {
     "swap-folder": (lambda b: _swap_folder(b, False), "user-sync"),
     "swap-folder-commit": (lambda b: _swap_folder(b, True), "user-sync"),
+    "swap-folder-between": (_swap_between, "user-sync"),
     "link-merge": (_link_merge, "user-sync"),
     "merge-in-temp": (_merge_in_temp, "user-sync"),
     "ticket-folder-moved": (_ticket_moved, "user-sync"),
