@@ -6,6 +6,7 @@
 #pragma once
 
 #include <wx/control.h>
+#include <wx/font.h>
 
 class CCaptionTextControl : public wxControl
 {
@@ -26,6 +27,13 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void UpdateTruncated();
+    // The width of the drawn part of the label (its first 255 characters)
+    // in the current font, measured once per label and font; -1 when it
+    // could not be measured.
+    int MeasuredWidth() const;
 
     bool m_bTruncated = false;
+    mutable wxString m_MeasuredText;
+    mutable wxFont m_MeasuredFont;
+    mutable int m_nMeasuredWidth = -1;
 };
