@@ -69,8 +69,9 @@ wxString CCaptionTextControl::GetDrawnText() const
     {
         // No room shows nothing (as the ellipsizing gives).
         if (room == 0) return wxString();
+        if (text.length() <= 1) return text;
         const int width = MeasuredWidth();
-        if (text.length() <= 1 || (width >= 0 && width <= room)) return text;
+        if (width >= 0 && width <= room) return text;
     }
     wxClientDC dc(const_cast<CCaptionTextControl*>(this));
     dc.SetFont(GetFont());
