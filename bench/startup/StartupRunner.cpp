@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -134,6 +135,14 @@ double Median(std::vector<double> v)
     size_t h = v.size() / 2;
     return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
 }
+
+// The spread of the runs: the first and third quartile (nearest rank).
+std::pair<double, double> Quartiles(std::vector<double> v)
+{
+    if (v.empty()) return {0, 0};
+    std::sort(v.begin(), v.end());
+    return {v[(v.size() - 1) / 4], v[(3 * (v.size() - 1) + 3) / 4]};
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -184,6 +193,9 @@ int main(int argc, char** argv)
     double rq = Median(quorlMiB), rb = Median(bareMiB);
     std::printf("start-up to first idle, median of %d: quorl %.1f ms, bare wxFrame %.1f ms\n", runs,
                 mq, mb);
+    const auto [q1, q3] = Quartiles(quorl);
+    const auto [b1, b3] = Quartiles(bare);
+    std::printf("quartiles: quorl %.1f-%.1f ms, bare wxFrame %.1f-%.1f ms\n", q1, q3, b1, b3);
     std::printf("peak resident memory, median: quorl %.1f MiB, bare wxFrame %.1f MiB\n", rq, rb);
     std::printf("%-28s quorl/bare = %.2f\n", "startup", mb > 0 ? mq / mb : 0.0);
     std::printf("%-28s quorl/bare = %.2f\n", "startup memory", rb > 0 ? rq / rb : 0.0);
