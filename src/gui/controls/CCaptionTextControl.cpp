@@ -14,6 +14,22 @@ CCaptionTextControl::CCaptionTextControl(wxWindow* parent, wxWindowID id)
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CCaptionTextControl::OnPaint, this);
     Bind(wxEVT_SIZE, &CCaptionTextControl::OnSize, this);
+    Bind(wxEVT_SYS_COLOUR_CHANGED,
+         [this](wxSysColourChangedEvent& event)
+         {
+             event.Skip();
+             m_bAttributesRead = false;
+         });
+}
+
+wxVisualAttributes CCaptionTextControl::GetDefaultAttributes() const
+{
+    if (!m_bAttributesRead)
+    {
+        m_Attributes = wxControl::GetDefaultAttributes();
+        m_bAttributesRead = true;
+    }
+    return m_Attributes;
 }
 
 void CCaptionTextControl::SetLabel(const wxString& label)

@@ -20,6 +20,10 @@ public:
     // The text as the strip's width lets it be drawn.
     wxString GetDrawnText() const;
 
+    // The toolkit's attributes for the control, read once until the
+    // system colours change (every drawing context asks for them).
+    wxVisualAttributes GetDefaultAttributes() const override;
+
 protected:
     wxSize DoGetBestSize() const override;
 
@@ -36,4 +40,6 @@ private:
     mutable wxString m_MeasuredText;
     mutable wxFont m_MeasuredFont;
     mutable int m_nMeasuredWidth = -1;
+    mutable wxVisualAttributes m_Attributes;
+    mutable bool m_bAttributesRead = false;
 };
