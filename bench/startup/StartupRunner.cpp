@@ -40,6 +40,7 @@ struct Run
 {
     double ms = -1; // from spawn to the "idle" line; -1 on failure
     double peakMiB = 0;
+    double cpuMs = 0; // user and system time of the whole run (to its end)
 };
 
 Run RunOnce(const std::string& program)
@@ -80,6 +81,9 @@ Run RunOnce(const std::string& program)
         return run;
     run.ms = ms;
     run.peakMiB = double(ru.ru_maxrss) / 1024;
+    run.cpuMs = (double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e6 + ru.ru_utime.tv_usec +
+                 ru.ru_stime.tv_usec) /
+                1000;
     return run;
 }
 
@@ -168,7 +172,7 @@ int main(int argc, char** argv)
     setenv("QXPORT", ("127.0.0.1:" + port).c_str(), 1);
     setenv("QXUSER", "alice", 1);
     setenv("QXCLIENT", "ws", 1);
-    std::vector<double> quorl, bare, quorlMiB, bareMiB;
+    std::vector<double> quorl, bare, quorlMiB, bareMiB, quorlCpu, bareCpu;
     for (int i = 0; i < runs; ++i)
     {
         // Alternate, so that both see the same machine load.
@@ -184,6 +188,8 @@ int main(int argc, char** argv)
         bare.push_back(b.ms);
         quorlMiB.push_back(q.peakMiB);
         bareMiB.push_back(b.peakMiB);
+        quorlCpu.push_back(q.cpuMs);
+        bareCpu.push_back(b.cpuMs);
     }
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
@@ -197,7 +203,11 @@ int main(int argc, char** argv)
     const auto [b1, b3] = Quartiles(bare);
     std::printf("quartiles: quorl %.1f-%.1f ms, bare wxFrame %.1f-%.1f ms\n", q1, q3, b1, b3);
     std::printf("peak resident memory, median: quorl %.1f MiB, bare wxFrame %.1f MiB\n", rq, rb);
+    // Less moved by other load on the machine than the elapsed time.
+    const double cq = Median(quorlCpu), cb = Median(bareCpu);
+    std::printf("processor time, median: quorl %.1f ms, bare wxFrame %.1f ms\n", cq, cb);
     std::printf("%-28s quorl/bare = %.2f\n", "startup", mb > 0 ? mq / mb : 0.0);
     std::printf("%-28s quorl/bare = %.2f\n", "startup memory", rb > 0 ? rq / rb : 0.0);
+    std::printf("%-28s quorl/bare = %.2f\n", "startup processor time", cb > 0 ? cq / cb : 0.0);
     return 0;
 }
