@@ -18,7 +18,9 @@ CCaptionTextControl::CCaptionTextControl(wxWindow* parent, wxWindowID id)
          [this](wxSysColourChangedEvent& event)
          {
              event.Skip();
+             // A theme change may bring other attributes and font metrics.
              m_bAttributesRead = false;
+             m_nMeasuredWidth = -1;
          });
 }
 
