@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -39,6 +40,7 @@ struct Run
 {
     double ms = -1; // from spawn to the "idle" line; -1 on failure
     double peakMiB = 0;
+    double cpuMs = 0; // user and system time of the whole run (to its end)
 };
 
 Run RunOnce(const std::string& program)
@@ -79,6 +81,9 @@ Run RunOnce(const std::string& program)
         return run;
     run.ms = ms;
     run.peakMiB = double(ru.ru_maxrss) / 1024;
+    run.cpuMs = (double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e6 + ru.ru_utime.tv_usec +
+                 ru.ru_stime.tv_usec) /
+                1000;
     return run;
 }
 
@@ -134,6 +139,14 @@ double Median(std::vector<double> v)
     size_t h = v.size() / 2;
     return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
 }
+
+// The spread of the runs: the first and third quartile (nearest rank).
+std::pair<double, double> Quartiles(std::vector<double> v)
+{
+    if (v.empty()) return {0, 0};
+    std::sort(v.begin(), v.end());
+    return {v[(v.size() - 1) / 4], v[(3 * (v.size() - 1) + 3) / 4]};
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -159,7 +172,7 @@ int main(int argc, char** argv)
     setenv("QXPORT", ("127.0.0.1:" + port).c_str(), 1);
     setenv("QXUSER", "alice", 1);
     setenv("QXCLIENT", "ws", 1);
-    std::vector<double> quorl, bare, quorlMiB, bareMiB;
+    std::vector<double> quorl, bare, quorlMiB, bareMiB, quorlCpu, bareCpu;
     for (int i = 0; i < runs; ++i)
     {
         // Alternate, so that both see the same machine load.
@@ -175,6 +188,8 @@ int main(int argc, char** argv)
         bare.push_back(b.ms);
         quorlMiB.push_back(q.peakMiB);
         bareMiB.push_back(b.peakMiB);
+        quorlCpu.push_back(q.cpuMs);
+        bareCpu.push_back(b.cpuMs);
     }
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
@@ -184,8 +199,15 @@ int main(int argc, char** argv)
     double rq = Median(quorlMiB), rb = Median(bareMiB);
     std::printf("start-up to first idle, median of %d: quorl %.1f ms, bare wxFrame %.1f ms\n", runs,
                 mq, mb);
+    const auto [q1, q3] = Quartiles(quorl);
+    const auto [b1, b3] = Quartiles(bare);
+    std::printf("quartiles: quorl %.1f-%.1f ms, bare wxFrame %.1f-%.1f ms\n", q1, q3, b1, b3);
     std::printf("peak resident memory, median: quorl %.1f MiB, bare wxFrame %.1f MiB\n", rq, rb);
+    // Less moved by other load on the machine than the elapsed time.
+    const double cq = Median(quorlCpu), cb = Median(bareCpu);
+    std::printf("processor time, median: quorl %.1f ms, bare wxFrame %.1f ms\n", cq, cb);
     std::printf("%-28s quorl/bare = %.2f\n", "startup", mb > 0 ? mq / mb : 0.0);
     std::printf("%-28s quorl/bare = %.2f\n", "startup memory", rb > 0 ? rq / rb : 0.0);
+    std::printf("%-28s quorl/bare = %.2f\n", "startup processor time", cb > 0 ? cq / cb : 0.0);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <pwd.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "AtomicFile.h"
 
@@ -335,7 +338,7 @@ std::string RegistryStore::MachinePath()
 namespace
 {
 // Reads the store; a store that is not there reads as empty.
-template <class Doc> int Load(const std::string& path, Doc& doc)
+template <class Doc> int LoadFile(const std::string& path, Doc& doc)
 {
     std::string text;
     int rc = ReadWholeFile(path, text);
@@ -344,12 +347,113 @@ template <class Doc> int Load(const std::string& path, Doc& doc)
     doc.Parse(text);
     return 0;
 }
+
+// What tells one state of a store file from another: every change
+// renames a new file over it (another inode and change time), and one
+// written in place gets another modification time or size.
+struct FileState
+{
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime = {}, ctime = {};
+
+    bool operator==(const FileState& o) const
+    {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+               ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+bool StateOf(const std::string& path, FileState& state)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    state = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return true;
+}
+
+// A file changed a moment ago may change again within the same step of
+// the file system's clock and look the same: it is read, not kept. Whole
+// seconds mean a clock of seconds.
+bool SettledLongEnough(const FileState& state)
+{
+    timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const timespec& t =
+        state.mtime.tv_sec > state.ctime.tv_sec || (state.mtime.tv_sec == state.ctime.tv_sec &&
+                                                    state.mtime.tv_nsec > state.ctime.tv_nsec)
+            ? state.mtime
+            : state.ctime;
+    timespec step = {};
+    clock_getres(CLOCK_REALTIME_COARSE, &step);
+    const int64_t stepNs =
+        std::max<int64_t>(int64_t(step.tv_sec) * 1000000000 + step.tv_nsec, 1000000);
+    const int64_t marginNs =
+        state.mtime.tv_nsec == 0 && state.ctime.tv_nsec == 0 ? 2000000000 : 4 * stepNs;
+    const int64_t ageNs =
+        (int64_t(now.tv_sec) - t.tv_sec) * 1000000000 + (int64_t(now.tv_nsec) - t.tv_nsec);
+    return ageNs > marginNs;
+}
+
+// The last state read of each store file, for lookups while it is
+// unchanged (a lookup otherwise reads and parses the whole file).
+template <class Doc> class ReadCache
+{
+public:
+    static ReadCache& Get()
+    {
+        static ReadCache cache;
+        return cache;
+    }
+
+    int Load(const std::string& path, Doc& doc)
+    {
+        FileState before;
+        if (!StateOf(path, before)) return LoadFile(path, doc);
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            auto it = entries.find(path);
+            if (it != entries.end() && it->second.state == before)
+            {
+                doc = it->second.doc;
+                return 0;
+            }
+        }
+        Doc read;
+        if (int rc = LoadFile(path, read)) return rc;
+        FileState after;
+        if (StateOf(path, after) && after == before && SettledLongEnough(after))
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            entries[path] = {after, read};
+        }
+        doc = std::move(read);
+        return 0;
+    }
+
+    void Forget(const std::string& path)
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        entries.erase(path);
+    }
+
+private:
+    struct Entry
+    {
+        FileState state;
+        Doc doc;
+    };
+    std::mutex mutex;
+    std::unordered_map<std::string, Entry> entries;
+};
 } // namespace
 
 int RegistryStore::Read(const std::string& key, std::string& normalized, Document& doc) const
 {
     if (!NormalizeKey(key, normalized)) return EINVAL;
-    return Load(path, doc);
+    return ReadCache<Document>::Get().Load(path, doc);
 }
 
 int RegistryStore::Get(const std::string& key, const std::string& name, RegistryValue& out) const
@@ -411,7 +515,7 @@ int RegistryStore::ListKeys(std::vector<std::string>& out) const
 {
     out.clear();
     Document doc;
-    if (int rc = Load(path, doc)) return rc;
+    if (int rc = ReadCache<Document>::Get().Load(path, doc)) return rc;
     for (const Document::Section& s : doc.sections)
         out.push_back(s.key);
     return 0;
@@ -433,13 +537,14 @@ template <class Change> int RegistryStore::Modify(Change change)
     RemoveStaleTemporaries(path);
 
     Document doc;
-    if (int rc = Load(path, doc)) return rc;
+    if (int rc = LoadFile(path, doc)) return rc;
     bool changed = false;
     if (int rc = change(doc, changed)) return rc;
     if (!changed) return 0;
 
     mode_t mode = newMode;
     if (struct stat st; stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    ReadCache<Document>::Get().Forget(path);
     return ReplaceFile(path, doc.Serialize(), mode, renameHook.load(std::memory_order_relaxed));
 }
 

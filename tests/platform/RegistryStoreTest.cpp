@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -397,3 +399,53 @@ TEST_F(RegistryStoreTest, ConcurrentWritersLoseNoUpdate)
     EXPECT_EQ(values.size(), size_t(2 * kEach));
 }
 } // namespace
+
+// Lookups reuse what they read while the file stays as it was: whatever
+// another writer does to it, even at the same size, the next lookup sees.
+TEST_F(RegistryStoreTest, LookupsSeeEveryChangeOfTheFileFromOutside)
+{
+    const std::string path = UserStore();
+    auto inPlace = [this, &path](const char* text) { WriteText(path, text); };
+    auto renamedOver = [this, &path](const char* text)
+    {
+        WriteText(path + ".new", text);
+        ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0);
+    };
+    auto inPlaceOldTime = [&](const char* text)
+    {
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        inPlace(text);
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    struct Case
+    {
+        const char* how;
+        std::function<void(const char*)> change;
+    } cases[] = {{"written in place", inPlace},
+                 {"renamed over", renamedOver},
+                 {"in place, modification time put back", inPlaceOldTime}};
+    RegistryStore store(RegistryStore::kUser);
+    char value = '1';
+    WriteText(path, "[K]\nv=1\n");
+    for (const Case& c : cases)
+    {
+        // Settled: the lookup may keep what it read.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::string got;
+        EXPECT_EQ(store.GetString("K", "v", got), 0);
+        EXPECT_EQ(got, std::string(1, value)) << c.how;
+        ++value;
+        c.change((std::string("[K]\nv=") + value + "\n").c_str());
+        EXPECT_EQ(store.GetString("K", "v", got), 0);
+        EXPECT_EQ(got, std::string(1, value)) << c.how;
+    }
+    // Gone: nothing there any more.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::string got;
+    EXPECT_EQ(store.GetString("K", "v", got), 0);
+    std::filesystem::remove(path);
+    EXPECT_EQ(store.GetString("K", "v", got), ENOENT);
+    EXPECT_FALSE(store.KeyExists("K"));
+}

@@ -14,6 +14,24 @@ CCaptionTextControl::CCaptionTextControl(wxWindow* parent, wxWindowID id)
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CCaptionTextControl::OnPaint, this);
     Bind(wxEVT_SIZE, &CCaptionTextControl::OnSize, this);
+    Bind(wxEVT_SYS_COLOUR_CHANGED,
+         [this](wxSysColourChangedEvent& event)
+         {
+             event.Skip();
+             // A theme change may bring other attributes and font metrics.
+             m_bAttributesRead = false;
+             m_nMeasuredWidth = -1;
+         });
+}
+
+wxVisualAttributes CCaptionTextControl::GetDefaultAttributes() const
+{
+    if (!m_bAttributesRead)
+    {
+        m_Attributes = wxControl::GetDefaultAttributes();
+        m_bAttributesRead = true;
+    }
+    return m_Attributes;
 }
 
 void CCaptionTextControl::SetLabel(const wxString& label)
@@ -38,14 +56,44 @@ wxSize CCaptionTextControl::DoGetBestSize() const
     return wxSize(dc.GetTextExtent(GetLabel()).x + 2 * kTextInset, dc.GetCharHeight());
 }
 
+int CCaptionTextControl::MeasuredWidth() const
+{
+    const wxString text = GetLabel().Left(255);
+    const wxFont font = GetFont();
+    if (m_nMeasuredWidth >= 0 && text == m_MeasuredText && font == m_MeasuredFont)
+        return m_nMeasuredWidth;
+    wxClientDC dc(const_cast<CCaptionTextControl*>(this));
+    dc.SetFont(font);
+    // The measure the ellipsizing itself takes: the end of the last
+    // character's partial extent.
+    wxArrayInt extents;
+    m_nMeasuredWidth = -1;
+    if (!text.empty() && dc.GetPartialTextExtents(text, extents) && extents.size() == text.length())
+        m_nMeasuredWidth = extents.back();
+    else if (text.empty())
+        m_nMeasuredWidth = 0;
+    m_MeasuredText = text;
+    m_MeasuredFont = font;
+    return m_nMeasuredWidth;
+}
+
 wxString CCaptionTextControl::GetDrawnText() const
 {
+    const wxString text = GetLabel().Left(255);
+    const int room = std::max(0, GetClientSize().x - 2 * kTextInset);
+    // A one-line text that fits is drawn whole: the label is measured
+    // once, and a resize then needs no drawing context.
+    if (!text.Contains('\n'))
+    {
+        // No room shows nothing (as the ellipsizing gives).
+        if (room == 0) return wxString();
+        if (text.length() <= 1) return text;
+        const int width = MeasuredWidth();
+        if (width >= 0 && width <= room) return text;
+    }
     wxClientDC dc(const_cast<CCaptionTextControl*>(this));
     dc.SetFont(GetFont());
-    const wxString text = GetLabel().Left(255);
-    return wxControl::Ellipsize(text, dc, wxELLIPSIZE_END,
-                                std::max(0, GetClientSize().x - 2 * kTextInset),
-                                wxELLIPSIZE_FLAGS_NONE);
+    return wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, room, wxELLIPSIZE_FLAGS_NONE);
 }
 
 void CCaptionTextControl::UpdateTruncated()

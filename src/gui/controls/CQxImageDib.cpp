@@ -22,8 +22,10 @@ void PutColour(uint8_t* p, const wxColour& c)
 
 void CQxImageDib::Fill(const wxColour& colour)
 {
+    uint8_t pixel[4];
+    PutColour(pixel, colour);
     for (size_t i = 0; i + 4 <= m_Pixels.size(); i += 4)
-        PutColour(&m_Pixels[i], colour);
+        std::memcpy(&m_Pixels[i], pixel, 4);
 }
 
 void CQxImageDib::DrawImage(int targetCell, const CQxImage& source, int sourceCell)
@@ -31,18 +33,22 @@ void CQxImageDib::DrawImage(int targetCell, const CQxImage& source, int sourceCe
     const auto* s = dynamic_cast<const CQxImageDib*>(&source);
     if (!s) return;
     const int rows = std::min(m_nHeight, s->m_nHeight);
+    const int sx0 = sourceCell * s->m_nCellWidth, tx0 = targetCell * m_nCellWidth;
+    // The columns that lie inside both images.
+    const int columns = std::min({m_nCellWidth, s->m_nWidth - sx0, m_nWidth - tx0});
+    if (sx0 < 0 || tx0 < 0 || columns <= 0) return;
     for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < m_nCellWidth; ++x)
+    {
+        const uint8_t* sp = s->Pixel(sx0, y);
+        uint8_t* tp = Pixel(tx0, y);
+        for (int x = 0; x < columns; ++x, sp += 4, tp += 4)
         {
-            const int sx = sourceCell * s->m_nCellWidth + x, tx = targetCell * m_nCellWidth + x;
-            if (sx >= s->m_nWidth || tx >= m_nWidth) break;
-            const uint8_t* sp = s->Pixel(sx, y);
-            uint8_t* tp = Pixel(tx, y);
             const unsigned a = sp[3];
             if (a == 0) continue;
             for (int k = 0; k < 4; ++k)
                 tp[k] = static_cast<uint8_t>(sp[k] + ((tp[k] * (255 - a)) >> 8));
         }
+    }
 }
 
 void CQxImageDib::Premultiply()
@@ -151,9 +157,9 @@ bool CQxImageDib::LoadFromResource(uint32_t id)
     return image.LoadFile(in, wxBITMAP_TYPE_PNG) && LoadFromImage(image);
 }
 
-wxBitmap* CQxImageDib::MakeBitmap(bool alpha)
+wxImage CQxImageDib::GetImage(bool alpha) const
 {
-    if (m_Pixels.empty()) return nullptr;
+    if (m_Pixels.empty()) return wxImage();
     wxImage image(m_nWidth, m_nHeight, false);
     if (alpha) image.InitAlpha();
     unsigned char* rgb = image.GetData();
@@ -165,7 +171,13 @@ wxBitmap* CQxImageDib::MakeBitmap(bool alpha)
         rgb[i * 3 + 2] = m_Pixels[i * 4];
         if (a) a[i] = m_Pixels[i * 4 + 3];
     }
-    m_Bitmap = wxBitmap(image);
+    return image;
+}
+
+wxBitmap* CQxImageDib::MakeBitmap(bool alpha)
+{
+    if (m_Pixels.empty()) return nullptr;
+    m_Bitmap = wxBitmap(GetImage(alpha));
     return &m_Bitmap;
 }
 

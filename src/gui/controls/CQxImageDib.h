@@ -6,10 +6,10 @@
 
 #include "CQxImage.h"
 
+#include <wx/image.h>
+
 #include <cstdint>
 #include <vector>
-
-class wxImage;
 
 class CQxImageDib : public CQxImage
 {
@@ -30,6 +30,9 @@ public:
     wxBitmap* GetBitmap() override;
     // The same, keeping the alpha channel.
     wxBitmap* GetAlphaBitmap();
+    // The pixels as an image, with or without their alpha, for a list
+    // that cuts them into cells (no bitmap of the whole is made).
+    wxImage GetImage(bool alpha) const;
 
     void Premultiply();
     void BlendOnto(const wxColour& colour);

@@ -25,16 +25,25 @@ bool CQxImageList::TakeStrip(const wxImage& strip)
 
 bool CQxImageList::AddStrip(const wxBitmap& strip, const wxColour& maskColour)
 {
-    if (!strip.IsOk()) return false;
-    wxImage image = strip.ConvertToImage();
-    // As wxMask(bitmap, colour) masks: the pixels of exactly that colour.
-    image.SetMaskColour(maskColour.Red(), maskColour.Green(), maskColour.Blue());
-    return TakeStrip(image);
+    return strip.IsOk() && AddStrip(strip.ConvertToImage(), maskColour);
 }
 
 bool CQxImageList::AddStrip(const wxBitmap& strip)
 {
     return strip.IsOk() && TakeStrip(strip.ConvertToImage());
+}
+
+bool CQxImageList::AddStrip(wxImage strip, const wxColour& maskColour)
+{
+    if (!strip.IsOk()) return false;
+    // As wxMask(bitmap, colour) masks: the pixels of exactly that colour.
+    strip.SetMaskColour(maskColour.Red(), maskColour.Green(), maskColour.Blue());
+    return TakeStrip(strip);
+}
+
+bool CQxImageList::AddStrip(const wxImage& strip)
+{
+    return TakeStrip(strip);
 }
 
 void CQxImageList::ResetBkColor(const wxColour&)

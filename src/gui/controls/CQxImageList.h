@@ -39,6 +39,10 @@ public:
     // for a second strip.
     bool AddStrip(const wxBitmap& strip, const wxColour& maskColour);
     bool AddStrip(const wxBitmap& strip);
+    // The same from the strip's pixels (an image without alpha when
+    // masked by colour).
+    bool AddStrip(wxImage strip, const wxColour& maskColour);
+    bool AddStrip(const wxImage& strip);
 
     std::unique_ptr<wxImageList> m_pDisabledList;
     std::unique_ptr<wxImageList> m_pMenuDisabledList;

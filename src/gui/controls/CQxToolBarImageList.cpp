@@ -28,7 +28,7 @@ bool CQxToolBarImageList::CreateToolBarImages(int cx, int cy, uint32_t bitmap16,
         {
             if (!Create(cx, cy, false, 5)) return false;
             CQxImageDib image(cx);
-            if (image.LoadFromResource(bitmap32)) AddStrip(*image.GetAlphaBitmap());
+            if (image.LoadFromResource(bitmap32)) AddStrip(image.GetImage(true));
             m_pDisabledList.reset();
             return true;
         }
@@ -46,7 +46,7 @@ bool CQxToolBarImageList::CreateToolBarImages(int cx, int cy, uint32_t bitmap16,
                 p.ReplaceTransparent(magenta);
                 q.ReplaceTransparent(magenta);
                 // This build masks with magenta whatever mask was asked for.
-                AddStrip(*p.GetBitmap(), magenta);
+                AddStrip(p.GetImage(false), magenta);
                 m_pDisabledList->Add(*q.GetBitmap(), magenta);
                 return true;
             }

@@ -119,7 +119,7 @@ bool CQxViewImageList::Create()
             CQxImageDib target(24);
             target.CreateBlank(24 * kViewImageCells, 16);
             ComposeViewImages(target, source, window);
-            AddStrip(*target.GetBitmap(), window);
+            AddStrip(target.GetImage(false), window);
             return true;
         }
     }

@@ -108,8 +108,11 @@ void CQxPaneView::LayoutStrip()
 {
     if (!m_pReBar) return;
     const wxSize strip = m_pReBar->GetClientSize();
-    const int toolWidth = m_pToolBar->IsShown() ? m_pToolBar->GetBestSize().x : 0;
-    const int toolHeight = std::min(strip.y, std::max(kButtonHeight, m_pToolBar->GetBestSize().y));
+    // A toolbar without buttons stays hidden: its size is not asked for
+    // (that costs the toolkit a style pass per pane).
+    const wxSize best = m_pToolBar->IsShown() ? m_pToolBar->GetBestSize() : wxSize(0, 0);
+    const int toolWidth = best.x;
+    const int toolHeight = std::min(strip.y, std::max(kButtonHeight, best.y));
     const int captionWidth = std::max(1, strip.x - toolWidth);
     const int toolY = (strip.y - toolHeight) / 2;
     if (m_bToolBarFirst)

@@ -297,18 +297,23 @@ TEST(CQxImageList, AStripCutAsImagesGivesTheSameCells)
             std::string(c.alpha ? "alpha" : "plain") + (c.masked ? " masked" : "");
         wxBitmap bitmap = c.alpha ? *strip.GetAlphaBitmap() : *strip.GetBitmap();
         wxImageList cut(24, 16, c.masked, 1);
-        StripList whole;
+        // The strip handed over as its bitmap, or as its pixels.
+        StripList whole, pixels;
         whole.wxImageList::Create(24, 16, c.masked, 1);
+        pixels.wxImageList::Create(24, 16, c.masked, 1);
         if (c.masked)
         {
             cut.Add(bitmap, magenta);
             ASSERT_TRUE(whole.AddStrip(bitmap, magenta)) << label;
+            ASSERT_TRUE(pixels.AddStrip(strip.GetImage(c.alpha), magenta)) << label;
         }
         else
         {
             cut.Add(bitmap);
             ASSERT_TRUE(whole.AddStrip(bitmap)) << label;
+            ASSERT_TRUE(pixels.AddStrip(strip.GetImage(c.alpha))) << label;
         }
+        ASSERT_EQ(pixels.GetImageCount(), 5);
         ASSERT_EQ(whole.GetImageCount(), 5);
         int w = 0, h = 0;
         EXPECT_TRUE(whole.GetSize(4, w, h));
@@ -319,6 +324,11 @@ TEST(CQxImageList, AStripCutAsImagesGivesTheSameCells)
             EXPECT_EQ(Pixels(plain.GetBitmap(i)), Pixels(cut.GetBitmap(i)))
                 << label << " cell " << i;
             EXPECT_EQ(Drawn(whole, i), Drawn(cut, i)) << label << " cell " << i;
+            EXPECT_EQ(Pixels(static_cast<const wxImageList&>(pixels).GetBitmap(i)),
+                      Pixels(cut.GetBitmap(i)))
+                << label << " cell " << i << " from the pixels";
+            EXPECT_EQ(Drawn(pixels, i), Drawn(cut, i))
+                << label << " cell " << i << " from the pixels";
         }
         EXPECT_FALSE(whole.GetBitmap(5).IsOk());
         EXPECT_FALSE(whole.AddStrip(bitmap)) << "one strip per list";

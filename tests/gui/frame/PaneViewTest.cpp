@@ -15,6 +15,7 @@
 
 #include <stdlib.h>
 #include <wx/app.h>
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 
 #include <filesystem>
@@ -165,6 +166,34 @@ TEST_F(PaneFixture, CaptionStripToolBarAndContentLayout)
     EXPECT_FALSE(caption->IsTruncated() && caption->GetSize().x > 1000);
     EXPECT_EQ(view->GetSelectedIndex(), 0);
     EXPECT_EQ(view->GetSelectedName(), "");
+}
+
+// The caption measures its label once: at every width and in both fonts
+// what it draws is still exactly the text ellipsized to that width.
+TEST_F(PaneFixture, CaptionDrawsTheEllipsizedTextAtEveryWidth)
+{
+    TestView* view = MakeView(false);
+    CCaptionTextControl* caption = view->GetCaptionControl();
+    const wxFont normal = caption->GetFont();
+    for (const wxString& label : {wxString(), wxString("x"), wxString("Pending Changelists"),
+                                  wxString("a\nb on two lines"), wxString('w', 300)})
+        for (const wxFont& font : {normal, normal.Bold()})
+        {
+            caption->SetLabel(label);
+            caption->SetFont(font);
+            for (int width = 1; width <= 320; width += 7)
+            {
+                caption->SetSize(width, caption->GetSize().y);
+                wxClientDC dc(caption);
+                dc.SetFont(font);
+                const wxString whole = label.Left(255);
+                const wxString expected = wxControl::Ellipsize(
+                    whole, dc, wxELLIPSIZE_END, std::max(0, caption->GetClientSize().x - 8),
+                    wxELLIPSIZE_FLAGS_NONE);
+                EXPECT_EQ(caption->GetDrawnText(), expected) << label << " at " << width;
+                EXPECT_EQ(caption->IsTruncated(), expected != whole) << label << " at " << width;
+            }
+        }
 }
 
 TEST_F(PaneFixture, SwapButtonPositionPutsTheToolBarFirst)

@@ -927,12 +927,16 @@ void CQxSettings::AddRecentPortLocked(const std::wstring& port, const std::wstri
     }
     m_RecentPort = ports;
     m_RecentPortCharset = charsets;
+    // One change of the store for the whole list: a start sets the port
+    // more than once, and each change reads and rewrites the store.
+    std::vector<std::pair<std::string, std::wstring>> values;
     for (int i = 0; i < kRecentPorts; ++i)
     {
         std::string n = std::to_string(i);
-        m_Profile.WriteProfileString(kRecentPortKey, "Port" + n, ports[i]);
-        m_Profile.WriteProfileString(kRecentPortKey, "Charset" + n, charsets[i]);
+        values.emplace_back("Port" + n, ports[i]);
+        values.emplace_back("Charset" + n, charsets[i]);
     }
+    m_Profile.WriteProfileStrings(kRecentPortKey, values);
 }
 
 // ---------------------------------------------------------------------------
