@@ -39,7 +39,8 @@ public:
 class Target : public wxDropTarget
 {
 public:
-    Target() : wxDropTarget(m_pData = new UriBytes) {}
+    // The data object is made before the target: the base takes it.
+    explicit Target(UriBytes* data) : wxDropTarget(data), m_pData(data) {}
     wxDragResult OnData(wxCoord, wxCoord, wxDragResult def) override
     {
         if (!GetData()) return wxDragNone;
@@ -76,7 +77,7 @@ public:
                         });
         }
         else
-            frame->SetDropTarget(new Target);
+            frame->SetDropTarget(new Target(new UriBytes));
         frame->Show();
         m_Ready.Bind(wxEVT_TIMER,
                      [](wxTimerEvent&) { std::ofstream(g_output.utf8_string()) << "ready\n"; });
