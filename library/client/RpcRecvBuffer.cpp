@@ -132,11 +132,10 @@ void RpcRecvBuffer::Parse(Error& e)
             return;
         }
 
-        StrPtr value(nul + 5, int(length));
-        if (nul != p)
-            vars.Append(StrPtr(p, int(nul - p)), value);
+        if (nul != p) [[likely]]
+            vars.Append(p, int(nul - p), nul + 5, int(length));
         else
-            args.Append(value);
+            args.Append(StrPtr(nul + 5, int(length)));
         p = nul + 6 + length;
     }
     if (trace >= 3) TraceVars();

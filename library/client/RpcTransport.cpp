@@ -34,17 +34,26 @@ void RpcTransport::SendMessage(RpcSendBuffer& buffer, Error& receiveError, Error
 {
     buffer.EndVar();
     unsigned length = unsigned(buffer.Length());
+    // A message that fits the send queue is framed there in one step.
+    if (length <= kMaxBody)
+    {
+        if (char* room = PlainSendRoom(kHeaderSize + int(length)))
+        {
+            MakeHeader(length, reinterpret_cast<unsigned char*>(room));
+            std::memcpy(room + kHeaderSize, buffer.Bytes().Text(), length);
+            TakeSendRoom(kHeaderSize + int(length));
+            return;
+        }
+    }
+    SendThrough(buffer, receiveError, sendError);
+}
+
+void RpcTransport::SendThrough(RpcSendBuffer& buffer, Error& receiveError, Error& sendError)
+{
+    unsigned length = unsigned(buffer.Length());
     if (length > kMaxBody)
     {
         sendError.AddId(MsgRpc::BufferTooBig);
-        return;
-    }
-    // A message that fits the send queue is framed there in one step.
-    if (char* room = PlainSendRoom(kHeaderSize + int(length)))
-    {
-        MakeHeader(length, reinterpret_cast<unsigned char*>(room));
-        std::memcpy(room + kHeaderSize, buffer.Bytes().Text(), length);
-        TakeSendRoom(kHeaderSize + int(length));
         return;
     }
     unsigned char header[kHeaderSize];
@@ -129,7 +138,7 @@ int RpcTransport::ReceiveMessage(RpcRecvBuffer& buffer, Error& receiveError, Err
 {
     // A good frame that sits whole in the input buffer is taken in one
     // step, viewed where it is when nothing else views the input;
-    // anything else goes the general way below.
+    // anything else goes the general way.
     const char* at = nullptr;
     int buffered = PlainBufferedInput(at);
     if (buffered > kHeaderSize)
@@ -156,7 +165,11 @@ int RpcTransport::ReceiveMessage(RpcRecvBuffer& buffer, Error& receiveError, Err
             }
         }
     }
+    return ReceiveThrough(buffer, receiveError, sendError);
+}
 
+int RpcTransport::ReceiveThrough(RpcRecvBuffer& buffer, Error& receiveError, Error& sendError)
+{
     unsigned char header[kHeaderSize];
     if (!ReceiveExact(reinterpret_cast<char*>(header), kHeaderSize, receiveError, sendError))
         return 0;

@@ -56,6 +56,10 @@ protected:
 
 private:
     friend class RpcRecvBuffer;
+    // The general ways, through the buffered stream: a message too big
+    // for the send queue's room, a frame not whole in the input.
+    void SendThrough(RpcSendBuffer& buffer, Error& receiveError, Error& sendError);
+    int ReceiveThrough(RpcRecvBuffer& buffer, Error& receiveError, Error& sendError);
     // The buffer no longer views the input.
     void Forget(RpcRecvBuffer* buffer);
 

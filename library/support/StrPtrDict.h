@@ -30,12 +30,17 @@ public:
 
     // What a put does, without the virtual call, for a parser filling
     // the dictionary once per message. Both texts must be non-null.
+    void Append(const char* name, int nameLength, const char* value, int valueLength)
+    {
+        if (used == capacity) [[unlikely]]
+            Grow();
+        Entry& e = entries[used++];
+        e.name.Set(name, nameLength);
+        e.value.Set(value, valueLength);
+    }
     void Append(const StrPtr& name, const StrPtr& value)
     {
-        if (used == capacity) Grow();
-        Entry& e = entries[used++];
-        e.name = name;
-        e.value = value;
+        Append(name.Text(), name.Length(), value.Text(), value.Length());
     }
 
 protected:
