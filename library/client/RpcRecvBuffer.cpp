@@ -119,18 +119,8 @@ void RpcRecvBuffer::Parse(Error& e)
             length = GetLength(nul + 1);
             bad = length > left - 6 || nul[5 + length] != 0;
         }
-        if (bad)
-        {
-            if (trace >= 3)
-            {
-                long long need = (nul - p) + 6LL + (left < 6 ? 0 : (long long)length);
-                long long have = end - p;
-                DebugTrace::Printf("Rpc Buffer parse failure %.*s %d!\n", int(nul - p), p,
-                                   int(need > have ? need - have : 0));
-            }
-            e.AddId(MsgRpc::NotPartner);
-            return;
-        }
+        if (bad) [[unlikely]]
+            return ParseFailed(p, nul, end, left < 6 ? 0 : length, trace, e);
 
         if (nul != p) [[likely]]
             vars.Append(p, int(nul - p), nul + 5, int(length));
@@ -139,6 +129,19 @@ void RpcRecvBuffer::Parse(Error& e)
         p = nul + 6 + length;
     }
     if (trace >= 3) TraceVars();
+}
+
+void RpcRecvBuffer::ParseFailed(const char* p, const char* nul, const char* end, size_t length,
+                                int trace, Error& e)
+{
+    if (trace >= 3)
+    {
+        long long need = (nul - p) + 6LL + (long long)length;
+        long long have = end - p;
+        DebugTrace::Printf("Rpc Buffer parse failure %.*s %d!\n", int(nul - p), p,
+                           int(need > have ? need - have : 0));
+    }
+    e.AddId(MsgRpc::NotPartner);
 }
 
 void RpcRecvBuffer::TraceVars()

@@ -121,13 +121,6 @@ RpcTransport::~RpcTransport()
     if (holder) MoveOffHeld();
 }
 
-void RpcTransport::Forget(RpcRecvBuffer* buffer)
-{
-    if (holder != buffer) return;
-    holder = nullptr;
-    HoldInput(nullptr);
-}
-
 void RpcTransport::LeaveInput(StrBuf&& memory)
 {
     if (holder) holder->Adopt(std::move(memory));
@@ -136,9 +129,29 @@ void RpcTransport::LeaveInput(StrBuf&& memory)
 
 int RpcTransport::ReceiveMessage(RpcRecvBuffer& buffer, Error& receiveError, Error& sendError)
 {
-    // A good frame that sits whole in the input buffer is taken in one
-    // step, viewed where it is when nothing else views the input;
-    // anything else goes the general way.
+    // A good frame that sits whole in the input buffer is viewed where it
+    // is when nothing else views the input; anything else goes the
+    // general way.
+    const char* at = nullptr;
+    int buffered = PlainBufferedInput(at);
+    if (buffered > kHeaderSize && !holder && buffer.IsEmpty())
+    {
+        long long length = CheckHeader(reinterpret_cast<const unsigned char*>(at));
+        if (length >= 0 && length <= buffered - kHeaderSize)
+        {
+            holder = &buffer;
+            HoldInput(at);
+            buffer.Borrow(this, at + kHeaderSize, int(length));
+            TakeBufferedInput(kHeaderSize + int(length));
+            return 1;
+        }
+    }
+    return ReceiveThrough(buffer, receiveError, sendError);
+}
+
+int RpcTransport::ReceiveThrough(RpcRecvBuffer& buffer, Error& receiveError, Error& sendError)
+{
+    // A frame whole in the input is copied in one step.
     const char* at = nullptr;
     int buffered = PlainBufferedInput(at);
     if (buffered > kHeaderSize)
@@ -146,14 +159,6 @@ int RpcTransport::ReceiveMessage(RpcRecvBuffer& buffer, Error& receiveError, Err
         long long length = CheckHeader(reinterpret_cast<const unsigned char*>(at));
         if (length >= 0 && length <= buffered - kHeaderSize)
         {
-            if (!holder && buffer.IsEmpty())
-            {
-                holder = &buffer;
-                HoldInput(at);
-                buffer.Borrow(this, at + kHeaderSize, int(length));
-                TakeBufferedInput(kHeaderSize + int(length));
-                return 1;
-            }
             StrBuf& body = buffer.Bytes();
             char* room = body.Alloc(int(length));
             if (room)
@@ -165,11 +170,7 @@ int RpcTransport::ReceiveMessage(RpcRecvBuffer& buffer, Error& receiveError, Err
             }
         }
     }
-    return ReceiveThrough(buffer, receiveError, sendError);
-}
 
-int RpcTransport::ReceiveThrough(RpcRecvBuffer& buffer, Error& receiveError, Error& sendError)
-{
     unsigned char header[kHeaderSize];
     if (!ReceiveExact(reinterpret_cast<char*>(header), kHeaderSize, receiveError, sendError))
         return 0;
