@@ -98,13 +98,6 @@ int NetBuffer::Exchange(Error& receiveError, Error& sendError)
     return inner->SendOrReceive(io, sendError, receiveError);
 }
 
-char* NetBuffer::PlainSendRoom(int count)
-{
-    if (deflateStream || Tunables::Get(DT_NET) >= 5) return nullptr;
-    CompactSend();
-    return SendLimit() - io.sendEnd >= count ? io.sendEnd : nullptr;
-}
-
 void NetBuffer::Send(const char* bytes, int count, Error& receiveError, Error& sendError)
 {
     if (Tunables::Get(DT_NET) >= 5) TraceBytes("NetBuffer snd", bytes, count);
@@ -240,13 +233,6 @@ int NetBuffer::ReceiveExact(char* destination, int count, Error& receiveError, E
 
     if (Tunables::Get(DT_NET) >= 5) TraceBytes("NetBuffer rcv", destination, count);
     return count;
-}
-
-int NetBuffer::PlainBufferedInput(const char*& at) const
-{
-    if (inflateStream || Tunables::Get(DT_NET) >= 5) return 0;
-    at = recvStart;
-    return int(io.recvEnd - recvStart);
 }
 
 int NetBuffer::Receive(char* buffer, int size, Error& e)

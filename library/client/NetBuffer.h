@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "NetTransport.h"
+#include "Tunables.h"
 
 class NetBuffer : public NetTransport
 {
@@ -76,7 +77,12 @@ public:
 protected:
     // Input already received and not yet delivered, when it needs no
     // inflating and no byte dump: its start and count (0 otherwise).
-    int PlainBufferedInput(const char*& at) const;
+    int PlainBufferedInput(const char*& at) const
+    {
+        if (inflateStream || Tunables::Get(DT_NET) >= 5) return 0;
+        at = recvStart;
+        return int(io.recvEnd - recvStart);
+    }
     // Delivers n of those bytes (the caller has copied or holds them).
     void TakeBufferedInput(int n) { recvStart += n; }
     // Keeps the input bytes from `from` on (delivered or not) where they
@@ -90,7 +96,13 @@ protected:
     // Room for count bytes at the end of the send queue, for a caller to
     // write them in place, when they go out as they are (no deflating, no
     // byte dump) and fit without a send first; null otherwise.
-    char* PlainSendRoom(int count);
+    char* PlainSendRoom(int count)
+    {
+        if (deflateStream || Tunables::Get(DT_NET) >= 5) return nullptr;
+        if (SendLimit() - io.sendEnd >= count) return io.sendEnd;
+        CompactSend();
+        return SendLimit() - io.sendEnd >= count ? io.sendEnd : nullptr;
+    }
     // Queues the count bytes written into that room.
     void TakeSendRoom(int count) { io.sendEnd += count; }
     // The byte dump of the highest net trace level; a framing layer above

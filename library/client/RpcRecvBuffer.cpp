@@ -33,6 +33,12 @@ const char* FindNul(const char* p, const char* end)
 unsigned GetLength(const char* at)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(at);
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
     return unsigned(p[0]) | unsigned(p[1]) << 8 | unsigned(p[2]) << 16 | unsigned(p[3]) << 24;
 }
 } // namespace
@@ -101,37 +107,41 @@ void RpcRecvBuffer::Parse(Error& e)
 
     while (p < end)
     {
+        // name NUL, a 4-byte length, the value and its NUL: the length
+        // is checked against what is left before anything is read past
+        // it, so a length near 4 GB cannot wrap around the body.
         const char* nul = FindNul(p, end);
-        int nameLength = int(nul - p);
-        // Where the variable would end, counted in 64 bits: a length near
-        // 4 GB must not wrap around the body.
-        long long left = end - p;
-        long long need = nameLength + 1LL + 4 + 1;
-        unsigned length = 0;
-        bool bad = nul == end || need > left;
+        size_t left = size_t(end - nul);
+        size_t length = 0;
+        bool bad = left < 6;
         if (!bad)
         {
             length = GetLength(nul + 1);
-            need += length;
-            bad = (length & 0x80000000u) || need > left || nul[5 + length] != 0;
+            bad = length > left - 6 || nul[5 + length] != 0;
         }
-        if (bad)
-        {
-            if (trace >= 3)
-                DebugTrace::Printf("Rpc Buffer parse failure %.*s %d!\n", nameLength, p,
-                                   int(need > left ? need - left : 0));
-            e.AddId(MsgRpc::NotPartner);
-            return;
-        }
+        if (bad) [[unlikely]]
+            return ParseFailed(p, nul, end, left < 6 ? 0 : length, trace, e);
 
-        StrPtr value(nul + 5, int(length));
-        if (nameLength)
-            vars.Append(StrPtr(p, nameLength), value);
+        if (nul != p) [[likely]]
+            vars.Append(p, int(nul - p), nul + 5, int(length));
         else
-            args.Append(value);
-        p = nul + 5 + length + 1;
+            args.Append(StrPtr(nul + 5, int(length)));
+        p = nul + 6 + length;
     }
     if (trace >= 3) TraceVars();
+}
+
+void RpcRecvBuffer::ParseFailed(const char* p, const char* nul, const char* end, size_t length,
+                                int trace, Error& e)
+{
+    if (trace >= 3)
+    {
+        long long need = (nul - p) + 6LL + (long long)length;
+        long long have = end - p;
+        DebugTrace::Printf("Rpc Buffer parse failure %.*s %d!\n", int(nul - p), p,
+                           int(need > have ? need - have : 0));
+    }
+    e.AddId(MsgRpc::NotPartner);
 }
 
 void RpcRecvBuffer::TraceVars()

@@ -50,6 +50,9 @@ private:
     void Adopt(StrBuf&& memory);
     void EndView();
 
+    // Reports a variable that does not fit the body (the walk stops).
+    [[gnu::noinline]] static void ParseFailed(const char* p, const char* nul, const char* end,
+                                              size_t length, int trace, Error& e);
     // The "rpc" level 3 lines of the variables, secrets masked.
     void TraceVars();
 

@@ -34,17 +34,26 @@ void RpcTransport::SendMessage(RpcSendBuffer& buffer, Error& receiveError, Error
 {
     buffer.EndVar();
     unsigned length = unsigned(buffer.Length());
+    // A message that fits the send queue is framed there in one step.
+    if (length <= kMaxBody)
+    {
+        if (char* room = PlainSendRoom(kHeaderSize + int(length)))
+        {
+            MakeHeader(length, reinterpret_cast<unsigned char*>(room));
+            std::memcpy(room + kHeaderSize, buffer.Bytes().Text(), length);
+            TakeSendRoom(kHeaderSize + int(length));
+            return;
+        }
+    }
+    SendThrough(buffer, receiveError, sendError);
+}
+
+void RpcTransport::SendThrough(RpcSendBuffer& buffer, Error& receiveError, Error& sendError)
+{
+    unsigned length = unsigned(buffer.Length());
     if (length > kMaxBody)
     {
         sendError.AddId(MsgRpc::BufferTooBig);
-        return;
-    }
-    // A message that fits the send queue is framed there in one step.
-    if (char* room = PlainSendRoom(kHeaderSize + int(length)))
-    {
-        MakeHeader(length, reinterpret_cast<unsigned char*>(room));
-        std::memcpy(room + kHeaderSize, buffer.Bytes().Text(), length);
-        TakeSendRoom(kHeaderSize + int(length));
         return;
     }
     unsigned char header[kHeaderSize];
@@ -112,13 +121,6 @@ RpcTransport::~RpcTransport()
     if (holder) MoveOffHeld();
 }
 
-void RpcTransport::Forget(RpcRecvBuffer* buffer)
-{
-    if (holder != buffer) return;
-    holder = nullptr;
-    HoldInput(nullptr);
-}
-
 void RpcTransport::LeaveInput(StrBuf&& memory)
 {
     if (holder) holder->Adopt(std::move(memory));
@@ -127,9 +129,29 @@ void RpcTransport::LeaveInput(StrBuf&& memory)
 
 int RpcTransport::ReceiveMessage(RpcRecvBuffer& buffer, Error& receiveError, Error& sendError)
 {
-    // A good frame that sits whole in the input buffer is taken in one
-    // step, viewed where it is when nothing else views the input;
-    // anything else goes the general way below.
+    // A good frame that sits whole in the input buffer is viewed where it
+    // is when nothing else views the input; anything else goes the
+    // general way.
+    const char* at = nullptr;
+    int buffered = PlainBufferedInput(at);
+    if (buffered > kHeaderSize && !holder && buffer.IsEmpty())
+    {
+        long long length = CheckHeader(reinterpret_cast<const unsigned char*>(at));
+        if (length >= 0 && length <= buffered - kHeaderSize)
+        {
+            holder = &buffer;
+            HoldInput(at);
+            buffer.Borrow(this, at + kHeaderSize, int(length));
+            TakeBufferedInput(kHeaderSize + int(length));
+            return 1;
+        }
+    }
+    return ReceiveThrough(buffer, receiveError, sendError);
+}
+
+int RpcTransport::ReceiveThrough(RpcRecvBuffer& buffer, Error& receiveError, Error& sendError)
+{
+    // A frame whole in the input is copied in one step.
     const char* at = nullptr;
     int buffered = PlainBufferedInput(at);
     if (buffered > kHeaderSize)
@@ -137,14 +159,6 @@ int RpcTransport::ReceiveMessage(RpcRecvBuffer& buffer, Error& receiveError, Err
         long long length = CheckHeader(reinterpret_cast<const unsigned char*>(at));
         if (length >= 0 && length <= buffered - kHeaderSize)
         {
-            if (!holder && buffer.IsEmpty())
-            {
-                holder = &buffer;
-                HoldInput(at);
-                buffer.Borrow(this, at + kHeaderSize, int(length));
-                TakeBufferedInput(kHeaderSize + int(length));
-                return 1;
-            }
             StrBuf& body = buffer.Bytes();
             char* room = body.Alloc(int(length));
             if (room)

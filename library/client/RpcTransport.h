@@ -56,8 +56,17 @@ protected:
 
 private:
     friend class RpcRecvBuffer;
+    // The general ways, through the buffered stream: a message too big
+    // for the send queue's room, a frame not whole in the input.
+    void SendThrough(RpcSendBuffer& buffer, Error& receiveError, Error& sendError);
+    int ReceiveThrough(RpcRecvBuffer& buffer, Error& receiveError, Error& sendError);
     // The buffer no longer views the input.
-    void Forget(RpcRecvBuffer* buffer);
+    void Forget(RpcRecvBuffer* buffer)
+    {
+        if (holder != buffer) return;
+        holder = nullptr;
+        HoldInput(nullptr);
+    }
 
     RpcRecvBuffer* holder = nullptr; // the one message viewing the input
     bool maskDataSent = false;       // the body being sent is a reply that carries secrets

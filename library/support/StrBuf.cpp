@@ -131,7 +131,7 @@ void StrBuf::Extend(char c)
     std::free(old);
 }
 
-char* StrBuf::Alloc(int n)
+char* StrBuf::AllocGrowing(int n)
 {
     char* old;
     char* at = Reserve(n, 1, &old);
@@ -141,14 +141,9 @@ char* StrBuf::Alloc(int n)
     return at;
 }
 
-void StrBuf::Terminate()
+void StrBuf::TerminateGrowing()
 {
     if (length == 0 && size == 0) return; // the shared empty buffer already reads as ""
-    if (length < size)
-    {
-        buffer[length] = 0;
-        return;
-    }
     char* old;
     if (Reserve(0, 1, &old))
     {

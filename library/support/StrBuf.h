@@ -70,8 +70,24 @@ public:
     void Extend(char c);
     // Grows the length by n and returns the n new, unterminated bytes;
     // null when the string cannot grow that far.
-    char* Alloc(int n);
-    void Terminate();
+    char* Alloc(int n)
+    {
+        // As Append: room enough stays inline.
+        if (n >= 0 && unsigned(length) + unsigned(n) < unsigned(size))
+        {
+            char* at = buffer + length;
+            length += n;
+            return at;
+        }
+        return AllocGrowing(n);
+    }
+    void Terminate()
+    {
+        if (length < size)
+            buffer[length] = 0;
+        else
+            TerminateGrowing();
+    }
     // Sets the length and terminates there. The length stays within
     // the block: n is held to 0 .. Size()-1.
     void SetLength(int n);
@@ -103,6 +119,8 @@ public:
 private:
     void Reset();
     void AppendGrowing(const char* s, int n);
+    char* AllocGrowing(int n);
+    void TerminateGrowing();
     // Makes room for `needed` bytes keeping the first `keep`; the old
     // block is handed back in *old for the caller to free after it has
     // copied its source. False (nothing changed) when needed is too big.

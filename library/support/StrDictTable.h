@@ -1,5 +1,4 @@
-// StrDictTable: the entry table shared by StrBufDict (S = StrBuf, owned
-// copies) and StrPtrDict (S = StrPtr, views of the caller's bytes).
+// StrDictTable: the entry table of StrBufDict (S = StrBuf, owned copies).
 //
 // Entries are made once and kept until the dictionary goes: a clear
 // only forgets them, and later puts reuse them and their buffers, so a
@@ -56,13 +55,6 @@ protected:
                (!a.Length() || !std::memcmp(a.Text(), b.Text(), a.Length()));
     }
 
-    static void Assign(StrPtr& to, const StrPtr& from)
-    {
-        if (from.Length())
-            to.Set(from);
-        else
-            to.Set("", 0);
-    }
     static void Assign(StrBuf& to, const StrPtr& from)
     {
         if (from.Length())

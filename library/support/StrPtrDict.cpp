@@ -1,3 +1,57 @@
 #include "StrPtrDict.h"
 
-StrPtrDict::~StrPtrDict() = default;
+#include <cstring>
+
+StrPtrDict::~StrPtrDict()
+{
+    if (entries != inlineEntries) delete[] entries;
+}
+
+void StrPtrDict::Grow()
+{
+    Entry* grown = new Entry[size_t(capacity) * 2];
+    for (int i = 0; i < used; ++i)
+        grown[i] = entries[i];
+    if (entries != inlineEntries) delete[] entries;
+    entries = grown;
+    capacity *= 2;
+}
+
+int StrPtrDict::IndexOf(const StrPtr& name) const
+{
+    const int n = name.Length();
+    for (int i = 0; i < used; ++i)
+    {
+        const StrPtr& e = entries[i].name;
+        if (e.Length() == n && (!n || !std::memcmp(e.Text(), name.Text(), size_t(n)))) return i;
+    }
+    return -1;
+}
+
+StrPtr* StrPtrDict::DoFind(const StrPtr& name)
+{
+    int i = IndexOf(name);
+    return i < 0 ? nullptr : &entries[i].value;
+}
+
+void StrPtrDict::DoPut(const StrPtr& name, const StrPtr& value)
+{
+    // An empty text is never null: callers read values as C strings.
+    Append(name.Length() ? name : StrPtr("", 0), value.Length() ? value : StrPtr("", 0));
+}
+
+bool StrPtrDict::DoRemove(const StrPtr& name)
+{
+    int i = IndexOf(name);
+    if (i < 0) return false;
+    entries[i] = entries[--used];
+    return true;
+}
+
+int StrPtrDict::DoEntryAt(int i, StrPtr& name, StrPtr& value)
+{
+    if (i < 0 || i >= used) return 0;
+    name = entries[i].name;
+    value = entries[i].value;
+    return 1;
+}

@@ -226,6 +226,27 @@ TEST(StrPtrDict, HoldsViewsOfTheCallersBytes)
     EXPECT_TRUE(e.FirstIdIs(MsgSupp::NoParm));
 }
 
+TEST(StrPtrDict, GrowsPastItsInlineRoomAndReusesItAfterAClear)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i)
+        names.push_back("n" + std::to_string(i));
+    StrPtrDict d;
+    for (int round = 0; round < 2; ++round)
+    {
+        for (const std::string& n : names)
+            d.Append(StrPtr(n.data(), int(n.size())), StrPtr(n.data() + 1, int(n.size()) - 1));
+        ASSERT_EQ(d.Count(), 40);
+        for (const std::string& n : names)
+            EXPECT_EQ(Value(d, n.c_str()), n.substr(1));
+        d.Remove("n0");
+        EXPECT_EQ(Entries(d).front(), (std::pair<std::string, std::string>{"n39", "39"}));
+        EXPECT_EQ(Entries(d).size(), 39u);
+        d.Clear();
+        EXPECT_EQ(Value(d, "n1"), "<absent>");
+    }
+}
+
 TEST(BufferDict, TwentyPairsAndLastOnlyRemove)
 {
     BufferDict d;
