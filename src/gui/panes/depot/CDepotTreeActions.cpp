@@ -48,7 +48,6 @@ enum DoubleClickOption
     kClickFileInfo = 6,
     kClickHistory = 7,
 };
-constexpr int kLocalFilesMode = 3;
 // Pixels between an item and its children.
 constexpr unsigned kItemIndent = 15;
 constexpr int kSubmitWaitMs = 200;
@@ -405,7 +404,7 @@ bool CDepotTreeCtrl::MayDeleteLocalFile(const wxTreeItemId& item, wxString& path
 {
     path = GetItemPath(item);
     const CQxFileStats* file = GetFileRecord(item);
-    if (!file || !m_bLocalView || ViewMode() != kLocalFilesMode) return false;
+    if (!file || !m_bLocalView || ViewMode() != kModeLocalAll) return false;
     if (!file->m_NotInDepot || file->m_MyOpenAction != CQxFileStats::kActionNone) return false;
     const wxString root = ClientRootFolder();
     if (root.size() < 2 || !path.StartsWith(root) || path.size() <= root.size() ||

@@ -26,7 +26,6 @@ using guiplatform::CommandIds::ToWx;
 
 namespace
 {
-constexpr int kLocalFilesMode = 3;
 constexpr int kPendingPaneIndex = 0, kSubmittedPaneIndex = 6;
 constexpr int kPendingPane = 0;
 constexpr int kMinLevelForceHead = 4, kMinLevelRecover = 6, kMinLevelLabelFilter = 11,
@@ -175,7 +174,7 @@ bool CDepotTreeCtrl::GetCommandState(uint32_t id, bool& enabled, wxString& text)
         enabled =
             !f.busy && (folderEditOk() || editable || addable || SelectionHasIntegrateEditable());
         const bool menu = m_bContextMenuActive;
-        if (f.mode == kLocalFilesMode && addable && !f.folder)
+        if (f.mode == kModeLocalAll && addable && !f.folder)
             text = LoadStringResource(!editable ? IDS_DEPOTCMD_MARK_FOR_ADD
                                       : menu    ? IDS_DEPOTCMD_EDIT_OR_ADD
                                                 : IDS_DEPOTCMD_EDIT_OR_ADD_BAR);

@@ -21,7 +21,6 @@ using guiplatform::CommandIds::ToWx;
 
 namespace
 {
-constexpr int kLocalFilesMode = 3;
 constexpr int kMinLevelAnnotate = 14;
 // Used where the system has no frame width (GTK answers -1).
 constexpr int kFrameWidthFallback = 4;
@@ -144,7 +143,7 @@ void CDepotTreeCtrl::BuildEmptyFolderMenu(CQxMenu& menu)
 {
     const int mode = ViewMode();
     MenuFiller fill(menu);
-    if (mode != kLocalFilesMode) fill.Item(ID_FILE_ADD, Text(IDS_DEPOTCMD_ADD_FILES));
+    if (mode != kModeLocalAll) fill.Item(ID_FILE_ADD, Text(IDS_DEPOTCMD_ADD_FILES));
     if (mode >= 2)
     {
         auto* sync = new CQxMenu;
@@ -224,9 +223,9 @@ void CDepotTreeCtrl::BuildSelectionMenu(CQxMenu& menu, bool target, wxPoint& at)
     // Open for edit or add, integrate.
     if (folderEdit || editable || addable || SelectionHasIntegrateEditable())
     {
-        if (mode == kLocalFilesMode && !folder && addable && editable)
+        if (mode == kModeLocalAll && !folder && addable && editable)
             fill.Item(ID_FILE_OPEN_FOR_EDIT, Text(IDS_DEPOTCMD_EDIT_OR_ADD));
-        else if (mode == kLocalFilesMode && !folder && addable)
+        else if (mode == kModeLocalAll && !folder && addable)
             fill.Item(ID_FILE_ADD_OR_EDIT, Text(IDS_DEPOTCMD_MARK_FOR_ADD));
         else
             fill.Item(ID_FILE_OPEN_FOR_EDIT, Text(IDS_DEPOTCMD_OPEN_FOR_EDIT));

@@ -377,7 +377,8 @@ bool CDepotTreeCtrl::FileWanted(const CQxFileStats& file) const
     if (file.m_HeadAction == CQxFileStats::kActionDelete && !showDeleted && file.m_HaveRev == 0)
         return false;
     CMainFrame* frame = g_pMainFrame.load();
-    if (frame && frame->m_bViewModeAlt && ViewMode() == 3 && file.m_HeadAction != 0) return false;
+    if (frame && frame->m_bViewModeAlt && ViewMode() == kModeLocalAll && file.m_HeadAction != 0)
+        return false;
     if (m_bFilterActive && !FilterHasPath(m_bLocalView ? file.m_ClientPath : file.m_DepotPath))
         return false;
     // A local view places files by their local path under its root.

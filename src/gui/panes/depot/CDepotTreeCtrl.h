@@ -76,6 +76,11 @@ public:
     static constexpr int kRefreshFull = 1;
     static constexpr int kRefreshFolder = 2;
     static constexpr int kRefreshExpanded = 3;
+    // View modes, as "ShowEntireDepot" holds them.
+    static constexpr int kModeClientView = 0;
+    static constexpr int kModeEntireDepot = 1;
+    static constexpr int kModeLocal = 2;
+    static constexpr int kModeLocalAll = 3;
 
     CDepotTreeCtrl(wxWindow* parent, wxWindowID id);
     ~CDepotTreeCtrl() override;

@@ -246,7 +246,8 @@ void CDepotTreeCtrl::LocateNextSpec()
         wxString entry = m_WorkList.back();
         m_WorkList.pop_back();
         if (entry.find_first_of("/\\") == wxString::npos)
-            entry = ViewMode() == 1 ? "//..." + entry : "//" + CurrentClient() + "/..." + entry;
+            entry = ViewMode() == kModeEntireDepot ? "//..." + entry
+                                                   : "//" + CurrentClient() + "/..." + entry;
         if (SearchFilterSpec(entry)) return;
     }
     EndFilterBuilding();
@@ -306,7 +307,7 @@ void CDepotTreeCtrl::EndFilterBuilding()
 
 bool CDepotTreeCtrl::RefilterSpecList(int key)
 {
-    const bool local = ViewMode() > 1;
+    const bool local = ViewMode() > kModeEntireDepot;
     if (!m_bFilterActive || m_nRefilterTarget >= 0 || m_bBuildingFilter || m_FilterPaths.empty() ||
         m_bFilterLocalPaths == local || m_FilterPort != CurrentPort())
         return false;

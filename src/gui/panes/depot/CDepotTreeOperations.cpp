@@ -27,7 +27,6 @@ using namespace depotops;
 
 namespace
 {
-constexpr int kLocalViewMode = 3;
 constexpr int kOneFolderSelected = 100;
 constexpr int kMsgBoxWarnDefault3 = 560; // warning icon, third button default
 constexpr int kAnswerEditHave = 1301, kAnswerSync = 3, kAnswerCancel = 1302;
@@ -394,7 +393,7 @@ void CDepotTreeCtrl::OpenForEditOrAdd()
             return;
         }
     }
-    if ((ViewMode() == kLocalViewMode && !SelectionHasFolder() && SelectionHasAddable()) ||
+    if ((ViewMode() == kModeLocalAll && !SelectionHasFolder() && SelectionHasAddable()) ||
         SelectionHasRecoverable())
     {
         std::vector<std::wstring> specs;

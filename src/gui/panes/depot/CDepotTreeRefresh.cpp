@@ -448,7 +448,7 @@ void CDepotTreeCtrl::RefreshExpanded(int key)
     auto command = std::make_unique<CDepotDirStat>();
     command->m_Specs = m_WorkList;
     command->Init(m_BusTarget, true, true, key);
-    if (command->Run(&command->m_Specs, ViewMode() == 1))
+    if (command->Run(&command->m_Specs, ViewMode() == kModeEntireDepot))
     {
         command.release();
         SetStatusBar(IDS_DEPOT_STATUS_FOLDERS);
@@ -759,7 +759,7 @@ bool CDepotTreeCtrl::ExpandFolder(const wxString& spec)
     command->m_CallerValue = m_nGeneration << kGenerationShift;
     command->Init(m_BusTarget, true, false, 0);
     command->SetReplyMsg(WM_DIRSTAT_FOLDER_DONE);
-    if (command->Run(&command->m_Specs, ViewMode() == 1))
+    if (command->Run(&command->m_Specs, ViewMode() == kModeEntireDepot))
     {
         command.release();
         SetStatusBar(IDS_DEPOT_STATUS_FOLDERS);

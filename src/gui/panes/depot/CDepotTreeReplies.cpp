@@ -400,7 +400,7 @@ void CDepotTreeCtrl::OnPaneFileUpdate(const wxString& depotPath)
     SplitPath(depotPath, folder, name);
     const wxTreeItemId item = FindFileItem(folder, name);
     CQxFileStats* file = item.IsOk() ? GetFileRecord(item) : nullptr;
-    if (!file || (file->m_HeadRev == 0 && ViewMode() != 3)) return;
+    if (!file || (file->m_HeadRev == 0 && ViewMode() != kModeLocalAll)) return;
     file->SetLocked(false, false);
     file->SetOpenAction(CQxFileStats::kActionNone, false);
     file->m_OpenChangeNum = 0;

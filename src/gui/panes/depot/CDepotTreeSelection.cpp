@@ -12,7 +12,6 @@
 
 namespace
 {
-constexpr int kLocalViewMode = 3;
 // A list gathered for one command holds at most this many entries.
 constexpr size_t kMaxGathered = 32000;
 
@@ -86,7 +85,7 @@ bool CDepotTreeCtrl::SelectionAllLocalOnly()
     return Cached(kCacheAllLocalOnly,
                   [this]
                   {
-                      if (ViewMode() != kLocalViewMode) return false;
+                      if (ViewMode() != kModeLocalAll) return false;
                       for (int i = CMultiSelTreeCtrl::GetSelectedCount() - 1; i >= 0; --i)
                       {
                           CQxFileStats* file = GetFileRecord(GetSelectedItem(i));
@@ -106,14 +105,14 @@ bool CDepotTreeCtrl::SelectionAllNotInDepot()
     return Cached(kCacheAllNotInDepot,
                   [this]
                   {
-                      return ViewMode() == kLocalViewMode &&
+                      return ViewMode() == kModeLocalAll &&
                              AllSelectedFiles([](const CQxFileStats& f) { return f.m_NotInDepot; });
                   });
 }
 
 bool CDepotTreeCtrl::SelectionAllUnopenedOrAdd()
 {
-    return ViewMode() == kLocalViewMode &&
+    return ViewMode() == kModeLocalAll &&
            AllSelectedFiles([](const CQxFileStats& f)
                             { return !IsOpen(f) || f.m_MyOpenAction == CQxFileStats::kActionAdd; });
 }
@@ -123,7 +122,7 @@ bool CDepotTreeCtrl::SelectionHasAddable()
     return Cached(kCacheHasAddable,
                   [this]
                   {
-                      return ViewMode() == kLocalViewMode &&
+                      return ViewMode() == kModeLocalAll &&
                              AnySelectedFile([](const CQxFileStats& f)
                                              { return !IsOpen(f) && f.m_NotInDepot; });
                   });

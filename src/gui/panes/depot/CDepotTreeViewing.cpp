@@ -318,7 +318,7 @@ void CDepotTreeCtrl::ViewFile()
     } way = m_View.edit ? kEdit : kView;
     if (m_View.edit && opened)
         way = kWorkspace;
-    else if (ViewMode() == 3 && !m_View.edit && file->m_HeadRev <= 0)
+    else if (ViewMode() == kModeLocalAll && !m_View.edit && file->m_HeadRev <= 0)
         way = kWorkspace;
 
     CServerState& server = app->m_ServerState;

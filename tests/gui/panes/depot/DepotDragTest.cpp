@@ -234,6 +234,18 @@ struct DepotDrag : DepotPaneFixture
         Tree().GetBoundingRect(Child(main, name), rect, true);
         return Tree().ClientToScreen(rect.GetPosition() + wxSize(rect.width / 2, rect.height / 2));
     }
+    // A stand-in pending pane for changelist change in a window of its
+    // own, beside the main window, linked to the tree once it is shown.
+    PendingStandIn* ShowPendingStandIn(int change)
+    {
+        auto* holder = new wxFrame(frame, wxID_ANY, "pending", wxPoint(900, 100), wxSize(220, 220));
+        auto* pending = new PendingStandIn(holder, Tree(), change);
+        holder->Show();
+        if (PumpUntil([&] { return pending->IsShownOnScreen(); }))
+            PumpUntil([] { return false; }, 300);
+        Tree().m_hDeltaWnd = pending;
+        return pending;
+    }
 
     std::string temp;
     wxTreeItemId main;
@@ -383,12 +395,8 @@ TEST_F(DepotDrag, DragIntoAnotherProgramDropsTheCopy)
 TEST_F(DepotDrag, DropOnThePendingPaneOpensForEditInItsChangelist)
 {
     Start();
-    auto* holder = new wxFrame(frame, wxID_ANY, "pending", wxPoint(900, 100), wxSize(220, 220));
-    auto* pending = new PendingStandIn(holder, Tree(), 6);
-    holder->Show();
-    ASSERT_TRUE(PumpUntil([&] { return pending->IsShownOnScreen(); }));
-    PumpUntil([] { return false; }, 300);
-    Tree().m_hDeltaWnd = pending;
+    PendingStandIn* pending = ShowPendingStandIn(6);
+    ASSERT_TRUE(pending->IsShownOnScreen());
     Select({"a.c"});
     PointerScript pointer;
     pointer.Drag(ItemCentre("a.c"), pending->ClientToScreen(wxPoint(100, 100)), Button1);
@@ -404,18 +412,14 @@ TEST_F(DepotDrag, DropOnThePendingPaneOpensForEditInItsChangelist)
     EXPECT_TRUE(edit) << ::testing::PrintToString(Commands());
     // No receiver read the files: no copy was made.
     EXPECT_EQ(TempFiles(), 0u);
-    holder->Destroy();
+    pending->GetParent()->Destroy();
 }
 
 TEST_F(DepotDrag, RightDragSelectsThePressedItemAndAsksAtTheDropPoint)
 {
     Start();
-    auto* holder = new wxFrame(frame, wxID_ANY, "pending", wxPoint(900, 100), wxSize(220, 220));
-    auto* pending = new PendingStandIn(holder, Tree(), 6);
-    holder->Show();
-    ASSERT_TRUE(PumpUntil([&] { return pending->IsShownOnScreen(); }));
-    PumpUntil([] { return false; }, 300);
-    Tree().m_hDeltaWnd = pending;
+    PendingStandIn* pending = ShowPendingStandIn(6);
+    ASSERT_TRUE(pending->IsShownOnScreen());
     Select({"b.c"});
     int menus = 0;
     bool pressedSelected = false;
@@ -437,7 +441,7 @@ TEST_F(DepotDrag, RightDragSelectsThePressedItemAndAsksAtTheDropPoint)
         edit = edit || (c.rfind("edit -c 6 ", 0) == 0 && c.find("a.c") != std::string::npos &&
                         c.find("b.c") == std::string::npos);
     EXPECT_TRUE(edit) << ::testing::PrintToString(Commands());
-    holder->Destroy();
+    pending->GetParent()->Destroy();
 }
 
 TEST_F(DepotDrag, RightDropMenuOffersEditDeleteAndCancel)
@@ -453,11 +457,8 @@ TEST_F(DepotDrag, RightDropMenuOffersEditDeleteAndCancel)
         at = point;
         return uint32_t(ID_FILE_DELETE_TO_TARGET);
     };
-    auto* holder = new wxFrame(frame, wxID_ANY, "pending", wxPoint(900, 100), wxSize(220, 220));
-    auto* pending = new PendingStandIn(holder, Tree(), 6);
-    holder->Show();
-    ASSERT_TRUE(PumpUntil([&] { return pending->IsShownOnScreen(); }));
-    Tree().m_hDeltaWnd = pending;
+    PendingStandIn* pending = ShowPendingStandIn(6);
+    ASSERT_TRUE(pending->IsShownOnScreen());
     Tree().OnDropPoint(1, (intptr_t(300) << 16) | 400);
     EXPECT_TRUE(Tree().FollowDrop(true));
     EXPECT_EQ(texts,
@@ -491,7 +492,7 @@ TEST_F(DepotDrag, RightDropMenuOffersEditDeleteAndCancel)
     Tree().FollowDrop(true);
     EXPECT_EQ(modalDuring, modalBefore + 1);
     EXPECT_EQ(frame->GetAppModalCount(), modalBefore);
-    holder->Destroy();
+    pending->GetParent()->Destroy();
 }
 
 TEST_F(DepotDrag, DropsOnTheListPanesSendTheirCommands)
