@@ -10,6 +10,8 @@
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <spawn.h>
 #include <unistd.h>
 #include <wx/app.h>
@@ -76,6 +78,23 @@ inline int StartBigFolderServer(const std::string& home, int files, pid_t& pid)
                               "\"//depot/big/f\", \"count\": " +
                               std::to_string(files) + ", \"suffix\": \".c\"}]}";
     return StartServer(home, depot, pid);
+}
+
+// The big-folder server started and the program pointed at it as alice on
+// ws; false (told on stderr under bench's name) when it did not start.
+inline bool ConnectToBigFolderServer(const char* bench, const std::string& home, int files,
+                                     pid_t& pid)
+{
+    const int port = StartBigFolderServer(home, files, pid);
+    if (!port)
+    {
+        std::fprintf(stderr, "%s: the test server did not start\n", bench);
+        return false;
+    }
+    setenv("QXPORT", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
+    setenv("QXUSER", "alice", 1);
+    setenv("QXCLIENT", "ws", 1);
+    return true;
 }
 
 // Runs the event loop until done holds; the longest single step in ms.

@@ -39,15 +39,7 @@ int main(int argc, char** argv)
     const std::string home = MakeBenchHome("quorl-bench-depotsync");
     if (home.empty()) return 1;
     pid_t pid = 0;
-    const int port = StartBigFolderServer(home, files, pid);
-    if (!port)
-    {
-        std::fprintf(stderr, "bench_depotsync: the test server did not start\n");
-        return 1;
-    }
-    setenv("QXPORT", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
-    setenv("QXUSER", "alice", 1);
-    setenv("QXCLIENT", "ws", 1);
+    if (!ConnectToBigFolderServer("bench_depotsync", home, files, pid)) return 1;
 
     wxEntryStart(argc, argv);
     std::vector<double> ours, bare, refresh;

@@ -47,15 +47,7 @@ int main(int argc, char** argv)
         std::ofstream(sources.back()) << "file " << i << "\n";
     }
     pid_t pid = 0;
-    const int port = StartBigFolderServer(home, files, pid);
-    if (!port)
-    {
-        std::fprintf(stderr, "bench_dragcopy: the test server did not start\n");
-        return 1;
-    }
-    setenv("QXPORT", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
-    setenv("QXUSER", "alice", 1);
-    setenv("QXCLIENT", "ws", 1);
+    if (!ConnectToBigFolderServer("bench_dragcopy", home, files, pid)) return 1;
 
     wxEntryStart(argc, argv);
     std::vector<double> ours, theirs;
