@@ -141,6 +141,23 @@ bool CQxFrameDialogs::AddBookmark(const std::wstring& path, const std::wstring& 
     return true;
 }
 
+namespace
+{
+// The stand-ins' choice of one entry: labels shown, the value of the one
+// chosen handed back; false when the user cancels.
+bool ChooseFromList(wxWindow* parent, uint32_t text, uint32_t title, const wxArrayString& labels,
+                    const std::vector<std::wstring>& values, std::wstring& chosen)
+{
+    wxSingleChoiceDialog dialog(parent, guiplatform::LoadStringResource(text),
+                                guiplatform::LoadStringResource(title), labels);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    const int index = dialog.GetSelection();
+    if (index < 0 || size_t(index) >= values.size()) return false;
+    chosen = values[size_t(index)];
+    return true;
+}
+} // namespace
+
 bool CQxFrameDialogs::ChooseViewer(std::wstring& viewer)
 {
     // The associated program first, then the recent viewers.
@@ -154,13 +171,8 @@ bool CQxFrameDialogs::ChooseViewer(std::wstring& viewer)
                 choices.Add(recent);
                 programs.push_back(recent);
             }
-    wxSingleChoiceDialog dialog(&m_Frame, guiplatform::LoadStringResource(IDS_VIEWER_STANDIN_TEXT),
-                                guiplatform::LoadStringResource(IDS_VIEWER_STANDIN_TITLE), choices);
-    if (dialog.ShowModal() != wxID_OK) return false;
-    const int chosen = dialog.GetSelection();
-    if (chosen < 0 || size_t(chosen) >= programs.size()) return false;
-    viewer = programs[size_t(chosen)];
-    return true;
+    return ChooseFromList(&m_Frame, IDS_VIEWER_STANDIN_TEXT, IDS_VIEWER_STANDIN_TITLE, choices,
+                          programs, viewer);
 }
 
 bool CQxFrameDialogs::RemoveViewer(const std::vector<std::wstring>& viewers, std::wstring& viewer)
@@ -168,13 +180,8 @@ bool CQxFrameDialogs::RemoveViewer(const std::vector<std::wstring>& viewers, std
     wxArrayString choices;
     for (const std::wstring& v : viewers)
         choices.Add(v);
-    wxSingleChoiceDialog dialog(&m_Frame, guiplatform::LoadStringResource(IDS_REMOVE_VIEWER_TEXT),
-                                guiplatform::LoadStringResource(IDS_REMOVE_VIEWER_TITLE), choices);
-    if (dialog.ShowModal() != wxID_OK) return false;
-    const int chosen = dialog.GetSelection();
-    if (chosen < 0 || size_t(chosen) >= viewers.size()) return false;
-    viewer = viewers[size_t(chosen)];
-    return true;
+    return ChooseFromList(&m_Frame, IDS_REMOVE_VIEWER_TEXT, IDS_REMOVE_VIEWER_TITLE, choices,
+                          viewers, viewer);
 }
 
 std::wstring CQxFrameDialogs::PickProgramFile(const std::wstring& title, const std::wstring& filter)
