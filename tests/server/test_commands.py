@@ -433,6 +433,34 @@ class BrowseAndStatus(unittest.TestCase):
         self.assertEqual(texts, ["1: one\n", "1: two\n", "1: three\n", "1: four\n", "1: five\n", ""])
         self.assertEqual(self.s.run("annotate", "//depot/nothing")[0], ["//depot/nothing - no such file(s)."])
 
+    def test_sync_streams_a_window_of_files_before_it_waits_for_their_answers(self):
+        self.s.depot.clients["ws"].have.clear()
+        window = C.SYNC_WINDOW_FILES
+        C.SYNC_WINDOW_FILES = 3
+        self.addCleanup(setattr, C, "SYNC_WINDOW_FILES", window)
+        c = WireClient(self.s.port)
+        self.s.clients.append(c)
+        c.send(Message.make("protocol"), Message.make("user-sync", *["//depot/big/f0000%d.txt" % n for n in range(1, 5)],
+                                                      client="ws", user="alice", cwd="/ws", os="UNIX"))
+
+        def acks_until_quiet():
+            acks = []
+            while (m := c.recv(0.5)) is not None and m.func != "release":
+                if m.func == "client-Ack":
+                    acks.append(m)
+            return acks, m
+
+        acks, last = acks_until_quiet()
+        self.assertEqual(len(acks), 3)  # the whole window went out unanswered
+        cu = ClientUser()
+        c.send(cu.confirm(acks[0], "confirm"), cu.confirm(acks[1], "decline"), cu.confirm(acks[2], "confirm"))
+        acks, last = acks_until_quiet()
+        self.assertEqual((len(acks), last and last.func), (1, None))
+        c.send(cu.confirm(acks[0], "confirm"))
+        self.assertEqual(acks_until_quiet()[1].func, "release")
+        self.assertEqual(sorted(self.s.depot.clients["ws"].have),
+                         ["//depot/big/f00001.txt", "//depot/big/f00003.txt", "//depot/big/f00004.txt"])
+
     def test_sync_into_a_noclobber_workspace_says_so(self):
         self.s.depot.clients["ws"].have.clear()
         _, _, cu = self.s.run("sync", "//depot/big/f00001.txt")

@@ -24,6 +24,8 @@ MERGE_DIGEST_LEVEL = 16  # digest of the base on client-OpenMerge3
 ADDRESS_LEVEL = 29       # answers hashed once more with the client's daddr
 STRICT_SECURITY = 3      # every user needs a password; plain passwords refused from LOGIN_LEVEL
 BLOCK = 4096             # bytes per WriteFile/WriteMerge piece
+SYNC_WINDOW_FILES = 64   # a sync waits for the answers once this many files
+SYNC_WINDOW_BYTES = 1 << 20  # or this many bytes are in flight
 
 NEED_PASSWORD = "Tessaryn password (QXPASSWD) invalid or unset."
 EXPIRED = "Your session has expired, please login again."
@@ -354,6 +356,13 @@ class Command:
     def transfer(self, ws, rev, local, handle, noclobber=False):
         """client-OpenFile/WriteFile/CloseFile and an Ack; yields for the answer. With noclobber
         (a sync into a workspace with that option) the client must not replace a writable file."""
+        self.send_file(ws, rev, local, handle, noclobber)
+        reply = yield ("srv-ack", "srv-nak")
+        return reply.func == "srv-ack"
+
+    def send_file(self, ws, rev, local, handle, noclobber=False):
+        """The messages of a transfer without waiting for its answer: the client answers every
+        client-Ack in turn, "srv-ack" or "srv-nak"."""
         opened = [("path", local), ("handle", handle), ("type", wire_type(rev.type, ws.line_end)),
                   ("perms", "rw" if "allwrite" in ws.options.split() else "ro"), ("time", str(rev.time))]
         if noclobber:
@@ -367,8 +376,6 @@ class Command:
         self.send(Message([("handle", handle), ("commit", ""), ("func", "client-CloseFile")]))
         self.send(Message([("handle", handle), ("confirm", "srv-ack"), ("decline", "srv-nak"),
                            ("func", "client-Ack")]))
-        reply = yield ("srv-ack", "srv-nak")
-        return reply.func == "srv-ack"
 
     def receive_file(self, ws, path, local, ftype, handle):
         """client-SendFile; yields for its pieces; returns the content or None."""
@@ -1051,6 +1058,20 @@ def c_sync(cmd):
     opts, rest = cmd.options("fnkq")
     ws = cmd.workspace()
     preview = "n" in opts
+    # Files go out one after another as a server streams them; the answers are
+    # collected once a window's worth is in flight.
+    in_flight = []
+    in_flight_bytes = 0
+
+    def collect_acks():
+        nonlocal in_flight_bytes
+        for path, rev in in_flight:
+            reply = yield ("srv-ack", "srv-nak")
+            if reply.func == "srv-ack":
+                ws.have[path] = rev
+        in_flight.clear()
+        in_flight_bytes = 0
+
     for arg, pattern, spec in cmd.file_args(rest, ws=ws):
         if pattern is None:
             cmd.not_in_view(arg)
@@ -1107,12 +1128,15 @@ def c_sync(cmd):
                     ws.have[p] = target.rev
                 continue
             # A forced sync replaces writable files too.
-            ok = yield from cmd.transfer(ws, target, local, "sync",
-                                         noclobber="noclobber" in ws.options.split() and "f" not in opts)
-            if ok:
-                ws.have[p] = target.rev
+            cmd.send_file(ws, target, local, "sync",
+                          noclobber="noclobber" in ws.options.split() and "f" not in opts)
+            in_flight.append((p, target.rev))
+            in_flight_bytes += len(target.content)
+            if len(in_flight) >= SYNC_WINDOW_FILES or in_flight_bytes >= SYNC_WINDOW_BYTES:
+                yield from collect_acks()
         if not changed:
             cmd.warn(505, "%path% - file(s) up-to-date.", path=arg)
+    yield from collect_acks()
 
 
 # --- opening files ---------------------------------------------------------------------------

@@ -251,16 +251,19 @@ class Connection:
         self.run_actions()
 
     def run_actions(self):
+        # What the actions send goes out in one write when they stop, as a
+        # server writes what it has ready, not a write per message.
         while self.actions and self.state == "open":
             if self.wait_until is not None:
                 if time.monotonic() < self.wait_until:
-                    return
+                    break
                 self.wait_until = None
             if self.waiting_flush:
                 if self.flush_outstanding > 0:
-                    return
+                    break
                 self.waiting_flush = False
             self.run_one(self.actions.popleft())
+        self.on_writable()
 
     def run_one(self, act):
         op = act["op"]
@@ -292,7 +295,6 @@ class Connection:
     def send_bytes(self, data, label):
         self.rec.write("send", self.cid, label, int(self.deflater is not None))
         self.out += self.deflater.pack(data) if self.deflater else data
-        self.on_writable()
 
     # --- output and the end of the connection ------------------------------
 
