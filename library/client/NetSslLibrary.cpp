@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "DebugTrace.h"
 #include "MsgOs.h"
@@ -17,16 +18,21 @@ namespace
 {
 std::atomic<SSL_CTX*> clientContext{nullptr};
 std::atomic<SSL_CTX*> serverContext{nullptr};
-std::timed_mutex clientMutex;
-std::timed_mutex serverMutex;
+std::mutex clientMutex;
+std::mutex serverMutex;
 
 // The mutex when it comes within 1000 ms; else the work goes on without.
+// Asked for again every millisecond rather than waited for with a timed
+// lock: the thread checker does not see the steady-clock timed lock, and
+// contention is rare (only while a context is first made).
 class ContextLock
 {
 public:
-    explicit ContextLock(std::timed_mutex& m) : m(m)
+    explicit ContextLock(std::mutex& m) : m(m)
     {
-        held = m.try_lock_for(std::chrono::milliseconds(1000));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+        while (!(held = m.try_lock()) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (!held && Tunables::Get(DT_SSL) >= 1)
             DebugTrace::Printf("Unable to acquire lock on windows.\n");
     }
@@ -36,8 +42,8 @@ public:
     }
 
 private:
-    std::timed_mutex& m;
-    bool held;
+    std::mutex& m;
+    bool held = false;
 };
 
 // The steps every context needs first: the version check, the error

@@ -399,6 +399,8 @@ CharSetCvt* CharSetCvt::CachedForPair(int from, int to)
         return nullptr;
     static CharSetCvtCache cache;
     CharSetCvt* cvt = cache.Get(from, to);
-    if (cvt) cvt->ClearError();
+    // Written only when set: hand-outs of a converter without an error
+    // leave it untouched, so threads may ask for the same pair at once.
+    if (cvt && cvt->LastError()) cvt->ClearError();
     return cvt;
 }
