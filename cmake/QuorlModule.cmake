@@ -26,8 +26,14 @@ function(quorl_test_suite name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE QUORL_TEST_DATA="${ARG_DIR}/data")
+  # These suites open no window: window_free_tests builds them all, and
+  # their tests carry the label window-free.
+  if(NOT TARGET window_free_tests)
+    add_custom_target(window_free_tests)
+  endif()
+  add_dependencies(window_free_tests ${name})
   # What a test stores in the user's settings goes into the build folder,
   # not into the settings of whoever runs the tests.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS window-free
     ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-settings")
 endfunction()
