@@ -13,6 +13,7 @@
 #include "CQxFrameDialogs.h"
 #include "CQxPaneView.h"
 #include "CommandIds.h"
+#include "DepotOperationSupport.h"
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
@@ -214,14 +215,13 @@ void CDepotTreeCtrl::OnDiffHave()
     const wxTreeItemId item = GetAnchorItem();
     const CQxFileStats* file = GetFileRecord(item);
     if (!file) return;
-    m_WorkList.assign(1, InquirySpec(item).ToStdWstring());
     // A file that is not opened here is compared with its have revision
     // as the server keeps it.
     const std::wstring flags = file->m_MyOpenAction ? std::wstring() : std::wstring(L"-f");
-    auto command = std::make_unique<CCmd_Diff>();
+    auto command = depotops::Owned<CCmd_Diff>({InquirySpec(item).ToStdWstring()});
     command->Init(m_BusTarget, true);
     StartCommand(std::move(command), IDS_STARTUP_DIFFING,
-                 [&](auto& c) { return c.Run(&m_WorkList, flags, 0, false); });
+                 [&](auto& c) { return c.Run(&c.m_Files, flags, 0, false); });
 }
 
 void CDepotTreeCtrl::OnDiffDone(std::unique_ptr<CCmd_Diff> command)
@@ -512,8 +512,9 @@ void CDepotTreeCtrl::OnFileInfo()
     const wxTreeItemId item = GetAnchorItem();
     if (!item.IsOk() || IsFolderItem(item) || !GetFileRecord(item)) return;
     CQxAppState* app = GetAppState();
-    GetSelectedSpecs(m_WorkList, app && app->m_bOverlayMappings.load() != 0, false, false);
-    auto command = std::make_unique<CCmd_Opened>();
+    std::vector<std::wstring> specs;
+    GetSelectedSpecs(specs, app && app->m_bOverlayMappings.load() != 0, false, false);
+    auto command = depotops::Owned<CCmd_Opened>(specs);
     command->Init(m_BusTarget, true);
     command->SetReplyMsg(WM_FILE_INFO_DONE);
     // The item by its record and the tree's generation: a reply for a
@@ -522,7 +523,7 @@ void CDepotTreeCtrl::OnFileInfo()
     command->m_CallerItem = m_nGeneration;
     command->m_CallerText = GetFileRecord(item)->m_DepotPath;
     StartCommand(std::move(command), IDS_STARTUP_FILE_INFO,
-                 [&](auto& c) { return c.Run(true, false, -1, &m_WorkList); });
+                 [&](auto& c) { return c.Run(true, false, -1, &c.m_Files); });
 }
 
 void CDepotTreeCtrl::OnFileInfoDone(std::unique_ptr<CCmd_Opened> command)
