@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -428,40 +429,69 @@ TEST_F(FileVariants, AppendLogSharedByWriters)
 }
 
 // A writer in another process appends lines while the log is renamed
-// again and again: every line ends up in a copy or in the log.
+// again and again: every line ends up in a copy or in the log. The writer
+// keeps going until the renamer has renamed enough times, so the two always
+// overlap however the machine schedules them, and then says how many lines
+// it wrote.
 TEST_F(FileVariants, AppendRenameLosesNoLine)
 {
-    const int lines = 3000;
+    const int renamesWhileWriting = 20;
+    int stop[2];
+    int written[2];
+    ASSERT_EQ(pipe(stop), 0);
+    ASSERT_EQ(pipe(written), 0);
     WriteBytes(Path("log"), "");
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0)
     {
+        close(stop[1]);
+        close(written[0]);
         auto f = Make(FST_APPEND, Path("log"));
         Error e;
         f->Open(FOM_WRITE, &e);
-        for (int i = 0; i < lines && !e.Test(); ++i)
+        f->Write("line\n", 5, &e);
+        long lines = 1;
+        const char started = 's';
+        bool sent = write(written[1], &started, 1) == 1;
+        pollfd told = {stop[0], POLLIN, 0};
+        while (!e.Test() && poll(&told, 1, 0) == 0)
+        {
             f->Write("line\n", 5, &e);
+            ++lines;
+        }
         f->Close(&e);
-        _exit(e.Test() ? 1 : 0);
+        sent = sent && write(written[1], &lines, sizeof lines) == ssize_t(sizeof lines);
+        _exit(e.Test() || !sent ? 1 : 0);
     }
+    close(stop[0]);
+    close(written[1]);
     int copies = 0;
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0)
+    auto renameOnce = [&]
     {
         auto log = Make(FST_APPEND, Path("log"));
         auto copy = Make(FST_BINARY, Path(("copy" + std::to_string(copies++)).c_str()));
         Error e;
         log->Rename(copy.get(), &e);
-        ASSERT_FALSE(e.Test()) << Text(e);
-    }
+        return !e.Test();
+    };
+    char started = 0;
+    ASSERT_EQ(read(written[0], &started, 1), 1);
+    for (int i = 0; i < renamesWhileWriting; ++i)
+        ASSERT_TRUE(renameOnce());
+    close(stop[1]);
+    while (waitpid(pid, &status, WNOHANG) == 0)
+        ASSERT_TRUE(renameOnce());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    long lines = 0;
+    ASSERT_EQ(read(written[0], &lines, sizeof lines), ssize_t(sizeof lines));
+    close(written[0]);
     auto count = [](const std::string& s) { return std::count(s.begin(), s.end(), '\n'); };
     long total = count(ReadBytes(Path("log")));
     for (int i = 0; i < copies; ++i)
         total += count(ReadBytes(Path(("copy" + std::to_string(i)).c_str())));
     EXPECT_EQ(total, lines);
-    EXPECT_GT(copies, 1);
 }
 
 TEST_F(FileVariants, SymlinkAndEmpty)
