@@ -468,21 +468,27 @@ TEST_F(FileVariants, AppendRenameLosesNoLine)
     close(written[1]);
     int copies = 0;
     int status = 0;
+    // Gives the error's text, empty when the rename worked.
     auto renameOnce = [&]
     {
         auto log = Make(FST_APPEND, Path("log"));
         auto copy = Make(FST_BINARY, Path(("copy" + std::to_string(copies++)).c_str()));
         Error e;
         log->Rename(copy.get(), &e);
-        return !e.Test();
+        return e.Test() ? Text(e) : std::string();
     };
     char started = 0;
-    ASSERT_EQ(read(written[0], &started, 1), 1);
-    for (int i = 0; i < renamesWhileWriting; ++i)
-        ASSERT_TRUE(renameOnce());
+    const bool writing = read(written[0], &started, 1) == 1;
+    std::string failure;
+    for (int i = 0; writing && i < renamesWhileWriting && failure.empty(); ++i)
+        failure = renameOnce();
+    // Whatever happened above, the writer stops now and is waited for.
     close(stop[1]);
-    while (waitpid(pid, &status, WNOHANG) == 0)
-        ASSERT_TRUE(renameOnce());
+    while (failure.empty() && waitpid(pid, &status, WNOHANG) == 0)
+        failure = renameOnce();
+    if (!failure.empty()) waitpid(pid, &status, 0);
+    ASSERT_TRUE(writing) << "the writer never started";
+    ASSERT_EQ(failure, "");
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     long lines = 0;
     ASSERT_EQ(read(written[0], &lines, sizeof lines), ssize_t(sizeof lines));
