@@ -1,6 +1,8 @@
 #include "QxCommandLaunch.h"
 
+#include "CMainFrame.h"
 #include "CQxLauncher.h"
+#include "CQxTextWindowStandIn.h"
 #include "MessageBus.h"
 #include "QxRunApp.h"
 
@@ -24,7 +26,7 @@ struct CleanupWatch : LaunchWatchRecord
 
 bool LaunchOnUiThread(int mode, int waitMode, int charsetMode,
                       std::unique_ptr<CQxDiffCleanup>& cleanup, std::wstring& error,
-                      const std::vector<std::wstring>& args)
+                      const std::vector<std::wstring>& args, bool& noProgram)
 {
     CQxLauncher* launcher = GetLauncher();
     if (!launcher) return false;
@@ -38,8 +40,8 @@ bool LaunchOnUiThread(int mode, int waitMode, int charsetMode,
         watch->pfnWatch = &CleanupWatch::Watch;
         watch->cleanup = std::move(cleanup);
     }
-    const bool started =
-        launcher->RunApp(mode, waitMode, nullptr, charsetMode, watch.get(), &error, texts);
+    const bool started = launcher->RunApp(mode, waitMode, nullptr, charsetMode, watch.get(), &error,
+                                          texts, &noProgram);
     if (!started)
     {
         if (watch) cleanup = std::move(watch->cleanup); // still the caller's
@@ -48,23 +50,49 @@ bool LaunchOnUiThread(int mode, int waitMode, int charsetMode,
     watch.release(); // the watcher frees it once it has run
     return true;
 }
+
+// Runs fn on the user-interface thread: at once without a bus (nothing
+// then runs elsewhere); false when the bus is shutting down.
+bool OnUiThread(const std::function<void()>& fn)
+{
+    guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
+    if (!bus)
+    {
+        fn();
+        return true;
+    }
+    return bus->RunOnUiThreadAndWait(fn);
+}
 } // namespace
 
 void InstallCommandLaunch()
 {
     SetRunAppHook(
         [](int mode, int waitMode, int charsetMode, std::unique_ptr<CQxDiffCleanup>& cleanup,
-           std::wstring& error, const std::vector<std::wstring>& args)
+           std::wstring& error, const std::vector<std::wstring>& args, bool& noProgram)
         {
             bool started = false;
-            auto launch = [&]
-            { started = LaunchOnUiThread(mode, waitMode, charsetMode, cleanup, error, args); };
-            // Without a bus nothing runs on another thread: launch here.
-            guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
-            if (!bus)
-                launch();
-            else if (!bus->RunOnUiThreadAndWait(launch))
-                return false;
-            return started;
+            const bool ran = OnUiThread(
+                [&] {
+                    started = LaunchOnUiThread(mode, waitMode, charsetMode, cleanup, error, args,
+                                               noProgram);
+                });
+            return ran && started;
+        });
+    SetShowTextHook(
+        [](const std::wstring& title, const std::wstring& text)
+        {
+            bool shown = false;
+            OnUiThread(
+                [&]
+                {
+                    // Owned by the main window while there is one; it
+                    // goes away by itself when closed.
+                    auto* window = new CQxTextWindowStandIn(g_pMainFrame.load(), wxString(title),
+                                                            wxString(text), 0);
+                    window->ShowAsDiff();
+                    shown = true;
+                });
+            return shown;
         });
 }

@@ -3,7 +3,8 @@
 // the command layer's RunApp hook. A worker's call runs on the
 // user-interface thread, where the launcher's window steps belong; in
 // the watching wait modes the diff clean-up record goes to the watcher
-// once the program has started.
+// once the program has started. A diff the command layer made as text
+// (no diff program installed) opens in the program's text window.
 #pragma once
 
 void InstallCommandLaunch();

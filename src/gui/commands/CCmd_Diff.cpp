@@ -1,4 +1,5 @@
 #include "CCmd_Diff.h"
+#include "CCmd_DiffText.h"
 
 #include <cwctype>
 #include <memory>
@@ -35,6 +36,16 @@ bool IsTmp(const std::string& ext)
 {
     return ext.size() == 3 && std::tolower(ext[0]) == 't' && std::tolower(ext[1]) == 'm' &&
            std::tolower(ext[2]) == 'p';
+}
+
+// The depot side of the server's header line for a pair, "==== //a/f#3 -
+// /ws/f ===="; empty when the line is not of that form.
+std::wstring DepotSide(const std::wstring& header)
+{
+    const std::wstring open = L"==== ";
+    const size_t dash = header.find(L" - ");
+    if (header.compare(0, open.size(), open) != 0 || dash == std::wstring::npos) return {};
+    return header.substr(open.size(), dash - open.size());
 }
 
 void ShowDiffProblem(const std::wstring& text, int level)
@@ -77,6 +88,7 @@ bool CCmd_Diff::Run(std::vector<std::wstring>* files, const std::wstring& flags,
 {
     m_DiffCount = m_ErrorCount = 0;
     m_LastError.clear();
+    m_NoProgramNoted = false;
     m_StatusLetter = statusLetter;
     m_HideWindow = hideWindow;
     ClearArgs(0);
@@ -156,6 +168,8 @@ void CCmd_Diff::OnDiff(FileSys* f1, FileSys* f2, int, const char*, Error*)
     std::unique_ptr<CQxDiffCleanup> cleanup;
     FileSys* files[2] = {f1, f2};
     std::wstring* names[2] = {&name1, &name2};
+    std::string paths[2] = {std::string(f1->Path()->Text(), size_t(f1->Path()->Length())),
+                            std::string(f2->Path()->Text(), size_t(f2->Path()->Length()))};
     for (int i = 0; i < 2; ++i)
     {
         if (!files[i]->IsDeleteOnClose()) continue;
@@ -169,6 +183,7 @@ void CCmd_Diff::OnDiff(FileSys* f1, FileSys* f2, int, const char*, Error*)
             if (std::rename(path.c_str(), renamed.c_str()) == 0)
             {
                 path = renamed;
+                paths[i] = renamed;
                 *names[i] = FromServerCharSet(StrPtr(path.c_str(), int(path.size())));
             }
         }
@@ -186,9 +201,31 @@ void CCmd_Diff::OnDiff(FileSys* f1, FileSys* f2, int, const char*, Error*)
     std::wstring title = (slash == std::wstring::npos ? name2 : name2.substr(slash + 1)) +
                          LoadStringResource(IDS_DIFF_WORKSPACE_TITLE);
     std::wstring error;
+    bool noProgram = false;
     bool started = CommandRunApp(kRunAppDiff, waitMode, charsetMode, cleanup, error,
-                                 {name1, name2, L"-l", title});
-    if (!started) ShowDiffProblem(error, kStatusError);
+                                 {name1, name2, L"-l", title}, &noProgram);
+    if (noProgram)
+    {
+        // Nothing here shows a diff: the program shows it itself, from
+        // the files before they are removed.
+        if (!m_NoProgramNoted) PostStatusMsg(error, kStatusInfo);
+        m_NoProgramNoted = true;
+        DiffTextSide sides[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            sides[i].path = paths[i];
+            sides[i].type = files[i]->GetType();
+            sides[i].charset = files[i]->GetContentCharSet();
+            sides[i].title = *names[i];
+        }
+        // The depot copy is named by its depot file and revision.
+        if (const std::wstring depot = m_StrList.empty() ? L"" : DepotSide(m_StrList.front());
+            !depot.empty())
+            sides[0].title = depot;
+        ShowDiffAsText(sides[0], sides[1], [this] { return QuitNow(); });
+    }
+    else if (!started)
+        ShowDiffProblem(error, kStatusError);
     // Waited for, failed, or never handed to a watcher: ours to remove.
     if (cleanup && (waitMode == kRunAppWait || !started)) cleanup->RemoveFiles();
 }

@@ -3,6 +3,8 @@
 // a temporary file of the library is taken over (shown under the other
 // file's extension) and removed once the program has ended, by the
 // command when it waits ("DontThreadDiffs") or by RunApp's watcher.
+// With no diff program installed the pair is shown as text instead
+// (CCmd_DiffText), made here on the worker.
 #pragma once
 
 #include <string>
@@ -44,4 +46,5 @@ private:
     std::wstring m_LastError;
     wchar_t m_StatusLetter = 0;
     bool m_HideWindow = false;
+    bool m_NoProgramNoted = false; // said once per run why the diff is text
 };

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "CCmd_Diff.h"
+#include "CCmd_DiffText.h"
 #include "CCmd_PrepBrowse.h"
 #include "CCmd_Where.h"
 #include "CQxAppState.h"
@@ -144,8 +145,25 @@ void CCmd_Diff2::BeforeRun(bool* done)
     { return side.rev > 0 ? side.spec + L"#" + std::to_wstring(side.rev) : side.spec; };
     std::unique_ptr<CQxDiffCleanup> none;
     std::wstring error;
-    if (!CommandRunApp(kRunAppDiff, kRunAppNoWait, charsetMode, none, error,
-                       {m_Sides[0].local, m_Sides[1].local, L"-l", title(m_Sides[0]), L"-r",
-                        title(m_Sides[1])}))
+    bool noProgram = false;
+    if (CommandRunApp(kRunAppDiff, kRunAppNoWait, charsetMode, none, error,
+                      {m_Sides[0].local, m_Sides[1].local, L"-l", title(m_Sides[0]), L"-r",
+                       title(m_Sides[1])},
+                      &noProgram))
+        return;
+    if (!noProgram)
+    {
         PostStatusMsg(error, kStatusError);
+        return;
+    }
+    // No diff program here: the pair is shown as text.
+    PostStatusMsg(error, kStatusInfo);
+    DiffTextSide sides[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        sides[i].path = Utf8FromWide(m_Sides[i].local);
+        sides[i].type = kind(m_Sides[i]);
+        sides[i].title = title(m_Sides[i]);
+    }
+    ShowDiffAsText(sides[0], sides[1], [this] { return QuitNow(); });
 }

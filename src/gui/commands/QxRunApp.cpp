@@ -6,6 +6,7 @@ namespace
 {
 std::mutex g_HookLock;
 CQxRunAppFn g_Hook;
+CQxShowTextFn g_ShowText;
 } // namespace
 
 void SetRunAppHook(CQxRunAppFn hook)
@@ -16,8 +17,9 @@ void SetRunAppHook(CQxRunAppFn hook)
 
 bool CommandRunApp(int mode, int waitMode, int charsetMode,
                    std::unique_ptr<CQxDiffCleanup>& cleanup, std::wstring& error,
-                   const std::vector<std::wstring>& args)
+                   const std::vector<std::wstring>& args, bool* noProgram)
 {
+    if (noProgram) *noProgram = false;
     CQxRunAppFn hook;
     {
         std::lock_guard<std::mutex> hold(g_HookLock);
@@ -28,5 +30,24 @@ bool CommandRunApp(int mode, int waitMode, int charsetMode,
         error = L"No program starter is installed.";
         return false;
     }
-    return hook(mode, waitMode, charsetMode, cleanup, error, args);
+    bool none = false;
+    const bool started = hook(mode, waitMode, charsetMode, cleanup, error, args, none);
+    if (noProgram) *noProgram = !started && none;
+    return started;
+}
+
+void SetShowTextHook(CQxShowTextFn hook)
+{
+    std::lock_guard<std::mutex> hold(g_HookLock);
+    g_ShowText = std::move(hook);
+}
+
+bool CommandShowText(const std::wstring& title, const std::wstring& text)
+{
+    CQxShowTextFn show;
+    {
+        std::lock_guard<std::mutex> hold(g_HookLock);
+        show = g_ShowText;
+    }
+    return show && show(title, text);
 }

@@ -2,8 +2,16 @@
 
 #include "WxMessageBus.h"
 
+#include <wx/font.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+
+namespace
+{
+// A diff's window: room for about a hundred columns and forty lines.
+constexpr int kDiffWidth = 820;
+constexpr int kDiffHeight = 560;
+} // namespace
 
 CQxTextWindowStandIn::CQxTextWindowStandIn(wxWindow* owner, const wxString& title,
                                            const wxString& text, uint32_t closedMessage)
@@ -25,11 +33,20 @@ wxString CQxTextWindowStandIn::GetText() const
     return m_pText->GetValue();
 }
 
+void CQxTextWindowStandIn::ShowAsDiff()
+{
+    wxFont fixed(wxFontInfo(m_pText->GetFont().GetPointSize()).Family(wxFONTFAMILY_TELETYPE));
+    m_pText->SetFont(fixed);
+    SetSize(FromDIP(wxSize(kDiffWidth, kDiffHeight)));
+    if (GetParent()) CentreOnParent();
+    Show();
+}
+
 void CQxTextWindowStandIn::OnClose(wxCloseEvent& event)
 {
     guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
     wxWindow* owner = GetParent();
-    if (!bus || !owner || !event.CanVeto())
+    if (!bus || !owner || !event.CanVeto() || m_ClosedMessage == 0)
     {
         Destroy();
         return;

@@ -63,7 +63,7 @@ protected:
     {
         DepotFixture::SetUp();
         SetRunAppHook([this](int mode, int wait, int, std::unique_ptr<CQxDiffCleanup>& cleanup,
-                             std::wstring&, const std::vector<std::wstring>& args)
+                             std::wstring&, const std::vector<std::wstring>& args, bool&)
                       { return program.Run(mode, wait, cleanup, args); });
     }
     void TearDown() override

@@ -182,6 +182,8 @@ struct CQxLauncher::Plan
     bool console = false;  // a user's program marked to run in a console
     bool close = false;    // that console closes when the program ends
     bool terminal = false; // the command-line client: a terminal of its own
+    bool desktop = false;  // the desktop's diff or merge program stands in
+    bool missing = false;  // a stand-in was asked for and none is installed
     // The default arguments (text1 to textn after the layout); null
     // counts as empty.
     std::vector<std::optional<std::wstring>> args;
@@ -190,9 +192,75 @@ struct CQxLauncher::Plan
 
 CQxLauncher::CQxLauncher(CQxAppState& app, CQxLaunchHost& host) : m_App(app), m_Host(host) {}
 
-std::wstring CQxLauncher::MapStoredProgram(const std::wstring& program)
+namespace
+{
+// The Windows programs that stand for "the diff or merge program" in
+// stored defaults: the maker's diff and merge tools, the own merge tool
+// and the system's old diff viewer.
+bool IsStandInTool(const std::wstring& program)
+{
+    if (program.find(L'/') != std::wstring::npos) return false;
+    for (const wchar_t* tool : {L"QxDiff", L"DeRerad", L"QuorlMrg", L"windiff"})
+    {
+        if (IsTool(program, tool, true)) return true;
+    }
+    return false;
+}
+} // namespace
+
+const std::vector<std::wstring>& CQxLauncher::DesktopPrograms(int mode)
+{
+    // Only these two write a merge result to a named file.
+    static const std::vector<std::wstring> merge = {L"meld", L"kdiff3"};
+    static const std::vector<std::wstring> diff = {L"meld", L"kdiff3", L"kompare", L"diffuse"};
+    return mode == kMerge ? merge : diff;
+}
+
+std::wstring CQxLauncher::DesktopProgramList(int mode)
+{
+    std::wstring list;
+    for (const std::wstring& name : DesktopPrograms(mode))
+        list += (list.empty() ? L"" : L", ") + name;
+    return list;
+}
+
+bool CQxLauncher::FoundOnPath(const std::wstring& name)
+{
+    const char* path = std::getenv("PATH");
+    if (!path || name.empty() || name.find(L'/') != std::wstring::npos) return false;
+    const std::string all(path), file = Utf8FromWide(name);
+    for (size_t start = 0; start <= all.size();)
+    {
+        size_t end = all.find(':', start);
+        if (end == std::string::npos) end = all.size();
+        const std::string dir = all.substr(start, end - start);
+        struct stat st;
+        const std::string full = dir + "/" + file;
+        if (!dir.empty() && dir[0] == '/' && stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            access(full.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::wstring CQxLauncher::MapStoredProgram(const std::wstring& program, int mode)
 {
     if (program.find(L'/') != std::wstring::npos) return program;
+    if ((mode == kDiff || mode == kMerge) && IsStandInTool(program))
+    {
+        std::wstring tool = FileName(Trim(program));
+        if (!tool.empty() && tool.front() == L'"') tool.erase(0, 1);
+        if (!tool.empty() && tool.back() == L'"') tool.pop_back();
+        if (tool.size() > 4 && Lower(tool.substr(tool.size() - 4)) == L".exe")
+            tool.resize(tool.size() - 4);
+        if (FoundOnPath(tool)) return tool;
+        for (const std::wstring& desktop : DesktopPrograms(mode))
+        {
+            if (FoundOnPath(desktop)) return desktop;
+        }
+        return {};
+    }
     const std::wstring lower = Lower(program);
     if (lower == L"notepad" || lower == L"notepad.exe")
     {
@@ -203,6 +271,25 @@ std::wstring CQxLauncher::MapStoredProgram(const std::wstring& program)
     if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, L".exe") == 0)
         return program.substr(0, program.size() - 4);
     return program;
+}
+
+bool CQxLauncher::MapStandIn(int mode, Plan& plan)
+{
+    if (!IsStandInTool(plan.program)) return true;
+    const std::wstring mapped = MapStoredProgram(plan.program, mode);
+    if (mapped.empty())
+    {
+        plan.missing = true;
+        return false;
+    }
+    plan.desktop = !IsStandInTool(mapped);
+    if (plan.desktop)
+    {
+        plan.program = mapped;
+        // A graphical program of the desktop: no console around it.
+        plan.console = plan.close = false;
+    }
+    return true;
 }
 
 void CQxLauncher::DiffStep(const Texts& texts, Plan& plan)
@@ -217,7 +304,8 @@ void CQxLauncher::DiffStep(const Texts& texts, Plan& plan)
         kPlain,
         kTwoTitle,
         kMakerDiff,
-        kMergeToolDiff
+        kMergeToolDiff,
+        kDesktopDiff
     } layout = kPlain;
     if (!assoc.empty())
     {
@@ -252,6 +340,8 @@ void CQxLauncher::DiffStep(const Texts& texts, Plan& plan)
     }
     plan.kindId = IDS_LAUNCH_KIND_DIFF;
     plan.consoleTitle = LoadStringResource(IDS_LAUNCH_TITLE_DIFF);
+    if (!MapStandIn(kDiff, plan)) return;
+    if (plan.desktop) layout = kDesktopDiff;
 
     auto& a = plan.args;
     auto text = [&texts](int n) { return texts[size_t(n - 1)]; };
@@ -289,6 +379,17 @@ void CQxLauncher::DiffStep(const Texts& texts, Plan& plan)
              text(1),
              text(2)};
         break;
+    case kDesktopDiff:
+        // Titles only when both sides have one: a lone title would name
+        // the wrong pane.
+        if (Given(texts, 3) && Given(texts, 5) &&
+            (plan.program == L"meld" || plan.program == L"kdiff3"))
+        {
+            const bool meld = plan.program == L"meld";
+            a = {meld ? L"--label" : L"--L1", text(4), meld ? L"--label" : L"--L2", text(6)};
+        }
+        a.insert(a.end(), {text(1), text(2)});
+        break;
     }
 }
 
@@ -304,7 +405,8 @@ void CQxLauncher::MergeStep(const Texts& texts, Plan& plan)
     {
         kPlain,
         kOwnMerge,
-        kMakerMerge
+        kMakerMerge,
+        kDesktopMerge
     } layout = kPlain;
     if (!assoc.empty())
         plan.program = assoc;
@@ -331,6 +433,8 @@ void CQxLauncher::MergeStep(const Texts& texts, Plan& plan)
         layout = kMakerMerge;
     }
     plan.kindId = IDS_LAUNCH_KIND_MERGE;
+    if (!MapStandIn(kMerge, plan)) return;
+    if (plan.desktop) layout = kDesktopMerge;
     plan.consoleTitle = FormatStringResource(IDS_LAUNCH_TITLE_MERGE, {plan.program});
 
     auto& a = plan.args;
@@ -378,6 +482,14 @@ void CQxLauncher::MergeStep(const Texts& texts, Plan& plan)
              text(4)};
         break;
     }
+    case kDesktopMerge:
+        // Yours, the base and theirs side by side; the result is written
+        // to the result file.
+        if (plan.program == L"meld")
+            a = {L"--output", text(4), text(3), text(1), text(2)};
+        else
+            a = {text(1), text(3), text(2), L"-o", text(4)};
+        break;
     }
 }
 
@@ -422,6 +534,7 @@ bool CQxLauncher::ModeStep(int mode, const Texts& texts, Plan& plan)
     {
     case kDiff:
         DiffStep(texts, plan);
+        if (plan.missing) return false;
         for (int i = 1; i <= 2; ++i)
         {
             if (MissingLocalFile(Text(texts, i)))
@@ -442,7 +555,7 @@ bool CQxLauncher::ModeStep(int mode, const Texts& texts, Plan& plan)
         return true;
     case kMerge:
         MergeStep(texts, plan);
-        return true;
+        return !plan.missing;
     case kConsoleClient:
     {
         plan.program = L"qx";
@@ -550,7 +663,17 @@ bool CQxLauncher::Compose(int mode, int charsetFlag, const Texts& texts, Launch&
                           std::wstring* error)
 {
     Plan plan;
-    if (!ModeStep(mode, texts, plan)) return false;
+    if (!ModeStep(mode, texts, plan))
+    {
+        if (plan.missing && error)
+            *error =
+                mode == kMerge
+                    ? FormatStringResource(IDS_LAUNCH_NO_MERGE_PROGRAM,
+                                           {Trim(plan.program), DesktopProgramList(kMerge)})
+                    : FormatStringResource(IDS_LAUNCH_NO_DIFF_PROGRAM, {DesktopProgramList(kDiff)});
+        launch.noProgram = plan.missing && mode == kDiff;
+        return false;
+    }
     const std::wstring kind = LoadStringResource(plan.kindId);
     const std::wstring program = Trim(plan.program);
     if (program.empty())
@@ -655,10 +778,16 @@ void CQxLauncher::Wait(int mode, int waitMode, LaunchOwner* owner, LaunchWatchRe
 }
 
 bool CQxLauncher::RunApp(int mode, int waitMode, LaunchOwner* owner, int charsetFlag,
-                         LaunchWatchRecord* watch, std::wstring* error, const Texts& texts)
+                         LaunchWatchRecord* watch, std::wstring* error, const Texts& texts,
+                         bool* noProgram)
 {
     Launch launch;
-    if (!Compose(mode, charsetFlag, texts, launch, error)) return false;
+    if (noProgram) *noProgram = false;
+    if (!Compose(mode, charsetFlag, texts, launch, error))
+    {
+        if (noProgram) *noProgram = launch.noProgram;
+        return false;
+    }
     pid_t pid = 0;
     if (!Start(launch, pid, error, LoadStringResource(launch.kindId))) return false;
     Wait(mode, waitMode, owner, watch, launch.program, pid);

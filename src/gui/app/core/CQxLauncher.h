@@ -14,7 +14,8 @@
 // program and its arguments following "--". The graphical client gets
 // the password in QXPASSWD in its own environment, never among its
 // arguments. Stored Windows program names are mapped when a program is
-// started (MapStoredProgram).
+// started (MapStoredProgram); the maker's diff and merge tools and
+// "windiff" become the desktop's own diff or merge program.
 //
 // Threads: the user-interface thread only; a watcher thread owns its
 // record and ends by itself.
@@ -82,8 +83,11 @@ public:
     // Starts the program of the mode; false (with the reason in *error
     // where the mode does not report otherwise) when it did not start.
     // texts are text1 to text17, each possibly null.
+    // *noProgram (when given) is set when a diff failed only because no
+    // diff program is installed: the caller may show the diff itself.
     bool RunApp(int mode, int waitMode, LaunchOwner* owner, int charsetFlag,
-                LaunchWatchRecord* watch, std::wstring* error, const Texts& texts);
+                LaunchWatchRecord* watch, std::wstring* error, const Texts& texts,
+                bool* noProgram = nullptr);
     bool RunApp(int mode, int waitMode, LaunchOwner* owner, int charsetFlag,
                 LaunchWatchRecord* watch, std::wstring* error,
                 std::initializer_list<const wchar_t*> texts);
@@ -103,6 +107,7 @@ public:
         std::vector<std::string> environment;
         std::wstring program; // the program text, as the messages name it
         int kindId = 0;
+        bool noProgram = false; // a diff with no diff program installed
     };
     // The mode step and the argument templates alone; false where RunApp
     // would stop before starting (its report made as RunApp makes it).
@@ -112,8 +117,18 @@ public:
     // A stored Windows program name as it is started here: "notepad" the
     // editor of $VISUAL or the desktop's opener, "Explorer.exe" the
     // desktop's opener, a bare "name.exe" the program "name" on PATH;
-    // anything else as it stands.
-    static std::wstring MapStoredProgram(const std::wstring& program);
+    // anything else as it stands. In the diff and merge modes the maker's
+    // tools and "windiff" (bare names) are the tool itself where it is
+    // installed, else the first of DesktopPrograms(mode) on PATH, else
+    // empty: nothing here can show it.
+    static std::wstring MapStoredProgram(const std::wstring& program, int mode = 0);
+    // The desktop's graphical programs tried for a diff or a merge, in
+    // order.
+    static const std::vector<std::wstring>& DesktopPrograms(int mode);
+    // The list as the messages name it: "meld, kdiff3, ...".
+    static std::wstring DesktopProgramList(int mode);
+    // An executable of that bare name in a folder of PATH.
+    static bool FoundOnPath(const std::wstring& name);
     // The terminal emulator's vector that runs argv (after "--", never as
     // script text) titled title (none when empty); the terminal stays open
     // with a shell afterwards unless closeOnExit.
@@ -122,6 +137,9 @@ public:
 
 private:
     struct Plan;
+    // A maker's tool or "windiff" in plan.program mapped to what is
+    // installed; false when nothing is (plan.missing set).
+    bool MapStandIn(int mode, Plan& plan);
     bool ModeStep(int mode, const Texts& texts, Plan& plan);
     void DiffStep(const Texts& texts, Plan& plan);
     void MergeStep(const Texts& texts, Plan& plan);
