@@ -5,6 +5,7 @@
 #include "CQxAppHost.h"
 #include "CQxAppState.h"
 #include "QxAppServices.h"
+#include "QxWideText.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +37,26 @@ struct TextHost : CQxAppHost
     std::wstring LoadStringResource(int id) override
     {
         static const std::map<int, std::wstring> texts = {
-            {226, L"no reason"},       {308, L"graphical client"}, {309, L"no revision graph"},
-            {332, L"[check %1]"},      {1742, L"[%1|%2|%3|%4]"},   {1937, L"[no %1 / %2]"},
-            {1939, L"waiting for %1"}, {1940, L"diff program"},    {1941, L"Diff"},
-            {1942, L"editor"},         {1943, L"Editor %1"},       {1944, L"merge program"},
-            {1945, L"Merge %1"},       {1946, L"console client"},  {1997, L"-m%1"},
-            {2125, L"no annotation"},  {2167, L"[old %1 %2 %3]"},  {2214, L"[missing %1]"},
+            {226, L"no reason"},
+            {308, L"graphical client"},
+            {309, L"no revision graph"},
+            {332, L"[check %1]"},
+            {1742, L"[%1|%2|%3|%4]"},
+            {1937, L"[no %1 / %2]"},
+            {1939, L"waiting for %1"},
+            {1940, L"diff program"},
+            {1941, L"Diff"},
+            {1942, L"editor"},
+            {1943, L"Editor %1"},
+            {1944, L"merge program"},
+            {1945, L"Merge %1"},
+            {1946, L"console client"},
+            {1997, L"-m%1"},
+            {2125, L"no annotation"},
+            {2167, L"[old %1 %2 %3]"},
+            {2214, L"[missing %1]"},
+            {59171, L"[no diff program: %1]"},
+            {59172, L"[no merge program %1: %2]"},
         };
         auto it = texts.find(id);
         return it == texts.end() ? L"" : it->second;
@@ -634,4 +649,116 @@ TEST_F(LauncherFixture, AssociationsAndProgramNames)
     EXPECT_EQ(CQxLauncher::MapStoredProgram(L"Explorer.exe"), L"xdg-open");
     EXPECT_EQ(CQxLauncher::MapStoredProgram(L"/opt/x/tool.exe"), L"/opt/x/tool.exe");
     EXPECT_EQ(CQxLauncher::MapStoredProgram(L"meld"), L"meld");
+}
+
+// The stored Windows tools against what PATH holds: the tool itself where
+// it is installed, else the first of the desktop's diff or merge
+// programs, else nothing (the diff says so and is shown as text by the
+// caller; the merge names what it looked for). A program stored by its
+// own name stays as it is.
+TEST_F(LauncherFixture, StoredToolsBecomeTheDesktopsDiffAndMergePrograms)
+{
+    CQxSettings& s = app.m_Settings;
+    const std::string savedPath = getenv("PATH");
+    struct Row
+    {
+        const char* what;
+        int mode, internal;
+        const wchar_t* stored; // "DiffApp" or "MergeApp" with internal 0
+        std::vector<const char*> onPath;
+        Args expected; // empty: no program
+    };
+    const Row rows[] = {
+        {"fresh machine", 1, 0, L"windiff", {}, {}},
+        {"windiff, meld first",
+         1,
+         0,
+         L"windiff",
+         {"kdiff3", "meld"},
+         {"meld", "--label", "L", "--label", "R", "a", "b"}},
+        {"windiff, kompare before diffuse",
+         1,
+         0,
+         L"windiff",
+         {"diffuse", "kompare"},
+         {"kompare", "a", "b"}},
+        {"windiff.exe in any case", 1, 0, L"WinDiff.exe", {"diffuse"}, {"diffuse", "a", "b"}},
+        {"maker's diff tool",
+         1,
+         2,
+         nullptr,
+         {"kdiff3"},
+         {"kdiff3", "--L1", "L", "--L2", "R", "a", "b"}},
+        {"maker's tool under a Windows path",
+         1,
+         0,
+         L"C:\\Tools\\QxDiff.exe",
+         {"meld"},
+         {"meld", "--label", "L", "--label", "R", "a", "b"}},
+        {"maker's tool installed here",
+         1,
+         2,
+         nullptr,
+         {"meld", "QxDiff"},
+         {"QxDiff", "a", "b", "-l", "L", "-r", "R", "-e", "-1", "4"}},
+        {"a program stored by its own name", 1, 0, L"kdiff3", {"meld"}, {"kdiff3", "a", "b"}},
+        {"own merge tool, meld",
+         3,
+         1,
+         nullptr,
+         {"meld"},
+         {"meld", "--output", "result", "yours", "base", "theirs"}},
+        {"own merge tool, kdiff3",
+         3,
+         1,
+         nullptr,
+         {"kompare", "kdiff3"},
+         {"kdiff3", "base", "yours", "theirs", "-o", "result"}},
+        {"no merge program", 3, 1, nullptr, {"kompare", "diffuse"}, {}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const std::string bin = root + "/path-" + std::to_string(++runs);
+        fs::create_directories(bin);
+        for (const char* tool : row.onPath)
+            WriteScript(bin + "/" + tool, kRecorder);
+        setenv("PATH", bin.c_str(), 1);
+        s.m_WhtSpFlag = 0;
+        s.m_DiffAppInternal = row.mode == 1 ? row.internal : 2;
+        s.m_MergeAppInternal = row.mode == 3 ? row.internal : 1;
+        if (row.stored) (row.mode == 1 ? s.m_DiffApp : s.m_MergeApp).Set(row.stored);
+        CQxLauncher::Texts t;
+        const std::vector<const wchar_t*> texts =
+            row.mode == 1 ? std::vector<const wchar_t*>{L"a", L"b", L"-l", L"L", L"-r", L"R"}
+                          : std::vector<const wchar_t*>{L"base",   L"theirs", L"yours",
+                                                        L"result", L"Theirs", L"Base"};
+        for (size_t i = 0; i < texts.size(); ++i)
+            t[i] = texts[i];
+        CQxLauncher::Launch launch;
+        error.clear();
+        const bool composed = launcher.Compose(row.mode, 0, t, launch, &error);
+        EXPECT_EQ(composed, !row.expected.empty()) << Utf8FromWide(error);
+        if (composed)
+            EXPECT_EQ(launch.argv, row.expected);
+        else if (row.mode == 1)
+        {
+            EXPECT_EQ(error, L"[no diff program: meld, kdiff3, kompare, diffuse]");
+            bool none = false;
+            EXPECT_FALSE(launcher.RunApp(1, 0, nullptr, 0, nullptr, &error, t, &none));
+            EXPECT_TRUE(none) << "the caller is told to show the diff itself";
+        }
+        else
+            EXPECT_EQ(error, L"[no merge program QuorlMrg.exe: meld, kdiff3]");
+    }
+    // Any other failure is no reason to show the diff as text.
+    setenv("PATH", savedPath.c_str(), 1);
+    s.m_DiffAppInternal = 0;
+    s.m_DiffApp.Set(L"/nonexistent/dir/tool");
+    bool none = true;
+    CQxLauncher::Texts t;
+    t[0] = L"a";
+    t[1] = L"b";
+    EXPECT_FALSE(launcher.RunApp(1, 0, nullptr, 0, nullptr, &error, t, &none));
+    EXPECT_FALSE(none);
 }
