@@ -11,6 +11,7 @@
 
 #include "CCmd_Diff.h"
 #include "CCmd_Diff2.h"
+#include "CCmd_DiffText.h"
 #include "QxRunApp.h"
 
 namespace
@@ -203,4 +204,87 @@ TEST_F(DiffCommand, AMixedEncodingPairAsksFirst)
     }
     EXPECT_EQ(host.questions.empty() ? std::wstring() : host.questions[0],
               host.strings[IDS_DIFF_MIXED_ENCODINGS]);
+}
+
+// No diff program installed: the pair is shown as the unified diff in
+// the program's text window, made on the worker before the temporary
+// copy goes; the user is told once why it is text.
+TEST_F(DiffCommand, WithoutADiffProgramThePairIsShownAsText)
+{
+    std::vector<std::pair<std::wstring, std::wstring>> shown;
+    std::mutex shownLock;
+    SetRunAppHook(
+        [](int, int, int, std::unique_ptr<CQxDiffCleanup>&, std::wstring& error,
+           const std::vector<std::wstring>&, bool& noProgram)
+        {
+            error = L"no diff program here";
+            noProgram = true;
+            return false;
+        });
+    SetShowTextHook(
+        [&](const std::wstring& title, const std::wstring& text)
+        {
+            std::lock_guard<std::mutex> hold(shownLock);
+            shown.emplace_back(title, text);
+            return true;
+        });
+    StartEdited();
+    std::ofstream(root + "/m.c") << "a\n\tb\n";
+    app.m_Settings.m_TabWidth = 4;
+    auto* diff = new CCmd_Diff;
+    diff->Init(replyTo, true);
+    std::vector<std::wstring> files = {L"//depot/m.c"};
+    ASSERT_TRUE(diff->Run(&files));
+    ASSERT_TRUE(WaitForReplies(1));
+    SetShowTextHook(nullptr);
+    EXPECT_EQ(FinishServer(), 0) << Record();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, L"Diff - " + WideFromUtf8(root + "/m.c"));
+    EXPECT_EQ(shown[0].second, L"--- //depot/m.c#1\n+++ " + WideFromUtf8(root + "/m.c") +
+                                   L"\n@@ -1,1 +1,2 @@\n a\n+    b\n");
+    EXPECT_TRUE(window.HasStatus(kStatusInfo, L"no diff program here"));
+    // The depot copy is gone, the workspace file kept.
+    for (const auto& entry : std::filesystem::directory_iterator(root))
+        EXPECT_EQ(entry.path().filename(), "m.c");
+}
+
+// The text follows the white-space setting; identical under it is empty.
+TEST_F(DiffCommand, TheTextDiffFollowsTheWhiteSpaceSetting)
+{
+    struct Row
+    {
+        int whiteSpace;
+        const char *left, *right;
+        bool differ;
+    } rows[] = {
+        {0, "a b\n", "a  b\n", true}, {1, "a b\n", "a  b\n", false}, {1, "ab\n", "a b\n", true},
+        {2, "ab\n", "a b\n", false},  {0, "a\r\n", "a\n", true},     {3, "a\r\n", "a\n", false},
+        {3, "a\n", "b\n", true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(&row - rows);
+        DiffTextSide sides[2];
+        sides[0].path = dir + "/left.txt";
+        sides[1].path = dir + "/right.txt";
+        sides[0].title = L"L";
+        sides[1].title = L"R";
+        std::ofstream(sides[0].path, std::ios::binary) << row.left;
+        std::ofstream(sides[1].path, std::ios::binary) << row.right;
+        std::wstring text, error;
+        ASSERT_TRUE(MakeUnifiedDiffText(sides[0], sides[1], row.whiteSpace, 8, text, error))
+            << Utf8FromWide(error);
+        EXPECT_EQ(!text.empty(), row.differ) << Utf8FromWide(text);
+        if (row.differ)
+        {
+            EXPECT_EQ(text.compare(0, 13, L"--- L\n+++ R\n@"), 0);
+        }
+    }
+    // A file that cannot be read is a failure with its reason.
+    DiffTextSide gone, there;
+    gone.path = dir + "/gone.txt";
+    there.path = dir + "/left.txt";
+    std::wstring text, error;
+    EXPECT_FALSE(MakeUnifiedDiffText(gone, there, 0, 8, text, error));
+    EXPECT_NE(error.find(L"gone.txt"), std::wstring::npos) << Utf8FromWide(error);
 }
