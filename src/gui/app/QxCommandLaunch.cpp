@@ -1,6 +1,7 @@
 #include "QxCommandLaunch.h"
 
 #include "CMainFrame.h"
+#include "CQxAppState.h"
 #include "CQxLauncher.h"
 #include "CQxTextWindowStandIn.h"
 #include "MessageBus.h"
@@ -90,8 +91,18 @@ void InstallCommandLaunch()
                     // goes away by itself when closed.
                     auto* window = new CQxTextWindowStandIn(g_pMainFrame.load(), wxString(title),
                                                             wxString(text), 0);
-                    window->ShowAsDiff();
+                    window->PrepareForDiff();
                     shown = true;
+                    // The diff start-up mode ends the program after the
+                    // diff: the text stays until the user has read it.
+                    CQxAppState* app = GetAppState();
+                    if (app && !app->GetDiffPath().empty())
+                    {
+                        window->ShowModal();
+                        window->Destroy();
+                    }
+                    else
+                        window->Show();
                 });
             return shown;
         });

@@ -33,17 +33,21 @@ wxString CQxTextWindowStandIn::GetText() const
     return m_pText->GetValue();
 }
 
-void CQxTextWindowStandIn::ShowAsDiff()
+void CQxTextWindowStandIn::PrepareForDiff()
 {
     wxFont fixed(wxFontInfo(m_pText->GetFont().GetPointSize()).Family(wxFONTFAMILY_TELETYPE));
     m_pText->SetFont(fixed);
     SetSize(FromDIP(wxSize(kDiffWidth, kDiffHeight)));
     if (GetParent()) CentreOnParent();
-    Show();
 }
 
 void CQxTextWindowStandIn::OnClose(wxCloseEvent& event)
 {
+    if (IsModal())
+    {
+        EndModal(wxID_CLOSE);
+        return;
+    }
     guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
     wxWindow* owner = GetParent();
     if (!bus || !owner || !event.CanVeto() || m_ClosedMessage == 0)

@@ -3,7 +3,8 @@
 // information windows until those come, and shows a diff as text where
 // no diff program is installed. Closing it posts closedMessage to its
 // owner's bus target with the window as lParam; the owner destroys it.
-// With closedMessage 0 nobody is told and the window destroys itself.
+// With closedMessage 0 nobody is told and the window destroys itself
+// (a modal one is left to whoever showed it).
 #pragma once
 
 #include <wx/dialog.h>
@@ -19,9 +20,10 @@ public:
                          uint32_t closedMessage);
 
     wxString GetText() const;
-    // Shows it sized and set for a diff: a fixed-width font, so that
-    // the columns and the laid-out tabs line up.
-    void ShowAsDiff();
+    // Sizes and sets it for a diff: a fixed-width font, so that the
+    // columns and the laid-out tabs line up. Shown modal, closing it ends
+    // the modal loop.
+    void PrepareForDiff();
 
 private:
     void OnClose(wxCloseEvent& event);

@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include <filesystem>
 #include <fstream>
@@ -266,4 +267,30 @@ TEST_F(DiffProgramFixture, AMergeWithoutAMergeProgramNamesWhatItLookedFor)
                                           {L"QuorlMrg.exe", L"meld, kdiff3"}));
     EXPECT_NE(error.find(L"meld, kdiff3"), std::wstring::npos);
     EXPECT_NE(error.find(L"QuorlMrg.exe"), std::wstring::npos);
+}
+
+// The diff start-up mode ends the program on the diff's reply: there the
+// text window is modal, and the reply comes once the user has closed it.
+TEST_F(DiffProgramFixture, InTheDiffStartupModeTheTextStaysUntilClosed)
+{
+    app.SetDiffPath(WideFromUtf8(readme));
+    bool modal = false;
+    int repliesWhileOpen = -1;
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER,
+                [&](wxTimerEvent&)
+                {
+                    CQxTextWindowStandIn* window = TextWindow();
+                    if (!window || !window->IsModal()) return;
+                    closer.Stop();
+                    modal = true;
+                    repliesWhileOpen = recorder.replies;
+                    window->Close();
+                });
+    closer.Start(50);
+    DiffAgainstHave();
+    EXPECT_TRUE(PumpUntil([&] { return recorder.replies == 1; }, 15000));
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(repliesWhileOpen, 0);
+    EXPECT_TRUE(PumpUntil([] { return TextWindow() == nullptr; }, 3000));
 }
