@@ -9,10 +9,13 @@
 
 #include <wx/dialog.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 using guiplatform::CommandIds::ToWx;
@@ -106,4 +109,35 @@ TEST_F(KeepingFixture, TheViewMenuNamesTheNotInDepotModeAsThePaneDoes)
     wxMenuItem* item = bar->FindItem(ToWx(ID_VIEW_DEPOT_FILES_ALT));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetItemLabel().ToStdString(), "Depot: Workspace Files &Not in the Depot");
+
+    // The screenshot for review: a copy of the item's menu popped up where
+    // the menu bar would open it, taken once it has opened and drawn.
+    wxMenu shown;
+    for (wxMenuItem* i : item->GetMenu()->GetMenuItems())
+        if (i->IsSeparator())
+            shown.AppendSeparator();
+        else
+            shown.Append(wxID_ANY, i->GetItemLabel());
+    bool opened = false;
+    int ticksOpen = 0;
+    frame->Bind(wxEVT_MENU_OPEN,
+                [&](wxMenuEvent& e)
+                {
+                    opened = true;
+                    e.Skip();
+                });
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER,
+               [&](wxTimerEvent&)
+               {
+                   if (!opened || ++ticksOpen != 3) return;
+                   EXPECT_EQ(std::system("import -window root '" QUORL_SCREENSHOT_DIR
+                                         "/quorl-view-menu.png' 2>/dev/null"),
+                             0);
+                   wxUIActionSimulator().Char(WXK_ESCAPE);
+               });
+    timer.Start(100);
+    frame->PopupMenu(&shown, wxPoint(200, 0));
+    timer.Stop();
+    EXPECT_GE(ticksOpen, 3);
 }
