@@ -2,7 +2,9 @@
 
 #include <fnmatch.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 #include "CCmd_Dirs.h"
 #include "CCmd_Fstat.h"
@@ -225,6 +227,9 @@ void CCmd_DirStat::AddLocalFilesNotInDepot(std::vector<std::wstring>& localFiles
 
     const std::vector<std::wstring>& depotPaths = where.GetDepotPaths();
     const std::vector<std::wstring>& localPaths = where.GetLocalPaths();
+    // Kept in the order found; they go before the server's records, the
+    // newest first, in one step.
+    CQxFileStatsList added;
     std::wstring last;
     for (size_t i = 0; i < depotPaths.size() && i < localPaths.size(); ++i)
     {
@@ -236,12 +241,14 @@ void CCmd_DirStat::AddLocalFilesNotInDepot(std::vector<std::wstring>& localFiles
         if (!depot.empty() && depot[0] == L'-')
         {
             std::wstring unmapped = depot.substr(1);
-            for (const auto& record : m_FileStatsList)
-                if (record->m_DepotPath == unmapped)
-                {
-                    record->SetDepotPath(std::wstring());
-                    break;
-                }
+            // The first match in the list's final order: the newest added
+            // record, then the server's.
+            CQxFileStats* match = nullptr;
+            for (auto it = added.rbegin(); !match && it != added.rend(); ++it)
+                if ((*it)->m_DepotPath == unmapped) match = it->get();
+            for (auto it = m_FileStatsList.begin(); !match && it != m_FileStatsList.end(); ++it)
+                if ((*it)->m_DepotPath == unmapped) match = it->get();
+            if (match) match->SetDepotPath(std::wstring());
             last = L"-";
             continue;
         }
@@ -264,8 +271,17 @@ void CCmd_DirStat::AddLocalFilesNotInDepot(std::vector<std::wstring>& localFiles
         }
         else
             stats->CreateLocal(local, depot);
-        m_FileStatsList.insert(m_FileStatsList.begin(), std::move(stats));
+        added.push_back(std::move(stats));
     }
+    PrependNewestFirst(m_FileStatsList, added);
+}
+
+void CCmd_DirStat::PrependNewestFirst(CQxFileStatsList& list, CQxFileStatsList& records)
+{
+    std::reverse(records.begin(), records.end());
+    list.insert(list.begin(), std::make_move_iterator(records.begin()),
+                std::make_move_iterator(records.end()));
+    records.clear();
 }
 
 void CCmd_DirStat::BeforeRun(bool* done)
@@ -307,17 +323,18 @@ void CCmd_DirStat::BeforeRun(bool* done)
                       [&] { return fstat.Run(false, &specs, m_EntireDepot, 0, false, -1, -1); });
     CQxFileStatsList* records = fstat.GetFileStatsList();
     if (ran && !m_FatalError && records)
-        for (auto& record : *records)
-        {
-            if (mode == 3 && record->m_HeadAction != CQxFileStats::kActionDelete)
-                for (auto it = localFiles.begin(); it != localFiles.end(); ++it)
-                    if (CompareServerCase(*it, record->m_ClientPath) == 0)
-                    {
-                        localFiles.erase(it);
-                        break;
-                    }
-            m_FileStatsList.insert(m_FileStatsList.begin(), std::move(record));
-        }
+    {
+        if (mode == 3)
+            for (auto& record : *records)
+                if (record->m_HeadAction != CQxFileStats::kActionDelete)
+                    for (auto it = localFiles.begin(); it != localFiles.end(); ++it)
+                        if (CompareServerCase(*it, record->m_ClientPath) == 0)
+                        {
+                            localFiles.erase(it);
+                            break;
+                        }
+        PrependNewestFirst(m_FileStatsList, *records);
+    }
     if (local)
         for (std::wstring line : fstat.GetNoMappingList())
         {

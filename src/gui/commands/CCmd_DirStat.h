@@ -54,6 +54,9 @@ public:
     static void ListLocal(const std::vector<std::wstring>& specs, const std::wstring& root,
                           int mode, bool showHidden, std::vector<std::wstring>& subdirs,
                           std::vector<std::wstring>& files, bool& special);
+    // Puts records, taken in the order found, before list's own, the last
+    // found first, in one step; records is left empty.
+    static void PrependNewestFirst(CQxFileStatsList& list, CQxFileStatsList& records);
 
 private:
     // Runs a sub-command on this connection; false when it did not start.

@@ -849,7 +849,9 @@ void CMainFrame::NotePaneRefreshed(int index)
 bool CMainFrame::IsPaneStale(int index) const
 {
     const uint32_t window = uint32_t(m_Shared.settings.m_ReloadUncoverTime.load()) * 60000u;
-    return m_dwPaneRefreshed[index] + window < MsecTimer::Ticks();
+    // The elapsed time as an unsigned difference stays right across the
+    // tick counter's wrap.
+    return MsecTimer::Ticks() - m_dwPaneRefreshed[index] > window;
 }
 
 void CMainFrame::UpdateDepotView(bool update, int key)
@@ -1298,9 +1300,16 @@ void CMainFrame::BroadcastToModeless(uint32_t message)
             continue;
         if (message == WM_CLOSE_MODELESS)
         {
-            m_ModelessWindows.erase(
-                std::find(m_ModelessWindows.begin(), m_ModelessWindows.end(), w));
-            w->Destroy();
+            // Told first, so that the window can report its end to its owner.
+            wxCommandEvent notice(wxEVT_MENU, ToWx(message));
+            notice.SetEventObject(this);
+            w->GetEventHandler()->ProcessEvent(notice);
+            auto it = std::find(m_ModelessWindows.begin(), m_ModelessWindows.end(), w);
+            if (it != m_ModelessWindows.end()) m_ModelessWindows.erase(it);
+            // Its handler may have ended it already.
+            if (std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), w) !=
+                wxTopLevelWindows.end())
+                w->Destroy();
             continue;
         }
         if (message == WM_CLOSE)

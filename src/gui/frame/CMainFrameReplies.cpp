@@ -68,10 +68,11 @@ void CMainFrame::OnFileInfoDone(guiplatform::QxMessageEvent& event)
     std::unique_ptr<CCmd_Opened> opened = event.TakePayload<CCmd_Opened>();
     auto* info = dynamic_cast<CQxFileInfoCommand*>(opened.get());
     CQxAppState* app = GetAppState();
-    const std::wstring path = m_Shared.startup && !m_Shared.startup->m_FileInfoPath.empty()
-                                  ? m_Shared.startup->m_FileInfoPath
-                              : info ? info->GetPath()
-                                     : std::wstring();
+    // Only the start-up's file information ends the program once shown.
+    const bool startupMode = m_Shared.startup && !m_Shared.startup->m_FileInfoPath.empty();
+    const std::wstring path = startupMode ? m_Shared.startup->m_FileInfoPath
+                              : info      ? info->GetPath()
+                                          : std::wstring();
     // The lock goes back in every case: a failed query that kept it
     // would hold off every later command.
     int key = opened ? opened->GetServerKey() : 0;
@@ -91,7 +92,7 @@ void CMainFrame::OnFileInfoDone(guiplatform::QxMessageEvent& event)
         AddAppModalCount(-1);
     }
     SetStatusBarText(wxString());
-    PostAppExit();
+    if (startupMode) PostAppExit();
 }
 
 void CMainFrame::OnHistoryDone(guiplatform::QxMessageEvent& event)

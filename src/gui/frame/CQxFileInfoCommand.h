@@ -1,5 +1,6 @@
-// CQxFileInfoCommand: the file information of the start-up: who has one
-// file opened ("opened -a"), then, under the same server lock, the
+// CQxFileInfoCommand: the file information of the start-up and of the
+// pending pane's integration source: who has one file opened
+// ("opened -a"), then, under the same server lock, the
 // file's own state (fstat), so the reply brings
 // both and the window thread runs no server call. It keeps its file list
 // while it runs.

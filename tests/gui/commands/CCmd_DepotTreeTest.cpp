@@ -342,6 +342,37 @@ TEST_F(DepotTreeCommands, DirStatAddsLocalFilesNotInTheDepot)
     EXPECT_EQ(where[0], (std::vector<std::string>{root + "/new.c", root + "/opened.c"}));
 }
 
+// The reply's order: the local files not in the depot, the last one the
+// server placed first, then the server's records, the last first.
+TEST_F(DepotTreeCommands, DirStatKeepsItsRecordsNewestFirst)
+{
+    StartDepot(R"({"clients": [{"name": "ws", "owner": "bob", "root": "%ROOT%"}],
+        "changes": [{"change": 1, "files": [{"path": "//depot/k1.c"}, {"path": "//depot/k2.c"},
+                                            {"path": "//depot/k3.c"}]}]})");
+    std::filesystem::create_directories(root);
+    for (const char* name : {"/k1.c", "/k2.c", "/k3.c", "/n1.c", "/n2.c", "/n3.c"})
+        std::ofstream(root + name) << "x";
+    app.SetClientRoot(W(root));
+    app.m_Settings.m_ShowEntireDepot = 3;
+    DepotTree tree;
+    std::vector<std::wstring> folders = {W(root + "/*")};
+    auto reply = RunDirStat(tree, folders);
+    ASSERT_NE(reply, nullptr);
+    EXPECT_FALSE(reply->GetError()) << Utf8FromWide(reply->GetErrorText());
+    std::vector<std::wstring> shown;
+    for (const auto& record : reply->GetFileStatsList())
+        shown.push_back(record->m_DepotPath);
+    EXPECT_EQ(FinishServer(), 0) << Record();
+    auto where = CallArgs("user-where");
+    ASSERT_EQ(where.size(), 1u);
+    std::vector<std::wstring> expected;
+    for (auto it = where[0].rbegin(); it != where[0].rend(); ++it)
+        expected.push_back(L"//depot" + W(it->substr(root.size())));
+    for (const wchar_t* path : {L"//depot/k3.c", L"//depot/k2.c", L"//depot/k1.c"})
+        expected.push_back(path);
+    EXPECT_EQ(shown, expected);
+}
+
 TEST_F(DepotTreeCommands, DirStatWithoutTheClientRootOnDiskAnswersEmpty)
 {
     StartDepot(R"({"clients": [{"name": "ws", "owner": "bob", "root": "%ROOT%"}]})");

@@ -222,6 +222,19 @@ TEST_F(RepliesFixture, FileInfoReplyFillsTheDialogAndGivesTheLockBack)
     EXPECT_EQ(exits, 1);
 }
 
+// Outside the file-information start-up the reply is shown and the
+// program goes on.
+TEST_F(RepliesFixture, FileInfoReplyEndsTheProgramOnlyInItsStartupMode)
+{
+    auto info = std::make_unique<CQxFileInfoCommand>(L"//depot/e.txt");
+    info->SetServerKey(HoldLock());
+    Reply(WM_FILE_INFO_DONE, std::move(info));
+    ASSERT_EQ(dialogs->fileInfos.size(), 1u);
+    EXPECT_EQ(dialogs->fileInfos[0].depotPath, L"//depot/e.txt");
+    EXPECT_FALSE(app.m_ServerState.IsBusy());
+    EXPECT_EQ(exits, 0);
+}
+
 TEST_F(RepliesFixture, ListOperationRefreshesTheDepotOnlyAfterItsOwnOperations)
 {
     app.m_ServerState.m_ServerLevel = 20;

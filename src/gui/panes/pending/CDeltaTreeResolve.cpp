@@ -142,6 +142,34 @@ bool CDeltaTreeCtrl::OnResolveMessage(guiplatform::QxMessageEvent& event)
     case WM_AUTORESOLVE_FORCE_DONE:
         OnSourceDone(event.TakePayload<CCmd_AutoResolve>(), event.GetMessage());
         return true;
+    case WM_FILE_INFO_DONE:
+    {
+        // The source's information: shown beside the pane, which goes on.
+        event.SetResult(0);
+        std::unique_ptr<CCmd_Opened> opened = event.TakePayload<CCmd_Opened>();
+        m_WorkList.clear();
+        if (!opened) return true;
+        auto* info = dynamic_cast<CQxFileInfoCommand*>(opened.get());
+        CMainFrame* frame = g_pMainFrame.load();
+        CQxAppState* app = GetAppState();
+        if (info && !info->GetError() && frame && app && !MainWindowClosing())
+        {
+            CQxSettings& settings = app->m_Settings;
+            settings.UpdateUserAtClient();
+            CQxFrameDialogs::FileInfo shown =
+                CQxFrameDialogs::MakeFileInfo(info->m_pStats.get(), info->GetPath(),
+                                              info->GetFileStatsList(), settings.GetUserAtClient());
+            info->GetFileStatsList().clear();
+            frame->GetFrameDialogs().OpenFileInfoWindow(this, shown);
+        }
+        ReleaseKey(opened->GetServerKey());
+        SetStatusText(wxString());
+        return true;
+    }
+    case WM_FILE_INFO_CLOSED:
+        event.SetResult(0);
+        if (auto* window = reinterpret_cast<wxWindow*>(event.GetLParam())) window->Destroy();
+        return true;
     default:
         return false;
     }
@@ -572,10 +600,10 @@ void CDeltaTreeCtrl::OnSourceDone(std::unique_ptr<CCmd_AutoResolve> command, uin
         SetStatusText(LoadStringResource(IDS_HISTORY_STARTING));
         return;
     }
-    // The file information, shown by the main window from the reply.
+    // The file information, shown by this pane from the reply.
     m_WorkList = {path};
     auto info = std::make_unique<CQxFileInfoCommand>(path);
-    info->Init(frame->GetBusTarget(), true, true, key);
+    info->Init(m_BusTarget, true, true, key);
     info->SetReplyMsg(WM_FILE_INFO_DONE);
     if (!info->Run()) return ReleaseKey(key);
     info.release(); // the reply hands it back

@@ -18,6 +18,7 @@
 #include <wx/checkbox.h>
 #include <wx/radiobox.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 namespace
 {
@@ -79,6 +80,11 @@ struct AnsweringDialogs : CQxFrameDialogs
         command.reset();
         return true;
     }
+    wxWindow* OpenFileInfoWindow(wxWindow* owner, const FileInfo& info) override
+    {
+        fileInfos.push_back(info);
+        return CQxFrameDialogs::OpenFileInfoWindow(owner, info);
+    }
     int endCode = guiplatform::IDOK;
     int answer = CQxResolveRequest::kMerged;
     std::vector<std::wstring> merges;
@@ -86,6 +92,7 @@ struct AnsweringDialogs : CQxFrameDialogs
     bool mergeSeen = true;
     std::vector<std::pair<bool, bool>> flagsAsked;
     std::vector<std::pair<std::wstring, int>> histories;
+    std::vector<FileInfo> fileInfos;
 };
 
 struct ResolveFixture : PendingFixture
@@ -371,6 +378,40 @@ TEST_F(ResolveFixture, TheSourceOfAPendingIntegration)
     EXPECT_EQ(Resolves().back(), (Args{"resolve", "-at", "-n", "-f", "//depot/d.txt"}));
     ASSERT_TRUE(Settled());
     EXPECT_TRUE(Stats("d.txt")->m_Unresolved);
+}
+
+// The source's file information comes back to the pane, which shows it
+// beside itself; the program goes on and the window goes when closed.
+TEST_F(ResolveFixture, TheSourcesFileInformationLeavesTheProgramRunning)
+{
+    Start();
+    Select(File("d.txt"));
+    Command(ID_PENDING_INTEG_SOURCE_INFO);
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs->fileInfos.empty(); }, 20000));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(dialogs->fileInfos[0].depotPath, L"//depot/e.txt");
+    EXPECT_EQ(dialogs->fileInfos[0].headRev, L"1");
+    EXPECT_TRUE(Tree()->m_WorkList.empty());
+    EXPECT_EQ(g_pMainFrame.load(), frame);
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_FALSE(app.m_ServerState.IsQuitting());
+    EXPECT_TRUE(boxes.empty());
+    wxWeakRef<wxWindow> shown;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (w->GetName() == "TextWindowStandIn" && w->GetParent() == Tree()) shown = w;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(
+        std::system("import -window root '" QUORL_SCREENSHOT_DIR "/pending-source-file-info.png'"),
+        0);
+    shown->Close();
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            wxTheApp->ProcessIdle();
+            return !shown;
+        },
+        5000));
+    EXPECT_EQ(g_pMainFrame.load(), frame);
 }
 
 TEST_F(ResolveFixture, AfterASyncTheDemosFilesMergeThroughTheStandIn)
