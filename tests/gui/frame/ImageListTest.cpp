@@ -38,18 +38,21 @@ bool Drawn(const CQxImageDib& t, int cell, int sourceCell)
 class FakeDisplayToolBar : public CQuorlToolBarImageList
 {
 public:
-    explicit FakeDisplayToolBar(int d) : depth(d) {}
+    explicit FakeDisplayToolBar(int d, bool dk = false) : depth(d), dark(dk) {}
     int depth;
+    bool dark;
 
 protected:
     int DisplayBitsPerPixel() const override { return depth; }
+    bool SystemIsDark() const override { return dark; }
 };
 
 class FakeDisplayView : public CQxViewImageList
 {
 public:
-    explicit FakeDisplayView(int d) : depth(d) {}
+    explicit FakeDisplayView(int d, bool dk = false) : depth(d), dark(dk) {}
     int depth;
+    bool dark;
     int builds = 0;
     bool Create() override
     {
@@ -59,6 +62,7 @@ public:
 
 protected:
     int DisplayBitsPerPixel() const override { return depth; }
+    bool SystemIsDark() const override { return dark; }
 };
 
 struct ModuleFixture : testing::Test
@@ -225,6 +229,86 @@ TEST_F(ModuleFixture, ImageListsFollowTheDisplayDepth)
     view32.m_bSixteenColours = true;
     ASSERT_TRUE(view32.Create());
     EXPECT_EQ(view32.GetBitsPerPixel(), 4);
+}
+
+namespace
+{
+// The mean brightness of what a cell shows: masked pixels left out, the
+// others weighted by their alpha.
+double MeanLuminance(const wxBitmap& cell)
+{
+    const wxImage image = cell.ConvertToImage();
+    double sum = 0, weight = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+        {
+            if (image.HasMask() && image.IsTransparent(x, y)) continue;
+            const double w = image.HasAlpha() ? image.GetAlpha(x, y) : 255;
+            sum += w * (0.299 * image.GetRed(x, y) + 0.587 * image.GetGreen(x, y) +
+                        0.114 * image.GetBlue(x, y));
+            weight += w;
+        }
+    return weight ? sum / weight : -1;
+}
+} // namespace
+
+// On a dark desktop the lists take the strips drawn for a dark
+// background (light pictures), otherwise the dark pictures; a change of
+// appearance rebuilds them even where the background alone would not.
+TEST_F(ModuleFixture, ImageListsFollowTheAppearance)
+{
+    struct Row
+    {
+        int depth;
+        bool sixteen;
+    } rows[] = {{32, false}, {24, false}, {8, false}, {32, true}};
+    // Monochrome pictures: sync, revert; depot root, this client's root.
+    const int toolCells[] = {0, 4}, viewCells[] = {1, 3};
+    for (const Row& r : rows)
+    {
+        const std::string label = std::to_string(r.depth) + (r.sixteen ? " sixteen" : "");
+        // Brightness of each picture, light build then dark build.
+        std::vector<double> shown[2];
+        for (bool dark : {false, true})
+        {
+            FakeDisplayToolBar tool(r.depth, dark);
+            FakeDisplayView view(r.depth, dark);
+            tool.m_bSixteenColours = view.m_bSixteenColours = r.sixteen;
+            ASSERT_TRUE(tool.Create()) << label;
+            ASSERT_TRUE(view.Create()) << label;
+            EXPECT_EQ(tool.IsDark(), dark) << label;
+            EXPECT_EQ(view.IsDark(), dark) << label;
+            for (int c : toolCells)
+                shown[dark].push_back(MeanLuminance(tool.GetBitmap(c)));
+            for (int c : viewCells)
+                shown[dark].push_back(MeanLuminance(view.GetBitmap(c)));
+        }
+        for (size_t k = 0; k < shown[0].size(); ++k)
+        {
+            EXPECT_GT(shown[1][k], 150) << label << " picture " << k;
+            EXPECT_GT(shown[1][k] - shown[0][k], 60)
+                << label << " picture " << k << ": " << shown[0][k] << " " << shown[1][k];
+        }
+    }
+
+    // The desktop turns dark: the 32-bit lists on a 32-bit display are
+    // built again, from the dark strips, and back.
+    FakeDisplayToolBar tool(32);
+    FakeDisplayView view(32);
+    view.m_bSixteenColours = true;
+    ASSERT_TRUE(tool.Create() && view.Create());
+    const double light = MeanLuminance(tool.GetBitmap(0));
+    tool.dark = view.dark = true;
+    UpdateImageListBackgrounds(view, tool);
+    EXPECT_TRUE(tool.IsDark() && view.IsDark());
+    EXPECT_EQ(view.builds, 2);
+    EXPECT_GT(MeanLuminance(tool.GetBitmap(0)), 170);
+    EXPECT_GT(MeanLuminance(view.GetBitmap(3)), 170);
+    EXPECT_EQ(tool.GetImageCount(), 29);
+    tool.dark = view.dark = false;
+    UpdateImageListBackgrounds(view, tool);
+    EXPECT_FALSE(tool.IsDark() || view.IsDark());
+    EXPECT_DOUBLE_EQ(MeanLuminance(tool.GetBitmap(0)), light);
 }
 
 namespace
