@@ -2,7 +2,9 @@
 // pictures, read back through the trees' own queries, against the test
 // server: no refresh in between.
 #include "CDeltaTreeCtrl.h"
+#include "CQxSpecSheetStandIn.h"
 #include "CQxViewImageList.h"
+#include "CommandIds.h"
 #include "DepotPaneFixture.h"
 #include "QxMessageBox.h"
 
@@ -36,8 +38,16 @@ struct CrossPaneFixture : DepotPaneFixture
         depotJson = kCrossDepot;
         StartServer();
         OpenConnected();
-        const wxTreeItemId depot = OpenFolder(Child(Tree().GetRootItem(), "//depot"));
-        main = OpenFolder(Child(depot, " main"));
+    }
+    // The main folder, found again each time (a refresh makes it anew)
+    // and opened.
+    wxTreeItemId Main()
+    {
+        const wxTreeItemId depot = Child(Tree().GetRootItem(), "//depot");
+        if (!Tree().IsExpanded(depot)) OpenFolder(depot);
+        const wxTreeItemId main = Child(depot, " main");
+        if (main.IsOk() && !Tree().IsExpanded(main)) OpenFolder(main);
+        return main;
     }
     void TearDown() override
     {
@@ -49,7 +59,7 @@ struct CrossPaneFixture : DepotPaneFixture
     // record says whether the file is opened here.
     void ExpectDepotPicture(const char* name, bool opened)
     {
-        const wxTreeItemId item = Child(main, name);
+        const wxTreeItemId item = Child(Main(), name);
         ASSERT_TRUE(item.IsOk()) << name;
         const CQxFileStats* file = Tree().GetFileRecord(item);
         ASSERT_NE(file, nullptr) << name;
@@ -77,7 +87,6 @@ struct CrossPaneFixture : DepotPaneFixture
         PumpUntil([] { return false; }, 300);
         PumpUntil([&] { return !app.m_ServerState.IsBusy(); }, 15000);
     }
-    wxTreeItemId main;
 };
 } // namespace
 
@@ -85,7 +94,7 @@ TEST_F(CrossPaneFixture, ARevertFromThePendingPaneRestoresTheDepotPictures)
 {
     for (const char* name : {"b.c", "c.c", "old.c"})
         ExpectDepotPicture(name, true);
-    const int opened = Tree().GetItemImage(Child(main, "b.c"));
+    const int opened = Tree().GetItemImage(Child(Main(), "b.c"));
     const int refreshes = CountCommands("depots");
     SelectPending({L"//depot/main/b.c", L"//depot/main/c.c"});
     Pending().OnRevertSelection();
@@ -94,7 +103,62 @@ TEST_F(CrossPaneFixture, ARevertFromThePendingPaneRestoresTheDepotPictures)
     ExpectDepotPicture("b.c", false);
     ExpectDepotPicture("c.c", false);
     ExpectDepotPicture("old.c", true);
-    EXPECT_NE(Tree().GetItemImage(Child(main, "b.c")), opened);
+    EXPECT_NE(Tree().GetItemImage(Child(Main(), "b.c")), opened);
     // In place: the depot pane was not reloaded for it.
     EXPECT_EQ(CountCommands("depots"), refreshes);
+}
+
+TEST_F(CrossPaneFixture, ASyncAndARevertFromTheDepotPaneReachThePendingPictures)
+{
+    // old.c is opened one revision behind: synced to head it needs
+    // resolving, which its pending item shows.
+    const wxTreeItemId old = Pending().FindFileItem(L"//depot/main/old.c");
+    ASSERT_TRUE(old.IsOk());
+    const int before = Pending().GetItemImage(old);
+    ASSERT_EQ(Pending().GetFile(old)->m_HaveRev, 1);
+    Tree().UnselectAll();
+    Tree().SetSelectState(Child(Main(), "old.c"), true);
+    Tree().SyncSelection(false, false, false, wxString());
+    Settle("sync");
+    const wxTreeItemId synced = Pending().FindFileItem(L"//depot/main/old.c");
+    ASSERT_TRUE(synced.IsOk());
+    EXPECT_EQ(Pending().GetFile(synced)->m_HaveRev, 2);
+    EXPECT_TRUE(Pending().GetFile(synced)->m_Unresolved);
+    EXPECT_NE(Pending().GetItemImage(synced), before);
+    ExpectDepotPicture("old.c", true);
+
+    // Reverted from the depot pane: gone from the pending pane.
+    Tree().UnselectAll();
+    Tree().SetSelectState(Child(Main(), "b.c"), true);
+    Tree().RevertSelection();
+    Settle("revert");
+    ExpectDepotPicture("b.c", false);
+    EXPECT_FALSE(Pending().FindFileItem(L"//depot/main/b.c").IsOk());
+    EXPECT_TRUE(Pending().FindFileItem(L"//depot/main/c.c").IsOk());
+}
+
+TEST_F(CrossPaneFixture, ASubmitFromThePendingPaneLeavesTheDepotFilesClosed)
+{
+    CQxSpecSheetStandIn* sheet = nullptr;
+    SetSpecSheetFactory(
+        [&](guiplatform::TargetId)
+        {
+            sheet = new CQxSpecSheetStandIn(frame);
+            return static_cast<CQxSpecSheetApi*>(sheet);
+        });
+    Pending().UnselectAll();
+    Pending().SetSelectState(Pending().m_DefaultItem, true);
+    wxCommandEvent submit(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_PENDING_SUBMIT_SELECTED));
+    Pending().GetEventHandler()->ProcessEvent(submit);
+    const bool shown =
+        PumpUntil([&] { return Pending().IsChangeFormOpen() && sheet && sheet->IsShown(); }, 15000);
+    if (shown) sheet->Store();
+    SetSpecSheetFactory(nullptr);
+    ASSERT_TRUE(shown);
+    Settle("submit");
+    ASSERT_TRUE(PumpUntil([&] { return !Pending().IsChangeFormOpen(); }, 15000));
+    ASSERT_TRUE(WaitChain(2));
+    for (const char* name : {"b.c", "c.c", "old.c"})
+        ExpectDepotPicture(name, false);
+    EXPECT_FALSE(Pending().FindFileItem(L"//depot/main/b.c").IsOk());
 }
