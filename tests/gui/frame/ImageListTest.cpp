@@ -1,13 +1,20 @@
+#include "CMainFrame.h"
 #include "CQuorlToolBarImageList.h"
 #include "CQxImageDib.h"
 #include "CQxViewImageList.h"
+#include "CommandIds.h"
+#include "FrameFixture.h"
 #include "ResourceModule.h"
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <wx/aui/auibar.h>
 #include <wx/dcmemory.h>
 
 using namespace guiplatform;
@@ -419,4 +426,54 @@ TEST(CQxImageList, AStripCutAsImagesGivesTheSameCells)
         whole.RemoveAll();
         EXPECT_EQ(whole.GetImageCount(), 0);
     }
+}
+
+namespace
+{
+// Sets the GTK theme of the running program, as the desktop does when
+// the user picks another one ("Adwaita:dark" its dark variant); false
+// when GTK cannot be reached.
+bool SetGtkTheme(const std::string& theme)
+{
+    using Default = void* (*)();
+    using Set = void (*)(void* object, const char* property, ...);
+    const auto settings =
+        reinterpret_cast<Default>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
+    const auto set = reinterpret_cast<Set>(dlsym(RTLD_DEFAULT, "g_object_set"));
+    if (!settings || !set || !settings()) return false;
+    const size_t colon = theme.find(':');
+    const int dark = colon != std::string::npos;
+    set(settings(), "gtk-application-prefer-dark-theme", dark, nullptr);
+    set(settings(), "gtk-theme-name", theme.substr(0, colon).c_str(), nullptr);
+    return true;
+}
+
+// The main toolbar's picture for the button with that image cell.
+wxBitmap ToolPicture(CMainFrame& frame, int image)
+{
+    for (const CMainFrame::ToolButton& b : CMainFrame::kToolButtons)
+        if (b.image == image && b.style != 1)
+            if (wxAuiToolBarItem* item =
+                    frame.GetMainToolBar()->FindTool(guiplatform::CommandIds::ToWx(b.id)))
+                return item->GetBitmapFor(frame.GetMainToolBar());
+    return wxBitmap();
+}
+} // namespace
+
+// The desktop turns dark while the program runs: the main window's
+// toolbar and the shared lists take the pictures for a dark background,
+// and the light ones again when it turns back.
+TEST_F(FrameFixture, TheThemeChangeSwapsThePictures)
+{
+    if (getenv("GTK_THEME")) GTEST_SKIP() << "GTK_THEME fixes the theme";
+    ASSERT_TRUE(SetGtkTheme("Adwaita"));
+    Open();
+    ASSERT_FALSE(tools.IsDark());
+    const double light = MeanLuminance(ToolPicture(*frame, 0));
+    ASSERT_TRUE(SetGtkTheme("Adwaita:dark"));
+    EXPECT_TRUE(PumpUntil([&] { return tools.IsDark() && views.IsDark(); }, 5000));
+    EXPECT_GT(MeanLuminance(ToolPicture(*frame, 0)), light + 60);
+    ASSERT_TRUE(SetGtkTheme("Adwaita"));
+    EXPECT_TRUE(PumpUntil([&] { return !tools.IsDark() && !views.IsDark(); }, 5000));
+    EXPECT_DOUBLE_EQ(MeanLuminance(ToolPicture(*frame, 0)), light);
 }

@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -62,8 +63,16 @@ TEST_F(DepotPaneFixture, DepotToolbarShowsItsPicturesWhole)
         }
         EXPECT_GE(rows, 10) << command;
     }
-    // The same at the scale the display runs at, as the screen shows it.
-    EXPECT_EQ(std::system("import -window root '" QUORL_SCREENSHOT_DIR
-                          "/depot-toolbar-screen.png' 2>/dev/null"),
-              0);
+    // The whole window as the screen shows it, named for the theme and
+    // scale the run was given (GTK_THEME, GDK_SCALE).
+    const char* theme = std::getenv("GTK_THEME");
+    const char* scale = std::getenv("GDK_SCALE");
+    const std::string name =
+        std::string("depot-toolbar-screen") +
+        (theme && std::string(theme).find("dark") != std::string::npos ? "-dark" : "") +
+        (scale && std::string(scale) != "1" ? std::string("-scale") + scale : "") + ".png";
+    EXPECT_EQ(
+        std::system(
+            ("import -window root '" QUORL_SCREENSHOT_DIR "/" + name + "' 2>/dev/null").c_str()),
+        0);
 }
