@@ -16,6 +16,7 @@
 
 #include <wx/aui/auibar.h>
 #include <wx/dcmemory.h>
+#include <wx/settings.h>
 
 using namespace guiplatform;
 
@@ -473,6 +474,15 @@ TEST_F(FrameFixture, TheThemeChangeSwapsThePictures)
     ASSERT_TRUE(SetGtkTheme("Adwaita:dark"));
     EXPECT_TRUE(PumpUntil([&] { return tools.IsDark() && views.IsDark(); }, 5000));
     EXPECT_GT(MeanLuminance(ToolPicture(*frame, 0)), light + 60);
+    // Greyed for a disabled button, the pictures still stand out from the
+    // dark face (a display below 32 bits has the greyed list).
+    if (wxImageList* disabled = tools.GetDisabledList())
+    {
+        const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+        const double faceLum = 0.299 * face.Red() + 0.587 * face.Green() + 0.114 * face.Blue();
+        for (int c : {0, 4, 23})
+            EXPECT_GT(MeanLuminance(disabled->GetBitmap(c)), faceLum + 40) << c;
+    }
     ASSERT_TRUE(SetGtkTheme("Adwaita"));
     EXPECT_TRUE(PumpUntil([&] { return !tools.IsDark() && !views.IsDark(); }, 5000));
     EXPECT_DOUBLE_EQ(MeanLuminance(ToolPicture(*frame, 0)), light);
