@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Renders the toolbar and view strips of the language module and the
-program icon from the Breeze icon theme (Debian: breeze-icon-theme,
+program icon from the Breeze icon theme, and the strips again from its
+dark variant breeze-dark for dark desktops (Debian: breeze-icon-theme,
 LGPL-3.0-or-later; rendering: rsvg-convert from librsvg2-bin).
 
 Usage: gen_bitmaps.py [RESOURCE_DIR]     (default: resource)
@@ -11,6 +12,9 @@ Writes, under RESOURCE_DIR:
   bitmaps/bmp410.png  disabled menu items, 16 colours, magenta transparent
   bitmaps/bmp403.png  view sources, 24 x 16 cells, with alpha
   bitmaps/bmp402.png  the same in 16 colours, magenta transparent
+  bitmaps/bmp480.png, bmp481.png, bmp482.png, bmp483.png
+                      400-403 from the dark variant (light pictures for a
+                      dark background)
   icons/hicolor/NxN/apps/quorl.png  the program icon (406)
 
 The build never runs this: the strips are committed. Run it by hand when
@@ -27,6 +31,10 @@ import tempfile
 import zlib
 
 THEME = "/usr/share/icons/breeze"
+# The dark variant holds its own monochrome pictures; the coloured ones it
+# lacks are the same in both and come from THEME.
+DARK_THEME = "/usr/share/icons/breeze-dark"
+DARK_OFFSET = 80  # bmp480-483 are 400-403 for a dark background
 CONTEXTS = ("actions", "places", "devices", "mimetypes", "status", "emblems", "apps")
 
 # Toolbar cells (18 x 16): cell, theme icon, what the button does.
@@ -137,19 +145,22 @@ PALETTE16 = [
     (0, 0, 255), (0, 255, 255), (255, 255, 255),
 ]  # magenta left out: it is the transparent colour
 SILVER = (192, 192, 192)
+DARK_FACE = (53, 53, 53)  # a dark theme's window background, for the 16-colour blend
 ADD_BLUE = (61, 174, 233)  # the theme's highlight blue, as in vcs-added
 
 
-def find_svg(name, size):
-    """The theme file drawn for size pixels, else the nearest larger one."""
+def find_svg(name, size, themes):
+    """The theme file drawn for size pixels, else the nearest larger one;
+    the first theme that has the icon at the chosen size wins."""
     sizes = [size] + sorted(s for s in (8, 12, 16, 22, 32, 48, 64, 96) if s > size)
     sizes += sorted((s for s in (8, 12, 16, 22, 32, 48, 64, 96) if s < size), reverse=True)
     for s in sizes:
-        for ctx in CONTEXTS:
-            path = os.path.join(THEME, ctx, str(s), name + ".svg")
-            if os.path.exists(path):
-                return path
-    raise SystemExit(f"gen_bitmaps: theme icon {name} not found under {THEME}")
+        for theme in themes:
+            for ctx in CONTEXTS:
+                path = os.path.join(theme, ctx, str(s), name + ".svg")
+                if os.path.exists(path):
+                    return path
+    raise SystemExit(f"gen_bitmaps: theme icon {name} not found under {', '.join(themes)}")
 
 
 def read_png(path):
@@ -189,12 +200,12 @@ def read_png(path):
     return rows
 
 
-def render(name, size, tmp, width=None):
+def render(name, size, tmp, themes, width=None):
     """The icon at size pixels, or squeezed to width x size."""
     name, _, drawn = name.partition("@")
     width = width or size
-    out = os.path.join(tmp, f"{name}-{drawn}-{width}x{size}.png")
-    source = find_svg(name, int(drawn) if drawn else size)
+    out = os.path.join(tmp, f"{os.path.basename(themes[0])}-{name}-{drawn}-{width}x{size}.png")
+    source = find_svg(name, int(drawn) if drawn else size, themes)
     subprocess.run(["rsvg-convert", "-w", str(width), "-h", str(size), "-o", out, source], check=True)
     return read_png(out)
 
@@ -244,29 +255,29 @@ def styled(img, style):
     return out
 
 
-def toolbar_strip(tmp):
+def toolbar_strip(tmp, themes):
     strip = blank(18 * TOOLBAR_CELLS, 16)
     for cell, name, _ in TOOLBAR:
-        over(strip, render(name, 16, tmp), cell * 18 + 1, 0)
+        over(strip, render(name, 16, tmp, themes), cell * 18 + 1, 0)
     return strip
 
 
-def view_strip(tmp):
+def view_strip(tmp, themes):
     strip = blank(24 * VIEW_CELLS, 16)
     for cell, spec, _ in VIEW:
         x = cell * 24
         if spec[0] == "icon":
-            icon = render(spec[1], 16, tmp)
+            icon = render(spec[1], 16, tmp, themes)
             over(strip, styled(icon, spec[2]) if len(spec) > 2 else icon, x + 4, 0)
         elif spec[0] == "file":
-            icon = render(spec[1], 16, tmp, width=10)
+            icon = render(spec[1], 16, tmp, themes, width=10)
             over(strip, styled(icon, spec[2]) if len(spec) > 2 else icon, x + 7, 0)
         elif spec[0] == "badged":
-            over(strip, render(spec[1], 16, tmp), x + 4, 0)
-            over(strip, render(spec[2], 8, tmp), x + 13, 8)
+            over(strip, render(spec[1], 16, tmp, themes), x + 4, 0)
+            over(strip, render(spec[2], 8, tmp, themes), x + 13, 8)
         elif spec[0] == "mark":
             dx, dy = spec[2]
-            over(strip, render(spec[1], 8, tmp), x + dx, dy)
+            over(strip, render(spec[1], 8, tmp, themes), x + dx, dy)
         elif spec[0] == "bar":
             # Two rows in the add marks' blue above the page, joining both
             # top corners.
@@ -281,9 +292,9 @@ def nearest16(rgb):
                + 2 * (c[2] - rgb[2]) ** 2)
 
 
-def sixteen_colours(strip):
-    """Opaque enough pixels, blended on silver, to the nearest of the 16
-    colours; the rest magenta."""
+def sixteen_colours(strip, face=SILVER):
+    """Opaque enough pixels, blended on the face colour, to the nearest of
+    the 16 colours; the rest magenta."""
     out = []
     for row in strip:
         line = []
@@ -292,7 +303,7 @@ def sixteen_colours(strip):
                 line.append(list(MAGENTA))
                 continue
             a = p[3] / 255
-            line.append(list(nearest16([round(p[k] * a + SILVER[k] * (1 - a)) for k in range(3)])))
+            line.append(list(nearest16([round(p[k] * a + face[k] * (1 - a)) for k in range(3)])))
         out.append(line)
     return out
 
@@ -319,21 +330,30 @@ def main():
     res = sys.argv[1] if len(sys.argv) > 1 else "resource"
     bitmaps = os.path.join(res, "bitmaps")
     os.makedirs(bitmaps, exist_ok=True)
+    if not os.path.isdir(DARK_THEME):
+        raise SystemExit(f"gen_bitmaps: {DARK_THEME} missing (apt-get install breeze-icon-theme)")
     with tempfile.TemporaryDirectory() as tmp:
-        tool = toolbar_strip(tmp)
+        tool = toolbar_strip(tmp, (THEME,))
         write_png(os.path.join(bitmaps, "bmp401.png"), tool, True)
         write_png(os.path.join(bitmaps, "bmp400.png"), sixteen_colours(tool), False)
         write_png(os.path.join(bitmaps, "bmp410.png"), menu_disabled(tool), False)
-        view = view_strip(tmp)
+        view = view_strip(tmp, (THEME,))
         write_png(os.path.join(bitmaps, "bmp403.png"), view, True)
         write_png(os.path.join(bitmaps, "bmp402.png"), sixteen_colours(view), False)
+        dark = (DARK_THEME, THEME)
+        tool = toolbar_strip(tmp, dark)
+        write_png(os.path.join(bitmaps, f"bmp{401 + DARK_OFFSET}.png"), tool, True)
+        write_png(os.path.join(bitmaps, f"bmp{400 + DARK_OFFSET}.png"), sixteen_colours(tool, DARK_FACE), False)
+        view = view_strip(tmp, dark)
+        write_png(os.path.join(bitmaps, f"bmp{403 + DARK_OFFSET}.png"), view, True)
+        write_png(os.path.join(bitmaps, f"bmp{402 + DARK_OFFSET}.png"), sixteen_colours(view, DARK_FACE), False)
         for size in ICON_SIZES:
             folder = os.path.join(res, "icons", "hicolor", f"{size}x{size}", "apps")
             os.makedirs(folder, exist_ok=True)
             # Below 32 pixels the theme draws the folder in one colour: the
             # program icon keeps the coloured one.
             name = ICON + "@32" if size < 32 else ICON
-            write_png(os.path.join(folder, "quorl.png"), render(name, size, tmp), True)
+            write_png(os.path.join(folder, "quorl.png"), render(name, size, tmp, (THEME,)), True)
 
 
 if __name__ == "__main__":

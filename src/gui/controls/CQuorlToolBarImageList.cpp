@@ -4,6 +4,7 @@
 
 bool CQuorlToolBarImageList::Create()
 {
-    return CreateToolBarImages(18, 16, IDB_TOOLBAR_16_COLOURS, IDB_MENU_DISABLED, IDB_TOOLBAR_ALPHA,
-                               wxColour(255, 0, 255));
+    const uint32_t sixteen = PickStrip(IDB_TOOLBAR_16_COLOURS, IDB_TOOLBAR_16_COLOURS_DARK);
+    const uint32_t alpha = m_bDark ? IDB_TOOLBAR_ALPHA_DARK : IDB_TOOLBAR_ALPHA;
+    return CreateToolBarImages(18, 16, sixteen, IDB_MENU_DISABLED, alpha, wxColour(255, 0, 255));
 }

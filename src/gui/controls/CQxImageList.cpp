@@ -10,6 +10,18 @@ int CQxImageList::DisplayBitsPerPixel() const
     return wxDisplayDepth();
 }
 
+bool CQxImageList::SystemIsDark() const
+{
+    const wxSystemAppearance appearance = wxSystemSettings::GetAppearance();
+    return appearance.IsDark() || appearance.IsUsingDarkBackground();
+}
+
+uint32_t CQxImageList::PickStrip(uint32_t light, uint32_t dark)
+{
+    m_bDark = SystemIsDark();
+    return m_bDark ? dark : light;
+}
+
 bool CQxImageList::TakeStrip(const wxImage& strip)
 {
     // Cells as wxImageList::Add cuts them: whole cells from the left, a
@@ -50,9 +62,11 @@ void CQxImageList::ResetBkColor(const wxColour&)
 {
     const int depth = DisplayBitsPerPixel();
     // The generic list draws its masked images transparently: a
-    // 16-colour list on a 16-colour display has no background to change.
-    if (m_nBitsPerPixel == 4 && depth == 4) return;
-    if (m_nBitsPerPixel == 32 && depth == 32) return;
+    // 16-colour list on a 16-colour display has no background to change,
+    // unless the desktop went from light to dark or back.
+    const bool sameAppearance = SystemIsDark() == m_bDark;
+    if (sameAppearance && m_nBitsPerPixel == 4 && depth == 4) return;
+    if (sameAppearance && m_nBitsPerPixel == 32 && depth == 32) return;
     RemoveAll();
     if (m_pDisabledList) m_pDisabledList->RemoveAll();
     Create();

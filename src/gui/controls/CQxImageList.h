@@ -2,7 +2,8 @@
 // with the colour depth chosen from the display: 16 or more bits per
 // pixel take the 32-bit strips with alpha, fewer (or m_bSixteenColours,
 // the "Use256colorIcons" setting) the 16-colour strips with magenta as
-// the transparent colour. It may own two companions: the disabled
+// the transparent colour. On a dark desktop (the system's appearance)
+// it takes the strips drawn for a dark background. It may own two companions: the disabled
 // images (toolbar buttons) and the images for disabled menu items.
 //
 // A strip is cut into its cells as images before any bitmap is made:
@@ -15,6 +16,7 @@
 #include <wx/image.h>
 #include <wx/imaglist.h>
 
+#include <cstdint>
 #include <memory>
 
 class CQxImageList : public wxImageList
@@ -26,8 +28,11 @@ public:
     virtual bool Create() = 0;
     // After a system colour change: rebuilds unless the list does not
     // depend on the background (16 colours on a 16-colour display, or
-    // 32-bit images on a 32-bit display).
+    // 32-bit images on a 32-bit display) and the appearance stayed light
+    // or dark.
     void ResetBkColor(const wxColour& colour);
+    // Whether the list was last built from the dark strips.
+    bool IsDark() const { return m_bDark; }
 
     wxImageList* GetDisabledList() const { return m_pDisabledList.get(); }
     wxImageList* GetMenuDisabledList() const { return m_pMenuDisabledList.get(); }
@@ -52,6 +57,12 @@ public:
 protected:
     // The display's bits per pixel (tests stand in other displays).
     virtual int DisplayBitsPerPixel() const;
+    // Whether the desktop shows dark backgrounds (tests stand in either).
+    virtual bool SystemIsDark() const;
+    // Notes the appearance for this build and picks its strip id.
+    uint32_t PickStrip(uint32_t light, uint32_t dark);
+
+    bool m_bDark = false;
 
 private:
     bool TakeStrip(const wxImage& strip);

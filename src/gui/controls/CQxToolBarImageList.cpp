@@ -5,6 +5,16 @@
 
 #include <wx/settings.h>
 
+namespace
+{
+// The face colour moved toward white by share (0-1).
+wxColour Lighter(const wxColour& face, double share)
+{
+    auto mix = [share](int c) { return static_cast<unsigned char>(c + (255 - c) * share); };
+    return wxColour(mix(face.Red()), mix(face.Green()), mix(face.Blue()));
+}
+} // namespace
+
 bool CQxToolBarImageList::CreateToolBarImages(int cx, int cy, uint32_t bitmap16,
                                               uint32_t menuBitmap, uint32_t bitmap32,
                                               const wxColour& mask)
@@ -41,7 +51,13 @@ bool CQxToolBarImageList::CreateToolBarImages(int cx, int cy, uint32_t bitmap16,
         if (p.LoadFromResource(bitmap32))
         {
             p.BlendOnto(face);
-            if (q.MakeDisabled(p, face))
+            // A dark theme's shadow and highlight are both dark: greyed
+            // there, the pictures vanished into the face. They are greyed
+            // between two lighter shades of it instead.
+            const bool greyed =
+                m_bDark ? q.MakeDisabled(p, face, Lighter(face, 0.3), Lighter(face, 0.6))
+                        : q.MakeDisabled(p, face);
+            if (greyed)
             {
                 p.ReplaceTransparent(magenta);
                 q.ReplaceTransparent(magenta);

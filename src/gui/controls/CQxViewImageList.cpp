@@ -108,11 +108,13 @@ bool CQxViewImageList::Create()
     const wxColour magenta(255, 0, 255);
     m_nBitsPerPixel = DisplayBitsPerPixel();
     RemoveAll();
+    const uint32_t sixteen = PickStrip(IDB_VIEW_16_COLOURS, IDB_VIEW_16_COLOURS_DARK);
+    const uint32_t alpha = m_bDark ? IDB_VIEW_ALPHA_DARK : IDB_VIEW_ALPHA;
     if (m_nBitsPerPixel >= 16 && !m_bSixteenColours)
     {
         if (!Create(24, 16, true, 5)) return false;
         CQxImageDib source(24);
-        if (source.LoadFromResource(IDB_VIEW_ALPHA))
+        if (source.LoadFromResource(alpha))
         {
             const wxColour window = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
             source.Premultiply();
@@ -125,8 +127,7 @@ bool CQxViewImageList::Create()
     }
     if (!Create(24, 16, true, 5)) return false;
     CQxImage16 source(magenta, 24), target(magenta, 24);
-    if (!source.LoadFromResource(IDB_VIEW_16_COLOURS) ||
-        !target.CreateBlank(24 * kViewImageCells, 16))
+    if (!source.LoadFromResource(sixteen) || !target.CreateBlank(24 * kViewImageCells, 16))
         return false;
     source.MakeSourceList();
     target.BeginDraw();

@@ -461,8 +461,12 @@ void CMainFrame::OnTimer(wxTimerEvent&)
 
 void CMainFrame::OnSysColourChanged(wxSysColourChangedEvent& event)
 {
+    // The lists are built again for the new colours, from the dark or the
+    // light strips as the desktop now is; the trees and lists that hold
+    // the view list draw again from it.
     UpdateImageListBackgrounds(m_Shared.viewImages, m_Shared.toolImages);
     event.Skip();
+    Refresh();
     if (!m_pToolBar) return;
     wxImageList* disabled = m_Shared.toolImages.GetDisabledList();
     for (const ToolButton& b : kToolButtons)

@@ -39,19 +39,52 @@ std::wstring LeftTrimmed(const std::wstring& text)
     return first == std::wstring::npos ? std::wstring() : text.substr(first);
 }
 
+// The blanks that stand for a tab before a description, as in the recent
+// connections' labels.
+constexpr const wchar_t* kDescriptionGap = L"    ";
+
+// The entry, its "#" description after the gap, then a tab and the key
+// hint for the first ten: GTK reads all that follows a tab as the item's
+// accelerator, so nothing but the hint may.
 std::wstring EntryLabel(int n, std::wstring text, uint32_t hintId)
 {
     const size_t hash = text.find(L'#');
-    if (n > 10)
-    {
-        if (hash != std::wstring::npos) text[hash] = L'\t';
-        return text;
-    }
+    if (hash != std::wstring::npos) text.replace(hash, 1, kDescriptionGap);
+    if (n > 10) return text;
     const std::wstring hint =
         FormatStringResource(hintId, {std::to_wstring(n == 10 ? 0 : n)}).ToStdWstring();
-    if (hash == std::wstring::npos) return text + L"\t" + LeftTrimmed(hint);
-    text[hash] = L'\t';
-    return text + hint;
+    return text + L"\t" + LeftTrimmed(hint);
+}
+
+// The stored text of entry n (1-based) as BuildUserMenu numbers the
+// entries; empty when there is none. The label cannot be read back for
+// it: there the description follows the entry after blanks alone.
+std::wstring NumberedEntryText(const MenuSource& src, int wanted)
+{
+    if (src.text(0).empty()) return {};
+    int n = 1, i = 0;
+    size_t made = 0;
+    for (bool top = true; i < src.slots; top = false)
+    {
+        if (!top)
+        {
+            if (made++ == src.subMenuLimit) break;
+            ++i; // the heading
+        }
+        for (; i < src.slots && !src.heading(i); ++i)
+        {
+            const std::wstring text = src.text(i);
+            if (text.empty()) continue;
+            if (n++ == wanted) return text;
+        }
+    }
+    return {};
+}
+
+// The entry without its description, as the choosers read it.
+std::wstring WithoutDescription(const std::wstring& text)
+{
+    return text.substr(0, text.find(L'#'));
 }
 
 // Builds menu after its fixed items from source; the popups made go to
@@ -119,39 +152,41 @@ wxMenu* CopyMenu(wxMenu* source)
     return copy;
 }
 
-std::wstring CutAtTab(const std::wstring& text)
+MenuSource BookmarkSource(CQxSettings& s, size_t subMenuLimit)
 {
-    return text.substr(0, text.find(L'\t'));
+    return {CQxSettings::kBookmarkSlots,
+            subMenuLimit,
+            ID_BOOKMARK_BASE,
+            IDS_BOOKMARK_KEY_HINT,
+            [&s](int i) { return s.GetBookmarkMenuName(i); },
+            [&s](int i) { return s.GetBookmarkIsSubMenu(i) != 0; }};
+}
+
+MenuSource FavoriteSource(CQxSettings& s, size_t subMenuLimit)
+{
+    return {CQxSettings::kFavoriteSlots,
+            subMenuLimit,
+            ID_FAVORITE_BASE,
+            IDS_FAVORITE_KEY_HINT,
+            [&s](int i)
+            {
+                return s.GetFavoriteIsSubMenu(i) ? s.GetFavoriteMenuName(i)
+                                                 : FavoriteMenuText(s.GetFavoriteMenuName(i));
+            },
+            [&s](int i) { return s.GetFavoriteIsSubMenu(i) != 0; }};
 }
 } // namespace
 
 void CMainFrame::LoadBookmarksMenu()
 {
-    CQxSettings& s = m_Shared.settings;
-    MenuSource src{CQxSettings::kBookmarkSlots,
-                   m_BookmarkSubMenus.size(),
-                   ID_BOOKMARK_BASE,
-                   IDS_BOOKMARK_KEY_HINT,
-                   [&s](int i) { return s.GetBookmarkMenuName(i); },
-                   [&s](int i) { return s.GetBookmarkIsSubMenu(i) != 0; }};
-    BuildUserMenu(GetBookmarksMenu(), m_nBookmarkFixed, m_BookmarkSubMenus, src);
+    BuildUserMenu(GetBookmarksMenu(), m_nBookmarkFixed, m_BookmarkSubMenus,
+                  BookmarkSource(m_Shared.settings, m_BookmarkSubMenus.size()));
 }
 
 void CMainFrame::LoadFavoritesMenu()
 {
-    CQxSettings& s = m_Shared.settings;
-    MenuSource src{CQxSettings::kFavoriteSlots,
-                   m_FavoriteSubMenus.size(),
-                   ID_FAVORITE_BASE,
-                   IDS_FAVORITE_KEY_HINT,
-                   [&s](int i)
-                   {
-                       return s.GetFavoriteIsSubMenu(i)
-                                  ? s.GetFavoriteMenuName(i)
-                                  : FavoriteMenuText(s.GetFavoriteMenuName(i));
-                   },
-                   [&s](int i) { return s.GetFavoriteIsSubMenu(i) != 0; }};
-    BuildUserMenu(GetFavoritesMenu(), m_nFavoriteFixed, m_FavoriteSubMenus, src);
+    BuildUserMenu(GetFavoritesMenu(), m_nFavoriteFixed, m_FavoriteSubMenus,
+                  FavoriteSource(m_Shared.settings, m_FavoriteSubMenus.size()));
 }
 
 void CMainFrame::ExpandDepotToPath(const std::wstring& path, int select)
@@ -196,7 +231,8 @@ void CMainFrame::OnBookmark(uint32_t id)
         return;
     }
     const std::wstring label = item->GetItemLabel().ToStdWstring();
-    std::wstring text = CutAtTab(label);
+    std::wstring text = WithoutDescription(NumberedEntryText(
+        BookmarkSource(m_Shared.settings, m_BookmarkSubMenus.size()), int(id - ID_BOOKMARK_BASE)));
     if (IsPathBookmark(text))
     {
         ExpandDepotToPath(text, 1);
@@ -238,7 +274,8 @@ void CMainFrame::OnFavorite(uint32_t id)
     wxMenu* menu = GetFavoritesMenu();
     wxMenuItem* item = menu ? menu->FindItem(ToWx(id)) : nullptr;
     if (!item) return;
-    const std::wstring text = CutAtTab(item->GetItemLabel().ToStdWstring());
+    const std::wstring text = WithoutDescription(NumberedEntryText(
+        FavoriteSource(s, m_FavoriteSubMenus.size()), int(id - ID_FAVORITE_BASE)));
     std::wstring port, client = curClient, user = curUser;
     size_t end;
     if (!text.empty() && text[0] == L'"')

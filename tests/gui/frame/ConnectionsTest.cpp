@@ -418,3 +418,65 @@ TEST_F(ConnectionsFixture, MakingTheConnectionTheDefaultStoresAllThree)
     }
     EXPECT_EQ(s().GetPort(true), L"one:1666");
 }
+
+namespace
+{
+// The log messages written while it lives (wx's accelerator parser
+// writes its complaints there).
+struct LogRecorder : wxLog
+{
+    LogRecorder() : previous(wxLog::SetActiveTarget(this)) {}
+    ~LogRecorder() override { wxLog::SetActiveTarget(previous); }
+    void DoLogTextAtLevel(wxLogLevel, const wxString& text) override { texts.push_back(text); }
+    wxLog* previous;
+    std::vector<wxString> texts;
+};
+} // namespace
+
+// A "#" description stays in the label, after blanks: only the key hint
+// follows a tab, so GTK takes no description for an accelerator, and
+// choosing the entry switches to its connection alone.
+TEST_F(ConnectionsFixture, FavoriteDescriptionsStayOutOfTheAccelerator)
+{
+    OpenWithPanes();
+    // Twelve entries: the first ten have key hints, the rest none.
+    for (int i = 0; i < 12; ++i)
+        s().SetFavoriteMenuName(i, L"host" + std::to_wstring(i) + L":1666 ws bob@//depot/x#team " +
+                                       std::to_wstring(i));
+    s().SetFavoriteMenuName(0, L"\"my host:1666\" ws bob#the # lead");
+    s().SetBookmarkMenuName(0, L"//depot/main/readme.txt#main notes");
+    std::vector<wxString> labels;
+    {
+        LogRecorder log;
+        frame->LoadFavoritesMenu();
+        frame->LoadBookmarksMenu();
+        wxLog::FlushActive();
+        for (const wxString& text : log.texts)
+            EXPECT_FALSE(text.Lower().Contains("accel")) << text;
+    }
+    const uint32_t favoriteIds[] = {ID_FAVORITE_BASE + 1, ID_FAVORITE_BASE + 10,
+                                    ID_FAVORITE_BASE + 12, ID_BOOKMARK_BASE + 1};
+    const wxString shown[] = {"\"my host:1666\" ws bob    the # lead",
+                              "host9:1666 ws bob    team 9", "host11:1666 ws bob    team 11",
+                              "//depot/main/readme.txt    main notes"};
+    const wxString hints[] = {"Ctrl+Alt+1", "Ctrl+Alt+0", "", "Ctrl+1"};
+    wxMenuBar* bar = frame->GetMenuBar();
+    for (size_t k = 0; k < std::size(favoriteIds); ++k)
+    {
+        wxMenuItem* item = bar->FindItem(ToWx(favoriteIds[k]));
+        ASSERT_NE(item, nullptr) << k;
+        const wxString label = item->GetItemLabel();
+        EXPECT_EQ(label.BeforeFirst('\t'), shown[k]) << label;
+        EXPECT_EQ(label.AfterFirst('\t'), hints[k]) << label;
+    }
+
+    std::vector<std::wstring> switched;
+    frame->m_UserMenuHooks.switchConnection =
+        [&switched](const std::wstring& port, const std::wstring& client, const std::wstring& user)
+    { switched.push_back(port + L"|" + client + L"|" + user); };
+    frame->OnFavorite(ID_FAVORITE_BASE + 1);
+    frame->OnFavorite(ID_FAVORITE_BASE + 12);
+    EXPECT_EQ(switched, (std::vector<std::wstring>{L"my host:1666|ws|bob", L"host11:1666|ws|bob"}));
+    frame->OnBookmark(ID_BOOKMARK_BASE + 1);
+    EXPECT_TRUE(boxes.empty());
+}

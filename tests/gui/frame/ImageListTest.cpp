@@ -1,14 +1,22 @@
+#include "CMainFrame.h"
 #include "CQuorlToolBarImageList.h"
 #include "CQxImageDib.h"
 #include "CQxViewImageList.h"
+#include "CommandIds.h"
+#include "FrameFixture.h"
 #include "ResourceModule.h"
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <wx/aui/auibar.h>
 #include <wx/dcmemory.h>
+#include <wx/settings.h>
 
 using namespace guiplatform;
 
@@ -38,18 +46,21 @@ bool Drawn(const CQxImageDib& t, int cell, int sourceCell)
 class FakeDisplayToolBar : public CQuorlToolBarImageList
 {
 public:
-    explicit FakeDisplayToolBar(int d) : depth(d) {}
+    explicit FakeDisplayToolBar(int d, bool dk = false) : depth(d), dark(dk) {}
     int depth;
+    bool dark;
 
 protected:
     int DisplayBitsPerPixel() const override { return depth; }
+    bool SystemIsDark() const override { return dark; }
 };
 
 class FakeDisplayView : public CQxViewImageList
 {
 public:
-    explicit FakeDisplayView(int d) : depth(d) {}
+    explicit FakeDisplayView(int d, bool dk = false) : depth(d), dark(dk) {}
     int depth;
+    bool dark;
     int builds = 0;
     bool Create() override
     {
@@ -59,6 +70,7 @@ public:
 
 protected:
     int DisplayBitsPerPixel() const override { return depth; }
+    bool SystemIsDark() const override { return dark; }
 };
 
 struct ModuleFixture : testing::Test
@@ -229,6 +241,86 @@ TEST_F(ModuleFixture, ImageListsFollowTheDisplayDepth)
 
 namespace
 {
+// The mean brightness of what a cell shows: masked pixels left out, the
+// others weighted by their alpha.
+double MeanLuminance(const wxBitmap& cell)
+{
+    const wxImage image = cell.ConvertToImage();
+    double sum = 0, weight = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+        {
+            if (image.HasMask() && image.IsTransparent(x, y)) continue;
+            const double w = image.HasAlpha() ? image.GetAlpha(x, y) : 255;
+            sum += w * (0.299 * image.GetRed(x, y) + 0.587 * image.GetGreen(x, y) +
+                        0.114 * image.GetBlue(x, y));
+            weight += w;
+        }
+    return weight ? sum / weight : -1;
+}
+} // namespace
+
+// On a dark desktop the lists take the strips drawn for a dark
+// background (light pictures), otherwise the dark pictures; a change of
+// appearance rebuilds them even where the background alone would not.
+TEST_F(ModuleFixture, ImageListsFollowTheAppearance)
+{
+    struct Row
+    {
+        int depth;
+        bool sixteen;
+    } rows[] = {{32, false}, {24, false}, {8, false}, {32, true}};
+    // Monochrome pictures: sync, revert; depot root, this client's root.
+    const int toolCells[] = {0, 4}, viewCells[] = {1, 3};
+    for (const Row& r : rows)
+    {
+        const std::string label = std::to_string(r.depth) + (r.sixteen ? " sixteen" : "");
+        // Brightness of each picture, light build then dark build.
+        std::vector<double> shown[2];
+        for (bool dark : {false, true})
+        {
+            FakeDisplayToolBar tool(r.depth, dark);
+            FakeDisplayView view(r.depth, dark);
+            tool.m_bSixteenColours = view.m_bSixteenColours = r.sixteen;
+            ASSERT_TRUE(tool.Create()) << label;
+            ASSERT_TRUE(view.Create()) << label;
+            EXPECT_EQ(tool.IsDark(), dark) << label;
+            EXPECT_EQ(view.IsDark(), dark) << label;
+            for (int c : toolCells)
+                shown[dark].push_back(MeanLuminance(tool.GetBitmap(c)));
+            for (int c : viewCells)
+                shown[dark].push_back(MeanLuminance(view.GetBitmap(c)));
+        }
+        for (size_t k = 0; k < shown[0].size(); ++k)
+        {
+            EXPECT_GT(shown[1][k], 150) << label << " picture " << k;
+            EXPECT_GT(shown[1][k] - shown[0][k], 60)
+                << label << " picture " << k << ": " << shown[0][k] << " " << shown[1][k];
+        }
+    }
+
+    // The desktop turns dark: the 32-bit lists on a 32-bit display are
+    // built again, from the dark strips, and back.
+    FakeDisplayToolBar tool(32);
+    FakeDisplayView view(32);
+    view.m_bSixteenColours = true;
+    ASSERT_TRUE(tool.Create() && view.Create());
+    const double light = MeanLuminance(tool.GetBitmap(0));
+    tool.dark = view.dark = true;
+    UpdateImageListBackgrounds(view, tool);
+    EXPECT_TRUE(tool.IsDark() && view.IsDark());
+    EXPECT_EQ(view.builds, 2);
+    EXPECT_GT(MeanLuminance(tool.GetBitmap(0)), 170);
+    EXPECT_GT(MeanLuminance(view.GetBitmap(3)), 170);
+    EXPECT_EQ(tool.GetImageCount(), 29);
+    tool.dark = view.dark = false;
+    UpdateImageListBackgrounds(view, tool);
+    EXPECT_FALSE(tool.IsDark() || view.IsDark());
+    EXPECT_DOUBLE_EQ(MeanLuminance(tool.GetBitmap(0)), light);
+}
+
+namespace
+{
 // A list that takes a strip as it is given.
 class StripList : public CQxImageList
 {
@@ -335,4 +427,63 @@ TEST(CQxImageList, AStripCutAsImagesGivesTheSameCells)
         whole.RemoveAll();
         EXPECT_EQ(whole.GetImageCount(), 0);
     }
+}
+
+namespace
+{
+// Sets the GTK theme of the running program, as the desktop does when
+// the user picks another one ("Adwaita:dark" its dark variant); false
+// when GTK cannot be reached.
+bool SetGtkTheme(const std::string& theme)
+{
+    using Default = void* (*)();
+    using Set = void (*)(void* object, const char* property, ...);
+    const auto settings =
+        reinterpret_cast<Default>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
+    const auto set = reinterpret_cast<Set>(dlsym(RTLD_DEFAULT, "g_object_set"));
+    if (!settings || !set || !settings()) return false;
+    const size_t colon = theme.find(':');
+    const int dark = colon != std::string::npos;
+    set(settings(), "gtk-application-prefer-dark-theme", dark, nullptr);
+    set(settings(), "gtk-theme-name", theme.substr(0, colon).c_str(), nullptr);
+    return true;
+}
+
+// The main toolbar's picture for the button with that image cell.
+wxBitmap ToolPicture(CMainFrame& frame, int image)
+{
+    for (const CMainFrame::ToolButton& b : CMainFrame::kToolButtons)
+        if (b.image == image && b.style != 1)
+            if (wxAuiToolBarItem* item =
+                    frame.GetMainToolBar()->FindTool(guiplatform::CommandIds::ToWx(b.id)))
+                return item->GetBitmapFor(frame.GetMainToolBar());
+    return wxBitmap();
+}
+} // namespace
+
+// The desktop turns dark while the program runs: the main window's
+// toolbar and the shared lists take the pictures for a dark background,
+// and the light ones again when it turns back.
+TEST_F(FrameFixture, TheThemeChangeSwapsThePictures)
+{
+    if (getenv("GTK_THEME")) GTEST_SKIP() << "GTK_THEME fixes the theme";
+    ASSERT_TRUE(SetGtkTheme("Adwaita"));
+    Open();
+    ASSERT_FALSE(tools.IsDark());
+    const double light = MeanLuminance(ToolPicture(*frame, 0));
+    ASSERT_TRUE(SetGtkTheme("Adwaita:dark"));
+    EXPECT_TRUE(PumpUntil([&] { return tools.IsDark() && views.IsDark(); }, 5000));
+    EXPECT_GT(MeanLuminance(ToolPicture(*frame, 0)), light + 60);
+    // Greyed for a disabled button, the pictures still stand out from the
+    // dark face (a display below 32 bits has the greyed list).
+    if (wxImageList* disabled = tools.GetDisabledList())
+    {
+        const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+        const double faceLum = 0.299 * face.Red() + 0.587 * face.Green() + 0.114 * face.Blue();
+        for (int c : {0, 4, 23})
+            EXPECT_GT(MeanLuminance(disabled->GetBitmap(c)), faceLum + 40) << c;
+    }
+    ASSERT_TRUE(SetGtkTheme("Adwaita"));
+    EXPECT_TRUE(PumpUntil([&] { return !tools.IsDark() && !views.IsDark(); }, 5000));
+    EXPECT_DOUBLE_EQ(MeanLuminance(ToolPicture(*frame, 0)), light);
 }

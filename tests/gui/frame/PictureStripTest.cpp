@@ -6,6 +6,7 @@
 #include "CMainFrame.h"
 #include "CQxImageDib.h"
 #include "CQxViewImageList.h"
+#include "QxResourceIds.h"
 #include "ResourceModule.h"
 
 #include <gtest/gtest.h>
@@ -233,18 +234,24 @@ wxString FlagLabel(int flags)
 
 TEST_F(PictureStrips, EveryUsedCellIsDrawnAndSixteenColoursStaySixteen)
 {
-    CQxImageDib tool(18), view(24);
-    ASSERT_TRUE(tool.LoadFromResource(401));
-    ASSERT_TRUE(view.LoadFromResource(403));
-    ASSERT_EQ(tool.GetHeader().width, 18 * kToolCells);
-    ASSERT_EQ(view.GetHeader().width, 24 * kViewSourceCells);
-    for (int c = 0; c < kToolCells; ++c)
-        EXPECT_GE(VisiblePixels(tool, 18, c), 12) << "toolbar cell " << c;
-    for (int c = 0; c < kViewSourceCells; ++c)
+    // The light strips and those for a dark background alike.
+    const std::pair<uint32_t, uint32_t> alphaStrips[] = {
+        {IDB_TOOLBAR_ALPHA, IDB_VIEW_ALPHA}, {IDB_TOOLBAR_ALPHA_DARK, IDB_VIEW_ALPHA_DARK}};
+    for (const auto& [toolId, viewId] : alphaStrips)
     {
-        if (!kUnusedViewCells.count(c))
+        CQxImageDib tool(18), view(24);
+        ASSERT_TRUE(tool.LoadFromResource(toolId));
+        ASSERT_TRUE(view.LoadFromResource(viewId));
+        ASSERT_EQ(tool.GetHeader().width, 18 * kToolCells);
+        ASSERT_EQ(view.GetHeader().width, 24 * kViewSourceCells);
+        for (int c = 0; c < kToolCells; ++c)
+            EXPECT_GE(VisiblePixels(tool, 18, c), 12) << toolId << " toolbar cell " << c;
+        for (int c = 0; c < kViewSourceCells; ++c)
         {
-            EXPECT_GE(VisiblePixels(view, 24, c), 12) << "view cell " << c;
+            if (!kUnusedViewCells.count(c))
+            {
+                EXPECT_GE(VisiblePixels(view, 24, c), 12) << viewId << " view cell " << c;
+            }
         }
     }
 
@@ -255,7 +262,11 @@ TEST_F(PictureStrips, EveryUsedCellIsDrawnAndSixteenColoursStaySixteen)
     {
         uint32_t id;
         int cellWidth, cells;
-    } rows[] = {{400, 18, kToolCells}, {410, 18, kToolCells}, {402, 24, kViewSourceCells}};
+    } rows[] = {{400, 18, kToolCells},
+                {410, 18, kToolCells},
+                {402, 24, kViewSourceCells},
+                {IDB_TOOLBAR_16_COLOURS_DARK, 18, kToolCells},
+                {IDB_VIEW_16_COLOURS_DARK, 24, kViewSourceCells}};
     for (const Row& r : rows)
     {
         wxImage image = Strip(r.id);
@@ -273,7 +284,7 @@ TEST_F(PictureStrips, EveryUsedCellIsDrawnAndSixteenColoursStaySixteen)
             }
         for (int c = 0; c < r.cells; ++c)
         {
-            if (r.id != 402 || !kUnusedViewCells.count(c))
+            if (r.cellWidth != 24 || !kUnusedViewCells.count(c))
             {
                 EXPECT_GE(drawn[c], 12) << r.id << " cell " << c;
             }
@@ -283,11 +294,20 @@ TEST_F(PictureStrips, EveryUsedCellIsDrawnAndSixteenColoursStaySixteen)
 
 TEST_F(PictureStrips, ComposedCellsStayReadableAndDistinct)
 {
-    CQxImageDib alpha(24), sixteen(24);
-    ASSERT_TRUE(alpha.LoadFromResource(403));
-    CheckComposition(alpha, "bmp403");
-    FromSixteenColours(Strip(402), sixteen);
-    CheckComposition(sixteen, "bmp402");
+    struct Pair
+    {
+        uint32_t alphaId, sixteenId;
+        const char *alphaName, *sixteenName;
+    } pairs[] = {{IDB_VIEW_ALPHA, IDB_VIEW_16_COLOURS, "bmp403", "bmp402"},
+                 {IDB_VIEW_ALPHA_DARK, IDB_VIEW_16_COLOURS_DARK, "bmp483", "bmp482"}};
+    for (const Pair& p : pairs)
+    {
+        CQxImageDib alpha(24), sixteen(24);
+        ASSERT_TRUE(alpha.LoadFromResource(p.alphaId));
+        CheckComposition(alpha, p.alphaName);
+        FromSixteenColours(Strip(p.sixteenId), sixteen);
+        CheckComposition(sixteen, p.sixteenName);
+    }
 }
 
 // Not a check: the sheet to look at after the pictures change.

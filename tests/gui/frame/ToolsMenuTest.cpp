@@ -379,7 +379,7 @@ TEST_F(ToolsFixture, BookmarksAndFavoritesMenus)
     std::vector<std::string> labels = Labels(bookmarks);
     // Organize, add, the separator, then the entries.
     ASSERT_EQ(labels.size(), 2u + 1 + 11);
-    EXPECT_EQ(labels[3], "//depot/main/readme.txt\tmain notes  Ctrl+1=59001");
+    EXPECT_EQ(labels[3], "//depot/main/readme.txt    main notes\tCtrl+1=59001");
     EXPECT_EQ(labels[12], "//depot/b9\tCtrl+0=59010");
     EXPECT_EQ(labels[13], "//depot/b10=59011");
 
@@ -412,7 +412,7 @@ TEST_F(ToolsFixture, BookmarksAndFavoritesMenus)
     s.SetFavoriteMenuName(2, L"server:1666");
     frame->LoadFavoritesMenu();
     labels = Labels(frame->GetFavoritesMenu());
-    EXPECT_EQ(labels[3], "\"my host:1666\" ws bob\tteam server  Ctrl+Alt+1=59201");
+    EXPECT_EQ(labels[3], "\"my host:1666\" ws bob    team server\tCtrl+Alt+1=59201");
     EXPECT_EQ(labels[4], "Group:");
     EXPECT_EQ(labels[5], " server:1666\tCtrl+Alt+2=59202");
     frame->OnFavorite(59201);

@@ -301,13 +301,11 @@ void CDeltaTreeCtrl::OnOstatDone(std::unique_ptr<CCmd_Ostat> command)
     }
     if (!depotList.empty())
     {
-        if (!m_DepotTarget && m_hDepotWnd)
-            m_DepotTarget = guiplatform::WindowTarget::Attach(m_hDepotWnd);
         std::vector<const CQxFileStats*> list;
         for (auto& f : depotList)
             list.push_back(f.get());
-        if (auto* bus = guiplatform::MessageBus::Current(); bus && m_DepotTarget)
-            bus->Send(m_DepotTarget, WM_DEPOT_FILE_STATES, m_FetchingOthers ? 1 : 0,
+        if (auto* bus = guiplatform::MessageBus::Current(); bus && DepotTarget())
+            bus->Send(DepotTarget(), WM_DEPOT_FILE_STATES, m_FetchingOthers ? 1 : 0,
                       reinterpret_cast<intptr_t>(&list));
     }
     Freeze();

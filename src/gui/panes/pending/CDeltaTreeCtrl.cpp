@@ -66,6 +66,16 @@ bool CDeltaTreeCtrl::Create(wxWindow* parent, wxWindowID id)
     return true;
 }
 
+guiplatform::TargetId CDeltaTreeCtrl::DepotTarget()
+{
+    // Made on the first message, not only by a reload that brought files
+    // for the depot pane: a revert or a lock must reach it as well.
+    guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
+    if (!m_DepotTarget && m_hDepotWnd && bus)
+        m_DepotTarget = guiplatform::WindowTarget::Attach(m_hDepotWnd, *bus);
+    return m_DepotTarget;
+}
+
 CQxSettings* CDeltaTreeCtrl::Settings() const
 {
     CQxAppState* app = GetAppState();

@@ -140,8 +140,8 @@ public:
     bool Create(wxWindow* parent, wxWindowID id);
 
     guiplatform::TargetId GetBusTarget() const { return m_BusTarget; }
-    // The depot pane's target for WM_DEPOT_FILE_STATES (0: none); the
-    // frame's links set it from the depot place.
+    // The depot pane's target for the messages to it; without one set,
+    // the depot pane's window the frame linked, attached on first use.
     void SetDepotTarget(guiplatform::TargetId target) { m_DepotTarget = target; }
 
     // CQxPaneContent
@@ -464,6 +464,8 @@ private:
     int ServerLevel() const;
     static int DisplayCell(int kind);
     static int FileImage(const CQxFileStats& file);
+    // The depot pane's target, 0 when there is none.
+    guiplatform::TargetId DepotTarget();
 
     guiplatform::TargetId m_BusTarget = 0;
     guiplatform::TargetId m_DepotTarget = 0;

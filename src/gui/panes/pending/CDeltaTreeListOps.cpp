@@ -89,9 +89,9 @@ bool CDeltaTreeCtrl::OnListOpsMessage(guiplatform::QxMessageEvent& event)
 int CDeltaTreeCtrl::GetDepotFilterMode()
 {
     int mode = 0;
-    if (m_DepotTarget)
+    if (const guiplatform::TargetId depot = DepotTarget())
         if (auto* bus = guiplatform::MessageBus::Current())
-            bus->Send(m_DepotTarget, WM_GET_DEPOT_FILTER, 0, reinterpret_cast<intptr_t>(&mode));
+            bus->Send(depot, WM_GET_DEPOT_FILTER, 0, reinterpret_cast<intptr_t>(&mode));
     return mode;
 }
 
@@ -237,16 +237,16 @@ void CDeltaTreeCtrl::OnListOpStatDone(std::unique_ptr<CCmd_ListOpStat> command)
     {
         const DeferredOpen open = m_DeferredOpen;
         m_DeferredOpen = DeferredOpen();
-        if (m_DepotTarget)
+        if (const guiplatform::TargetId depot = DepotTarget())
             if (auto* bus = guiplatform::MessageBus::Current())
-                bus->Send(m_DepotTarget, open.message,
-                          reinterpret_cast<uintptr_t>(open.path.c_str()), open.viewer);
+                bus->Send(depot, open.message, reinterpret_cast<uintptr_t>(open.path.c_str()),
+                          open.viewer);
     }
     if (filter != 0)
     {
-        if (m_DepotTarget)
+        if (const guiplatform::TargetId depot = DepotTarget())
             if (auto* bus = guiplatform::MessageBus::Current())
-                bus->Send(m_DepotTarget, WM_DEPOT_FILTER_OPENED, uintptr_t(filter), 0);
+                bus->Send(depot, WM_DEPOT_FILTER_OPENED, uintptr_t(filter), 0);
     }
     else if (notAllReverted != 0 && m_hDepotWnd)
     {

@@ -333,9 +333,9 @@ bool CDeltaTreeCtrl::RemoveRevertedFiles(const std::vector<std::wstring>& lines,
     for (const std::wstring& line : lines)
     {
         const std::wstring depotPath = line.substr(0, line.rfind(L'#'));
-        if (tellDepot && m_DepotTarget)
+        if (const guiplatform::TargetId depot = tellDepot ? DepotTarget() : 0)
             if (auto* bus = guiplatform::MessageBus::Current())
-                bus->Send(m_DepotTarget, WM_PANE_FILE_UPDATE,
+                bus->Send(depot, WM_PANE_FILE_UPDATE,
                           reinterpret_cast<uintptr_t>(depotPath.c_str()), 0);
         const wxTreeItemId item = FindFileItem(depotPath);
         if (!item.IsOk()) continue;
