@@ -120,9 +120,9 @@ void CQxCommand::ClearArgs(int from)
     if (from >= 0 && size_t(from) < m_Args.size()) m_Args.resize(size_t(from));
 }
 
-void CQxCommand::SetFileList(std::vector<std::wstring>* files)
+void CQxCommand::SetFileList(std::vector<std::wstring> files)
 {
-    m_pFileList = files;
+    m_OwnFiles = std::move(files);
     m_NextFile = 0;
 }
 
@@ -169,20 +169,14 @@ void CQxCommand::AfterRun() {}
 bool CQxCommand::AddNextFileArgs()
 {
     ClearArgs(m_FileArgsStart);
-    if (!m_pFileList) return false;
-    for (int n = 0; n < kFilesPerCall && m_NextFile < m_pFileList->size(); ++n)
-        AddArg((*m_pFileList)[m_NextFile++]);
-    if (m_NextFile >= m_pFileList->size())
-    {
-        m_pFileList->clear();
-        m_NextFile = 0;
-    }
+    for (int n = 0; n < kFilesPerCall && m_NextFile < m_OwnFiles.size(); ++n)
+        AddArg(m_OwnFiles[m_NextFile++]);
     return false;
 }
 
 void CQxCommand::CheckMoreFiles(bool* done)
 {
-    if (m_pFileList && !m_pFileList->empty())
+    if (m_NextFile < m_OwnFiles.size())
     {
         if (!*done) *done = AddNextFileArgs();
     }

@@ -149,8 +149,9 @@ public:
     std::wstring TraceLine() const;
 
 protected:
-    // The files from m_NextFile on are sent kFilesPerCall at a time.
-    void SetFileList(std::vector<std::wstring>* files);
+    // The command's own list: the worker sends it kFilesPerCall files per
+    // call, and nobody else reads or changes it while the command runs.
+    void SetFileList(std::vector<std::wstring> files);
 
     int m_ServerKey = 0;
     bool m_HasServerKey = false;
@@ -170,7 +171,7 @@ protected:
     std::vector<CNarrowText> m_NarrowArgs;
     int m_FileArgsStart = 0;
     size_t m_NextFile = 0;
-    std::vector<std::wstring>* m_pFileList = nullptr;
+    std::vector<std::wstring> m_OwnFiles;
     std::vector<std::wstring> m_StrList;
     bool m_HitMaxFileSeeks = false;
     bool m_FatalError = false;

@@ -50,8 +50,7 @@ int CMainFrame::GetOpenedLocalPaths(std::vector<std::wstring>& specs)
     // Empty specs: every file opened in the client workspace.
     CCmd_Opened opened;
     opened.Init(0, false);
-    if (!opened.Run(false, false, -1, specs.empty() ? nullptr : &specs) || opened.GetError())
-        return 0;
+    if (!opened.Run(false, false, -1, specs) || opened.GetError()) return 0;
     int key = 0;
     if (state->m_ServerState.IsBusy() || !state->GetServerLock(key)) return 0;
 

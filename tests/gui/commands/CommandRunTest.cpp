@@ -36,15 +36,15 @@ struct WatchedInfo : DeleteNotice, CCmd_Info
     explicit WatchedInfo(std::atomic<bool>* gone) : DeleteNotice(gone) {}
 };
 
-// One server call per batch of the caller's file list.
+// One server call per batch of its file list.
 struct FilesCommand : CQxCommand
 {
-    bool Run(std::vector<std::wstring>* files)
+    bool Run(std::vector<std::wstring> files)
     {
         ClearArgs(0);
         AddArg(L"files");
         m_FileArgsStart = 1;
-        SetFileList(files);
+        SetFileList(std::move(files));
         AddNextFileArgs();
         return CQxCommand::Run();
     }
@@ -248,9 +248,11 @@ TEST_F(CommandFixture, FileListGoesTwentyPerCall)
         files.push_back(L"//depot/f" + std::wstring(i < 10 ? L"0" : L"") + std::to_wstring(i));
     FilesCommand command;
     command.Init(0, false);
-    ASSERT_TRUE(command.Run(&files));
+    const std::vector<std::wstring> sent = files;
+    ASSERT_TRUE(command.Run(files));
     EXPECT_FALSE(command.GetError()) << Utf8FromWide(command.GetErrorText());
-    EXPECT_TRUE(files.empty());
+    // The command sent its own copy: the caller's list is as it was.
+    EXPECT_EQ(files, sent);
     EXPECT_EQ(FinishServer(), 0) << Record();
 }
 
@@ -262,7 +264,7 @@ TEST_F(CommandFixture, DroppedConnectionEndsTheCommandWithoutFurtherBatches)
         files.push_back(L"//depot/f" + std::wstring(i < 10 ? L"0" : L"") + std::to_wstring(i));
     FilesCommand command;
     command.Init(0, false);
-    ASSERT_TRUE(command.Run(&files));
+    ASSERT_TRUE(command.Run(files));
     EXPECT_TRUE(command.GetError());
     EXPECT_FALSE(command.GetErrorText().empty());
     EXPECT_EQ(FinishServer(), 0) << Record();

@@ -364,6 +364,8 @@ void CDeltaTreeCtrl::OnResolveDone(std::unique_ptr<CCmd_Resolve> command)
 
 void CDeltaTreeCtrl::AutoResolve()
 {
+    CQxAppState* app = GetAppState();
+    if (!app || app->m_ServerState.IsBusy()) return;
     if (CMultiSelTreeCtrl::GetSelectedCount() == 0) return;
     wxTreeItemId change;
     if (!SelectResolveFiles(change)) return;
@@ -410,7 +412,7 @@ void CDeltaTreeCtrl::AutoResolve()
         {
             auto resolve = std::make_unique<CCmd_AutoResolve>();
             resolve->Init(m_BusTarget, true, true, 0);
-            if (resolve->Run(&m_WorkList, choice.mode, choice.preview, choice.reResolve,
+            if (resolve->Run(m_WorkList, choice.mode, choice.preview, choice.reResolve,
                              choice.textMerge, choice.whiteSpace))
             {
                 resolve.release(); // the reply hands it back
@@ -526,12 +528,14 @@ void CDeltaTreeCtrl::OnResolvedDone(std::unique_ptr<CCmd_Resolved> command)
 
 void CDeltaTreeCtrl::ResolvePreview(uint32_t replyMsg)
 {
+    CQxAppState* app = GetAppState();
+    if (!app || app->m_ServerState.IsBusy()) return;
     GetSelectedDepotPaths(nullptr, true);
     auto preview = std::make_unique<CCmd_AutoResolve>();
     // Only the history and information steps pass the key on.
     preview->Init(m_BusTarget, true, replyMsg != WM_AUTORESOLVE_SAFE_DONE, 0);
     preview->SetReplyMsg(replyMsg);
-    if (preview->Run(&m_WorkList, CCmd_AutoResolve::kTheirs, true, true, false, 0))
+    if (preview->Run(m_WorkList, CCmd_AutoResolve::kTheirs, true, true, false, 0))
     {
         preview.release(); // the reply hands it back
         SetStatusText(LoadStringResource(IDS_PENDING_FINDING_SOURCE));
