@@ -39,7 +39,7 @@ public:
     CQxCommandRunner& operator=(const CQxCommandRunner&) = delete;
 
     // Starts the command's worker and takes the command. Once Stop has
-    // begun, the command is deleted unstarted and false is returned.
+    // begun, false is returned and the command stays the caller's.
     bool Start(CQxCommand* command);
 
     // Workers that have not finished their command.
