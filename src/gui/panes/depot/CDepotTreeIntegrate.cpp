@@ -40,12 +40,6 @@ void SetBarText(const wxString& text)
     if (CMainFrame* frame = g_pMainFrame.load()) frame->SetStatusBarText(text, true);
 }
 
-int ServerLevel()
-{
-    CQxAppState* app = GetAppState();
-    return app ? app->m_ServerState.m_ServerLevel.load() : 0;
-}
-
 guiplatform::TargetId TargetOf(wxWindow* window)
 {
     return window && guiplatform::MessageBus::Current() ? guiplatform::WindowTarget::Attach(window)
