@@ -364,8 +364,6 @@ void CDeltaTreeCtrl::OnResolveDone(std::unique_ptr<CCmd_Resolve> command)
 
 void CDeltaTreeCtrl::AutoResolve()
 {
-    CQxAppState* app = GetAppState();
-    if (!app || app->m_ServerState.IsBusy()) return;
     if (CMultiSelTreeCtrl::GetSelectedCount() == 0) return;
     wxTreeItemId change;
     if (!SelectResolveFiles(change)) return;
@@ -528,8 +526,6 @@ void CDeltaTreeCtrl::OnResolvedDone(std::unique_ptr<CCmd_Resolved> command)
 
 void CDeltaTreeCtrl::ResolvePreview(uint32_t replyMsg)
 {
-    CQxAppState* app = GetAppState();
-    if (!app || app->m_ServerState.IsBusy()) return;
     GetSelectedDepotPaths(nullptr, true);
     auto preview = std::make_unique<CCmd_AutoResolve>();
     // Only the history and information steps pass the key on.
