@@ -398,7 +398,10 @@ TEST_F(CommandFixture, CommandsRefusedWhileTheRunnerStops)
         std::atomic<bool> gone{false};
         auto command = std::make_unique<WatchedInfo>(&gone);
         int given = 0;
-        if (withKey) ASSERT_TRUE(app.GetServerLock(given));
+        if (withKey)
+        {
+            ASSERT_TRUE(app.GetServerLock(given));
+        }
         command->Init(replyTo, true, false, given);
         EXPECT_FALSE(command->Run()) << withKey;
         EXPECT_FALSE(gone.load()) << withKey;
