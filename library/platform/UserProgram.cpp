@@ -1,9 +1,9 @@
 #include "UserProgram.h"
 
+#include "ChildReaper.h"
 #include "ProcessSpawn.h"
 
 #include <mutex>
-#include <thread>
 
 namespace platform
 {
@@ -34,7 +34,7 @@ int StartUserProgram(const UserProgram& program)
     if (!program.directory.empty()) io.directory = &program.directory;
     pid_t pid = 0;
     const int code = SpawnProcess(program.argv, io, pid);
-    if (code == 0) std::thread([pid] { WaitProcess(pid); }).detach();
+    if (code == 0) ReapChild(pid);
     return code;
 }
 

@@ -18,8 +18,8 @@ struct UserProgram
     std::string directory;                // empty: the caller's
 };
 
-// Starts it in a session of its own and reaps it on a thread of its own:
-// 0, or the errno value of the failure.
+// Starts it in a session of its own, for the child reaper to reap: 0, or
+// the errno value of the failure.
 int StartUserProgram(const UserProgram& program);
 
 // Runs argv, waits for it and returns its standard output with trailing

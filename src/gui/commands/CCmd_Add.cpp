@@ -15,11 +15,11 @@ CCmd_Add::CCmd_Add(CGuiClient* shared) : CQxCommand(shared)
     m_ReplyMsg = WM_ADD_DONE;
 }
 
-bool CCmd_Add::Run(int change, std::vector<std::wstring>* files,
+bool CCmd_Add::Run(int change, std::vector<std::wstring> files,
                    const std::vector<std::wstring>* further)
 {
     m_Change = change;
-    m_FileCount = files ? files->size() : 0;
+    m_FileCount = files.size();
     if (further) m_Existing.insert(m_Existing.end(), further->begin(), further->end());
     ClearArgs(0);
     AddArg(L"add");
@@ -30,7 +30,7 @@ bool CCmd_Add::Run(int change, std::vector<std::wstring>* files,
         AddArg(change);
     }
     m_FileArgsStart = int(m_Args.size());
-    SetFileList(files);
+    SetFileList(std::move(files));
     AddNextFileArgs();
     return CQxCommand::Run();
 }
@@ -75,7 +75,7 @@ void CCmd_Add::AfterRun()
     {
         CCmd_Opened opened(m_pClient);
         opened.Init(0, false);
-        bool started = opened.Run(false, false, -1, nullptr);
+        bool started = opened.Run(false, false, -1, {});
         TakeSubResult(started, opened, L"Unable to Run Opened");
         if (started) KeepAddedFiles(opened.GetFileStatsList());
         return;
@@ -84,7 +84,7 @@ void CCmd_Add::AfterRun()
     fstat.Init(0, false);
     fstat.m_IncludeAddedFiles = true;
     std::vector<std::wstring> all = {L"//..."};
-    if (!fstat.Run(false, &all, true, 0, true, m_Change, 0)) return;
+    if (!fstat.Run(false, std::move(all), true, 0, true, m_Change, 0)) return;
     m_FatalError = fstat.GetError();
     if (CQxFileStatsList* records = fstat.GetFileStatsList()) KeepAddedFiles(*records);
 }

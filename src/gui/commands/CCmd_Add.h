@@ -17,7 +17,7 @@ public:
 
     // further (may be null) joins the existing-files list; the files go
     // kFilesPerCall per call and are used up.
-    bool Run(int change, std::vector<std::wstring>* files,
+    bool Run(int change, std::vector<std::wstring> files,
              const std::vector<std::wstring>* further = nullptr);
 
     CQxFileStatsList& GetFileStatsList() { return m_List; }

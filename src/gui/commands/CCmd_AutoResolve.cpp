@@ -23,7 +23,7 @@ CCmd_AutoResolve::CCmd_AutoResolve(CGuiClient* shared) : CQxCommand(shared)
     m_ReplyMsg = WM_AUTORESOLVE_DONE;
 }
 
-bool CCmd_AutoResolve::Run(std::vector<std::wstring>* files, int mode, bool preview, bool force,
+bool CCmd_AutoResolve::Run(std::vector<std::wstring> files, int mode, bool preview, bool force,
                            bool text, int whiteSpace)
 {
     static const wchar_t* const kModes[] = {L"-at", L"-ay", L"-as", L"-am", L"-af"};
@@ -38,11 +38,9 @@ bool CCmd_AutoResolve::Run(std::vector<std::wstring>* files, int mode, bool prev
         QxServerState().m_ServerLevel.load(std::memory_order_relaxed) > 13)
         AddArg(whiteSpace == 1 ? L"-db" : whiteSpace == 2 ? L"-dw" : L"-dl");
     m_FileArgsStart = int(m_Args.size());
-    // The worker reads the list while it runs: a copy of its own, so the
-    // caller may reuse its list at once.
-    m_Files = files ? *files : std::vector<std::wstring>();
-    SetFileList(&m_Files);
-    if (!m_Files.empty()) AddNextFileArgs();
+    bool any = !files.empty();
+    SetFileList(std::move(files));
+    if (any) AddNextFileArgs();
     return CQxCommand::Run();
 }
 

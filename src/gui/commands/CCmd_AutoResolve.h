@@ -23,7 +23,7 @@ public:
     explicit CCmd_AutoResolve(CGuiClient* shared = nullptr);
 
     // White-space modes: 1 ignore changes in amount, 2 all, 3 line ends.
-    bool Run(std::vector<std::wstring>* files, int mode, bool preview, bool force, bool text,
+    bool Run(std::vector<std::wstring> files, int mode, bool preview, bool force, bool text,
              int whiteSpace);
 
     bool IsPreview() const { return m_Preview; }
@@ -35,7 +35,6 @@ public:
 
 private:
     bool m_Preview = false;
-    std::vector<std::wstring> m_Files;
 };
 
 // Whether the line holds one of the words of a completed resolve action.

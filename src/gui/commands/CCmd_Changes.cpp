@@ -11,7 +11,7 @@ CCmd_Changes::CCmd_Changes(CGuiClient* shared) : CQxCommand(shared)
     m_ReplyMsg = WM_CHANGES_DONE;
 }
 
-bool CCmd_Changes::Run(int type, int description, std::vector<std::wstring>* files, int maximum,
+bool CCmd_Changes::Run(int type, int description, std::vector<std::wstring> files, int maximum,
                        bool includeIntegrated, const std::wstring* user, const std::wstring* client)
 {
     int level = QxServerLevel();
@@ -53,9 +53,9 @@ bool CCmd_Changes::Run(int type, int description, std::vector<std::wstring>* fil
     SetUseTagged(false);
     m_FileArgsStart = int(m_Args.size());
     m_pBatch = std::make_unique<CQxChangeList>();
-    if (files && !files->empty())
+    if (!files.empty())
     {
-        SetFileList(files);
+        SetFileList(std::move(files));
         AddNextFileArgs();
     }
     return CQxCommand::Run();

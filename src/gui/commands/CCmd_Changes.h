@@ -43,7 +43,7 @@ public:
 
     // user and client (may be null) filter from server level 12 on; the
     // files go kFilesPerCall per call and are used up.
-    bool Run(int type, int description, std::vector<std::wstring>* files, int maximum,
+    bool Run(int type, int description, std::vector<std::wstring> files, int maximum,
              bool includeIntegrated, const std::wstring* user = nullptr,
              const std::wstring* client = nullptr);
 

@@ -83,7 +83,7 @@ CCmd_Diff::CCmd_Diff(CGuiClient* shared) : CQxCommand(shared)
     m_ReplyMsg = WM_DIFF_DONE;
 }
 
-bool CCmd_Diff::Run(std::vector<std::wstring>* files, const std::wstring& flags,
+bool CCmd_Diff::Run(std::vector<std::wstring> files, const std::wstring& flags,
                     wchar_t statusLetter, bool hideWindow)
 {
     m_DiffCount = m_ErrorCount = 0;
@@ -97,8 +97,8 @@ bool CCmd_Diff::Run(std::vector<std::wstring>* files, const std::wstring& flags,
     if (app && app->m_ServerState.m_ServerLevel.load(std::memory_order_relaxed) > 7)
     {
         bool binary = app->m_Settings.m_DiffAppIsBinary.load(std::memory_order_relaxed) != 0;
-        if (!binary && files)
-            for (const std::wstring& file : *files)
+        if (!binary)
+            for (const std::wstring& file : files)
                 if (!app->m_Settings.GetDiffAssociation(GetFileExtension(file)).empty())
                 {
                     binary = true;
@@ -109,7 +109,7 @@ bool CCmd_Diff::Run(std::vector<std::wstring>* files, const std::wstring& flags,
     if (!flags.empty()) AddArg(flags);
     if (statusLetter) AddArg(std::wstring(L"-s") + statusLetter);
     m_FileArgsStart = int(m_Args.size());
-    SetFileList(files);
+    SetFileList(std::move(files));
     AddNextFileArgs();
     return CQxCommand::Run();
 }

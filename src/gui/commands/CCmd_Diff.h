@@ -24,7 +24,7 @@ public:
     explicit CCmd_Diff(CGuiClient* shared = nullptr);
 
     // The files go kFilesPerCall per server call and are used up.
-    bool Run(std::vector<std::wstring>* files, const std::wstring& flags = {},
+    bool Run(std::vector<std::wstring> files, const std::wstring& flags = {},
              wchar_t statusLetter = 0, bool hideWindow = false);
 
     std::wstring GetFirstFileArg() const;

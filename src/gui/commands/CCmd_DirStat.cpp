@@ -45,9 +45,9 @@ CCmd_DirStat::CCmd_DirStat(CGuiClient* shared) : CQxCommand(shared)
     m_ReplyMsg = WM_DIRSTAT_DONE;
 }
 
-bool CCmd_DirStat::Run(std::vector<std::wstring>* folders, bool entireDepot)
+bool CCmd_DirStat::Run(std::vector<std::wstring> folders, bool entireDepot)
 {
-    m_pFolders = folders;
+    m_Folders = std::move(folders);
     m_EntireDepot = entireDepot;
     return CQxCommand::Run();
 }
@@ -94,7 +94,7 @@ void CCmd_DirStat::ListLocalFolders(std::vector<std::wstring>& localFiles, bool&
     std::wstring root = app.GetClientRoot();
     if (root.empty() || root.back() != L'/') root += L'/';
     bool showHidden = app.m_Settings.m_ShowHiddenFilesNotInDepot.load(std::memory_order_relaxed);
-    ListLocal(*m_pFolders, root, mode, showHidden, m_SubdirList, localFiles, localSpecial);
+    ListLocal(m_Folders, root, mode, showHidden, m_SubdirList, localFiles, localSpecial);
 }
 
 void CCmd_DirStat::ListLocal(const std::vector<std::wstring>& specs, const std::wstring& root,
@@ -143,7 +143,7 @@ void CCmd_DirStat::CheckLocalSubfolders(bool entireDepot)
     std::vector<std::wstring> encoded = EncodeList(folders);
     m_SubdirList.clear();
     CCmd_Dirs dirs(m_pClient);
-    RunSub(dirs, L"Unable to Run Dirs", [&] { return dirs.Run(&encoded, entireDepot); });
+    RunSub(dirs, L"Unable to Run Dirs", [&] { return dirs.Run(std::move(encoded), entireDepot); });
     const std::list<std::wstring>& errors = dirs.GetErrorList();
     if (m_FatalError || errors.empty())
     {
@@ -184,7 +184,7 @@ void CCmd_DirStat::CheckLocalSubfolders(bool entireDepot)
     // mapped.
     CCmd_Fstat fstat(m_pClient);
     RunSub(fstat, L"Unable to Run Fstat",
-           [&] { return fstat.Run(false, &probes, entireDepot, 0, false, -1, 1); });
+           [&] { return fstat.Run(false, std::move(probes), entireDepot, 0, false, -1, 1); });
     if (CQxFileStatsList* records = fstat.GetFileStatsList())
         for (const auto& record : *records)
             for (auto it = probeFolders.begin(); it != probeFolders.end(); ++it)
@@ -211,7 +211,7 @@ void CCmd_DirStat::AddLocalFilesNotInDepot(std::vector<std::wstring>& localFiles
     std::vector<std::wstring> args = localSpecial ? EncodeList(localFiles) : localFiles;
     CCmd_Where where(m_pClient);
     where.Init(0, false, false, GetServerKey());
-    bool ran = where.RunList(&args);
+    bool ran = where.RunList(std::move(args));
     Error ignored;
     where.ReleaseClient(ignored);
     if (!ran || where.GetError())
@@ -288,7 +288,7 @@ void CCmd_DirStat::BeforeRun(bool* done)
 {
     *done = true;
     CQxAppState* app = GetAppState();
-    if (!app || !m_pFolders) return;
+    if (!app || m_Folders.empty()) return;
     int mode = app->m_Settings.m_ShowEntireDepot.load(std::memory_order_relaxed);
     bool local = mode > 1;
     std::vector<std::wstring> localFiles;
@@ -297,9 +297,8 @@ void CCmd_DirStat::BeforeRun(bool* done)
 
     if (!local)
     {
-        std::vector<std::wstring> folders = *m_pFolders;
         CCmd_Dirs dirs(m_pClient);
-        RunSub(dirs, L"Unable to Run Dirs", [&] { return dirs.Run(&folders, m_EntireDepot); });
+        RunSub(dirs, L"Unable to Run Dirs", [&] { return dirs.Run(m_Folders, m_EntireDepot); });
         if (!m_FatalError)
             m_SubdirList.insert(m_SubdirList.end(), dirs.GetStrList().begin(),
                                 dirs.GetStrList().end());
@@ -309,18 +308,18 @@ void CCmd_DirStat::BeforeRun(bool* done)
         std::error_code ec;
         std::wstring root = app->GetClientRoot();
         if (root.empty() || !fs::exists(fs::path(Utf8FromWide(root)), ec)) return;
-        for (const std::wstring& spec : *m_pFolders)
+        for (const std::wstring& spec : m_Folders)
             if (HasSpecialChars(spec)) folderSpecial = true;
         ListLocalFolders(localFiles, localSpecial, mode);
         if (!m_SubdirList.empty()) CheckLocalSubfolders(m_EntireDepot);
     }
     if (m_FatalError) return;
 
-    std::vector<std::wstring> specs =
-        local && folderSpecial ? EncodeList(*m_pFolders) : *m_pFolders;
+    std::vector<std::wstring> specs = local && folderSpecial ? EncodeList(m_Folders) : m_Folders;
     CCmd_Fstat fstat(m_pClient);
-    bool ran = RunSub(fstat, L"Unable to Run Fstat",
-                      [&] { return fstat.Run(false, &specs, m_EntireDepot, 0, false, -1, -1); });
+    bool ran =
+        RunSub(fstat, L"Unable to Run Fstat",
+               [&] { return fstat.Run(false, std::move(specs), m_EntireDepot, 0, false, -1, -1); });
     CQxFileStatsList* records = fstat.GetFileStatsList();
     if (ran && !m_FatalError && records)
     {

@@ -30,15 +30,15 @@ class CCmd_DirStat : public CQxCommand
 public:
     explicit CCmd_DirStat(CGuiClient* shared = nullptr);
 
-    // One folder spec per entry, each ending in '*'; the list stays the
-    // caller's and must outlive the command.
-    bool Run(std::vector<std::wstring>* folders, bool entireDepot);
+    // One folder spec per entry, each ending in '*'; the list is the
+    // command's.
+    bool Run(std::vector<std::wstring> folders, bool entireDepot);
 
     const std::vector<std::wstring>& GetSubdirList() const { return m_SubdirList; }
     const std::vector<std::wstring>& GetNotInViewList() const { return m_NotInViewList; }
     // The caller may move the records out.
     CQxFileStatsList& GetFileStatsList() { return m_FileStatsList; }
-    std::vector<std::wstring>* GetFolderList() const { return m_pFolders; }
+    const std::vector<std::wstring>& GetFolderList() const { return m_Folders; }
 
     void BeforeRun(bool* done) override;
     bool IsQueueable() override { return true; }
@@ -66,7 +66,7 @@ private:
     void CheckLocalSubfolders(bool entireDepot);
     void AddLocalFilesNotInDepot(std::vector<std::wstring>& localFiles, bool localSpecial);
 
-    std::vector<std::wstring>* m_pFolders = nullptr;
+    std::vector<std::wstring> m_Folders;
     bool m_EntireDepot = false;
     std::vector<std::wstring> m_SubdirList;
     std::vector<std::wstring> m_NotInViewList;

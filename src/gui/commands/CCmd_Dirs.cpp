@@ -11,7 +11,7 @@ CCmd_Dirs::CCmd_Dirs(CGuiClient* shared) : CQxCommand(shared)
     m_ReplyMsg = WM_DIRS_DONE;
 }
 
-bool CCmd_Dirs::Run(std::vector<std::wstring>* folders, bool entireDepot)
+bool CCmd_Dirs::Run(std::vector<std::wstring> folders, bool entireDepot)
 {
     ClearArgs(0);
     AddArg(L"dirs");
@@ -21,7 +21,7 @@ bool CCmd_Dirs::Run(std::vector<std::wstring>* folders, bool entireDepot)
         app->m_ServerState.m_ServerLevel.load(std::memory_order_relaxed) > 4)
         AddArg(L"-D");
     m_FileArgsStart = int(m_Args.size());
-    SetFileList(folders);
+    SetFileList(std::move(folders));
     AddNextFileArgs();
     return CQxCommand::Run();
 }

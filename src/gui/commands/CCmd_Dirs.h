@@ -15,7 +15,7 @@ public:
     explicit CCmd_Dirs(CGuiClient* shared = nullptr);
 
     // The folders go kFilesPerCall per server call and are used up.
-    bool Run(std::vector<std::wstring>* folders, bool entireDepot);
+    bool Run(std::vector<std::wstring> folders, bool entireDepot);
     const std::list<std::wstring>& GetErrorList() const { return m_ErrorList; }
 
     void OnOutputInfo(char level, const std::wstring& match, const std::wstring& display) override;

@@ -4,7 +4,7 @@
 
 CCmd_Fix::CCmd_Fix(CGuiClient* shared) : CQxListCommand(shared, L"Fix", WM_FIX_DONE) {}
 
-bool CCmd_Fix::Run(std::vector<std::wstring>* jobs, int change, bool remove,
+bool CCmd_Fix::Run(std::vector<std::wstring> jobs, int change, bool remove,
                    const std::wstring& status)
 {
     if (change == 0) return false;
@@ -22,7 +22,7 @@ bool CCmd_Fix::Run(std::vector<std::wstring>* jobs, int change, bool remove,
     AddArg(L"-c");
     AddArg(change);
     m_FileArgsStart = int(m_Args.size());
-    SetFileList(jobs);
+    SetFileList(std::move(jobs));
     AddNextFileArgs();
     return CQxCommand::Run();
 }

@@ -16,7 +16,7 @@ public:
     // False without running for change 0. status (may be empty) sets the
     // jobs' status; remove without a status unlinks them. The jobs go
     // kFilesPerCall per call.
-    bool Run(std::vector<std::wstring>* jobs, int change, bool remove,
+    bool Run(std::vector<std::wstring> jobs, int change, bool remove,
              const std::wstring& status = std::wstring());
 
     void OnOutputInfo(char level, const std::wstring& match, const std::wstring& display) override;

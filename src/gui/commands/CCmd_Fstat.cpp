@@ -23,7 +23,7 @@ CCmd_Fstat::CCmd_Fstat(CGuiClient* shared) : CQxCommand(shared)
     m_ReplyMsg = WM_FSTAT_DONE;
 }
 
-bool CCmd_Fstat::Run(bool summary, std::vector<std::wstring>* files, bool allFiles, int change,
+bool CCmd_Fstat::Run(bool summary, std::vector<std::wstring> files, bool allFiles, int change,
                      bool openedOnly, int openedInChange, int maximum)
 {
     int level = ServerLevel();
@@ -66,15 +66,14 @@ bool CCmd_Fstat::Run(bool summary, std::vector<std::wstring>* files, bool allFil
     }
     m_FileArgsStart = int(m_Args.size());
     m_pFileStatsList = std::make_unique<CQxFileStatsList>();
-    SetFileList(files);
+    SetFileList(std::move(files));
     AddNextFileArgs();
     return CQxCommand::Run();
 }
 
 bool CCmd_Fstat::RunFile(bool summary, const std::wstring& spec, bool allFiles, int change)
 {
-    m_OneFile.assign(1, spec);
-    return Run(summary, &m_OneFile, allFiles, change, false, -1, 0);
+    return Run(summary, {spec}, allFiles, change, false, -1, 0);
 }
 
 bool CCmd_Fstat::PostsBatches() const

@@ -36,7 +36,7 @@ public:
     // openedInChange -1 for any change (0 the default one); maximum 0 for
     // none, -1 for none with permission errors dropped. An opened-only
     // run on a server below level 19 is refused (false, nothing runs).
-    bool Run(bool summary, std::vector<std::wstring>* files, bool allFiles, int change,
+    bool Run(bool summary, std::vector<std::wstring> files, bool allFiles, int change,
              bool openedOnly = false, int openedInChange = -1, int maximum = 0);
     bool RunFile(bool summary, const std::wstring& spec, bool allFiles, int change);
 
@@ -60,7 +60,6 @@ private:
     bool PostsBatches() const;
 
     std::unique_ptr<CQxFileStatsList> m_pFileStatsList;
-    std::vector<std::wstring> m_OneFile;
     std::list<std::wstring> m_NoMappingList;
     bool m_OpenedOnly = false;
 };

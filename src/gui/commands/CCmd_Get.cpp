@@ -32,7 +32,7 @@ CCmd_Get::CCmd_Get(CGuiClient* shared) : CQxCommand(shared)
     m_ReplyMsg = WM_SYNC_DONE;
 }
 
-bool CCmd_Get::Run(std::vector<std::wstring>* files, const void* preview, bool force)
+bool CCmd_Get::Run(std::vector<std::wstring> files, const void* preview, bool force)
 {
     m_Warnings.clear();
     m_LineCount = 0;
@@ -42,9 +42,9 @@ bool CCmd_Get::Run(std::vector<std::wstring>* files, const void* preview, bool f
     if (preview) AddArg(L"-n");
     if (force) AddArg(L"-f");
     m_FileArgsStart = int(m_Args.size());
-    if (files)
+    if (!files.empty())
     {
-        SetFileList(files);
+        SetFileList(std::move(files));
         AddNextFileArgs();
     }
     return CQxCommand::Run();

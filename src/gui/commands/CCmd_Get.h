@@ -20,7 +20,7 @@ public:
 
     // "sync", "-n" with a preview marker, "-f" when forced; the files go
     // kFilesPerCall per server call and are used up.
-    bool Run(std::vector<std::wstring>* files, const void* preview, bool force);
+    bool Run(std::vector<std::wstring> files, const void* preview, bool force);
     // The warnings into the status pane; answers their number.
     int ReportWarnings();
 

@@ -42,7 +42,7 @@ CCmd_Integrate::CCmd_Integrate(CGuiClient* shared) : CQxCommand(shared)
 
 CCmd_Integrate::~CCmd_Integrate() = default;
 
-bool CCmd_Integrate::Run(std::vector<std::wstring>* sources, std::vector<std::wstring>* targets,
+bool CCmd_Integrate::Run(std::vector<std::wstring> sources, std::vector<std::wstring> targets,
                          const std::wstring& branchOrTarget, const std::wstring& revRange,
                          const std::wstring& sourceRoot, const CQxIntegOptions& options)
 {
@@ -80,8 +80,8 @@ bool CCmd_Integrate::Run(std::vector<std::wstring>* sources, std::vector<std::ws
         AddArg(L"-b");
         AddArg(branchOrTarget);
     }
-    size_t sourceCount = sources ? sources->size() : 0;
-    size_t targetCount = targets ? targets->size() : 0;
+    size_t sourceCount = sources.size();
+    size_t targetCount = targets.size();
     m_BranchWithSources =
         options.branchMode && options.branchWithSources == 1 && level >= 7 && sourceCount > 0;
     if (m_BranchWithSources || options.withS) AddArg(L"-s");
@@ -90,31 +90,33 @@ bool CCmd_Integrate::Run(std::vector<std::wstring>* sources, std::vector<std::ws
     if (!sourceCount && !m_BranchWithSources)
     {
         if (targetCount == 1)
-            AddArg((*targets)[0] + revRange);
+            AddArg(targets[0] + revRange);
         else if (targetCount > 1)
         {
             m_IterateSources = false;
-            m_pIterated = targets;
+            m_Iterated = std::move(targets);
+            m_Iterating = true;
         }
         else if (!revRange.empty())
             AddArg(revRange);
     }
-    else if (sourceCount == 1 && (*sources)[0] == kAllFiles && targetCount == 1 &&
-             (*targets)[0] == kAllFiles)
+    else if (sourceCount == 1 && sources[0] == kAllFiles && targetCount == 1 &&
+             targets[0] == kAllFiles)
     {
         AddArg(std::wstring(kAllFiles) + revRange);
         AddArg(kAllFiles);
     }
-    else if (sourceCount == 1 && (*sources)[0] == kAllFiles && !targetCount && !revRange.empty())
+    else if (sourceCount == 1 && sources[0] == kAllFiles && !targetCount && !revRange.empty())
         AddArg(revRange);
     else
     {
-        m_IterateSources = (*sources)[0] != kAllFiles;
-        m_pIterated = m_IterateSources ? sources : targets;
+        m_IterateSources = sources[0] != kAllFiles;
+        m_Iterated = m_IterateSources ? std::move(sources) : std::move(targets);
+        m_Iterating = true;
     }
-    if (m_pIterated)
+    if (m_Iterating)
     {
-        m_SeveralFiles = m_pIterated->size() > 1;
+        m_SeveralFiles = m_Iterated.size() > 1;
         AddNextFileArgs();
     }
     m_LastFlush = NowMs();
@@ -148,14 +150,14 @@ std::wstring CCmd_Integrate::TargetFor(const std::wstring& source) const
 
 bool CCmd_Integrate::AddNextFileArgs()
 {
-    if (!m_pIterated) return false;
+    if (!m_Iterating) return false;
     ClearArgs(m_FileArgsStart);
-    if (m_Next >= m_pIterated->size())
+    if (m_Next >= m_Iterated.size())
     {
         m_Exhausted = true;
         return true;
     }
-    const std::wstring& entry = (*m_pIterated)[m_Next++];
+    const std::wstring& entry = m_Iterated[m_Next++];
     if (m_BranchWithSources && m_IterateSources)
     {
         AddArg(entry + m_RevRange);
@@ -173,19 +175,14 @@ bool CCmd_Integrate::AddNextFileArgs()
         AddArg(entry + m_RevRange);
         AddArg(TargetFor(entry));
     }
-    if (m_Next >= m_pIterated->size())
-    {
-        m_pIterated->clear();
-        m_Next = 0;
-        m_Exhausted = true;
-    }
+    if (m_Next >= m_Iterated.size()) m_Exhausted = true;
     return false;
 }
 
 void CCmd_Integrate::CheckMoreFiles(bool* done)
 {
     // One pair per call until the iterated list is used up.
-    if (!m_pIterated || m_Exhausted)
+    if (!m_Iterating || m_Exhausted)
         *done = true;
     else
         *done = AddNextFileArgs();

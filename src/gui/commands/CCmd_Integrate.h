@@ -47,8 +47,8 @@ public:
     explicit CCmd_Integrate(CGuiClient* shared = nullptr);
     ~CCmd_Integrate() override;
 
-    // The lists stay the caller's and are used up.
-    bool Run(std::vector<std::wstring>* sources, std::vector<std::wstring>* targets,
+    // The lists are the command's.
+    bool Run(std::vector<std::wstring> sources, std::vector<std::wstring> targets,
              const std::wstring& branchOrTarget, const std::wstring& revRange,
              const std::wstring& sourceRoot, const CQxIntegOptions& options);
 
@@ -82,7 +82,9 @@ private:
     std::wstring m_SourceRoot;
     std::wstring m_Spec;
     std::wstring m_RevRange;
-    std::vector<std::wstring>* m_pIterated = nullptr;
+    // The sources or the targets, one entry per call.
+    std::vector<std::wstring> m_Iterated;
+    bool m_Iterating = false;
     size_t m_Next = 0;
     bool m_Exhausted = false;
     std::list<std::wstring> m_Lines;

@@ -35,13 +35,13 @@ CCmd_Integrate2::CCmd_Integrate2(CGuiClient* shared) : CQxCommand(shared)
     m_ErrorText.clear();
 }
 
-bool CCmd_Integrate2::Run(std::vector<std::wstring>* sources, std::vector<std::wstring>* targets,
+bool CCmd_Integrate2::Run(std::vector<std::wstring> sources, std::vector<std::wstring> targets,
                           const std::wstring& branchOrTarget, const std::wstring& revRange,
                           const std::wstring& sourceRoot, const CQxIntegOptions& options)
 {
     if (branchOrTarget.empty()) return false;
-    m_pSources = sources;
-    m_pTargets = targets;
+    m_Sources = std::move(sources);
+    m_Targets = std::move(targets);
     m_Spec = branchOrTarget;
     m_RevRange = revRange;
     m_SourceRoot = sourceRoot;
@@ -132,7 +132,7 @@ void CCmd_Integrate2::CollectOpened(const std::vector<std::wstring>& targets)
     fstat.Init(0, false, false, GetServerKey());
     fstat.m_IncludeAddedFiles = true;
     std::vector<std::wstring> all = {L"//..."};
-    bool ran = fstat.Run(false, &all, false, 0, true, m_Options.change);
+    bool ran = fstat.Run(false, std::move(all), false, 0, true, m_Options.change);
     Error ignored;
     fstat.ReleaseClient(ignored);
     CQxFileStatsList* records = fstat.GetFileStatsList();
@@ -181,8 +181,8 @@ void CCmd_Integrate2::CollectOpened(const std::vector<std::wstring>& targets)
 void CCmd_Integrate2::BeforeRun(bool* done)
 {
     *done = true;
-    std::vector<std::wstring> sources = m_pSources ? *m_pSources : std::vector<std::wstring>();
-    std::vector<std::wstring> targets = m_pTargets ? *m_pTargets : std::vector<std::wstring>();
+    const std::vector<std::wstring>& sources = m_Sources;
+    const std::vector<std::wstring>& targets = m_Targets;
     CQxIntegOptions options = m_Options;
     // A rename within the folder its sources lie in is previewed first: its
     // sources are deleted before the real integrate opens the targets.
@@ -197,12 +197,10 @@ void CCmd_Integrate2::BeforeRun(bool* done)
             if (!StartsWithNoCase(source, folder)) sameFolder = false;
         if (sameFolder) options.preview = true;
     }
-    // The run uses its lists up.
-    std::vector<std::wstring> keptSources = sources, keptTargets = targets;
 
     CCmd_Integrate integ(m_pClient);
     integ.Init(0, false, false, GetServerKey());
-    bool ran = integ.Run(&sources, &targets, m_Spec, m_RevRange, m_SourceRoot, options);
+    bool ran = integ.Run(sources, targets, m_Spec, m_RevRange, m_SourceRoot, options);
     Error ignored;
     if (!ran)
     {
@@ -247,8 +245,7 @@ void CCmd_Integrate2::BeforeRun(bool* done)
     {
         CCmd_ListOp del(m_pClient);
         del.Init(0, false, false, GetServerKey());
-        std::vector<std::wstring> files = foundSources;
-        bool started = del.Run(&files, CCmd_ListOp::kDelete, m_Options.change);
+        bool started = del.Run(foundSources, CCmd_ListOp::kDelete, m_Options.change);
         bool deletedSome = !del.GetStrList().empty();
         del.ReleaseClient(ignored);
         if (!started)
@@ -261,9 +258,7 @@ void CCmd_Integrate2::BeforeRun(bool* done)
         {
             CCmd_Integrate real(m_pClient);
             real.Init(0, false, false, GetServerKey());
-            std::vector<std::wstring> realSources = keptSources, realTargets = keptTargets;
-            bool realRan =
-                real.Run(&realSources, &realTargets, m_Spec, m_RevRange, m_SourceRoot, m_Options);
+            bool realRan = real.Run(sources, targets, m_Spec, m_RevRange, m_SourceRoot, m_Options);
             if (realRan)
             {
                 // These lines, not the preview's, say what the rename did.

@@ -20,9 +20,9 @@ public:
 
     explicit CCmd_Integrate2(CGuiClient* shared = nullptr);
 
-    // The lists stay the caller's. False (nothing runs) without a branch
+    // The lists are the command's. False (nothing runs) without a branch
     // or target spec.
-    bool Run(std::vector<std::wstring>* sources, std::vector<std::wstring>* targets,
+    bool Run(std::vector<std::wstring> sources, std::vector<std::wstring> targets,
              const std::wstring& branchOrTarget, const std::wstring& revRange,
              const std::wstring& sourceRoot, const CQxIntegOptions& options);
 
@@ -50,8 +50,8 @@ private:
     void AddAttentionLine(const std::wstring& text);
     void CollectOpened(const std::vector<std::wstring>& targets);
 
-    std::vector<std::wstring>* m_pSources = nullptr;
-    std::vector<std::wstring>* m_pTargets = nullptr;
+    std::vector<std::wstring> m_Sources;
+    std::vector<std::wstring> m_Targets;
     std::wstring m_Spec;
     std::wstring m_RevRange;
     std::wstring m_SourceRoot;

@@ -6,7 +6,7 @@
 
 CCmd_Jobs::CCmd_Jobs(CGuiClient* shared) : CQxListCommand(shared, L"Jobs", WM_JOBS_DONE) {}
 
-bool CCmd_Jobs::Run(const std::wstring* filter, bool noTagged, std::vector<std::wstring>* files,
+bool CCmd_Jobs::Run(const std::wstring* filter, bool noTagged, std::vector<std::wstring> files,
                     bool includeIntegrated)
 {
     int level = QxServerLevel();
@@ -41,9 +41,9 @@ bool CCmd_Jobs::Run(const std::wstring* filter, bool noTagged, std::vector<std::
             AddArg(L"-e status=" + *filter);
     }
     m_FileArgsStart = int(m_Args.size());
-    if (files && !files->empty())
+    if (!files.empty())
     {
-        SetFileList(files);
+        SetFileList(std::move(files));
         AddNextFileArgs();
     }
     SetUseTagged(!noTagged && !m_FieldNames.empty() && level >= 8);

@@ -15,7 +15,7 @@ public:
     explicit CCmd_Jobs(CGuiClient* shared = nullptr);
 
     // filter may be null; the files go kFilesPerCall per call.
-    bool Run(const std::wstring* filter, bool noTagged, std::vector<std::wstring>* files,
+    bool Run(const std::wstring* filter, bool noTagged, std::vector<std::wstring> files,
              bool includeIntegrated);
 
     void OnOutputInfo(char level, const std::wstring& match, const std::wstring& display) override;

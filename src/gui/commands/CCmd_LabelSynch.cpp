@@ -8,7 +8,7 @@ CCmd_LabelSynch::CCmd_LabelSynch(CGuiClient* shared) : CQxCommand(shared)
     m_ReplyMsg = WM_LABELSYNC_DONE;
 }
 
-bool CCmd_LabelSynch::Run(const std::wstring& label, std::vector<std::wstring>* files,
+bool CCmd_LabelSynch::Run(const std::wstring& label, std::vector<std::wstring> files,
                           const void* preview, bool remove, bool add)
 {
     ClearArgs(0);
@@ -20,9 +20,9 @@ bool CCmd_LabelSynch::Run(const std::wstring& label, std::vector<std::wstring>* 
     AddArg(L"-l");
     AddArg(label);
     m_FileArgsStart = int(m_Args.size());
-    if (files && !files->empty())
+    if (!files.empty())
     {
-        SetFileList(files);
+        SetFileList(std::move(files));
         AddNextFileArgs();
     }
     return CQxCommand::Run();

@@ -14,7 +14,7 @@ public:
 
     // preview (may be null) asks for "-n"; with no files the label
     // follows the whole workspace. The files go kFilesPerCall per call.
-    bool Run(const std::wstring& label, std::vector<std::wstring>* files, const void* preview,
+    bool Run(const std::wstring& label, std::vector<std::wstring> files, const void* preview,
              bool remove, bool add);
     bool IsPreview() const { return m_Preview; }
 

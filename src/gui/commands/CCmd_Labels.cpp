@@ -7,16 +7,16 @@
 
 CCmd_Labels::CCmd_Labels(CGuiClient* shared) : CQxListCommand(shared, L"Labels", WM_LABELS_DONE) {}
 
-bool CCmd_Labels::Run(std::vector<std::wstring>* files)
+bool CCmd_Labels::Run(std::vector<std::wstring> files)
 {
     ClearArgs(0);
     AddArg(L"labels");
     int level = QxServerLevel();
     SetUseTagged(level > 7);
     m_FileArgsStart = int(m_Args.size());
-    if (files && !files->empty() && level > 10)
+    if (!files.empty() && level > 10)
     {
-        SetFileList(files);
+        SetFileList(std::move(files));
         AddNextFileArgs();
     }
     return CQxCommand::Run();

@@ -13,7 +13,7 @@ class CCmd_Labels : public CQxListCommand<CQxLabel>
 public:
     explicit CCmd_Labels(CGuiClient* shared = nullptr);
 
-    bool Run(std::vector<std::wstring>* files = nullptr);
+    bool Run(std::vector<std::wstring> files = {});
 
     void OnOutputInfo(char level, const std::wstring& match, const std::wstring& display) override;
     void OnOutputTagged(StrDict* record) override;

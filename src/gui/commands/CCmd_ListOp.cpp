@@ -39,7 +39,7 @@ bool CCmd_ListOp::Confirms(int operation, const std::wstring& line)
     }
 }
 
-bool CCmd_ListOp::Run(std::vector<std::wstring>* files, int operation, int change,
+bool CCmd_ListOp::Run(std::vector<std::wstring> files, int operation, int change,
                       const std::wstring& type)
 {
     m_Operation = operation;
@@ -92,7 +92,7 @@ bool CCmd_ListOp::Run(std::vector<std::wstring>* files, int operation, int chang
         return false; // no such operation: nothing to run
     }
     m_FileArgsStart = int(m_Args.size());
-    SetFileList(files);
+    SetFileList(std::move(files));
     AddNextFileArgs();
     return CQxCommand::Run();
 }

@@ -30,7 +30,7 @@ public:
     // change: "-c" for delete, edit and reopen when above 0 (reopen: 0 the
     // default change, below 0 "-t" type when one is given). The files go
     // kFilesPerCall per call and are used up.
-    bool Run(std::vector<std::wstring>* files, int operation, int change,
+    bool Run(std::vector<std::wstring> files, int operation, int change,
              const std::wstring& type = std::wstring());
     // Whether a line confirms the operation.
     static bool Confirms(int operation, const std::wstring& line);

@@ -23,13 +23,13 @@ CCmd_ListOpStat::CCmd_ListOpStat(CGuiClient* shared) : CQxCommand(shared)
     m_ReplyMsg = WM_LISTOPSTAT_DONE;
 }
 
-bool CCmd_ListOpStat::Run(std::vector<std::wstring>* files, int operation, int change,
+bool CCmd_ListOpStat::Run(std::vector<std::wstring> files, int operation, int change,
                           const std::wstring& type)
 {
     int level = QxServerLevel();
     if (operation == CCmd_ListOp::kRevertVirtual && level < 20) return false;
     if (operation == CCmd_ListOp::kRevertUnchanged && level < 14) return false;
-    m_pFiles = files;
+    m_Files = std::move(files);
     m_Operation = operation;
     m_Change = change;
     m_Type = type;
@@ -50,7 +50,7 @@ void CCmd_ListOpStat::BeforeRun(bool* done)
     op.Init(0, false);
     op.SetCollectMustSync(m_CollectMustSync || m_AddFollowUp);
     op.SetWarnLocked(m_WarnLocked);
-    bool started = op.Run(m_pFiles, m_Operation, m_Change, m_Type);
+    bool started = op.Run(std::move(m_Files), m_Operation, m_Change, m_Type);
     TakeSubResult(started, op, L"Unable to Run ListOp");
     if (!started) return;
     std::vector<std::wstring>& lines = op.GetStrList();

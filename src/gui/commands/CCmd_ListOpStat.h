@@ -21,7 +21,7 @@ public:
 
     // False at once for a revert the server is too old for; the files
     // stay the caller's.
-    bool Run(std::vector<std::wstring>* files, int operation, int change,
+    bool Run(std::vector<std::wstring> files, int operation, int change,
              const std::wstring& type = std::wstring());
     // The record's depot path to the refresh list, and to the second one
     // as well with second set.
@@ -66,7 +66,7 @@ public:
 private:
     void RefreshFromLines();
 
-    std::vector<std::wstring>* m_pFiles = nullptr;
+    std::vector<std::wstring> m_Files;
     int m_Operation = 0;
     int m_Change = 0;
     std::wstring m_Type;

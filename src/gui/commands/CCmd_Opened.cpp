@@ -14,7 +14,7 @@ CCmd_Opened::CCmd_Opened(CGuiClient* shared) : CQxCommand(shared)
 }
 
 bool CCmd_Opened::Run(bool allClients, bool myClientOnly, int change,
-                      std::vector<std::wstring>* files)
+                      std::vector<std::wstring> files)
 {
     m_Change = change;
     ClearArgs(0);
@@ -32,9 +32,9 @@ bool CCmd_Opened::Run(bool allClients, bool myClientOnly, int change,
     }
     SetUseTagged(false);
     m_FileArgsStart = int(m_Args.size());
-    if (files && !files->empty())
+    if (!files.empty())
     {
-        SetFileList(files);
+        SetFileList(std::move(files));
         AddNextFileArgs();
     }
     return CQxCommand::Run();

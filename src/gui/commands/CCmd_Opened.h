@@ -15,7 +15,7 @@ public:
 
     // change -1 for any, 0 the default one; the files go kFilesPerCall
     // per call after the options.
-    bool Run(bool allClients, bool myClientOnly, int change, std::vector<std::wstring>* files);
+    bool Run(bool allClients, bool myClientOnly, int change, std::vector<std::wstring> files);
     CQxFileStatsList& GetFileStatsList() { return m_List; }
 
     void OnOutputInfo(char level, const std::wstring& match, const std::wstring& display) override;

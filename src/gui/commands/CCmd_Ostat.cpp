@@ -71,11 +71,11 @@ CCmd_Ostat::CCmd_Ostat(CGuiClient* shared) : CQxCommand(shared)
     m_ReplyMsg = WM_OSTAT_DONE;
 }
 
-bool CCmd_Ostat::Run(bool allClients, int change, std::vector<std::wstring>* files)
+bool CCmd_Ostat::Run(bool allClients, int change, std::vector<std::wstring> files)
 {
     m_AllClients = allClients;
     m_Change = change;
-    m_pCallerFiles = files;
+    m_CallerFiles = std::move(files);
     ClearArgs(0);
     return CQxCommand::Run();
 }
@@ -137,7 +137,7 @@ void CCmd_Ostat::Gather()
         fstat.Init(0, false);
         fstat.m_IncludeAddedFiles = true;
         std::vector<std::wstring> files = {QxClientFiles()};
-        if (fstat.Run(false, &files, true, 0, true, m_Change, 0) && !fstat.GetError())
+        if (fstat.Run(false, std::move(files), true, 0, true, m_Change, 0) && !fstat.GetError())
         {
             fstatDone = true;
             if (CQxFileStatsList* records = fstat.GetFileStatsList())
@@ -149,16 +149,11 @@ void CCmd_Ostat::Gather()
 
     CQxSettings& settings = QxSettings();
     int myClient = settings.m_FilterPendChgsByMyClient.load(std::memory_order_relaxed);
-    std::vector<std::wstring> filterPaths;
-    std::vector<std::wstring>* files = m_pCallerFiles;
-    if (myClient == 2)
-    {
-        filterPaths = SplitFilterPaths(settings.m_FilterPendChgsByPath.Get());
-        files = &filterPaths;
-    }
+    std::vector<std::wstring> files =
+        myClient == 2 ? SplitFilterPaths(settings.m_FilterPendChgsByPath.Get()) : m_CallerFiles;
     CCmd_Opened opened(m_pClient);
     opened.Init(0, false);
-    if (!TakeSubResult(opened.Run(m_AllClients, myClient != 0, m_Change, files), opened,
+    if (!TakeSubResult(opened.Run(m_AllClients, myClient != 0, m_Change, std::move(files)), opened,
                        L"Unable to Run Opened"))
         return;
     for (auto& stats : opened.GetFileStatsList())

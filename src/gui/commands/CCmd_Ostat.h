@@ -17,8 +17,8 @@ class CCmd_Ostat : public CQxCommand
 public:
     explicit CCmd_Ostat(CGuiClient* shared = nullptr);
 
-    // change -1 for any; files (may be null) stay the caller's.
-    bool Run(bool allClients, int change, std::vector<std::wstring>* files = nullptr);
+    // change -1 for any; files (may be empty) are the command's.
+    bool Run(bool allClients, int change, std::vector<std::wstring> files = {});
 
     CQxFileStatsList& GetFileStatsArray() { return m_Opened; }
     std::vector<std::wstring>& GetUnresolvedArray() { return m_Unresolved; }
@@ -48,6 +48,6 @@ private:
 
     bool m_AllClients = false;
     int m_Change = -1;
-    std::vector<std::wstring>* m_pCallerFiles = nullptr;
+    std::vector<std::wstring> m_CallerFiles;
     bool m_ClientUnknown = false;
 };

@@ -43,7 +43,7 @@ void CCmd_PrepEdit::BeforeRun(bool* done)
         get->Init(m_ReplyWnd, false, true);
         get->m_PrepareForEdit = true;
         std::vector<std::wstring> files = {m_File + L"#head"};
-        bool started = get->Run(&files, nullptr, false);
+        bool started = get->Run(std::move(files), nullptr, false);
         TakeSubResult(started, *get, L"Unable to run Sync");
         if (!started) return;
         PostSub(get.release());
@@ -52,7 +52,7 @@ void CCmd_PrepEdit::BeforeRun(bool* done)
     edit->Init(m_ReplyWnd, false);
     edit->SetWarnLocked(m_WarnLocked);
     std::vector<std::wstring> files = {m_File};
-    bool started = edit->Run(&files, m_Add ? CCmd_ListOp::kAdd : CCmd_ListOp::kEdit, 0);
+    bool started = edit->Run(std::move(files), m_Add ? CCmd_ListOp::kAdd : CCmd_ListOp::kEdit, 0);
     TakeSubResult(started, *edit, L"Unable to run Edit");
     if (!started) return;
     PostSub(edit.release());

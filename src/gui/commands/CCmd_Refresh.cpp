@@ -13,12 +13,12 @@ CCmd_Refresh::CCmd_Refresh(CGuiClient* shared) : CQxCommand(shared)
     m_ReplyMsg = WM_REFRESH_DONE;
 }
 
-bool CCmd_Refresh::Run(std::vector<std::wstring>* files)
+bool CCmd_Refresh::Run(std::vector<std::wstring> files)
 {
     ClearArgs(0);
     AddArg(L"refresh");
     m_FileArgsStart = int(m_Args.size());
-    SetFileList(files);
+    SetFileList(std::move(files));
     AddNextFileArgs();
     return CQxCommand::Run();
 }

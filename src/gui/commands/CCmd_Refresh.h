@@ -12,7 +12,7 @@ public:
     explicit CCmd_Refresh(CGuiClient* shared = nullptr);
 
     // The files go kFilesPerCall per call and are used up.
-    bool Run(std::vector<std::wstring>* files);
+    bool Run(std::vector<std::wstring> files);
 
     // Workspace files change only below the client root.
     void BeforeRun(bool* done) override;

@@ -12,7 +12,7 @@ CCmd_Revert::CCmd_Revert(CGuiClient* shared) : CQxCommand(shared)
     m_ReplyMsg = WM_REVERT_DONE;
 }
 
-bool CCmd_Revert::Run(std::vector<std::wstring>* files, const std::wstring& change, bool unchanged,
+bool CCmd_Revert::Run(std::vector<std::wstring> files, const std::wstring& change, bool unchanged,
                       bool preview, bool virtualOnly, bool stop)
 {
     int level = QxServerLevel();
@@ -31,9 +31,9 @@ bool CCmd_Revert::Run(std::vector<std::wstring>* files, const std::wstring& chan
     }
     if (virtualOnly) AddArg(L"-v");
     m_FileArgsStart = int(m_Args.size());
-    if (files && !files->empty())
+    if (!files.empty())
     {
-        SetFileList(files);
+        SetFileList(std::move(files));
         AddNextFileArgs();
     }
     return CQxCommand::Run();
@@ -44,11 +44,9 @@ bool CCmd_Revert::RunFile(const std::wstring& text, bool changeFlag, bool unchan
 {
     if (changeFlag)
     {
-        m_OneFile.clear();
-        return Run(nullptr, text, unchanged, preview, virtualOnly, false);
+        return Run({}, text, unchanged, preview, virtualOnly, false);
     }
-    m_OneFile.assign(1, text);
-    return Run(&m_OneFile, std::wstring(), unchanged, preview, virtualOnly, false);
+    return Run({text}, std::wstring(), unchanged, preview, virtualOnly, false);
 }
 
 bool CCmd_Revert::AddNextFileArgs()

@@ -17,7 +17,7 @@ public:
     // none. False at once when the server is too old for "-a" (level 14)
     // or "-v" (level 20). With stop set, a batch that left files
     // unreported ends the run.
-    bool Run(std::vector<std::wstring>* files, const std::wstring& change, bool unchanged,
+    bool Run(std::vector<std::wstring> files, const std::wstring& change, bool unchanged,
              bool preview, bool virtualOnly, bool stop);
     // One file, or with changeFlag the whole changelist named by text.
     bool RunFile(const std::wstring& text, bool changeFlag, bool unchanged, bool preview,
@@ -42,5 +42,4 @@ private:
     int m_Unreported = 0;
     int m_NotOpened = 0;
     std::vector<std::wstring> m_Reverted;
-    std::vector<std::wstring> m_OneFile;
 };

@@ -17,16 +17,15 @@ CCmd_Where::CCmd_Where(CGuiClient* shared) : CQxCommand(shared)
 
 bool CCmd_Where::Run(const std::wstring& spec)
 {
-    m_OneFile.assign(1, spec);
-    return RunList(&m_OneFile);
+    return RunList({spec});
 }
 
-bool CCmd_Where::RunList(std::vector<std::wstring>* files)
+bool CCmd_Where::RunList(std::vector<std::wstring> files)
 {
     ClearArgs(0);
     AddArg(L"where");
     m_FileArgsStart = int(m_Args.size());
-    SetFileList(files);
+    SetFileList(std::move(files));
     AddNextFileArgs();
     return CQxCommand::Run();
 }

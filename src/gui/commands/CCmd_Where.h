@@ -16,7 +16,7 @@ public:
 
     bool Run(const std::wstring& spec);
     // The files go kFilesPerCall per server call and are used up.
-    bool RunList(std::vector<std::wstring>* files);
+    bool RunList(std::vector<std::wstring> files);
 
     const std::vector<std::wstring>& GetDepotPaths() const { return m_DepotPaths; }
     const std::vector<std::wstring>& GetClientPaths() const { return m_ClientPaths; }
@@ -39,5 +39,4 @@ private:
     std::vector<std::wstring> m_ClientPaths;
     std::vector<std::wstring> m_LocalPaths;
     std::wstring m_Spec;
-    std::vector<std::wstring> m_OneFile;
 };

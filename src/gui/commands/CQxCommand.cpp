@@ -120,9 +120,9 @@ void CQxCommand::ClearArgs(int from)
     if (from >= 0 && size_t(from) < m_Args.size()) m_Args.resize(size_t(from));
 }
 
-void CQxCommand::SetFileList(std::vector<std::wstring>* files)
+void CQxCommand::SetFileList(std::vector<std::wstring> files)
 {
-    m_pFileList = files;
+    m_OwnFiles = std::move(files);
     m_NextFile = 0;
 }
 
@@ -169,20 +169,14 @@ void CQxCommand::AfterRun() {}
 bool CQxCommand::AddNextFileArgs()
 {
     ClearArgs(m_FileArgsStart);
-    if (!m_pFileList) return false;
-    for (int n = 0; n < kFilesPerCall && m_NextFile < m_pFileList->size(); ++n)
-        AddArg((*m_pFileList)[m_NextFile++]);
-    if (m_NextFile >= m_pFileList->size())
-    {
-        m_pFileList->clear();
-        m_NextFile = 0;
-    }
+    for (int n = 0; n < kFilesPerCall && m_NextFile < m_OwnFiles.size(); ++n)
+        AddArg(m_OwnFiles[m_NextFile++]);
     return false;
 }
 
 void CQxCommand::CheckMoreFiles(bool* done)
 {
-    if (m_pFileList && !m_pFileList->empty())
+    if (m_NextFile < m_OwnFiles.size())
     {
         if (!*done) *done = AddNextFileArgs();
     }
@@ -231,35 +225,54 @@ bool CQxCommand::Run()
         {
             // A synchronous command talks to the server beside the lock;
             // it only keeps out of the way of a running operation.
-            if (state.IsBusy()) return false;
+            if (state.IsBusy()) return Refused();
             ExecCommand();
             return true;
         }
-        if (IsQueueable())
-        {
-            state.QueueCommand(this);
-            return true;
-        }
         // The busy test and the taking of the key are one step: a command
-        // that may not wait is refused, never started beside another.
+        // is never started beside another.
         int key = 0;
-        if (!App().GetServerLock(key)) return false;
-        SetServerKey(key);
-        StartThread();
+        if (App().GetServerLock(key))
+        {
+            SetServerKey(key);
+            if (StartWorker()) return true;
+            ReleaseServerLock(); // the key this run took
+            return Refused();
+        }
+        if (!IsQueueable()) return Refused();
+        state.QueueCommand(this);
         return true;
     }
-    if (m_Async)
-        StartThread();
-    else
+    if (!m_Async)
+    {
         ExecCommand();
-    return true;
+        return true;
+    }
+    // A key the caller gave stays the caller's when the runner refuses.
+    return StartWorker() || Refused();
+}
+
+bool CQxCommand::StartWorker()
+{
+    // Once the runner took it, the command may be gone at any moment (its
+    // reply handled): nothing here touches it.
+    return CQxCommandRunner::Get().Start(this);
+}
+
+bool CQxCommand::Refused()
+{
+    PostStatusMsg(FormatStringResource(IDS_COMMAND_SERVER_BUSY, {m_Name}), kStatusWarning);
+    return false;
 }
 
 void CQxCommand::StartThread()
 {
-    // The runner owns the worker; once it runs, the command may be gone
-    // at any moment (its reply handled): nothing here touches it.
-    CQxCommandRunner::Get().Start(this);
+    // Started from the queue, long after Run answered: no creator waits
+    // for the answer, so a command the runner refuses (the program is
+    // quitting) gives its key back and is deleted here.
+    if (StartWorker()) return;
+    ReleaseServerLock();
+    delete this;
 }
 
 // The connection.

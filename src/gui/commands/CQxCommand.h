@@ -13,8 +13,14 @@
 // the queue), then its worker, then, once the reply is posted with the
 // command as payload, the reply target, which takes it from the message
 // and deletes it. A reply whose target is gone is dropped and the
-// command deleted with it; at quitting the worker deletes it unreplied.
-// A command whose Run answered false belongs to its creator still.
+// command deleted with it; at quitting the worker deletes it unreplied,
+// and a queued command the runner refuses then is deleted as it leaves
+// the queue.
+// A command whose Run answered false was refused: the server was busy
+// and it may not wait, or the runner is stopping. It belongs to its
+// creator still, nothing of it ran, a key it took itself is given back
+// (one its creator gave stays the creator's) and a status line says
+// that the server is busy.
 //
 // Threads: the creator's thread until Run, then the thread that runs it;
 // the members are not locked.
@@ -92,8 +98,8 @@ public:
     void ClearArgs(int from = 0);
     const std::vector<std::wstring>& GetArgs() const { return m_Args; }
 
-    // Starts the command. False only when the server is busy and the
-    // command may not wait (then nothing has happened).
+    // Starts the command. False when it was refused (see above): the
+    // server is busy and it may not wait, or the runner is stopping.
     bool Run();
 
     int GetServerKey() const { return m_HasServerKey ? m_ServerKey : 0; }
@@ -135,8 +141,9 @@ public:
     void ExecCommand();
     bool InitConnection();
     std::wstring ReleaseClient(Error& e);
-    // Hands the command to CQxCommandRunner, which runs ExecCommand on a
-    // worker of its own.
+    // From the queue: hands the command to CQxCommandRunner, which runs
+    // ExecCommand on a worker of its own (or deletes it when the runner
+    // refuses it).
     void StartThread() override;
     // The run's cancel flag, given by the runner before the worker starts.
     void SetCancelFlag(std::shared_ptr<const std::atomic<bool>> cancel)
@@ -149,8 +156,9 @@ public:
     std::wstring TraceLine() const;
 
 protected:
-    // The files from m_NextFile on are sent kFilesPerCall at a time.
-    void SetFileList(std::vector<std::wstring>* files);
+    // The command's own list: the worker sends it kFilesPerCall files per
+    // call, and nobody else reads or changes it while the command runs.
+    void SetFileList(std::vector<std::wstring> files);
 
     int m_ServerKey = 0;
     bool m_HasServerKey = false;
@@ -170,7 +178,7 @@ protected:
     std::vector<CNarrowText> m_NarrowArgs;
     int m_FileArgsStart = 0;
     size_t m_NextFile = 0;
-    std::vector<std::wstring>* m_pFileList = nullptr;
+    std::vector<std::wstring> m_OwnFiles;
     std::vector<std::wstring> m_StrList;
     bool m_HitMaxFileSeeks = false;
     bool m_FatalError = false;
@@ -213,6 +221,10 @@ private:
     // While this command runs synchronously without a key on the
     // caller's behalf, the busy flag is lowered around fn.
     template <class Fn> void WithBusyLowered(Fn fn);
+    // True when the runner took the command.
+    bool StartWorker();
+    // The busy status line; false, for Run to answer.
+    bool Refused();
 
     std::thread::id m_ThreadId;
     bool m_QuitSeen = false;

@@ -34,12 +34,7 @@ bool CQxCommandRunner::Start(CQxCommand* command)
 {
     std::unique_lock<std::mutex> hold(m_Lock);
     ReapLocked(hold);
-    if (m_Stopping)
-    {
-        hold.unlock();
-        delete command;
-        return false;
-    }
+    if (m_Stopping) return false;
     Run& run = m_Runs.emplace_back();
     run.command = command;
     run.cancel = std::make_shared<std::atomic<bool>>(false);

@@ -4,7 +4,8 @@
 // quitting flag, cancels every worker and joins them within a bounded
 // time, so that none outlives the application state it reads.
 //
-// Ownership: Start takes the command. Its worker owns it while
+// Ownership: Start takes the command (one it refuses stays the
+// caller's). Its worker owns it while
 // ExecCommand runs; ExecCommand hands it on (to the reply target through
 // the bus) or deletes it. The runner never touches a command after its
 // worker began: what it keeps of a run is the thread, the run's cancel
@@ -39,7 +40,7 @@ public:
     CQxCommandRunner& operator=(const CQxCommandRunner&) = delete;
 
     // Starts the command's worker and takes the command. Once Stop has
-    // begun, the command is deleted unstarted and false is returned.
+    // begun, false is returned and the command stays the caller's.
     bool Start(CQxCommand* command);
 
     // Workers that have not finished their command.

@@ -53,7 +53,9 @@ void CQxResolveList::AfterRun()
     if (m_StrList.empty()) return;
     CCmd_Opened opened(m_pClient);
     opened.Init(0, false);
-    bool started = opened.Run(false, false, -1, &m_StrList);
+    // The names go to the sub-command, as before its run used them up.
+    bool started = opened.Run(false, false, -1, std::move(m_StrList));
+    m_StrList.clear();
     TakeSubResult(started, opened, L"Unable to Run Opened");
     if (!started) return;
     for (auto& stats : opened.GetFileStatsList())

@@ -7,6 +7,7 @@
 #include "CQxAppState.h"
 #include "CQxPaneView.h"
 #include "CQxToolLine.h"
+#include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxWindowFunctions.h"
@@ -50,8 +51,7 @@ int CMainFrame::GetOpenedLocalPaths(std::vector<std::wstring>& specs)
     // Empty specs: every file opened in the client workspace.
     CCmd_Opened opened;
     opened.Init(0, false);
-    if (!opened.Run(false, false, -1, specs.empty() ? nullptr : &specs) || opened.GetError())
-        return 0;
+    if (!opened.Run(false, false, -1, specs) || opened.GetError()) return 0;
     int key = 0;
     if (state->m_ServerState.IsBusy() || !state->GetServerLock(key)) return 0;
 
@@ -67,7 +67,13 @@ int CMainFrame::GetOpenedLocalPaths(std::vector<std::wstring>& specs)
         }
         CCmd_Fstat fstat;
         fstat.Init(0, false, false, key);
-        if (!fstat.RunFile(false, file->m_DepotPath, false, 0) || fstat.GetError()) continue;
+        if (!fstat.RunFile(false, file->m_DepotPath, false, 0) || fstat.GetError())
+        {
+            AddToStatus(FormatStringResource(IDS_TOOL_OPENED_FILE_LEFT_OUT, {file->m_DepotPath})
+                            .ToStdWstring(),
+                        kStatusWarning);
+            continue;
+        }
         if (CQxFileStatsList* records = fstat.GetFileStatsList())
             for (const auto& record : *records)
                 if (!record->m_ClientPath.empty())

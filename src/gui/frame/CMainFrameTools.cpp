@@ -10,6 +10,7 @@
 #include "CQxToolCapture.h"
 #include "CQxToolLine.h"
 #include "CQxToolsFile.h"
+#include "ChildReaper.h"
 #include "CommandIds.h"
 #include "HostErrors.h"
 #include "ProcessSpawn.h"
@@ -56,12 +57,6 @@ std::wstring TrimBlanksAndQuotes(const std::wstring& text)
     const size_t first = text.find_first_not_of(L" \"");
     if (first == std::wstring::npos) return {};
     return text.substr(first, text.find_last_not_of(L" \"") - first + 1);
-}
-
-// A started program nobody waits for is reaped by a thread of its own.
-void Reap(pid_t pid)
-{
-    std::thread([pid] { platform::WaitProcess(pid); }).detach();
 }
 
 void ErrorBox(wxWindow* parent, const wxString& text)
@@ -490,7 +485,7 @@ int CMainFrame::ShellOpenTool(const std::wstring& document, const std::wstring& 
     io.directory = &dir;
     pid_t pid = 0;
     const int code = platform::SpawnProcess(argv, io, pid);
-    if (code == 0) Reap(pid);
+    if (code == 0) platform::ReapChild(pid);
     return code;
 }
 
@@ -537,12 +532,12 @@ bool CMainFrame::StartTool(int index, std::vector<std::string> argv, const std::
     if (capture)
     {
         const bool alive = CaptureToolOutput(fds[0], shown);
-        Reap(pid);
+        platform::ReapChild(pid);
         return alive;
     }
     if (!e.isRefresh)
     {
-        Reap(pid);
+        platform::ReapChild(pid);
         return true;
     }
     const wxString caption = GetTitle();

@@ -6,8 +6,7 @@ CQxFileInfoCommand::CQxFileInfoCommand(const std::wstring& path) : m_Path(path) 
 
 bool CQxFileInfoCommand::Run()
 {
-    m_Files.assign(1, m_Path);
-    return CCmd_Opened::Run(true, false, -1, &m_Files);
+    return CCmd_Opened::Run(true, false, -1, {m_Path});
 }
 
 void CQxFileInfoCommand::AfterRun()

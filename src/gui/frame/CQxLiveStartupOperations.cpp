@@ -74,7 +74,7 @@ class StartupDiff : public CCmd_Diff
 {
 public:
     explicit StartupDiff(const std::wstring& path) : m_Files(1, path) {}
-    bool Run() { return CCmd_Diff::Run(&m_Files, L"-f"); }
+    bool Run() { return CCmd_Diff::Run(m_Files, L"-f"); }
     void BeforeRun(bool* done) override
     {
         ReadClientForm(*this);

@@ -64,7 +64,7 @@ protected:
         guiplatform::TargetId target = bus.Register(&tree);
         auto* dirstat = new CCmd_DirStat;
         dirstat->Init(target, true);
-        EXPECT_TRUE(dirstat->Run(&folders, entireDepot));
+        EXPECT_TRUE(dirstat->Run(folders, entireDepot));
         EXPECT_TRUE(bus.DispatchUntil([&] { return tree.reply != nullptr; }, seconds(20)));
         bus.Unregister(target);
         return std::move(tree.reply);
@@ -237,7 +237,7 @@ TEST_F(DepotTreeCommands, WhereFilesAndDirsAgainstTheServer)
     CCmd_Dirs dirs;
     dirs.Init(0, false);
     std::vector<std::wstring> folders = {L"//depot/*"};
-    ASSERT_TRUE(dirs.Run(&folders, true));
+    ASSERT_TRUE(dirs.Run(folders, true));
     EXPECT_EQ(Sorted(dirs.GetStrList()), (std::vector<std::wstring>{L"//depot/a", L"//depot/b"}));
     EXPECT_EQ(FinishServer(), 0) << Record();
     EXPECT_EQ(CallArgs("user-dirs")[0], (std::vector<std::string>{"//depot/*"}));
@@ -256,7 +256,7 @@ TEST_F(DepotTreeCommands, DirStatInADepotMode)
     EXPECT_EQ(reply->GetSubdirList(), std::vector<std::wstring>{L"//depot/a/s"});
     ASSERT_EQ(reply->GetFileStatsList().size(), 1u);
     EXPECT_EQ(reply->GetFileStatsList()[0]->m_DepotPath, L"//depot/a/x.c");
-    EXPECT_EQ(reply->GetFolderList(), &folders);
+    EXPECT_EQ(reply->GetFolderList(), folders);
     EXPECT_EQ(tree.asked, 0);
     EXPECT_EQ(FinishServer(), 0) << Record();
     EXPECT_EQ(CallArgs("user-dirs")[0], (std::vector<std::string>{"-C", "//depot/a/*"}));

@@ -94,7 +94,7 @@ TEST_F(DiffCommand, ArgumentsAndTheFirstFile)
     CCmd_Diff diff;
     diff.Init(0, false);
     std::vector<std::wstring> files = {L"//depot/m.c"};
-    diff.Run(&files, L"-f", L'r');
+    diff.Run(files, L"-f", L'r');
     EXPECT_EQ(diff.GetArgs(),
               (std::vector<std::wstring>{L"diff", L"-t", L"-f", L"-sr", L"//depot/m.c"}));
     EXPECT_EQ(diff.GetFirstFileArg(), L"-sr"); // only -f, -t and -ds... are skipped
@@ -114,7 +114,7 @@ TEST_F(DiffCommand, TheTemporaryCopyIsShownAsCAndGoneWhenTheProgramEnds)
         auto* diff = new CCmd_Diff;
         diff->Init(replyTo, true);
         std::vector<std::wstring> files = {L"//depot/m.c"};
-        ASSERT_TRUE(diff->Run(&files));
+        ASSERT_TRUE(diff->Run(files));
         ASSERT_TRUE(WaitForReplies(size_t(dontThread + 1)));
         EXPECT_EQ(FinishServer(), 0) << Record();
         auto* reply = dynamic_cast<CCmd_Diff*>(collector.replies.back().get());

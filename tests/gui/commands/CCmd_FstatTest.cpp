@@ -100,7 +100,7 @@ TEST_F(FstatCommand, ArgumentsByServerLevel)
         CCmd_Fstat fstat;
         fstat.Init(0, false);
         std::vector<std::wstring> files = {L"//x"};
-        EXPECT_EQ(fstat.Run(row.summary, &files, row.allFiles, row.change, row.openedOnly,
+        EXPECT_EQ(fstat.Run(row.summary, files, row.allFiles, row.change, row.openedOnly,
                             row.openedIn, row.maximum),
                   row.runs);
         if (!row.runs) continue;
@@ -124,7 +124,7 @@ TEST_F(FstatCommand, AsynchronousRunHandsOutBatchesThenTheReply)
     std::vector<std::wstring> files = {L"//depot/big/..."};
     auto* fstat = new CCmd_Fstat;
     fstat->Init(target, true);
-    ASSERT_TRUE(fstat->Run(false, &files, false, 0));
+    ASSERT_TRUE(fstat->Run(false, files, false, 0));
     ASSERT_TRUE(bus.DispatchUntil([&] { return batches.reply != nullptr; }, seconds(20)));
     EXPECT_EQ(batches.sizes, (std::vector<int>{50, 50, 20}));
     EXPECT_EQ(batches.messages, std::vector<uint32_t>(4, WM_FSTAT_DONE));
@@ -182,7 +182,7 @@ TEST_F(FstatCommand, BatchesToAGoneTargetAreFreed)
     std::vector<std::wstring> files = {L"//depot/big/..."};
     auto* fstat = new WatchedFstat(&deleted);
     fstat->Init(target, true);
-    ASSERT_TRUE(fstat->Run(false, &files, false, 0));
+    ASSERT_TRUE(fstat->Run(false, files, false, 0));
     EXPECT_TRUE(bus.DispatchUntil([&] { return deleted.load(); }, seconds(20)));
     EXPECT_TRUE(gone.messages.empty());
     EXPECT_EQ(FinishServer(), 0) << Record();

@@ -34,7 +34,7 @@ TEST_F(SyncCommand, FortyFiveFilesGoInThreeCallsAndTheirWarningsAddUp)
     int marker = 0;
     auto* get = new CCmd_Get;
     get->Init(replyTo, true);
-    ASSERT_TRUE(get->Run(&files, &marker, true));
+    ASSERT_TRUE(get->Run(files, &marker, true));
     ASSERT_TRUE(WaitForReplies(1));
     EXPECT_EQ(collector.messages, std::vector<uint32_t>{WM_SYNC_DONE});
     auto* done = dynamic_cast<CCmd_Get*>(collector.replies[0].get());
@@ -62,7 +62,7 @@ TEST_F(SyncCommand, FortyFiveFilesGoInThreeCallsAndTheirWarningsAddUp)
     EXPECT_EQ(done->m_UpdatedFiles.front().find(L"//depot/big/f00043.txt#1 - added as "), 0u);
     EXPECT_TRUE(
         window.HasStatus(kStatusInfo, host.strings[2010] + L"//depot/big/f00000.txt#1 - added as"));
-    EXPECT_TRUE(files.empty());
+    EXPECT_EQ(files, sent) << "the caller's list is its own";
 }
 
 TEST_F(SyncCommand, AWritableFileThatMayNotBeReplacedLeavesTheUpdatedList)
@@ -76,7 +76,7 @@ TEST_F(SyncCommand, AWritableFileThatMayNotBeReplacedLeavesTheUpdatedList)
     std::vector<std::wstring> files = {L"//depot/..."};
     CCmd_Get get;
     get.Init(0, false);
-    ASSERT_TRUE(get.Run(&files, nullptr, false));
+    ASSERT_TRUE(get.Run(files, nullptr, false));
     EXPECT_FALSE(get.GetError()) << Utf8FromWide(get.GetErrorText());
     EXPECT_EQ(FinishServer(), 0) << Record();
 

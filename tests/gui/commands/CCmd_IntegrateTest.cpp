@@ -39,7 +39,7 @@ protected:
         integ->Init(id, true);
         m_Sources = std::move(sources);
         m_Targets = std::move(targets);
-        EXPECT_TRUE(integ->Run(&m_Sources, &m_Targets, spec, L"", root, options));
+        EXPECT_TRUE(integ->Run(m_Sources, m_Targets, spec, L"", root, options));
         EXPECT_TRUE(bus.DispatchUntil([&] { return pane.reply != nullptr; }, seconds(30)));
         bus.Unregister(id);
         return std::move(pane.reply);
@@ -89,7 +89,7 @@ TEST_F(IntegrateCommands, ArgumentsByServerLevel)
         CCmd_Integrate integ;
         integ.Init(0, false);
         std::vector<std::wstring> sources = {L"//depot/a/x.c"}, targets;
-        integ.Run(&sources, &targets, L"//depot/b/...", L"", L"//depot/a", row.options);
+        integ.Run(sources, targets, L"//depot/b/...", L"", L"//depot/a", row.options);
         Args args = integ.GetArgs();
         Args expected = row.expected;
         if (row.level > 17) args.erase(std::find(args.begin(), args.end(), L"-o"));
@@ -106,7 +106,7 @@ TEST_F(IntegrateCommands, TargetsBelowTheTargetFolder)
     app.m_Settings.SetPort(L"127.0.0.1:1", false, false, false);
     integ.Init(0, false);
     std::vector<std::wstring> sources = {L"//depot/a/x.c", L"//depot/a/sub/y.c"}, targets;
-    integ.Run(&sources, &targets, L"//depot/b/...", L"", L"//Depot/A", {});
+    integ.Run(sources, targets, L"//depot/b/...", L"", L"//Depot/A", {});
     EXPECT_EQ(integ.TargetFor(L"//depot/a/sub/y.c"), L"//depot/b/sub/y.c");
     EXPECT_EQ(integ.TargetFor(L"//elsewhere/q/z.c"), L"//depot/b/z.c");
     EXPECT_EQ(integ.TargetFor(L"//depot/a/sub/..."), L"//depot/b/sub/...");
@@ -266,7 +266,7 @@ TEST_F(IntegrateCommands, ResultLines)
     app.m_Settings.SetPort(L"127.0.0.1:1", false, false, false);
     integ.Init(0, false);
     std::vector<std::wstring> none;
-    integ.Run(&none, &none, L"//depot/b/...", L"", L"", {});
+    integ.Run(none, none, L"//depot/b/...", L"", L"", {});
     integ.OnOutputInfo(0, L"//depot/b/x.c - can't integrate from //depot/a/x.c without -i flag",
                        L"");
     EXPECT_EQ(integ.GetLineList().front(), L"//depot/b/x.c - can't integrate from //depot/a/x.c" +

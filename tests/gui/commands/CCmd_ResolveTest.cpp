@@ -92,7 +92,7 @@ TEST_F(ResolveCommands, AutoResolveArguments)
         CCmd_AutoResolve resolve;
         resolve.Init(0, false);
         EXPECT_TRUE(
-            resolve.Run(&row.files, row.mode, row.preview, row.force, row.text, row.whiteSpace));
+            resolve.Run(row.files, row.mode, row.preview, row.force, row.text, row.whiteSpace));
         EXPECT_EQ(resolve.GetArgs(), row.expected);
     }
     for (int level : {17, 18})
@@ -116,7 +116,7 @@ TEST_F(ResolveCommands, AutoResolveReadsAFileListOfItsOwn)
         files.push_back(L"//depot/f" + std::to_wstring(i));
     CCmd_AutoResolve resolve;
     resolve.Init(0, false);
-    resolve.Run(&files, CCmd_AutoResolve::kMerge, false, false, false, 0);
+    resolve.Run(files, CCmd_AutoResolve::kMerge, false, false, false, 0);
     const std::vector<std::wstring> given = files;
     files.assign(3, L"//other");
     resolve.AddNextFileArgs();
@@ -155,7 +155,7 @@ TEST_F(ResolveCommands, AutoResolveKeepsTheLinesOfResolvedFiles)
         resolve.Init(0, false);
         resolve.SetReplyMsg(row.reply);
         std::vector<std::wstring> none;
-        resolve.Run(&none, CCmd_AutoResolve::kMerge, row.preview, false, false, 0);
+        resolve.Run(none, CCmd_AutoResolve::kMerge, row.preview, false, false, 0);
         for (const std::wstring& line : {merging, versus, counts, copied})
             resolve.OnOutputInfo(0, line, line);
         EXPECT_EQ(resolve.GetStrList(), row.kept);

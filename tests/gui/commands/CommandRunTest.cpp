@@ -36,15 +36,15 @@ struct WatchedInfo : DeleteNotice, CCmd_Info
     explicit WatchedInfo(std::atomic<bool>* gone) : DeleteNotice(gone) {}
 };
 
-// One server call per batch of the caller's file list.
+// One server call per batch of its file list.
 struct FilesCommand : CQxCommand
 {
-    bool Run(std::vector<std::wstring>* files)
+    bool Run(std::vector<std::wstring> files)
     {
         ClearArgs(0);
         AddArg(L"files");
         m_FileArgsStart = 1;
-        SetFileList(files);
+        SetFileList(std::move(files));
         AddNextFileArgs();
         return CQxCommand::Run();
     }
@@ -118,8 +118,12 @@ TEST_F(CommandFixture, CommandThatMayNotWaitIsRefusedWhileBusy)
         CCmd_Info info;
         info.Init(replyTo, async);
         EXPECT_FALSE(info.Run()) << async;
+        bus.DispatchPending();
+        EXPECT_TRUE(window.HasStatus(
+            kStatusWarning, FormatStringResource(IDS_COMMAND_SERVER_BUSY, {info.GetName()})))
+            << async;
+        window.status.clear();
     }
-    bus.DispatchPending();
     EXPECT_TRUE(collector.messages.empty());
     app.ReleaseServerLock(key);
 }
@@ -248,9 +252,11 @@ TEST_F(CommandFixture, FileListGoesTwentyPerCall)
         files.push_back(L"//depot/f" + std::wstring(i < 10 ? L"0" : L"") + std::to_wstring(i));
     FilesCommand command;
     command.Init(0, false);
-    ASSERT_TRUE(command.Run(&files));
+    const std::vector<std::wstring> sent = files;
+    ASSERT_TRUE(command.Run(files));
     EXPECT_FALSE(command.GetError()) << Utf8FromWide(command.GetErrorText());
-    EXPECT_TRUE(files.empty());
+    // The command sent its own copy: the caller's list is as it was.
+    EXPECT_EQ(files, sent);
     EXPECT_EQ(FinishServer(), 0) << Record();
 }
 
@@ -262,7 +268,7 @@ TEST_F(CommandFixture, DroppedConnectionEndsTheCommandWithoutFurtherBatches)
         files.push_back(L"//depot/f" + std::wstring(i < 10 ? L"0" : L"") + std::to_wstring(i));
     FilesCommand command;
     command.Init(0, false);
-    ASSERT_TRUE(command.Run(&files));
+    ASSERT_TRUE(command.Run(files));
     EXPECT_TRUE(command.GetError());
     EXPECT_FALSE(command.GetErrorText().empty());
     EXPECT_EQ(FinishServer(), 0) << Record();
@@ -358,7 +364,55 @@ TEST_F(CommandFixture, StopJoinsABlockedWorkerWithinTheBound)
     auto* late = new WatchedInfo(&lateGone);
     late->Init(replyTo, true);
     EXPECT_FALSE(runner.Start(late));
+    EXPECT_FALSE(lateGone.load()) << "a refused command stays the caller's";
+    delete late;
     EXPECT_TRUE(lateGone.load());
+}
+
+// Refused while the runner stops: Run answers false, the key it took goes
+// back and the creator deletes the command (once); a queued command that
+// the lock's release would start is deleted as it leaves the queue.
+TEST_F(CommandFixture, CommandsRefusedWhileTheRunnerStops)
+{
+    struct WatchedQueued : DeleteNotice, QueuedInfo
+    {
+        explicit WatchedQueued(std::atomic<bool>* gone) : DeleteNotice(gone) {}
+    };
+    int key = 0;
+    ASSERT_TRUE(app.GetServerLock(key));
+    std::atomic<bool> queuedGone{false};
+    auto* queued = new WatchedQueued(&queuedGone);
+    queued->Init(replyTo, true);
+    ASSERT_TRUE(queued->Run());
+    EXPECT_EQ(app.m_ServerState.QueuedCount(), 1u);
+
+    bus.Shutdown();
+    ASSERT_TRUE(CQxCommandRunner::Get().Stop(app.m_ServerState, milliseconds(3000)));
+    app.ReleaseServerLock(key);
+    EXPECT_TRUE(queuedGone.load());
+    EXPECT_EQ(app.m_ServerState.QueuedCount(), 0u);
+    EXPECT_FALSE(app.m_ServerState.IsBusy()) << "the refused command's key went back";
+
+    for (bool withKey : {false, true})
+    {
+        std::atomic<bool> gone{false};
+        auto command = std::make_unique<WatchedInfo>(&gone);
+        int given = 0;
+        if (withKey)
+        {
+            ASSERT_TRUE(app.GetServerLock(given));
+        }
+        command->Init(replyTo, true, false, given);
+        EXPECT_FALSE(command->Run()) << withKey;
+        EXPECT_FALSE(gone.load()) << withKey;
+        // A key of its own went back; the one given stays the giver's.
+        EXPECT_EQ(app.m_ServerState.IsBusy(), withKey);
+        if (withKey) app.ReleaseServerLock(given);
+        command.reset();
+        EXPECT_TRUE(gone.load()) << withKey;
+    }
+    EXPECT_EQ(CQxCommandRunner::Get().Running(), 0u);
+    EXPECT_TRUE(collector.messages.empty());
 }
 
 // A worker that does not answer its cancel: Stop gives up after the

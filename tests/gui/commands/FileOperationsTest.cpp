@@ -81,7 +81,7 @@ TEST_F(FileOperations, EditRefreshesOnOneConnectionWithItsSummary)
     std::vector<std::wstring> files = Files(0, 3);
     auto* edit = new CCmd_ListOpStat;
     edit->Init(replyTo, true);
-    ASSERT_TRUE(edit->Run(&files, CCmd_ListOp::kEdit, 12));
+    ASSERT_TRUE(edit->Run(files, CCmd_ListOp::kEdit, 12));
     ASSERT_TRUE(WaitForReplies(1));
     auto reply = Reply<CCmd_ListOpStat>(0);
     EXPECT_FALSE(reply->GetError()) << Utf8FromWide(reply->GetErrorText());
@@ -110,7 +110,7 @@ TEST_F(FileOperations, TooManyFilesSkipTheRefresh)
     std::vector<std::wstring> files = Files(0, 501);
     CCmd_ListOpStat edit;
     edit.Init(0, false);
-    ASSERT_TRUE(edit.Run(&files, CCmd_ListOp::kEdit, 0));
+    ASSERT_TRUE(edit.Run(files, CCmd_ListOp::kEdit, 0));
     EXPECT_FALSE(edit.GetError()) << Utf8FromWide(edit.GetErrorText());
     EXPECT_TRUE(edit.HitMaxFileSeeks());
     EXPECT_TRUE(edit.GetFileStatsList().empty());
@@ -132,7 +132,7 @@ TEST_F(FileOperations, ReopenRefreshesUpToFifteenHundredFiles)
         std::vector<std::wstring> files = {L"//depot/f/..."};
         CCmd_ListOpStat reopen;
         reopen.Init(0, false);
-        ASSERT_TRUE(reopen.Run(&files, CCmd_ListOp::kReopen, 0));
+        ASSERT_TRUE(reopen.Run(files, CCmd_ListOp::kReopen, 0));
         EXPECT_FALSE(reopen.GetError()) << Utf8FromWide(reopen.GetErrorText());
         EXPECT_EQ(reopen.HitMaxFileSeeks(), count > 1500);
         EXPECT_EQ(reopen.GetFileStatsList().size(), count > 1500 ? 0u : 1500u);
@@ -158,12 +158,12 @@ TEST_F(FileOperations, RevertsTheServerIsTooOldForMakeNoCall)
         app.m_ServerState.m_ServerLevel = row.level;
         CCmd_ListOpStat op;
         op.Init(0, false);
-        EXPECT_EQ(op.Run(&files, row.operation, 0), row.starts) << row.level;
+        EXPECT_EQ(op.Run(files, row.operation, 0), row.starts) << row.level;
         EXPECT_EQ(op.GetError(), row.starts); // nothing listens
     }
     app.m_ServerState.m_ServerLevel = 13;
     CCmd_Revert revert;
-    EXPECT_FALSE(revert.Run(&files, L"", true, true, false, false));
+    EXPECT_FALSE(revert.Run(files, L"", true, true, false, false));
 }
 
 TEST_F(FileOperations, RevertRepeatsItsChangelistInEveryBatch)
@@ -172,7 +172,7 @@ TEST_F(FileOperations, RevertRepeatsItsChangelistInEveryBatch)
     std::vector<std::wstring> files = Files(0, 25);
     CCmd_Revert revert;
     revert.Init(0, false);
-    ASSERT_TRUE(revert.Run(&files, L"12", true, false, false, false));
+    ASSERT_TRUE(revert.Run(files, L"12", true, false, false, false));
     EXPECT_FALSE(revert.GetError()) << Utf8FromWide(revert.GetErrorText());
     EXPECT_EQ(revert.GetRevertedList().size(), 25u);
     EXPECT_EQ(FinishServer(), 0) << Record();
@@ -185,6 +185,37 @@ TEST_F(FileOperations, RevertRepeatsItsChangelistInEveryBatch)
                   (std::vector<std::string>{"-a", "-c", "12"}));
 }
 
+// The caller's list is its own: changing it while the revert runs does
+// not change what goes to the server.
+TEST_F(FileOperations, AsyncRevertSendsItsOwnListWhateverTheCallerDoes)
+{
+    StartDepot(Depot(60, 60));
+    std::vector<std::wstring> files = Files(0, 60);
+    const std::vector<std::wstring> sent = files;
+    auto* revert = new CCmd_ListOpStat;
+    revert->Init(replyTo, true);
+    ASSERT_TRUE(revert->Run(files, CCmd_ListOp::kRevert, 0));
+    files.clear();
+    auto deadline = steady_clock::now() + seconds(10);
+    while (Record().find("user-revert") == std::string::npos && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(5));
+    files = {L"//depot/f/changed"};
+    ASSERT_TRUE(WaitForReplies(1));
+    auto reply = Reply<CCmd_ListOpStat>(0);
+    EXPECT_FALSE(reply->GetError()) << Utf8FromWide(reply->GetErrorText());
+    EXPECT_EQ(FinishServer(), 0) << Record();
+    auto calls = CallArgs("user-revert");
+    ASSERT_EQ(calls.size(), 3u) << Record();
+    size_t next = 0;
+    for (const auto& call : calls)
+    {
+        EXPECT_EQ(call.size(), 20u);
+        for (const std::string& arg : call)
+            EXPECT_EQ(arg, Utf8FromWide(sent[next++]));
+    }
+    EXPECT_EQ(next, 60u);
+}
+
 TEST_F(FileOperations, RevertWithStopEndsAfterAnUnreportedFile)
 {
     // The third file is not opened: the first batch reports 19 of 20.
@@ -193,7 +224,7 @@ TEST_F(FileOperations, RevertWithStopEndsAfterAnUnreportedFile)
     files[2] = L"//depot/f/nothing";
     CCmd_Revert revert;
     revert.Init(0, false);
-    ASSERT_TRUE(revert.Run(&files, L"", false, false, false, true));
+    ASSERT_TRUE(revert.Run(files, L"", false, false, false, true));
     EXPECT_EQ(revert.GetRevertedList().size(), 19u);
     EXPECT_EQ(FinishServer(), 0) << Record();
     EXPECT_EQ(CallArgs("user-revert").size(), 1u);
@@ -206,7 +237,7 @@ TEST_F(FileOperations, AFileLockedByAnotherUserShowsTheBoxOnce)
     CCmd_ListOpStat edit;
     edit.Init(0, false);
     edit.SetWarnLocked(true);
-    ASSERT_TRUE(edit.Run(&files, CCmd_ListOp::kEdit, 0));
+    ASSERT_TRUE(edit.Run(files, CCmd_ListOp::kEdit, 0));
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find(L"//depot/f/00001 - locked by alice@ws2"), std::wstring::npos);
     EXPECT_EQ(FinishServer(), 0) << Record();
@@ -239,7 +270,7 @@ TEST_F(FileOperations, AddKeepsTheRecordsOfTheFilesJustAdded)
     CCmd_Add add;
     add.Init(0, false);
     add.m_CollectExisting = true;
-    ASSERT_TRUE(add.Run(0, &files));
+    ASSERT_TRUE(add.Run(0, files));
     EXPECT_FALSE(add.GetError()) << Utf8FromWide(add.GetErrorText());
     std::set<std::wstring> added;
     for (auto& f : add.GetFileStatsList())
@@ -282,7 +313,7 @@ TEST_F(FileOperations, ListOpLines)
     CCmd_ListOp edit;
     edit.Init(0, false);
     edit.SetCollectMustSync(true);
-    edit.Run(&files, CCmd_ListOp::kEdit, 0);
+    edit.Run(files, CCmd_ListOp::kEdit, 0);
     edit.OnOutputInfo('0', L"//depot/a#1 - opened for edit", L"shown a");
     edit.OnOutputInfo('0', L"//depot/b - must sync/resolve #2 before submitting", L"shown b");
     EXPECT_EQ(edit.GetStrList(), std::vector<std::wstring>{L"//depot/a#1 - opened for edit"});
@@ -296,7 +327,7 @@ TEST_F(FileOperations, ListOpLines)
     CCmd_ListOp revert;
     revert.Init(0, false);
     files = {L"//depot/a"};
-    revert.Run(&files, CCmd_ListOp::kRevert, 0);
+    revert.Run(files, CCmd_ListOp::kRevert, 0);
     revert.OnOutputInfo('0', L"//depot/a#1 - was edit, reverted", L"reverted a");
     revert.OnOutputInfo('0', L"//depot/c - file(s) not opened on this client.", L"not c");
     EXPECT_EQ(revert.GetStrList().size(), 1u);
@@ -316,7 +347,7 @@ TEST_F(FileOperations, RefreshSendsTheFilesAgain)
     std::vector<std::wstring> files = Files(0, 1);
     CCmd_Refresh refresh;
     refresh.Init(0, false);
-    ASSERT_TRUE(refresh.Run(&files));
+    ASSERT_TRUE(refresh.Run(files));
     EXPECT_FALSE(refresh.GetError()) << Utf8FromWide(refresh.GetErrorText());
     EXPECT_EQ(ReadFileText(root + "/f/00000"), "file 0\n");
     bus.DispatchPending();

@@ -135,7 +135,7 @@ TEST_F(HistoryFix, LabelSyncAndFixes)
     {
         CCmd_LabelSynch sync;
         sync.Init(0, false);
-        ASSERT_TRUE(sync.Run(L"rel", nullptr, nullptr, true, false));
+        ASSERT_TRUE(sync.Run(L"rel", {}, nullptr, true, false));
         EXPECT_FALSE(sync.IsPreview());
         EXPECT_EQ(sync.GetStrList().size(), 2u);
     }
@@ -143,7 +143,7 @@ TEST_F(HistoryFix, LabelSyncAndFixes)
         std::vector<std::wstring> jobs = {L"job2"};
         CCmd_Fix fix;
         fix.Init(0, false);
-        ASSERT_TRUE(fix.Run(&jobs, 3, true, L"closed"));
+        ASSERT_TRUE(fix.Run(jobs, 3, true, L"closed"));
         ASSERT_EQ(fix.GetList().size(), 1u);
         EXPECT_EQ(fix.GetList()[0]->m_JobName, L"job2");
         EXPECT_EQ(fix.GetList()[0]->m_ChangeNumber, 3);
@@ -152,7 +152,7 @@ TEST_F(HistoryFix, LabelSyncAndFixes)
         std::vector<std::wstring> jobs = {L"job1"};
         CCmd_Fix unfix;
         unfix.Init(0, false);
-        ASSERT_TRUE(unfix.Run(&jobs, 3, true));
+        ASSERT_TRUE(unfix.Run(jobs, 3, true));
         ASSERT_EQ(unfix.GetList().size(), 1u);
         EXPECT_EQ(unfix.GetList()[0]->m_JobName, L"job1");
     }
@@ -167,7 +167,7 @@ TEST_F(HistoryFix, LabelSyncAndFixes)
     std::vector<std::wstring> jobs = {L"job1"};
     CCmd_Fix none;
     none.Init(0, false);
-    EXPECT_FALSE(none.Run(&jobs, 0, false));
+    EXPECT_FALSE(none.Run(jobs, 0, false));
     EXPECT_FALSE(none.GetError());
 }
 

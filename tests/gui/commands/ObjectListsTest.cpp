@@ -64,7 +64,7 @@ TEST_F(ObjectLists, ChangesComeInBatchesOfFiftyThenTheReply)
     guiplatform::TargetId target = bus.Register(&changes);
     auto* command = new CCmd_Changes;
     command->Init(target, true);
-    ASSERT_TRUE(command->Run(CCmd_Changes::kSubmitted, CCmd_Changes::kShort, nullptr, 0, false));
+    ASSERT_TRUE(command->Run(CCmd_Changes::kSubmitted, CCmd_Changes::kShort, {}, 0, false));
     ASSERT_TRUE(bus.DispatchUntil([&] { return changes.reply != nullptr; }, seconds(20)));
     EXPECT_EQ(changes.sizes, (std::vector<int>{50, 50, 20}));
     EXPECT_EQ(changes.lParams, (std::vector<intptr_t>{1, 1, 1, 0}));
@@ -83,7 +83,7 @@ TEST_F(ObjectLists, ChangesWithoutOutputPostNoBatch)
     guiplatform::TargetId target = bus.Register(&changes);
     auto* command = new CCmd_Changes;
     command->Init(target, true);
-    ASSERT_TRUE(command->Run(CCmd_Changes::kPending, CCmd_Changes::kLong, nullptr, 5, false));
+    ASSERT_TRUE(command->Run(CCmd_Changes::kPending, CCmd_Changes::kLong, {}, 5, false));
     ASSERT_TRUE(bus.DispatchUntil([&] { return changes.reply != nullptr; }, seconds(20)));
     EXPECT_TRUE(changes.sizes.empty());
     ASSERT_NE(changes.reply->GetList(), nullptr);
@@ -109,8 +109,7 @@ TEST_F(ObjectLists, ChangesOverFilesKeepTheirOptionsAndYieldEachChangeOnce)
     std::wstring user = L"admin";
     CCmd_Changes command;
     command.Init(0, false);
-    ASSERT_TRUE(
-        command.Run(CCmd_Changes::kSubmitted, CCmd_Changes::kShort, &files, 0, true, &user));
+    ASSERT_TRUE(command.Run(CCmd_Changes::kSubmitted, CCmd_Changes::kShort, files, 0, true, &user));
     EXPECT_FALSE(command.GetError()) << Utf8FromWide(command.GetErrorText());
     ASSERT_NE(command.GetList(), nullptr);
     ASSERT_EQ(command.GetList()->size(), 1u);
@@ -133,7 +132,7 @@ TEST_F(ObjectLists, ZeroNumberedChangesAreNeverRepeats)
     app.m_Settings.SetPort(L"127.0.0.1:1", false, false, false);
     CCmd_Changes command;
     command.Init(0, false);
-    command.Run(CCmd_Changes::kAny, 0, nullptr, 0, false);
+    command.Run(CCmd_Changes::kAny, 0, {}, 0, false);
     for (const wchar_t* line :
          {L"Change 7 on 2024/01/01 by a@w 'x'", L"Change 0 on 2024/01/01 by a@w 'y'",
           L"Change 7 on 2024/01/01 by a@w 'x'", L"Change 0 on 2024/01/01 by a@w 'z'",
@@ -170,7 +169,7 @@ TEST_F(ObjectLists, ArgumentsByServerLevel)
         CCmd_Jobs jobs;
         jobs.Init(0, false);
         jobs.m_FilterIsExpression = row.expression;
-        jobs.Run(&open, false, nullptr, true);
+        jobs.Run(&open, false, {}, true);
         EXPECT_EQ(jobs.GetArgs(), row.args);
     }
 
@@ -181,7 +180,7 @@ TEST_F(ObjectLists, ArgumentsByServerLevel)
         CCmd_Labels labels;
         labels.Init(0, false);
         std::vector<std::wstring> mine = files;
-        labels.Run(&mine);
+        labels.Run(mine);
         EXPECT_EQ(labels.GetArgs().size(), level > 10 ? 2u : 1u) << level;
     }
     CCmd_Fixes fixes;

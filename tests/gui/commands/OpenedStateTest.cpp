@@ -137,7 +137,7 @@ TEST_F(OpenedState, OpenedArgumentsAndBatches)
     {
         CCmd_Opened opened;
         opened.Init(0, false);
-        opened.Run(true, true, 0, nullptr);
+        opened.Run(true, true, 0, {});
         EXPECT_EQ(opened.GetArgs(),
                   (std::vector<std::wstring>{L"opened", L"-a", L"//ws/...", L"-c", L"default"}));
     }
@@ -148,7 +148,7 @@ TEST_F(OpenedState, OpenedArgumentsAndBatches)
     files.push_back(L"//depot/b");
     CCmd_Opened opened;
     opened.Init(0, false);
-    ASSERT_TRUE(opened.Run(false, false, 7, &files));
+    ASSERT_TRUE(opened.Run(false, false, 7, files));
     ASSERT_EQ(opened.GetFileStatsList().size(), 1u);
     EXPECT_EQ(opened.GetFileStatsList()[0]->m_OpenChangeNum, 7);
     EXPECT_EQ(FinishServer(), 0) << Record();

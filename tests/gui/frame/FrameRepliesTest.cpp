@@ -255,7 +255,7 @@ TEST_F(RepliesFixture, ListOperationRefreshesTheDepotOnlyAfterItsOwnOperations)
         op->Init(0, false);
         // A busy server refuses the run, which leaves only the code set.
         const int key = HoldLock();
-        ASSERT_FALSE(op->Run(nullptr, r.operation, 0));
+        ASSERT_FALSE(op->Run({}, r.operation, 0));
         op->SetServerKey(key);
         if (r.fatal) op->Fail();
         panes->refreshes.clear();

@@ -12,9 +12,12 @@
 #include "CStatusView.h"
 #include "CommandIds.h"
 #include "GuiTestSupport.h"
+#include "QxAppServices.h"
 #include "QxMessageBox.h"
+#include "QxMessages.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
+#include "WxMessageBus.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +30,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -690,6 +694,67 @@ TEST_F(ToolsFixture, OpenedFilesPlaceholderTakesTheWorkspacesOpenedFiles)
     EXPECT_FALSE(std::filesystem::exists(record));
     EXPECT_EQ(boxes.size(), 1u);
 
+    pending->SetSelectionSource(nullptr);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+// An opened file whose workspace file cannot be looked up is left out of
+// the command line, and a status line says which.
+TEST_F(ToolsFixture, OpenedFileThatCannotBeLookedUpIsLeftOutAndTold)
+{
+    const std::string ws = home + "/ws", portFile = home + "/port",
+                      depotFile = home + "/depot.json";
+    std::ofstream(depotFile) << R"({"users": [{"name": "bob"}],
+      "clients": [{"name": "ws", "owner": "bob", "root": ")"
+                             << ws << R"(", "view": ["//depot/... //ws/..."], "have": "head"}],
+      "changes": [{"change": 1, "user": "bob", "client": "ws", "desc": "Import.", "files": [
+        {"path": "//depot/a.txt", "content": "a\n"}, {"path": "//depot/d.h", "content": "d\n"}]}],
+      "opened": [{"client": "ws", "path": "//depot/a.txt"}, {"client": "ws", "path": "//depot/d.h"}],
+      "failures": {"fstat //depot/d.h": {"severity": 3, "subsystem": 6, "number": 1,
+                                         "fmt": "You don't have permission for this operation."}}})";
+    pid_t pid = 0;
+    const int port = StartTestServer({QUORL_SOURCE_DIR "/tests/server/tessaryn_server", "--depot",
+                                      depotFile, "--port-file", portFile, "--idle-timeout", "0"},
+                                     portFile, pid);
+    ASSERT_NE(port, 0);
+    state.m_Settings.SetPort(L"127.0.0.1:" + std::to_wstring(port), true, false, false);
+    state.SetClientRoot(std::wstring(ws.begin(), ws.end()));
+    std::filesystem::create_directory(ws);
+    // The main window's status lines, caught on their way.
+    struct StatusCatcher : ReplyTarget
+    {
+        intptr_t OnBusMessage(BusMessage& m) override
+        {
+            if (m.message == WM_STATUS_TEXT)
+                if (auto text = m.TakePayload<CQxStatusText>()) lines.push_back(text->text);
+            return 0;
+        }
+        std::vector<std::wstring> lines;
+    } catcher;
+    WxMessageBus bus;
+    MessageBus::SetCurrent(&bus);
+    state.SetMainWindow(bus.Register(&catcher));
+    auto* pending = static_cast<CPanePlaceholder*>(frame->GetRightPane(0));
+    StubContent changes;
+    changes.wnd = pending->GetContent();
+    pending->SetSelectionSource(&changes);
+    wxChildFocusEvent focus(changes.wnd);
+    pending->ProcessWindowEvent(focus);
+    Tool(0, L"Opened", std::wstring(recorder.begin(), recorder.end()), L"%O");
+    state.m_Settings.SetToolIsRefresh(0, 1); // waits for the tool
+    frame->OnToolCommand(ID_TOOL_FIRST);
+    EXPECT_EQ(Recorded(), ws + "/a.txt\n\n");
+    EXPECT_TRUE(boxes.empty());
+    const std::wstring told =
+        FormatStringResource(IDS_TOOL_OPENED_FILE_LEFT_OUT, {L"//depot/d.h"}).ToStdWstring();
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return std::find(catcher.lines.begin(), catcher.lines.end(), told) !=
+                   catcher.lines.end();
+        }));
+    state.SetMainWindow(0);
+    MessageBus::SetCurrent(nullptr);
     pending->SetSelectionSource(nullptr);
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);

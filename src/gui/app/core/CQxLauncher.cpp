@@ -2,6 +2,7 @@
 
 #include "CQxAppHost.h"
 #include "CQxAppState.h"
+#include "ChildReaper.h"
 #include "HostErrors.h"
 #include "ProcessSpawn.h"
 #include "QxAppServices.h"
@@ -15,12 +16,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>
+#include <list>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -145,22 +149,8 @@ private:
     int m_fd = -1;
 };
 
-// A child nobody waits for is reaped when it ends.
-void ReapLater(pid_t pid)
-{
-    std::thread([pid] { platform::WaitProcess(pid); }).detach();
-}
-
-void StartWatcher(LaunchWatchRecord* watch, pid_t pid)
-{
-    if (!watch || !watch->pfnWatch)
-    {
-        ReapLater(pid);
-        return;
-    }
-    watch->hProcess = pid;
-    std::thread([watch] { watch->pfnWatch(watch); }).detach();
-}
+// How often a watcher's wait looks whether the launcher ends.
+constexpr int kWatchStopLookMs = 100;
 
 void SleepMs(int ms)
 {
@@ -170,8 +160,102 @@ void SleepMs(int ms)
 
 int WaitLaunchedProcess(LaunchWatchRecord* record)
 {
-    return record ? platform::WaitProcess(record->hProcess) : -1;
+    if (!record) return -1;
+    if (record->stop)
+    {
+        ChildExit exit(record->hProcess);
+        while (!exit.Wait(kWatchStopLookMs))
+            if (record->stop->load())
+            {
+                platform::ReapChild(record->hProcess);
+                return -1;
+            }
+    }
+    return platform::WaitProcess(record->hProcess);
 }
+
+// The watched programs' records: held from the start of the program, then
+// each on a watcher thread of its own. At the end the waits stop, every
+// record's clean-up runs and the threads are joined.
+class CQxLauncher::Watchers
+{
+public:
+    ~Watchers()
+    {
+        m_Stopping = true;
+        std::vector<LaunchWatchRecord*> held;
+        std::list<Run> runs;
+        {
+            std::lock_guard<std::mutex> hold(m_Lock);
+            held.swap(m_Held);
+            runs.swap(m_Runs);
+        }
+        for (LaunchWatchRecord* watch : held)
+            watch->pfnWatch(watch); // frees the record
+        for (Run& run : runs)
+            if (run.thread.joinable()) run.thread.join();
+    }
+
+    void Hold(LaunchWatchRecord* watch, pid_t pid)
+    {
+        watch->hProcess = pid;
+        watch->stop = &m_Stopping;
+        std::lock_guard<std::mutex> hold(m_Lock);
+        m_Held.push_back(watch);
+    }
+
+    // The held record's watcher; nothing when it is no longer held.
+    void Begin(LaunchWatchRecord* watch)
+    {
+        std::vector<std::thread> finished;
+        {
+            std::lock_guard<std::mutex> hold(m_Lock);
+            auto held = std::find(m_Held.begin(), m_Held.end(), watch);
+            if (held == m_Held.end()) return;
+            m_Held.erase(held);
+            for (auto it = m_Runs.begin(); it != m_Runs.end();)
+                if (it->done)
+                {
+                    finished.push_back(std::move(it->thread));
+                    it = m_Runs.erase(it);
+                }
+                else
+                    ++it;
+            Run& run = m_Runs.emplace_back();
+            run.thread = std::thread(&Watchers::Watch, this, &run, watch);
+        }
+        for (std::thread& t : finished)
+            t.join();
+    }
+
+    size_t Running() const
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        size_t n = m_Held.size();
+        for (const Run& run : m_Runs)
+            n += run.done ? 0 : 1;
+        return n;
+    }
+
+private:
+    struct Run
+    {
+        std::thread thread;
+        bool done = false;
+    };
+
+    void Watch(Run* run, LaunchWatchRecord* watch)
+    {
+        watch->pfnWatch(watch); // frees the record
+        std::lock_guard<std::mutex> hold(m_Lock);
+        run->done = true;
+    }
+
+    mutable std::mutex m_Lock;
+    std::vector<LaunchWatchRecord*> m_Held;
+    std::list<Run> m_Runs;
+    std::atomic<bool> m_Stopping{false};
+};
 
 // What the mode step decides.
 struct CQxLauncher::Plan
@@ -190,7 +274,43 @@ struct CQxLauncher::Plan
     std::vector<std::string> environment;
 };
 
-CQxLauncher::CQxLauncher(CQxAppState& app, CQxLaunchHost& host) : m_App(app), m_Host(host) {}
+CQxLauncher::CQxLauncher(CQxAppState& app, CQxLaunchHost& host)
+    : m_App(app), m_Host(host), m_pWatchers(std::make_shared<Watchers>())
+{
+}
+
+CQxLauncher::~CQxLauncher() = default;
+
+size_t CQxLauncher::RunningWatchers() const
+{
+    return m_pWatchers->Running();
+}
+
+void CQxLauncher::StartWatcher(LaunchWatchRecord* watch, pid_t pid, bool delayed)
+{
+    if (!watch || !watch->pfnWatch)
+    {
+        platform::ReapChild(pid);
+        return;
+    }
+    // Held at once: a launcher that ends before the watch begins still
+    // runs the record's clean-up.
+    m_pWatchers->Hold(watch, pid);
+    if (!delayed)
+    {
+        m_pWatchers->Begin(watch);
+        return;
+    }
+    // The pause before the watcher starts runs as a continuation, so the
+    // windows stay alive meanwhile.
+    std::weak_ptr<Watchers> owner = m_pWatchers;
+    m_Host.RunAfter(kWatchDelayMs,
+                    [owner, watch]
+                    {
+                        if (std::shared_ptr<Watchers> watchers = owner.lock())
+                            watchers->Begin(watch);
+                    });
+}
 
 namespace
 {
@@ -756,23 +876,21 @@ void CQxLauncher::Wait(int mode, int waitMode, LaunchOwner* owner, LaunchWatchRe
         break;
     }
     case kWatch:
-        // The pause before the watcher starts runs as a continuation, so
-        // the windows stay alive meanwhile.
-        m_Host.RunAfter(kWatchDelayMs, [watch, pid] { StartWatcher(watch, pid); });
+        StartWatcher(watch, pid, true);
         break;
     case kWatchAndHide:
     {
         // Taken before the watcher may reap the child.
         ChildExit exit(pid);
         SleepMs(kWatchDelayMs);
-        StartWatcher(watch, pid);
+        StartWatcher(watch, pid, false);
         SleepMs(kHideDelayMs);
         m_Host.HideMainWindow();
         exit.Wait(-1);
         break;
     }
     default:
-        ReapLater(pid);
+        platform::ReapChild(pid);
         break;
     }
 }

@@ -5,7 +5,7 @@
 // tools and the graphical client on PATH, the program's own merge tool)
 // and its argument layout; the launcher starts it and returns at once,
 // waits in place while the windows stay alive, or hands it to a watcher
-// thread.
+// thread that the launcher owns.
 //
 // Programs get an argument vector and are never run through a shell: a
 // file name or title from the server is always one literal argument. A
@@ -18,14 +18,18 @@
 // "windiff" become the desktop's own diff or merge program.
 //
 // Threads: the user-interface thread only; a watcher thread owns its
-// record and ends by itself.
+// record and ends when its program does, or when the launcher ends: the
+// launcher's destructor stops every watcher's wait, lets it clean up and
+// joins it.
 #pragma once
 
 #include <sys/types.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,15 +40,20 @@ class CQxAppState;
 
 // A caller's block for wait modes 2 and 3; derive to add data. After a
 // successful start the record belongs to pfnWatch, which runs on a
-// thread of its own, waits for hProcess (WaitLaunchedProcess) and frees
-// the record.
+// watcher thread of the launcher, waits for hProcess (WaitLaunchedProcess)
+// and frees the record.
 struct LaunchWatchRecord
 {
     uint32_t (*pfnWatch)(LaunchWatchRecord* record) = nullptr;
     uint32_t dwUser = 0;
-    pid_t hProcess = 0; // written by the launcher before the watcher starts
+    // Both written by the launcher before the watcher starts; stop is
+    // raised when the launcher ends.
+    pid_t hProcess = 0;
+    const std::atomic<bool>* stop = nullptr;
 };
-// Waits until the record's process ends; its exit status.
+// Waits until the record's process ends (its exit status) or the
+// launcher ends (-1: the program still runs, and the watcher goes on to
+// its clean-up at once).
 int WaitLaunchedProcess(LaunchWatchRecord* record);
 
 class CQxLauncher
@@ -79,6 +88,13 @@ public:
     static constexpr unsigned kMorvaneMinVersion = 20051;
 
     CQxLauncher(CQxAppState& app, CQxLaunchHost& host);
+    // Stops the watchers (each cleans up) and joins them.
+    ~CQxLauncher();
+    CQxLauncher(const CQxLauncher&) = delete;
+    CQxLauncher& operator=(const CQxLauncher&) = delete;
+
+    // Watchers whose program has not ended (tests).
+    size_t RunningWatchers() const;
 
     // Starts the program of the mode; false (with the reason in *error
     // where the mode does not report otherwise) when it did not start.
@@ -149,6 +165,9 @@ private:
     bool ApplyTemplate(int mode, const Texts& texts, const std::vector<std::wstring>& defaults,
                        std::vector<std::wstring>& words) const;
     std::vector<std::string> ConsoleArgv(const Plan& plan, std::vector<std::string> argv) const;
+    // The record's watcher (delayed: after kWatchDelayMs), or the child to
+    // the reaper when nobody watches it.
+    void StartWatcher(LaunchWatchRecord* watch, pid_t pid, bool delayed);
     bool Start(const Launch& launch, pid_t& pid, std::wstring* error, const std::wstring& kind);
     void Wait(int mode, int waitMode, LaunchOwner* owner, LaunchWatchRecord* watch,
               const std::wstring& program, pid_t pid);
@@ -156,8 +175,11 @@ private:
     // character set where they are set.
     std::vector<std::wstring> ConnectionTexts();
 
+    class Watchers;
+
     CQxAppState& m_App;
     CQxLaunchHost& m_Host;
+    std::shared_ptr<Watchers> m_pWatchers;
 };
 
 // The program's launcher; null before it installs one. RunApp without

@@ -539,7 +539,7 @@ public:
                              int value, int kind);
     void OnBranchChosen(const std::wstring& branch);
     void OnIntegrateSpecsChosen(int button);
-    bool RunIntegrate(bool syncFirstPass, bool skipSync);
+    bool RunIntegrate(bool syncFirstPass);
     void OnIntegrate2Done(std::unique_ptr<CCmd_Integrate2> command);
     void SyncBeforeIntegrate(const std::vector<std::wstring>& affected);
     IQxIntegrateDialog* GetIntegrateDialog() const { return m_pIntegDlg.get(); }
@@ -570,8 +570,6 @@ private:
     std::vector<std::wstring> m_IntegSources, m_IntegTargets;
     std::vector<std::wstring> m_IntegSavedSources, m_IntegSavedTargets;
     std::vector<std::wstring> m_IntegKept, m_IntegChangeChoices;
-    // The files the sync of a sync-first pass works through.
-    std::vector<std::wstring> m_IntegSyncList;
     CIntegContinue m_IntegContinue;
     bool m_bIntegWaitCursor = false;
 
@@ -636,7 +634,6 @@ private:
     // The syntax a running conversion turns the paths into (1 client
     // paths, 0 depot paths); -1 while none runs.
     int m_nRefilterTarget = -1;
-    std::vector<std::wstring> m_RefilterSpecs;
     // The locate's spec kept while a filter search runs (m_LocateSpec
     // and m_LocatedFiles are the locate's own, above).
     wxString m_SavedLocateSpec;

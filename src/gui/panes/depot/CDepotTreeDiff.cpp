@@ -218,10 +218,11 @@ void CDepotTreeCtrl::OnDiffHave()
     // A file that is not opened here is compared with its have revision
     // as the server keeps it.
     const std::wstring flags = file->m_MyOpenAction ? std::wstring() : std::wstring(L"-f");
-    auto command = depotops::Owned<CCmd_Diff>({InquirySpec(item).ToStdWstring()});
+    auto command = std::make_unique<CCmd_Diff>();
     command->Init(m_BusTarget, true);
     StartCommand(std::move(command), IDS_STARTUP_DIFFING,
-                 [&](auto& c) { return c.Run(&c.m_Files, flags, 0, false); });
+                 [&](auto& c)
+                 { return c.Run({InquirySpec(item).ToStdWstring()}, flags, 0, false); });
 }
 
 void CDepotTreeCtrl::OnDiffDone(std::unique_ptr<CCmd_Diff> command)
@@ -514,7 +515,7 @@ void CDepotTreeCtrl::OnFileInfo()
     CQxAppState* app = GetAppState();
     std::vector<std::wstring> specs;
     GetSelectedSpecs(specs, app && app->m_bOverlayMappings.load() != 0, false, false);
-    auto command = depotops::Owned<CCmd_Opened>(specs);
+    auto command = std::make_unique<CCmd_Opened>();
     command->Init(m_BusTarget, true);
     command->SetReplyMsg(WM_FILE_INFO_DONE);
     // The item by its record and the tree's generation: a reply for a
@@ -523,7 +524,7 @@ void CDepotTreeCtrl::OnFileInfo()
     command->m_CallerItem = m_nGeneration;
     command->m_CallerText = GetFileRecord(item)->m_DepotPath;
     StartCommand(std::move(command), IDS_STARTUP_FILE_INFO,
-                 [&](auto& c) { return c.Run(true, false, -1, &c.m_Files); });
+                 [&](auto& c) { return c.Run(true, false, -1, std::move(specs)); });
 }
 
 void CDepotTreeCtrl::OnFileInfoDone(std::unique_ptr<CCmd_Opened> command)

@@ -178,8 +178,7 @@ void CDepotTreeCtrl::FilterToOpened(bool allClients)
     auto command = std::make_unique<CCmd_Opened>();
     command->Init(m_BusTarget, true, false, 0);
     command->m_CallerValue = allClients ? kFilterOpenedAnywhere : kFilterOpenedHere;
-    if (!command->Run(allClients, app->m_Settings.m_FilterPendChgsByMyClient.load() != 0, -1,
-                      nullptr))
+    if (!command->Run(allClients, app->m_Settings.m_FilterPendChgsByMyClient.load() != 0, -1, {}))
         return;
     command.release();
     SetMessageText(LoadStringResource(IDS_STARTUP_FILE_INFO));
@@ -314,10 +313,8 @@ bool CDepotTreeCtrl::RefilterSpecList(int key)
     auto command = std::make_unique<CCmd_Fstat>();
     command->Init(m_BusTarget, true, key != 0, key);
     command->SetReplyMsg(WM_DEPOT_REFILTER_DONE);
-    // The command reads the list while it runs.
-    m_RefilterSpecs = m_FilterPaths;
     m_NewFilterPaths.clear();
-    if (!command->Run(false, &m_RefilterSpecs, true, 0))
+    if (!command->Run(false, m_FilterPaths, true, 0))
     {
         ClearFilter(false);
         return false;

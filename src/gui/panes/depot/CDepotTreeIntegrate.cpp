@@ -33,19 +33,11 @@ namespace
 {
 // More results than this refresh the panes instead.
 constexpr size_t kMaxInPlaceUpdates = 500;
-// From this server level the integrate itself can sync first.
-constexpr int kServerSyncsForIntegrate = 13;
 constexpr int kPendingPane = 0;
 
 void SetBarText(const wxString& text)
 {
     if (CMainFrame* frame = g_pMainFrame.load()) frame->SetStatusBarText(text, true);
-}
-
-int ServerLevel()
-{
-    CQxAppState* app = GetAppState();
-    return app ? app->m_ServerState.m_ServerLevel.load() : 0;
 }
 
 guiplatform::TargetId TargetOf(wxWindow* window)
@@ -237,14 +229,14 @@ void CDepotTreeCtrl::OnIntegrateSpecsChosen(int button)
         const bool preview = m_IntegContinue.m_bPreview;
         bool started = false;
         if (!m_IntegContinue.m_bSyncFirst || preview)
-            started = RunIntegrate(false, ServerLevel() >= kServerSyncsForIntegrate);
+            started = RunIntegrate(false);
         else
         {
             // The sync-first pass: a preview names the files, they are
             // synced, then the integrate runs on the saved specs.
             m_IntegSavedSources = m_IntegSources;
             m_IntegSavedTargets = m_IntegTargets;
-            started = RunIntegrate(true, false);
+            started = RunIntegrate(true);
         }
         if (started)
         {
@@ -274,11 +266,10 @@ void CDepotTreeCtrl::OnIntegrateSpecsChosen(int button)
     m_IntegChangeChoices.clear();
 }
 
-bool CDepotTreeCtrl::RunIntegrate(bool syncFirstPass, bool skipSync)
+bool CDepotTreeCtrl::RunIntegrate(bool syncFirstPass)
 {
     // The integrate command has no sync of its own: a sync-first choice
     // always goes through the tree's sync-first pass.
-    (void)skipSync;
     auto command = std::make_unique<CCmd_Integrate2>();
     command->Init(m_BusTarget, true, true, 0);
     command->m_SyncFirstPass = syncFirstPass;
@@ -287,7 +278,7 @@ bool CDepotTreeCtrl::RunIntegrate(bool syncFirstPass, bool skipSync)
     const wxString target = m_IntegContinue.m_BranchOrTarget.empty() && !m_IntegTargets.empty()
                                 ? wxString(m_IntegTargets.back())
                                 : wxString(m_IntegContinue.m_BranchOrTarget);
-    if (command->Run(&m_IntegSources, &m_IntegTargets, target.ToStdWstring(),
+    if (command->Run(m_IntegSources, m_IntegTargets, target.ToStdWstring(),
                      m_IntegContinue.m_RevRange, m_IntegContinue.m_SourceRoot,
                      m_IntegContinue.RunOptions(syncFirstPass)))
     {
@@ -444,7 +435,6 @@ void CDepotTreeCtrl::SyncBeforeIntegrate(const std::vector<std::wstring>& affect
         m_IntegSavedTargets.clear();
         return;
     }
-    m_IntegSyncList = Reversed(affected);
     auto sync = std::make_unique<CCmd_Get>();
     sync->Init(m_BusTarget, true, false, 0);
     sync->m_IntegrateFollowUp = true;
@@ -453,7 +443,7 @@ void CDepotTreeCtrl::SyncBeforeIntegrate(const std::vector<std::wstring>& affect
     m_IntegTargets = m_IntegSavedTargets;
     m_IntegSavedSources.clear();
     m_IntegSavedTargets.clear();
-    if (sync->Run(&m_IntegSyncList, nullptr, false))
+    if (sync->Run(Reversed(affected), nullptr, false))
         sync.release();
     else
     {

@@ -34,13 +34,10 @@ constexpr int kDeleteAskAbove = 50;
 constexpr wchar_t kMissingMode = L'd', kChangedMode = L'e';
 
 // A reconcile diff remembers which of its two passes it is.
-class CReconcileDiff : public CDepotOwned<CCmd_Diff>
+class CReconcileDiff : public CCmd_Diff
 {
 public:
-    CReconcileDiff(wchar_t mode, std::vector<std::wstring> files)
-        : CDepotOwned<CCmd_Diff>(std::move(files)), m_Mode(mode)
-    {
-    }
+    explicit CReconcileDiff(wchar_t mode) : m_Mode(mode) {}
     wchar_t m_Mode;
 };
 
@@ -223,12 +220,11 @@ void CDepotTreeCtrl::SyncSelection(bool preview, bool force, bool remove, const 
             spec = SyncSpecOf(*file);
         m_WorkList.insert(m_WorkList.begin(), spec.ToStdWstring() + end);
     }
-    auto command = Owned<CCmd_Get>(m_WorkList);
+    auto command = std::make_unique<CCmd_Get>();
     command->Init(m_BusTarget, true);
     Launch(
         std::move(command),
-        [&](CDepotOwned<CCmd_Get>& c)
-        { return c.Run(&c.m_Files, preview ? this : nullptr, force); },
+        [&](CCmd_Get& c) { return c.Run(m_WorkList, preview ? this : nullptr, force); },
         IDS_STATUS_SYNCING_FILES);
 }
 
@@ -247,11 +243,10 @@ void CDepotTreeCtrl::ForceSyncToHead()
 void CDepotTreeCtrl::ForceSyncWorkListTo(const wchar_t* revision)
 {
     AppendToEach(m_WorkList, revision);
-    auto command = Owned<CCmd_Get>(m_WorkList);
+    auto command = std::make_unique<CCmd_Get>();
     command->Init(m_BusTarget, true);
     Launch(
-        std::move(command),
-        [&](CDepotOwned<CCmd_Get>& c) { return c.Run(&c.m_Files, nullptr, true); },
+        std::move(command), [&](CCmd_Get& c) { return c.Run(m_WorkList, nullptr, true); },
         IDS_STATUS_SYNCING_FILES);
 }
 
@@ -260,10 +255,10 @@ void CDepotTreeCtrl::RestoreWorkListHaveRevisions()
     // Below level 4 the server has no "#have" sync: it refreshes instead.
     if (ServerLevel() < 4)
     {
-        auto command = Owned<CCmd_Refresh>(m_WorkList);
+        auto command = std::make_unique<CCmd_Refresh>();
         command->Init(m_BusTarget, true);
         Launch(
-            std::move(command), [&](CDepotOwned<CCmd_Refresh>& c) { return c.Run(&c.m_Files); },
+            std::move(command), [&](CCmd_Refresh& c) { return c.Run(m_WorkList); },
             IDS_DEPOTOP_REFRESHING);
         return;
     }
@@ -342,7 +337,7 @@ void CDepotTreeCtrl::OpenForEditOrAdd()
             ReleaseKey(key);
             m_WorkList.clear();
             std::vector<CQxFileStats*> files;
-            auto command = Owned<CCmd_Get>(m_WorkList);
+            auto command = std::make_unique<CCmd_Get>();
             for (int i = CMultiSelTreeCtrl::GetSelectedCount() - 1; i >= 0; --i)
             {
                 const wxTreeItemId item = GetSelectedItem(i);
@@ -353,13 +348,11 @@ void CDepotTreeCtrl::OpenForEditOrAdd()
                     m_WorkList.insert(m_WorkList.begin(), SyncSpecOf(*file).ToStdWstring());
             }
             if (m_WorkList.empty()) return;
-            command->m_Files = m_WorkList;
             command->m_PrepareForEdit = true;
             command->m_CallerNumberB = m_nGeneration;
             command->Init(m_BusTarget, true);
             Launch(
-                std::move(command),
-                [&](CDepotOwned<CCmd_Get>& c) { return c.Run(&c.m_Files, nullptr, false); },
+                std::move(command), [&](CCmd_Get& c) { return c.Run(m_WorkList, nullptr, false); },
                 IDS_STATUS_SYNCING_FILES);
             return;
         }
@@ -402,29 +395,28 @@ void CDepotTreeCtrl::OpenForEditOrAdd()
         m_WorkList3.clear();
         for (const std::wstring& spec : specs)
             (spec.rfind(L"//", 0) == 0 ? m_WorkList3 : m_WorkList2).push_back(spec);
-        auto command = Owned<CCmd_Add>(m_WorkList2);
+        auto command = std::make_unique<CCmd_Add>();
         command->Init(m_BusTarget, true, true, key);
         command->m_CollectExisting = true;
         command->SetHitMaxFileSeeks(false);
-        command->m_Further = m_WorkList3;
         if (!Launch(
                 std::move(command),
-                [&](CDepotOwned<CCmd_Add>& c) {
-                    return c.Run(m_nTargetChange, &c.m_Files,
-                                 c.m_Further.empty() ? nullptr : &c.m_Further);
+                [&](CCmd_Add& c) {
+                    return c.Run(m_nTargetChange, m_WorkList2,
+                                 m_WorkList3.empty() ? nullptr : &m_WorkList3);
                 },
                 IDS_STATUS_ADDING_FILES))
             ReleaseKey(key);
         return;
     }
     GetSelectedSpecs(m_WorkList, false, false, false);
-    auto command = Owned<CCmd_ListOpStat>(m_WorkList);
+    auto command = std::make_unique<CCmd_ListOpStat>();
     command->Init(m_BusTarget, true, true, key);
     command->SetHitMaxFileSeeks(syncFirstDone != 0);
     if (!Launch(
             std::move(command),
-            [&](CDepotOwned<CCmd_ListOpStat>& c)
-            { return c.Run(&c.m_Files, CCmd_ListOp::kEdit, m_nTargetChange); },
+            [&](CCmd_ListOpStat& c)
+            { return c.Run(m_WorkList, CCmd_ListOp::kEdit, m_nTargetChange); },
             IDS_DEPOTOP_OPENING_FOR_EDIT))
         ReleaseKey(key);
 }
@@ -448,12 +440,12 @@ void CDepotTreeCtrl::MarkForDelete()
         }
     }
     GetSelectedSpecs(m_WorkList, false, false, false);
-    auto command = Owned<CCmd_ListOpStat>(m_WorkList);
+    auto command = std::make_unique<CCmd_ListOpStat>();
     command->Init(m_BusTarget, true, true, key);
     if (!Launch(
             std::move(command),
-            [&](CDepotOwned<CCmd_ListOpStat>& c)
-            { return c.Run(&c.m_Files, CCmd_ListOp::kDelete, m_nTargetChange); },
+            [&](CCmd_ListOpStat& c)
+            { return c.Run(m_WorkList, CCmd_ListOp::kDelete, m_nTargetChange); },
             IDS_STATUS_OPENING_FOR_DELETE))
         ReleaseKey(key);
 }
@@ -462,11 +454,10 @@ void CDepotTreeCtrl::RunListOp(int op)
 {
     if (CMultiSelTreeCtrl::GetSelectedCount() == 0) return;
     GetSelectedSpecs(m_WorkList, false, false, false);
-    auto command = Owned<CCmd_ListOpStat>(m_WorkList);
+    auto command = std::make_unique<CCmd_ListOpStat>();
     command->Init(m_BusTarget, true, true);
     Launch(
-        std::move(command),
-        [&](CDepotOwned<CCmd_ListOpStat>& c) { return c.Run(&c.m_Files, op, 0); },
+        std::move(command), [&](CCmd_ListOpStat& c) { return c.Run(m_WorkList, op, 0); },
         op == CCmd_ListOp::kLock ? IDS_DEPOTOP_LOCKING : IDS_DEPOTOP_UNLOCKING);
 }
 
@@ -492,24 +483,23 @@ void CDepotTreeCtrl::RevertSelection()
         m_bFilterActive && (m_FilterMode == 1 || m_FilterMode == 2) ? m_FilterMode : 0;
     if (ServerLevel() < 14 || shortcut)
     {
-        auto command = Owned<CCmd_ListOpStat>(m_WorkList);
+        auto command = std::make_unique<CCmd_ListOpStat>();
         command->Init(m_BusTarget, true, true);
         command->m_CallerNumberA = m_nRevertFilterMode;
         Launch(
             std::move(command),
-            [&](CDepotOwned<CCmd_ListOpStat>& c)
-            { return c.Run(&c.m_Files, CCmd_ListOp::kRevert, 0); },
+            [&](CCmd_ListOpStat& c) { return c.Run(m_WorkList, CCmd_ListOp::kRevert, 0); },
             IDS_STATUS_REVERTING_FILES);
         return;
     }
     m_WorkList3 = m_WorkList;
-    auto preview = Owned<CCmd_Revert>(m_WorkList3);
+    auto preview = std::make_unique<CCmd_Revert>();
     preview->Init(m_BusTarget, true);
     preview->SetReplyMsg(WM_REVERT_UNCHANGED_DONE);
     Launch(
         std::move(preview),
-        [&](CDepotOwned<CCmd_Revert>& c)
-        { return c.Run(&c.m_Files, std::wstring(), true, true, false, false); },
+        [&](CCmd_Revert& c)
+        { return c.Run(m_WorkList3, std::wstring(), true, true, false, false); },
         IDS_PENDING_FINDING_UNCHANGED);
 }
 
@@ -539,12 +529,11 @@ void CDepotTreeCtrl::OnRevertUnchangedDone(CCmd_Revert* preview)
         }
         op = CCmd_ListOp::kRevert;
     }
-    auto command = Owned<CCmd_ListOpStat>(m_WorkList);
+    auto command = std::make_unique<CCmd_ListOpStat>();
     command->Init(m_BusTarget, true, true);
     command->m_CallerNumberA = m_nRevertFilterMode;
     if (!Launch(
-            std::move(command),
-            [&](CDepotOwned<CCmd_ListOpStat>& c) { return c.Run(&c.m_Files, op, 0); },
+            std::move(command), [&](CCmd_ListOpStat& c) { return c.Run(m_WorkList, op, 0); },
             IDS_STATUS_REVERTING_FILES))
         StatusBar(0);
 }
@@ -596,12 +585,11 @@ void CDepotTreeCtrl::RecoverDeleted()
     if (m_WorkList.empty()) return;
     if (!m_WorkList2.empty())
     {
-        auto command = Owned<CCmd_Get>(m_WorkList2);
+        auto command = std::make_unique<CCmd_Get>();
         command->Init(m_BusTarget, true);
         command->m_CallerFiles.assign(m_WorkList.begin(), m_WorkList.end());
         Launch(
-            std::move(command),
-            [&](CDepotOwned<CCmd_Get>& c) { return c.Run(&c.m_Files, nullptr, false); },
+            std::move(command), [&](CCmd_Get& c) { return c.Run(m_WorkList2, nullptr, false); },
             IDS_STATUS_SYNCING_FILES);
         return;
     }
@@ -611,11 +599,11 @@ void CDepotTreeCtrl::RecoverDeleted()
 void CDepotTreeCtrl::AddRecoveredFiles()
 {
     if (m_WorkList.empty()) return;
-    auto command = Owned<CCmd_Add>(m_WorkList);
+    auto command = std::make_unique<CCmd_Add>();
     command->Init(m_BusTarget, true, true);
     command->SetReplyMsg(WM_DEPOT_ADD_DONE);
     Launch(
-        std::move(command), [&](CDepotOwned<CCmd_Add>& c) { return c.Run(0, &c.m_Files, nullptr); },
+        std::move(command), [&](CCmd_Add& c) { return c.Run(0, m_WorkList, nullptr); },
         IDS_DEPOTOP_RECOVERING);
 }
 
@@ -642,11 +630,11 @@ void CDepotTreeCtrl::Reconcile()
 {
     if (CMultiSelTreeCtrl::GetSelectedCount() == 0) return;
     ReconcileSpecs(*this, m_WorkList);
-    auto command = std::make_unique<CReconcileDiff>(kMissingMode, m_WorkList);
+    auto command = std::make_unique<CReconcileDiff>(kMissingMode);
     command->Init(m_BusTarget, true);
     Launch(
         std::move(command),
-        [&](CReconcileDiff& c) { return c.Run(&c.m_Files, {}, kMissingMode, false); },
+        [&](CReconcileDiff& c) { return c.Run(m_WorkList, {}, kMissingMode, false); },
         IDS_DEPOTOP_FINDING_MISSING);
 }
 
@@ -697,11 +685,11 @@ void CDepotTreeCtrl::OnReconcileDiffDone(CCmd_Diff* diff, wchar_t mode)
     if (missing)
     {
         ReconcileSpecs(*this, m_WorkList2);
-        auto next = std::make_unique<CReconcileDiff>(kChangedMode, m_WorkList2);
+        auto next = std::make_unique<CReconcileDiff>(kChangedMode);
         next->Init(m_BusTarget, true);
         if (!Launch(
                 std::move(next),
-                [&](CReconcileDiff& c) { return c.Run(&c.m_Files, {}, kChangedMode, false); },
+                [&](CReconcileDiff& c) { return c.Run(m_WorkList2, {}, kChangedMode, false); },
                 IDS_DEPOTOP_FINDING_CHANGED))
             StatusBar(0);
         done();
@@ -746,7 +734,7 @@ void CDepotTreeCtrl::OnReconcileDiffDone(CCmd_Diff* diff, wchar_t mode)
         done();
         return;
     }
-    auto command = Owned<CCmd_ListOpStat>(m_WorkList.empty() ? m_WorkList2 : m_WorkList);
+    auto command = std::make_unique<CCmd_ListOpStat>();
     command->Init(m_BusTarget, true, true);
     if (!m_WorkList.empty())
     {
@@ -754,15 +742,15 @@ void CDepotTreeCtrl::OnReconcileDiffDone(CCmd_Diff* diff, wchar_t mode)
         if (!m_WorkList2.empty()) command->m_CallerNumberB = choice.change + 1;
         Launch(
             std::move(command),
-            [&](CDepotOwned<CCmd_ListOpStat>& c)
-            { return c.Run(&c.m_Files, CCmd_ListOp::kDelete, choice.change); },
+            [&](CCmd_ListOpStat& c)
+            { return c.Run(m_WorkList, CCmd_ListOp::kDelete, choice.change); },
             IDS_STATUS_OPENING_FOR_DELETE);
     }
     else
         Launch(
             std::move(command),
-            [&](CDepotOwned<CCmd_ListOpStat>& c)
-            { return c.Run(&c.m_Files, CCmd_ListOp::kEdit, choice.change); },
+            [&](CCmd_ListOpStat& c)
+            { return c.Run(m_WorkList2, CCmd_ListOp::kEdit, choice.change); },
             IDS_DEPOTOP_OPENING_FOR_EDIT);
     done();
 }

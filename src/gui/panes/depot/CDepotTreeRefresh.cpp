@@ -31,14 +31,6 @@ using guiplatform::QxMessageEvent;
 
 namespace
 {
-// A folder listing that owns its folder specs, so they live as long as
-// the command whatever becomes of the tree.
-class CDepotDirStat : public CCmd_DirStat
-{
-public:
-    std::vector<std::wstring> m_Specs;
-};
-
 CServerState* Server()
 {
     CQxAppState* app = GetAppState();
@@ -445,10 +437,9 @@ void CDepotTreeCtrl::RefreshExpanded(int key)
         StartPendingRefresh(key);
         return;
     }
-    auto command = std::make_unique<CDepotDirStat>();
-    command->m_Specs = m_WorkList;
+    auto command = std::make_unique<CCmd_DirStat>();
     command->Init(m_BusTarget, true, true, key);
-    if (command->Run(&command->m_Specs, ViewMode() == kModeEntireDepot))
+    if (command->Run(m_WorkList, ViewMode() == kModeEntireDepot))
     {
         command.release();
         SetStatusBar(IDS_DEPOT_STATUS_FOLDERS);
@@ -693,7 +684,7 @@ void CDepotTreeCtrl::StartPendingRefresh(int key)
     const std::wstring client = settings.GetClient();
     auto command = std::make_unique<CCmd_Changes>();
     command->Init(pending, true, true, key);
-    if (command->Run(CCmd_Changes::kPending, description, nullptr, 0, false, nullptr,
+    if (command->Run(CCmd_Changes::kPending, description, {}, 0, false, nullptr,
                      allClients ? nullptr : &client))
     {
         command.release();
@@ -752,14 +743,13 @@ bool CDepotTreeCtrl::ExpandFolder(const wxString& spec)
         folder.RemoveLast(marked.length());
         folder += "/*";
     }
-    auto command = std::make_unique<CDepotDirStat>();
-    command->m_Specs.push_back(folder.ToStdWstring());
+    auto command = std::make_unique<CCmd_DirStat>();
     command->m_CallerItem = reinterpret_cast<intptr_t>(m_hCurParent.GetID());
     command->m_CallerText = m_CurFolderPath.ToStdWstring();
     command->m_CallerValue = m_nGeneration << kGenerationShift;
     command->Init(m_BusTarget, true, false, 0);
     command->SetReplyMsg(WM_DIRSTAT_FOLDER_DONE);
-    if (command->Run(&command->m_Specs, ViewMode() == kModeEntireDepot))
+    if (command->Run({folder.ToStdWstring()}, ViewMode() == kModeEntireDepot))
     {
         command.release();
         SetStatusBar(IDS_DEPOT_STATUS_FOLDERS);

@@ -167,7 +167,7 @@ void CDepotTreeCtrl::OnSyncDone(CCmd_Get* raw)
         else if (integrate)
         {
             // The integrate proper, its preview flag as the user chose it.
-            if (m_pIntegDlg && RunIntegrate(false, true))
+            if (m_pIntegDlg && RunIntegrate(false))
                 refresh = false;
             else if (m_pIntegDlg)
                 m_pIntegDlg->EnableButtons(true);
@@ -290,9 +290,9 @@ void CDepotTreeCtrl::OnListOpStatDone(CCmd_ListOpStat* raw)
         {
             // The edited files of a reconcile follow under the same key.
             const int change = command->m_CallerNumberB - 1;
-            auto next = Owned<CCmd_ListOpStat>(m_WorkList2);
+            auto next = std::make_unique<CCmd_ListOpStat>();
             next->Init(m_BusTarget, true, true, key);
-            if (next->Run(&next->m_Files, CCmd_ListOp::kEdit, change))
+            if (next->Run(m_WorkList2, CCmd_ListOp::kEdit, change))
             {
                 next.release();
                 StatusBar(IDS_DEPOTOP_OPENING_FOR_EDIT);

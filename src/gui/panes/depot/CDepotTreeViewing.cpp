@@ -332,17 +332,11 @@ void CDepotTreeCtrl::ViewFile()
                 AddToStatus(LoadStringResource(IDS_DEPOT_SERVER_BUSY).ToStdWstring(), 2);
                 return;
             }
-            // The reopen's file list lives as long as the command.
-            struct CReopen : CCmd_ListOpStat
-            {
-                std::vector<std::wstring> m_Files;
-            };
-            auto reopen = std::make_unique<CReopen>();
-            reopen->m_Files = {file->m_ClientPath};
+            auto reopen = std::make_unique<CCmd_ListOpStat>();
             const guiplatform::TargetId pending =
                 m_hDeltaWnd ? guiplatform::WindowTarget::Attach(m_hDeltaWnd) : 0;
             reopen->Init(pending, true);
-            if (!reopen->Run(&reopen->m_Files, CCmd_ListOp::kEdit, 0)) return;
+            if (!reopen->Run({file->m_ClientPath}, CCmd_ListOp::kEdit, 0)) return;
             reopen.release(); // the worker's until its reply
             SetStatusBar(IDS_STATUS_OPENING_FOR_EDIT);
         }

@@ -57,22 +57,6 @@ inline bool OverlayMappings()
     return app && app->m_bOverlayMappings.load() != 0;
 }
 
-// A command that owns the file lists it runs over: the worker never
-// reads the tree's own lists, which change and go with the tree.
-template <class Base> class CDepotOwned : public Base
-{
-public:
-    explicit CDepotOwned(std::vector<std::wstring> files) : m_Files(std::move(files)) {}
-    std::vector<std::wstring> m_Files;
-    std::vector<std::wstring> m_Further;
-};
-
-template <class Base>
-std::unique_ptr<CDepotOwned<Base>> Owned(const std::vector<std::wstring>& files)
-{
-    return std::make_unique<CDepotOwned<Base>>(files);
-}
-
 inline bool Contains(const std::wstring& text, const wchar_t* part)
 {
     return text.find(part) != std::wstring::npos;

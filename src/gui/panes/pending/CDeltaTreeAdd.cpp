@@ -72,7 +72,7 @@ bool CDeltaTreeCtrl::AddFilesToChange(const std::vector<wxString>& paths, int ch
     {
         auto del = std::make_unique<CCmd_ListOpStat>();
         del->Init(m_BusTarget, true, true, key);
-        if (del->Run(&m_WorkList, CCmd_ListOp::kDelete, dialog.change))
+        if (del->Run(m_WorkList, CCmd_ListOp::kDelete, dialog.change))
         {
             del.release(); // the reply hands it back
             SetStatusText(LoadStringResource(IDS_STATUS_OPENING_FOR_DELETE));
@@ -85,7 +85,7 @@ bool CDeltaTreeCtrl::AddFilesToChange(const std::vector<wxString>& paths, int ch
         add->Init(m_BusTarget, true, true, key);
         add->SetMode(dialog.action);
         add->SetHitMaxFileSeeks(m_TargetChangeItem.IsOk() ? dialog.refresh : true);
-        if (add->Run(dialog.change, &m_WorkList))
+        if (add->Run(dialog.change, m_WorkList))
         {
             add.release(); // the reply hands it back
             SetStatusText(LoadStringResource(IDS_STATUS_ADDING_FILES));
@@ -127,7 +127,7 @@ void CDeltaTreeCtrl::OnAddDone(std::unique_ptr<CCmd_Add> command)
                 edit->AddFileToRefresh(*stats, mode == 1);
             added.clear();
             SetStatusText(LoadStringResource(IDS_STATUS_OPENING_FOR_EDIT));
-            followed = edit->Run(&m_WorkList, CCmd_ListOp::kEdit, command->GetChange());
+            followed = edit->Run(m_WorkList, CCmd_ListOp::kEdit, command->GetChange());
             if (followed) edit.release(); // the reply hands it back
         }
         else if (mode == 1 && !added.empty())
@@ -140,7 +140,7 @@ void CDeltaTreeCtrl::OnAddDone(std::unique_ptr<CCmd_Add> command)
             revert->Init(m_BusTarget, true, true, key);
             revert->SetHitMaxFileSeeks(true);
             SetStatusText(LoadStringResource(IDS_STATUS_REVERTING_FILES));
-            followed = revert->Run(&m_WorkList, CCmd_ListOp::kRevert, 0);
+            followed = revert->Run(m_WorkList, CCmd_ListOp::kRevert, 0);
             if (followed) revert.release(); // the reply hands it back
         }
         else if (command->HitMaxFileSeeks() || (s && s->m_ShowEntireDepot.load() == 3))

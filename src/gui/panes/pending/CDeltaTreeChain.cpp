@@ -143,7 +143,7 @@ bool CDeltaTreeCtrl::StartChangesList(int key)
     const int description = ServerLevel() >= 19 && s->m_UseLongChglistDesc.load() >= 32
                                 ? CCmd_Changes::kLongCut
                                 : CCmd_Changes::kShort;
-    if (!changes->Run(CCmd_Changes::kPending, description, nullptr, 0, false, nullptr,
+    if (!changes->Run(CCmd_Changes::kPending, description, {}, 0, false, nullptr,
                       allClients ? nullptr : &client))
         return false;
     changes.release(); // the worker's until its reply
@@ -200,7 +200,7 @@ void CDeltaTreeCtrl::OnChangesDone(std::unique_ptr<CCmd_Changes> command)
         ostat->Init(m_BusTarget, true, true, key);
         const bool all = m_OtherRoot.IsOk() && m_OtherRootWasExpanded;
         m_ChainKey = key;
-        if (ostat->Run(all, -1, nullptr))
+        if (ostat->Run(all, -1, {}))
         {
             ostat.release();
             SetStatusText(LoadStringResource(IDS_PENDING_FETCHING_OPENED));
@@ -419,7 +419,7 @@ bool CDeltaTreeCtrl::FetchOtherFiles()
     }
     auto ostat = std::make_unique<CCmd_Ostat>();
     ostat->Init(m_BusTarget, true, true, 0);
-    if (!ostat->Run(true, -1, nullptr)) return false;
+    if (!ostat->Run(true, -1, {})) return false;
     ostat.release();
     SetStatusText(LoadStringResource(IDS_PENDING_FETCHING_OPENED));
     m_FetchingOthers = true;

@@ -139,7 +139,7 @@ void CDeltaTreeCtrl::OnListOpStatDone(std::unique_ptr<CCmd_ListOpStat> command)
             auto sync = std::make_unique<CCmd_Get>();
             sync->Init(m_BusTarget, true, true, key);
             SetStatusText(LoadStringResource(IDS_STATUS_SYNCING_FILES));
-            if (sync->Run(&m_WorkList, nullptr, true))
+            if (sync->Run(m_WorkList, nullptr, true))
                 sync.release(); // the reply hands it back
             else
                 refresh();
@@ -160,7 +160,7 @@ void CDeltaTreeCtrl::OnListOpStatDone(std::unique_ptr<CCmd_ListOpStat> command)
                 more->m_DepotFilterMode = filter;
                 more->SetHitMaxFileSeeks(true);
                 SetStatusText(LoadStringResource(IDS_STATUS_REVERTING_FILES));
-                started = more->Run(&m_PathList2, CCmd_ListOp::kRevertUnchanged, 0);
+                started = more->Run(m_PathList2, CCmd_ListOp::kRevertUnchanged, 0);
                 if (started)
                 {
                     more.release(); // the reply hands it back
@@ -221,7 +221,7 @@ void CDeltaTreeCtrl::OnListOpStatDone(std::unique_ptr<CCmd_ListOpStat> command)
         else
             next->SetHitMaxFileSeeks(true);
         SetStatusText(LoadStringResource(IDS_STATUS_REVERTING_FILES));
-        if (next->Run(&m_WorkList, CCmd_ListOp::kRevert, 0))
+        if (next->Run(m_WorkList, CCmd_ListOp::kRevert, 0))
             next.release(); // the reply hands it back
         else
         {
@@ -269,7 +269,7 @@ void CDeltaTreeCtrl::OnSyncDone(std::unique_ptr<CCmd_Get> command)
         edit->Init(m_BusTarget, true, true, key);
         edit->SetHitMaxFileSeeks(true);
         SetStatusText(LoadStringResource(IDS_STATUS_OPENING_FOR_EDIT));
-        started = edit->Run(&m_WorkList, CCmd_ListOp::kEdit, m_TargetChange);
+        started = edit->Run(m_WorkList, CCmd_ListOp::kEdit, m_TargetChange);
         if (started) edit.release(); // the reply hands it back
     }
     if (!started)

@@ -438,7 +438,7 @@ void CDeltaTreeCtrl::AutoResolve()
         {
             auto resolve = std::make_unique<CCmd_AutoResolve>();
             resolve->Init(m_BusTarget, true, true, 0);
-            if (resolve->Run(&m_WorkList, choice.mode, choice.preview, choice.reResolve,
+            if (resolve->Run(m_WorkList, choice.mode, choice.preview, choice.reResolve,
                              choice.textMerge, choice.whiteSpace))
             {
                 resolve.release(); // the reply hands it back
@@ -559,7 +559,7 @@ void CDeltaTreeCtrl::ResolvePreview(uint32_t replyMsg)
     // Only the history and information steps pass the key on.
     preview->Init(m_BusTarget, true, replyMsg != WM_AUTORESOLVE_SAFE_DONE, 0);
     preview->SetReplyMsg(replyMsg);
-    if (preview->Run(&m_WorkList, CCmd_AutoResolve::kTheirs, true, true, false, 0))
+    if (preview->Run(m_WorkList, CCmd_AutoResolve::kTheirs, true, true, false, 0))
     {
         preview.release(); // the reply hands it back
         SetStatusText(LoadStringResource(IDS_PENDING_FINDING_SOURCE));

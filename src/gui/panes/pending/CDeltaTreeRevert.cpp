@@ -53,7 +53,7 @@ bool AskYesNo(wxWindow* parent, const wxString& text)
 
 void CDeltaTreeCtrl::OnRevertSelection()
 {
-    // The work list is read by the running command's worker.
+    // A running flow's replies still use the work lists.
     CQxAppState* app = GetAppState();
     if (!app || app->m_ServerState.IsBusy()) return;
     CQxSettings* s = Settings();
@@ -75,7 +75,7 @@ void CDeltaTreeCtrl::OnRevertSelection()
         opened->Init(m_BusTarget, true);
         opened->SetReplyMsg(WM_REVERT_UNCHANGED_DONE);
         SetStatusText(LoadStringResource(IDS_STARTUP_FILE_INFO));
-        if (opened->Run(false, false, -1, &m_WorkList))
+        if (opened->Run(false, false, -1, m_WorkList))
             opened.release(); // the reply hands it back
         else
             SetStatusText(wxString());
@@ -89,7 +89,7 @@ void CDeltaTreeCtrl::OnRevertSelection()
     preview->m_CallerValue = int(m_WorkList.size() - m_PathList2.size());
     if (m_PathList2.empty()) return ConfirmAndRevert(std::move(preview));
     SetStatusText(LoadStringResource(IDS_PENDING_FINDING_UNCHANGED));
-    if (preview->Run(&m_PathList2, std::wstring(), true, true, false, false))
+    if (preview->Run(m_PathList2, std::wstring(), true, true, false, false))
         preview.release(); // the reply hands it back
     else
         SetStatusText(wxString());
@@ -140,7 +140,7 @@ void CDeltaTreeCtrl::ConfirmAndRevert(std::unique_ptr<CQxCommand> command)
     revert->Init(m_BusTarget, true, true);
     revert->m_DepotFilterMode = GetDepotFilterMode();
     SetStatusText(LoadStringResource(IDS_STATUS_REVERTING_FILES));
-    if (revert->Run(&m_WorkList,
+    if (revert->Run(m_WorkList,
                     unchangedOnly ? CCmd_ListOp::kRevertUnchanged : CCmd_ListOp::kRevert, 0))
         revert.release(); // the reply hands it back
     else
@@ -172,7 +172,7 @@ void CDeltaTreeCtrl::RevertChangelist()
     auto revert = std::make_unique<CCmd_Revert>();
     revert->Init(m_BusTarget, true, true);
     SetStatusText(LoadStringResource(IDS_STATUS_REVERTING_FILES));
-    if (revert->Run(&m_RevertChangeArgs, ChangeWord(number), false, false, false, false))
+    if (revert->Run(m_RevertChangeArgs, ChangeWord(number), false, false, false, false))
         revert.release(); // the reply hands it back
     else
         SetStatusText(wxString());
@@ -211,7 +211,7 @@ void CDeltaTreeCtrl::OnRevertUnchanged()
         SetStatusText(LoadStringResource(files < kShortDiffFiles
                                              ? IDS_PENDING_FINDING_UNCHANGED
                                              : IDS_LISTOPS_FINDING_UNCHANGED_MANY));
-        if (diff->Run(&m_WorkList, std::wstring(), L'r'))
+        if (diff->Run(m_WorkList, std::wstring(), L'r'))
             diff.release(); // the reply hands it back
         else
             SetStatusText(wxString());
@@ -222,7 +222,7 @@ void CDeltaTreeCtrl::OnRevertUnchanged()
         auto preview = std::make_unique<CCmd_Revert>();
         preview->Init(m_BusTarget, true, true);
         preview->m_CallerText = change;
-        if (preview->Run(nullptr, change, true, true, false, false))
+        if (preview->Run({}, change, true, true, false, false))
             preview.release(); // the reply hands it back
         else
             SetStatusText(wxString());
@@ -266,7 +266,7 @@ bool CDeltaTreeCtrl::RevertFiles(const std::vector<std::wstring>& files, int key
         revert->Init(m_BusTarget, true, true);
         revert->m_CallerText = change;
         m_RevertAfterDiff = false;
-        if (revert->Run(nullptr, change, true, false, false, false))
+        if (revert->Run({}, change, true, false, false, false))
             revert.release(); // the reply hands it back
         else
             SetStatusText(wxString());
@@ -278,7 +278,7 @@ bool CDeltaTreeCtrl::RevertFiles(const std::vector<std::wstring>& files, int key
                                                             : EscapeSpecialChars(line));
     auto revert = std::make_unique<CCmd_ListOpStat>();
     revert->Init(m_BusTarget, true, true, key);
-    if (!revert->Run(&m_WorkList, unchanged ? CCmd_ListOp::kRevertUnchanged : CCmd_ListOp::kRevert,
+    if (!revert->Run(m_WorkList, unchanged ? CCmd_ListOp::kRevertUnchanged : CCmd_ListOp::kRevert,
                      0))
         return false;
     revert.release(); // the reply hands it back
@@ -366,7 +366,7 @@ bool CDeltaTreeCtrl::RemoveRevertedFiles(const std::vector<std::wstring>& lines,
     more->SetUnchangedCount(int(lines.size()));
     more->m_DepotFilterMode = filterMode;
     SetStatusText(LoadStringResource(IDS_STATUS_REVERTING_FILES));
-    if (more->Run(&m_PathList2, CCmd_ListOp::kRevertUnchanged, 0))
+    if (more->Run(m_PathList2, CCmd_ListOp::kRevertUnchanged, 0))
     {
         more.release(); // the reply hands it back
         return true;

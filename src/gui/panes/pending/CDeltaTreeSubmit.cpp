@@ -228,7 +228,7 @@ void CDeltaTreeCtrl::GatherEditedFiles(int key)
             revert->Init(m_BusTarget, true, true, key);
             revert->SetReplyMsg(WM_SUBMIT_REVERT_DONE);
             SetStatusText(LoadStringResource(IDS_PENDING_FINDING_UNCHANGED));
-            if (revert->Run(nullptr, ChangeWord(m_FormChange), true, true, false, false))
+            if (revert->Run({}, ChangeWord(m_FormChange), true, true, false, false))
             {
                 revert.release(); // the reply hands it back
                 return;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -596,6 +598,62 @@ TEST_F(LauncherFixture, WaitModes)
     s.m_MergeApp.Set(L"mydiff");
     ASSERT_TRUE(Run(3, {L"b", L"t", L"y", L"r", L"T", L"B"}, 1));
     EXPECT_TRUE(host.reenableMain);
+}
+
+// Quitting while a viewer runs: the launcher's end stops every watcher,
+// held (its delay not yet over) or waiting, and each removes its files
+// before the launcher is gone; a continuation that fires later does
+// nothing.
+TEST_F(LauncherFixture, QuittingWhileAWatcherWaitsRemovesItsFiles)
+{
+    struct PidWatch : LaunchWatchRecord
+    {
+        std::string file;
+        std::atomic<pid_t>* pid = nullptr;
+        static uint32_t Watch(LaunchWatchRecord* record)
+        {
+            std::unique_ptr<PidWatch> self(static_cast<PidWatch*>(record));
+            self->pid->store(self->hProcess);
+            const int status = WaitLaunchedProcess(record);
+            fs::remove(self->file);
+            return uint32_t(status);
+        }
+    };
+    CQxSettings& s = app.m_Settings;
+    s.m_DiffAppInternal = 0;
+    s.m_DiffApp.Set(L"mydiff");
+    setenv("QUORL_TOOL_SLEEP", "30", 1);
+    for (bool begun : {false, true})
+    {
+        Fresh();
+        RecordingLaunchHost own;
+        std::atomic<pid_t> pid{0};
+        auto* w = new PidWatch;
+        w->pfnWatch = &PidWatch::Watch;
+        w->file = records + "/viewed.tmp";
+        w->pid = &pid;
+        std::ofstream(w->file) << "x";
+        const std::string file = w->file;
+        auto quitting = std::make_unique<CQxLauncher>(app, own);
+        ASSERT_TRUE(quitting->RunApp(1, 2, nullptr, 0, w, &error, {L"a", L"b"})) << begun;
+        ASSERT_EQ(own.later.size(), 1u);
+        if (begun)
+        {
+            own.later[0]();
+            for (int i = 0; i < 500 && !pid; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_NE(pid.load(), 0);
+        }
+        EXPECT_EQ(quitting->RunningWatchers(), 1u);
+        EXPECT_TRUE(fs::exists(file));
+        // The launcher ends with its program still running.
+        const auto start = std::chrono::steady_clock::now();
+        quitting.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << begun;
+        EXPECT_FALSE(fs::exists(file)) << begun;
+        own.later[0]();
+        if (pid) kill(pid, SIGTERM);
+    }
 }
 
 TEST_F(LauncherFixture, AssociationsAndProgramNames)

@@ -425,7 +425,7 @@ TEST_F(ResolveFixture, AfterASyncTheDemosFilesMergeThroughTheStandIn)
         CCmd_Get sync;
         sync.Init(0, false);
         std::vector<std::wstring> files = {L"//depot/src/util.h"};
-        ASSERT_TRUE(sync.Run(&files, nullptr, false));
+        ASSERT_TRUE(sync.Run(files, nullptr, false));
     }
     Reload();
     const wxTreeItemId util = Tree()->FindFileItem(L"//depot/src/util.h");
