@@ -370,3 +370,30 @@ TEST_F(SlowServer, QuittingDuringAWaitEndsItAndLeavesNoThread)
     EXPECT_TRUE(PumpUntil([] { return CQxCommandRunner::Get().Running() == 0; }, 3000));
     app.m_ServerState.Clear();
 }
+
+// Before the box comes the window is the user's: the frame's Cancel is
+// enabled by the wait's busy state and reaches the waited command.
+TEST_F(SlowServer, TheFramesCancelReachesTheWaitedCommand)
+{
+    bool enabled = false;
+    wxTimer cancel;
+    cancel.Bind(wxEVT_TIMER,
+                [&](wxTimerEvent&)
+                {
+                    wxUpdateUIEvent update(ToWx(ID_CANCEL_COMMAND_MENU));
+                    frame->ProcessWindowEvent(update);
+                    enabled = update.GetEnabled();
+                    wxCommandEvent command(wxEVT_MENU, ToWx(ID_CANCEL_COMMAND_MENU));
+                    frame->ProcessWindowEvent(command);
+                });
+    cancel.StartOnce(300);
+    CQxLiveStartupOperations ops(*frame);
+    const auto began = steady_clock::now();
+    EXPECT_EQ(ops.WhereDepotPath(std::wstring(home.begin(), home.end()) + L"/ws/a.c"), L"");
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - began).count(), 1500);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(guiplatform::ServerWaitBox(), nullptr);
+    EXPECT_FALSE(app.m_ServerState.IsBusy());
+    EXPECT_TRUE(PumpUntil(
+        [&] { return HasStatus(guiplatform::LoadStringResource(IDS_COMMAND_CANCELLED)); }, 3000));
+}
