@@ -13,6 +13,7 @@
 #include "CommandIds.h"
 #include "HostErrors.h"
 #include "ProcessSpawn.h"
+#include "QxAppServices.h"
 #include "QxChildEnvironment.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
@@ -49,6 +50,13 @@ std::wstring NoAmpersand(std::wstring text)
 {
     text.erase(std::remove(text.begin(), text.end(), L'&'), text.end());
     return text;
+}
+
+// The program is closing: a cancelled wait is no news then.
+bool Quitting()
+{
+    CQxAppState* state = GetAppState();
+    return state && state->m_ServerState.IsQuitting();
 }
 
 std::wstring TrimBlanksAndQuotes(const std::wstring& text)
@@ -576,6 +584,9 @@ bool CMainFrame::StartTool(int index, std::vector<std::string> argv, const std::
     {
         Reap(pid);
         SetTitle(caption);
+        if (waited.Cancelled() && !Quitting())
+            AddStatusMessage(LoadStringResource(IDS_COMMAND_CANCELLED).ToStdWstring(),
+                             kStatusWarning, false);
         return false;
     }
     SetTitle(caption);
@@ -635,6 +646,9 @@ bool CMainFrame::CaptureToolOutput(int fd, const std::wstring& shown)
         this, waiting);
     platform::CloseDescriptor(fd);
     SetTitle(caption);
+    if (captured.Cancelled() && !Quitting())
+        AddStatusMessage(LoadStringResource(IDS_COMMAND_CANCELLED).ToStdWstring(), kStatusWarning,
+                         false);
     return captured.Done() && captured.value;
 }
 

@@ -305,6 +305,25 @@ const std::vector<WaitRow>& Waits()
          [](SlowServer& t) { t.frame->OnToolCommand(ID_TOOL_FIRST); },
          [](SlowServer& t) { EXPECT_EQ(t.Recorded(), "") << "the tool ran after a cancel"; }},
         {"the logout", nullptr, [](SlowServer& t) { t.frame->OnLogout(); }, nullptr},
+        {"a tool the window waits for",
+         [](SlowServer& t)
+         {
+             const std::string script = t.home + "/slow.sh";
+             std::ofstream(script)
+                 << "#!/bin/sh\nsleep 8\necho done > '" << t.home << "/tool.txt'\n";
+             std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+             CQxSettings& s = t.app.m_Settings;
+             s.SetToolMenuName(0, L"Slow");
+             s.SetToolCommand(0, std::wstring(script.begin(), script.end()));
+             s.SetToolArguments(0, L"");
+             s.SetToolIsRefresh(0, 1);
+         },
+         [](SlowServer& t) { t.frame->OnToolCommand(ID_TOOL_FIRST); },
+         [](SlowServer& t)
+         {
+             EXPECT_EQ(t.Recorded(), "") << "the wait outlived the cancel";
+             t.app.m_Settings.SetToolIsRefresh(0, 0);
+         }},
     };
     return rows;
 }
