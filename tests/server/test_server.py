@@ -378,6 +378,34 @@ class Faults(unittest.TestCase):
         self.assertEqual(c.recv().func, "release")
         self.assertGreaterEqual(time.monotonic() - start, 0.75)
 
+    def test_a_command_delay_holds_back_that_command_only(self):
+        # From the switch and from the scenario: where waits, info does not.
+        for args, scenario in ((("--delay-command", "where=0.6"), None),
+                               ((), {"strict": False, "command_delays": {"where": 0.6}})):
+            with self.subTest(args or scenario):
+                s = ServerProcess("--connections", "2", *args, scenario=scenario)
+                self.addCleanup(s.__exit__)
+                c = s.connect()
+                start_command(c, "info")
+                start = time.monotonic()
+                self.assertEqual(c.recv().func, "release")
+                self.assertLess(time.monotonic() - start, 0.4)
+                finish(c)
+                c = s.connect()
+                start_command(c, "where", "//depot/a")
+                start = time.monotonic()
+                self.assertEqual(c.recv(3).func, "release")
+                self.assertGreaterEqual(time.monotonic() - start, 0.55)
+                finish(c)
+                self.assertEqual(s.wait(), 0)
+
+    def test_bad_command_delay_is_refused(self):
+        for bad in ("where", "=3", "where=soon"):
+            with self.subTest(bad):
+                proc = subprocess.run([sys.executable, PACKAGE, "--stdio", "--delay-command", bad],
+                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
+                self.assertEqual(proc.returncode, 2, proc.stderr)
+
     def test_no_close_after_release2(self):
         s = ServerProcess("--fault", "no-close", idle=0.6)
         self.addCleanup(s.__exit__)

@@ -22,6 +22,7 @@
 #include "QxCrashReport.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
+#include "QxServerWait.h"
 #include "ResourceModule.h"
 
 #include <unistd.h>
@@ -368,11 +369,11 @@ void CQuorlApp::ReadCommandLine()
     parser.SetLogin(
         [](const std::wstring& port, const std::wstring& user, const std::wstring& password)
         {
+            // Before any window: the wait's box stands alone.
             CCmd_Login login;
-            if (!login.Init(0, false)) return;
             login.GetClient()->SetPort(port);
             login.GetClient()->SetUser(user);
-            login.Run(password);
+            guiplatform::RunAndWait(login, [&] { return login.Run(password); });
         });
     // The process's own arguments, so that the -P wipe shows in what the
     // system reports; without them (no entry routine) wx's copy.

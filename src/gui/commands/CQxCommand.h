@@ -63,6 +63,9 @@ public:
     // took (and, with holdLock, gives back itself).
     virtual bool Init(guiplatform::TargetId replyWnd, bool async, bool holdLock = false,
                       int serverKey = 0);
+    // A synchronous sub-command that owner runs on its own worker, under
+    // owner's key.
+    bool InitUnder(const CQxCommand& owner) { return Init(0, false, false, owner.GetServerKey()); }
 
     // The server's output. match is the message without translation, the
     // one to compare; display the one to show (the same without a
@@ -105,6 +108,13 @@ public:
     int GetServerKey() const { return m_HasServerKey ? m_ServerKey : 0; }
     bool HasServerKey() const { return m_HasServerKey; }
     void SetServerKey(int key) override;
+    // Drops the key without giving it back: the one who took it for this
+    // synchronous command (the wait for the server) gives it back.
+    void ForgetServerKey()
+    {
+        m_ServerKey = 0;
+        m_HasServerKey = false;
+    }
     // An asynchronous command gives its key back; a synchronous one
     // leaves that to its caller.
     void ReleaseServerLock();
@@ -139,6 +149,10 @@ public:
 
     // The steps of a run; see the .cpp.
     void ExecCommand();
+    // Ends a run that threw out of ExecCommand as a failed one: the
+    // error shown, the connection and an asynchronous command's key
+    // given back, the reply sent (or the command deleted at quitting).
+    void FailRun(const std::wstring& text);
     bool InitConnection();
     std::wstring ReleaseClient(Error& e);
     // From the queue: hands the command to CQxCommandRunner, which runs

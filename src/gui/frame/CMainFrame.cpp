@@ -23,7 +23,7 @@
 #include "QxKeepAlive.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
-#include "QxWindowFunctions.h"
+#include "QxServerWait.h"
 #include "ResourceModule.h"
 #include "SystemMetrics.h"
 
@@ -1349,6 +1349,7 @@ void CMainFrame::OnToolbarCancel()
 
 void CMainFrame::BindTimerCommands()
 {
+    m_PasteStep.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PasteNextProjectItem(); });
     Bind(
         wxEVT_TIMER, [this](wxTimerEvent&) { OnCloseWaitTick(); }, kCloseWaitTimerId);
     Bind(
@@ -1488,6 +1489,9 @@ void CMainFrame::OnCloseWaitTick()
         }
         return;
     }
+    // A wait for the server still on the stack uses this window: it ends
+    // soon, since quitting cancels it.
+    if (guiplatform::IsServerWaitActive()) return;
     const uint32_t now = MsecTimer::Ticks();
     // A counter that wrapped restarts the measure.
     if (now < m_dwQuitTime) m_dwQuitTime = now;
@@ -1710,8 +1714,6 @@ void CMainFrame::BindFrameServices()
 
 namespace
 {
-// The waits between the files of the submit mode, in steps.
-constexpr int kSubmitWaitStepMs = 50;
 // The continuation's own wait: "BusyWaitTime" x this many ms.
 constexpr uint32_t kContinueWaitFactor = 40;
 } // namespace
@@ -1879,7 +1881,7 @@ void CMainFrame::SubmitStartupFiles()
 
     // The waits between files: bounded, and the window keeps working.
     const uint32_t bound = uint32_t(std::max(0, m_Shared.settings.m_BusyWaitTime.load())) * 5;
-    auto waitLock = [this, bound] { WaitForLockPumping(bound, kSubmitWaitStepMs); };
+    auto waitLock = [this, bound] { WaitForLockPumping(bound); };
 
     if (m_nRightPane != 0)
     {
@@ -1916,17 +1918,12 @@ void CMainFrame::SubmitStartupFiles()
     ops.SubmitSelected();
 }
 
-bool CMainFrame::WaitForLockPumping(uint32_t limitMs, uint32_t stepMs)
+bool CMainFrame::WaitForLockPumping(uint32_t limitMs)
 {
-    // At least one step; events keep being handled, so a worker that
-    // holds the lock and needs this thread can finish.
-    const uint32_t start = MsecTimer::Ticks();
-    do
-    {
-        if (!PumpMessages()) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
-    } while (IsCommandRunning() && MsecTimer::Ticks() - start < limitMs);
-    return !IsCommandRunning();
+    // Events keep being handled, so a worker that holds the lock and
+    // needs this thread can finish, and replies posted before are taken.
+    if (m_bClosing) return false;
+    return guiplatform::WaitForServerFree(std::chrono::milliseconds(limitMs), this);
 }
 
 void CMainFrame::ExpandToStartupPath()
@@ -1950,7 +1947,7 @@ void CMainFrame::OnClientUnknown()
     CQxStartupOperations& ops = *m_pStartupOps;
     m_bWizardPending = true;
     const int busyWait = settings.m_BusyWaitTime.load();
-    WaitForLockPumping(uint32_t(std::max(0, busyWait + 500)) * 10, kSubmitWaitStepMs);
+    WaitForLockPumping(uint32_t(std::max(0, busyWait + 500)) * 10);
     OnViewClients();
 
     const std::wstring port = settings.GetPort(), client = settings.GetClient(),
@@ -1983,7 +1980,7 @@ void CMainFrame::OnClientUnknown()
         }
         if (result == CQxStartupOperations::kWizardUseExisting)
         {
-            WaitForLockPumping(100 * 100, 100);
+            WaitForLockPumping(100 * 100);
             m_nBrowseResult = 0;
             ops.BrowseClients();
             if (m_nBrowseResult == 1)

@@ -438,6 +438,9 @@ public:
     void OnEditPaste();
     void PasteText(const std::wstring& text);
     void PasteFileName(const std::wstring& name);
+    // Expands the depot pane to each local path of the block in turn,
+    // each once the expansion before it and its commands have ended;
+    // the rest follows from a timer, so the window is never held.
     void PasteProjectItems(const std::vector<uint8_t>& block);
     CQxPaneContent* DepotPaneContent() const;
 
@@ -551,7 +554,9 @@ private:
     std::unique_ptr<CQxPaneOperations> m_pPaneOps;
 
     void ContinueStartupNow(bool submittedRefreshDue);
-    bool WaitForLockPumping(uint32_t limitMs, uint32_t stepMs);
+    // Waits through the one wait for the server until the lock is free,
+    // at most limitMs; false when it was not.
+    bool WaitForLockPumping(uint32_t limitMs);
     void SubmitStartupFiles();
     bool WaitingForStartupLock();
     void ShowStartupError(const wxString& text);
@@ -587,6 +592,12 @@ private:
     void OnCloseWaitTick();
     bool IsDialogOpen() const;
     wxTimer m_CloseWait;
+    // The project items still to expand to, and the step that checks
+    // whether the expansion before them has ended.
+    std::vector<std::wstring> m_PastePaths;
+    size_t m_PasteNext = 0;
+    wxTimer m_PasteStep;
+    void PasteNextProjectItem();
     uint32_t m_dwQuitTime = 0;
     bool m_bCloseProper = false;
     std::vector<wxWindow*> m_ModelessWindows;
@@ -604,7 +615,9 @@ private:
     // The active pane's index: 0 depot, 1 + right-hand index, -1 none.
     int ActivePaneIndex() const;
     CQxPaneContent* ActivePaneContent() const;
-    std::wstring ClientRootForTool();
+    // The client root for "$r", asked of the server when not known yet;
+    // false when the user cancelled the wait (the tool does not run).
+    bool ClientRootForTool(std::wstring& root);
     // Items of a "%" placeholder (0 or -1: the failures).
     int ExpandSelectionMacro(wchar_t letter, std::vector<std::wstring>& items);
     int ExpandPaneNameMacro(std::vector<std::wstring>& items);
@@ -621,7 +634,7 @@ private:
     int ShellOpenTool(const std::wstring& document, const std::wstring& folder);
     void ToolStartFailed(int code, const std::wstring& shown);
     // Reads the tool's pipe into the status pane until it closes; false
-    // when the window went meanwhile (nothing of it may be touched then).
+    // when the wait for it was cancelled.
     bool CaptureToolOutput(int fd, const std::wstring& shown);
     void RefreshAfterTool();
     void OnExportTools();

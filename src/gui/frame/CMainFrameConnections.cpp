@@ -15,6 +15,7 @@
 #include "QxChildEnvironment.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
+#include "QxServerWait.h"
 #include "QxWideText.h"
 #include "QxWindowFunctions.h"
 #include "ResourceModule.h"
@@ -140,8 +141,8 @@ void CMainFrame::OnMakeConnectionDefault()
 void CMainFrame::OnLogout()
 {
     CCmd_Logout logout;
-    logout.Init(0, false);
-    logout.Run(false);
+    guiplatform::RunAndWait(
+        logout, [&] { return logout.Run(false); }, 0, this);
 }
 
 void CMainFrame::ShowPreferences(bool show, bool portChanged, uint32_t suggestedPage, uint32_t page)

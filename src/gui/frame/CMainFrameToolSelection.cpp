@@ -10,7 +10,7 @@
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
-#include "QxWindowFunctions.h"
+#include "QxServerWait.h"
 #include "ResourceModule.h"
 
 #include <wx/weakref.h>
@@ -48,38 +48,44 @@ int CMainFrame::GetOpenedLocalPaths(std::vector<std::wstring>& specs)
 {
     CQxAppState* state = GetAppState();
     if (!state) return 0;
-    // Empty specs: every file opened in the client workspace.
-    CCmd_Opened opened;
-    opened.Init(0, false);
-    if (!opened.Run(false, false, -1, specs) || opened.GetError()) return 0;
-    int key = 0;
-    if (state->m_ServerState.IsBusy() || !state->GetServerLock(key)) return 0;
-
-    // One query per file under the lock; the window stays responsive in
-    // between and the series ends when the program quits.
-    specs.clear();
-    for (const auto& file : opened.GetFileStatsList())
+    // Empty specs: every file opened in the client workspace; then one
+    // query per file, all under one key, while the window stays
+    // responsive. Cancel or quitting ends the series with nothing.
+    std::vector<std::wstring> found, leftOut;
+    const guiplatform::ServerWaitResult asked = guiplatform::WaitForWork(
+        [&](const guiplatform::ServerWork& work)
+        {
+            CCmd_Opened opened;
+            work.Prepare(opened);
+            if (!opened.Run(false, false, -1, specs) || opened.GetError()) return false;
+            for (const auto& file : opened.GetFileStatsList())
+            {
+                if (work.Cancelled()) return false;
+                CCmd_Fstat fstat;
+                work.Prepare(fstat);
+                if (!fstat.RunFile(false, file->m_DepotPath, false, 0) || fstat.GetError())
+                {
+                    leftOut.push_back(file->m_DepotPath);
+                    continue;
+                }
+                if (CQxFileStatsList* records = fstat.GetFileStatsList())
+                    for (const auto& record : *records)
+                        if (!record->m_ClientPath.empty())
+                            found.insert(found.begin(), record->m_ClientPath);
+            }
+            return true;
+        },
+        this);
+    // Told here, on the window thread, once the series has ended.
+    for (const std::wstring& path : leftOut)
+        AddToStatus(FormatStringResource(IDS_TOOL_OPENED_FILE_LEFT_OUT, {path}).ToStdWstring(),
+                    kStatusWarning);
+    if (!asked.Done() || !asked.value)
     {
-        if (!PumpMessages())
-        {
-            specs.clear();
-            break;
-        }
-        CCmd_Fstat fstat;
-        fstat.Init(0, false, false, key);
-        if (!fstat.RunFile(false, file->m_DepotPath, false, 0) || fstat.GetError())
-        {
-            AddToStatus(FormatStringResource(IDS_TOOL_OPENED_FILE_LEFT_OUT, {file->m_DepotPath})
-                            .ToStdWstring(),
-                        kStatusWarning);
-            continue;
-        }
-        if (CQxFileStatsList* records = fstat.GetFileStatsList())
-            for (const auto& record : *records)
-                if (!record->m_ClientPath.empty())
-                    specs.insert(specs.begin(), record->m_ClientPath);
+        if (asked.Cancelled()) specs.clear();
+        return 0;
     }
-    state->ReleaseServerLock(key);
+    specs = std::move(found);
     return int(specs.size());
 }
 

@@ -14,18 +14,19 @@
 #include "CommandIds.h"
 #include "HostErrors.h"
 #include "ProcessSpawn.h"
+#include "QxAppServices.h"
 #include "QxChildEnvironment.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxServerText.h"
+#include "QxServerWait.h"
 #include "QxWideText.h"
-#include "QxWindowFunctions.h"
 #include "ResourceModule.h"
+#include <sys/wait.h>
 
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/textdlg.h>
-#include <wx/weakref.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -50,6 +51,13 @@ std::wstring NoAmpersand(std::wstring text)
 {
     text.erase(std::remove(text.begin(), text.end(), L'&'), text.end());
     return text;
+}
+
+// The program is closing: a cancelled wait is no news then.
+bool Quitting()
+{
+    CQxAppState* state = GetAppState();
+    return state && state->m_ServerState.IsQuitting();
 }
 
 std::wstring TrimBlanksAndQuotes(const std::wstring& text)
@@ -285,18 +293,22 @@ CQxPaneContent* CMainFrame::ActivePaneContent() const
     return ActivePaneIndex() >= 0 && view ? view->GetPaneContent() : nullptr;
 }
 
-std::wstring CMainFrame::ClientRootForTool()
+bool CMainFrame::ClientRootForTool(std::wstring& root)
 {
+    root.clear();
     CQxAppState* state = GetAppState();
-    if (!state) return {};
+    if (!state) return true;
     if (state->GetClientRoot().empty())
     {
         CCmd_Info info;
-        info.Init(0, false);
-        if (info.Run() && !info.GetError() && !info.GetInfo().m_ClientRootDir.empty())
+        const guiplatform::ServerWaitResult asked = guiplatform::RunAndWait(
+            info, [&] { return info.Run(); }, 0, this);
+        if (asked.Cancelled()) return false;
+        if (asked.Succeeded(info) && !info.GetInfo().m_ClientRootDir.empty())
             state->SetClientRoot(info.GetInfo().m_ClientRootDir);
     }
-    return state->GetClientRoot();
+    root = state->GetClientRoot();
+    return true;
 }
 
 void CMainFrame::OnToolCommand(uint32_t id)
@@ -308,7 +320,12 @@ void CMainFrame::OnToolCommand(uint32_t id)
     if (e.isSubMenu) return;
 
     std::wstring folder = e.folder;
-    if (folder.compare(0, 2, L"$r") == 0) folder = ClientRootForTool() + folder.substr(2);
+    if (folder.compare(0, 2, L"$r") == 0)
+    {
+        std::wstring root;
+        if (!ClientRootForTool(root)) return;
+        folder = root + folder.substr(2);
+    }
 
     // The folder-browser form: the file manager on the folder.
     if (!e.isConsole && e.command.empty() && e.arguments.empty())
@@ -360,7 +377,7 @@ void CMainFrame::OnToolCommand(uint32_t id)
     values.password = s.GetPassword();
     values.typed = typed.ToStdWstring();
     for (int pos = 0; (pos = CQxToolLine::FindDollarMacro(line, pos)) >= 0; pos += 2)
-        if (line[size_t(pos) + 1] == L'r') values.root = ClientRootForTool();
+        if (line[size_t(pos) + 1] == L'r' && !ClientRootForTool(values.root)) return;
     CQxToolLine tool;
     if (!tool.Parse(line, values))
     {
@@ -540,16 +557,32 @@ bool CMainFrame::StartTool(int index, std::vector<std::string> argv, const std::
         platform::ReapChild(pid);
         return true;
     }
+    // The window goes on painting while the tool runs; a cancelled wait
+    // leaves the tool running and has it reaped.
     const wxString caption = GetTitle();
-    SetTitle(FormatStringResource(IDS_LAUNCH_WAITING_CAPTION, {shown}));
-    const bool disabled = IsEnabled();
-    if (disabled) Enable(false);
-    platform::WaitProcess(pid);
-    if (disabled)
+    const wxString waiting = FormatStringResource(IDS_LAUNCH_WAITING_CAPTION, {shown});
+    SetTitle(waiting);
+    const guiplatform::ServerWaitResult waited = guiplatform::WaitForWork(
+        [pid](const guiplatform::ServerWork& work)
+        {
+            while (!work.Cancelled())
+            {
+                int status = 0;
+                const pid_t got = waitpid(pid, &status, WNOHANG);
+                if (got == pid || (got < 0 && errno != EINTR)) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(kCaptureWaitMs));
+            }
+            return false;
+        },
+        this, waiting);
+    if (!waited.Done())
     {
-        Enable(true);
-        Raise();
-        SetFocus();
+        Reap(pid);
+        SetTitle(caption);
+        if (waited.Cancelled() && !Quitting())
+            AddStatusMessage(LoadStringResource(IDS_COMMAND_CANCELLED).ToStdWstring(),
+                             kStatusWarning, false);
+        return false;
     }
     SetTitle(caption);
     return true;
@@ -557,45 +590,61 @@ bool CMainFrame::StartTool(int index, std::vector<std::string> argv, const std::
 
 bool CMainFrame::CaptureToolOutput(int fd, const std::wstring& shown)
 {
-    // The window may go while messages are handled between reads: then
-    // the tool runs on and nothing here is touched again.
-    wxWeakRef<CMainFrame> self(this);
+    // The pipe is read on a worker while the window goes on; its lines
+    // reach the status pane as status messages.
     const wxString caption = GetTitle();
-    SetTitle(FormatStringResource(IDS_LAUNCH_WAITING_CAPTION, {shown}));
-    auto show = [this](std::vector<std::string>& lines)
-    {
-        for (const std::string& line : lines)
+    const wxString waiting = FormatStringResource(IDS_LAUNCH_WAITING_CAPTION, {shown});
+    SetTitle(waiting);
+    const guiplatform::ServerWaitResult captured = guiplatform::WaitForWork(
+        [this, fd](const guiplatform::ServerWork& work)
         {
-            std::wstring text = AnsiToWide(line.data(), line.size());
-            if (text.size() > kStatusLineChars) text.resize(kStatusLineChars);
-            AddStatusMessage(text, 0, false);
-        }
-        lines.clear();
-    };
-    auto capture = std::make_unique<CQxToolCapture>();
-    std::vector<std::string> lines;
-    while (PumpMessages() && self)
-    {
-        pollfd p{fd, POLLIN, 0};
-        const int ready = poll(&p, 1, kCaptureWaitMs);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0) continue;
-        const ssize_t got = ready > 0 ? read(fd, capture->WriteArea(), capture->Room()) : -1;
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        capture->Commit(size_t(got), lines);
-        show(lines);
-    }
-    if (!self)
-    {
-        platform::CloseDescriptor(fd);
-        return false;
-    }
-    capture->Finish(lines);
-    show(lines);
+            // The lines go to the status pane on the window's thread; the
+            // window outlives the wait.
+            auto show = [this](std::vector<std::string>& lines)
+            {
+                if (lines.empty()) return;
+                std::vector<std::wstring> texts;
+                for (const std::string& line : lines)
+                {
+                    std::wstring text = AnsiToWide(line.data(), line.size());
+                    if (text.size() > kStatusLineChars) text.resize(kStatusLineChars);
+                    texts.push_back(std::move(text));
+                }
+                lines.clear();
+                CallAfter(
+                    [this, texts]
+                    {
+                        for (const std::wstring& text : texts)
+                            AddStatusMessage(text, 0, false);
+                    });
+            };
+            auto capture = std::make_unique<CQxToolCapture>();
+            std::vector<std::string> lines;
+            while (!work.Cancelled())
+            {
+                pollfd p{fd, POLLIN, 0};
+                const int ready = poll(&p, 1, kCaptureWaitMs);
+                if (ready < 0 && errno == EINTR) continue;
+                if (ready == 0) continue;
+                const ssize_t got =
+                    ready > 0 ? read(fd, capture->WriteArea(), capture->Room()) : -1;
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) break;
+                capture->Commit(size_t(got), lines);
+                show(lines);
+            }
+            if (work.Cancelled()) return false;
+            capture->Finish(lines);
+            show(lines);
+            return true;
+        },
+        this, waiting);
     platform::CloseDescriptor(fd);
     SetTitle(caption);
-    return true;
+    if (captured.Cancelled() && !Quitting())
+        AddStatusMessage(LoadStringResource(IDS_COMMAND_CANCELLED).ToStdWstring(), kStatusWarning,
+                         false);
+    return captured.Done() && captured.value;
 }
 
 void CMainFrame::RefreshAfterTool()

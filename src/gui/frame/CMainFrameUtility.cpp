@@ -13,7 +13,6 @@
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
-#include "QxWindowFunctions.h"
 #include "ResourceModule.h"
 
 #include <wx/clipbrd.h>
@@ -269,6 +268,10 @@ CQxPaneContent* CMainFrame::DepotPaneContent() const
 
 namespace
 {
+// How often a paste of project items looks whether the expansion before
+// the next item has ended.
+constexpr int kPasteStepMs = 250;
+
 // The clipboard's bytes under a format registered by name.
 class NamedBytes : public wxDataObjectSimple
 {
@@ -384,11 +387,40 @@ void CMainFrame::PasteProjectItems(const std::vector<uint8_t>& block)
 {
     CQxPaneContent* tree = DepotPaneContent();
     const std::vector<std::wstring> paths = CQxPasteText::ParseProjectItems(block);
-    if (!tree || paths.empty()) return;
+    // A paste whose items are still being expanded to is not mixed with
+    // another.
+    if (!tree || paths.empty() || !m_PastePaths.empty()) return;
     tree->BeginLocateBatch();
+    m_PastePaths = paths;
+    m_PasteNext = 0;
+    PasteNextProjectItem();
+}
+
+void CMainFrame::PasteNextProjectItem()
+{
+    CQxPaneContent* tree = DepotPaneContent();
     CQxAppState* state = GetAppState();
-    for (const std::wstring& path : paths)
+    auto finish = [&]
     {
+        m_PastePaths.clear();
+        m_PasteNext = 0;
+        if (tree) tree->EndLocateBatch();
+    };
+    if (!tree || m_bClosing)
+    {
+        finish();
+        return;
+    }
+    // One item after the other: each after the expansion and its server
+    // commands have ended.
+    if (m_PasteNext > 0 && (tree->IsExpanding() || (state && state->m_ServerState.IsBusy())))
+    {
+        m_PasteStep.StartOnce(kPasteStepMs);
+        return;
+    }
+    while (m_PasteNext < m_PastePaths.size())
+    {
+        const std::wstring path = m_PastePaths[m_PasteNext++];
         if (!CQxPasteText::IsLocalAbsolute(path)) continue;
         if (CQxPasteText::IsWildcardPath(path))
         {
@@ -396,17 +428,13 @@ void CMainFrame::PasteProjectItems(const std::vector<uint8_t>& block)
             break;
         }
         tree->ExpandToPath(wxString(path));
-        // One item after the other: each after the expansion and its
-        // server commands have ended; the window stays responsive.
-        bool quitting = false;
-        while (!quitting && (tree->IsExpanding() || (state && state->m_ServerState.IsBusy())))
+        if (tree->IsExpanding() || (state && state->m_ServerState.IsBusy()))
         {
-            quitting = !PumpMessages();
-            if (!quitting) wxMilliSleep(250);
+            m_PasteStep.StartOnce(kPasteStepMs);
+            return;
         }
-        if (quitting) break;
     }
-    tree->EndLocateBatch();
+    finish();
 }
 
 void CMainFrame::OnStartupHistory()

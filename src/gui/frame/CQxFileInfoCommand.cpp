@@ -15,7 +15,7 @@ void CQxFileInfoCommand::AfterRun()
     if (GetError()) return;
     // A connection of its own: the opened query's speaks untagged output.
     CCmd_Fstat fstat;
-    fstat.Init(0, false, false, GetServerKey());
+    fstat.InitUnder(*this);
     if (fstat.RunFile(false, m_Path, false, 0) && !fstat.GetError())
         if (CQxFileStatsList* records = fstat.GetFileStatsList(); records && !records->empty())
             m_pStats = std::move(records->front());

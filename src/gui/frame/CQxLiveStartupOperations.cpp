@@ -11,12 +11,7 @@
 #include "CQxFileInfoCommand.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
-#include "QxWindowFunctions.h"
-
-#include <wx/utils.h>
-
-#include <atomic>
-#include <thread>
+#include "QxServerWait.h"
 
 namespace
 {
@@ -28,7 +23,7 @@ void ReadClientForm(CQxCommand& command)
     CQxAppState* app = GetAppState();
     if (!app) return;
     CCmd_Describe describe;
-    describe.Init(0, false, false, command.GetServerKey());
+    describe.InitUnder(command);
     if (!describe.Run(CCmd_Describe::kClient, app->m_Settings.GetClient(0)) || describe.GetError())
         return;
     const std::wstring form = describe.GetDescription();
@@ -43,13 +38,10 @@ bool IsLocalPath(const std::wstring& path)
     return !path.empty() && path[0] == L'/' && (path.size() == 1 || path[1] != L'/');
 }
 
-// The depot path the server maps a local path to; empty for none or an
-// excluded mapping.
-std::wstring MapToDepot(const std::wstring& local, int key)
+// The depot path of a where that ran; empty for none or an excluded
+// mapping.
+std::wstring DepotOf(const CCmd_Where& where)
 {
-    CCmd_Where where;
-    where.Init(0, false, false, key);
-    if (!where.Run(local) || where.GetError()) return std::wstring();
     std::wstring depot = where.GetDepotPath();
     return depot.rfind(L"//", 0) == 0 ? depot : std::wstring();
 }
@@ -63,8 +55,12 @@ public:
     {
         ReadClientForm(*this);
         if (IsLocalPath(m_CallerText))
-            if (std::wstring depot = MapToDepot(m_CallerText, GetServerKey()); !depot.empty())
-                m_CallerText = depot;
+        {
+            CCmd_Where where;
+            where.InitUnder(*this);
+            if (where.Run(m_CallerText) && !where.GetError())
+                if (std::wstring depot = DepotOf(where); !depot.empty()) m_CallerText = depot;
+        }
         CCmd_History::BeforeRun(done);
     }
 };
@@ -131,23 +127,14 @@ std::wstring CQxLiveStartupOperations::ImportTools(const std::wstring& path)
 
 std::wstring CQxLiveStartupOperations::WhereDepotPath(const std::wstring& local)
 {
-    std::wstring depot;
-    std::atomic<bool> done{false};
-    std::thread worker(
-        [&]
-        {
-            depot = MapToDepot(local, 0);
-            done = true;
-        });
-    // A password prompt of the command needs this thread meanwhile.
-    bool pumping = true;
-    while (!done.load())
-    {
-        if (pumping) pumping = PumpMessages();
-        wxMilliSleep(10);
-    }
-    worker.join();
-    return depot;
+    // On a runner worker; a password prompt of the command needs this
+    // thread meanwhile.
+    CCmd_Where where;
+    if (!guiplatform::RunAndWait(
+             where, [&] { return where.Run(local); }, 0, &m_Frame)
+             .Succeeded(where))
+        return std::wstring();
+    return DepotOf(where);
 }
 
 namespace

@@ -7,6 +7,7 @@
 #include "CQxAppState.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
+#include "QxServerWait.h"
 #include "ResourceModule.h"
 
 int CQxPaneOperations::GetLoadState(int pane) const
@@ -94,8 +95,9 @@ bool CQxPaneOperations::SwitchToClient(const std::wstring& client, bool, bool po
     // The client's form, asked synchronously: a locked client belongs to
     // its owner.
     CCmd_Describe describe;
-    describe.Init(0, false);
-    if (describe.Run(CCmd_Describe::kClient, client) && !describe.GetError())
+    if (guiplatform::RunAndWait(describe,
+                                [&] { return describe.Run(CCmd_Describe::kClient, client); })
+            .Succeeded(describe))
     {
         const std::wstring form = describe.GetDescription();
         const std::wstring owner = FormField(form, L"Owner"), user = settings.GetUser();

@@ -11,6 +11,7 @@
 #include "QxAppServices.h"
 #include "QxClipboard.h"
 #include "QxResourceIds.h"
+#include "QxServerWait.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
@@ -206,8 +207,10 @@ void CStatusView::OnFindInPending()
         if (t.rfind(L"//", 0) != 0)
         {
             CCmd_Where where;
-            where.Init(0, false);
-            if (where.Run(t) && !where.GetError() && !where.GetDepotPaths().empty())
+            const guiplatform::ServerWaitResult asked =
+                guiplatform::RunAndWait(where, [&] { return where.Run(t); });
+            if (asked.Cancelled()) return;
+            if (asked.Succeeded(where) && !where.GetDepotPaths().empty())
             {
                 t = where.GetDepotPath();
                 TrimRight(t, L" \t\r\n");

@@ -577,6 +577,9 @@ TEST_F(ToolsFixture, PendingPanePerItemRuns)
         s.SetToolIsRefresh(0, 1);
         changes.texts = c.texts;
         changes.level = c.level;
+        // The wait for the run handles the window's events, the real
+        // focus among them: the stand-in takes it again.
+        pending->ProcessWindowEvent(focus);
         frame->OnToolCommand(ID_TOOL_FIRST);
         EXPECT_EQ(Recorded(), c.want) << c.args;
     }
@@ -601,6 +604,7 @@ TEST_F(ToolsFixture, PendingPanePerItemRuns)
     std::filesystem::create_directory(home + "/depot");
     changes.specs = {L"", std::wstring(home.begin(), home.end()) + L"/depot/one",
                      L"/nonexistent/two", std::wstring(home.begin(), home.end()) + L"/depot/three"};
+    pending->ProcessWindowEvent(focus);
     frame->OnToolCommand(ID_TOOL_FIRST);
     EXPECT_EQ(Recorded(), home + "/depot/one\n\n");
     ASSERT_EQ(boxes.size(), 1u);
@@ -783,6 +787,8 @@ TEST_F(ToolsFixture, ContextMenuTakesTheMarkedEntriesThatFit)
               (std::vector<std::string>{"-", "Files=58001", "Group:", " Depot=58005"}));
 }
 
+// The window's close raises quitting, which ends the wait for the
+// capture.
 TEST_F(ToolsFixture, ClosingTheWindowEndsTheCaptureAndLeavesTheToolRunning)
 {
     const std::string script = home + "/slow.sh";
@@ -790,12 +796,13 @@ TEST_F(ToolsFixture, ClosingTheWindowEndsTheCaptureAndLeavesTheToolRunning)
     Tool(0, L"Slow", L"/bin/sh", std::wstring(script.begin(), script.end()));
     state.m_Settings.SetToolIsOutput2Status(0, 1);
     wxTimer close;
-    close.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { frame->m_bClosing = true; });
+    close.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { state.m_ServerState.SetQuitting(); });
     close.StartOnce(300);
     const auto start = std::chrono::steady_clock::now();
     frame->OnToolCommand(ID_TOOL_FIRST);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    frame->m_bClosing = false;
+    state.m_ServerState.Clear();
+    EXPECT_FALSE(state.m_ServerState.IsBusy()) << "the wait gave its key back";
     EXPECT_EQ(StatusRows().back(), L"first");
     // The tool goes on by itself.
     EXPECT_TRUE(PumpUntil([this] { return std::filesystem::exists(record); }, 6000));

@@ -43,6 +43,8 @@ def build_parser():
                      help="exit after this many seconds without traffic; 0 never (10, 0 with --demo)")
     run.add_argument("--connections", type=int, help="exit after this many connections ended")
     run.add_argument("--delay", type=float, help="seconds to wait before every answer")
+    run.add_argument("--delay-command", action="append", metavar="CMD=S",
+                     help="wait S seconds before answering user-CMD; repeatable")
     run.add_argument("--keep-open", action="store_true", help="do not close after the client's release2")
     dep = p.add_argument_group("depot (commands answered from an in-memory depot)")
     dep.add_argument("--depot", help="JSON depot fixture")
@@ -98,6 +100,14 @@ def make_scenario(args):
     scenario.protocol = scenario.protocol.with_overrides(overrides)
     if args.delay is not None:
         scenario.delay = args.delay
+    for item in args.delay_command or []:
+        name, sep, seconds = item.partition("=")
+        try:
+            scenario.command_delays[name] = float(seconds)
+        except ValueError:
+            sep = ""
+        if not name or not sep:
+            raise ScenarioError("--delay-command wants CMD=SECONDS, not %r" % item)
     if args.keep_open:
         scenario.keep_open = True
     if args.connections is not None:

@@ -9,6 +9,8 @@ Python):
                    "extra": {"name": "value"}},
       "strict": true,          # an unexpected message is a mismatch
       "delay": 0,              # seconds before every answer
+      "command_delays": {},    # seconds before the answer to a command:
+                               # {"where": 20} holds back user-where's
       "keep_open": false,      # do not close after the client's release2
       "connections": null,     # end after this many connections
       "depot": null,           # "demo" or depot data (see depot.py): commands
@@ -219,7 +221,7 @@ class Step:
 
 
 class Scenario:
-    KEYS = {"protocol", "strict", "delay", "keep_open", "connections", "steps", "depot"}
+    KEYS = {"protocol", "strict", "delay", "command_delays", "keep_open", "connections", "steps", "depot"}
 
     def __init__(self, data=None):
         data = data or {}
@@ -229,6 +231,14 @@ class Scenario:
         self.protocol = ProtocolConfig.from_data(data.get("protocol", {}))
         self.strict = bool(data.get("strict", True))
         self.delay = float(data.get("delay", 0))
+        # Seconds before the answer to one command: {"where": 20}.
+        delays = data.get("command_delays", {})
+        if not isinstance(delays, dict):
+            raise ScenarioError("command_delays must map command names to seconds")
+        try:
+            self.command_delays = {str(k): float(v) for k, v in delays.items()}
+        except (TypeError, ValueError):
+            raise ScenarioError("command_delays must map command names to seconds")
         self.keep_open = bool(data.get("keep_open", False))
         self.connections = data.get("connections")
         self.steps = [Step(i, s) for i, s in enumerate(data.get("steps", []))]

@@ -204,6 +204,9 @@ class Connection:
             self.session.crash = None
         if reply is None:
             return
+        held = sc.command_delays.get(func[len("user-"):]) if func.startswith("user-") else None
+        if held:
+            reply = [{"op": "sleep", "seconds": held}] + list(reply)
         if func == "release2":
             self.server.saw_release2 = True
             if not sc.keep_open:
