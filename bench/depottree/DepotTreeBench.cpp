@@ -91,7 +91,7 @@ int main(int argc, char** argv)
                     CCmd_Fstat fstat;
                     fstat.Init(0, false);
                     std::vector<std::wstring> specs = {L"//depot/big/*"};
-                    if (fstat.Run(false, &specs, false, 0) && fstat.GetFileStatsList())
+                    if (fstat.Run(false, specs, false, 0) && fstat.GetFileStatsList())
                         records = std::move(*fstat.GetFileStatsList());
                     fetched = true;
                 });

@@ -577,7 +577,7 @@ bool CMainFrame::StartTool(int index, std::vector<std::string> argv, const std::
         this, waiting);
     if (!waited.Done())
     {
-        Reap(pid);
+        platform::ReapChild(pid);
         SetTitle(caption);
         if (waited.Cancelled() && !Quitting())
             AddStatusMessage(LoadStringResource(IDS_COMMAND_CANCELLED).ToStdWstring(),

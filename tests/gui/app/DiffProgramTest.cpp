@@ -160,7 +160,7 @@ struct DiffProgramFixture : testing::Test
         auto* diff = new CCmd_Diff;
         diff->Init(app.GetMainWindow(), true);
         files = {L"//depot/README.txt"};
-        ASSERT_TRUE(diff->Run(&files));
+        ASSERT_TRUE(diff->Run(files));
     }
     static CQxTextWindowStandIn* TextWindow()
     {

@@ -234,7 +234,7 @@ TEST_F(DiffCommand, WithoutADiffProgramThePairIsShownAsText)
     auto* diff = new CCmd_Diff;
     diff->Init(replyTo, true);
     std::vector<std::wstring> files = {L"//depot/m.c"};
-    ASSERT_TRUE(diff->Run(&files));
+    ASSERT_TRUE(diff->Run(files));
     ASSERT_TRUE(WaitForReplies(1));
     SetShowTextHook(nullptr);
     EXPECT_EQ(FinishServer(), 0) << Record();
