@@ -97,6 +97,27 @@ struct CQxLocalCheckResult : guiplatform::MessagePayload
     bool usable = false;
 };
 
+// An opened-files reply being put into the tree a slice at a time: the
+// reply, the chain's key (given back if the insertion is dropped) and
+// where the walk stands. It travels in the message that goes on with it.
+struct CQxOstatInsertion : guiplatform::MessagePayload
+{
+    ~CQxOstatInsertion() override;
+    std::unique_ptr<CCmd_Ostat> command;
+    int key = 0;
+    size_t next = 0;
+    int generation = 0;
+    // The current changelist item persists across the walk; it is
+    // looked up again by text when the opener or number changes.
+    wxTreeItemId change;
+    int lastNumber = -1;
+    std::wstring lastOpener;
+    bool first = true;
+    bool addedOthers = false;
+    bool toDepot = false;
+    std::vector<std::unique_ptr<CQxFileStats>> depotList;
+};
+
 class CDeltaTreeCtrl : public CMultiSelTreeCtrl, public CQxPaneContent
 {
 public:
@@ -214,6 +235,10 @@ public:
     void OnChangesBatch(std::unique_ptr<std::vector<std::unique_ptr<CQxChange>>> batch);
     void OnChangesDone(std::unique_ptr<CCmd_Changes> command);
     void OnOstatDone(std::unique_ptr<CCmd_Ostat> command);
+    // Puts the next slice of the reply's files in, then posts itself the
+    // rest or ends the chain.
+    void ContinueOstatInsertion(std::unique_ptr<CQxOstatInsertion> insertion);
+    void EndOstatInsertion(CQxOstatInsertion& insertion);
     void OnFixesDone(std::unique_ptr<CCmd_Fixes> command);
     void OnFixDone(std::unique_ptr<CCmd_Fix> command);
     void OnPaneFileUpdate(const CQxFileStats& stats, int kind);
