@@ -550,7 +550,14 @@ void CDepotTreeCtrl::SelectFoundFile(bool next)
                 guiplatform::MessageBeep(guiplatform::MB_OK);
             return;
         }
-        reference = ToDepotPath(reference);
+        bool converted = false;
+        reference = ToDepotPath(reference, &converted);
+        // A local path cannot be placed among the found depot paths.
+        if (!converted)
+        {
+            guiplatform::MessageBeep(guiplatform::MB_OK);
+            return;
+        }
     }
     const std::wstring* found = nullptr;
     if (next)

@@ -206,9 +206,10 @@ public:
     bool GetSelectedFileObjects(std::vector<CQxFileStats*>& files);
     // A depot path for the item (the first selected one when invalid) or
     // the given path: a file's depot path, else the server's mapping of
-    // the path (synchronous where, no lock); unchanged when unmapped.
-    wxString ToDepotPath(const wxTreeItemId& item = wxTreeItemId());
-    wxString ToDepotPath(const wxString& path);
+    // the path (a waited where, no lock); unchanged when unmapped, and
+    // then *converted (when given) is false.
+    wxString ToDepotPath(const wxTreeItemId& item = wxTreeItemId(), bool* converted = nullptr);
+    wxString ToDepotPath(const wxString& path, bool* converted = nullptr);
     // In one of m_RemoteDepots (by its "//name", exactly).
     bool IsRemoteDepotPath(const wxString& path) const;
     // CountFilesBelow summed over the selection; -1 as soon as one is.
