@@ -506,6 +506,40 @@ void CQxCommand::ExecCommand()
     if (bus && target) bus->Post(target, message, self, 0, std::move(payload));
 }
 
+void CQxCommand::FailRun(const std::wstring& text)
+{
+    m_FatalError = true;
+    m_ErrorText = text;
+    if (!m_SharedClient && !m_ClientReleased)
+    {
+        Error ignored;
+        try
+        {
+            ReleaseClient(ignored);
+        }
+        catch (...)
+        {
+            // The connection is gone with the run; only its end matters.
+        }
+    }
+    if (m_SharedClient) return;
+    if (m_Async && (m_QuitSeen || QxServerState().IsQuitting()))
+    {
+        ReleaseServerLock();
+        delete this;
+        return;
+    }
+    PostStatusMsg(text, kStatusError);
+    if (!m_Async) return;
+    if (!m_HoldLock) ReleaseServerLock();
+    guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
+    guiplatform::TargetId target = m_ReplyWnd;
+    uint32_t message = m_ReplyMsg;
+    uintptr_t self = reinterpret_cast<uintptr_t>(this);
+    std::unique_ptr<guiplatform::MessagePayload> payload(this);
+    if (bus && target) bus->Post(target, message, self, 0, std::move(payload));
+}
+
 // Recognised server errors.
 
 void CQxCommand::OnOutputError(char, const std::wstring& match, const std::wstring& display)

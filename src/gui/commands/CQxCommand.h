@@ -99,6 +99,13 @@ public:
     int GetServerKey() const { return m_HasServerKey ? m_ServerKey : 0; }
     bool HasServerKey() const { return m_HasServerKey; }
     void SetServerKey(int key) override;
+    // Drops the key without giving it back: the one who took it for this
+    // synchronous command (the wait for the server) gives it back.
+    void ForgetServerKey()
+    {
+        m_ServerKey = 0;
+        m_HasServerKey = false;
+    }
     // An asynchronous command gives its key back; a synchronous one
     // leaves that to its caller.
     void ReleaseServerLock();
@@ -133,6 +140,10 @@ public:
 
     // The steps of a run; see the .cpp.
     void ExecCommand();
+    // Ends a run that threw out of ExecCommand as a failed one: the
+    // error shown, the connection and an asynchronous command's key
+    // given back, the reply sent (or the command deleted at quitting).
+    void FailRun(const std::wstring& text);
     bool InitConnection();
     std::wstring ReleaseClient(Error& e);
     // Hands the command to CQxCommandRunner, which runs ExecCommand on a

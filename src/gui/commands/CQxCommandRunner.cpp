@@ -1,10 +1,14 @@
 #include "CQxCommandRunner.h"
 
+#include <exception>
+#include <string>
 #include <vector>
 
 #include "CQxCommand.h"
 #include "CServerState.h"
+#include "QxAppServices.h"
 #include "QxKeepAlive.h"
+#include "QxResourceIds.h"
 
 namespace
 {
@@ -56,12 +60,105 @@ void CQxCommandRunner::Worker(Run* run, CQxCommand* command)
     int delay = g_commandDelay.load(std::memory_order_relaxed);
     if (delay > 0) SleepMs(delay);
     // From here on the command is the run's; ExecCommand hands it on or
-    // deletes it, and it is not touched afterwards.
-    command->ExecCommand();
+    // deletes it, and it is not touched afterwards. It hands itself on
+    // only as its last step, so a throw leaves it here still.
+    try
+    {
+        command->ExecCommand();
+    }
+    catch (const std::exception& e)
+    {
+        command->FailRun(FailureText(command->GetName(), e.what()));
+    }
+    catch (...)
+    {
+        command->FailRun(FailureText(command->GetName(), ""));
+    }
+    Finish(run);
+}
+
+CQxCommandRunner::TaskId CQxCommandRunner::StartTask(Task task)
+{
+    std::unique_lock<std::mutex> hold(m_Lock);
+    ReapLocked(hold);
+    if (m_Stopping || !task.work) return 0;
+    Run& run = m_Runs.emplace_back();
+    run.task = m_NextTask++;
+    run.cancel = task.cancel ? task.cancel : std::make_shared<std::atomic<bool>>(false);
+    task.cancel.reset();
+    run.thread = std::thread(&CQxCommandRunner::TaskWorker, this, &run, std::move(task));
+    return run.task;
+}
+
+void CQxCommandRunner::TaskWorker(Run* run, Task task)
+{
+    // The flag stays alive with the run; the run is not erased before
+    // Finish.
+    const std::atomic<bool>& cancel = *run->cancel;
+    std::unique_ptr<guiplatform::MessagePayload> payload;
+    TaskEnd end = kTaskDone;
+    try
+    {
+        payload = task.work(cancel);
+        if (cancel.load()) end = kTaskCancelled;
+    }
+    catch (const std::exception& e)
+    {
+        payload.reset();
+        end = kTaskFailed;
+        PostStatusMsg(FailureText(L"", e.what()), kStatusError);
+    }
+    catch (...)
+    {
+        payload.reset();
+        end = kTaskFailed;
+        PostStatusMsg(FailureText(L"", ""), kStatusError);
+    }
+    // The work may hold what its creator gave it: it goes before the
+    // reply, which may free that.
+    task.work = nullptr;
+    guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
+    if (bus && task.replyTarget && !QxServerState().IsQuitting())
+        bus->Post(task.replyTarget, task.replyMsg, task.wParam, end, std::move(payload));
+    payload.reset();
+    Finish(run);
+}
+
+void CQxCommandRunner::Finish(Run* run)
+{
     std::lock_guard<std::mutex> hold(m_Lock);
     run->done = true;
     run->command = nullptr;
     m_Finished.notify_all();
+}
+
+std::wstring CQxCommandRunner::FailureText(const std::wstring& name, const char* what)
+{
+    std::wstring detail;
+    for (const char* p = what; p && *p; ++p)
+        detail += static_cast<unsigned char>(*p) < 0x80 ? static_cast<wchar_t>(*p) : L'?';
+    if (name.empty()) return FormatStringResource(IDS_TASK_FAILED_INTERNAL, {detail});
+    return FormatStringResource(IDS_COMMAND_FAILED_INTERNAL, {name, detail});
+}
+
+bool CQxCommandRunner::IsTaskRunning(TaskId id) const
+{
+    std::lock_guard<std::mutex> hold(m_Lock);
+    for (const Run& run : m_Runs)
+        if (!run.done && id && run.task == id) return true;
+    return false;
+}
+
+bool CQxCommandRunner::CancelTask(TaskId id)
+{
+    std::lock_guard<std::mutex> hold(m_Lock);
+    for (Run& run : m_Runs)
+        if (!run.done && id && run.task == id)
+        {
+            run.cancel->store(true);
+            return true;
+        }
+    return false;
 }
 
 void CQxCommandRunner::ReapLocked(std::unique_lock<std::mutex>& hold)
@@ -97,7 +194,7 @@ bool CQxCommandRunner::IsRunning(const CQxCommand* command) const
 {
     std::lock_guard<std::mutex> hold(m_Lock);
     for (const Run& run : m_Runs)
-        if (!run.done && run.command == command) return true;
+        if (!run.done && command && run.command == command) return true;
     return false;
 }
 
@@ -108,7 +205,7 @@ bool CQxCommandRunner::Cancel(const CQxCommand* command)
     std::lock_guard<std::mutex> hold(m_Lock);
     bool found = false;
     for (Run& run : m_Runs)
-        if (!run.done && run.command == command)
+        if (!run.done && command && run.command == command)
         {
             run.cancel->store(true);
             found = true;

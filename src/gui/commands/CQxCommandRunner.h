@@ -1,5 +1,7 @@
-// CQxCommandRunner: the owner of every command worker. It starts each
-// asynchronous command's thread, knows which commands run, cancels them
+// CQxCommandRunner: the owner of every worker thread of the window
+// program. It starts each asynchronous command's thread and each task's
+// (work that is not a command: a function given a cancel flag, with a
+// reply posted through the bus), knows which run, cancels them
 // one by one, and at the program's exit raises the server state's
 // quitting flag, cancels every worker and joins them within a bounded
 // time, so that none outlives the application state it reads.
@@ -11,18 +13,26 @@
 // flag (shared with the command's keep-alive) and the command's address,
 // used only to tell runs apart.
 //
-// Threads: Start, Cancel and Stop may be called from any thread; the
-// list is guarded by one mutex.
+// A command or task that throws ends its run with an error: the command
+// replies as a failed one, the task's reply says kTaskFailed.
+//
+// Threads: Start, StartTask, Cancel and Stop may be called from any
+// thread; the list is guarded by one mutex.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+
+#include "MessageBus.h"
 
 class CQxCommand;
 class CServerState;
@@ -30,6 +40,34 @@ class CServerState;
 class CQxCommandRunner
 {
 public:
+    // How a task ended: the reply's lParam.
+    enum TaskEnd : intptr_t
+    {
+        kTaskDone = 0,
+        kTaskCancelled = 1, // its cancel flag was raised while it ran
+        kTaskFailed = 2,    // it threw; the payload is null
+    };
+    using TaskId = uint64_t; // 0 is no task
+    using TaskWork = std::function<std::unique_ptr<guiplatform::MessagePayload>(
+        const std::atomic<bool>& cancel)>;
+    struct Task
+    {
+        // Runs on the worker; it should look at cancel between steps and
+        // return soon once it is raised. What it returns goes with the
+        // reply.
+        TaskWork work;
+        // The run's cancel flag, when another must see it too (a command
+        // the work runs); otherwise the runner makes one.
+        std::shared_ptr<std::atomic<bool>> cancel;
+        // The reply: posted to target (when not 0) once work has
+        // returned, with wParam as given and lParam a TaskEnd. A reply
+        // whose target is gone is dropped with its payload; at quitting
+        // none is sent.
+        guiplatform::TargetId replyTarget = 0;
+        uint32_t replyMsg = 0;
+        uintptr_t wParam = 0;
+    };
+
     // The program's one runner.
     static CQxCommandRunner& Get();
 
@@ -42,7 +80,16 @@ public:
     // begun, the command is deleted unstarted and false is returned.
     bool Start(CQxCommand* command);
 
-    // Workers that have not finished their command.
+    // The status line of a run that threw (the name empty for a task).
+    static std::wstring FailureText(const std::wstring& name, const char* what);
+
+    // Starts the task's worker; 0 (and nothing run) once Stop has begun.
+    TaskId StartTask(Task task);
+    bool IsTaskRunning(TaskId id) const;
+    // Raises the task's cancel flag; false when it does not run.
+    bool CancelTask(TaskId id);
+
+    // Workers (commands and tasks) that have not finished.
     size_t Running() const;
     bool IsRunning(const CQxCommand* command) const;
 
@@ -50,7 +97,7 @@ public:
     // from now on; false when it does not run. Another command, and one
     // started later, are not touched.
     bool Cancel(const CQxCommand* command);
-    // Cancels every command running now; the count.
+    // Cancels every command and task running now; the count.
     size_t CancelRunning();
 
     // Raises the quitting flag, cancels every worker and waits up to
@@ -67,12 +114,17 @@ private:
     struct Run
     {
         const CQxCommand* command = nullptr;
+        TaskId task = 0;
         std::shared_ptr<std::atomic<bool>> cancel;
         bool done = false;
         std::thread thread;
     };
 
     void Worker(Run* run, CQxCommand* command);
+    void TaskWorker(Run* run, Task task);
+    // Marks the run finished.
+    void Finish(Run* run);
+
     // With m_Lock held: joins the threads of finished runs.
     void ReapLocked(std::unique_lock<std::mutex>& hold);
 
@@ -80,4 +132,5 @@ private:
     std::condition_variable m_Finished;
     std::list<Run> m_Runs;
     bool m_Stopping = false;
+    TaskId m_NextTask = 1;
 };

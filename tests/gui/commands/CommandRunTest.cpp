@@ -393,3 +393,137 @@ TEST_F(CommandFixture, StopReportsAWorkerThatOutlivesTheBound)
         std::this_thread::sleep_for(milliseconds(10));
     EXPECT_EQ(runner.Running(), 0u);
 }
+
+namespace
+{
+struct TextPayload : guiplatform::MessagePayload
+{
+    explicit TextPayload(std::string t) : text(std::move(t)) {}
+    std::string text;
+};
+
+// Keeps what task replies carry.
+struct TaskReplies : guiplatform::ReplyTarget
+{
+    intptr_t OnBusMessage(guiplatform::BusMessage& m) override
+    {
+        ends.push_back(m.lParam);
+        params.push_back(m.wParam);
+        auto p = m.TakePayload<TextPayload>();
+        texts.push_back(p ? p->text : std::string());
+        return 0;
+    }
+    std::vector<intptr_t> ends;
+    std::vector<uintptr_t> params;
+    std::vector<std::string> texts;
+};
+
+CQxCommandRunner::Task MakeTask(guiplatform::TargetId target, CQxCommandRunner::TaskWork work,
+                                uintptr_t wParam = 0)
+{
+    CQxCommandRunner::Task task;
+    task.work = std::move(work);
+    task.replyTarget = target;
+    task.replyMsg = 7;
+    task.wParam = wParam;
+    return task;
+}
+
+// Blocks until cancelled.
+std::unique_ptr<guiplatform::MessagePayload> UntilCancelled(const std::atomic<bool>& cancel)
+{
+    while (!cancel.load())
+        std::this_thread::sleep_for(milliseconds(2));
+    return std::make_unique<TextPayload>("stopped");
+}
+} // namespace
+
+// A task that is not a command: its payload and wParam come back with
+// kTaskDone; one cancelled (by its id, or with every running command)
+// ends with kTaskCancelled; one that throws ends with kTaskFailed and a
+// status line, and the program goes on.
+TEST_F(CommandFixture, TasksReplyHowTheyEnded)
+{
+    TaskReplies replies;
+    guiplatform::TargetId to = bus.Register(&replies);
+    CQxCommandRunner& runner = CQxCommandRunner::Get();
+
+    ASSERT_NE(
+        runner.StartTask(MakeTask(
+            to, [](const std::atomic<bool>&) { return std::make_unique<TextPayload>("ok"); }, 41)),
+        0u);
+    CQxCommandRunner::TaskId byId = runner.StartTask(MakeTask(to, UntilCancelled, 42));
+    ASSERT_NE(byId, 0u);
+    EXPECT_TRUE(runner.IsTaskRunning(byId));
+    ASSERT_TRUE(bus.DispatchUntil([&] { return replies.ends.size() == 1; }, seconds(5)));
+    EXPECT_EQ(replies.ends[0], CQxCommandRunner::kTaskDone);
+    EXPECT_EQ(replies.params[0], 41u);
+    EXPECT_EQ(replies.texts[0], "ok");
+    EXPECT_TRUE(runner.IsTaskRunning(byId)) << "a task runs until it sees its flag";
+
+    ASSERT_TRUE(runner.CancelTask(byId));
+    CQxCommandRunner::TaskId byAll = runner.StartTask(MakeTask(to, UntilCancelled, 43));
+    ASSERT_TRUE(bus.DispatchUntil([&] { return replies.ends.size() == 2; }, seconds(5)));
+    EXPECT_EQ(replies.params[1], 42u);
+    EXPECT_EQ(replies.ends[1], CQxCommandRunner::kTaskCancelled);
+    EXPECT_EQ(replies.texts[1], "stopped");
+    EXPECT_TRUE(runner.IsTaskRunning(byAll)) << "cancelling one task left another alone";
+    EXPECT_EQ(runner.CancelRunning(), 1u);
+    ASSERT_TRUE(bus.DispatchUntil([&] { return replies.ends.size() == 3; }, seconds(5)));
+    EXPECT_EQ(replies.ends[2], CQxCommandRunner::kTaskCancelled);
+
+    runner.StartTask(MakeTask(
+        to,
+        [](const std::atomic<bool>&) -> std::unique_ptr<guiplatform::MessagePayload>
+        { throw std::runtime_error("broken step"); },
+        44));
+    ASSERT_TRUE(bus.DispatchUntil([&] { return replies.ends.size() == 4; }, seconds(5)));
+    EXPECT_EQ(replies.ends[3], CQxCommandRunner::kTaskFailed);
+    EXPECT_EQ(replies.texts[3], "");
+    EXPECT_TRUE(window.HasStatus(kStatusError, L"broken step"));
+    EXPECT_FALSE(runner.CancelTask(byId)) << "a finished task is not running";
+    bus.Unregister(to);
+}
+
+// An asynchronous command that throws inside its run replies as failed
+// and gives the lock back.
+TEST_F(CommandFixture, CommandThatThrowsRepliesAsFailed)
+{
+    struct Throwing : CCmd_Info
+    {
+        void BeforeRun(bool*) override { throw std::runtime_error("bad record"); }
+    };
+    StartServer("info.json");
+    auto* command = new Throwing;
+    command->Init(replyTo, true);
+    ASSERT_TRUE(command->Run());
+    ASSERT_TRUE(WaitForReplies(1, seconds(5)));
+    EXPECT_TRUE(collector.replies[0]->GetError());
+    EXPECT_NE(collector.replies[0]->GetErrorText().find(L"bad record"), std::wstring::npos);
+    EXPECT_TRUE(bus.DispatchUntil([&] { return !app.m_ServerState.IsBusy(); }, seconds(5)));
+}
+
+// At the exit a blocked task is cancelled and joined within the bound,
+// without a reply; a task started afterwards is refused.
+TEST_F(CommandFixture, StopJoinsARunningTaskWithoutReply)
+{
+    TaskReplies replies;
+    guiplatform::TargetId to = bus.Register(&replies);
+    CQxCommandRunner& runner = CQxCommandRunner::Get();
+    std::atomic<bool> began{false};
+    ASSERT_NE(runner.StartTask(MakeTask(to,
+                                        [&](const std::atomic<bool>& cancel)
+                                        {
+                                            began = true;
+                                            return UntilCancelled(cancel);
+                                        })),
+              0u);
+    while (!began.load())
+        std::this_thread::sleep_for(milliseconds(2));
+    bus.Shutdown();
+    EXPECT_TRUE(runner.Stop(app.m_ServerState, milliseconds(3000)));
+    EXPECT_EQ(runner.Running(), 0u);
+    bus.DispatchPending();
+    EXPECT_TRUE(replies.ends.empty());
+    EXPECT_EQ(runner.StartTask(MakeTask(to, UntilCancelled)), 0u);
+}
