@@ -73,6 +73,9 @@ public:
     static constexpr int kImageFolder = 2;
     static constexpr int kImageFolderOpen = 20;
     // Refresh modes.
+    // The reply target of a command the tree waits for: none, its
+    // answer is read once the wait returns.
+    static constexpr guiplatform::TargetId kNoReplyTarget = 0;
     static constexpr int kRefreshFull = 1;
     static constexpr int kRefreshFolder = 2;
     static constexpr int kRefreshExpanded = 3;
@@ -508,8 +511,9 @@ private:
     void OnServicesCommand(wxCommandEvent& event);
     void BindServices();
     void PrintRevision(const wxString& path, const CQxFileStats& file);
-    // The local folder of a folder item as the file manager gets it.
-    wxString LocalFolderOfItem(const wxTreeItemId& item);
+    // The local folder of a folder item as the file manager gets it;
+    // *cancelled (when given) tells that the user ended the server's wait.
+    wxString LocalFolderOfItem(const wxTreeItemId& item, bool* cancelled = nullptr);
     wxTreeItemId ExploreItem();
     bool StartEditApp(const std::wstring& file, bool programFile);
     bool RunViewerProgram(const std::wstring& program, const std::wstring& file);
@@ -687,8 +691,9 @@ public:
     // Every item beside the first selected one becomes the selection.
     void SelectSiblings();
     // The local folder the add-files dialog starts in: the one selected
-    // folder's; empty without one or when the server maps it to none.
-    wxString AddFilesFolder();
+    // folder's; empty without one or when the server maps it to none
+    // (*cancelled, when given, tells that the user ended the wait).
+    wxString AddFilesFolder(bool* cancelled = nullptr);
     // The selected local-only files deleted from the disk after a
     // question; each checked again first (MayDeleteLocalFile).
     void DeleteLocalFiles();

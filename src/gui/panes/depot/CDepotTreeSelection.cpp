@@ -7,6 +7,7 @@
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
 #include "QxServerText.h"
+#include "QxServerWait.h"
 #include "ResourceModule.h"
 #include "StrUtil.h"
 
@@ -354,8 +355,12 @@ wxString CDepotTreeCtrl::ToDepotPath(const wxString& given, bool* converted)
     if (trailing) path.RemoveLast();
     path = EscapeLocalPath(path);
     CCmd_Where where;
-    where.Init(0, false);
-    if (where.Run(path.ToStdWstring()) && !where.GetError() && !where.GetDepotPaths().empty())
+    where.Init(kNoReplyTarget, false);
+    const std::wstring spec = path.ToStdWstring();
+    if (guiplatform::RunAndWait(
+            where, [&] { return where.Run(spec); }, this)
+            .Succeeded(where) &&
+        !where.GetDepotPaths().empty())
     {
         const std::wstring depot = where.GetDepotPath();
         if (depot.rfind(L"//", 0) == 0)

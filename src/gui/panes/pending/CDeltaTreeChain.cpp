@@ -83,8 +83,8 @@ void CDeltaTreeCtrl::OnBusMessage(QxMessageEvent& event)
         event.SetResult(0);
         break;
     case WM_SUBMIT_LOCAL_CHECK_DONE:
-        if (auto result = event.TakePayload<CQxLocalCheckResult>())
-            OnLocalCheckDone(int(event.GetWParam()), std::move(result->unchanged), result->usable);
+        OnLocalCheckDone(int(event.GetWParam()), event.TakePayload<CQxLocalCheckResult>(),
+                         event.GetLParam());
         break;
     case WM_REVERT_DONE:
         OnRevertDone(event.TakePayload<CCmd_Revert>());

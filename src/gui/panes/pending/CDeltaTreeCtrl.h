@@ -121,6 +121,9 @@ struct CQxOstatInsertion : guiplatform::MessagePayload
 class CDeltaTreeCtrl : public CMultiSelTreeCtrl, public CQxPaneContent
 {
 public:
+    // The reply target of a command the tree waits for: none, its
+    // answer is read once the wait returns.
+    static constexpr guiplatform::TargetId kNoReplyTarget = 0;
     // 0 while never loaded or after a failed reload, 1 while a reload
     // runs, 2 once loaded.
     int GetLoadState() const { return m_nLoadState; }
@@ -465,7 +468,9 @@ protected:
 private:
     void OnBusMessage(guiplatform::QxMessageEvent& event);
     void OnMenuCommand(wxCommandEvent& event);
-    void OnLocalCheckDone(int key, std::vector<std::wstring> unchanged, bool usable);
+    // The local check's reply: its result (null when the check threw) and
+    // how its task ended.
+    void OnLocalCheckDone(int key, std::unique_ptr<CQxLocalCheckResult> result, intptr_t end);
     // The edited files by item text, the server's preview of the unchanged
     // ones, then the form command; key (0: none) goes along.
     void GatherEditedFiles(int key);
