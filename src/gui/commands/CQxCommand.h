@@ -57,6 +57,9 @@ public:
     // took (and, with holdLock, gives back itself).
     virtual bool Init(guiplatform::TargetId replyWnd, bool async, bool holdLock = false,
                       int serverKey = 0);
+    // A synchronous sub-command that owner runs on its own worker, under
+    // owner's key.
+    bool InitUnder(const CQxCommand& owner) { return Init(0, false, false, owner.GetServerKey()); }
 
     // The server's output. match is the message without translation, the
     // one to compare; display the one to show (the same without a

@@ -10,6 +10,7 @@
 #include <wx/utils.h>
 
 #include <memory>
+#include <thread>
 
 #include "CQxAppState.h"
 #include "CQxCommand.h"
@@ -27,6 +28,8 @@ namespace
 // How often the loop looks at quitting and at a run that ended without
 // a reply (the bus gone).
 constexpr int kWaitCheckMs = 50;
+// How often a wait for the free lock looks at it.
+constexpr int kFreeCheckMs = 10;
 
 bool g_Active = false;
 wxDialog* g_Box = nullptr;
@@ -64,14 +67,15 @@ private:
     std::function<void()> m_Tick;
 };
 
-wxDialog* MakeBox(wxWindow* parent, const std::function<void()>& cancel)
+wxDialog* MakeBox(wxWindow* parent, const wxString& text, const std::function<void()>& cancel)
 {
     auto* box = new wxDialog(parent, CommandIds::ToWx(IDD_SERVER_WAIT),
                              LoadStringResource(IDS_SERVER_WAIT_TITLE), wxDefaultPosition,
                              wxDefaultSize, wxCAPTION);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(box, wxID_ANY, LoadStringResource(IDS_SERVER_WAIT_TEXT)), 0, wxALL,
-               box->FromDIP(16));
+    sizer->Add(new wxStaticText(box, wxID_ANY,
+                                text.empty() ? LoadStringResource(IDS_SERVER_WAIT_TEXT) : text),
+               0, wxALL, box->FromDIP(16));
     auto* button = new wxButton(box, CommandIds::ToWx(IDC_SERVER_WAIT_CANCEL),
                                 LoadStringResource(IDS_SERVER_WAIT_CANCEL));
     sizer->Add(button, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT | wxBOTTOM, box->FromDIP(16));
@@ -95,9 +99,9 @@ wxDialog* MakeBox(wxWindow* parent, const std::function<void()>& cancel)
 
 // The wait proper: work runs as a runner task whose cancel flag is flag.
 // The key is taken here when takeKey; busyText is the refusal's line.
-ServerWaitResult Wait(const std::function<bool(const std::atomic<bool>&)>& work,
-                      std::shared_ptr<std::atomic<bool>> flag, CQxCommand* command,
-                      const std::wstring& busyText, wxWindow* parent)
+ServerWaitResult Wait(const std::function<bool(const std::atomic<bool>&, int)>& work,
+                      std::shared_ptr<std::atomic<bool>> flag, CQxCommand* command, bool takeLock,
+                      const std::wstring& busyText, wxWindow* parent, const wxString& boxText)
 {
     ServerWaitResult result;
     if (g_Active)
@@ -113,7 +117,7 @@ ServerWaitResult Wait(const std::function<bool(const std::atomic<bool>&)>& work,
         return result;
     }
     int key = 0;
-    const bool takeKey = !command || !command->HasServerKey();
+    const bool takeKey = takeLock && (!command || !command->HasServerKey());
     if (takeKey)
     {
         if (!app->GetServerLock(key))
@@ -140,12 +144,12 @@ ServerWaitResult Wait(const std::function<bool(const std::atomic<bool>&)>& work,
     task.replyMsg = WM_SERVER_WAIT_DONE;
     // The work holds references into the caller's frame: the loop below
     // does not end before the worker has left it.
-    task.work = [&work, command,
+    task.work = [&work, command, key,
                  answer](const std::atomic<bool>& cancel) -> std::unique_ptr<MessagePayload>
     {
         try
         {
-            answer->store(work(cancel));
+            answer->store(work(cancel, key));
         }
         catch (const std::exception& e)
         {
@@ -188,7 +192,7 @@ ServerWaitResult Wait(const std::function<bool(const std::atomic<bool>&)>& work,
             }
             if (!box && std::chrono::steady_clock::now() - started >= g_BoxDelay)
             {
-                box = MakeBox(parent ? parent : wxTheApp->GetTopWindow(), cancel);
+                box = MakeBox(parent ? parent : wxTheApp->GetTopWindow(), boxText, cancel);
                 g_Box = box;
                 disabler = std::make_unique<wxWindowDisabler>(box);
                 box->Show();
@@ -229,23 +233,62 @@ bool ServerWaitResult::Succeeded(const CQxCommand& command) const
     return Done() && value && !command.GetError();
 }
 
-ServerWaitResult RunAndWait(CQxCommand& command, const std::function<bool()>& run, wxWindow* parent)
+ServerWaitResult RunAndWait(CQxCommand& command, const std::function<bool()>& run, int key,
+                            wxWindow* parent)
 {
+    command.Init(0, false, false, key);
     auto flag = std::make_shared<std::atomic<bool>>(false);
     command.SetCancelFlag(flag);
-    std::function<bool(const std::atomic<bool>&)> work = [&run](const std::atomic<bool>&)
+    std::function<bool(const std::atomic<bool>&, int)> work = [&run](const std::atomic<bool>&, int)
     { return run(); };
     return Wait(
-        work, flag, &command,
+        work, flag, &command, true,
         FormatStringResource(IDS_COMMAND_SERVER_BUSY, {wxString(command.GetName())}).ToStdWstring(),
-        parent);
+        parent, wxString());
 }
 
-ServerWaitResult WaitForWork(const std::function<bool(const std::atomic<bool>&)>& work,
-                             wxWindow* parent)
+void ServerWork::Prepare(CQxCommand& command) const
 {
-    return Wait(work, std::make_shared<std::atomic<bool>>(false), nullptr,
-                LoadStringResource(IDS_SERVER_WAIT_BUSY).ToStdWstring(), parent);
+    command.Init(0, false, false, key);
+    command.SetCancelFlag(cancel);
+}
+
+ServerWaitResult WaitForWork(const std::function<bool(const ServerWork&)>& work, wxWindow* parent,
+                             const wxString& boxText)
+{
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    ServerWork series;
+    series.cancel = flag;
+    // The key is known once the wait has taken it, before the worker
+    // starts.
+    std::function<bool(const std::atomic<bool>&, int)> run = [&](const std::atomic<bool>&, int key)
+    {
+        series.key = key;
+        return work(series);
+    };
+    return Wait(run, flag, nullptr, true, LoadStringResource(IDS_SERVER_WAIT_BUSY).ToStdWstring(),
+                parent, boxText);
+}
+
+bool WaitForServerFree(std::chrono::milliseconds limit, wxWindow* parent)
+{
+    CQxAppState* app = GetAppState();
+    if (!app) return true;
+    // Run even when the lock is free: what was posted before (a pane's
+    // reply) is handled before the wait ends.
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    const auto until = std::chrono::steady_clock::now() + limit;
+    std::function<bool(const std::atomic<bool>&, int)> work =
+        [app, until](const std::atomic<bool>& cancel, int)
+    {
+        while (!cancel.load() && app->m_ServerState.IsBusy() &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kFreeCheckMs));
+        return !app->m_ServerState.IsBusy();
+    };
+    const ServerWaitResult result =
+        Wait(work, flag, nullptr, false, std::wstring(), parent, wxString());
+    return result.Done() && result.value;
 }
 
 bool IsServerWaitActive()

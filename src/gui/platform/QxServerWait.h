@@ -18,7 +18,10 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
+
+#include <wx/string.h>
 
 class CQxCommand;
 class wxDialog;
@@ -48,19 +51,38 @@ struct ServerWaitResult
 
 // Runs run, the command's own synchronous call (for example
 // [&] { return where.Run(path); }), on a runner worker and waits for it.
-// The command gets the run's cancel flag; when it holds no server key,
-// the wait takes one for it and gives it back afterwards (a command
-// given the caller's key runs under that key). A refusal shows a status
-// line saying why; a cancelled command shows its own.
-ServerWaitResult RunAndWait(CQxCommand& command, const std::function<bool()>& run,
+// The wait makes the command a synchronous one (Init) under key, the
+// caller's, when given (or one the command already holds); otherwise it
+// takes the server lock for it and gives it back afterwards. The command
+// gets the run's cancel flag. A refusal shows a status line saying why;
+// a cancelled command shows its own.
+ServerWaitResult RunAndWait(CQxCommand& command, const std::function<bool()>& run, int key = 0,
                             wxWindow* parent = nullptr);
 
-// The same for work that is not one command (several commands in turn,
-// a local check): work gets the cancel flag and should look at it
-// between its steps; the server lock is taken for it as for a command
-// without a key.
-ServerWaitResult WaitForWork(const std::function<bool(const std::atomic<bool>& cancel)>& work,
-                             wxWindow* parent = nullptr);
+// What work that is more than one command call gets: the key the wait
+// took for it and the run's cancel flag. Prepare makes a command one of
+// the series: synchronous, under the key, cancelled with the wait.
+struct ServerWork
+{
+    int key = 0;
+    std::shared_ptr<const std::atomic<bool>> cancel;
+
+    bool Cancelled() const { return cancel && cancel->load(); }
+    void Prepare(CQxCommand& command) const;
+};
+
+// The same for a series of commands (or other work that must finish
+// before the caller goes on): work runs on a runner worker under a key
+// the wait takes for it, and should look at Cancelled between its steps.
+// boxText, when given, is what the box says instead of the wait for the
+// server (a tool the window waits for).
+ServerWaitResult WaitForWork(const std::function<bool(const ServerWork&)>& work,
+                             wxWindow* parent = nullptr, const wxString& boxText = wxString());
+
+// Waits until the server lock is free, at most limit, the window going
+// on meanwhile (a start-up step waiting for the pane's commands). True
+// when it is free; false after the limit, a cancel or when refused.
+bool WaitForServerFree(std::chrono::milliseconds limit, wxWindow* parent = nullptr);
 
 // True while a wait runs (its nested loop is on the stack).
 bool IsServerWaitActive();
