@@ -398,10 +398,9 @@ wxString CDepotTreeCtrl::AddFilesFolder(bool* cancelled)
     // The server's mapping of the folder, waited for as the depot-path
     // conversions are.
     CCmd_Where where;
-    where.Init(kNoReplyTarget, false);
     const std::wstring spec = path.ToStdWstring();
     const guiplatform::ServerWaitResult waited = guiplatform::RunAndWait(
-        where, [&] { return where.Run(spec); }, this);
+        where, [&] { return where.Run(spec); }, 0, this);
     if (cancelled) *cancelled = waited.Cancelled();
     if (waited.Succeeded(where) && !where.GetLocalPaths().empty())
         return wxString(where.GetLocalPath());

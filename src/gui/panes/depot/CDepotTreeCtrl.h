@@ -73,9 +73,6 @@ public:
     static constexpr int kImageFolder = 2;
     static constexpr int kImageFolderOpen = 20;
     // Refresh modes.
-    // The reply target of a command the tree waits for: none, its
-    // answer is read once the wait returns.
-    static constexpr guiplatform::TargetId kNoReplyTarget = 0;
     static constexpr int kRefreshFull = 1;
     static constexpr int kRefreshFolder = 2;
     static constexpr int kRefreshExpanded = 3;

@@ -85,10 +85,9 @@ bool CDepotTreeCtrl::ConvertLocatePath(wxString& path, int key, bool& done)
     }
     {
         CCmd_Fstat fstat;
-        fstat.Init(kNoReplyTarget, false, key != 0, key);
         const std::wstring spec = path.ToStdWstring();
         const guiplatform::ServerWaitResult waited = guiplatform::RunAndWait(
-            fstat, [&] { return fstat.RunFile(false, spec, true, 0); }, this);
+            fstat, [&] { return fstat.RunFile(false, spec, true, 0); }, key, this);
         // Cancelled or refused: the locate ends here, where is not asked.
         if (!waited.Done()) return false;
         if (waited.Succeeded(fstat))
@@ -106,10 +105,9 @@ bool CDepotTreeCtrl::ConvertLocatePath(wxString& path, int key, bool& done)
     wxString asked = path;
     if (!m_bLocalView) asked = EscapeLocalPath(asked);
     CCmd_Where where;
-    where.Init(kNoReplyTarget, false, key != 0, key);
     const std::wstring spec = asked.ToStdWstring();
     if (guiplatform::RunAndWait(
-            where, [&] { return where.Run(spec); }, this)
+            where, [&] { return where.Run(spec); }, key, this)
             .Succeeded(where) &&
         !where.GetDepotPaths().empty())
     {

@@ -355,10 +355,9 @@ wxString CDepotTreeCtrl::ToDepotPath(const wxString& given, bool* converted)
     if (trailing) path.RemoveLast();
     path = EscapeLocalPath(path);
     CCmd_Where where;
-    where.Init(kNoReplyTarget, false);
     const std::wstring spec = path.ToStdWstring();
     if (guiplatform::RunAndWait(
-            where, [&] { return where.Run(spec); }, this)
+            where, [&] { return where.Run(spec); }, 0, this)
             .Succeeded(where) &&
         !where.GetDepotPaths().empty())
     {

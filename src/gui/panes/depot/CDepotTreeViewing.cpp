@@ -603,10 +603,9 @@ wxString CDepotTreeCtrl::LocalFolderOfItem(const wxTreeItemId& item, bool* cance
             path.RemoveLast();
         if (path.find('/', 2) == wxString::npos) return root;
         CCmd_Where where;
-        where.Init(kNoReplyTarget, false);
         const std::wstring spec = (path + "/...").ToStdWstring();
         const guiplatform::ServerWaitResult waited = guiplatform::RunAndWait(
-            where, [&] { return where.Run(spec); }, this);
+            where, [&] { return where.Run(spec); }, 0, this);
         if (cancelled) *cancelled = waited.Cancelled();
         if (!waited.Succeeded(where)) return root;
         wxString local = where.GetLocalPath();

@@ -121,8 +121,8 @@ struct CQxOstatInsertion : guiplatform::MessagePayload
 class CDeltaTreeCtrl : public CMultiSelTreeCtrl, public CQxPaneContent
 {
 public:
-    // The reply target of a command the tree waits for: none, its
-    // answer is read once the wait returns.
+    // The reply target of a synchronous command of the tree (the local
+    // check's probe on its worker, the new changelist's form holder): none.
     static constexpr guiplatform::TargetId kNoReplyTarget = 0;
     // 0 while never loaded or after a failed reload, 1 while a reload
     // runs, 2 once loaded.

@@ -325,9 +325,8 @@ bool CDeltaTreeCtrl::GetLocalPath(const wxTreeItemId& item, std::wstring& path)
     bool found = false;
     {
         CCmd_Fstat fstat;
-        fstat.Init(kNoReplyTarget, false, false, key);
         if (guiplatform::RunAndWait(
-                fstat, [&] { return fstat.RunFile(false, depotPath, false, 0); }, this)
+                fstat, [&] { return fstat.RunFile(false, depotPath, false, 0); }, key, this)
                 .Succeeded(fstat) &&
             fstat.GetFileStatsList() && !fstat.GetFileStatsList()->empty() &&
             fstat.GetFileStatsList()->front())

@@ -429,7 +429,6 @@ int CDeltaTreeCtrl::CreateChangelist(int key, const std::wstring* description, b
 
     // The fetch is waited for: the window goes on painting meanwhile.
     CCmd_Describe describe;
-    describe.Init(kNoReplyTarget, false, false, key);
     const bool fetched = guiplatform::RunAndWait(
                              describe,
                              [&]
@@ -442,7 +441,7 @@ int CDeltaTreeCtrl::CreateChangelist(int key, const std::wstring* description, b
                                  describe.ReleaseClient(ignored);
                                  return ran;
                              },
-                             this)
+                             key, this)
                              .Succeeded(describe);
 
     if (fetched)
