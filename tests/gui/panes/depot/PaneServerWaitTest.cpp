@@ -1,8 +1,9 @@
 // The panes' waits for the server against a server that takes 20 s to
-// answer: while a wait runs the window keeps handling events and
-// repainting, the waiting box shows, and its Cancel (clicked through the
-// button's event) ends the wait at once with the operation's cancelled
-// path: nothing changed, the lock given back, a status line.
+// answer: while a wait runs the window keeps handling events (a menu
+// opens, no two ticks lie 100 ms apart) and repainting, the waiting box
+// shows and blocks the window, and its Cancel, clicked with the mouse,
+// ends the wait at once with the operation's cancelled path: nothing
+// changed, the lock given back, a status line.
 #include "DepotPaneFixture.h"
 
 #include "CDeltaTreeCtrl.h"
@@ -15,7 +16,9 @@
 
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/menu.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <filesystem>
@@ -59,6 +62,8 @@ struct PaneWaits : DepotPaneFixture
                                        },
                                        [](const std::vector<std::string>&)
                                        { return std::string(); }});
+        // Room for a menu before the box takes the input.
+        guiplatform::SetServerWaitBoxDelay(milliseconds(1200));
         // A cancelled command's line is an error: its box is answered.
         guiplatform::SetMessageBoxHook(
             [this](const wxString& text, const wxString&, unsigned)
@@ -71,6 +76,7 @@ struct PaneWaits : DepotPaneFixture
     {
         platform::SetUserProgramHooks();
         guiplatform::SetMessageBoxHook(nullptr);
+        guiplatform::SetServerWaitBoxDelay(milliseconds(500));
         if (slowPid > 0)
         {
             kill(slowPid, SIGTERM);
@@ -156,27 +162,49 @@ struct PaneWaits : DepotPaneFixture
     {
         SCOPED_TRACE(row.name);
         const int cancelledLines = CountStatus(kCancelled());
-        Clock::time_point last = Clock::now(), boxAt{}, cancelAt{};
+        Clock::time_point last{}, boxAt{}, cancelAt{};
         milliseconds longest{0};
         int paints = 0, paintsAtBox = -1;
-        bool otherModal = false, shotTaken = false;
+        bool otherModal = false, menuOpened = false, menuAsked = false, frameBlocked = false;
         auto countPaint = [&](wxPaintEvent& e)
         {
             ++paints;
             e.Skip();
         };
         Tree().Bind(wxEVT_PAINT, countPaint);
-        wxTimer ticker;
+        wxMenu popup;
+        popup.Append(wxID_ANY, "item");
+        popup.Bind(wxEVT_MENU_OPEN,
+                   [&](wxMenuEvent& e)
+                   {
+                       menuOpened = true;
+                       e.Skip();
+                   });
+        wxTimer ticker, menu, escape;
+        menu.Bind(wxEVT_TIMER,
+                  [&](wxTimerEvent&)
+                  {
+                      escape.StartOnce(200);
+                      frame->PopupMenu(&popup, wxPoint(40, 40));
+                  });
+        escape.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxUIActionSimulator().Char(WXK_ESCAPE); });
         ticker.Bind(wxEVT_TIMER,
                     [&](wxTimerEvent&)
                     {
                         const Clock::time_point now = Clock::now();
-                        if (cancelAt == Clock::time_point{})
+                        if (last != Clock::time_point{} && cancelAt == Clock::time_point{})
                             longest = std::max(
                                 longest, std::chrono::duration_cast<milliseconds>(now - last));
+                        if (!guiplatform::IsServerWaitActive()) return;
                         last = now;
-                        // A dialog of the operation after the cancel would be
-                        // its wrong path: noted and closed.
+                        // While it waits, before its box, the window takes input.
+                        if (!menuAsked)
+                        {
+                            menuAsked = true;
+                            menu.StartOnce(10);
+                        }
+                        // A dialog of the operation after the cancel would be its
+                        // wrong path: noted and closed.
                         for (wxWindow* w : wxTopLevelWindows)
                             if (auto* d = dynamic_cast<wxDialog*>(w);
                                 d && d != guiplatform::ServerWaitBox() && d->IsModal())
@@ -185,44 +213,52 @@ struct PaneWaits : DepotPaneFixture
                                 d->EndModal(wxID_CANCEL);
                             }
                         wxDialog* box = guiplatform::ServerWaitBox();
-                        if (!box || !box->IsShown() || cancelAt != Clock::time_point{}) return;
+                        if (!box || !box->IsShownOnScreen() || cancelAt != Clock::time_point{})
+                            return;
                         if (boxAt == Clock::time_point{})
                         {
                             boxAt = now;
                             paintsAtBox = paints;
+                            frameBlocked = !frame->IsEnabled();
                             Tree().wxWindow::Refresh();
                             return;
                         }
                         if (now - boxAt < milliseconds(300) || paints == paintsAtBox) return;
-                        if (shot && !shotTaken)
+                        if (shot)
                         {
-                            shotTaken = true;
                             const std::string command = "import -window root '" QUORL_SCREENSHOT_DIR
                                                         "/" +
                                                         std::string(shot) + "' 2>/dev/null";
                             EXPECT_EQ(std::system(command.c_str()), 0);
-                            // The picture took the thread a while: that gap is the test's.
-                            last = Clock::now();
                         }
-                        wxWindow* button = wxWindow::FindWindowById(
-                            guiplatform::CommandIds::ToWx(IDC_SERVER_WAIT_CANCEL), box);
+                        auto* button = wxDynamicCast(
+                            box->FindWindow(guiplatform::CommandIds::ToWx(IDC_SERVER_WAIT_CANCEL)),
+                            wxButton);
                         if (!button) return;
-                        cancelAt = Clock::now();
-                        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-                        click.SetEventObject(button);
-                        button->ProcessWindowEvent(click);
+                        const wxRect r = button->GetScreenRect();
+                        wxUIActionSimulator click;
+                        click.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+                        click.MouseClick();
+                        // The picture and the simulator take the test's time, not
+                        // the window's.
+                        cancelAt = last = Clock::now();
                     });
         ticker.Start(10);
         const Clock::time_point began = Clock::now();
         row.run();
         const Clock::time_point ended = Clock::now();
         ticker.Stop();
+        menu.Stop();
+        escape.Stop();
         Tree().Unbind(wxEVT_PAINT, countPaint);
 
+        EXPECT_TRUE(menuOpened) << "no menu while waiting";
         ASSERT_NE(boxAt, Clock::time_point{}) << "no waiting box";
-        EXPECT_GE(boxAt - began, milliseconds(400));
+        EXPECT_GE(boxAt - began, guiplatform::ServerWaitBoxDelay());
+        EXPECT_TRUE(frameBlocked) << "the window took input behind the box";
         ASSERT_NE(cancelAt, Clock::time_point{}) << "not cancelled through the box";
-        EXPECT_LT(ended - cancelAt, milliseconds(500));
+        // The transport asks its keep-alive every 500 ms.
+        EXPECT_LT(ended - cancelAt, milliseconds(600));
         EXPECT_LT(longest, milliseconds(100));
         EXPECT_GT(paints, paintsAtBox) << "no repaint while waiting";
         EXPECT_FALSE(guiplatform::IsServerWaitActive());
