@@ -20,6 +20,7 @@
 #include "QxFileHelpers.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
+#include "QxServerWait.h"
 #include "QxSound.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
@@ -177,7 +178,9 @@ void CDepotTreeCtrl::OnActionCommand(wxCommandEvent& event)
     {
         // Without a folder of its own the frame's add goes on: it asks the
         // server for the client root first when that is not known yet.
-        const wxString folder = AddFilesFolder();
+        bool cancelled = false;
+        const wxString folder = AddFilesFolder(&cancelled);
+        if (cancelled) return;
         if (folder.empty() || !frame)
         {
             event.Skip();
@@ -375,8 +378,9 @@ void CDepotTreeCtrl::SelectSiblings()
 // ---------------------------------------------------------------------------
 // Add files and delete local files
 
-wxString CDepotTreeCtrl::AddFilesFolder()
+wxString CDepotTreeCtrl::AddFilesFolder(bool* cancelled)
 {
+    if (cancelled) *cancelled = false;
     if (CMultiSelTreeCtrl::GetSelectedCount() != 1) return wxString();
     const wxTreeItemId item = GetSelectedItem(0);
     if (!IsFolderItem(item)) return wxString();
@@ -391,11 +395,14 @@ wxString CDepotTreeCtrl::AddFilesFolder()
         CQxAppState* app = GetAppState();
         return app ? wxString(app->GetClientRoot()) : wxString();
     }
-    // The server's mapping of the folder, asked here and now as the
-    // depot-path conversions do.
+    // The server's mapping of the folder, waited for as the depot-path
+    // conversions are.
     CCmd_Where where;
-    where.Init(0, false);
-    if (where.Run(path.ToStdWstring()) && !where.GetError() && !where.GetLocalPaths().empty())
+    const std::wstring spec = path.ToStdWstring();
+    const guiplatform::ServerWaitResult waited = guiplatform::RunAndWait(
+        where, [&] { return where.Run(spec); }, 0, this);
+    if (cancelled) *cancelled = waited.Cancelled();
+    if (waited.Succeeded(where) && !where.GetLocalPaths().empty())
         return wxString(where.GetLocalPath());
     return wxString();
 }
@@ -550,7 +557,14 @@ void CDepotTreeCtrl::SelectFoundFile(bool next)
                 guiplatform::MessageBeep(guiplatform::MB_OK);
             return;
         }
-        reference = ToDepotPath(reference);
+        bool converted = false;
+        reference = ToDepotPath(reference, &converted);
+        // A local path cannot be placed among the found depot paths.
+        if (!converted)
+        {
+            guiplatform::MessageBeep(guiplatform::MB_OK);
+            return;
+        }
     }
     const std::wstring* found = nullptr;
     if (next)

@@ -206,9 +206,10 @@ public:
     bool GetSelectedFileObjects(std::vector<CQxFileStats*>& files);
     // A depot path for the item (the first selected one when invalid) or
     // the given path: a file's depot path, else the server's mapping of
-    // the path (synchronous where, no lock); unchanged when unmapped.
-    wxString ToDepotPath(const wxTreeItemId& item = wxTreeItemId());
-    wxString ToDepotPath(const wxString& path);
+    // the path (a waited where, no lock); unchanged when unmapped, and
+    // then *converted (when given) is false.
+    wxString ToDepotPath(const wxTreeItemId& item = wxTreeItemId(), bool* converted = nullptr);
+    wxString ToDepotPath(const wxString& path, bool* converted = nullptr);
     // In one of m_RemoteDepots (by its "//name", exactly).
     bool IsRemoteDepotPath(const wxString& path) const;
     // CountFilesBelow summed over the selection; -1 as soon as one is.
@@ -507,8 +508,9 @@ private:
     void OnServicesCommand(wxCommandEvent& event);
     void BindServices();
     void PrintRevision(const wxString& path, const CQxFileStats& file);
-    // The local folder of a folder item as the file manager gets it.
-    wxString LocalFolderOfItem(const wxTreeItemId& item);
+    // The local folder of a folder item as the file manager gets it;
+    // *cancelled (when given) tells that the user ended the server's wait.
+    wxString LocalFolderOfItem(const wxTreeItemId& item, bool* cancelled = nullptr);
     wxTreeItemId ExploreItem();
     bool StartEditApp(const std::wstring& file, bool programFile);
     bool RunViewerProgram(const std::wstring& program, const std::wstring& file);
@@ -683,8 +685,9 @@ public:
     // Every item beside the first selected one becomes the selection.
     void SelectSiblings();
     // The local folder the add-files dialog starts in: the one selected
-    // folder's; empty without one or when the server maps it to none.
-    wxString AddFilesFolder();
+    // folder's; empty without one or when the server maps it to none
+    // (*cancelled, when given, tells that the user ended the wait).
+    wxString AddFilesFolder(bool* cancelled = nullptr);
     // The selected local-only files deleted from the disk after a
     // question; each checked again first (MayDeleteLocalFile).
     void DeleteLocalFiles();

@@ -9,6 +9,7 @@
 #include "CQxAppState.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
+#include "QxServerWait.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
@@ -84,8 +85,12 @@ bool CDepotTreeCtrl::ConvertLocatePath(wxString& path, int key, bool& done)
     }
     {
         CCmd_Fstat fstat;
-        fstat.Init(0, false, key != 0, key);
-        if (fstat.RunFile(false, path.ToStdWstring(), true, 0) && !fstat.GetError())
+        const std::wstring spec = path.ToStdWstring();
+        const guiplatform::ServerWaitResult waited = guiplatform::RunAndWait(
+            fstat, [&] { return fstat.RunFile(false, spec, true, 0); }, key, this);
+        // Cancelled or refused: the locate ends here, where is not asked.
+        if (!waited.Done()) return false;
+        if (waited.Succeeded(fstat))
             if (CQxFileStatsList* files = fstat.GetFileStatsList(); files && !files->empty())
             {
                 const CQxFileStats& file = *files->front();
@@ -100,8 +105,11 @@ bool CDepotTreeCtrl::ConvertLocatePath(wxString& path, int key, bool& done)
     wxString asked = path;
     if (!m_bLocalView) asked = EscapeLocalPath(asked);
     CCmd_Where where;
-    where.Init(0, false, key != 0, key);
-    if (where.Run(asked.ToStdWstring()) && !where.GetError() && !where.GetDepotPaths().empty())
+    const std::wstring spec = asked.ToStdWstring();
+    if (guiplatform::RunAndWait(
+            where, [&] { return where.Run(spec); }, key, this)
+            .Succeeded(where) &&
+        !where.GetDepotPaths().empty())
     {
         const std::wstring found = m_bLocalView ? where.GetLocalPath() : where.GetDepotPath();
         // An excluded mapping keeps its '-': no place in the tree.

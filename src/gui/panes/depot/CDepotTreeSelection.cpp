@@ -7,6 +7,7 @@
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
 #include "QxServerText.h"
+#include "QxServerWait.h"
 #include "ResourceModule.h"
 #include "StrUtil.h"
 
@@ -330,29 +331,42 @@ bool CDepotTreeCtrl::GetSelectedFileObjects(std::vector<CQxFileStats*>& files)
     return true;
 }
 
-wxString CDepotTreeCtrl::ToDepotPath(const wxTreeItemId& given)
+wxString CDepotTreeCtrl::ToDepotPath(const wxTreeItemId& given, bool* converted)
 {
+    if (converted) *converted = false;
     wxTreeItemId item = given;
     if (!item.IsOk() && CMultiSelTreeCtrl::GetSelectedCount() > 0) item = GetSelectedItem(0);
     if (!item.IsOk()) return wxString();
     CQxFileStats* file = GetFileRecord(item);
-    if (file && HasClientPath(*file)) return wxString(file->m_DepotPath);
-    return ToDepotPath(GetItemPath(item));
+    if (file && HasClientPath(*file))
+    {
+        if (converted) *converted = true;
+        return wxString(file->m_DepotPath);
+    }
+    return ToDepotPath(GetItemPath(item), converted);
 }
 
-wxString CDepotTreeCtrl::ToDepotPath(const wxString& given)
+wxString CDepotTreeCtrl::ToDepotPath(const wxString& given, bool* converted)
 {
+    if (converted) *converted = false;
     wxString path = given;
     // Local paths end folders with '/' here: the root alone stays.
     const bool trailing = path.size() > 1 && path.EndsWith(wxString(m_Separator));
     if (trailing) path.RemoveLast();
     path = EscapeLocalPath(path);
     CCmd_Where where;
-    where.Init(0, false);
-    if (where.Run(path.ToStdWstring()) && !where.GetError() && !where.GetDepotPaths().empty())
+    const std::wstring spec = path.ToStdWstring();
+    if (guiplatform::RunAndWait(
+            where, [&] { return where.Run(spec); }, 0, this)
+            .Succeeded(where) &&
+        !where.GetDepotPaths().empty())
     {
         const std::wstring depot = where.GetDepotPath();
-        if (depot.rfind(L"//", 0) == 0) return wxString(depot) + (trailing ? "/" : "");
+        if (depot.rfind(L"//", 0) == 0)
+        {
+            if (converted) *converted = true;
+            return wxString(depot) + (trailing ? "/" : "");
+        }
     }
     return trailing ? path + m_Separator : path;
 }

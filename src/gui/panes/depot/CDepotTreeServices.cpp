@@ -160,9 +160,18 @@ void CDepotTreeCtrl::OnServicesCommand(wxCommandEvent& event)
     case ID_DEPOT_ADD_BOOKMARK:
         if (CMultiSelTreeCtrl::GetSelectedCount() == 1)
         {
-            wxString path = GetItemPath(GetSelectedItem(0));
-            if (!path.StartsWith("//")) path = ToDepotPath(path);
-            AddBookmark(path);
+            const wxString local = GetItemPath(GetSelectedItem(0));
+            wxString path = local;
+            bool converted = true;
+            if (!path.StartsWith("//")) path = ToDepotPath(path, &converted);
+            // A local path kept because where failed is no depot path.
+            if (!converted)
+                AddToStatus(
+                    guiplatform::FormatStringResource(IDS_DEPOT_BOOKMARK_NO_DEPOT_PATH, {local})
+                        .ToStdWstring(),
+                    kStatusWarning);
+            else
+                AddBookmark(path);
         }
         break;
     case ID_DEPOT_ANNOTATE:

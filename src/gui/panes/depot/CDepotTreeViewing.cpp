@@ -24,6 +24,7 @@
 #include "QxLocalFileDigest.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
+#include "QxServerWait.h"
 #include "QxWideText.h"
 #include "QxWindowFunctions.h"
 #include "ResourceModule.h"
@@ -585,8 +586,9 @@ wxTreeItemId CDepotTreeCtrl::ExploreItem()
     return CMultiSelTreeCtrl::GetSelectedCount() ? GetSelectedItem(0) : wxTreeItemId();
 }
 
-wxString CDepotTreeCtrl::LocalFolderOfItem(const wxTreeItemId& item)
+wxString CDepotTreeCtrl::LocalFolderOfItem(const wxTreeItemId& item, bool* cancelled)
 {
+    if (cancelled) *cancelled = false;
     wxString path = GetItemPath(item);
     const wxString root = ClientRoot();
     if (path.StartsWith("//"))
@@ -595,8 +597,11 @@ wxString CDepotTreeCtrl::LocalFolderOfItem(const wxTreeItemId& item)
             path.RemoveLast();
         if (path.find('/', 2) == wxString::npos) return root;
         CCmd_Where where;
-        where.Init(0, false);
-        if (!where.Run((path + "/...").ToStdWstring()) || where.GetError()) return root;
+        const std::wstring spec = (path + "/...").ToStdWstring();
+        const guiplatform::ServerWaitResult waited = guiplatform::RunAndWait(
+            where, [&] { return where.Run(spec); }, 0, this);
+        if (cancelled) *cancelled = waited.Cancelled();
+        if (!waited.Succeeded(where)) return root;
         wxString local = where.GetLocalPath();
         if (local.EndsWith("/...")) local.RemoveLast(4);
         return local.empty() ? root : local;
@@ -615,7 +620,11 @@ void CDepotTreeCtrl::OnExplore()
     if (!item.IsOk())
         folder = ClientRoot();
     else if (IsFolderItem(item))
-        folder = LocalFolderOfItem(item).ToStdWstring();
+    {
+        bool cancelled = false;
+        folder = LocalFolderOfItem(item, &cancelled).ToStdWstring();
+        if (cancelled) return;
+    }
     else if (const CQxFileStats* file = GetFileRecord(item))
         // The file manager opens the file's folder: opening the file
         // itself would hand it to its program.
@@ -639,7 +648,11 @@ void CDepotTreeCtrl::OnCommandPrompt()
     const wxTreeItemId item = ExploreItem();
     std::wstring folder;
     if (item.IsOk() && IsFolderItem(item))
-        folder = LocalFolderOfItem(item).ToStdWstring();
+    {
+        bool cancelled = false;
+        folder = LocalFolderOfItem(item, &cancelled).ToStdWstring();
+        if (cancelled) return;
+    }
     else if (const CQxFileStats* file = item.IsOk() ? GetFileRecord(item) : nullptr)
         folder = file->GetClientDir();
     while (folder.size() > 1 && folder.back() == L'/')

@@ -48,6 +48,9 @@ void CDeltaTreeCtrl::OnBusMessage(QxMessageEvent& event)
     case WM_OSTAT_DONE:
         OnOstatDone(event.TakePayload<CCmd_Ostat>());
         break;
+    case WM_PENDING_OSTAT_MORE:
+        ContinueOstatInsertion(event.TakePayload<CQxOstatInsertion>());
+        break;
     case WM_FIXES_DONE:
         OnFixesDone(event.TakePayload<CCmd_Fixes>());
         break;
@@ -80,8 +83,8 @@ void CDeltaTreeCtrl::OnBusMessage(QxMessageEvent& event)
         event.SetResult(0);
         break;
     case WM_SUBMIT_LOCAL_CHECK_DONE:
-        if (auto result = event.TakePayload<CQxLocalCheckResult>())
-            OnLocalCheckDone(int(event.GetWParam()), std::move(result->unchanged), result->usable);
+        OnLocalCheckDone(int(event.GetWParam()), event.TakePayload<CQxLocalCheckResult>(),
+                         event.GetLParam());
         break;
     case WM_REVERT_DONE:
         OnRevertDone(event.TakePayload<CCmd_Revert>());
@@ -213,6 +216,14 @@ void CDeltaTreeCtrl::OnChangesDone(std::unique_ptr<CCmd_Changes> command)
         EndChainFailed(key);
 }
 
+CQxOstatInsertion::~CQxOstatInsertion()
+{
+    // Dropped before its end (the window went, the program stops): the
+    // chain's key goes back all the same.
+    if (key)
+        if (CQxAppState* app = GetAppState()) app->ReleaseServerLock(key);
+}
+
 void CDeltaTreeCtrl::OnOstatDone(std::unique_ptr<CCmd_Ostat> command)
 {
     if (!command) return;
@@ -230,43 +241,57 @@ void CDeltaTreeCtrl::OnOstatDone(std::unique_ptr<CCmd_Ostat> command)
         return;
     }
     CQxSettings* s = Settings();
-    const bool toDepot = s && s->m_ShowEntireDepot.load() == 3;
-    std::vector<std::unique_ptr<CQxFileStats>> depotList;
-    bool addedOthers = false;
-    CQxFileStatsList& files = command->GetFileStatsArray();
-    if (!files.empty())
+    auto insertion = std::make_unique<CQxOstatInsertion>();
+    insertion->command = std::move(command);
+    insertion->key = key;
+    insertion->generation = m_Generation;
+    insertion->toDepot = s && s->m_ShowEntireDepot.load() == 3;
+    ContinueOstatInsertion(std::move(insertion));
+}
+
+void CDeltaTreeCtrl::ContinueOstatInsertion(std::unique_ptr<CQxOstatInsertion> insertion)
+{
+    if (!insertion || !insertion->command) return;
+    // Closing: the insertion ends here and its key goes back with it.
+    if (MainWindowClosing()) return;
+    CQxOstatInsertion& at = *insertion;
+    CQxFileStatsList& files = at.command->GetFileStatsArray();
+    // A reload that came meanwhile rebuilt the tree: the rest of this
+    // reply is stale (its changelist item is gone).
+    if (at.generation == m_Generation && at.next < files.size())
     {
+        // A slice short enough that the window keeps answering between
+        // slices.
+        constexpr size_t kSliceFiles = 100;
+        constexpr uint32_t kSliceMs = 20;
+        const uint32_t began = MsecTimer::Ticks();
         Freeze();
-        // The current changelist item persists across the walk (and the
-        // messages dispatched in it): it is looked up again by text.
-        wxTreeItemId change;
-        const int generation = m_Generation;
-        int lastNumber = -1;
-        std::wstring lastOpener;
-        bool first = true;
-        for (auto& file : files)
+        for (size_t n = 0; at.next < files.size() && n < kSliceFiles &&
+                           uint32_t(MsecTimer::Ticks() - began) < kSliceMs;
+             ++n)
         {
+            std::unique_ptr<CQxFileStats>& file = files[at.next++];
             if (!file) continue;
             if (m_FetchingOthers && (file->m_MyOpenAction || file->m_OtherUserInMyClient))
             {
                 file.reset();
                 continue;
             }
-            if (m_FetchingOthers) addedOthers = true;
-            if (first || file->m_OpenChangeNum != lastNumber ||
-                CompareServerCase(file->m_OtherUsers, lastOpener) != 0)
+            if (m_FetchingOthers) at.addedOthers = true;
+            if (at.first || file->m_OpenChangeNum != at.lastNumber ||
+                CompareServerCase(file->m_OtherUsers, at.lastOpener) != 0)
             {
                 const bool search =
                     file->m_MyOpenAction || file->m_OpenChangeNum != 0 || file->m_OtherOpens == 0;
-                change = FindOrInsertChangeItem(*file, search);
-                lastNumber = file->m_OpenChangeNum;
-                lastOpener = file->m_MyOpenAction && !file->m_OtherUserInMyClient &&
-                                     file->m_OpenChangeNum == 0
-                                 ? std::wstring()
-                                 : file->m_OtherUsers;
-                first = false;
+                at.change = FindOrInsertChangeItem(*file, search);
+                at.lastNumber = file->m_OpenChangeNum;
+                at.lastOpener = file->m_MyOpenAction && !file->m_OtherUserInMyClient &&
+                                        file->m_OpenChangeNum == 0
+                                    ? std::wstring()
+                                    : file->m_OtherUsers;
+                at.first = false;
             }
-            if (!change.IsOk())
+            if (!at.change.IsOk())
             {
                 file.reset();
                 continue;
@@ -275,34 +300,40 @@ void CDeltaTreeCtrl::OnOstatDone(std::unique_ptr<CCmd_Ostat> command)
                                  file->m_MyOpenAction == CQxFileStats::kActionBranch ||
                                  file->m_OtherOpenAction == CQxFileStats::kActionAdd ||
                                  file->m_OtherOpenAction == CQxFileStats::kActionBranch;
-            if (toDepot && addLike)
+            if (at.toDepot && addLike)
             {
                 auto copy = std::make_unique<CQxFileStats>();
                 copy->Copy(*file);
-                depotList.push_back(std::move(copy));
+                at.depotList.push_back(std::move(copy));
             }
-            InsertFileItem(std::move(file), change, false);
-            if (!PumpMessages() || MainWindowClosing())
-            {
-                ReleaseKey(key);
-                Thaw();
-                return;
-            }
-            // A reload that came meanwhile rebuilt the tree: the rest of
-            // this reply is stale (its changelist item is gone).
-            if (generation != m_Generation) break;
+            InsertFileItem(std::move(file), at.change, false);
         }
         Thaw();
+        if (at.next < files.size())
+        {
+            // The rest comes as a message of its own, after whatever waits.
+            if (auto* bus = guiplatform::MessageBus::Current())
+                bus->Post(m_BusTarget, WM_PENDING_OSTAT_MORE, 0, 0, std::move(insertion));
+            return;
+        }
     }
-    if (m_OtherRoot.IsOk() && m_FetchingOthers && addedOthers)
+    EndOstatInsertion(at);
+}
+
+void CDeltaTreeCtrl::EndOstatInsertion(CQxOstatInsertion& at)
+{
+    CMainFrame* frame = g_pMainFrame.load();
+    const int key = at.key;
+    at.key = 0;
+    if (m_OtherRoot.IsOk() && m_FetchingOthers && at.addedOthers)
     {
         SetItemValue(m_OtherRoot, kLoaded);
         Expand(m_OtherRoot);
     }
-    if (!depotList.empty())
+    if (!at.depotList.empty())
     {
         std::vector<const CQxFileStats*> list;
-        for (auto& f : depotList)
+        for (auto& f : at.depotList)
             list.push_back(f.get());
         if (auto* bus = guiplatform::MessageBus::Current(); bus && DepotTarget())
             bus->Send(DepotTarget(), WM_DEPOT_FILE_STATES, m_FetchingOthers ? 1 : 0,

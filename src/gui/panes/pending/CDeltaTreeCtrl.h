@@ -97,9 +97,33 @@ struct CQxLocalCheckResult : guiplatform::MessagePayload
     bool usable = false;
 };
 
+// An opened-files reply being put into the tree a slice at a time: the
+// reply, the chain's key (given back if the insertion is dropped) and
+// where the walk stands. It travels in the message that goes on with it.
+struct CQxOstatInsertion : guiplatform::MessagePayload
+{
+    ~CQxOstatInsertion() override;
+    std::unique_ptr<CCmd_Ostat> command;
+    int key = 0;
+    size_t next = 0;
+    int generation = 0;
+    // The current changelist item persists across the walk; it is
+    // looked up again by text when the opener or number changes.
+    wxTreeItemId change;
+    int lastNumber = -1;
+    std::wstring lastOpener;
+    bool first = true;
+    bool addedOthers = false;
+    bool toDepot = false;
+    std::vector<std::unique_ptr<CQxFileStats>> depotList;
+};
+
 class CDeltaTreeCtrl : public CMultiSelTreeCtrl, public CQxPaneContent
 {
 public:
+    // The reply target of a synchronous command of the tree (the local
+    // check's probe on its worker, the new changelist's form holder): none.
+    static constexpr guiplatform::TargetId kNoReplyTarget = 0;
     // 0 while never loaded or after a failed reload, 1 while a reload
     // runs, 2 once loaded.
     int GetLoadState() const { return m_nLoadState; }
@@ -214,6 +238,10 @@ public:
     void OnChangesBatch(std::unique_ptr<std::vector<std::unique_ptr<CQxChange>>> batch);
     void OnChangesDone(std::unique_ptr<CCmd_Changes> command);
     void OnOstatDone(std::unique_ptr<CCmd_Ostat> command);
+    // Puts the next slice of the reply's files in, then posts itself the
+    // rest or ends the chain.
+    void ContinueOstatInsertion(std::unique_ptr<CQxOstatInsertion> insertion);
+    void EndOstatInsertion(CQxOstatInsertion& insertion);
     void OnFixesDone(std::unique_ptr<CCmd_Fixes> command);
     void OnFixDone(std::unique_ptr<CCmd_Fix> command);
     void OnPaneFileUpdate(const CQxFileStats& stats, int kind);
@@ -440,7 +468,9 @@ protected:
 private:
     void OnBusMessage(guiplatform::QxMessageEvent& event);
     void OnMenuCommand(wxCommandEvent& event);
-    void OnLocalCheckDone(int key, std::vector<std::wstring> unchanged, bool usable);
+    // The local check's reply: its result (null when the check threw) and
+    // how its task ended.
+    void OnLocalCheckDone(int key, std::unique_ptr<CQxLocalCheckResult> result, intptr_t end);
     // The edited files by item text, the server's preview of the unchanged
     // ones, then the form command; key (0: none) goes along.
     void GatherEditedFiles(int key);

@@ -10,7 +10,7 @@
 #include "CQxSettings.h"
 #include "QxLocalFileDigest.h"
 #include "QxResourceIds.h"
-#include "QxWindowFunctions.h"
+#include "QxServerWait.h"
 #include "ResourceModule.h"
 
 #include <wx/utils.h>
@@ -323,11 +323,11 @@ bool CDeltaTreeCtrl::GetLocalPath(const wxTreeItemId& item, std::wstring& path)
     int key = 0;
     if (!app->GetServerLock(key)) return false;
     bool found = false;
-    if (PumpMessages())
     {
         CCmd_Fstat fstat;
-        fstat.Init(0, false, false, key);
-        if (fstat.RunFile(false, depotPath, false, 0) && !fstat.GetError() &&
+        if (guiplatform::RunAndWait(
+                fstat, [&] { return fstat.RunFile(false, depotPath, false, 0); }, key, this)
+                .Succeeded(fstat) &&
             fstat.GetFileStatsList() && !fstat.GetFileStatsList()->empty() &&
             fstat.GetFileStatsList()->front())
         {

@@ -9,6 +9,7 @@
 #include "CGuiClient.h"
 #include "CMainFrame.h"
 #include "CQxAppState.h"
+#include "CQxCommandRunner.h"
 #include "CQxPaneOperations.h"
 #include "CQxSettings.h"
 #include "CommandIds.h"
@@ -17,12 +18,11 @@
 #include "QxLocalFileDigest.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
-#include "QxWindowFunctions.h"
+#include "QxServerWait.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
 #include <atomic>
-#include <thread>
 
 using guiplatform::FormatStringResource;
 using guiplatform::LoadStringResource;
@@ -160,30 +160,37 @@ void CDeltaTreeCtrl::OpenChangeForm(int number, const wxTreeItemId& given)
             m_SubmitSelected.push_back(DepotPathOf(GetItemText(child)));
     }
     SetStatusText(LoadStringResource(IDS_PENDING_FINDING_UNCHANGED));
-    const guiplatform::TargetId target = m_BusTarget;
-    std::thread(
-        [target, files = std::move(candidates)]
+    // A task of the runner: cancelled and joined with the commands at the
+    // exit; its reply comes back here.
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    CQxCommandRunner::Task task;
+    task.cancel = flag;
+    task.replyTarget = m_BusTarget;
+    task.replyMsg = WM_SUBMIT_LOCAL_CHECK_DONE;
+    task.work = [flag, files = std::move(candidates)](
+                    const std::atomic<bool>& cancel) -> std::unique_ptr<guiplatform::MessagePayload>
+    {
+        auto result = std::make_unique<CQxLocalCheckResult>();
         {
-            auto result = std::make_unique<CQxLocalCheckResult>();
+            CQxCommand probe;
+            probe.Init(kNoReplyTarget, false);
+            probe.SetCancelFlag(flag);
+            result->usable = probe.InitConnection();
+            Error ignored;
+            probe.ReleaseClient(ignored);
+        }
+        // A record without a digest proves nothing: the file stays in.
+        if (result->usable)
+            for (const LocalCheckFile& f : files)
             {
-                CQxCommand probe;
-                probe.Init(0, false);
-                result->usable = probe.InitConnection();
-                Error ignored;
-                probe.ReleaseClient(ignored);
+                if (cancel.load()) break;
+                if (f.sameType && !f.facts.digest.empty() &&
+                    IsLocalFileUnchanged(f.facts, 0, true) == 1)
+                    result->unchanged.push_back(f.depotPath);
             }
-            // A record without a digest proves nothing: the file stays in.
-            if (result->usable)
-                for (const LocalCheckFile& f : files)
-                    if (f.sameType && !f.facts.digest.empty() &&
-                        IsLocalFileUnchanged(f.facts, 0, true) == 1)
-                        result->unchanged.push_back(f.depotPath);
-            if (guiplatform::MessageBus* bus = guiplatform::MessageBus::Current())
-            {
-                bus->Post(target, WM_SUBMIT_LOCAL_CHECK_DONE, 0, 0, std::move(result));
-            }
-        })
-        .detach();
+        return result;
+    };
+    if (!CQxCommandRunner::Get().StartTask(std::move(task))) SetStatusText(wxString());
 }
 
 void CDeltaTreeCtrl::GatherEditedFiles(int key)
@@ -238,10 +245,20 @@ void CDeltaTreeCtrl::GatherEditedFiles(int key)
     StartChangeFormCommand(key);
 }
 
-void CDeltaTreeCtrl::OnLocalCheckDone(int key, std::vector<std::wstring> unchanged, bool usable)
+void CDeltaTreeCtrl::OnLocalCheckDone(int key, std::unique_ptr<CQxLocalCheckResult> result,
+                                      intptr_t end)
 {
-    // Without a usable connection the check is off: the server is asked.
-    if (!usable) return GatherEditedFiles(key);
+    if (end == CQxCommandRunner::kTaskCancelled)
+    {
+        SetStatusText(wxString());
+        AddToStatus(LoadStringResource(IDS_COMMAND_CANCELLED).ToStdWstring(), kStatusWarning);
+        ExitAfterSubmitMode();
+        return;
+    }
+    // Without a usable connection (or a check that broke off) the check
+    // is off: the server is asked.
+    if (!result || !result->usable) return GatherEditedFiles(key);
+    std::vector<std::wstring> unchanged = std::move(result->unchanged);
     m_SubmitEdited = std::move(unchanged);
     m_UnchangedKnown = true;
     StartChangeFormCommand(key);
@@ -410,25 +427,24 @@ int CDeltaTreeCtrl::CreateChangelist(int key, const std::wstring* description, b
     m_NewChange = -1;
     m_NewChangeDesc.clear();
 
-    // The fetch runs on a worker while this thread keeps handling events.
+    // The fetch is waited for: the window goes on painting meanwhile.
     CCmd_Describe describe;
-    describe.Init(0, false, false, key);
-    bool ran = false;
-    std::atomic<bool> finished{false};
-    std::thread fetch(
-        [&]
-        {
-            ran = describe.Run(CCmd_Describe::kChange, std::wstring(), std::wstring(), false, 0,
-                               false);
-            Error ignored;
-            describe.ReleaseClient(ignored);
-            finished = true;
-        });
-    while (!finished.load())
-        if (!PumpMessages()) break;
-    fetch.join();
+    const bool fetched = guiplatform::RunAndWait(
+                             describe,
+                             [&]
+                             {
+                                 const bool ran =
+                                     describe.Run(CCmd_Describe::kChange, std::wstring(),
+                                                  std::wstring(), false, 0, false);
+                                 // The connection closes on the worker too.
+                                 Error ignored;
+                                 describe.ReleaseClient(ignored);
+                                 return ran;
+                             },
+                             key, this)
+                             .Succeeded(describe);
 
-    if (ran && !describe.GetError())
+    if (fetched)
     {
         std::wstring form = describe.GetDescription();
         if (description)
@@ -436,8 +452,9 @@ int CDeltaTreeCtrl::CreateChangelist(int key, const std::wstring* description, b
             form = PutDescription(form, *description);
             m_NewChangeDesc = *description;
         }
+        // Only the form's holder: the sheet stores it on a worker of its own.
         CCmd_EditSpec edit;
-        edit.Init(0, false, false, key);
+        edit.Init(kNoReplyTarget, false, false, key);
         edit.SetFormText(form);
         edit.QuoteJobsField();
         if (CQxSpecSheetApi* sheet = CreateSpecSheet(m_BusTarget))

@@ -309,3 +309,28 @@ TEST_F(Viewing, EditOpensThroughTheServerAnnotateGoesToTheEditor)
     EXPECT_TRUE(PumpUntil([&] { return CountCommands("edit") == edits + 1; }, 10000))
         << ::testing::PrintToString(Commands());
 }
+
+// In the local view a folder's bookmark needs the server's depot path:
+// when where fails, nothing is stored and the status pane says why.
+TEST_F(Viewing, ALocalFolderWhoseWhereFailsIsNoBookmark)
+{
+    std::filesystem::create_directories(root + "/main");
+    app.m_Settings.SetShowEntireDepot(2);
+    StartServer(std::string(), {"--fail", "where=3:Path is not under the client's root."});
+    OpenConnected();
+    auto dialogs = std::make_unique<AnsweringDialogs>(*frame);
+    AnsweringDialogs* answering = dialogs.get();
+    frame->SetFrameDialogs(std::move(dialogs));
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId top = Tree().GetFirstChild(Tree().GetRootItem(), cookie);
+    ASSERT_TRUE(top.IsOk());
+    const wxString local = Tree().GetItemPath(top);
+    ASSERT_FALSE(local.StartsWith("//"));
+    SelectOnly(top);
+    Command(ID_DEPOT_ADD_BOOKMARK);
+    EXPECT_TRUE(answering->titles.empty());
+    EXPECT_TRUE(app.m_Settings.GetBookmarkMenuName(0).empty());
+    EXPECT_TRUE(
+        StatusHas(guiplatform::FormatStringResource(IDS_DEPOT_BOOKMARK_NO_DEPOT_PATH, {local})
+                      .ToStdWstring()));
+}

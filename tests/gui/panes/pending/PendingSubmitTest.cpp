@@ -11,9 +11,17 @@
 #include "PendingFixture.h"
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
+#include "QxServerWait.h"
 
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 
 namespace
 {
@@ -226,4 +234,119 @@ TEST_F(SubmitFixture, NewChangelistFromADescriptionKeepsItOneField)
         describe.Run(CCmd_Describe::kChange, std::to_wstring(number), L"", false, 0, false));
     EXPECT_EQ(GetSpecFieldValue(L"Description", describe.GetDescription()),
               L"First line.\n\tFiles: not a field");
+}
+
+namespace
+{
+// What the program's exit does once the window has gone: the bus shut
+// down, then every worker cancelled and joined within this bound.
+constexpr std::chrono::milliseconds kExitBound{3000};
+
+// A port whose listener takes no further connection (its queue is full):
+// a connect to it waits until it is given up.
+struct FullListener
+{
+    FullListener()
+    {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (bind(listener, reinterpret_cast<sockaddr*>(&a), n) != 0 || listen(listener, 0) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            return;
+        port = ntohs(a.sin_port);
+        for (int i = 0; i < 2; ++i)
+        {
+            const int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            fillers.push_back(s);
+        }
+    }
+    ~FullListener()
+    {
+        for (int s : fillers)
+            close(s);
+        close(listener);
+    }
+    int listener = -1;
+    int port = 0;
+    std::vector<int> fillers;
+};
+} // namespace
+
+// The local check is the runner's: quitting while its connection waits
+// ends it within the exit's bound, no worker is left, and nothing of the
+// submit happens afterwards.
+TEST_F(SubmitFixture, QuittingDuringTheLocalCheckEndsItWithinTheExitBound)
+{
+    Start(22);
+    const int changes = CountSent({"change", "-o", "12"});
+    FullListener nowhere;
+    ASSERT_NE(nowhere.port, 0);
+    app.m_Settings.SetPort(L"127.0.0.1:" + std::to_wstring(nowhere.port), false, false, false);
+    SelectChange(12);
+    PumpUntil([] { return false; }, 300);
+    const size_t running = CQxCommandRunner::Get().Running();
+    Command(ID_PENDING_SUBMIT_SELECTED);
+    PumpUntil([] { return false; }, 300);
+    ASSERT_EQ(CQxCommandRunner::Get().Running(), running + 1) << "the check runs on the runner";
+
+    app.m_ServerState.SetQuitting();
+    bus->Shutdown();
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_TRUE(CQxCommandRunner::Get().Stop(app.m_ServerState, kExitBound));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, kExitBound);
+    EXPECT_EQ(CQxCommandRunner::Get().Running(), 0u);
+    PumpUntil([] { return false; }, 200);
+    EXPECT_FALSE(Tree()->m_UnchangedKnown);
+    EXPECT_FALSE(Tree()->IsChangeFormOpen());
+    EXPECT_EQ(sheet, nullptr);
+    EXPECT_EQ(CountSent({"change", "-o", "12"}), changes);
+}
+
+// Quitting while the new changelist's form is fetched: the wait ends, no
+// form is shown or stored, and the exit joins every worker in its bound.
+TEST_F(SubmitFixture, QuittingDuringTheFormFetchEndsItWithinTheExitBound)
+{
+    Start(18);
+    const std::string portFile = home + "/slowport", slowRecord = home + "/slow-record";
+    pid_t slowPid = 0;
+    const int slowPort = StartTestServer({QUORL_SOURCE_DIR "/tests/server/tessaryn_server",
+                                          "--delay", "20", "--connections", "1000", "--port-file",
+                                          portFile, "--record", slowRecord, "--idle-timeout", "0"},
+                                         portFile, slowPid);
+    ASSERT_NE(slowPort, 0);
+    app.m_Settings.SetPort(L"127.0.0.1:" + std::to_wstring(slowPort), false, false, false);
+
+    std::chrono::steady_clock::time_point quitAt{};
+    wxTimer quit;
+    quit.Bind(wxEVT_TIMER,
+              [&](wxTimerEvent&)
+              {
+                  if (!guiplatform::IsServerWaitActive()) return;
+                  quit.Stop();
+                  // What the window's close does before the program ends.
+                  quitAt = std::chrono::steady_clock::now();
+                  app.m_ServerState.SetQuitting();
+              });
+    quit.Start(200);
+    const int number = Tree()->CreateChangelist(0, nullptr, false);
+    quit.Stop();
+    ASSERT_NE(quitAt, std::chrono::steady_clock::time_point{});
+    EXPECT_EQ(number, -1);
+    EXPECT_EQ(sheet, nullptr);
+    bus->Shutdown();
+    EXPECT_TRUE(CQxCommandRunner::Get().Stop(app.m_ServerState, kExitBound));
+    EXPECT_LT(std::chrono::steady_clock::now() - quitAt, kExitBound);
+    EXPECT_EQ(CQxCommandRunner::Get().Running(), 0u);
+    // Only the form's fetch reached the server.
+    std::ifstream in(slowRecord);
+    int sent = 0;
+    for (std::string line; std::getline(in, line);)
+        sent += line.rfind("frame\t", 0) == 0 && line.find("\tuser-") != std::string::npos;
+    EXPECT_EQ(sent, 1);
+    kill(slowPid, SIGTERM);
+    waitpid(slowPid, nullptr, 0);
 }

@@ -275,20 +275,23 @@ TEST_F(PendingFixture, ClosingDuringTheInsertionStopsItAndGivesTheKeyBack)
     auto ostat = std::make_unique<CCmd_Ostat>();
     ostat->Init(Tree()->GetBusTarget(), true, true, key);
     ostat->SetServerKey(key);
-    for (int i = 0; i < 200; ++i)
+    constexpr int kFiles = 2000;
+    for (int i = 0; i < kFiles; ++i)
     {
         auto f = std::make_unique<CQxFileStats>();
         f->SetDepotPath(L"//depot/f" + std::to_wstring(i));
         f->m_MyOpenAction = CQxFileStats::kActionEdit;
         ostat->GetFileStatsArray().push_back(std::move(f));
     }
-    int inserted = 0;
     frame->CallAfter([&] { frame->m_bClosing = true; });
+    // The files go in a slice at a time, the window's events handled
+    // between slices: the close is seen before the last slice.
     Tree()->OnOstatDone(std::move(ostat));
-    inserted = int(ChildTexts(Tree()->m_DefaultItem).size());
+    ASSERT_TRUE(PumpUntil([&] { return LockFree(); }, 10000));
+    PumpUntil([] { return false; }, 100);
+    const int inserted = int(ChildTexts(Tree()->m_DefaultItem).size());
     EXPECT_GT(inserted, 0);
-    EXPECT_LT(inserted, 200);
-    EXPECT_TRUE(LockFree());
+    EXPECT_LT(inserted, kFiles);
     frame->m_bClosing = false;
 }
 
