@@ -25,6 +25,7 @@
 #include <wx/utils.h>
 
 #include <cstdlib>
+#include <iterator>
 
 using guiplatform::CommandIds::ToWx;
 
@@ -116,13 +117,43 @@ CQxPaneContent* CMainFrame::RightPaneContent(int index) const
     return view ? view->GetPaneContent() : nullptr;
 }
 
-void CMainFrame::SendToPane(CQxPaneContent* pane, uint32_t command)
+bool CMainFrame::PaneAnswers(int index, uint32_t command) const
 {
+    CQxPaneContent* pane = RightPaneContent(index);
     wxWindow* window = pane ? pane->GetWnd() : nullptr;
-    if (!window) return;
+    if (!window) return false;
+    wxUpdateUIEvent update(ToWx(command));
+    update.SetEventObject(window);
+    return window->GetEventHandler()->ProcessEventLocally(update) &&
+           (!update.GetSetEnabled() || update.GetEnabled());
+}
+
+bool CMainFrame::SendToPane(int index, uint32_t command)
+{
+    CQxPaneContent* pane = RightPaneContent(index);
+    wxWindow* window = pane ? pane->GetWnd() : nullptr;
+    // Processed by the content alone: a command it leaves must not climb
+    // back to the frame, which would hand it over again.
     wxCommandEvent event(wxEVT_MENU, ToWx(command));
     event.SetEventObject(window);
-    window->GetEventHandler()->ProcessEvent(event);
+    if (window && window->GetEventHandler()->ProcessEventLocally(event)) return true;
+    DropPaneCommand(index, command);
+    return false;
+}
+
+void CMainFrame::DropPaneCommand(int index, uint32_t command)
+{
+    wxString name;
+    if (wxMenuBar* bar = GetMenuBar())
+        if (wxMenuItem* item = bar->FindItem(ToWx(command))) name = item->GetItemLabelText();
+    name.Trim().Trim(false);
+    if (name.EndsWith("...")) name.RemoveLast(3);
+    CQxPaneContent* pane = RightPaneContent(index);
+    AddStatusMessage(
+        guiplatform::FormatStringResource(IDS_FRAME_PANE_COMMAND_DROPPED,
+                                          {name, pane ? pane->GetCaption() : wxString()})
+            .ToStdWstring(),
+        kStatusWarning, false);
 }
 
 void CMainFrame::OnAddFiles()
@@ -191,41 +222,40 @@ bool CMainFrame::AddFilesToPending(const std::vector<wxString>& chosen)
            pending->AddFilesToChange(std::vector<wxString>(list.begin(), list.end()), 0, 0);
 }
 
+uint32_t CMainFrame::NewObjectCommand() const
+{
+    // Nothing can be created among submitted changes.
+    constexpr uint32_t kNewOf[] = {ID_CHANGE_NEW, ID_LABEL_NEW,  ID_BRANCH_NEW,
+                                   ID_USER_NEW,   ID_CLIENT_NEW, ID_JOB_NEW};
+    return m_nRightPane >= 0 && size_t(m_nRightPane) < std::size(kNewOf)
+               ? kNewOf[size_t(m_nRightPane)]
+               : 0;
+}
+
 void CMainFrame::OnNewObject()
 {
-    switch (m_nRightPane)
+    const uint32_t command = NewObjectCommand();
+    if (command == ID_CLIENT_NEW)
     {
-    case 0:
-        SendToPane(RightPaneContent(0), ID_CHANGE_NEW);
-        break;
-    case 1:
-        SendToPane(RightPaneContent(1), ID_LABEL_NEW);
-        break;
-    case 2:
-        SendToPane(RightPaneContent(2), ID_BRANCH_NEW);
-        break;
-    case 3:
-        SendToPane(RightPaneContent(3), ID_USER_NEW);
-        break;
-    case 4:
-        if (CQxPaneContent* clients = RightPaneContent(4)) clients->OnNewClient();
-        break;
-    case 5:
-        SendToPane(RightPaneContent(5), ID_JOB_NEW);
-        break;
-    default:
-        wxBell(); // nothing can be created among submitted changes
+        CQxPaneContent* clients = RightPaneContent(m_nRightPane);
+        if (!clients || !clients->OnNewClient()) DropPaneCommand(m_nRightPane, command);
     }
+    else if (command)
+        SendToPane(m_nRightPane, command);
+    else
+        wxBell();
 }
 
 void CMainFrame::OnNewJob()
 {
-    SendToPane(RightPaneContent(5), ID_JOB_NEW);
+    constexpr int kJobsPane = 5;
+    SendToPane(kJobsPane, ID_JOB_NEW);
 }
 
 void CMainFrame::OnNewLabel()
 {
-    SendToPane(RightPaneContent(1), ID_LABEL_NEW);
+    constexpr int kLabelsPane = 1;
+    SendToPane(kLabelsPane, ID_LABEL_NEW);
 }
 
 void CMainFrame::OnHelpGettingStarted()

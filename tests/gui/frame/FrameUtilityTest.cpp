@@ -106,7 +106,11 @@ struct StubContent : CQxPaneContent
         EXPECT_EQ(option, 0);
         return true;
     }
-    void OnNewClient() override { commands.push_back(0); }
+    bool OnNewClient() override
+    {
+        commands.push_back(0);
+        return true;
+    }
     void SelectByName(const wxString& name) override { calls.push_back("select " + name); }
     void ExpandToPath(const wxString& path, bool) override { calls.push_back("expand " + path); }
     void LocateFiles(const wxString& spec) override { calls.push_back("locate " + spec); }
