@@ -662,7 +662,8 @@ private:
     // never climbs back to the frame); false, with a status line, when
     // the content does not take it.
     bool SendToPane(int index, uint32_t command);
-    // The status line of a command that no pane took.
+    // The status line of a command that no pane took (index -1: the
+    // depot pane).
     void DropPaneCommand(int index, uint32_t command);
     // A command the frame hands to a right-hand pane (see kToPane).
     void RunPaneCommand(uint32_t command, int index, bool onlyShown);

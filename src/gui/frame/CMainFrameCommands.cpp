@@ -80,7 +80,7 @@ struct PaneCommand
     int pane;
     bool onlyShown;
 };
-constexpr int kPendingPane = 0, kSubmittedPane = 6;
+constexpr int kPendingPane = 0, kSubmittedPane = 6, kDepotPane = -1;
 constexpr PaneCommand kToPane[] = {{ID_BRANCH_NEW, kBranchesPane, false},
                                    {ID_USER_NEW, kUsersPane, false},
                                    {ID_LABEL_NEW, kLabelsPane, false},
@@ -248,8 +248,11 @@ bool CMainFrame::UpdateFrameCommand(wxUpdateUIEvent& e, uint32_t id)
     const PaneCommand* target = ToPane(id);
     const bool ruled = UpdateFrameRule(e, id);
     if (!target) return ruled;
-    // The pane the command goes to has the last word.
-    const bool shown = !target->onlyShown || m_nRightPane == target->pane;
+    // The pane the command goes to has the last word; one that acts on
+    // its selection needs one.
+    CQxPaneContent* content = RightPaneContent(target->pane);
+    const bool shown = !target->onlyShown ||
+                       (m_nRightPane == target->pane && content && content->GetSelectedCount() > 0);
     e.Enable((!ruled || e.GetEnabled()) && shown && PaneAnswers(target->pane, id));
     return true;
 }
@@ -413,6 +416,15 @@ void CMainFrame::BindFrameCommands()
             ToWx(c.id));
     }
     Bind(wxEVT_UPDATE_UI, update, ToWx(ID_NEW_OBJECT));
+    // The depot pane's commands on the menu bar: the tree takes them while
+    // its pane is active; otherwise they are off, and dropped if they come.
+    for (uint32_t id : {ID_DEPOT_ADD_BOOKMARK})
+    {
+        Bind(
+            wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, ToWx(id));
+        Bind(
+            wxEVT_MENU, [this, id](wxCommandEvent&) { DropPaneCommand(kDepotPane, id); }, ToWx(id));
+    }
     // The four help commands share one handler: the help pages in the
     // browser.
     for (uint32_t id : {ID_HELP_FINDER, ID_CONTEXT_HELP, ID_HELP, ID_DEFAULT_HELP})
