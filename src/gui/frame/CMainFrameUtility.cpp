@@ -148,7 +148,7 @@ void CMainFrame::DropPaneCommand(int index, uint32_t command)
         if (wxMenuItem* item = bar->FindItem(ToWx(command))) name = item->GetItemLabelText();
     name.Trim().Trim(false);
     if (name.EndsWith("...")) name.RemoveLast(3);
-    CQxPaneContent* pane = RightPaneContent(index);
+    CQxPaneContent* pane = index < 0 ? DepotPaneContent() : RightPaneContent(index);
     AddStatusMessage(
         guiplatform::FormatStringResource(IDS_FRAME_PANE_COMMAND_DROPPED,
                                           {name, pane ? pane->GetCaption() : wxString()})
@@ -260,35 +260,31 @@ void CMainFrame::OnNewLabel()
 
 void CMainFrame::OnHelpGettingStarted()
 {
-    const wxString document = CQxFrameUtility::GettingStartedPath(m_HelpPath.ToStdWstring());
-    // The shell's codes: 2 file not found, 31 no program for the type.
-    const auto open = [](const wxString& path)
+    // The first place that has the document opens it; when none has it
+    // the status line names every place looked in.
+    const std::vector<std::wstring> places = CQxFrameUtility::GettingStartedPlaces(
+        m_HelpPath.ToStdWstring(),
+        guiplatform::LoadStringResource(IDS_GETTING_STARTED_OTHER).ToStdWstring());
+    wxString looked;
+    for (const std::wstring& place : places)
     {
-        if (path.empty() || (!path.Contains("://") && !wxFileName::FileExists(path))) return 2;
-        return wxLaunchDefaultApplication(path) ? 33 : 31;
-    };
-    int code = open(document);
-    if (code > 32) return;
-    uint32_t message = IDS_GETTING_STARTED_FAILED;
-    if (code == 2)
-    {
-        const wxString question =
-            guiplatform::FormatStringResource(IDS_GETTING_STARTED_ASK_OTHER, {document});
-        if (guiplatform::ShowMessageBox(this, question, GetTitle(),
-                                        guiplatform::MB_YESNO | guiplatform::MB_ICONQUESTION) ==
-            guiplatform::IDYES)
+        const wxString path(place);
+        if (wxFileName::FileExists(path))
         {
-            code = open(guiplatform::LoadStringResource(IDS_GETTING_STARTED_OTHER));
-            if (code > 32) return;
+            if (wxLaunchDefaultApplication(path)) return;
+            constexpr int kNoProgram = 31; // the shell's code: no program for the type
+            AddStatusMessage(
+                guiplatform::FormatStringResource(IDS_GETTING_STARTED_NO_PROGRAM,
+                                                  {path, wxString::Format("%d", kNoProgram)})
+                    .ToStdWstring(),
+                kStatusError, false);
+            return;
         }
-        message = IDS_GETTING_STARTED_MISSING;
+        looked += (looked.empty() ? "" : ", ") + path;
     }
-    else if (code == 31)
-        message = IDS_GETTING_STARTED_NO_PROGRAM;
-    PostStatusMsg(
-        guiplatform::FormatStringResource(message, {document, wxString::Format("%d", code)})
-            .ToStdWstring(),
-        kStatusError);
+    AddStatusMessage(
+        guiplatform::FormatStringResource(IDS_GETTING_STARTED_NOT_FOUND, {looked}).ToStdWstring(),
+        kStatusError, false);
 }
 
 CQxPaneContent* CMainFrame::DepotPaneContent() const
