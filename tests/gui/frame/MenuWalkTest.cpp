@@ -290,6 +290,10 @@ struct WalkFixture : FrameFixture
                 }
             EXPECT_TRUE(shown) << label << " (" << FromWx(id) << ") did nothing visible";
             CloseNewWindows();
+            // Each item starts from no selected status line.
+            CStatusView* status = frame->GetStatusPane();
+            for (int row = 0; row < status->GetRowCount(); ++row)
+                status->SetItemState(row, 0, wxLIST_STATE_SELECTED);
             EXPECT_TRUE(PumpUntil(
                 [this]
                 {
@@ -435,6 +439,9 @@ TEST_F(WalkFixture, CtrlQFromTheDepotTreeEndsAsExitDoesWithTheLayoutSaved)
     auto* depot = dynamic_cast<CQxPaneView*>(frame->GetDepotView())->GetContent();
     // The keyboard is in the depot tree from the start.
     EXPECT_TRUE(PumpUntil([depot] { return wxWindow::FindFocus() == depot; }, 3000));
+    const std::string shot =
+        "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-start-focus.png' 2>/dev/null";
+    EXPECT_EQ(system(shot.c_str()), 0);
     frame->Raise();
     depot->SetFocus();
     ASSERT_TRUE(PumpUntil([depot] { return wxWindow::FindFocus() == depot; }, 3000));
