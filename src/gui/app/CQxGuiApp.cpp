@@ -261,5 +261,8 @@ void CQxGuiApp::OnSendMail(wxCommandEvent&)
 
 void CQxGuiApp::OnWebPage(wxCommandEvent&)
 {
-    wxLaunchDefaultBrowser(LoadStringResource(IDS_ABOUT_WEB_ADDRESS));
+    const wxString address = LoadStringResource(IDS_ABOUT_WEB_ADDRESS);
+    if (!wxLaunchDefaultBrowser(address))
+        DoMessageBox(FormatStringResource(IDS_WEB_PAGE_NOT_OPENED, {address}),
+                     MB_OK | MB_ICONEXCLAMATION);
 }

@@ -679,7 +679,25 @@ void CMultiSelTreeCtrl::OnMouseMove(wxMouseEvent& event)
 
 void CMultiSelTreeCtrl::OnKeyDown(wxKeyEvent& event)
 {
-    const CMultiSelTreeLogic::Key key = KeyOf(event.GetKeyCode());
+    const int code = event.GetKeyCode();
+    // The menu key and Shift+F10 open the context menu at the selection.
+    if (code == WXK_MENU || code == WXK_WINDOWS_MENU ||
+        (code == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT))
+    {
+        wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, GetId(), wxDefaultPosition);
+        menu.SetEventObject(this);
+        GetEventHandler()->ProcessEvent(menu);
+        return;
+    }
+    // Alt, the menu mnemonics and the system keys are the menus' and the
+    // window's: the selection stays as it is.
+    if (event.AltDown() || code == WXK_ALT || code == WXK_F10 || code == WXK_WINDOWS_LEFT ||
+        code == WXK_WINDOWS_RIGHT)
+    {
+        event.Skip();
+        return;
+    }
+    const CMultiSelTreeLogic::Key key = KeyOf(code);
     const bool further = m_Logic.OnKeyDown(key);
     // Enter comes back as a character; the menu key as the menu event.
     if (key == CMultiSelTreeLogic::Key::Enter || key == CMultiSelTreeLogic::Key::Apps)
@@ -687,7 +705,14 @@ void CMultiSelTreeCtrl::OnKeyDown(wxKeyEvent& event)
         event.Skip();
         return;
     }
-    if (!further) return;
+    // With Ctrl or Shift held the logic took the navigation keys and
+    // Ctrl+Tab; any other key goes on to the menus' accelerators.
+    if (!further)
+    {
+        if (!IsNavigationKey(key) && !(key == CMultiSelTreeLogic::Key::Tab && event.ControlDown()))
+            event.Skip();
+        return;
+    }
     if (IsNavigationKey(key))
         DefaultKeyNavigation(event.GetKeyCode());
     else

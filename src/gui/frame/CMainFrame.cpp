@@ -3,6 +3,7 @@
 #include "CCmd_Info.h"
 #include "CDeltaView.h"
 #include "CDepotView.h"
+#include "CEmptyPaneContent.h"
 #include "CMsgBox.h"
 #include "CPanePlaceholder.h"
 #include "CQuorlToolBarImageList.h"
@@ -397,6 +398,8 @@ void CMainFrame::ActivateFrame(ShowCommand show, bool startupMode)
     Show();
     if (maximise) Maximize();
     if (minimise) Iconize();
+    // The keyboard starts in the depot tree.
+    if (wxWindow* tree = m_pDepotView ? m_pDepotView->GetContent() : nullptr) tree->SetFocus();
 }
 
 void CMainFrame::ApplySplitterSizes()
@@ -1092,8 +1095,18 @@ void CMainFrame::UpdateViewCommands(wxUpdateUIEvent& event)
         event.Check(pane == m_nRightPane);
         return;
     }
-    event.Enable(id == ID_VIEW_REFRESH_ACTIVE_PANE ? SetMenuItemBitmap(event, !IsCommandRunning())
-                                                   : !IsCommandRunning());
+    // A pane not built yet has nothing to refresh, and the submitted
+    // pane's filters wait for its list.
+    bool usable = !IsCommandRunning();
+    if (id == ID_VIEW_REFRESH_ACTIVE_PANE)
+    {
+        const auto* active = CQxPaneView::GetActiveView();
+        usable = usable && !(active && dynamic_cast<CEmptyPaneContent*>(
+                                           const_cast<CQxPaneView*>(active)->GetPaneContent()));
+    }
+    if (id == ID_VIEW_SUBMITTED_OF_USER || id == ID_VIEW_SUBMITTED_OF_CLIENT)
+        usable = usable && PaneAnswers(kSubmittedPane, id);
+    event.Enable(id == ID_VIEW_REFRESH_ACTIVE_PANE ? SetMenuItemBitmap(event, usable) : usable);
     switch (id)
     {
     case ID_VIEW_DEPOT_CLIENT:

@@ -432,6 +432,10 @@ public:
     void OnStartupHistory();
     // The right-hand pane's content (null when the pane has none).
     CQxPaneContent* RightPaneContent(int index) const;
+    // Whether right-hand pane index takes command: its content's own
+    // update handler answers (a placeholder answers none) and does not
+    // disable it.
+    bool PaneAnswers(int index, uint32_t command) const;
 
     // Paste (57637): a path from the clipboard shown in the depot pane,
     // or a row name selected in the active list pane.
@@ -501,6 +505,8 @@ public:
     // The update decision of one frame command (the logical id); false
     // for an id the table does not hold.
     bool UpdateFrameCommand(wxUpdateUIEvent& event, uint32_t id);
+    // The frame's own part of that decision, before the target pane's.
+    bool UpdateFrameRule(wxUpdateUIEvent& event, uint32_t id);
     // The active pane's content decides the update where it has a rule
     // of its own (true then); commands go to it first the same way.
     static bool AskActivePane(wxUpdateUIEvent& event);
@@ -665,8 +671,17 @@ private:
     wxString m_HistoryPath;
     int m_nHistoryMaxRevs = 0;
     void BindUtilityCommands();
-    // Sends a menu command to a pane's content.
-    void SendToPane(CQxPaneContent* pane, uint32_t command);
+    // Sends a menu command to right-hand pane index's content only (it
+    // never climbs back to the frame); false, with a status line, when
+    // the content does not take it.
+    bool SendToPane(int index, uint32_t command);
+    // The status line of a command that no pane took (index -1: the
+    // depot pane).
+    void DropPaneCommand(int index, uint32_t command);
+    // A command the frame hands to a right-hand pane (see kToPane).
+    void RunPaneCommand(uint32_t command, int index, bool onlyShown);
+    // The command that 33041 gives the right-hand pane shown; 0 none.
+    uint32_t NewObjectCommand() const;
     wxDataFormat m_cfFileName;
     wxDataFormat m_cfFileNameW;
     wxRect m_rcNormal;

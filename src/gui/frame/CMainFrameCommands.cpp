@@ -71,6 +71,42 @@ constexpr uint32_t kOwnRules[] = {
     ID_USER_SHOW_CURRENT, ID_USER_SET_PASSWORD, ID_INDICATOR_FRAME_TEXT,
     ID_EDIT_PASTE,        ID_FRAME_LOGOUT};
 
+// Commands the frame hands to one right-hand pane whichever pane is
+// active; onlyShown: they act on that pane's selection, so only while it
+// is the one shown. Each is off while its pane does not answer it.
+struct PaneCommand
+{
+    uint32_t id;
+    int pane;
+    bool onlyShown;
+};
+constexpr int kPendingPane = 0, kSubmittedPane = 6, kDepotPane = -1;
+constexpr PaneCommand kToPane[] = {{ID_BRANCH_NEW, kBranchesPane, false},
+                                   {ID_USER_NEW, kUsersPane, false},
+                                   {ID_LABEL_NEW, kLabelsPane, false},
+                                   {ID_JOB_NEW, kJobsPane, false},
+                                   {ID_CLIENT_NEW, kClientsPane, false},
+                                   {ID_CHANGE_NEW, kPendingPane, false},
+                                   {ID_CLIENT_SHOW_CURRENT, kClientsPane, false},
+                                   {ID_USER_SHOW_CURRENT, kUsersPane, false},
+                                   {ID_USER_SET_PASSWORD, kUsersPane, false},
+                                   {ID_CHANGE_DESCRIBE_NAMED, kSubmittedPane, false},
+                                   {ID_JOB_DESCRIBE_NAMED, kJobsPane, false},
+                                   {ID_PENDING_REVERT_UNCHANGED, kPendingPane, true},
+                                   {ID_PENDING_RESOLVE, kPendingPane, true},
+                                   {ID_PENDING_RESOLVE_MERGE_TOOL, kPendingPane, true},
+                                   {ID_PENDING_AUTO_RESOLVE, kPendingPane, true},
+                                   {ID_PENDING_FIND_INTEG_SOURCE, kPendingPane, true},
+                                   {ID_PENDING_INTEG_SOURCE_HISTORY, kPendingPane, true},
+                                   {ID_PENDING_INTEG_SOURCE_INFO, kPendingPane, true}};
+
+const PaneCommand* ToPane(uint32_t id)
+{
+    for (const PaneCommand& c : kToPane)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
 bool IsIn(uint32_t id, const uint32_t* first, const uint32_t* last)
 {
     return std::find(first, last, id) != last;
@@ -202,6 +238,26 @@ bool CMainFrame::OfferActivePane(wxCommandEvent& e)
 }
 
 bool CMainFrame::UpdateFrameCommand(wxUpdateUIEvent& e, uint32_t id)
+{
+    if (id == ID_NEW_OBJECT)
+    {
+        const uint32_t command = NewObjectCommand();
+        e.Enable(command && PaneAnswers(m_nRightPane, command));
+        return true;
+    }
+    const PaneCommand* target = ToPane(id);
+    const bool ruled = UpdateFrameRule(e, id);
+    if (!target) return ruled;
+    // The pane the command goes to has the last word; one that acts on
+    // its selection needs one.
+    CQxPaneContent* content = RightPaneContent(target->pane);
+    const bool shown = !target->onlyShown ||
+                       (m_nRightPane == target->pane && content && content->GetSelectedCount() > 0);
+    e.Enable((!ruled || e.GetEnabled()) && shown && PaneAnswers(target->pane, id));
+    return true;
+}
+
+bool CMainFrame::UpdateFrameRule(wxUpdateUIEvent& e, uint32_t id)
 {
     const bool idle = !IsCommandRunning();
     const bool free = idle && !m_bPaneOperation;
@@ -349,50 +405,69 @@ void CMainFrame::BindFrameCommands()
     }
 
     // Commands the frame runs for a pane, whichever pane is active.
-    const auto forward = [this](uint32_t id, int pane)
+    for (const PaneCommand& c : kToPane)
+    {
+        if (!IsIn(c.id, std::begin(kOwnRules), std::end(kOwnRules)) &&
+            !IsIn(c.id, std::begin(kWhenIdle), std::end(kWhenIdle)))
+            Bind(wxEVT_UPDATE_UI, update, ToWx(c.id));
+        if (c.id == ID_LABEL_NEW || c.id == ID_JOB_NEW) continue; // the utility commands'
+        Bind(
+            wxEVT_MENU, [this, c](wxCommandEvent&) { RunPaneCommand(c.id, c.pane, c.onlyShown); },
+            ToWx(c.id));
+    }
+    Bind(wxEVT_UPDATE_UI, update, ToWx(ID_NEW_OBJECT));
+    // The depot pane's commands on the menu bar: the tree takes them while
+    // its pane is active; otherwise they are off, and dropped if they come.
+    for (uint32_t id : {ID_DEPOT_ADD_BOOKMARK})
     {
         Bind(
-            wxEVT_MENU,
-            [this, id, pane](wxCommandEvent&) { SendToPane(RightPaneContent(pane), id); },
-            ToWx(id));
-    };
-    forward(ID_BRANCH_NEW, kBranchesPane);
-    forward(ID_USER_NEW, kUsersPane);
-    // The pending pane's resolves act on its selection: only while it is
-    // the one shown.
-    constexpr int kPendingPane = 0;
-    for (uint32_t id : {ID_PENDING_RESOLVE, ID_PENDING_RESOLVE_MERGE_TOOL, ID_PENDING_AUTO_RESOLVE,
-                        ID_PENDING_FIND_INTEG_SOURCE, ID_PENDING_INTEG_SOURCE_HISTORY,
-                        ID_PENDING_INTEG_SOURCE_INFO})
+            wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, ToWx(id));
         Bind(
-            wxEVT_MENU,
-            [this, id](wxCommandEvent&)
-            {
-                if (m_nRightPane == kPendingPane) SendToPane(RightPaneContent(kPendingPane), id);
-            },
-            ToWx(id));
-    const auto call = [this](uint32_t id, std::function<void()> action)
-    {
-        Bind(
-            wxEVT_MENU, [action](wxCommandEvent&) { action(); }, ToWx(id));
-    };
-    call(ID_CLIENT_SHOW_CURRENT, [this] { m_pPaneOps->ShowCurrentClient(); });
-    call(ID_USER_SHOW_CURRENT, [this] { m_pPaneOps->ShowCurrentUser(); });
-    call(ID_USER_SET_PASSWORD, [this] { m_pPaneOps->SetPassword(); });
-    call(ID_CHANGE_DESCRIBE_NAMED, [this] { m_pPaneOps->DescribeNamedChange(); });
-    call(ID_JOB_DESCRIBE_NAMED, [this] { m_pPaneOps->DescribeNamedJob(); });
-    call(ID_CLIENT_NEW,
-         [this]
-         {
-             if (CQxPaneContent* clients = RightPaneContent(kClientsPane)) clients->OnNewClient();
-         });
+            wxEVT_MENU, [this, id](wxCommandEvent&) { DropPaneCommand(kDepotPane, id); }, ToWx(id));
+    }
     // The four help commands share one handler: the help pages in the
     // browser.
     for (uint32_t id : {ID_HELP_FINDER, ID_CONTEXT_HELP, ID_HELP, ID_DEFAULT_HELP})
-        call(id,
-             [this]
-             {
-                 if (!m_HelpPath.empty() && wxFileName::FileExists(m_HelpPath))
-                     wxLaunchDefaultBrowser(wxFileName(m_HelpPath).GetFullPath());
-             });
+        Bind(
+            wxEVT_MENU,
+            [this](wxCommandEvent&)
+            {
+                if (!m_HelpPath.empty() && wxFileName::FileExists(m_HelpPath))
+                    wxLaunchDefaultBrowser(wxFileName(m_HelpPath).GetFullPath());
+            },
+            ToWx(id));
+}
+
+void CMainFrame::RunPaneCommand(uint32_t command, int index, bool onlyShown)
+{
+    // Dropped, with a line, unless the pane that does it is there for it.
+    if ((onlyShown && m_nRightPane != index) || !PaneAnswers(index, command))
+    {
+        DropPaneCommand(index, command);
+        return;
+    }
+    switch (command)
+    {
+    case ID_CLIENT_SHOW_CURRENT:
+        m_pPaneOps->ShowCurrentClient();
+        break;
+    case ID_USER_SHOW_CURRENT:
+        m_pPaneOps->ShowCurrentUser();
+        break;
+    case ID_USER_SET_PASSWORD:
+        m_pPaneOps->SetPassword();
+        break;
+    case ID_CHANGE_DESCRIBE_NAMED:
+        m_pPaneOps->DescribeNamedChange();
+        break;
+    case ID_JOB_DESCRIBE_NAMED:
+        m_pPaneOps->DescribeNamedJob();
+        break;
+    case ID_CLIENT_NEW:
+        if (CQxPaneContent* clients = RightPaneContent(index); !clients || !clients->OnNewClient())
+            DropPaneCommand(index, command);
+        break;
+    default:
+        SendToPane(index, command);
+    }
 }

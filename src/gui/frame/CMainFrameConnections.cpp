@@ -219,17 +219,18 @@ void CMainFrame::OpenCommandPrompt()
     CQxAppState* app = GetAppState();
     const std::string root = app ? Utf8FromWide(app->GetClientRoot()) : std::string();
     // A root that does not exist here leaves the program's own folder.
-    // The start fails silently: the command just has no visible effect.
-    StartUserProgram(CommandPromptArgv(std::getenv("SHELL")),
-                     IsFolder(root) ? root : std::string());
+    const std::vector<std::string> argv = CommandPromptArgv(std::getenv("SHELL"));
+    if (const int code = StartUserProgram(argv, IsFolder(root) ? root : std::string()))
+        ToolStartFailed(code, argv.empty() ? std::wstring() : WideFromUtf8(argv.front()));
 }
 
 void CMainFrame::OnExplorer()
 {
     CQxAppState* app = GetAppState();
-    StartUserProgram(
-        ExplorerArgv(GetExplorerCommand(), app ? app->GetClientRoot() : std::wstring()),
-        std::string());
+    const std::vector<std::string> argv =
+        ExplorerArgv(GetExplorerCommand(), app ? app->GetClientRoot() : std::wstring());
+    if (const int code = StartUserProgram(argv, std::string()))
+        ToolStartFailed(code, argv.empty() ? GetExplorerCommand() : WideFromUtf8(argv.front()));
 }
 
 int CMainFrame::ShowInPendingPane(const std::wstring& path, bool own, bool others, bool keep)

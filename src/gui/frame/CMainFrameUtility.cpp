@@ -24,6 +24,7 @@
 #include <wx/utils.h>
 
 #include <cstdlib>
+#include <iterator>
 
 using guiplatform::CommandIds::ToWx;
 
@@ -115,13 +116,43 @@ CQxPaneContent* CMainFrame::RightPaneContent(int index) const
     return view ? view->GetPaneContent() : nullptr;
 }
 
-void CMainFrame::SendToPane(CQxPaneContent* pane, uint32_t command)
+bool CMainFrame::PaneAnswers(int index, uint32_t command) const
 {
+    CQxPaneContent* pane = RightPaneContent(index);
     wxWindow* window = pane ? pane->GetWnd() : nullptr;
-    if (!window) return;
+    if (!window) return false;
+    wxUpdateUIEvent update(ToWx(command));
+    update.SetEventObject(window);
+    return window->GetEventHandler()->ProcessEventLocally(update) &&
+           (!update.GetSetEnabled() || update.GetEnabled());
+}
+
+bool CMainFrame::SendToPane(int index, uint32_t command)
+{
+    CQxPaneContent* pane = RightPaneContent(index);
+    wxWindow* window = pane ? pane->GetWnd() : nullptr;
+    // Processed by the content alone: a command it leaves must not climb
+    // back to the frame, which would hand it over again.
     wxCommandEvent event(wxEVT_MENU, ToWx(command));
     event.SetEventObject(window);
-    window->GetEventHandler()->ProcessEvent(event);
+    if (window && window->GetEventHandler()->ProcessEventLocally(event)) return true;
+    DropPaneCommand(index, command);
+    return false;
+}
+
+void CMainFrame::DropPaneCommand(int index, uint32_t command)
+{
+    wxString name;
+    if (wxMenuBar* bar = GetMenuBar())
+        if (wxMenuItem* item = bar->FindItem(ToWx(command))) name = item->GetItemLabelText();
+    name.Trim().Trim(false);
+    if (name.EndsWith("...")) name.RemoveLast(3);
+    CQxPaneContent* pane = index < 0 ? DepotPaneContent() : RightPaneContent(index);
+    AddStatusMessage(
+        guiplatform::FormatStringResource(IDS_FRAME_PANE_COMMAND_DROPPED,
+                                          {name, pane ? pane->GetCaption() : wxString()})
+            .ToStdWstring(),
+        kStatusWarning, false);
 }
 
 void CMainFrame::OnAddFiles()
@@ -190,74 +221,69 @@ bool CMainFrame::AddFilesToPending(const std::vector<wxString>& chosen)
            pending->AddFilesToChange(std::vector<wxString>(list.begin(), list.end()), 0, 0);
 }
 
+uint32_t CMainFrame::NewObjectCommand() const
+{
+    // Nothing can be created among submitted changes.
+    constexpr uint32_t kNewOf[] = {ID_CHANGE_NEW, ID_LABEL_NEW,  ID_BRANCH_NEW,
+                                   ID_USER_NEW,   ID_CLIENT_NEW, ID_JOB_NEW};
+    return m_nRightPane >= 0 && size_t(m_nRightPane) < std::size(kNewOf)
+               ? kNewOf[size_t(m_nRightPane)]
+               : 0;
+}
+
 void CMainFrame::OnNewObject()
 {
-    switch (m_nRightPane)
+    const uint32_t command = NewObjectCommand();
+    if (command == ID_CLIENT_NEW)
     {
-    case 0:
-        SendToPane(RightPaneContent(0), ID_CHANGE_NEW);
-        break;
-    case 1:
-        SendToPane(RightPaneContent(1), ID_LABEL_NEW);
-        break;
-    case 2:
-        SendToPane(RightPaneContent(2), ID_BRANCH_NEW);
-        break;
-    case 3:
-        SendToPane(RightPaneContent(3), ID_USER_NEW);
-        break;
-    case 4:
-        if (CQxPaneContent* clients = RightPaneContent(4)) clients->OnNewClient();
-        break;
-    case 5:
-        SendToPane(RightPaneContent(5), ID_JOB_NEW);
-        break;
-    default:
-        wxBell(); // nothing can be created among submitted changes
+        CQxPaneContent* clients = RightPaneContent(m_nRightPane);
+        if (!clients || !clients->OnNewClient()) DropPaneCommand(m_nRightPane, command);
     }
+    else if (command)
+        SendToPane(m_nRightPane, command);
+    else
+        wxBell();
 }
 
 void CMainFrame::OnNewJob()
 {
-    SendToPane(RightPaneContent(5), ID_JOB_NEW);
+    constexpr int kJobsPane = 5;
+    SendToPane(kJobsPane, ID_JOB_NEW);
 }
 
 void CMainFrame::OnNewLabel()
 {
-    SendToPane(RightPaneContent(1), ID_LABEL_NEW);
+    constexpr int kLabelsPane = 1;
+    SendToPane(kLabelsPane, ID_LABEL_NEW);
 }
 
 void CMainFrame::OnHelpGettingStarted()
 {
-    const wxString document = CQxFrameUtility::GettingStartedPath(m_HelpPath.ToStdWstring());
-    // The shell's codes: 2 file not found, 31 no program for the type.
-    const auto open = [](const wxString& path)
+    // The first place that has the document opens it; when none has it
+    // the status line names every place looked in.
+    const std::vector<std::wstring> places = CQxFrameUtility::GettingStartedPlaces(
+        m_HelpPath.ToStdWstring(),
+        guiplatform::LoadStringResource(IDS_GETTING_STARTED_OTHER).ToStdWstring());
+    wxString looked;
+    for (const std::wstring& place : places)
     {
-        if (path.empty() || (!path.Contains("://") && !wxFileName::FileExists(path))) return 2;
-        return wxLaunchDefaultApplication(path) ? 33 : 31;
-    };
-    int code = open(document);
-    if (code > 32) return;
-    uint32_t message = IDS_GETTING_STARTED_FAILED;
-    if (code == 2)
-    {
-        const wxString question =
-            guiplatform::FormatStringResource(IDS_GETTING_STARTED_ASK_OTHER, {document});
-        if (guiplatform::ShowMessageBox(this, question, GetTitle(),
-                                        guiplatform::MB_YESNO | guiplatform::MB_ICONQUESTION) ==
-            guiplatform::IDYES)
+        const wxString path(place);
+        if (wxFileName::FileExists(path))
         {
-            code = open(guiplatform::LoadStringResource(IDS_GETTING_STARTED_OTHER));
-            if (code > 32) return;
+            if (wxLaunchDefaultApplication(path)) return;
+            constexpr int kNoProgram = 31; // the shell's code: no program for the type
+            AddStatusMessage(
+                guiplatform::FormatStringResource(IDS_GETTING_STARTED_NO_PROGRAM,
+                                                  {path, wxString::Format("%d", kNoProgram)})
+                    .ToStdWstring(),
+                kStatusError, false);
+            return;
         }
-        message = IDS_GETTING_STARTED_MISSING;
+        looked += (looked.empty() ? "" : ", ") + path;
     }
-    else if (code == 31)
-        message = IDS_GETTING_STARTED_NO_PROGRAM;
-    PostStatusMsg(
-        guiplatform::FormatStringResource(message, {document, wxString::Format("%d", code)})
-            .ToStdWstring(),
-        kStatusError);
+    AddStatusMessage(
+        guiplatform::FormatStringResource(IDS_GETTING_STARTED_NOT_FOUND, {looked}).ToStdWstring(),
+        kStatusError, false);
 }
 
 CQxPaneContent* CMainFrame::DepotPaneContent() const

@@ -1,5 +1,6 @@
 #include "CQxFrameUtility.h"
 
+#include <algorithm>
 #include <cwctype>
 
 std::wstring CQxFrameUtility::GettingStartedPath(const std::wstring& helpPath)
@@ -8,6 +9,26 @@ std::wstring CQxFrameUtility::GettingStartedPath(const std::wstring& helpPath)
     const size_t slash = helpPath.find_last_of(L"/\\");
     if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return {};
     return helpPath.substr(0, dot) + L"-gs.pdf";
+}
+
+std::vector<std::wstring> CQxFrameUtility::GettingStartedPlaces(const std::wstring& helpPath,
+                                                                const std::wstring& shared)
+{
+    std::vector<std::wstring> places;
+    const std::wstring beside = GettingStartedPath(helpPath);
+    if (!beside.empty())
+    {
+        places.push_back(beside);
+        const size_t slash = beside.find_last_of(L'/');
+        const size_t folder = slash == std::wstring::npos || slash == 0
+                                  ? std::wstring::npos
+                                  : beside.find_last_of(L'/', slash - 1);
+        if (folder != std::wstring::npos)
+            places.push_back(beside.substr(0, folder) + L"/share/doc/quorl" + beside.substr(slash));
+    }
+    if (!shared.empty() && std::find(places.begin(), places.end(), shared) == places.end())
+        places.push_back(shared);
+    return places;
 }
 
 std::wstring CQxFrameUtility::AddFilesFolder(const std::wstring& given,

@@ -13,6 +13,12 @@ public:
     // The help file's path with everything from its last "." replaced by
     // "-gs.pdf"; empty for a path without a "." in its file name.
     static std::wstring GettingStartedPath(const std::wstring& helpPath);
+    // Where the getting-started document may be, in order: beside the
+    // help file (the build tree), then where the install puts it below the
+    // program's folder (bin/../share/doc/quorl/), then the system's
+    // documentation folder (shared).
+    static std::vector<std::wstring> GettingStartedPlaces(const std::wstring& helpPath,
+                                                          const std::wstring& shared);
     // The given folder when not empty; else the remembered folder while it
     // lies inside the client root (compared without case over the root's
     // length; always with an empty root), else the root.

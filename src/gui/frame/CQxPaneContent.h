@@ -63,8 +63,9 @@ public:
         (void)paths, (void)change, (void)option;
         return false;
     }
-    // The clients pane opens a new client form.
-    virtual void OnNewClient() {}
+    // The clients pane opens a new client form; false from a pane that
+    // cannot.
+    virtual bool OnNewClient() { return false; }
     // A list pane selects the row of that name.
     virtual void SelectByName(const wxString& name) { (void)name; }
     // The depot pane: expands to a depot or local path and (with select)

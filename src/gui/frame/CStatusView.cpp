@@ -5,6 +5,7 @@
 #include "CQxPaneView.h"
 #include "CQxSettings.h"
 #include "CommandIds.h"
+#include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxSound.h"
@@ -355,6 +356,7 @@ void CStatusView::OpenErrorLog()
 {
     const bool editor = m_Settings.m_UseNotepad4WarnAndErr.load() != 0;
     const std::wstring path = m_Log.GetPath();
+    bool started = true;
     if (OpenLogHook())
         OpenLogHook()(path, editor);
     else if (editor)
@@ -364,16 +366,20 @@ void CStatusView::OpenErrorLog()
         wxString program;
         if (!wxGetEnv("VISUAL", &program) || program.empty()) wxGetEnv("EDITOR", &program);
         if (program.empty())
-            wxLaunchDefaultApplication(wxString(path));
+            started = wxLaunchDefaultApplication(wxString(path));
         else
         {
             const wxString file(path);
             const wchar_t* argv[] = {program.wc_str(), file.wc_str(), nullptr};
-            wxExecute(argv, wxEXEC_ASYNC);
+            started = wxExecute(argv, wxEXEC_ASYNC) > 0;
         }
     }
     else
-        wxLaunchDefaultApplication(wxString(path));
+        started = wxLaunchDefaultApplication(wxString(path));
+    if (!started)
+        AddMessage(guiplatform::FormatStringResource(IDS_ERROR_LOG_NOT_OPENED, {wxString(path)})
+                       .ToStdWstring(),
+                   kStatusError, false, true);
     if (m_pFrame) m_pFrame->SetStatusAlert(0);
 }
 

@@ -348,6 +348,10 @@ void CStatusView::BindCommands()
         ToWx(ID_STATUS_FIND_IN_PENDING));
     Bind(
         wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, ToWx(ID_EDIT_SELECT_ALL));
+    // Nothing selected: nothing to copy.
+    Bind(
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(GetSelectedItemCount() > 0); },
+        ToWx(ID_EDIT_COPY));
     Bind(
         wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(GetSelectedItemCount() > 0); },
         ToWx(ID_STATUS_SELECTION_ONLY));
@@ -366,7 +370,22 @@ void CStatusView::BindCommands()
     Bind(wxEVT_KEY_DOWN,
          [this](wxKeyEvent& e)
          {
-             if (e.GetKeyCode() == WXK_TAB && e.ControlDown() && m_pFrame)
+             const int code = e.GetKeyCode();
+             // The menu key and Shift+F10: the menu below the selected row
+             // while it is in view.
+             if (code == WXK_MENU || code == WXK_WINDOWS_MENU ||
+                 (code == WXK_F10 && e.GetModifiers() == wxMOD_SHIFT))
+             {
+                 wxPoint at(0, 0);
+                 wxRect row;
+                 const long selected = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+                 if (selected >= 0 && GetItemRect(selected, row) &&
+                     GetClientRect().Contains(row.GetBottomLeft()))
+                     at = row.GetBottomLeft();
+                 ShowContextMenu(ClientToScreen(at));
+                 return;
+             }
+             if (code == WXK_TAB && e.ControlDown() && m_pFrame)
                  m_pFrame->SetActivePaneView(this, false);
              e.Skip();
          });

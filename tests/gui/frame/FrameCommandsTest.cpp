@@ -3,6 +3,7 @@
 // screenshot of its menus).
 #include "CMainFrame.h"
 #include "CQxAppState.h"
+#include "CQxPaneContent.h"
 #include "CQxPaneView.h"
 #include "CommandIds.h"
 #include "FrameFixture.h"
@@ -10,15 +11,29 @@
 
 #include <wx/clipbrd.h>
 #include <wx/menu.h>
+#include <wx/panel.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <cstdlib>
+#include <map>
+#include <memory>
 
 using guiplatform::CommandIds::ToWx;
 
 namespace
 {
+// A built pane's content that takes every command.
+struct AnsweringContent : CQxPaneContent
+{
+    explicit AnsweringContent(wxWindow* parent) : window(new wxPanel(parent))
+    {
+        window->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); });
+    }
+    wxWindow* GetWnd() override { return window; }
+    wxPanel* window;
+};
+
 struct FrameCommands : FrameFixture
 {
     void SetUp() override
@@ -31,6 +46,10 @@ struct FrameCommands : FrameFixture
     void TearDown() override
     {
         if (key) app.ReleaseServerLock(key);
+        for (auto& [pane, content] : built)
+            if (frame)
+                if (auto* view = dynamic_cast<CQxPaneView*>(frame->GetRightPane(pane)))
+                    view->SetPaneContent(nullptr);
         FrameFixture::TearDown();
         SetAppState(nullptr);
     }
@@ -51,14 +70,27 @@ struct FrameCommands : FrameFixture
         return x.IsOk() && y.IsOk() && x.GetSize() == y.GetSize() &&
                std::equal(x.GetData(), x.GetData() + x.GetWidth() * x.GetHeight() * 3, y.GetData());
     }
+    // Right-hand pane index gets a content that answers.
+    void Build(int pane)
+    {
+        auto* view = dynamic_cast<CQxPaneView*>(frame->GetRightPane(pane));
+        ASSERT_NE(view, nullptr);
+        built[pane] = std::make_unique<AnsweringContent>(view);
+        view->SetPaneContent(built[pane].get());
+    }
     CQxAppState app;
     int key = 0;
+    std::map<int, std::unique_ptr<AnsweringContent>> built;
 };
 } // namespace
 
 TEST_F(FrameCommands, TheRulesWhileACommandHoldsTheLock)
 {
     Open();
+    // A pane not built yet answers none of its commands.
+    for (uint32_t id : {ID_BRANCH_NEW, ID_CLIENT_SHOW_CURRENT, ID_USER_NEW, ID_LABEL_NEW})
+        EXPECT_FALSE(Enabled(id)) << id;
+    Build(2), Build(4);
     // The frame's own answers: no active pane rules for its selection.
     CQxPaneView::DeactivateActiveView();
     app.m_ServerState.m_ServerLevel = 40;

@@ -5,6 +5,7 @@
 #include "CQxPaneView.h"
 #include "CQxStartupOperations.h"
 #include "CQxViewImageList.h"
+#include "CStatusView.h"
 #include "CommandIds.h"
 #include "GuiTestSupport.h"
 #include "QxMessageBox.h"
@@ -20,6 +21,7 @@
 #include <wx/timer.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 using namespace guiplatform;
@@ -106,7 +108,11 @@ struct StubContent : CQxPaneContent
         EXPECT_EQ(option, 0);
         return true;
     }
-    void OnNewClient() override { commands.push_back(0); }
+    bool OnNewClient() override
+    {
+        commands.push_back(0);
+        return true;
+    }
     void SelectByName(const wxString& name) override { calls.push_back("select " + name); }
     void ExpandToPath(const wxString& path, bool) override { calls.push_back("expand " + path); }
     void LocateFiles(const wxString& spec) override { calls.push_back("locate " + spec); }
@@ -306,20 +312,67 @@ TEST_F(FrameUtilityTest, PasteGoesToTheDepotPaneOrTheActiveList)
     EXPECT_EQ(depot->calls, std::vector<wxString>{"expand /nonexistent/quorl/a.txt"});
 }
 
-TEST_F(FrameUtilityTest, AMissingGettingStartedDocumentIsReported)
+TEST_F(FrameUtilityTest,
+       GettingStartedIsFoundInTheBuildTreeOrTheInstallAndElseTheLineNamesThePlaces)
 {
-    std::vector<wxString> boxes;
-    SetMessageBoxHook(
-        [&](const wxString& text, const wxString&, unsigned)
+    // The desktop's opener is a stub that notes what it was given.
+    const std::string bin = home + "/stub";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\necho \"$1\" >> '" << home << "/opened'\n";
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    // An error line may also be shown in a box.
+    SetMessageBoxHook([](const wxString&, const wxString&, unsigned) { return IDOK; });
+    struct Row
+    {
+        const char* help;     // the help file's path below home
+        const char* document; // the document placed below home; null: none
+    };
+    const Row rows[] = {
+        {"/build/bin/quorl.html", "/build/bin/quorl-gs.pdf"},
+        {"/prefix/bin/quorl.html", "/prefix/share/doc/quorl/quorl-gs.pdf"},
+        {"/missing/bin/quorl.html", nullptr},
+    };
+    CStatusView* status = frame->GetStatusPane();
+    for (const Row& r : rows)
+    {
+        std::filesystem::remove(home + "/opened");
+        if (r.document)
         {
-            boxes.push_back(text);
-            return IDNO;
-        });
-    frame->SetHelpPath("/nonexistent/quorl/quorl.chm");
-    Command(ID_HELP_GETTING_STARTED);
+            std::filesystem::create_directories(
+                std::filesystem::path(home + r.document).parent_path());
+            std::ofstream(home + r.document) << "%PDF-1.4\n";
+        }
+        const int rows = status->GetRowCount();
+        frame->SetHelpPath(wxString::FromUTF8(home + r.help));
+        Command(ID_HELP_GETTING_STARTED);
+        if (r.document)
+        {
+            std::string opened;
+            EXPECT_TRUE(PumpUntil(
+                [&]
+                {
+                    std::ifstream in(home + "/opened");
+                    return bool(std::getline(in, opened));
+                },
+                5000))
+                << r.help;
+            EXPECT_EQ(opened, home + r.document);
+        }
+        else
+        {
+            ASSERT_TRUE(PumpUntil([&] { return status->GetRowCount() > rows; }, 3000));
+            const wxString line = status->GetRowText(status->GetRowCount() - 1);
+            EXPECT_TRUE(line.Contains(wxString::FromUTF8(home + "/missing/bin/quorl-gs.pdf")))
+                << line;
+            EXPECT_TRUE(
+                line.Contains(wxString::FromUTF8(home + "/missing/share/doc/quorl/quorl-gs.pdf")))
+                << line;
+        }
+    }
     SetMessageBoxHook(nullptr);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].Contains("/nonexistent/quorl/quorl-gs.pdf")) << boxes[0];
+    setenv("PATH", path.c_str(), 1);
 }
 
 TEST_F(FrameUtilityTest, HistoryStartRunsOnThePathWithoutItsRevision)

@@ -101,12 +101,16 @@ void CDepotTreeCtrl::ShowContextMenu(const wxPoint& screen)
     wxPoint at = screen;
     if (screen == wxDefaultPosition)
     {
-        // From the keyboard: the first selected item, the menu near the
-        // tree's corner.
+        // From the keyboard: the first selected item, the menu below it
+        // while it is in view, else near the tree's corner.
         GetContextMenuTarget(item, at);
         int frameWidth = wxSystemSettings::GetMetric(wxSYS_FRAMESIZE_X);
         if (frameWidth < 0) frameWidth = kFrameWidthFallback;
         at = ClientToScreen(wxPoint(frameWidth + 2, frameWidth + 2));
+        wxRect shown;
+        if (item.IsOk() && GetBoundingRect(item, shown, true) &&
+            GetClientRect().Contains(shown.GetBottomLeft()))
+            at = ClientToScreen(shown.GetBottomLeft());
     }
     else
     {

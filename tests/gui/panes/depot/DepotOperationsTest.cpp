@@ -6,6 +6,7 @@
 
 #include "CCmd_Add.h"
 #include "CCmd_Get.h"
+#include "CFindFilesDlg.h"
 #include "CQxFrameDialogs.h"
 #include "CommandIds.h"
 #include "QxMessageBox.h"
@@ -18,9 +19,11 @@
 #include <wx/dcscreen.h>
 #include <wx/modalhook.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/window.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace
 {
@@ -704,4 +707,65 @@ TEST_F(DepotPaneFixture, ListsGatheredFromTheTreeStopAt32000WithAWarning)
     EXPECT_EQ(specs.back(), L"//depot/huge/f31999.txt");
     EXPECT_TRUE(StatusHas(
         guiplatform::FormatStringResource(IDS_DEPOTOP_LIST_CAPPED, {"32000"}).ToStdWstring()));
+}
+
+// The keyboard as the user has it, by real key events: the tree has the
+// focus from the start, Alt and the menu mnemonics leave two selected
+// files selected (the revert takes both), Ctrl+F opens the find dialog
+// and Shift+F10 or the menu key the context menu at the selection.
+TEST_F(OpsFixture, TheKeyboardKeepsTheSelectionFindsAndOpensTheContextMenu)
+{
+    EXPECT_TRUE(PumpUntil([this] { return wxWindow::FindFocus() == &Tree(); }, 3000))
+        << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetClassInfo()->GetClassName()
+                                  : L"no focus");
+    const wxTreeItemId main = Folder("main");
+    frame->Raise();
+    Tree().SetFocus();
+    ASSERT_TRUE(PumpUntil([this] { return wxWindow::FindFocus() == &Tree(); }, 3000));
+    Select(main, {"b.c", "c.c"});
+    ASSERT_EQ(Tree().GetSelectedCount(), 2);
+    wxUIActionSimulator keys;
+    keys.Char('f', wxMOD_ALT);
+    PumpUntil([] { return false; }, 500);
+    EXPECT_EQ(Tree().GetSelectedCount(), 2) << "Alt+F left the selection";
+    keys.Char('r');
+    Settle("revert");
+    EXPECT_FALSE(Tree().IsOpenedItem(Child(main, "b.c")));
+    EXPECT_FALSE(Tree().IsOpenedItem(Child(main, "c.c")));
+
+    // Ctrl+F: the depot pane's find dialog.
+    Tree().SetFocus();
+    PumpUntil([this] { return wxWindow::FindFocus() == &Tree(); }, 3000);
+    keys.Char('f', wxMOD_CONTROL);
+    wxWindow* find = nullptr;
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (dynamic_cast<CFindFilesDlg*>(w) && w->IsShown()) find = w;
+            return find != nullptr;
+        },
+        5000));
+    if (find) find->Close(true);
+    PumpUntil([] { return false; }, 300);
+
+    // Shift+F10 and the menu key: the menu below the selected item.
+    SelectItem(Child(main, "a.c"));
+    wxRect item;
+    ASSERT_TRUE(Tree().GetBoundingRect(Child(main, "a.c"), item, true));
+    for (const auto& [key, modifiers] :
+         {std::pair<int, int>{WXK_F10, wxMOD_SHIFT}, std::pair<int, int>{WXK_MENU, wxMOD_NONE}})
+    {
+        Tree().SetFocus();
+        PumpUntil([this] { return wxWindow::FindFocus() == &Tree(); }, 3000);
+        std::optional<wxPoint> at;
+        CDepotTreeCtrl::SetContextMenuHook([&](wxMenu&, const wxPoint& p) { at = p; });
+        keys.Char(key, modifiers);
+        EXPECT_TRUE(PumpUntil([&] { return at.has_value(); }, 3000)) << key;
+        CDepotTreeCtrl::SetContextMenuHook(nullptr);
+        if (at)
+        {
+            EXPECT_EQ(Tree().ScreenToClient(*at), item.GetBottomLeft()) << key;
+        }
+    }
 }

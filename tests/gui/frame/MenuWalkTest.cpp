@@ -1,0 +1,483 @@
+// The walk of the whole menu bar and of the panes' context menus against
+// the demo server: with each right-hand pane shown, every enabled item
+// leaves the program running and does something the user sees (a window
+// or a question, a status line, a server command, a pane switch, a
+// toggled mark); disabled items are left alone.
+#include "CDepotTreeCtrl.h"
+#include "CMainFrame.h"
+#include "CQxAppState.h"
+#include "CQxLivePaneOperations.h"
+#include "CQxLiveStartupOperations.h"
+#include "CQxPaneView.h"
+#include "CQxSpecSheetApi.h"
+#include "CQxSpecSheetStandIn.h"
+#include "CStatusView.h"
+#include "CommandIds.h"
+#include "FrameFixture.h"
+#include "QxMessageBox.h"
+#include "QxResourceIds.h"
+#include "WxMessageBus.h"
+
+#include <wx/clipbrd.h>
+#include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/statusbr.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+
+using guiplatform::CommandIds::FromWx;
+using guiplatform::CommandIds::ToWx;
+
+namespace
+{
+// Every modal dialog is counted and answered with Cancel unseen.
+struct CancelDialogs : wxModalDialogHook
+{
+    int Enter(wxDialog*) override
+    {
+        ++count;
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+    int count = 0;
+};
+
+bool IsRuledElsewhere(uint32_t id);
+
+struct WalkFixture : FrameFixture
+{
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        guiplatform::MessageBus::SetCurrent(&bus);
+        app.SetHost(&host);
+        SetAppState(&app);
+        app.m_Settings.Profile().SetRegistryKey("Tessaryn");
+        useSettings = &app.m_Settings;
+        const std::string portFile = home + "/port";
+        port = StartTestServer({QUORL_SOURCE_DIR "/tests/server/tessaryn_server", "--demo",
+                                "--demo-root", home + "/ws", "--port-file", portFile, "--record",
+                                home + "/record"},
+                               portFile, pid);
+        ASSERT_NE(port, 0);
+        // The desktop's programs are stubs that note their start.
+        const std::string bin = home + "/bin";
+        std::filesystem::create_directories(bin);
+        for (const char* name : {"xdg-open", "x-terminal-emulator"})
+        {
+            const std::string stub = bin + "/" + name;
+            std::ofstream(stub) << "#!/bin/sh\necho \"$0 $*\" >> '" << home << "/started'\n";
+            std::filesystem::permissions(stub, std::filesystem::perms::owner_all);
+        }
+        const char* path = getenv("PATH");
+        savedPath = path ? path : "";
+        setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
+        unsetenv("TERMINAL");
+        // Questions are answered No (or Cancel), messages OK.
+        guiplatform::SetMessageBoxHook(
+            [this](const wxString& text, const wxString&, unsigned style)
+            {
+                boxes.push_back(text);
+                if ((style & 0xF) == guiplatform::MB_YESNO) return guiplatform::IDNO;
+                if ((style & 0xF) == guiplatform::MB_OK) return guiplatform::IDOK;
+                return guiplatform::IDCANCEL;
+            });
+        dialogs.Register();
+        SetSpecSheetFactory([](guiplatform::TargetId) -> CQxSpecSheetApi*
+                            { return new CQxSpecSheetStandIn(g_pMainFrame.load()); });
+        beforeCreate = [this](CMainFrame& f)
+        {
+            app.m_Settings.SetPort(L"127.0.0.1:" + std::to_wstring(port), false, false, false);
+            app.m_Settings.SetUser(L"alice", false, false, false);
+            app.m_Settings.SetClient(L"ws", false, false, false);
+            f.SetPaneOperations(std::make_unique<CQxLivePaneOperations>(f));
+            f.SetStartupOperations(std::make_unique<CQxLiveStartupOperations>(f));
+            // The application ends the program on this (closeOnExit);
+            // the walk counts it.
+            f.Bind(
+                wxEVT_MENU,
+                [this, &f](wxCommandEvent&)
+                {
+                    ++exits;
+                    if (closeOnExit) f.Close();
+                },
+                ToWx(ID_APP_EXIT));
+            // A pop-up menu is counted and closed as the user would.
+            f.Bind(wxEVT_MENU_OPEN,
+                   [this](wxMenuEvent& e)
+                   {
+                       e.Skip();
+                       if (!e.IsPopup()) return;
+                       ++popups;
+                       escape.StartOnce(200);
+                   });
+        };
+        escape.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxUIActionSimulator().Char(WXK_ESCAPE); });
+    }
+    void TearDown() override
+    {
+        CloseNewWindows();
+        if (frame) frame->Destroy();
+        frame = nullptr;
+        EXPECT_TRUE(WaitGone());
+        if (pid) kill(pid, SIGTERM), waitpid(pid, nullptr, 0);
+        dialogs.Unregister();
+        SetSpecSheetFactory(nullptr);
+        setenv("PATH", savedPath.c_str(), 1);
+        FrameFixture::TearDown();
+        SetAppState(nullptr);
+        guiplatform::SetMessageBoxHook(nullptr);
+        guiplatform::MessageBus::SetCurrent(nullptr);
+    }
+    bool Idle()
+    {
+        int key = 0;
+        if (!app.GetServerLock(key)) return false;
+        app.ReleaseServerLock(key);
+        return true;
+    }
+    void OpenLoaded()
+    {
+        Open();
+        ASSERT_TRUE(PumpUntil([this] { return Idle() && RecordLines() > 3; }, 20000));
+        PumpUntil([] { return false; }, 500);
+        ASSERT_TRUE(PumpUntil([this] { return Idle(); }, 20000));
+    }
+    size_t Started()
+    {
+        std::ifstream in(home + "/started");
+        size_t n = 0;
+        for (std::string line; std::getline(in, line);)
+            ++n;
+        return n;
+    }
+    size_t RecordLines()
+    {
+        std::ifstream in(home + "/record");
+        size_t n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += line.rfind("frame", 0) == 0;
+        return n;
+    }
+    std::set<wxWindow*> Windows()
+    {
+        std::set<wxWindow*> out;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (w != frame && !w->IsBeingDeleted() && w->IsShown()) out.insert(w);
+        return out;
+    }
+    void CloseNewWindows()
+    {
+        for (wxWindow* w : Windows())
+            if (!known.count(w)) w->Close(true);
+        PumpUntil(
+            [this]
+            {
+                wxTheApp->ProcessIdle();
+                for (wxWindow* w : Windows())
+                    if (!known.count(w)) return false;
+                return true;
+            },
+            3000);
+    }
+    // What the user can see of the program.
+    struct Seen
+    {
+        size_t windows, boxes, record, rows, started, selected;
+        int dialogs, popups, exits, pane;
+        std::wstring lastRow;
+        wxString statusBar, clipboard;
+        bool operator==(const Seen& o) const
+        {
+            return windows == o.windows && boxes == o.boxes && record == o.record &&
+                   rows == o.rows && started == o.started && selected == o.selected &&
+                   dialogs == o.dialogs && popups == o.popups && exits == o.exits &&
+                   pane == o.pane && lastRow == o.lastRow && statusBar == o.statusBar &&
+                   clipboard == o.clipboard;
+        }
+    };
+    Seen Snap()
+    {
+        CStatusView* status = frame->GetStatusPane();
+        const int rows = status->GetRowCount();
+        return {Windows().size(),
+                boxes.size(),
+                RecordLines(),
+                size_t(rows),
+                Started(),
+                size_t(status->GetSelectedCount()),
+                dialogs.count,
+                popups,
+                exits,
+                frame->m_nRightPane,
+                rows ? status->GetRowText(rows - 1) : std::wstring(),
+                frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText(0) : wxString(),
+                Clipboard()};
+    }
+    static wxString Clipboard()
+    {
+        wxTextDataObject text;
+        if (!wxTheClipboard->Open()) return wxString();
+        if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT)) wxTheClipboard->GetData(text);
+        wxTheClipboard->Close();
+        return text.GetText();
+    }
+    // Invokes the enabled items of menu as a click would (a checked
+    // radio item takes no click); each must show something. The source
+    // gets the update events and the command.
+    void Walk(wxMenu& menu, wxEvtHandler* source, const std::string& where,
+              const std::function<wxMenu*()>& rebuild = nullptr)
+    {
+        std::vector<std::pair<int, wxString>> ids;
+        std::function<void(wxMenu&, const wxString&)> collect = [&](wxMenu& m, const wxString& path)
+        {
+            for (wxMenuItem* item : m.GetMenuItems())
+            {
+                if (item->IsSeparator()) continue;
+                const wxString label = path + " > " + item->GetItemLabelText();
+                if (wxMenu* sub = item->GetSubMenu())
+                    collect(*sub, label);
+                else
+                    ids.emplace_back(item->GetId(), label);
+            }
+        };
+        collect(menu, where);
+        std::set<int> done;
+        for (const auto& [id, label] : ids)
+        {
+            if (!done.insert(id).second) continue;
+            wxMenu* current = rebuild ? rebuild() : &menu;
+            if (!current) continue;
+            current->UpdateUI(source);
+            wxMenu* owner = nullptr;
+            wxMenuItem* item = current->FindItem(id, &owner);
+            if (!item || !item->IsEnabled() || (item->IsRadio() && item->IsChecked())) continue;
+            if (IsRuledElsewhere(FromWx(id))) continue;
+            const bool checked = item->IsCheckable() && item->IsChecked();
+            const Seen before = Snap();
+            known = Windows();
+            ++invoked;
+            wxCommandEvent event(wxEVT_MENU, id);
+            event.SetEventObject(owner);
+            if (item->IsCheckable()) event.SetInt(!checked);
+            source->ProcessEvent(event);
+            bool shown = PumpUntil(
+                [&]
+                {
+                    wxMenuItem* again = current->FindItem(id);
+                    return !(Snap() == before) ||
+                           (again && again->IsCheckable() && again->IsChecked() != checked);
+                },
+                4000);
+            // What it opens is closed once it is there.
+            PumpUntil([] { return false; }, 300);
+            // A mark set or cleared shows in the menu built anew.
+            if (!shown && item->IsCheckable() && rebuild)
+                if (wxMenu* again = rebuild())
+                {
+                    again->UpdateUI(source);
+                    wxMenuItem* mark = again->FindItem(id);
+                    shown = mark && mark->IsChecked() != checked;
+                }
+            EXPECT_TRUE(shown) << label << " (" << FromWx(id) << ") did nothing visible";
+            CloseNewWindows();
+            // Each item starts from no selected status line.
+            CStatusView* status = frame->GetStatusPane();
+            for (int row = 0; row < status->GetRowCount(); ++row)
+                status->SetItemState(row, 0, wxLIST_STATE_SELECTED);
+            EXPECT_TRUE(PumpUntil(
+                [this]
+                {
+                    CloseNewWindows();
+                    return Idle();
+                },
+                20000))
+                << label << " left a command running";
+        }
+    }
+
+    guiplatform::WxMessageBus bus;
+    StringHost host;
+    CQxAppState app;
+    CancelDialogs dialogs;
+    wxTimer escape;
+    int port = 0;
+    pid_t pid = 0;
+    std::vector<wxString> boxes;
+    int exits = 0, popups = 0, invoked = 0;
+    bool closeOnExit = false;
+    std::set<wxWindow*> known;
+    std::string savedPath;
+};
+
+// Items enabled by a pane's own rule that does nothing yet, left to
+// that pane: the depot pane's integrate-by-branch (the branch list it
+// opens is a stand-in so far) and the pending pane's submit with nothing
+// selected.
+bool IsRuledElsewhere(uint32_t id)
+{
+    return id == ID_DEPOT_INTEGRATE_BRANCH || id == ID_PENDING_SUBMIT_SELECTED;
+}
+
+// The application's own commands (about box, web page) are its tests'.
+bool IsApplicationCommand(int id)
+{
+    return id == ToWx(ID_APP_ABOUT) || id == ToWx(ID_HELP_WEB_PAGE);
+}
+} // namespace
+
+TEST_F(WalkFixture, EveryEnabledMenuBarItemDoesSomethingWithEachPaneShown)
+{
+    OpenLoaded();
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    for (int pane = 0; pane < CMainFrame::kRightPanes; ++pane)
+    {
+        frame->SwitchRightPane(pane);
+        ASSERT_TRUE(PumpUntil([this] { return Idle(); }, 20000));
+        for (size_t m = 0; m < bar->GetMenuCount(); ++m)
+        {
+            const std::string where =
+                "pane " + std::to_string(pane) + ": " + bar->GetMenuLabelText(m).utf8_string();
+            wxMenu* top = bar->GetMenu(m);
+            // The walk's own copy of the ids: the application's are left out.
+            wxMenu copy;
+            std::function<void(wxMenu&, wxMenu&)> clone = [&](wxMenu& from, wxMenu& to)
+            {
+                for (wxMenuItem* item : from.GetMenuItems())
+                    if (item->GetSubMenu())
+                    {
+                        auto* sub = new wxMenu;
+                        clone(*item->GetSubMenu(), *sub);
+                        to.AppendSubMenu(sub, item->GetItemLabel());
+                    }
+                    else if (!item->IsSeparator() && !IsApplicationCommand(item->GetId()))
+                        to.Append(item->GetId(), item->GetItemLabel());
+            };
+            clone(*top, copy);
+            Walk(copy, frame, where, [bar, m] { return bar->GetMenu(m); });
+            frame->SwitchRightPane(pane);
+            ASSERT_TRUE(PumpUntil([this] { return Idle(); }, 20000));
+        }
+    }
+    EXPECT_GT(invoked, 40);
+}
+
+TEST_F(WalkFixture, EveryEnabledContextMenuItemDoesSomething)
+{
+    OpenLoaded();
+    auto* depot = dynamic_cast<CDepotTreeCtrl*>(
+        dynamic_cast<CQxPaneView*>(frame->GetDepotView())->GetContent());
+    ASSERT_NE(depot, nullptr);
+    // The depot pane's menu on its first root and on the status pane.
+    std::unique_ptr<wxMenu> built;
+    const auto copyOf = [&](wxMenu& menu)
+    {
+        built = std::make_unique<wxMenu>();
+        std::function<void(wxMenu&, wxMenu&)> clone = [&](wxMenu& from, wxMenu& to)
+        {
+            for (wxMenuItem* item : from.GetMenuItems())
+                if (item->GetSubMenu())
+                {
+                    auto* sub = new wxMenu;
+                    clone(*item->GetSubMenu(), *sub);
+                    to.AppendSubMenu(sub, item->GetItemLabel());
+                }
+                else if (!item->IsSeparator())
+                {
+                    wxMenuItem* copy =
+                        to.Append(item->GetId(), item->GetItemLabel(), wxString(), item->GetKind());
+                    if (item->IsCheckable()) copy->Check(item->IsChecked());
+                }
+        };
+        clone(menu, *built);
+    };
+    const auto depotMenu = [&]() -> wxMenu*
+    {
+        built.reset();
+        CDepotTreeCtrl::SetContextMenuHook([&](wxMenu& menu, const wxPoint&) { copyOf(menu); });
+        depot->SetFocus();
+        wxTreeItemIdValue cookie;
+        const wxTreeItemId first = depot->GetFirstChild(depot->GetRootItem(), cookie);
+        if (first.IsOk()) depot->SelectItem(first);
+        wxContextMenuEvent e(wxEVT_CONTEXT_MENU, depot->GetId(), wxDefaultPosition);
+        e.SetEventObject(depot);
+        depot->GetEventHandler()->ProcessEvent(e);
+        CDepotTreeCtrl::SetContextMenuHook(nullptr);
+        return built.get();
+    };
+    ASSERT_NE(depotMenu(), nullptr);
+    Walk(*built, depot, "depot context", depotMenu);
+
+    CStatusView* status = frame->GetStatusPane();
+    const auto statusMenu = [&]() -> wxMenu*
+    {
+        built.reset();
+        CStatusView::SetContextMenuHook([&](wxMenu& menu, const wxPoint&) { copyOf(menu); });
+        status->SetFocus();
+        status->ShowContextMenu(wxDefaultPosition);
+        CStatusView::SetContextMenuHook(nullptr);
+        return built.get();
+    };
+    ASSERT_NE(statusMenu(), nullptr);
+    Walk(*built, status, "status context", statusMenu);
+}
+
+TEST_F(WalkFixture, CtrlQFromTheDepotTreeEndsAsExitDoesWithTheLayoutSaved)
+{
+    closeOnExit = true;
+    OpenLoaded();
+    auto* depot = dynamic_cast<CQxPaneView*>(frame->GetDepotView())->GetContent();
+    // The keyboard is in the depot tree from the start.
+    EXPECT_TRUE(PumpUntil([depot] { return wxWindow::FindFocus() == depot; }, 3000));
+    const std::string shot =
+        "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-start-focus.png' 2>/dev/null";
+    EXPECT_EQ(system(shot.c_str()), 0);
+    frame->Raise();
+    depot->SetFocus();
+    ASSERT_TRUE(PumpUntil([depot] { return wxWindow::FindFocus() == depot; }, 3000));
+    app.m_Settings.Profile().DeleteProfileValue("Layout", "WindowPosition");
+    wxUIActionSimulator().Char('q', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([this] { return exits == 1; }, 5000));
+    frame = nullptr;
+    ASSERT_TRUE(WaitGone());
+    std::wstring placement;
+    EXPECT_EQ(app.m_Settings.Profile().GetProfileString("Layout", "WindowPosition", placement), 0);
+    EXPECT_FALSE(placement.empty());
+}
+
+TEST_F(WalkFixture, TheStatusPaneOpensItsMenuFromTheKeyboardBelowTheSelectedRow)
+{
+    OpenLoaded();
+    CStatusView* status = frame->GetStatusPane();
+    frame->AddStatusMessage(L"A line to open the menu on.", 1, false);
+    ASSERT_GT(status->GetRowCount(), 0);
+    frame->Raise();
+    status->SetFocus();
+    ASSERT_TRUE(PumpUntil([status] { return wxWindow::FindFocus() == status; }, 3000));
+    status->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    wxRect row;
+    ASSERT_TRUE(status->GetItemRect(0, row));
+    for (const auto& [key, modifiers] :
+         {std::pair<int, int>{WXK_F10, wxMOD_SHIFT}, std::pair<int, int>{WXK_MENU, wxMOD_NONE}})
+    {
+        std::optional<wxPoint> at;
+        CStatusView::SetContextMenuHook([&](wxMenu&, const wxPoint& p) { at = p; });
+        wxUIActionSimulator().Char(key, modifiers);
+        EXPECT_TRUE(PumpUntil([&] { return at.has_value(); }, 3000)) << key;
+        CStatusView::SetContextMenuHook(nullptr);
+        if (at)
+        {
+            EXPECT_EQ(status->ScreenToClient(*at), row.GetBottomLeft()) << key;
+        }
+    }
+}
