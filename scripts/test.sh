@@ -1,26 +1,33 @@
-#!/usr/bin/env bash
-# Sets up what is missing, then builds and runs every test: the normal
-# build first, then the same tests under the address and undefined
-# sanitizers, then those without windows under the thread sanitizer;
-# last, every tracked C++ file must be formatted.
-set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-cd "$top"
-bash scripts/setup.sh
+#!/ usr / bin / env bash
+#Sets up what is missing, then builds and runs every test : the normal
+#build first, then the same tests under the address and undefined
+#sanitizers, then those without windows under the thread sanitizer;
+#last, every tracked C++ file must be formatted.
+set - euo pipefail top =
+    $(cd "$(dirname " $0 ")/.." && pwd) cd "$top" bash scripts / setup.sh
 
-jobs=$(nproc)
-bash scripts/build.sh build
-ctest --test-dir build --output-on-failure -j"$jobs"
+                                                                     jobs =
+        $(nproc) bash scripts / build.sh build ctest-- test - dir build-- output - on - failure -
+        j "$jobs"
 
-bash scripts/build.sh build-sanitize -DQUORL_SANITIZE=ON -DQUORL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+            bash scripts /
+            build.sh build -
+        sanitize - DQUORL_SANITIZE =
+            ON - DQUORL_BENCH =
+                OFF - DCMAKE_BUILD_TYPE = Debug ASAN_OPTIONS = detect_leaks = 1 UBSAN_OPTIONS =
+                    print_stacktrace =
+                        1 ctest-- test - dir build - sanitize-- output - on - failure -
+                        j "$jobs"
 
-# The thread sanitizer over the tests that open no window: the toolkit's
-# libraries are not built for it, so in the window tests it would report
-# their own threads.
-cmake -S . -B build-tsan -DQUORL_TSAN=ON -DQUORL_BENCH=OFF >/dev/null
-cmake --build build-tsan -j"$jobs" --target window_free_tests
-ctest --test-dir build-tsan -L window-free --output-on-failure -j"$jobs"
-bash scripts/check-format.sh
-echo "test: all passed"
+#The thread sanitizer over the tests that open no window : the toolkit's
+#libraries are not built for it, so in the window tests it would report
+#their own threads.
+                        cmake -
+                        S.- B build - tsan - DQUORL_TSAN =
+                            ON - DQUORL_BENCH =
+                                OFF > / dev / null cmake-- build build - tsan -
+                                          j "$jobs" --target window_free_tests ctest-- test -
+                                          dir build - tsan - L window - free-- output - on -
+                                          failure - j "$jobs" python3 scripts / check -
+                                          levels.py bash scripts / check -
+                                          format.sh echo "test: all passed"

@@ -8,6 +8,7 @@
 #include "QxCommandSupport.h"
 #include "QxMessages.h"
 #include "QxRecordText.h"
+#include "QxServerLevels.h"
 
 namespace
 {
@@ -27,8 +28,8 @@ bool CCmd_ListOpStat::Run(std::vector<std::wstring>* files, int operation, int c
                           const std::wstring& type)
 {
     int level = QxServerLevel();
-    if (operation == CCmd_ListOp::kRevertVirtual && level < 20) return false;
-    if (operation == CCmd_ListOp::kRevertUnchanged && level < 14) return false;
+    if (operation == CCmd_ListOp::kRevertVirtual && level < kLevelVirtualRevert) return false;
+    if (operation == CCmd_ListOp::kRevertUnchanged && level < kLevelRevertUnchanged) return false;
     m_pFiles = files;
     m_Operation = operation;
     m_Change = change;

@@ -15,6 +15,7 @@
 #include "CommandIds.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
@@ -28,8 +29,6 @@ namespace
 {
 constexpr int kPendingPaneIndex = 0, kSubmittedPaneIndex = 6;
 constexpr int kPendingPane = 0;
-constexpr int kMinLevelForceHead = 4, kMinLevelRecover = 6, kMinLevelLabelFilter = 11,
-              kMinLevelAnnotate = 14;
 // A user or client name in a menu text is cut to this many characters.
 constexpr int kNameChars = 50;
 
@@ -110,7 +109,7 @@ CDepotTreeCtrl::CommandFacts CDepotTreeCtrl::GatherCommandFacts()
     CQxAppState* app = GetAppState();
     CMainFrame* frame = g_pMainFrame.load();
     f.busy = app && app->m_ServerState.IsBusy();
-    f.level = app ? app->m_ServerState.m_ServerLevel.load() : 0;
+    f.level = QxServerLevel();
     f.mode = ViewMode();
     f.filtered = m_bFilterActive;
     f.opDialog = frame && frame->m_bModelessOpDialog;
@@ -153,15 +152,15 @@ bool CDepotTreeCtrl::GetCommandState(uint32_t id, bool& enabled, wxString& text)
         return true;
     case ID_FILE_SYNC_CUSTOM:
         enabled = !f.busy && sel && !f.opDialog && syncSelection();
-        text = LoadStringResource(f.level < kMinLevelForceHead ? IDS_DEPOTCMD_SYNC_CUSTOM_OLD
-                                                               : IDS_DEPOTCMD_SYNC_CUSTOM);
+        text = LoadStringResource(f.level < kLevelHaveSync ? IDS_DEPOTCMD_SYNC_CUSTOM_OLD
+                                                           : IDS_DEPOTCMD_SYNC_CUSTOM);
         return true;
     case ID_FILE_FORCE_SYNC_HAVE:
         enabled = !f.busy && sel && syncSelection();
         text = LoadStringResource(IDS_DEPOTCMD_FORCE_SYNC_HAVE);
         return true;
     case ID_FILE_FORCE_SYNC_HEAD:
-        enabled = !f.busy && f.level >= kMinLevelForceHead && sel && syncSelection();
+        enabled = !f.busy && f.level >= kLevelHaveSync && sel && syncSelection();
         return true;
     case ID_FILE_SYNC_REMOVE:
         enabled = !f.busy && (folderOk() || SelectionHasSyncedUnopened());
@@ -201,7 +200,8 @@ bool CDepotTreeCtrl::GetCommandState(uint32_t id, bool& enabled, wxString& text)
         enabled = !f.busy && (folderEditOk() || SelectionHasLockedByMe());
         return true;
     case ID_FILE_RECOVER_DELETED:
-        enabled = !f.busy && f.level >= kMinLevelRecover && !f.folder && SelectionHasRecoverable();
+        enabled =
+            !f.busy && f.level >= kLevelRecoverDeleted && !f.folder && SelectionHasRecoverable();
         return true;
     case ID_DEPOT_DELETE_LOCAL_FILES:
         enabled = sel && SelectionAllLocalOnly();
@@ -250,7 +250,7 @@ bool CDepotTreeCtrl::GetCommandState(uint32_t id, bool& enabled, wxString& text)
     case ID_DEPOT_ANNOTATE_ALL:
     case ID_DEPOT_ANNOTATE_CHANGES:
     case ID_DEPOT_ANNOTATE_ALL_CHANGES:
-        enabled = !f.busy && f.level >= kMinLevelAnnotate && oneFileInDepot() &&
+        enabled = !f.busy && f.level >= kLevelAnnotate && oneFileInDepot() &&
                   HasAnnotatableType(f.first->m_HeadType);
         return true;
     case ID_FILE_VIEW:
@@ -344,7 +344,7 @@ bool CDepotTreeCtrl::GetCommandState(uint32_t id, bool& enabled, wxString& text)
     }
     case ID_PANE_FILTER_D:
     case ID_PANE_FILTER_E:
-        enabled = !f.busy && f.level >= kMinLevelLabelFilter && sel;
+        enabled = !f.busy && f.level >= kLevelLabelsOfFiles && sel;
         return true;
     case ID_DEPOT_FORWARD_JOBS:
     case ID_SUBMITTED_INTEG_FILTER:

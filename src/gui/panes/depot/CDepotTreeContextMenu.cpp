@@ -11,6 +11,7 @@
 #include "CQxPaneView.h"
 #include "CommandIds.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "ResourceModule.h"
 #include "SystemMetrics.h"
 
@@ -21,7 +22,6 @@ using guiplatform::CommandIds::ToWx;
 
 namespace
 {
-constexpr int kMinLevelAnnotate = 14;
 // Used where the system has no frame width (GTK answers -1).
 constexpr int kFrameWidthFallback = 4;
 
@@ -168,7 +168,7 @@ void CDepotTreeCtrl::BuildSelectionMenu(CQxMenu& menu, bool target, wxPoint& at)
     CQxAppState* app = GetAppState();
     CMainFrame* frame = g_pMainFrame.load();
     const bool busy = app && app->m_ServerState.IsBusy();
-    const int level = app ? app->m_ServerState.m_ServerLevel.load() : 0;
+    const int level = QxServerLevel();
     const int mode = ViewMode();
     const bool filtered = m_bFilterActive;
     const int count = CMultiSelTreeCtrl::GetSelectedCount();
@@ -306,14 +306,14 @@ void CDepotTreeCtrl::BuildSelectionMenu(CQxMenu& menu, bool target, wxPoint& at)
         auto* edit = new CQxMenu;
         if (busy || deletedUnsynced)
         {
-            if (level >= kMinLevelAnnotate) annotate(true);
+            if (level >= kLevelAnnotate) annotate(true);
         }
         else
         {
             programs(*view, ID_FILE_VIEW, IDS_DEPOTCMD_VIEW_ASSOCIATED, ID_DEPOT_VIEW_RECENT_0,
                      ID_DEPOT_VIEW_BROWSE, IDS_DEPOTCMD_VIEW_BROWSE, ID_DEPOT_VIEW_REMOVE_VIEWER,
                      IDS_DEPOTCMD_VIEW_REMOVE_VIEWER);
-            if (level >= kMinLevelAnnotate)
+            if (level >= kLevelAnnotate)
             {
                 view->AppendSeparator();
                 annotate(false);
@@ -328,7 +328,7 @@ void CDepotTreeCtrl::BuildSelectionMenu(CQxMenu& menu, bool target, wxPoint& at)
                 !IsOpenedItem(first) && firstFile->m_HaveRev < firstFile->m_HeadRev;
             wxMenuItem* viewItem = fill.Sub(
                 view, Text(headNewer ? IDS_DEPOTCMD_VIEW_HEAD_MENU : IDS_DEPOTCMD_VIEW_MENU));
-            if (deletedUnsynced && level < kMinLevelAnnotate) viewItem->Enable(false);
+            if (deletedUnsynced && level < kLevelAnnotate) viewItem->Enable(false);
         }
         else
             delete view;

@@ -9,6 +9,7 @@
 #include "QxAppServices.h"
 #include "QxFileHelpers.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
@@ -413,7 +414,7 @@ int CDepotTreeCtrl::AddFileItem(std::unique_ptr<CQxFileStats> file)
     wxTreeItemId item = InsertTreeItem(text, image, index, m_hCurParent);
     ++m_FileCount;
     record->m_TreeItem = reinterpret_cast<uintptr_t>(item.GetID());
-    if (app && app->m_ServerState.m_ServerLevel.load() <= 3 && m_FileCount == 1)
+    if (app && QxServerLevel() < kLevelFolderQueries && m_FileCount == 1)
     {
         wxTreeItemIdValue cookie;
         wxTreeItemId first = GetFirstChild(GetRootItem(), cookie);

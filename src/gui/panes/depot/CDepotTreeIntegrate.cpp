@@ -18,6 +18,7 @@
 #include "QxFileHelpers.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
@@ -33,19 +34,11 @@ namespace
 {
 // More results than this refresh the panes instead.
 constexpr size_t kMaxInPlaceUpdates = 500;
-// From this server level the integrate itself can sync first.
-constexpr int kServerSyncsForIntegrate = 13;
 constexpr int kPendingPane = 0;
 
 void SetBarText(const wxString& text)
 {
     if (CMainFrame* frame = g_pMainFrame.load()) frame->SetStatusBarText(text, true);
-}
-
-int ServerLevel()
-{
-    CQxAppState* app = GetAppState();
-    return app ? app->m_ServerState.m_ServerLevel.load() : 0;
 }
 
 guiplatform::TargetId TargetOf(wxWindow* window)
@@ -237,7 +230,7 @@ void CDepotTreeCtrl::OnIntegrateSpecsChosen(int button)
         const bool preview = m_IntegContinue.m_bPreview;
         bool started = false;
         if (!m_IntegContinue.m_bSyncFirst || preview)
-            started = RunIntegrate(false, ServerLevel() >= kServerSyncsForIntegrate);
+            started = RunIntegrate(false, QxServerLevel() >= kLevelIntegrateHaveBase);
         else
         {
             // The sync-first pass: a preview names the files, they are

@@ -17,6 +17,7 @@
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
@@ -38,18 +39,6 @@ class CDepotDirStat : public CCmd_DirStat
 public:
     std::vector<std::wstring> m_Specs;
 };
-
-CServerState* Server()
-{
-    CQxAppState* app = GetAppState();
-    return app ? &app->m_ServerState : nullptr;
-}
-
-int ServerLevel()
-{
-    CServerState* server = Server();
-    return server ? server->m_ServerLevel.load() : 0;
-}
 
 void GiveBackKey(int key)
 {
@@ -158,7 +147,7 @@ void CDepotTreeCtrl::OnGetDepotState(uintptr_t request)
 
 void CDepotTreeCtrl::OnRefresh()
 {
-    Refresh(ServerLevel() != 3, 0);
+    Refresh(QxServerLevel() != kLevelFullRefreshOnly, 0);
 }
 
 void CDepotTreeCtrl::Refresh(bool keepOpenFolders, int key)
@@ -187,8 +176,9 @@ void CDepotTreeCtrl::Refresh(bool keepOpenFolders, int key)
         if (portChanged || (clientChanged && m_FilterMode == 2)) ClearFilter(false);
     }
     m_bLocatePending = false;
-    const int level = ServerLevel();
-    m_RefreshMode = keepOpenFolders && level > 3 ? kRefreshExpanded : kRefreshFull;
+    const int level = QxServerLevel();
+    m_RefreshMode =
+        keepOpenFolders && level >= kLevelFolderQueries ? kRefreshExpanded : kRefreshFull;
     m_bPendingReloadSent = false;
     if (m_RefreshMode == kRefreshExpanded)
         SaveExpandedState();
@@ -345,7 +335,7 @@ void CDepotTreeCtrl::OnDepotsDone(CCmd_Depots* raw)
     wxWindow::Refresh();
     Update();
 
-    if (m_RootCount == 0 && ServerLevel() > 3)
+    if (m_RootCount == 0 && QxServerLevel() >= kLevelFolderQueries)
     {
         uint32_t id = IDS_DEPOT_NO_DEPOTS;
         if (m_bLocalView)
@@ -359,7 +349,7 @@ void CDepotTreeCtrl::OnDepotsDone(CCmd_Depots* raw)
     const int key = command->GetServerKey();
     if (m_RefreshMode == kRefreshExpanded)
         RefreshExpanded(key);
-    else if (ServerLevel() > 3)
+    else if (QxServerLevel() >= kLevelFolderQueries)
         StartPendingRefresh(key);
     else
         FstatAllFiles(key);
@@ -685,9 +675,10 @@ void CDepotTreeCtrl::StartPendingRefresh(int key)
     }
     SetStatusBar(IDS_DEPOT_STATUS_PENDING);
     CQxSettings& settings = app->m_Settings;
-    const int description = ServerLevel() >= 19 && settings.m_UseLongChglistDesc.load() >= 32
-                                ? CCmd_Changes::kLongCut
-                                : CCmd_Changes::kShort;
+    const int description =
+        QxServerLevel() >= kLevelLongDescriptions && settings.m_UseLongChglistDesc.load() >= 32
+            ? CCmd_Changes::kLongCut
+            : CCmd_Changes::kShort;
     const bool allClients = settings.m_EnablePendingChgsOtherClients.load() != 0 &&
                             settings.m_FilterPendChgsByMyClient.load() == 0;
     const std::wstring client = settings.GetClient();
@@ -731,7 +722,7 @@ bool CDepotTreeCtrl::OnExpandItem(const wxTreeItemId& item)
         UnselectAll();
         SetSelectState(item, true);
     }
-    if (GetItemValue(item) == kLoaded || ServerLevel() <= 3) return true;
+    if (GetItemValue(item) == kLoaded || QxServerLevel() < kLevelFolderQueries) return true;
     m_RefreshMode = kRefreshFolder;
     SetItemHasChildren(item, false);
     m_hCurParent = item;

@@ -13,6 +13,7 @@
 #include "QxAppServices.h"
 #include "QxFileHelpers.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
@@ -70,12 +71,6 @@ CQxSettings* CDeltaTreeCtrl::Settings() const
 {
     CQxAppState* app = GetAppState();
     return app ? &app->m_Settings : nullptr;
-}
-
-int CDeltaTreeCtrl::ServerLevel() const
-{
-    CQxAppState* app = GetAppState();
-    return app ? app->m_ServerState.m_ServerLevel.load() : 0;
 }
 
 bool CDeltaTreeCtrl::MainWindowClosing() const
@@ -227,7 +222,7 @@ wxTreeItemId CDeltaTreeCtrl::FindOrInsertChangeItem(const CQxFileStats& file, bo
     if (n != 0 && n == m_NewChange && !m_NewChangeDesc.empty() && s && s->m_ShowChangeDescs.load())
     {
         int width = 31;
-        if (ServerLevel() >= 19) width = s->m_UseLongChglistDesc.load();
+        if (QxServerLevel() >= kLevelLongDescriptions) width = s->m_UseLongChglistDesc.load();
         std::wstring desc = TabsToBlanks(m_NewChangeDesc);
         const bool cut = int(desc.size()) > width;
         desc = LeftChars(desc, width);
@@ -400,7 +395,7 @@ void CDeltaTreeCtrl::ResetRoots()
     if (s && s->m_EnablePendingChgsOtherClients.load())
     {
         int filter = s->m_FilterPendChgsByMyClient.load();
-        if (ServerLevel() < 21 && filter > 1)
+        if (QxServerLevel() < kLevelClientFilterModes && filter > 1)
         {
             s->SetFilterPendChgsByMyClient(0);
             filter = 0;
@@ -431,7 +426,7 @@ void CDeltaTreeCtrl::ResetRoots()
 void CDeltaTreeCtrl::ShowHoverInfo(const wxTreeItemId& item)
 {
     CQxSettings* s = Settings();
-    if (!s || !s->m_ShowClientPath.load() || ServerLevel() < 19) return;
+    if (!s || !s->m_ShowClientPath.load() || QxServerLevel() < kLevelOpenedFstat) return;
     wxString text = HoverText(item);
     if (text.empty())
         ShowSelectionCount();

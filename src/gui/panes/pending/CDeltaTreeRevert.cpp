@@ -17,6 +17,7 @@
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
@@ -31,8 +32,6 @@ constexpr size_t kMaxInPlaceFiles = 500;
 constexpr size_t kMaxCheckedFiles = 32000;
 // From this server level revert previews ("-an") and reverts only the
 // unchanged files ("-a"); below it diff "-sr" finds them.
-constexpr int kLevelRevertUnchanged = 14;
-constexpr int kLevelLocalDigests = 19;
 // Fewer files than this are a short diff.
 constexpr size_t kShortDiffFiles = 6;
 // The confirmation list reverts the changelist at once above this many.
@@ -69,7 +68,7 @@ void CDeltaTreeCtrl::OnRevertSelection()
         return;
     }
     GetSelectedDepotPaths(&m_WorkList, true);
-    if (ServerLevel() < kLevelRevertUnchanged)
+    if (QxServerLevel() < kLevelRevertUnchanged)
     {
         auto opened = std::make_unique<CCmd_Opened>();
         opened->Init(m_BusTarget, true);
@@ -153,7 +152,7 @@ void CDeltaTreeCtrl::RevertChangelist()
     const int number = GetChangeNumber(change);
     if (number < 0) return;
     wxString question;
-    if (ServerLevel() >= kLevelLocalDigests)
+    if (QxServerLevel() >= kLevelLocalDigests)
     {
         const int changed =
             SelectChangedFiles(true, nullptr) ? CMultiSelTreeCtrl::GetSelectedCount() : 0;
@@ -186,7 +185,7 @@ void CDeltaTreeCtrl::OnRevertUnchanged()
     m_WorkList.clear();
     wxBusyCursor busy;
     SetStatusText(LoadStringResource(IDS_PENDING_COMPARING_FILES));
-    const int level = ServerLevel();
+    const int level = QxServerLevel();
     size_t files = 0;
     for (const wxTreeItemId& c : Children(anchor))
     {
@@ -255,7 +254,7 @@ bool CDeltaTreeCtrl::RevertFiles(const std::vector<std::wstring>& files, int key
     std::vector<std::wstring> lines = files;
     bool removed = false;
     if (!frame || !frame->GetFrameDialogs().RunRevertList(lines, removed)) return false;
-    const int level = ServerLevel();
+    const int level = QxServerLevel();
     const wxTreeItemId anchor = FromItem(Logic().m_hAnchor);
     if (!removed && level >= kLevelRevertUnchanged && anchor.IsOk() &&
         lines.size() > kFileByFileMax)

@@ -17,6 +17,7 @@
 #include "QxLocalFileDigest.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "QxWindowFunctions.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
@@ -31,9 +32,6 @@ namespace
 {
 // More files than this stop the walk of a submit's edited files.
 constexpr size_t kMaxSubmitFiles = 32000;
-constexpr int kLevelLocalCheck = 19;
-constexpr int kLevelAllFilesChecked = 21;
-constexpr int kLevelRevertPreview = 14;
 constexpr int kResultApply = 3;
 constexpr int kShortDescChars = 31;
 const wchar_t kPlaceholder[] = L"<enter description here>";
@@ -137,11 +135,11 @@ void CDeltaTreeCtrl::OpenChangeForm(int number, const wxTreeItemId& given)
     m_SubmitSelected.clear();
     m_UnchangedKnown = false;
 
-    const int level = ServerLevel();
+    const int level = QxServerLevel();
     if (!m_SubmitForm || !(m_OnlyChanged || m_SelectedFilesOnly || level >= kLevelAllFilesChecked))
         return StartChangeFormCommand(0);
 
-    if (level < kLevelLocalCheck) return GatherEditedFiles(0);
+    if (level < kLevelLocalDigests) return GatherEditedFiles(0);
 
     // The local digests read every edited file and the probe connects:
     // both off this thread; the form command then starts without a key.
@@ -188,7 +186,7 @@ void CDeltaTreeCtrl::OpenChangeForm(int number, const wxTreeItemId& given)
 
 void CDeltaTreeCtrl::GatherEditedFiles(int key)
 {
-    const int level = ServerLevel();
+    const int level = QxServerLevel();
     m_SubmitEdited.clear();
     m_SubmitSelected.clear();
     size_t counted = 0;
@@ -207,7 +205,7 @@ void CDeltaTreeCtrl::GatherEditedFiles(int key)
             m_SubmitSelected.push_back(DepotPathOf(GetItemText(child)));
         if (counted > kMaxSubmitFiles && !m_SelectedFilesOnly) break;
     }
-    if (!m_SubmitEdited.empty() && level >= kLevelRevertPreview)
+    if (!m_SubmitEdited.empty() && level >= kLevelRevertUnchanged)
     {
         if (m_SubmitEdited.size() > kMaxSubmitFiles)
         {
@@ -353,7 +351,7 @@ void CDeltaTreeCtrl::OnSpecEditDone(CCmd_EditSpec* command, int result)
                 {
                     const std::wstring desc = TabsToBlanks(command->GetEditedDescription());
                     int width = kShortDescChars;
-                    if (ServerLevel() >= kLevelLocalCheck)
+                    if (QxServerLevel() >= kLevelLocalDigests)
                         width = std::max(1, s->m_UseLongChglistDesc.load());
                     const std::wstring shown = LeftChars(desc, width);
                     text =
