@@ -6,6 +6,7 @@
 #include "CCmd_Opened.h"
 #include "QxAppServices.h"
 #include "QxCommandSupport.h"
+#include "QxLimits.h"
 #include "QxMessages.h"
 #include "QxRecordText.h"
 #include "QxServerLevels.h"
@@ -66,7 +67,7 @@ void CCmd_Add::OnOutputInfo(char level, const std::wstring& match, const std::ws
 
 void CCmd_Add::AfterRun()
 {
-    if (m_StrList.size() > kMaxFileSeeks)
+    if (m_StrList.size() > kMaxInPlaceFiles)
     {
         m_HitMaxFileSeeks = true;
         PostStatusMsg(L"CCmd_Add hit MAX_FILESEEKS - blowing off incremental update", kStatusQuiet);

@@ -6,6 +6,7 @@
 #include "CCmd_Ostat.h"
 #include "QxAppServices.h"
 #include "QxCommandSupport.h"
+#include "QxLimits.h"
 #include "QxMessages.h"
 #include "QxRecordText.h"
 #include "QxServerLevels.h"
@@ -76,14 +77,14 @@ void CCmd_ListOpStat::BeforeRun(bool* done)
     if (m_FatalError) return;
 
     size_t n = lines.size();
-    if (m_Operation == CCmd_ListOp::kReopen && n > kMaxReopenSeeks)
+    if (m_Operation == CCmd_ListOp::kReopen && n > kMaxInPlaceReopens)
     {
         m_HitMaxFileSeeks = true;
         PostStatusMsg(
             L"CCmd_ListOpStat/QXREOPEN hit MAX_FILESEEKS - blowing off incremental update",
             kStatusQuiet);
     }
-    else if (m_Operation != CCmd_ListOp::kReopen && n > kMaxFileSeeks)
+    else if (m_Operation != CCmd_ListOp::kReopen && n > kMaxInPlaceFiles)
     {
         m_HitMaxFileSeeks = true;
         PostStatusMsg(L"CCmd_ListOpStat hit MAX_FILESEEKS - blowing off incremental update",

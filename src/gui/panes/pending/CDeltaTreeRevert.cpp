@@ -15,6 +15,7 @@
 #include "CQxFrameDialogs.h"
 #include "CQxSettings.h"
 #include "QxAppServices.h"
+#include "QxLimits.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
@@ -26,12 +27,6 @@ using guiplatform::LoadStringResource;
 
 namespace
 {
-// More reverted files than this refresh instead of updating items.
-constexpr size_t kMaxInPlaceFiles = 500;
-// More files than this are not looked through for unchanged ones.
-constexpr size_t kMaxCheckedFiles = 32000;
-// From this server level revert previews ("-an") and reverts only the
-// unchanged files ("-a"); below it diff "-sr" finds them.
 // Fewer files than this are a short diff.
 constexpr size_t kShortDiffFiles = 6;
 // The confirmation list reverts the changelist at once above this many.
@@ -190,7 +185,7 @@ void CDeltaTreeCtrl::OnRevertUnchanged()
     for (const wxTreeItemId& c : Children(anchor))
     {
         if (!GetFile(c)) continue;
-        if (++files > kMaxCheckedFiles)
+        if (++files > kMaxGatheredFiles)
         {
             SetStatusText(wxString());
             guiplatform::ShowAppMessageBox(this, LoadStringResource(IDS_LISTOPS_TOO_MANY),

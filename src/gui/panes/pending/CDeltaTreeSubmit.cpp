@@ -14,6 +14,7 @@
 #include "CommandIds.h"
 #include "Error.h"
 #include "QxAppServices.h"
+#include "QxLimits.h"
 #include "QxLocalFileDigest.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
@@ -30,8 +31,6 @@ using guiplatform::LoadStringResource;
 
 namespace
 {
-// More files than this stop the walk of a submit's edited files.
-constexpr size_t kMaxSubmitFiles = 32000;
 constexpr int kResultApply = 3;
 constexpr int kShortDescChars = 31;
 const wchar_t kPlaceholder[] = L"<enter description here>";
@@ -203,11 +202,11 @@ void CDeltaTreeCtrl::GatherEditedFiles(int key)
         }
         if (m_SelectedFilesOnly && selected)
             m_SubmitSelected.push_back(DepotPathOf(GetItemText(child)));
-        if (counted > kMaxSubmitFiles && !m_SelectedFilesOnly) break;
+        if (counted > kMaxGatheredFiles && !m_SelectedFilesOnly) break;
     }
     if (!m_SubmitEdited.empty() && level >= kLevelRevertUnchanged)
     {
-        if (m_SubmitEdited.size() > kMaxSubmitFiles)
+        if (m_SubmitEdited.size() > kMaxGatheredFiles)
         {
             const wxString text = FormatStringResource(
                 IDS_PENDING_MANY_EDITED, {wxString::Format("%zu", m_SubmitEdited.size())});
