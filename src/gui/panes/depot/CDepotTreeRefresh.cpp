@@ -14,6 +14,7 @@
 #include "CQxPaneView.h"
 #include "CQxPasteText.h"
 #include "CommandIds.h"
+#include "DepotOperationSupport.h"
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
@@ -44,12 +45,6 @@ void GiveBackKey(int key)
 {
     if (!key) return;
     if (CQxAppState* app = GetAppState()) app->ReleaseServerLock(key);
-}
-
-void SetStatusBar(uint32_t id)
-{
-    if (CMainFrame* frame = g_pMainFrame.load())
-        frame->SetStatusBarText(id ? LoadStringResource(id) : wxString(), true);
 }
 
 void NoteUpdate(int state)
@@ -208,11 +203,11 @@ void CDepotTreeCtrl::StartDepots(int key)
     if (command->Run())
     {
         command.release(); // the reply brings it back
-        SetStatusBar(IDS_DEPOT_STATUS_DEPOTS);
+        depotops::StatusBar(IDS_DEPOT_STATUS_DEPOTS);
         return;
     }
     GiveBackKey(key);
-    SetStatusBar(0);
+    depotops::StatusBar(0);
 }
 
 void CDepotTreeCtrl::SaveExpandedState()
@@ -263,7 +258,7 @@ void CDepotTreeCtrl::OnDepotsDone(CCmd_Depots* raw)
     {
         command->ReleaseServerLock();
         NoteUpdate(1);
-        SetStatusBar(0);
+        depotops::StatusBar(0);
         if (app->m_ServerState.m_NeedPassword.load() && !command->GetPasswordCancelled() &&
             !FrameClosing())
         {
@@ -304,7 +299,7 @@ void CDepotTreeCtrl::OnDepotsDone(CCmd_Depots* raw)
             frame->GetEventHandler()->AddPendingEvent(back);
         }
         AddToStatus(LoadStringResource(IDS_DEPOT_ROOT_NOT_LOCAL).ToStdWstring(), 2);
-        SetStatusBar(0);
+        depotops::StatusBar(0);
         return;
     }
 
@@ -373,11 +368,11 @@ void CDepotTreeCtrl::FstatAllFiles(int key)
     if (command->RunFile(false, spec, mode == 1, 0))
     {
         command.release();
-        SetStatusBar(IDS_DEPOT_STATUS_FOLDERS);
+        depotops::StatusBar(IDS_DEPOT_STATUS_FOLDERS);
         return;
     }
     GiveBackKey(key);
-    SetStatusBar(0);
+    depotops::StatusBar(0);
 }
 
 void CDepotTreeCtrl::OnFstatDone(QxMessageEvent& event)
@@ -411,7 +406,7 @@ void CDepotTreeCtrl::OnFstatDone(QxMessageEvent& event)
         command->ReleaseServerLock();
         NoteUpdate(1);
     }
-    SetStatusBar(0);
+    depotops::StatusBar(0);
 }
 
 // ---------------------------------------------------------------------------
@@ -441,11 +436,11 @@ void CDepotTreeCtrl::RefreshExpanded(int key)
     if (command->Run(&command->m_Specs, ViewMode() == kModeEntireDepot))
     {
         command.release();
-        SetStatusBar(IDS_DEPOT_STATUS_FOLDERS);
+        depotops::StatusBar(IDS_DEPOT_STATUS_FOLDERS);
         return;
     }
     GiveBackKey(key);
-    SetStatusBar(0);
+    depotops::StatusBar(0);
 }
 
 void CDepotTreeCtrl::AddDirStatResults(CCmd_DirStat* command, bool folderReply, int& added,
@@ -499,7 +494,7 @@ void CDepotTreeCtrl::OnDirStatDone(CCmd_DirStat* raw)
     {
         command->ReleaseServerLock();
         NoteUpdate(1);
-        SetStatusBar(0);
+        depotops::StatusBar(0);
         return;
     }
     Freeze();
@@ -522,7 +517,7 @@ void CDepotTreeCtrl::OnDirStatDone(CCmd_DirStat* raw)
     else
         StartPendingRefresh(key);
     Thaw();
-    SetStatusBar(0);
+    depotops::StatusBar(0);
 }
 
 void CDepotTreeCtrl::ReopenFolders(bool& skipped)
@@ -670,10 +665,10 @@ void CDepotTreeCtrl::StartPendingRefresh(int key)
         // No pending pane to hand the key to: the chain ends here.
         GiveBackKey(key);
         NoteUpdate(2);
-        SetStatusBar(0);
+        depotops::StatusBar(0);
         return;
     }
-    SetStatusBar(IDS_DEPOT_STATUS_PENDING);
+    depotops::StatusBar(IDS_DEPOT_STATUS_PENDING);
     CQxSettings& settings = app->m_Settings;
     const int description =
         QxServerLevel() >= kLevelLongDescriptions && settings.m_UseLongChglistDesc.load() >= 32
@@ -692,7 +687,7 @@ void CDepotTreeCtrl::StartPendingRefresh(int key)
     }
     GiveBackKey(key);
     NoteUpdate(1);
-    SetStatusBar(0);
+    depotops::StatusBar(0);
 }
 
 // ---------------------------------------------------------------------------
@@ -753,17 +748,17 @@ bool CDepotTreeCtrl::ExpandFolder(const wxString& spec)
     if (command->Run(&command->m_Specs, ViewMode() == kModeEntireDepot))
     {
         command.release();
-        SetStatusBar(IDS_DEPOT_STATUS_FOLDERS);
+        depotops::StatusBar(IDS_DEPOT_STATUS_FOLDERS);
         return true;
     }
-    SetStatusBar(0);
+    depotops::StatusBar(0);
     return false;
 }
 
 void CDepotTreeCtrl::OnDirStatFolderDone(CCmd_DirStat* raw)
 {
     std::unique_ptr<CCmd_DirStat> command(raw);
-    SetStatusBar(0);
+    depotops::StatusBar(0);
     // The folder's item belongs to the tree the load started in.
     if ((command->m_CallerValue >> kGenerationShift) != m_nGeneration) return;
     const wxTreeItemId folderItem(reinterpret_cast<void*>(command->m_CallerItem));
