@@ -12,6 +12,7 @@
 #include "CommandIds.h"
 #include "QxAppServices.h"
 #include "QxFileHelpers.h"
+#include "QxFileTypeHoverText.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
 #include "ResourceModule.h"
@@ -452,29 +453,7 @@ wxString CDeltaTreeCtrl::HoverText(const wxTreeItemId& item)
     if (path.empty()) return LoadStringResource(IDS_DEPOT_HOVER_NO_CLIENT_PATH);
     wxString text = path;
 
-    CQxFileTypeParts parts;
-    ParseFileTypeText(GetItemText(item).ToStdWstring(), parts);
-    static const wchar_t* const kBases[] = {L"  <text",     L"  <binary", L"  <symlink",
-                                            L"  <resource", L"  <apple",  L"  <unicode",
-                                            L"  <utf16"};
-    wxString type = parts.base >= 0 && parts.base < 7 ? kBases[parts.base] : L"  <unknown";
-    if (parts.storage == 1 && parts.base != 1)
-        type += LoadStringResource(IDS_DEPOT_HOVER_COMPRESSED);
-    if (parts.storage == 2 && parts.base != 0) type += LoadStringResource(IDS_DEPOT_HOVER_DELTAS);
-    if (parts.storage == 3) type += LoadStringResource(IDS_DEPOT_HOVER_FULL);
-    if (parts.oldKeywords)
-        type += LoadStringResource(IDS_DEPOT_HOVER_OLD_KEYWORDS);
-    else if (parts.keywords)
-        type += LoadStringResource(IDS_DEPOT_HOVER_KEYWORDS);
-    if (parts.writable) type += LoadStringResource(IDS_DEPOT_HOVER_WRITABLE);
-    if (parts.executable) type += LoadStringResource(IDS_DEPOT_HOVER_EXECUTABLE);
-    if (parts.exclusive) type += LoadStringResource(IDS_DEPOT_HOVER_EXCLUSIVE);
-    if (parts.headOnly)
-        type += parts.keptRevs > 1 ? FormatStringResource(IDS_PENDING_TYPE_KEPT_REVISIONS,
-                                                          {wxString::Format("%d", parts.keptRevs)})
-                                   : LoadStringResource(IDS_DEPOT_HOVER_HEAD_ONLY);
-    if (parts.unknownModifier) type += LoadStringResource(IDS_DEPOT_HOVER_OTHER_MODIFIER);
-    type += L">";
+    const wxString type = FileTypeHoverText(GetItemText(item), true);
     if (type != LoadStringResource(IDS_DEPOT_HOVER_PLAIN_TEXT)) text += type;
 
     if (f->m_MyOpenAction) text += L"<" + CQxFileStats::GetActionName(f->m_MyOpenAction) + L">";
