@@ -661,6 +661,7 @@ public:
 
 private:
     struct CommandFacts;
+    struct CommandRule; // one per command id, in CDepotTreeCommands.cpp
     CommandFacts GatherCommandFacts();
     void BindCommandRules();
     void OnCommandUpdate(wxUpdateUIEvent& event);
