@@ -672,7 +672,8 @@ private:
     void OnContextMenu(wxContextMenuEvent& event);
     // The short menu of a folder marked empty.
     void BuildEmptyFolderMenu(CQxMenu& menu);
-    // The whole menu for the selection.
+    // The whole menu for the selection, from its rows.
+    struct MenuRow; // in CDepotTreeContextMenu.cpp
     void BuildSelectionMenu(CQxMenu& menu, bool target, wxPoint& at);
     void TrackContextMenu(CQxMenu& menu, const wxPoint& at);
     bool m_bContextMenuActive = false;
