@@ -7,11 +7,11 @@
 using guiplatform::FormatStringResource;
 using guiplatform::LoadStringResource;
 
-wxString FileTypeHoverText(const wxString& itemText, bool keptRevisions)
+wxString FileTypeHoverText(const wxString& itemText, FileTypeLabel label)
 {
     CQxFileTypeParts parts;
-    // Left as it is when no base word is found: such a type is unknown.
-    parts.base = -1;
+    // Left as it is when the brackets name no base.
+    parts.base = label == FileTypeLabel::kDepot ? -1 : 0;
     ParseFileTypeText(itemText.ToStdWstring(), parts);
     static const wchar_t* const kBases[] = {L"  <text",     L"  <binary", L"  <symlink",
                                             L"  <resource", L"  <apple",  L"  <unicode",
@@ -30,7 +30,7 @@ wxString FileTypeHoverText(const wxString& itemText, bool keptRevisions)
     if (parts.executable) type += LoadStringResource(IDS_DEPOT_HOVER_EXECUTABLE);
     if (parts.exclusive) type += LoadStringResource(IDS_DEPOT_HOVER_EXCLUSIVE);
     if (parts.headOnly)
-        type += keptRevisions && parts.keptRevs > 1
+        type += label == FileTypeLabel::kPending && parts.keptRevs > 1
                     ? FormatStringResource(IDS_PENDING_TYPE_KEPT_REVISIONS,
                                            {wxString::Format("%d", parts.keptRevs)})
                     : LoadStringResource(IDS_DEPOT_HOVER_HEAD_ONLY);

@@ -5,6 +5,14 @@
 
 #include <wx/string.h>
 
-// keptRevisions: a head-only type names how many revisions it keeps when
-// that is more than one. A type whose base is not known reads "<unknown".
-wxString FileTypeHoverText(const wxString& itemText, bool keptRevisions);
+// Whose label the text is read from.
+enum class FileTypeLabel
+{
+    // "name #have/head <type>": brackets that name no base read unknown.
+    kDepot,
+    // "path#have <type> <action>": the brackets may hold the action alone,
+    // which reads as text; a head-only type counts its kept revisions.
+    kPending,
+};
+
+wxString FileTypeHoverText(const wxString& itemText, FileTypeLabel label);

@@ -751,7 +751,7 @@ void CDepotTreeCtrl::SetCaption(int mode)
 wxString CDepotTreeCtrl::FormatHoverText(const CQxFileStats& file, const wxString& itemText) const
 {
     wxString text = file.m_ClientPath;
-    const wxString type = FileTypeHoverText(itemText, false);
+    const wxString type = FileTypeHoverText(itemText, FileTypeLabel::kDepot);
     text += type == LoadStringResource(IDS_DEPOT_HOVER_PLAIN_TEXT) ? wxString(" ") : type;
 
     if (file.m_HaveRev)

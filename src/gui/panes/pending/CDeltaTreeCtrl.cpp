@@ -453,7 +453,7 @@ wxString CDeltaTreeCtrl::HoverText(const wxTreeItemId& item)
     if (path.empty()) return LoadStringResource(IDS_DEPOT_HOVER_NO_CLIENT_PATH);
     wxString text = path;
 
-    const wxString type = FileTypeHoverText(GetItemText(item), true);
+    const wxString type = FileTypeHoverText(GetItemText(item), FileTypeLabel::kPending);
     if (type != LoadStringResource(IDS_DEPOT_HOVER_PLAIN_TEXT)) text += type;
 
     if (f->m_MyOpenAction) text += L"<" + CQxFileStats::GetActionName(f->m_MyOpenAction) + L">";
