@@ -22,5 +22,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 cmake -S . -B build-tsan -DQUORL_TSAN=ON -DQUORL_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$jobs" --target window_free_tests window_tests
 ctest --test-dir build-tsan -L '^(window-free|window)$' --output-on-failure -j"$jobs"
+python3 scripts/check-levels.py
 bash scripts/check-format.sh
 echo "test: all passed"

@@ -6,8 +6,10 @@
 #include "CCmd_Opened.h"
 #include "QxAppServices.h"
 #include "QxCommandSupport.h"
+#include "QxLimits.h"
 #include "QxMessages.h"
 #include "QxRecordText.h"
+#include "QxServerLevels.h"
 
 CCmd_Add::CCmd_Add(CGuiClient* shared) : CQxCommand(shared)
 {
@@ -23,7 +25,7 @@ bool CCmd_Add::Run(int change, std::vector<std::wstring> files,
     if (further) m_Existing.insert(m_Existing.end(), further->begin(), further->end());
     ClearArgs(0);
     AddArg(L"add");
-    if (QxServerLevel() > 17) AddArg(L"-f");
+    if (QxServerLevel() >= kLevelForcedAdd) AddArg(L"-f");
     if (change != 0)
     {
         AddArg(L"-c");
@@ -65,13 +67,13 @@ void CCmd_Add::OnOutputInfo(char level, const std::wstring& match, const std::ws
 
 void CCmd_Add::AfterRun()
 {
-    if (m_StrList.size() > kMaxFileSeeks)
+    if (m_StrList.size() > kMaxInPlaceFiles)
     {
         m_HitMaxFileSeeks = true;
         PostStatusMsg(L"CCmd_Add hit MAX_FILESEEKS - blowing off incremental update", kStatusQuiet);
         return;
     }
-    if (QxServerLevel() < 19)
+    if (QxServerLevel() < kLevelOpenedFstat)
     {
         CCmd_Opened opened(m_pClient);
         opened.Init(0, false);

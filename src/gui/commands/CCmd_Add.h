@@ -1,5 +1,5 @@
 // CCmd_Add: opens files for add and then fetches the records of the
-// files just added (up to kMaxFileSeeks; above that the receiver reloads).
+// files just added (up to kMaxInPlaceFiles; above that the receiver reloads).
 #pragma once
 
 #include <string>
@@ -11,8 +11,6 @@
 class CCmd_Add : public CQxCommand
 {
 public:
-    static constexpr size_t kMaxFileSeeks = 500;
-
     explicit CCmd_Add(CGuiClient* shared = nullptr);
 
     // further (may be null) joins the existing-files list; the files go

@@ -6,6 +6,7 @@
 #include "QxAppServices.h"
 #include "QxMessages.h"
 #include "QxRecordText.h"
+#include "QxServerLevels.h"
 
 bool HasIntegrationAction(const std::wstring& line)
 {
@@ -34,8 +35,7 @@ bool CCmd_AutoResolve::Run(std::vector<std::wstring> files, int mode, bool previ
     if (preview) AddArg(L"-n");
     if (force) AddArg(L"-f");
     if (text) AddArg(L"-t");
-    if (whiteSpace >= 1 && whiteSpace <= 3 &&
-        QxServerState().m_ServerLevel.load(std::memory_order_relaxed) > 13)
+    if (whiteSpace >= 1 && whiteSpace <= 3 && QxServerLevel() >= kLevelWhiteSpaceOptions)
         AddArg(whiteSpace == 1 ? L"-db" : whiteSpace == 2 ? L"-dw" : L"-dl");
     m_FileArgsStart = int(m_Args.size());
     bool any = !files.empty();

@@ -2,6 +2,7 @@
 
 #include "QxCommandSupport.h"
 #include "QxMessages.h"
+#include "QxServerLevels.h"
 
 CCmd_Branches::CCmd_Branches(CGuiClient* shared)
     : CQxListCommand(shared, L"Branches", WM_BRANCHES_DONE)
@@ -12,7 +13,7 @@ bool CCmd_Branches::Run()
 {
     ClearArgs(0);
     AddArg(L"branches");
-    SetUseTagged(QxServerLevel() > 7);
+    SetUseTagged(QxServerLevel() >= kLevelTaggedLists);
     return CQxCommand::Run();
 }
 

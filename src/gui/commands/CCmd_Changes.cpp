@@ -4,6 +4,7 @@
 
 #include "QxCommandSupport.h"
 #include "QxMessages.h"
+#include "QxServerLevels.h"
 
 CCmd_Changes::CCmd_Changes(CGuiClient* shared) : CQxCommand(shared)
 {
@@ -23,13 +24,13 @@ bool CCmd_Changes::Run(int type, int description, std::vector<std::wstring> file
         AddArg(maximum);
     }
     if (includeIntegrated) AddArg(L"-i");
-    if (user && !user->empty() && level > 11)
+    if (user && !user->empty() && level >= kLevelChangesByUserOrClient)
     {
         m_User = *user;
         AddArg(L"-u");
         AddArg(m_User);
     }
-    if (client && !client->empty() && level > 11)
+    if (client && !client->empty() && level >= kLevelChangesByUserOrClient)
     {
         m_Client = *client;
         AddArg(L"-c");
@@ -48,7 +49,7 @@ bool CCmd_Changes::Run(int type, int description, std::vector<std::wstring> file
     {
         AddArg(L"-s");
         AddArg(L"submitted");
-        if (level > 15) AddArg(L"-t");
+        if (level >= kLevelChangesWithTimes) AddArg(L"-t");
     }
     SetUseTagged(false);
     m_FileArgsStart = int(m_Args.size());

@@ -2,6 +2,7 @@
 
 #include "QxCommandSupport.h"
 #include "QxMessages.h"
+#include "QxServerLevels.h"
 
 CCmd_Clients::CCmd_Clients(CGuiClient* shared) : CQxListCommand(shared, L"Clients", WM_CLIENTS_DONE)
 {
@@ -11,7 +12,7 @@ bool CCmd_Clients::Run()
 {
     ClearArgs(0);
     AddArg(L"clients");
-    SetUseTagged(QxServerLevel() > 7);
+    SetUseTagged(QxServerLevel() >= kLevelTaggedLists);
     return CQxCommand::Run();
 }
 

@@ -9,6 +9,7 @@
 #include "QxAppServices.h"
 #include "QxMessages.h"
 #include "QxRecordText.h"
+#include "QxServerLevels.h"
 
 namespace
 {
@@ -64,10 +65,11 @@ bool CCmd_Depots::Run()
 
 void CCmd_Depots::AddDepot(const std::wstring& name, const std::wstring& type)
 {
-    int level = QxServerState().m_ServerLevel.load(std::memory_order_relaxed);
+    int level = QxServerLevel();
     if (EqualNoCase(type, L"local") || EqualNoCase(type, L"stream"))
         m_DepotList.push_front(L"//" + name);
-    else if (EqualNoCase(type, L"remote") || (level > 17 && EqualNoCase(type, L"spec")))
+    else if (EqualNoCase(type, L"remote") ||
+             (level >= kLevelSpecDepots && EqualNoCase(type, L"spec")))
         m_RemoteDepotList.push_front(L"//" + name);
 }
 
@@ -165,7 +167,7 @@ void CCmd_Depots::AfterRun()
     const std::wstring& form = describe.GetDescription();
     app->m_bUnixLineEnds = IsUnixLineEnd(form) ? 1 : 0;
     app->SetClientRoot(GetSpecFieldValue(L"Root", form));
-    if (app->m_ServerState.m_ServerLevel.load(std::memory_order_relaxed) > 21)
+    if (QxServerLevel() >= kLevelSubmitOptions)
         app->ParseSubmitOptions(GetSpecFieldValue(L"SubmitOptions", form));
 
     int mode = app->m_Settings.m_ShowEntireDepot.load(std::memory_order_relaxed);

@@ -2,14 +2,7 @@
 
 #include "QxAppServices.h"
 #include "QxMessages.h"
-
-namespace
-{
-int ServerLevel()
-{
-    return QxServerState().m_ServerLevel.load(std::memory_order_relaxed);
-}
-} // namespace
+#include "QxServerLevels.h"
 
 std::wstring TrimDoubleQuotes(const std::wstring& text)
 {
@@ -94,7 +87,7 @@ bool CCmd_Describe::Run(int type, const std::wstring& name, const std::wstring& 
     case kChange:
         AddArg(L"change");
         AddArg(L"-o");
-        if (update && ServerLevel() > 22)
+        if (update && QxServerLevel() >= kLevelChangeUpdate)
             AddArg(L"-u");
         else if (force || update)
             AddArg(L"-f");

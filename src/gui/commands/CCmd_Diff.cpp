@@ -13,6 +13,7 @@
 #include "QxMessages.h"
 #include "QxRecordText.h"
 #include "QxRunApp.h"
+#include "QxServerLevels.h"
 #include "QxWideText.h"
 
 namespace
@@ -94,7 +95,7 @@ bool CCmd_Diff::Run(std::vector<std::wstring> files, const std::wstring& flags,
     ClearArgs(0);
     AddArg(L"diff");
     CQxAppState* app = GetAppState();
-    if (app && app->m_ServerState.m_ServerLevel.load(std::memory_order_relaxed) > 7)
+    if (app && QxServerLevel() >= kLevelDiffAsText)
     {
         bool binary = app->m_Settings.m_DiffAppIsBinary.load(std::memory_order_relaxed) != 0;
         if (!binary)

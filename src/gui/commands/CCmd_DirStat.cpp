@@ -14,6 +14,7 @@
 #include "QxAppServices.h"
 #include "QxMessages.h"
 #include "QxRecordText.h"
+#include "QxServerLevels.h"
 #include "QxWideText.h"
 #include "StrBuf.h"
 #include "StrUtil.h"
@@ -150,7 +151,7 @@ void CCmd_DirStat::CheckLocalSubfolders(bool entireDepot)
         m_SubdirList = std::move(folders);
         return;
     }
-    int level = QxServerState().m_ServerLevel.load(std::memory_order_relaxed);
+    int level = QxServerLevel();
     std::vector<std::wstring> probes, probeFolders;
     for (const std::wstring& folder : folders)
     {
@@ -165,7 +166,7 @@ void CCmd_DirStat::CheckLocalSubfolders(bool entireDepot)
             }
         if (line && StartsWith(*line, sent + L" - file(s) not in client view"))
         {
-            if (level >= 25)
+            if (level >= kLevelFolderProbes)
             {
                 probes.push_back(sent + L"/...");
                 probeFolders.push_back(folder);

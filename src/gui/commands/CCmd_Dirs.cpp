@@ -4,6 +4,7 @@
 #include "QxAppServices.h"
 #include "QxMessages.h"
 #include "QxRecordText.h"
+#include "QxServerLevels.h"
 
 CCmd_Dirs::CCmd_Dirs(CGuiClient* shared) : CQxCommand(shared)
 {
@@ -18,7 +19,7 @@ bool CCmd_Dirs::Run(std::vector<std::wstring> folders, bool entireDepot)
     if (!entireDepot) AddArg(L"-C");
     CQxAppState* app = GetAppState();
     if (app && app->m_Settings.m_ShowDeleted.load(std::memory_order_relaxed) &&
-        app->m_ServerState.m_ServerLevel.load(std::memory_order_relaxed) > 4)
+        QxServerLevel() >= kLevelDeletedFolders)
         AddArg(L"-D");
     m_FileArgsStart = int(m_Args.size());
     SetFileList(std::move(folders));

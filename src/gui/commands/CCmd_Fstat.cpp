@@ -3,6 +3,7 @@
 #include "CQxAppState.h"
 #include "QxAppServices.h"
 #include "QxMessages.h"
+#include "QxServerLevels.h"
 
 namespace
 {
@@ -11,10 +12,6 @@ bool Contains(const std::wstring& text, const wchar_t* part)
     return text.find(part) != std::wstring::npos;
 }
 
-int ServerLevel()
-{
-    return QxServerState().m_ServerLevel.load(std::memory_order_relaxed);
-}
 } // namespace
 
 CCmd_Fstat::CCmd_Fstat(CGuiClient* shared) : CQxCommand(shared)
@@ -26,11 +23,11 @@ CCmd_Fstat::CCmd_Fstat(CGuiClient* shared) : CQxCommand(shared)
 bool CCmd_Fstat::Run(bool summary, std::vector<std::wstring> files, bool allFiles, int change,
                      bool openedOnly, int openedInChange, int maximum)
 {
-    int level = ServerLevel();
-    if (openedOnly && level < 19) return false;
+    int level = QxServerLevel();
+    if (openedOnly && level < kLevelOpenedFstat) return false;
     ClearArgs(0);
     AddArg(L"fstat");
-    if (level >= 19)
+    if (level >= kLevelLocalDigests)
     {
         AddArg(L"-Ol");
         AddArg(L"-Oh");
@@ -52,8 +49,8 @@ bool CCmd_Fstat::Run(bool summary, std::vector<std::wstring> files, bool allFile
         AddArg(L"-c");
         AddArg(change);
     }
-    if (!allFiles && level > 3) AddArg(L"-C");
-    if (maximum && level > 20)
+    if (!allFiles && level >= kLevelClientViewFiles) AddArg(L"-C");
+    if (maximum && level >= kLevelFstatMaximum)
     {
         if (maximum == -1)
             m_IgnorePermissionError = true;

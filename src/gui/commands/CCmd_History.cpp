@@ -9,6 +9,7 @@
 #include "QxCommandSupport.h"
 #include "QxMessages.h"
 #include "QxRecordText.h"
+#include "QxServerLevels.h"
 
 CCmd_History::CCmd_History(CGuiClient* shared) : CQxCommand(shared)
 {
@@ -30,8 +31,9 @@ bool CCmd_History::Run(const std::wstring& spec)
     m_History.Clear();
     ClearArgs(0);
     AddArg(L"filelog");
-    AddArg(level > 18 && settings.m_UseShortRevHistDesc.load() ? L"-L" : L"-l");
-    if (level > 7)
+    AddArg(level >= kLevelLongDescriptions && settings.m_UseShortRevHistDesc.load() ? L"-L"
+                                                                                    : L"-l");
+    if (level >= kLevelHistoryIntegrations)
     {
         bool showIntegs = settings.m_EnableRevHistShowIntegs.load() != 0;
         if (!m_OptionMode)
@@ -42,11 +44,11 @@ bool CCmd_History::Run(const std::wstring& spec)
                 if (!showIntegs)
                     settings.SetFetchCompleteHist(0);
                 else
-                    AddArg(complete == 1 || level < 24 ? L"-i" : L"-h");
+                    AddArg(complete == 1 || level < kLevelAllIntegrations ? L"-i" : L"-h");
             }
         }
         else if (showIntegs && (m_IntegrationMode == 1 || m_IntegrationMode == 2))
-            AddArg(m_IntegrationMode == 1 || level < 24 ? L"-i" : L"-h");
+            AddArg(m_IntegrationMode == 1 || level < kLevelAllIntegrations ? L"-i" : L"-h");
 
         if (m_CountMode)
         {
@@ -64,7 +66,7 @@ bool CCmd_History::Run(const std::wstring& spec)
             AddArg(count);
             app.m_HistoryRequestedRevs = count;
         }
-        if (level > 13) AddArg(L"-t");
+        if (level >= kLevelHistoryFileTypes) AddArg(L"-t");
     }
     AddArg(spec);
     app.m_HistoryExtraRevs = 0;

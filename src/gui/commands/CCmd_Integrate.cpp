@@ -9,15 +9,11 @@
 #include "QxAppServices.h"
 #include "QxMessages.h"
 #include "QxRecordText.h"
+#include "QxServerLevels.h"
 
 namespace
 {
 const wchar_t kAllFiles[] = L"//...";
-
-int ServerLevel()
-{
-    return QxServerState().m_ServerLevel.load(std::memory_order_relaxed);
-}
 
 uint64_t NowMs()
 {
@@ -46,14 +42,14 @@ bool CCmd_Integrate::Run(std::vector<std::wstring> sources, std::vector<std::wst
                          const std::wstring& branchOrTarget, const std::wstring& revRange,
                          const std::wstring& sourceRoot, const CQxIntegOptions& options)
 {
-    int level = ServerLevel();
+    int level = QxServerLevel();
     m_Options = options;
     m_Spec = branchOrTarget;
     m_RevRange = revRange;
     m_SourceRoot = sourceRoot;
     ClearArgs(0);
     AddArg(L"integ");
-    if (level > 17) AddArg(L"-o");
+    if (level >= kLevelShowBase) AddArg(L"-o");
     if (options.change > 0)
     {
         AddArg(L"-c");
@@ -61,20 +57,20 @@ bool CCmd_Integrate::Run(std::vector<std::wstring> sources, std::vector<std::wst
     }
     if (options.reverse) AddArg(L"-r");
     if (options.noCopy) AddArg(L"-v");
-    if (options.deletedFiles && level > 7)
-        AddArg(options.deletedMode == 2 || level <= 16 ? L"-d"
-               : options.deletedMode == 1              ? L"-Dt"
-                                                       : L"-Ds");
-    if (options.indirect && level > 14)
+    if (options.deletedFiles && level >= kLevelIntegrateDeleted)
+        AddArg(options.deletedMode == 2 || level < kLevelIntegrateDeletedModes ? L"-d"
+               : options.deletedMode == 1                                      ? L"-Dt"
+                                                                               : L"-Ds");
+    if (options.indirect && level >= kLevelIntegrateIndirect)
         AddArg(L"-I");
-    else if (options.baseless && level > 7)
+    else if (options.baseless && level >= kLevelIntegrateBaseless)
         AddArg(L"-i");
-    if (options.propagateType && level > 9) AddArg(L"-t");
-    if (options.baseViaDelete && level > 17) AddArg(L"-Di");
+    if (options.propagateType && level >= kLevelIntegrateFileType) AddArg(L"-t");
+    if (options.baseViaDelete && level >= kLevelIntegrateDeleteBase) AddArg(L"-Di");
     if (options.force) AddArg(L"-f");
-    if (options.noIndirect && level > 17) AddArg(L"-1");
+    if (options.noIndirect && level >= kLevelIntegrateOneSource) AddArg(L"-1");
     if (options.preview) AddArg(L"-n");
-    if (options.haveBase && level >= 13) AddArg(L"-h");
+    if (options.haveBase && level >= kLevelIntegrateHaveBase) AddArg(L"-h");
     if (options.branchMode)
     {
         AddArg(L"-b");
@@ -82,8 +78,8 @@ bool CCmd_Integrate::Run(std::vector<std::wstring> sources, std::vector<std::wst
     }
     size_t sourceCount = sources.size();
     size_t targetCount = targets.size();
-    m_BranchWithSources =
-        options.branchMode && options.branchWithSources == 1 && level >= 7 && sourceCount > 0;
+    m_BranchWithSources = options.branchMode && options.branchWithSources == 1 &&
+                          level >= kLevelBranchWithSources && sourceCount > 0;
     if (m_BranchWithSources || options.withS) AddArg(L"-s");
     m_FileArgsStart = int(m_Args.size());
 

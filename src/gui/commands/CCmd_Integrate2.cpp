@@ -6,6 +6,7 @@
 #include "CCmd_ListOp.h"
 #include "Error.h"
 #include "QxAppServices.h"
+#include "QxLimits.h"
 #include "QxMessages.h"
 #include "QxRecordText.h"
 
@@ -313,7 +314,7 @@ void CCmd_Integrate2::BeforeRun(bool* done)
         m_PreviewTargets = foundTargets;
         m_Affected = m_PreviewTargets.size();
     }
-    else if (m_Affected > kMaxFileSeeks)
+    else if (m_Affected > kMaxInPlaceFiles)
     {
         m_HitMaxFileSeeks = true;
         PostStatusMsg(L"CCmd_Integrate2 hit MAX_FILESEEKS - blowing off incremental update",

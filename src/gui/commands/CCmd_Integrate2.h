@@ -16,8 +16,6 @@
 class CCmd_Integrate2 : public CQxCommand
 {
 public:
-    static constexpr size_t kMaxFileSeeks = 500;
-
     explicit CCmd_Integrate2(CGuiClient* shared = nullptr);
 
     // The lists are the command's. False (nothing runs) without a branch

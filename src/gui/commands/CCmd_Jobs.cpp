@@ -3,6 +3,7 @@
 #include "CQxSettings.h"
 #include "QxCommandSupport.h"
 #include "QxMessages.h"
+#include "QxServerLevels.h"
 
 CCmd_Jobs::CCmd_Jobs(CGuiClient* shared) : CQxListCommand(shared, L"Jobs", WM_JOBS_DONE) {}
 
@@ -14,14 +15,14 @@ bool CCmd_Jobs::Run(const std::wstring* filter, bool noTagged, std::vector<std::
     ClearArgs(0);
     AddArg(L"jobs");
     AddArg(L"-l");
-    if (level >= 6)
+    if (level >= kLevelJobCount)
     {
         int count = settings.m_FetchJobCount.load(std::memory_order_relaxed);
         if (!settings.m_FetchAllJobs.load(std::memory_order_relaxed) && count > 0)
         {
             AddArg(L"-m");
             AddArg(count);
-            if (level > 7) AddArg(L"-r");
+            if (level >= kLevelJobsReversed) AddArg(L"-r");
         }
         if (includeIntegrated) AddArg(L"-i");
     }
@@ -32,7 +33,7 @@ bool CCmd_Jobs::Run(const std::wstring* filter, bool noTagged, std::vector<std::
             AddArg(L"-e");
             AddArg(*filter);
         }
-        else if (level < 3)
+        else if (level < kLevelJobStatusExpression)
         {
             AddArg(L"-s");
             AddArg(*filter);
@@ -46,7 +47,7 @@ bool CCmd_Jobs::Run(const std::wstring* filter, bool noTagged, std::vector<std::
         SetFileList(std::move(files));
         AddNextFileArgs();
     }
-    SetUseTagged(!noTagged && !m_FieldNames.empty() && level >= 8);
+    SetUseTagged(!noTagged && !m_FieldNames.empty() && level >= kLevelTaggedLists);
     return CQxCommand::Run();
 }
 

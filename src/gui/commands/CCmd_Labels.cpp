@@ -4,6 +4,7 @@
 
 #include "QxCommandSupport.h"
 #include "QxMessages.h"
+#include "QxServerLevels.h"
 
 CCmd_Labels::CCmd_Labels(CGuiClient* shared) : CQxListCommand(shared, L"Labels", WM_LABELS_DONE) {}
 
@@ -12,9 +13,9 @@ bool CCmd_Labels::Run(std::vector<std::wstring> files)
     ClearArgs(0);
     AddArg(L"labels");
     int level = QxServerLevel();
-    SetUseTagged(level > 7);
+    SetUseTagged(level >= kLevelTaggedLists);
     m_FileArgsStart = int(m_Args.size());
-    if (!files.empty() && level > 10)
+    if (!files.empty() && level >= kLevelLabelsOfFiles)
     {
         SetFileList(std::move(files));
         AddNextFileArgs();

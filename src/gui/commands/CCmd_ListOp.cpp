@@ -6,6 +6,7 @@
 #include "QxCommandSupport.h"
 #include "QxMessages.h"
 #include "QxRecordText.h"
+#include "QxServerLevels.h"
 
 CCmd_ListOp::CCmd_ListOp(CGuiClient* shared) : CQxCommand(shared)
 {
@@ -66,11 +67,11 @@ bool CCmd_ListOp::Run(std::vector<std::wstring> files, int operation, int change
         break;
     case kRevertVirtual:
         AddArg(L"revert");
-        if (QxServerLevel() >= 20) AddArg(L"-v");
+        if (QxServerLevel() >= kLevelVirtualRevert) AddArg(L"-v");
         break;
     case kRevertUnchanged:
         AddArg(L"revert");
-        if (QxServerLevel() >= 14) AddArg(L"-a");
+        if (QxServerLevel() >= kLevelRevertUnchanged) AddArg(L"-a");
         break;
     case kReopen:
         AddArg(L"reopen");

@@ -6,8 +6,10 @@
 #include "CCmd_Ostat.h"
 #include "QxAppServices.h"
 #include "QxCommandSupport.h"
+#include "QxLimits.h"
 #include "QxMessages.h"
 #include "QxRecordText.h"
+#include "QxServerLevels.h"
 
 namespace
 {
@@ -27,8 +29,8 @@ bool CCmd_ListOpStat::Run(std::vector<std::wstring> files, int operation, int ch
                           const std::wstring& type)
 {
     int level = QxServerLevel();
-    if (operation == CCmd_ListOp::kRevertVirtual && level < 20) return false;
-    if (operation == CCmd_ListOp::kRevertUnchanged && level < 14) return false;
+    if (operation == CCmd_ListOp::kRevertVirtual && level < kLevelVirtualRevert) return false;
+    if (operation == CCmd_ListOp::kRevertUnchanged && level < kLevelRevertUnchanged) return false;
     m_Files = std::move(files);
     m_Operation = operation;
     m_Change = change;
@@ -75,14 +77,14 @@ void CCmd_ListOpStat::BeforeRun(bool* done)
     if (m_FatalError) return;
 
     size_t n = lines.size();
-    if (m_Operation == CCmd_ListOp::kReopen && n > kMaxReopenSeeks)
+    if (m_Operation == CCmd_ListOp::kReopen && n > kMaxInPlaceReopens)
     {
         m_HitMaxFileSeeks = true;
         PostStatusMsg(
             L"CCmd_ListOpStat/QXREOPEN hit MAX_FILESEEKS - blowing off incremental update",
             kStatusQuiet);
     }
-    else if (m_Operation != CCmd_ListOp::kReopen && n > kMaxFileSeeks)
+    else if (m_Operation != CCmd_ListOp::kReopen && n > kMaxInPlaceFiles)
     {
         m_HitMaxFileSeeks = true;
         PostStatusMsg(L"CCmd_ListOpStat hit MAX_FILESEEKS - blowing off incremental update",

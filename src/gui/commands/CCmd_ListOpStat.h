@@ -1,6 +1,6 @@
 // CCmd_ListOpStat: a file operation (CCmd_ListOp) and then the new state
 // of the files it affected, on one connection, with a one-line summary
-// in the status pane. Above kMaxFileSeeks affected files (kMaxReopenSeeks
+// in the status pane. Above kMaxInPlaceFiles affected files (kMaxInPlaceReopens
 // for reopen) the state is not fetched: HitMaxFileSeeks tells the
 // receiver to reload instead.
 #pragma once
@@ -14,9 +14,6 @@
 class CCmd_ListOpStat : public CQxCommand
 {
 public:
-    static constexpr size_t kMaxFileSeeks = 500;
-    static constexpr size_t kMaxReopenSeeks = 1500;
-
     explicit CCmd_ListOpStat(CGuiClient* shared = nullptr);
 
     // False at once for a revert the server is too old for; the files

@@ -6,6 +6,7 @@
 #include "QxCommandSupport.h"
 #include "QxMessages.h"
 #include "QxRecordText.h"
+#include "QxServerLevels.h"
 
 CCmd_Opened::CCmd_Opened(CGuiClient* shared) : CQxCommand(shared)
 {
@@ -25,7 +26,7 @@ bool CCmd_Opened::Run(bool allClients, bool myClientOnly, int change,
         if (myClientOnly && QxSettings().m_FilterPendChgsByMyClient.load() == 1)
             AddArg(QxClientFiles());
     }
-    if (change >= 0 && QxServerLevel() >= 4)
+    if (change >= 0 && QxServerLevel() >= kLevelOpenedByChange)
     {
         AddArg(L"-c");
         AddArg(change == 0 ? std::wstring(L"default") : std::to_wstring(change));
@@ -68,7 +69,9 @@ void CCmd_Opened::Keep(const std::wstring& line, char level, const std::wstring&
         return;
     }
     // Old servers cannot filter by change themselves.
-    if (QxServerLevel() < 4 && m_Change != -1 && m_Change != stats->m_OpenChangeNum) return;
+    if (QxServerLevel() < kLevelOpenedByChange && m_Change != -1 &&
+        m_Change != stats->m_OpenChangeNum)
+        return;
     m_List.push_back(std::move(stats));
 }
 

@@ -14,6 +14,7 @@
 #include "QxAppServices.h"
 #include "QxCommandSupport.h"
 #include "QxMessages.h"
+#include "QxServerLevels.h"
 
 namespace
 {
@@ -119,7 +120,7 @@ void CCmd_Ostat::BeforeRun(bool* done)
 void CCmd_Ostat::Gather()
 {
     bool fstatDone = false;
-    if (QxServerLevel() > 18)
+    if (QxServerLevel() >= kLevelOpenedFstat)
     {
         {
             CCmd_Info info(m_pClient);

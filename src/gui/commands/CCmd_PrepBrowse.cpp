@@ -15,6 +15,7 @@
 #include "Error.h"
 #include "QxAppServices.h"
 #include "QxMessages.h"
+#include "QxServerLevels.h"
 
 std::atomic<int> CCmd_PrepBrowse::s_NameCounter{0};
 
@@ -25,11 +26,6 @@ constexpr int kMaxCopyNumber = 99;
 bool Contains(const std::wstring& text, const wchar_t* part, size_t from = 0)
 {
     return text.find(part, from) != std::wstring::npos;
-}
-
-int ServerLevel()
-{
-    return QxServerState().m_ServerLevel.load(std::memory_order_relaxed);
 }
 
 std::wstring TrimRightSpace(const std::wstring& text)
@@ -191,7 +187,7 @@ bool CCmd_PrepBrowse::PrepareTempFile(const std::wstring& specIn, const std::wst
 
 bool CCmd_PrepBrowse::CopyWrittenHere() const
 {
-    return ServerLevel() < 10 || m_Annotate;
+    return QxServerLevel() < kLevelPrintToFile || m_Annotate;
 }
 
 bool CCmd_PrepBrowse::Run(const std::wstring& spec, const std::wstring& fileType, int revision,
@@ -201,7 +197,7 @@ bool CCmd_PrepBrowse::Run(const std::wstring& spec, const std::wstring& fileType
     m_ByteCount = 0;
     ClearArgs(0);
     AddArg(L"print");
-    if (ServerLevel() > 9)
+    if (QxServerLevel() >= kLevelPrintToFile)
     {
         AddArg(L"-o");
         AddArg(m_TempFilePath);
@@ -215,8 +211,8 @@ bool CCmd_PrepBrowse::RunAnnotate(bool header, const std::wstring& spec,
                                   const std::wstring& fileType, bool all, bool changes, bool quiet,
                                   int revision, int whiteSpace, bool integrations)
 {
-    int level = ServerLevel();
-    if (level <= 13) return false;
+    int level = QxServerLevel();
+    if (level < kLevelAnnotate) return false;
     m_Annotate = true;
     m_Header = header;
     if (!PrepareTempFile(spec, fileType, revision, true)) return false;
@@ -227,7 +223,7 @@ bool CCmd_PrepBrowse::RunAnnotate(bool header, const std::wstring& spec,
     if (changes) AddArg(L"-c");
     if (quiet) AddArg(L"-q");
     m_Revision = revision;
-    if (level >= 20)
+    if (level >= kLevelAnnotateOptions)
     {
         if (whiteSpace == 1)
             AddArg(L"-db");

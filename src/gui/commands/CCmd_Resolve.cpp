@@ -9,6 +9,7 @@
 #include "QxAppServices.h"
 #include "QxMessages.h"
 #include "QxRecordText.h"
+#include "QxServerLevels.h"
 
 CCmd_Resolve::CCmd_Resolve(CGuiClient* shared) : CQxCommand(shared)
 {
@@ -21,7 +22,7 @@ bool CCmd_Resolve::Run(const std::wstring& file, bool force, bool text)
     m_Resolved = false;
     ClearArgs(0);
     AddArg(L"resolve");
-    if (QxServerState().m_ServerLevel.load(std::memory_order_relaxed) > 17) AddArg(L"-o");
+    if (QxServerLevel() >= kLevelShowBase) AddArg(L"-o");
     if (force) AddArg(L"-f");
     if (text) AddArg(L"-t");
     AddArg(file);

@@ -5,6 +5,7 @@
 #include "QxCommandSupport.h"
 #include "QxMessages.h"
 #include "QxRecordText.h"
+#include "QxServerLevels.h"
 
 CCmd_Revert::CCmd_Revert(CGuiClient* shared) : CQxCommand(shared)
 {
@@ -16,7 +17,9 @@ bool CCmd_Revert::Run(std::vector<std::wstring> files, const std::wstring& chang
                       bool preview, bool virtualOnly, bool stop)
 {
     int level = QxServerLevel();
-    if ((unchanged && level < 14) || (virtualOnly && level < 20)) return false;
+    if ((unchanged && level < kLevelRevertUnchanged) ||
+        (virtualOnly && level < kLevelVirtualRevert))
+        return false;
     m_Reverted.clear();
     m_Unchanged = unchanged;
     m_Preview = preview;

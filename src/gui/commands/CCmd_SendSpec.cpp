@@ -7,6 +7,7 @@
 #include "QxAppServices.h"
 #include "QxMessages.h"
 #include "QxRecordText.h"
+#include "QxServerLevels.h"
 #include "StrBuf.h"
 
 namespace
@@ -54,7 +55,7 @@ bool CCmd_SendSpec::Run(int type, const std::wstring& form, bool submit, bool fo
     default:
         return false;
     }
-    int level = QxServerState().m_ServerLevel.load(std::memory_order_relaxed);
+    int level = QxServerLevel();
     m_Type = type;
     m_Form = form;
     m_Submit = submit && type == CCmd_Describe::kChange;
@@ -64,11 +65,11 @@ bool CCmd_SendSpec::Run(int type, const std::wstring& form, bool submit, bool fo
     m_InputSent = false;
     ClearArgs(0);
     AddArg(word);
-    if (update && level > 22)
+    if (update && level >= kLevelChangeUpdate)
         AddArg(L"-u");
     else if (force || update)
         AddArg(L"-f");
-    if (m_Submit && level >= 22)
+    if (m_Submit && level >= kLevelSubmitOptions)
     {
         if (!force) AddArg(L"-f");
         std::wstring mode = unchangedMode == kSubmitUnchanged   ? L"submitunchanged"
@@ -78,8 +79,9 @@ bool CCmd_SendSpec::Run(int type, const std::wstring& form, bool submit, bool fo
     }
     else if (m_Submit)
     {
-        if (reopen && level > 12) AddArg(L"-r");
-        if (unchangedMode == kRevertUnchanged && level > 20) AddArg(L"-R");
+        if (reopen && level >= kLevelSubmitReopen) AddArg(L"-r");
+        if (unchangedMode == kRevertUnchanged && level >= kLevelSubmitRevertUnchanged)
+            AddArg(L"-R");
     }
     AddArg(L"-i");
     return CQxCommand::Run();

@@ -8,6 +8,7 @@
 #include "QxAppServices.h"
 #include "QxRecordText.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 
 bool CQxChange::SetFromLine(const std::wstring& line)
 {
@@ -48,7 +49,7 @@ std::wstring CQxChange::GetFormattedChange(bool withDescription, bool userFirst)
 {
     CQxAppState* app = GetAppState();
     int width = 31;
-    if (app && app->m_ServerState.m_ServerLevel.load(std::memory_order_relaxed) >= 19)
+    if (app && QxServerLevel() >= kLevelLongDescriptions)
         width = std::max(31, app->m_Settings.m_UseLongChglistDesc.load(std::memory_order_relaxed));
     std::wstring text = LeftChars(m_Description, width);
     bool cut = m_Description.size() >= size_t(width);

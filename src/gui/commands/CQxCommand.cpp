@@ -13,6 +13,7 @@
 #include "MsgRpc.h"
 #include "QxAppServices.h"
 #include "QxMessages.h"
+#include "QxServerLevels.h"
 #include "QxServerMessages.h"
 
 namespace
@@ -329,9 +330,9 @@ bool CQxCommand::InitConnection()
     std::wstring password = AnsiToWide(m_pClient->GetPassword());
     if (password != settings.GetPassword(true)) settings.SetPassword(password, false, true, false);
     int level = app.m_ServerState.m_ServerLevel.load(std::memory_order_relaxed);
-    if (level >= 18)
+    if (level >= kLevelTicketLogin)
         m_pClient->SetPassword(std::wstring()); // the login ticket speaks for us
-    else if (level == 0)
+    else if (level == kLevelUnknown)
         settings.SetPassword(password, true, false, false);
     else
         m_pClient->SetPassword(settings.GetPassword(false));
@@ -485,7 +486,7 @@ void CQxCommand::ExecCommand()
         state.m_NeedPassword = false;
         state.m_PasswordChanged = false;
         state.m_PasswordNotAllowed = false;
-        if (state.m_ServerLevel.load(std::memory_order_relaxed) >= 18)
+        if (state.m_ServerLevel.load(std::memory_order_relaxed) >= kLevelTicketLogin)
         {
             settings.SetPassword(std::wstring(), false, true, false);
             settings.SetPassword(std::wstring(), true, false, false);
@@ -653,7 +654,7 @@ void CQxCommand::OnOutputError(char, const std::wstring& match, const std::wstri
         if (guiplatform::MessageBus* bus = guiplatform::MessageBus::Current())
             if (app.GetMainWindow()) bus->Post(app.GetMainWindow(), WM_COMMAND, ID_APP_EXIT, 0);
     int level = state.m_ServerLevel.load(std::memory_order_relaxed);
-    if (level == 1 || level == 2)
+    if (level > kLevelUnknown && level < kLevelSupported)
     {
         PostStatusMsg(LoadStringResource(IDS_SERVER_TOO_OLD), kStatusError);
         m_FatalError = true;
@@ -723,7 +724,7 @@ CQxCommand::PasswordRetry CQxCommand::RetryPassword()
             state.m_NeedPassword = false;
             return PasswordRetry::kNoRetry;
         }
-        if (security > 1 || (!keep && level > 17))
+        if (security > 1 || (!keep && level >= kLevelTicketLogin))
         {
             settings.SetPassword(std::wstring(), true, true, true);
             // Never setenv while other threads may read the environment:
@@ -742,7 +743,7 @@ CQxCommand::PasswordRetry CQxCommand::RetryPassword()
         if (changed) return LoginAndRetry(password);
     }
 
-    if (level <= 17)
+    if (level < kLevelTicketLogin)
     {
         // Old servers take the password's digest in place of a login.
         CNarrowText narrow = ToServerCharSet(password);

@@ -6,18 +6,13 @@
 #include "CWordTokenizer.h"
 #include "QxAppServices.h"
 #include "QxRecordText.h"
+#include "QxServerLevels.h"
 #include "QxServerText.h"
 #include "StrDict.h"
 
 namespace
 {
 const wchar_t kUnknownField[] = L"???";
-
-int ServerLevel()
-{
-    CQxAppState* app = GetAppState();
-    return app ? app->m_ServerState.m_ServerLevel.load(std::memory_order_relaxed) : 0;
-}
 } // namespace
 
 void CQxJob::FindIndexes()
@@ -86,7 +81,8 @@ bool CQxJob::SetFromLine(const std::wstring& line, const std::vector<int>& codes
             status = L"open";
         else if (status == L"*suspended*")
             status = L"suspended";
-        else if (ServerLevel() > 3 && status.size() > 2 && status.back() == L'*')
+        else if (QxServerLevel() >= kLevelPlainJobStatus && status.size() > 2 &&
+                 status.back() == L'*')
             status = status.substr(1, status.size() - 2);
     }
     if (SpecHasCode(codes, kCodeDescription))

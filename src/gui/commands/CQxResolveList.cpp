@@ -2,6 +2,7 @@
 
 #include "CCmd_Opened.h"
 #include "QxCommandSupport.h"
+#include "QxServerLevels.h"
 
 CQxResolveList::CQxResolveList(CGuiClient* shared, const wchar_t* name, uint32_t reply,
                                bool dropBranch)
@@ -14,7 +15,7 @@ CQxResolveList::CQxResolveList(CGuiClient* shared, const wchar_t* name, uint32_t
 void CQxResolveList::BuildArgs(const wchar_t* fstatFlag, std::initializer_list<const wchar_t*> old)
 {
     ClearArgs(0);
-    if (QxServerLevel() < 18)
+    if (QxServerLevel() < kLevelResolveByFstat)
     {
         for (const wchar_t* arg : old)
             AddArg(arg);

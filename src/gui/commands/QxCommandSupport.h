@@ -1,6 +1,8 @@
-// Small steps the server commands share: the server level,
+// Small steps the server commands share: the server level (QxServerLevels.h),
 // the settings and the workspace path of the installed application.
 #pragma once
+
+#include "QxServerLevels.h"
 
 #include <string>
 #include <vector>
@@ -9,7 +11,6 @@ class CGuiClient;
 class CQxAppState;
 class CQxSettings;
 
-int QxServerLevel();
 // The installed application, or a fallback for code that runs without one.
 CQxAppState& QxApp();
 CQxSettings& QxSettings();

@@ -7,6 +7,7 @@
 #include "MessageBus.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "ResourceModule.h"
 
 #include <wx/app.h>
@@ -64,7 +65,7 @@ bool CGetPwdDlg::OnInitDialog()
     auto* keep = Control<wxCheckBox>(this, IDC_PASSWORD_KEEP);
     const int level =
         state ? state->m_ServerState.m_ServerLevel.load(std::memory_order_relaxed) : 0;
-    if (level > 17)
+    if (level >= kLevelTicketLogin)
     {
         // Tickets, not stored passwords, on these servers.
         m_bRememberPassword = false;

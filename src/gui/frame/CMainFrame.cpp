@@ -24,6 +24,7 @@
 #include "QxKeepAlive.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "QxServerWait.h"
 #include "ResourceModule.h"
 #include "SystemMetrics.h"
@@ -864,8 +865,8 @@ bool CMainFrame::IsPaneStale(int index) const
 void CMainFrame::UpdateDepotView(bool update, int key)
 {
     CServerState* server = Server();
-    const bool level4 = server && server->m_ServerLevel.load() >= 4;
-    m_pPaneOps->RefreshDepot(update && level4, key);
+    const bool inPlace = server && server->m_ServerLevel.load() >= kLevelFolderQueries;
+    m_pPaneOps->RefreshDepot(update && inPlace, key);
 }
 
 void CMainFrame::UpdateDepotCaption(int mode)
@@ -1252,7 +1253,7 @@ void CMainFrame::RunTimerTick()
         else
             m_pPaneOps->ClearList(kJobsPane);
     }
-    if (server && server->m_ServerLevel.load() > 3)
+    if (server && server->m_ServerLevel.load() >= kLevelFolderQueries)
     {
         int key = 0;
         if (CQxAppState* app = GetAppState()) app->GetServerLock(key);

@@ -12,6 +12,7 @@
 #include "CommandIds.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "ResourceModule.h"
 
 #include <wx/clipbrd.h>
@@ -30,7 +31,6 @@ constexpr int kBranchesPane = 2, kUsersPane = 3, kClientsPane = 4, kLabelsPane =
 // Menu-bar submenus that repeat items of the others.
 constexpr size_t kFirstRepeatMenu = 4, kLastRepeatMenu = 9;
 constexpr size_t kCurrentNameChars = 50;
-constexpr int kMinServerLevelForLogout = 18;
 
 // Commands of the panes: the frame's handler runs only when no pane
 // handles them, and then they are off.
@@ -336,7 +336,7 @@ bool CMainFrame::UpdateFrameRule(wxUpdateUIEvent& e, uint32_t id)
     case ID_FRAME_LOGOUT:
     {
         CServerState* server = Server();
-        e.Enable(idle && server && server->m_ServerLevel.load() >= kMinServerLevelForLogout);
+        e.Enable(idle && server && server->m_ServerLevel.load() >= kLevelTicketLogin);
         return true;
     }
     default:

@@ -11,6 +11,7 @@
 #include "CQxFileInfoCommand.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "QxServerWait.h"
 
 namespace
@@ -28,7 +29,7 @@ void ReadClientForm(CQxCommand& command)
         return;
     const std::wstring form = describe.GetDescription();
     app->SetClientRoot(GetSpecFieldValue(L"Root", form));
-    if (app->m_ServerState.m_ServerLevel.load(std::memory_order_relaxed) >= 22)
+    if (app->m_ServerState.m_ServerLevel.load(std::memory_order_relaxed) >= kLevelSubmitOptions)
         app->ParseSubmitOptions(GetSpecFieldValue(L"SubmitOptions", form));
 }
 

@@ -48,7 +48,8 @@ void LocalTime(int& hour, int& minute, int& second)
 
 bool ShownWithoutShowAll(int level)
 {
-    return level == 1 || level == 2 || level == 3 || level == 5;
+    return level == kStatusCompleted || level == kStatusWarning || level == kStatusError ||
+           level == kStatusSummary;
 }
 } // namespace
 
@@ -180,7 +181,8 @@ bool CStatusView::ParseLogLine(const std::wstring& line, int& level, std::wstrin
 
 void CStatusView::AddMessage(const std::wstring& text, int level, bool flag, bool ensureVisible)
 {
-    const bool logged = flag || level == 2 || level == 3 || level == 5;
+    const bool logged =
+        flag || level == kStatusWarning || level == kStatusError || level == kStatusSummary;
     if (logged && m_pFrame && m_pFrame->IsExitOnError()) flag = true;
 
     std::wstring row;
@@ -194,7 +196,7 @@ void CStatusView::AddMessage(const std::wstring& text, int level, bool flag, boo
     bool any = false;
     auto flush = [&]
     {
-        AddRow(row, any ? 6 : level, ensureVisible, logged, true);
+        AddRow(row, any ? kStatusContinued : level, ensureVisible, logged, true);
         any = true;
         row.clear();
     };
@@ -210,12 +212,12 @@ void CStatusView::AddMessage(const std::wstring& text, int level, bool flag, boo
     if (!row.empty()) flush();
     if (!any) return;
 
-    if (level == 2)
+    if (level == kStatusWarning)
         guiplatform::PlaySoundEvent("TessarynWarning", true);
-    else if (level == 1)
+    else if (level == kStatusCompleted)
         guiplatform::PlaySoundEvent("TessarynCompleted", true);
 
-    if (level == 3)
+    if (level == kStatusError)
     {
         if (!m_pFrame || !m_pFrame->m_bContextMenuOpen) ReleaseMouseCapture();
         if (!flag) ShowErrorBox(text);
@@ -231,7 +233,8 @@ void CStatusView::AddMessage(const std::wstring& text, int level, bool flag, boo
             feeds += c == L'\n';
         const bool large = feeds > 5 || dialog.size() > 200;
         ShowMsgBoxText(wxString(dialog),
-                       level == 2 ? guiplatform::MB_ICONEXCLAMATION : guiplatform::MB_ICONHAND,
+                       level == kStatusWarning ? guiplatform::MB_ICONEXCLAMATION
+                                               : guiplatform::MB_ICONHAND,
                        IDC_MSGBOX_MIDDLE, this, nullptr, large);
         if (m_pFrame) m_pFrame->SetStatusAlert(level);
     }

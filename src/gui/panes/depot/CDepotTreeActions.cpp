@@ -20,6 +20,7 @@
 #include "QxFileHelpers.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "QxServerWait.h"
 #include "QxSound.h"
 #include "ResourceModule.h"
@@ -246,7 +247,7 @@ void CDepotTreeCtrl::OnActionsDoubleClick(wxMouseEvent& event)
 void CDepotTreeCtrl::ActivateItem(const wxTreeItemId& item)
 {
     if (!item.IsOk() || item == GetRootItem()) return;
-    if (depotops::ServerLevel() > 3 && IsTopLevelItem(item))
+    if (QxServerLevel() >= kLevelFolderQueries && IsTopLevelItem(item))
     {
         if (!IsExpanded(item)) Expand(item);
         return;

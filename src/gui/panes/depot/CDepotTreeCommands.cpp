@@ -15,6 +15,7 @@
 #include "CommandIds.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
@@ -28,8 +29,6 @@ namespace
 {
 constexpr int kPendingPaneIndex = 0, kSubmittedPaneIndex = 6;
 constexpr int kPendingPane = 0;
-constexpr int kMinLevelForceHead = 4, kMinLevelRecover = 6, kMinLevelLabelFilter = 11,
-              kMinLevelAnnotate = 14;
 // A user or client name in a menu text is cut to this many characters.
 constexpr int kNameChars = 50;
 
@@ -110,7 +109,7 @@ CDepotTreeCtrl::CommandFacts CDepotTreeCtrl::GatherCommandFacts()
     CQxAppState* app = GetAppState();
     CMainFrame* frame = g_pMainFrame.load();
     f.busy = app && app->m_ServerState.IsBusy();
-    f.level = app ? app->m_ServerState.m_ServerLevel.load() : 0;
+    f.level = QxServerLevel();
     f.mode = ViewMode();
     f.filtered = m_bFilterActive;
     f.opDialog = frame && frame->m_bModelessOpDialog;
@@ -127,241 +126,306 @@ CDepotTreeCtrl::CommandFacts CDepotTreeCtrl::GatherCommandFacts()
     return f;
 }
 
+// A command's rule: whether it is offered (never while a command holds
+// the server when idleOnly is set), and its menu text where that changes
+// with the state (null: the item keeps its own).
+struct CDepotTreeCtrl::CommandRule
+{
+    struct Ask
+    {
+        CDepotTreeCtrl& tree;
+        const CommandFacts& f;
+        uint32_t id;
+    };
+    std::vector<uint32_t> ids;
+    bool idleOnly;
+    bool (*enabled)(const Ask&);
+    wxString (*text)(const Ask&) = nullptr;
+
+    // The selection rules several commands share.
+    static bool FolderOk(const Ask& a) { return a.f.folder && !a.f.filtered; }
+    static bool FolderEditOk(const Ask& a) { return FolderOk(a) && !a.f.remoteFolder; }
+    static bool LocalInDepot(const Ask& a)
+    {
+        return a.tree.SelectionHasLocalFile() && !a.tree.SelectionAllNotInDepot();
+    }
+    static bool SyncSelection(const Ask& a)
+    {
+        return FolderOk(a) || LocalInDepot(a) || a.f.emptyFirst;
+    }
+    static bool EditOk(const Ask& a) { return FolderEditOk(a) || a.tree.SelectionHasEditable(); }
+    static wxTreeItemId FirstItem(const Ask& a)
+    {
+        return a.f.count > 0 ? a.tree.GetSelectedItem(0) : wxTreeItemId();
+    }
+    static bool OneFileInDepot(const Ask& a)
+    {
+        return a.f.oneFile && !a.tree.SelectionAllNotInDepot();
+    }
+    static bool ExplorerOk(const Ask& a)
+    {
+        return a.f.count > 0 && ((!a.f.folder && a.tree.SelectionHasLocalFile()) || a.f.count == 1);
+    }
+    static bool Always(const Ask&) { return true; }
+
+    static const std::vector<CommandRule>& All();
+};
+
+const std::vector<CDepotTreeCtrl::CommandRule>& CDepotTreeCtrl::CommandRule::All()
+{
+    constexpr bool kIdle = true, kAnyTime = false;
+    static const std::vector<CommandRule> rules = {
+        // Sync.
+        {{ID_FILE_GET_LATEST, ID_FILE_SYNC_PREVIEW},
+         kIdle,
+         [](const Ask& a)
+         {
+             return (a.f.folder
+                         ? !a.f.filtered
+                         : a.tree.SelectionHasOutOfDate() && a.tree.SelectionHasLocalFile()) ||
+                    a.f.emptyFirst;
+         }},
+        {{ID_FILE_SYNC_CUSTOM},
+         kIdle,
+         [](const Ask& a) { return a.f.count > 0 && !a.f.opDialog && SyncSelection(a); },
+         [](const Ask& a)
+         {
+             return LoadStringResource(a.f.level < kLevelHaveSync ? IDS_DEPOTCMD_SYNC_CUSTOM_OLD
+                                                                  : IDS_DEPOTCMD_SYNC_CUSTOM);
+         }},
+        {{ID_FILE_FORCE_SYNC_HAVE},
+         kIdle,
+         [](const Ask& a) { return a.f.count > 0 && SyncSelection(a); },
+         [](const Ask&) { return LoadStringResource(IDS_DEPOTCMD_FORCE_SYNC_HAVE); }},
+        {{ID_FILE_FORCE_SYNC_HEAD},
+         kIdle,
+         [](const Ask& a)
+         { return a.f.level >= kLevelHaveSync && a.f.count > 0 && SyncSelection(a); }},
+        {{ID_FILE_SYNC_REMOVE},
+         kIdle,
+         [](const Ask& a) { return FolderOk(a) || a.tree.SelectionHasSyncedUnopened(); }},
+
+        // Open, delete, revert, lock.
+        {{ID_FILE_OPEN_FOR_EDIT, ID_FILE_ADD_OR_EDIT},
+         kIdle,
+         [](const Ask& a)
+         {
+             return FolderEditOk(a) || a.tree.SelectionHasEditable() ||
+                    a.tree.SelectionHasAddable() || a.tree.SelectionHasIntegrateEditable();
+         },
+         [](const Ask& a)
+         {
+             const bool menu = a.tree.m_bContextMenuActive;
+             if (a.f.mode == kModeLocalAll && a.tree.SelectionHasAddable() && !a.f.folder)
+                 return LoadStringResource(!a.tree.SelectionHasEditable()
+                                               ? IDS_DEPOTCMD_MARK_FOR_ADD
+                                           : menu ? IDS_DEPOTCMD_EDIT_OR_ADD
+                                                  : IDS_DEPOTCMD_EDIT_OR_ADD_BAR);
+             return LoadStringResource(menu ? IDS_DEPOTCMD_OPEN_FOR_EDIT
+                                            : IDS_DEPOTCMD_OPEN_FOR_EDIT_BAR);
+         }},
+        {{ID_FILE_EDIT_TO_TARGET, ID_FILE_DELETE, ID_FILE_DELETE_TO_TARGET}, kIdle, EditOk},
+        {{ID_DEPOT_DROP_MENU_CANCEL}, kAnyTime, Always},
+        {{ID_FILE_REVERT},
+         kIdle,
+         [](const Ask& a) { return !a.f.folder && a.tree.SelectionHasOpened(); }},
+        {{ID_FILE_LOCK},
+         kIdle,
+         [](const Ask& a) { return FolderEditOk(a) || a.tree.SelectionHasUnlockedOpened(); }},
+        {{ID_FILE_UNLOCK},
+         kIdle,
+         [](const Ask& a) { return FolderEditOk(a) || a.tree.SelectionHasLockedByMe(); }},
+        {{ID_FILE_RECOVER_DELETED},
+         kIdle,
+         [](const Ask& a) {
+             return a.f.level >= kLevelRecoverDeleted && !a.f.folder &&
+                    a.tree.SelectionHasRecoverable();
+         }},
+        {{ID_DEPOT_DELETE_LOCAL_FILES},
+         kAnyTime,
+         [](const Ask& a) { return a.f.count > 0 && a.tree.SelectionAllLocalOnly(); }},
+        {{ID_FILE_RECONCILE}, kIdle, [](const Ask& a) { return a.f.count > 0; }},
+        {{ID_DEPOT_ADD_BOOKMARK}, kIdle, [](const Ask& a) { return a.f.count == 1; }},
+
+        // Diff, history, information.
+        {{ID_FILE_DIFF_HAVE},
+         kIdle,
+         [](const Ask& a) {
+             return a.f.oneFile && (a.tree.IsOpenedItem(FirstItem(a)) || a.f.first->m_HaveRev > 0);
+         }},
+        {{ID_DEPOT_DIFF_TWO},
+         kIdle,
+         [](const Ask& a)
+         {
+             const wxTreeItemId first = FirstItem(a);
+             const wxTreeItemId second =
+                 a.f.count == 2 ? a.tree.GetSelectedItem(1) : wxTreeItemId();
+             return a.f.count > 0 && !a.tree.IsTopLevelItem(first) &&
+                    (a.f.count == 1 ||
+                     (second.IsOk() && a.tree.IsFolderItem(first) == a.tree.IsFolderItem(second) &&
+                      !a.tree.IsTopLevelItem(second)));
+         }},
+        {{ID_FILE_HISTORY, ID_FILE_REVISION_GRAPH}, kIdle, OneFileInDepot},
+        {{ID_DEPOT_FILE_INFO}, kIdle, [](const Ask& a) { return a.f.oneFile; }},
+
+        // Integrate, rename, submit, the pending pane.
+        {{ID_DEPOT_INTEGRATE_SPECS, ID_DEPOT_INTEGRATE_BRANCH},
+         kIdle,
+         [](const Ask& a) {
+             return (!a.f.folder || !a.f.filtered) && a.f.count > 0 && !a.f.opDialog &&
+                    !a.f.formOpen;
+         }},
+        {{ID_DEPOT_RENAME_MOVE},
+         kIdle,
+         [](const Ask& a)
+         {
+             return !a.f.opDialog && !a.f.formOpen && !a.tree.SelectionHasRemoteFile() &&
+                    (FolderEditOk(a) || LocalInDepot(a));
+         }},
+        {{ID_PENDING_SUBMIT_SELECTED},
+         kIdle,
+         [](const Ask& a) { return a.f.count == 1 && !a.f.folder && a.tree.SelectionHasOpened(); }},
+        {{ID_STATUS_FIND_IN_PENDING},
+         kIdle,
+         [](const Ask& a) {
+             return a.f.count == 1 &&
+                    (a.tree.SelectionHasOpened() || a.tree.SelectionHasOpenedByOther());
+         },
+         [](const Ask& a)
+         {
+             return LoadStringResource(a.tree.m_bContextMenuActive ? IDS_DEPOTCMD_SHOW_IN_PENDING
+                                                                   : IDS_DEPOTCMD_FIND_IN_PENDING);
+         }},
+
+        // Annotate, view, edit and the programs they use.
+        {{ID_FILE_ANNOTATE, ID_DEPOT_ANNOTATE, ID_DEPOT_ANNOTATE_ALL, ID_DEPOT_ANNOTATE_CHANGES,
+          ID_DEPOT_ANNOTATE_ALL_CHANGES},
+         kIdle,
+         [](const Ask& a)
+         {
+             return a.f.level >= kLevelAnnotate && OneFileInDepot(a) &&
+                    HasAnnotatableType(a.f.first->m_HeadType);
+         }},
+        {{ID_FILE_VIEW, ID_DEPOT_VIEW_CHOOSE},
+         kIdle,
+         [](const Ask& a) { return a.f.oneFile && !a.tree.IsDeletedUnsynced(FirstItem(a)); }},
+        {{ID_FILE_OPEN_IN_EDITOR, ID_DEPOT_EDIT_CHOOSE},
+         kIdle,
+         [](const Ask& a)
+         {
+             bool busyToo = false;
+             return a.tree.OkToOpenSingleInEditor(busyToo) &&
+                    !a.tree.IsDeletedUnsynced(FirstItem(a));
+         }},
+        {{ID_DEPOT_VIEW_RECENT_0, ID_DEPOT_VIEW_RECENT_1, ID_DEPOT_VIEW_RECENT_2,
+          ID_DEPOT_VIEW_RECENT_3, ID_DEPOT_VIEW_RECENT_4},
+         kAnyTime,
+         [](const Ask& a) { return RecentViewerUsed(int(a.id - ID_DEPOT_VIEW_RECENT_0)); }},
+        {{ID_DEPOT_EDIT_RECENT_0, ID_DEPOT_EDIT_RECENT_1, ID_DEPOT_EDIT_RECENT_2,
+          ID_DEPOT_EDIT_RECENT_3, ID_DEPOT_EDIT_RECENT_4},
+         kAnyTime,
+         [](const Ask& a) { return RecentViewerUsed(int(a.id - ID_DEPOT_EDIT_RECENT_0)); }},
+        // Always offered: the item exists only in a file's submenu.
+        {{ID_DEPOT_VIEW_BROWSE, ID_DEPOT_EDIT_BROWSE}, kAnyTime, Always},
+        {{ID_DEPOT_EDIT_REMOVE_VIEWER, ID_DEPOT_VIEW_REMOVE_VIEWER},
+         kAnyTime,
+         [](const Ask&) { return AnyRecentViewer(); }},
+
+        // Copy and select.
+        {{ID_EDIT_COPY}, kAnyTime, [](const Ask& a) { return a.f.count > 0; }},
+        {{ID_DEPOT_COPY_CLIENT_PATHS},
+         kAnyTime,
+         [](const Ask& a) {
+             return a.f.count > 0 && (a.tree.IsLocalView() || a.tree.SelectionAllHaveClientPath());
+         }},
+        {{ID_EDIT_SELECT_ALL},
+         kAnyTime,
+         [](const Ask& a)
+         {
+             return a.f.count == 1 ||
+                    (a.f.count > 1 &&
+                     a.tree.GetItemParent(FirstItem(a)) ==
+                         a.tree.GetItemParent(a.tree.GetSelectedItem(a.f.count - 1)));
+         }},
+
+        // Add, find, filter, refresh.
+        {{ID_FILE_ADD}, kIdle, Always},
+        {{ID_DEPOT_FIND_UNDER_FOLDER},
+         kIdle,
+         [](const Ask& a) { return a.f.count == 1 && a.f.folder; }},
+        {{ID_FRAME_FIND},
+         kIdle,
+         Always,
+         [](const Ask&) { return LoadStringResource(IDS_DEPOTCMD_FIND_FILES); }},
+        {{ID_FRAME_FIND_NEXT, ID_FRAME_FIND_PREVIOUS},
+         kIdle,
+         [](const Ask& a)
+         { return !a.tree.m_LocatedFiles.empty() && a.f.count > 0 && !a.tree.SortByExtension(); }},
+        {{ID_DEPOT_FILTER},
+         kIdle,
+         [](const Ask& a)
+         {
+             CMainFrame* frame = g_pMainFrame.load();
+             return !(frame && frame->m_bViewModeAlt) && !a.tree.m_bBuildingFilter;
+         }},
+        {{ID_DEPOT_FILTER_CLEAR}, kIdle, [](const Ask& a) { return a.f.filtered; }},
+        {{ID_DEPOT_REFRESH}, kIdle, [](const Ask& a) { return !a.f.opDialog; }},
+
+        // The file manager and the command prompt.
+        {{ID_FRAME_EXPLORER}, kAnyTime, ExplorerOk},
+        {{ID_FRAME_COMMAND_PROMPT},
+         kAnyTime,
+         [](const Ask& a) { return !a.f.busy || ExplorerOk(a); }},
+
+        // Handed on to the other panes.
+        {{ID_DEPOT_FORWARD_USERS, ID_DEPOT_FORWARD_CLIENTS},
+         kIdle,
+         [](const Ask& a) { return a.f.count > 0 && a.f.mode <= 1; },
+         [](const Ask& a)
+         {
+             CQxAppState* app = GetAppState();
+             const bool users = a.id == ID_DEPOT_FORWARD_USERS;
+             const std::wstring name = !app    ? std::wstring()
+                                       : users ? app->m_Settings.GetUser()
+                                               : app->m_Settings.GetClient();
+             return FormatStringResource(users ? IDS_DEPOTCMD_FORWARD_USERS
+                                               : IDS_DEPOTCMD_FORWARD_CLIENTS,
+                                         {wxString(LeftChars(name, kNameChars))});
+         }},
+        {{ID_PANE_FILTER_D, ID_PANE_FILTER_E},
+         kIdle,
+         [](const Ask& a) { return a.f.level >= kLevelLabelsOfFiles && a.f.count > 0; }},
+        {{ID_DEPOT_FORWARD_JOBS, ID_SUBMITTED_INTEG_FILTER},
+         kIdle,
+         [](const Ask& a) { return a.f.count > 0; }},
+        {{ID_PANE_FILTER_C},
+         kIdle,
+         [](const Ask& a) { return a.tree.ForwardTarget(a.id) != nullptr; },
+         [](const Ask& a)
+         {
+             wxWindow* target = a.tree.ForwardTarget(a.id);
+             if (!target) return wxString();
+             return LoadStringResource(target == a.tree.m_hDeltaWnd
+                                           ? IDS_DEPOTCMD_FILTER_PENDING
+                                           : IDS_DEPOTCMD_FILTER_SUBMITTED);
+         }},
+    };
+    return rules;
+}
+
 bool CDepotTreeCtrl::GetCommandState(uint32_t id, bool& enabled, wxString& text)
 {
     text.clear();
     const CommandFacts f = GatherCommandFacts();
-    const bool sel = f.count > 0;
-    // The selection rules several commands share.
-    auto folderOk = [&] { return f.folder && !f.filtered; };
-    auto folderEditOk = [&] { return folderOk() && !f.remoteFolder; };
-    auto localInDepot = [&] { return SelectionHasLocalFile() && !SelectionAllNotInDepot(); };
-    auto syncSelection = [&] { return folderOk() || localInDepot() || f.emptyFirst; };
-    auto editOk = [&] { return folderEditOk() || SelectionHasEditable(); };
-    auto firstItem = [&] { return sel ? GetSelectedItem(0) : wxTreeItemId(); };
-    auto oneFileInDepot = [&] { return f.oneFile && !SelectionAllNotInDepot(); };
-    auto explorerOk = [&]
-    { return sel && ((!f.folder && SelectionHasLocalFile()) || f.count == 1); };
-
-    switch (id)
+    for (const CommandRule& rule : CommandRule::All())
     {
-    case ID_FILE_GET_LATEST:
-    case ID_FILE_SYNC_PREVIEW:
-        enabled = !f.busy &&
-                  ((f.folder ? !f.filtered : SelectionHasOutOfDate() && SelectionHasLocalFile()) ||
-                   f.emptyFirst);
-        return true;
-    case ID_FILE_SYNC_CUSTOM:
-        enabled = !f.busy && sel && !f.opDialog && syncSelection();
-        text = LoadStringResource(f.level < kMinLevelForceHead ? IDS_DEPOTCMD_SYNC_CUSTOM_OLD
-                                                               : IDS_DEPOTCMD_SYNC_CUSTOM);
-        return true;
-    case ID_FILE_FORCE_SYNC_HAVE:
-        enabled = !f.busy && sel && syncSelection();
-        text = LoadStringResource(IDS_DEPOTCMD_FORCE_SYNC_HAVE);
-        return true;
-    case ID_FILE_FORCE_SYNC_HEAD:
-        enabled = !f.busy && f.level >= kMinLevelForceHead && sel && syncSelection();
-        return true;
-    case ID_FILE_SYNC_REMOVE:
-        enabled = !f.busy && (folderOk() || SelectionHasSyncedUnopened());
-        return true;
-    case ID_FILE_OPEN_FOR_EDIT:
-    case ID_FILE_ADD_OR_EDIT:
-    {
-        const bool addable = SelectionHasAddable();
-        const bool editable = SelectionHasEditable();
-        enabled =
-            !f.busy && (folderEditOk() || editable || addable || SelectionHasIntegrateEditable());
-        const bool menu = m_bContextMenuActive;
-        if (f.mode == kModeLocalAll && addable && !f.folder)
-            text = LoadStringResource(!editable ? IDS_DEPOTCMD_MARK_FOR_ADD
-                                      : menu    ? IDS_DEPOTCMD_EDIT_OR_ADD
-                                                : IDS_DEPOTCMD_EDIT_OR_ADD_BAR);
-        else
-            text = LoadStringResource(menu ? IDS_DEPOTCMD_OPEN_FOR_EDIT
-                                           : IDS_DEPOTCMD_OPEN_FOR_EDIT_BAR);
+        if (std::find(rule.ids.begin(), rule.ids.end(), id) == rule.ids.end()) continue;
+        const CommandRule::Ask ask{*this, f, id};
+        enabled = !(rule.idleOnly && f.busy) && rule.enabled(ask);
+        if (rule.text) text = rule.text(ask);
         return true;
     }
-    case ID_FILE_EDIT_TO_TARGET:
-    case ID_FILE_DELETE:
-    case ID_FILE_DELETE_TO_TARGET:
-        enabled = !f.busy && editOk();
-        return true;
-    case ID_DEPOT_DROP_MENU_CANCEL:
-        enabled = true;
-        return true;
-    case ID_FILE_REVERT:
-        enabled = !f.busy && !f.folder && SelectionHasOpened();
-        return true;
-    case ID_FILE_LOCK:
-        enabled = !f.busy && (folderEditOk() || SelectionHasUnlockedOpened());
-        return true;
-    case ID_FILE_UNLOCK:
-        enabled = !f.busy && (folderEditOk() || SelectionHasLockedByMe());
-        return true;
-    case ID_FILE_RECOVER_DELETED:
-        enabled = !f.busy && f.level >= kMinLevelRecover && !f.folder && SelectionHasRecoverable();
-        return true;
-    case ID_DEPOT_DELETE_LOCAL_FILES:
-        enabled = sel && SelectionAllLocalOnly();
-        return true;
-    case ID_FILE_RECONCILE:
-    case ID_DEPOT_ADD_BOOKMARK:
-        enabled = !f.busy && (id == ID_FILE_RECONCILE ? sel : f.count == 1);
-        return true;
-    case ID_FILE_DIFF_HAVE:
-        enabled = !f.busy && f.oneFile && (IsOpenedItem(firstItem()) || f.first->m_HaveRev > 0);
-        return true;
-    case ID_DEPOT_DIFF_TWO:
-    {
-        const wxTreeItemId a = firstItem();
-        const wxTreeItemId b = f.count == 2 ? GetSelectedItem(1) : wxTreeItemId();
-        enabled = !f.busy && sel && !IsTopLevelItem(a) &&
-                  (f.count == 1 ||
-                   (b.IsOk() && IsFolderItem(a) == IsFolderItem(b) && !IsTopLevelItem(b)));
-        return true;
-    }
-    case ID_FILE_HISTORY:
-    case ID_FILE_REVISION_GRAPH:
-        enabled = !f.busy && oneFileInDepot();
-        return true;
-    case ID_DEPOT_FILE_INFO:
-        enabled = !f.busy && f.oneFile;
-        return true;
-    case ID_DEPOT_INTEGRATE_SPECS:
-    case ID_DEPOT_INTEGRATE_BRANCH:
-        enabled = !f.busy && (!f.folder || !f.filtered) && sel && !f.opDialog && !f.formOpen;
-        return true;
-    case ID_DEPOT_RENAME_MOVE:
-        enabled = !f.busy && !f.opDialog && !f.formOpen && !SelectionHasRemoteFile() &&
-                  (folderEditOk() || localInDepot());
-        return true;
-    case ID_PENDING_SUBMIT_SELECTED:
-        enabled = !f.busy && f.count == 1 && !f.folder && SelectionHasOpened();
-        return true;
-    case ID_STATUS_FIND_IN_PENDING:
-        enabled = !f.busy && f.count == 1 && (SelectionHasOpened() || SelectionHasOpenedByOther());
-        text = LoadStringResource(m_bContextMenuActive ? IDS_DEPOTCMD_SHOW_IN_PENDING
-                                                       : IDS_DEPOTCMD_FIND_IN_PENDING);
-        return true;
-    case ID_FILE_ANNOTATE:
-    case ID_DEPOT_ANNOTATE:
-    case ID_DEPOT_ANNOTATE_ALL:
-    case ID_DEPOT_ANNOTATE_CHANGES:
-    case ID_DEPOT_ANNOTATE_ALL_CHANGES:
-        enabled = !f.busy && f.level >= kMinLevelAnnotate && oneFileInDepot() &&
-                  HasAnnotatableType(f.first->m_HeadType);
-        return true;
-    case ID_FILE_VIEW:
-    case ID_DEPOT_VIEW_CHOOSE:
-        enabled = !f.busy && f.oneFile && !IsDeletedUnsynced(firstItem());
-        return true;
-    case ID_FILE_OPEN_IN_EDITOR:
-    case ID_DEPOT_EDIT_CHOOSE:
-    {
-        bool busyToo = false;
-        enabled = !f.busy && OkToOpenSingleInEditor(busyToo) && !IsDeletedUnsynced(firstItem());
-        return true;
-    }
-    case ID_DEPOT_VIEW_RECENT_0:
-    case ID_DEPOT_VIEW_RECENT_1:
-    case ID_DEPOT_VIEW_RECENT_2:
-    case ID_DEPOT_VIEW_RECENT_3:
-    case ID_DEPOT_VIEW_RECENT_4:
-        enabled = RecentViewerUsed(int(id - ID_DEPOT_VIEW_RECENT_0));
-        return true;
-    case ID_DEPOT_EDIT_RECENT_0:
-    case ID_DEPOT_EDIT_RECENT_1:
-    case ID_DEPOT_EDIT_RECENT_2:
-    case ID_DEPOT_EDIT_RECENT_3:
-    case ID_DEPOT_EDIT_RECENT_4:
-        enabled = RecentViewerUsed(int(id - ID_DEPOT_EDIT_RECENT_0));
-        return true;
-    case ID_DEPOT_VIEW_BROWSE:
-    case ID_DEPOT_EDIT_BROWSE:
-        // Always offered: the item exists only in a file's submenu.
-        enabled = true;
-        return true;
-    case ID_DEPOT_EDIT_REMOVE_VIEWER:
-    case ID_DEPOT_VIEW_REMOVE_VIEWER:
-        enabled = AnyRecentViewer();
-        return true;
-    case ID_EDIT_COPY:
-        enabled = sel;
-        return true;
-    case ID_DEPOT_COPY_CLIENT_PATHS:
-        enabled = sel && (IsLocalView() || SelectionAllHaveClientPath());
-        return true;
-    case ID_EDIT_SELECT_ALL:
-        enabled = f.count == 1 || (f.count > 1 && GetItemParent(firstItem()) ==
-                                                      GetItemParent(GetSelectedItem(f.count - 1)));
-        return true;
-    case ID_FILE_ADD:
-        enabled = !f.busy;
-        return true;
-    case ID_DEPOT_FIND_UNDER_FOLDER:
-        enabled = !f.busy && f.count == 1 && f.folder;
-        return true;
-    case ID_FRAME_FIND:
-        enabled = !f.busy;
-        text = LoadStringResource(IDS_DEPOTCMD_FIND_FILES);
-        return true;
-    case ID_FRAME_FIND_NEXT:
-    case ID_FRAME_FIND_PREVIOUS:
-        enabled = !f.busy && !m_LocatedFiles.empty() && sel && !SortByExtension();
-        return true;
-    case ID_DEPOT_FILTER:
-    {
-        CMainFrame* frame = g_pMainFrame.load();
-        enabled = !f.busy && !(frame && frame->m_bViewModeAlt) && !m_bBuildingFilter;
-        return true;
-    }
-    case ID_DEPOT_FILTER_CLEAR:
-        enabled = !f.busy && f.filtered;
-        return true;
-    case ID_DEPOT_REFRESH:
-        enabled = !f.busy && !f.opDialog;
-        return true;
-    case ID_FRAME_EXPLORER:
-        enabled = explorerOk();
-        return true;
-    case ID_FRAME_COMMAND_PROMPT:
-        enabled = !f.busy || explorerOk();
-        return true;
-    case ID_DEPOT_FORWARD_USERS:
-    case ID_DEPOT_FORWARD_CLIENTS:
-    {
-        enabled = !f.busy && sel && f.mode <= 1;
-        CQxAppState* app = GetAppState();
-        const std::wstring name = !app                           ? std::wstring()
-                                  : id == ID_DEPOT_FORWARD_USERS ? app->m_Settings.GetUser()
-                                                                 : app->m_Settings.GetClient();
-        text = FormatStringResource(id == ID_DEPOT_FORWARD_USERS ? IDS_DEPOTCMD_FORWARD_USERS
-                                                                 : IDS_DEPOTCMD_FORWARD_CLIENTS,
-                                    {wxString(LeftChars(name, kNameChars))});
-        return true;
-    }
-    case ID_PANE_FILTER_D:
-    case ID_PANE_FILTER_E:
-        enabled = !f.busy && f.level >= kMinLevelLabelFilter && sel;
-        return true;
-    case ID_DEPOT_FORWARD_JOBS:
-    case ID_SUBMITTED_INTEG_FILTER:
-        enabled = !f.busy && sel;
-        return true;
-    case ID_PANE_FILTER_C:
-    {
-        wxWindow* target = ForwardTarget(id);
-        enabled = !f.busy && target;
-        if (target)
-            text = LoadStringResource(target == m_hDeltaWnd ? IDS_DEPOTCMD_FILTER_PENDING
-                                                            : IDS_DEPOTCMD_FILTER_SUBMITTED);
-        return true;
-    }
-    default:
-        return false;
-    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "CQxPaneView.h"
 #include "CommandIds.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "ResourceModule.h"
 #include "SystemMetrics.h"
 
@@ -21,7 +22,6 @@ using guiplatform::CommandIds::ToWx;
 
 namespace
 {
-constexpr int kMinLevelAnnotate = 14;
 // Used where the system has no frame width (GTK answers -1).
 constexpr int kFrameWidthFallback = 4;
 
@@ -167,228 +167,364 @@ void CDepotTreeCtrl::BuildEmptyFolderMenu(CQxMenu& menu)
     fill.Item(ID_VIEW_SHOW_DELETED, Text(IDS_DEPOTCMD_SHOW_DELETED), wxITEM_CHECK);
 }
 
-void CDepotTreeCtrl::BuildSelectionMenu(CQxMenu& menu, bool target, wxPoint& at)
+// A row of the selection menu, in menu order: an entry shown when its test
+// holds (no test: always) with the id of its text, or of the text its
+// chooser picks; a separator placed or owed; or a part built by a function
+// of its own (the submenus).
+struct CDepotTreeCtrl::MenuRow
 {
-    CQxAppState* app = GetAppState();
-    CMainFrame* frame = g_pMainFrame.load();
-    const bool busy = app && app->m_ServerState.IsBusy();
-    const int level = app ? app->m_ServerState.m_ServerLevel.load() : 0;
-    const int mode = ViewMode();
-    const bool filtered = m_bFilterActive;
-    const int count = CMultiSelTreeCtrl::GetSelectedCount();
-    if (count == 0) return;
-    const wxTreeItemId first = GetSelectedItem(0);
-    CQxFileStats* firstFile = GetFileRecord(first);
-    // Computed once for the whole menu.
-    const bool folder = SelectionHasFolder();
-    const bool local = SelectionHasLocalFile();
-    const bool addable = SelectionHasAddable();
-    const bool editable = SelectionHasEditable();
-    const bool outOfDate = SelectionHasOutOfDate();
-    const bool allOutside = SelectionAllNotInDepot();
-    const bool syncedUnopened = SelectionHasSyncedUnopened();
-    MenuFiller fill(menu);
-    wxString text;
-    bool on = false;
-
-    if (count == 1 && folder)
+    // What the rows read, gathered once for the whole menu.
+    struct Ask
     {
-        fill.Item(ID_FILE_ADD, Text(IDS_DEPOTCMD_ADD_FILES));
-        // Raised so that the pointer rests on the next entries.
-        at.y -= 2 * guiplatform::SystemMetric(guiplatform::Metric::MenuHeight);
-        fill.Owe();
+        CDepotTreeCtrl& tree;
+        wxPoint& at;
+        bool target;
+        CQxAppState* app = nullptr;
+        CMainFrame* frame = nullptr;
+        bool busy = false;
+        int level = 0;
+        int mode = 0;
+        bool filtered = false;
+        int count = 0;
+        wxTreeItemId first{}, second{};
+        CQxFileStats* firstFile = nullptr;
+        bool folder = false, local = false, addable = false, editable = false;
+        bool outOfDate = false, allOutside = false, syncedUnopened = false;
+        bool remote = false;     // a folder selected and the first item in a remote depot
+        bool folderEdit = false; // folders that may be opened
+        bool oneFile = false;
+    };
+    using Test = bool (*)(const Ask&);
+    enum Kind
+    {
+        kEntry,
+        kSeparator,
+        kOwe,
+        kPayOwed,
+        kBuild
+    };
+    Kind kind;
+    Test when = nullptr;
+    uint32_t id = 0;
+    uint32_t textId = 0;
+    uint32_t (*chooseText)(const Ask&) = nullptr;
+    void (*build)(const Ask&, MenuFiller&) = nullptr;
+
+    static MenuRow Entry(uint32_t id, uint32_t textId, Test when = nullptr)
+    {
+        return {kEntry, when, id, textId};
+    }
+    static MenuRow Choose(uint32_t id, uint32_t (*chooseText)(const Ask&), Test when)
+    {
+        return {kEntry, when, id, 0, chooseText};
+    }
+    static MenuRow Separator(Test when) { return {kSeparator, when}; }
+    static MenuRow Owe(Test when = nullptr) { return {kOwe, when}; }
+    static MenuRow PayOwed() { return {kPayOwed}; }
+    static MenuRow Build(void (*build)(const Ask&, MenuFiller&), Test when = nullptr)
+    {
+        return {kBuild, when, 0, 0, nullptr, build};
     }
 
-    // Sync submenu.
-    auto* sync = new CQxMenu;
-    auto syncTail = [&]
+    // The tests several rows share.
+    static bool OneFolder(const Ask& a) { return a.count == 1 && a.folder; }
+    static bool Openable(const Ask& a)
     {
-        GetCommandState(ID_FILE_SYNC_CUSTOM, on, text);
-        sync->Append(ToWx(ID_FILE_SYNC_CUSTOM), text);
-        GetCommandState(ID_FILE_FORCE_SYNC_HAVE, on, text);
-        sync->Append(ToWx(ID_FILE_FORCE_SYNC_HAVE), text);
-        sync->Append(ToWx(ID_FILE_FORCE_SYNC_HEAD), Text(IDS_DEPOTCMD_FORCE_SYNC_HEAD));
-    };
-    if (folder || (local && outOfDate))
+        return a.folderEdit || a.editable || a.addable || a.tree.SelectionHasIntegrateEditable();
+    }
+    // In the local view's all-files mode, files not in the depot are added.
+    static bool AddsHere(const Ask& a) { return a.mode == kModeLocalAll && !a.folder && a.addable; }
+    static bool Integrable(const Ask& a)
+    {
+        return !a.busy && (a.folder ? !a.filtered : !a.allOutside);
+    }
+    static bool Deletable(const Ask& a) { return a.folderEdit || a.editable; }
+    static bool LocalOnly(const Ask& a) { return !Deletable(a) && a.tree.SelectionAllLocalOnly(); }
+    static bool TwoLocalOnly(const Ask& a) { return LocalOnly(a) && a.count == 2; }
+    static bool OneFile(const Ask& a) { return a.oneFile && !a.folder; }
+    static bool OneFileInDepot(const Ask& a) { return OneFile(a) && !a.allOutside; }
+    static bool RemoteFile(const Ask& a)
+    {
+        return a.tree.IsRemoteDepotPath(wxString(a.firstFile->m_DepotPath));
+    }
+    static bool TwoAlike(const Ask& a)
+    {
+        return a.count == 2 && a.tree.IsFolderItem(a.first) == a.tree.IsFolderItem(a.second) &&
+               !a.tree.IsTopLevelItem(a.first) && !a.tree.IsTopLevelItem(a.second) && !a.allOutside;
+    }
+    static bool OneFolderBelowTop(const Ask& a)
+    {
+        return a.count == 1 && a.folder && !a.tree.IsTopLevelItem(a.first);
+    }
+    static bool Closing(const Ask& a) { return !a.folder || a.count == 1; }
+    static bool FindHere(const Ask& a) { return a.count == 1 && a.target && a.folder; }
+
+    // The parts built whole.
+    static void RaiseMenu(const Ask& a, MenuFiller&);
+    static void SyncMenu(const Ask& a, MenuFiller& fill);
+    static void IntegrateMenu(const Ask& a, MenuFiller& fill);
+    static void ViewAndEditMenus(const Ask& a, MenuFiller& fill);
+
+    static const std::vector<MenuRow>& All();
+};
+
+void CDepotTreeCtrl::MenuRow::RaiseMenu(const Ask& a, MenuFiller&)
+{
+    // So that the pointer rests on the entries after the first.
+    a.at.y -= 2 * guiplatform::SystemMetric(guiplatform::Metric::MenuHeight);
+}
+
+void CDepotTreeCtrl::MenuRow::SyncMenu(const Ask& a, MenuFiller& fill)
+{
+    auto* sync = new CQxMenu;
+    bool on = false;
+    wxString text;
+    if (a.folder || (a.local && a.outOfDate))
     {
         sync->Append(ToWx(ID_FILE_GET_LATEST), Text(IDS_DEPOTCMD_SYNC));
         sync->Append(ToWx(ID_FILE_SYNC_PREVIEW), Text(IDS_DEPOTCMD_SYNC_PREVIEW));
     }
-    if (folder || (local && !allOutside)) syncTail();
-    if (sync->GetMenuItemCount() > 0 && !busy && (folder ? !filtered : (local || syncedUnopened)))
+    if (a.folder || (a.local && !a.allOutside))
+    {
+        a.tree.GetCommandState(ID_FILE_SYNC_CUSTOM, on, text);
+        sync->Append(ToWx(ID_FILE_SYNC_CUSTOM), text);
+        a.tree.GetCommandState(ID_FILE_FORCE_SYNC_HAVE, on, text);
+        sync->Append(ToWx(ID_FILE_FORCE_SYNC_HAVE), text);
+        sync->Append(ToWx(ID_FILE_FORCE_SYNC_HEAD), Text(IDS_DEPOTCMD_FORCE_SYNC_HEAD));
+    }
+    if (sync->GetMenuItemCount() > 0 && !a.busy &&
+        (a.folder ? !a.filtered : (a.local || a.syncedUnopened)))
         fill.Sub(sync, Text(IDS_DEPOTCMD_SYNC_MENU));
     else
         delete sync;
-    fill.Owe();
+}
 
-    const bool remote = folder && IsRemoteDepotPath(GetItemPath(first));
-    const bool folderEdit = folder && !filtered && !remote;
+void CDepotTreeCtrl::MenuRow::IntegrateMenu(const Ask&, MenuFiller& fill)
+{
+    auto* integ = new CQxMenu;
+    integ->Append(ToWx(ID_DEPOT_INTEGRATE_SPECS), Text(IDS_DEPOTCMD_INTEGRATE_SPECS));
+    integ->Append(ToWx(ID_DEPOT_INTEGRATE_BRANCH), Text(IDS_DEPOTCMD_INTEGRATE_BRANCH));
+    fill.Sub(integ, Text(IDS_DEPOTCMD_INTEGRATE_MENU));
+}
 
-    // Open for edit or add, integrate.
-    if (folderEdit || editable || addable || SelectionHasIntegrateEditable())
+void CDepotTreeCtrl::MenuRow::ViewAndEditMenus(const Ask& a, MenuFiller& fill)
+{
+    CQxAppState* app = a.app;
+    const bool deletedUnsynced = a.tree.IsDeletedUnsynced(a.first);
+    auto* view = new CQxMenu;
+    auto annotate = [&](bool all)
     {
-        if (mode == kModeLocalAll && !folder && addable && editable)
-            fill.Item(ID_FILE_OPEN_FOR_EDIT, Text(IDS_DEPOTCMD_EDIT_OR_ADD));
-        else if (mode == kModeLocalAll && !folder && addable)
-            fill.Item(ID_FILE_ADD_OR_EDIT, Text(IDS_DEPOTCMD_MARK_FOR_ADD));
-        else
-            fill.Item(ID_FILE_OPEN_FOR_EDIT, Text(IDS_DEPOTCMD_OPEN_FOR_EDIT));
+        if (!all) view->Append(ToWx(ID_DEPOT_ANNOTATE), Text(IDS_DEPOTCMD_ANNOTATE));
+        view->Append(ToWx(ID_DEPOT_ANNOTATE_ALL), Text(IDS_DEPOTCMD_ANNOTATE_ALL));
+        if (!all)
+            view->Append(ToWx(ID_DEPOT_ANNOTATE_CHANGES), Text(IDS_DEPOTCMD_ANNOTATE_CHANGES));
+        view->Append(ToWx(ID_DEPOT_ANNOTATE_ALL_CHANGES), Text(IDS_DEPOTCMD_ANNOTATE_ALL_CHANGES));
+    };
+    // The associated program, the recent ones ("&" and the program's
+    // name), a program file, and removing a recent one.
+    auto programs = [&](wxMenu& sub, uint32_t associated, uint32_t associatedText, uint32_t recent,
+                        uint32_t browse, uint32_t browseText, uint32_t remove, uint32_t removeText)
+    {
+        sub.Append(ToWx(associated), Text(associatedText));
+        for (int i = 0; i < CQxSettings::kRecentViewers; ++i)
+            if (app && !app->m_Settings.GetRecentViewer(i).empty())
+                sub.Append(ToWx(recent + uint32_t(i)),
+                           "&" + wxString(app->m_Settings.GetRecentViewerName(i)));
+        sub.Append(ToWx(browse), Text(browseText));
+        sub.Append(ToWx(remove), Text(removeText));
+    };
+    auto* edit = new CQxMenu;
+    if (a.busy || deletedUnsynced)
+    {
+        if (a.level >= kLevelAnnotate) annotate(true);
     }
-    if (!busy && (folder ? !filtered : !allOutside))
+    else
     {
-        auto* integ = new CQxMenu;
-        integ->Append(ToWx(ID_DEPOT_INTEGRATE_SPECS), Text(IDS_DEPOTCMD_INTEGRATE_SPECS));
-        integ->Append(ToWx(ID_DEPOT_INTEGRATE_BRANCH), Text(IDS_DEPOTCMD_INTEGRATE_BRANCH));
-        fill.Sub(integ, Text(IDS_DEPOTCMD_INTEGRATE_MENU));
-        if ((folder || (editable && local)) && !remote)
-            fill.Item(ID_DEPOT_RENAME_MOVE, Text(IDS_DEPOTCMD_RENAME_MOVE));
-    }
-
-    // Submit, delete and the other file operations.
-    const bool oneFile = count == 1 && firstFile;
-    if (oneFile && IsOpenedItem(first))
-        fill.Item(ID_PENDING_SUBMIT_SELECTED, Text(IDS_DEPOTCMD_SUBMIT));
-    fill.PayOwed();
-    if (folderEdit || editable)
-        fill.Item(ID_FILE_DELETE, Text(IDS_DEPOTCMD_DELETE));
-    else if (SelectionAllLocalOnly())
-    {
-        fill.Separator();
-        fill.Item(ID_DEPOT_DELETE_LOCAL_FILES, Text(IDS_DEPOTCMD_DELETE_LOCAL));
-        if (count == 2)
+        programs(*view, ID_FILE_VIEW, IDS_DEPOTCMD_VIEW_ASSOCIATED, ID_DEPOT_VIEW_RECENT_0,
+                 ID_DEPOT_VIEW_BROWSE, IDS_DEPOTCMD_VIEW_BROWSE, ID_DEPOT_VIEW_REMOVE_VIEWER,
+                 IDS_DEPOTCMD_VIEW_REMOVE_VIEWER);
+        if (a.level >= kLevelAnnotate)
         {
-            fill.Separator();
-            fill.Item(ID_DEPOT_DIFF_TWO, Text(IDS_DEPOTCMD_DIFF_TWO_FILES));
+            view->AppendSeparator();
+            annotate(false);
         }
     }
-    if (!busy && (folder ? !filtered : (local || syncedUnopened) && !allOutside))
-        fill.Item(ID_FILE_SYNC_REMOVE, Text(IDS_DEPOTCMD_SYNC_REMOVE));
-    if (!folder && SelectionHasRecoverable())
-        fill.Item(ID_FILE_RECOVER_DELETED, Text(IDS_DEPOTCMD_RECOVER));
-    if (folder ? folderEdit : SelectionHasUnlockedOpened())
-        fill.Item(ID_FILE_LOCK, Text(IDS_DEPOTCMD_LOCK));
-    if (folder ? folderEdit : SelectionHasLockedByMe())
-        fill.Item(ID_FILE_UNLOCK, Text(IDS_DEPOTCMD_UNLOCK));
-    if (!folder && SelectionHasOpened()) fill.Item(ID_FILE_REVERT, Text(IDS_DEPOTCMD_REVERT));
-
-    // Diff and the single file's entries.
-    const wxTreeItemId second = count == 2 ? GetSelectedItem(1) : wxTreeItemId();
-    if (oneFile && !folder)
+    programs(*edit, ID_FILE_OPEN_IN_EDITOR, IDS_DEPOTCMD_EDIT_ASSOCIATED, ID_DEPOT_EDIT_RECENT_0,
+             ID_DEPOT_EDIT_BROWSE, IDS_DEPOTCMD_EDIT_BROWSE, ID_DEPOT_EDIT_REMOVE_VIEWER,
+             IDS_DEPOTCMD_EDIT_REMOVE_VIEWER);
+    if (!a.busy)
     {
-        if (!fill.Empty()) fill.Separator();
-        if (!allOutside)
-        {
-            fill.Item(ID_FILE_DIFF_HAVE, Text(IsOpenedItem(first) ? IDS_DEPOTCMD_DIFF_OPENED
-                                                                  : IDS_DEPOTCMD_DIFF_UNOPENED));
-            fill.Item(ID_DEPOT_DIFF_TWO, Text(IDS_DEPOTCMD_DIFF_TWO_FILES));
-        }
-        const bool deletedUnsynced = IsDeletedUnsynced(first);
-        auto* view = new CQxMenu;
-        auto annotate = [&](bool all)
-        {
-            if (!all) view->Append(ToWx(ID_DEPOT_ANNOTATE), Text(IDS_DEPOTCMD_ANNOTATE));
-            view->Append(ToWx(ID_DEPOT_ANNOTATE_ALL), Text(IDS_DEPOTCMD_ANNOTATE_ALL));
-            if (!all)
-                view->Append(ToWx(ID_DEPOT_ANNOTATE_CHANGES), Text(IDS_DEPOTCMD_ANNOTATE_CHANGES));
-            view->Append(ToWx(ID_DEPOT_ANNOTATE_ALL_CHANGES),
-                         Text(IDS_DEPOTCMD_ANNOTATE_ALL_CHANGES));
-        };
-        // The associated program, the recent ones ("&" and the program's
-        // name), a program file, and removing a recent one.
-        auto programs = [&](wxMenu& sub, uint32_t associated, uint32_t associatedText,
-                            uint32_t recent, uint32_t browse, uint32_t browseText, uint32_t remove,
-                            uint32_t removeText)
-        {
-            sub.Append(ToWx(associated), Text(associatedText));
-            for (int i = 0; i < CQxSettings::kRecentViewers; ++i)
-                if (app && !app->m_Settings.GetRecentViewer(i).empty())
-                    sub.Append(ToWx(recent + uint32_t(i)),
-                               "&" + wxString(app->m_Settings.GetRecentViewerName(i)));
-            sub.Append(ToWx(browse), Text(browseText));
-            sub.Append(ToWx(remove), Text(removeText));
-        };
-        auto* edit = new CQxMenu;
-        if (busy || deletedUnsynced)
-        {
-            if (level >= kMinLevelAnnotate) annotate(true);
-        }
-        else
-        {
-            programs(*view, ID_FILE_VIEW, IDS_DEPOTCMD_VIEW_ASSOCIATED, ID_DEPOT_VIEW_RECENT_0,
-                     ID_DEPOT_VIEW_BROWSE, IDS_DEPOTCMD_VIEW_BROWSE, ID_DEPOT_VIEW_REMOVE_VIEWER,
-                     IDS_DEPOTCMD_VIEW_REMOVE_VIEWER);
-            if (level >= kMinLevelAnnotate)
+        const bool headNewer =
+            !a.tree.IsOpenedItem(a.first) && a.firstFile->m_HaveRev < a.firstFile->m_HeadRev;
+        wxMenuItem* viewItem =
+            fill.Sub(view, Text(headNewer ? IDS_DEPOTCMD_VIEW_HEAD_MENU : IDS_DEPOTCMD_VIEW_MENU));
+        if (deletedUnsynced && a.level < kLevelAnnotate) viewItem->Enable(false);
+    }
+    else
+        delete view;
+    wxMenuItem* editItem = nullptr;
+    if (!a.busy && !a.firstFile->m_ClientPath.empty())
+    {
+        if (a.editable || a.addable)
+            editItem = fill.Sub(edit, Text(IDS_DEPOTCMD_OPEN_EDIT_MENU));
+        else if (!a.firstFile->IsOpenedExclusiveByOther() && !RemoteFile(a))
+            editItem = fill.Sub(edit, Text(IDS_DEPOTCMD_EDIT_MENU));
+    }
+    if (editItem)
+        editItem->Enable(!deletedUnsynced);
+    else
+        delete edit;
+}
+
+const std::vector<CDepotTreeCtrl::MenuRow>& CDepotTreeCtrl::MenuRow::All()
+{
+    static const std::vector<MenuRow> rows = {
+        // A folder alone: add files to it.
+        Entry(ID_FILE_ADD, IDS_DEPOTCMD_ADD_FILES, OneFolder),
+        Build(RaiseMenu, OneFolder),
+        Owe(OneFolder),
+        Build(SyncMenu),
+        Owe(),
+
+        // Open for edit or add, integrate, rename.
+        Entry(ID_FILE_OPEN_FOR_EDIT, IDS_DEPOTCMD_EDIT_OR_ADD,
+              [](const Ask& a) { return Openable(a) && AddsHere(a) && a.editable; }),
+        Entry(ID_FILE_ADD_OR_EDIT, IDS_DEPOTCMD_MARK_FOR_ADD,
+              [](const Ask& a) { return Openable(a) && AddsHere(a) && !a.editable; }),
+        Entry(ID_FILE_OPEN_FOR_EDIT, IDS_DEPOTCMD_OPEN_FOR_EDIT,
+              [](const Ask& a) { return Openable(a) && !AddsHere(a); }),
+        Build(IntegrateMenu, Integrable),
+        Entry(ID_DEPOT_RENAME_MOVE, IDS_DEPOTCMD_RENAME_MOVE,
+              [](const Ask& a)
+              { return Integrable(a) && (a.folder || (a.editable && a.local)) && !a.remote; }),
+
+        // Submit, delete and the other file operations.
+        Entry(ID_PENDING_SUBMIT_SELECTED, IDS_DEPOTCMD_SUBMIT,
+              [](const Ask& a) { return a.oneFile && a.tree.IsOpenedItem(a.first); }),
+        PayOwed(),
+        Entry(ID_FILE_DELETE, IDS_DEPOTCMD_DELETE, Deletable),
+        Separator(LocalOnly),
+        Entry(ID_DEPOT_DELETE_LOCAL_FILES, IDS_DEPOTCMD_DELETE_LOCAL, LocalOnly),
+        Separator(TwoLocalOnly),
+        Entry(ID_DEPOT_DIFF_TWO, IDS_DEPOTCMD_DIFF_TWO_FILES, TwoLocalOnly),
+        Entry(ID_FILE_SYNC_REMOVE, IDS_DEPOTCMD_SYNC_REMOVE,
+              [](const Ask& a) {
+                  return !a.busy &&
+                         (a.folder ? !a.filtered : (a.local || a.syncedUnopened) && !a.allOutside);
+              }),
+        Entry(ID_FILE_RECOVER_DELETED, IDS_DEPOTCMD_RECOVER,
+              [](const Ask& a) { return !a.folder && a.tree.SelectionHasRecoverable(); }),
+        Entry(ID_FILE_LOCK, IDS_DEPOTCMD_LOCK,
+              [](const Ask& a)
+              { return a.folder ? a.folderEdit : a.tree.SelectionHasUnlockedOpened(); }),
+        Entry(ID_FILE_UNLOCK, IDS_DEPOTCMD_UNLOCK,
+              [](const Ask& a)
+              { return a.folder ? a.folderEdit : a.tree.SelectionHasLockedByMe(); }),
+        Entry(ID_FILE_REVERT, IDS_DEPOTCMD_REVERT,
+              [](const Ask& a) { return !a.folder && a.tree.SelectionHasOpened(); }),
+
+        // One file: diff, view and edit, information, history.
+        Separator(OneFile),
+        Choose(
+            ID_FILE_DIFF_HAVE,
+            [](const Ask& a)
             {
-                view->AppendSeparator();
-                annotate(false);
-            }
-        }
-        programs(*edit, ID_FILE_OPEN_IN_EDITOR, IDS_DEPOTCMD_EDIT_ASSOCIATED,
-                 ID_DEPOT_EDIT_RECENT_0, ID_DEPOT_EDIT_BROWSE, IDS_DEPOTCMD_EDIT_BROWSE,
-                 ID_DEPOT_EDIT_REMOVE_VIEWER, IDS_DEPOTCMD_EDIT_REMOVE_VIEWER);
-        if (!busy)
-        {
-            const bool headNewer =
-                !IsOpenedItem(first) && firstFile->m_HaveRev < firstFile->m_HeadRev;
-            wxMenuItem* viewItem = fill.Sub(
-                view, Text(headNewer ? IDS_DEPOTCMD_VIEW_HEAD_MENU : IDS_DEPOTCMD_VIEW_MENU));
-            if (deletedUnsynced && level < kMinLevelAnnotate) viewItem->Enable(false);
-        }
-        else
-            delete view;
-        const bool remoteFile = IsRemoteDepotPath(wxString(firstFile->m_DepotPath));
-        wxMenuItem* editItem = nullptr;
-        if (!busy && !firstFile->m_ClientPath.empty())
-        {
-            if (editable || addable)
-                editItem = fill.Sub(edit, Text(IDS_DEPOTCMD_OPEN_EDIT_MENU));
-            else if (!firstFile->IsOpenedExclusiveByOther() && !remoteFile)
-                editItem = fill.Sub(edit, Text(IDS_DEPOTCMD_EDIT_MENU));
-        }
-        if (editItem)
-            editItem->Enable(!deletedUnsynced);
-        else
-            delete edit;
-        fill.Item(ID_DEPOT_FILE_INFO, Text(IDS_DEPOTCMD_FILE_INFO));
-        if (!allOutside)
-        {
-            if (frame && frame->m_bMorvaneRevGraph)
-                fill.Item(ID_FILE_REVISION_GRAPH, Text(IDS_DEPOTCMD_REVISION_GRAPH));
-            if (frame && frame->m_bMorvaneAnnotate && !remoteFile)
-                fill.Item(ID_FILE_ANNOTATE, Text(IDS_DEPOTCMD_ANNOTATE_COMPANION));
-            fill.Item(ID_FILE_HISTORY, Text(IDS_DEPOTCMD_HISTORY));
-        }
-    }
-    else if (count == 2 && IsFolderItem(first) == IsFolderItem(second) && !IsTopLevelItem(first) &&
-             !IsTopLevelItem(second) && !allOutside)
-    {
-        fill.Separator();
-        fill.Item(ID_DEPOT_DIFF_TWO, Text(IsFolderItem(first) ? IDS_DEPOTCMD_DIFF_TWO_FOLDERS
-                                                              : IDS_DEPOTCMD_DIFF_TWO_FILES));
-    }
-    else if (count == 1 && folder && !IsTopLevelItem(first))
-    {
-        fill.Separator();
-        fill.Item(ID_DEPOT_DIFF_TWO, Text(IDS_DEPOTCMD_DIFF_TWO_FOLDERS));
-    }
+                return a.tree.IsOpenedItem(a.first) ? uint32_t(IDS_DEPOTCMD_DIFF_OPENED)
+                                                    : uint32_t(IDS_DEPOTCMD_DIFF_UNOPENED);
+            },
+            OneFileInDepot),
+        Entry(ID_DEPOT_DIFF_TWO, IDS_DEPOTCMD_DIFF_TWO_FILES, OneFileInDepot),
+        Build(ViewAndEditMenus, OneFile),
+        Entry(ID_DEPOT_FILE_INFO, IDS_DEPOTCMD_FILE_INFO, OneFile),
+        Entry(ID_FILE_REVISION_GRAPH, IDS_DEPOTCMD_REVISION_GRAPH,
+              [](const Ask& a)
+              { return OneFileInDepot(a) && a.frame && a.frame->m_bMorvaneRevGraph; }),
+        Entry(ID_FILE_ANNOTATE, IDS_DEPOTCMD_ANNOTATE_COMPANION,
+              [](const Ask& a) {
+                  return OneFileInDepot(a) && a.frame && a.frame->m_bMorvaneAnnotate &&
+                         !RemoteFile(a);
+              }),
+        Entry(ID_FILE_HISTORY, IDS_DEPOTCMD_HISTORY, OneFileInDepot),
 
-    // The closing group.
-    if (!folder || count == 1)
+        // Two items of a kind, or one folder: compare them.
+        Separator(TwoAlike),
+        Choose(
+            ID_DEPOT_DIFF_TWO,
+            [](const Ask& a)
+            {
+                return a.tree.IsFolderItem(a.first) ? uint32_t(IDS_DEPOTCMD_DIFF_TWO_FOLDERS)
+                                                    : uint32_t(IDS_DEPOTCMD_DIFF_TWO_FILES);
+            },
+            TwoAlike),
+        Separator(OneFolderBelowTop),
+        Entry(ID_DEPOT_DIFF_TWO, IDS_DEPOTCMD_DIFF_TWO_FOLDERS, OneFolderBelowTop),
+
+        // The closing group.
+        Separator(Closing),
+        Entry(ID_STATUS_FIND_IN_PENDING, IDS_DEPOTCMD_SHOW_IN_PENDING,
+              [](const Ask& a)
+              {
+                  return Closing(a) && a.count == 1 && a.oneFile &&
+                         (a.tree.IsOpenedItem(a.first) || a.tree.SelectionHasOpenedByOther());
+              }),
+        Entry(ID_DEPOT_ADD_BOOKMARK, IDS_DEPOTCMD_ADD_BOOKMARK,
+              [](const Ask& a) { return Closing(a) && a.count == 1; }),
+        Entry(ID_FRAME_EXPLORER, IDS_DEPOTCMD_EXPLORER, Closing),
+        Entry(ID_FRAME_COMMAND_PROMPT, IDS_DEPOTCMD_COMMAND_PROMPT, Closing),
+        Separator(FindHere),
+        Entry(ID_DEPOT_FIND_UNDER_FOLDER, IDS_DEPOTCMD_FIND_IN_FOLDER, FindHere),
+    };
+    return rows;
+}
+
+void CDepotTreeCtrl::BuildSelectionMenu(CQxMenu& menu, bool target, wxPoint& at)
+{
+    const int count = CMultiSelTreeCtrl::GetSelectedCount();
+    if (count == 0) return;
+    MenuRow::Ask a{*this, at, target};
+    a.app = GetAppState();
+    a.frame = g_pMainFrame.load();
+    a.busy = a.app && a.app->m_ServerState.IsBusy();
+    a.level = QxServerLevel();
+    a.mode = ViewMode();
+    a.filtered = m_bFilterActive;
+    a.count = count;
+    a.first = GetSelectedItem(0);
+    a.second = count == 2 ? GetSelectedItem(1) : wxTreeItemId();
+    a.firstFile = GetFileRecord(a.first);
+    a.folder = SelectionHasFolder();
+    a.local = SelectionHasLocalFile();
+    a.addable = SelectionHasAddable();
+    a.editable = SelectionHasEditable();
+    a.outOfDate = SelectionHasOutOfDate();
+    a.allOutside = SelectionAllNotInDepot();
+    a.syncedUnopened = SelectionHasSyncedUnopened();
+    a.remote = a.folder && IsRemoteDepotPath(GetItemPath(a.first));
+    a.folderEdit = a.folder && !a.filtered && !a.remote;
+    a.oneFile = count == 1 && a.firstFile;
+
+    MenuFiller fill(menu);
+    for (const MenuRow& row : MenuRow::All())
     {
-        fill.Separator();
-        if (count == 1)
+        if (row.when && !row.when(a)) continue;
+        switch (row.kind)
         {
-            if (oneFile && (IsOpenedItem(first) || SelectionHasOpenedByOther()))
-                fill.Item(ID_STATUS_FIND_IN_PENDING, Text(IDS_DEPOTCMD_SHOW_IN_PENDING));
-            fill.Item(ID_DEPOT_ADD_BOOKMARK, Text(IDS_DEPOTCMD_ADD_BOOKMARK));
+        case MenuRow::kEntry:
+            fill.Item(row.id, Text(row.chooseText ? row.chooseText(a) : row.textId));
+            break;
+        case MenuRow::kSeparator:
+            fill.Separator();
+            break;
+        case MenuRow::kOwe:
+            fill.Owe();
+            break;
+        case MenuRow::kPayOwed:
+            fill.PayOwed();
+            break;
+        case MenuRow::kBuild:
+            row.build(a, fill);
+            break;
         }
-        fill.Item(ID_FRAME_EXPLORER, Text(IDS_DEPOTCMD_EXPLORER));
-        fill.Item(ID_FRAME_COMMAND_PROMPT, Text(IDS_DEPOTCMD_COMMAND_PROMPT));
-    }
-    if (count == 1 && target && folder)
-    {
-        fill.Separator();
-        fill.Item(ID_DEPOT_FIND_UNDER_FOLDER, Text(IDS_DEPOTCMD_FIND_IN_FOLDER));
     }
 }
 

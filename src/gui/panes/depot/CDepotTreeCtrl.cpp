@@ -8,7 +8,9 @@
 #include "CommandIds.h"
 #include "QxAppServices.h"
 #include "QxFileHelpers.h"
+#include "QxFileTypeHoverText.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
@@ -413,7 +415,7 @@ int CDepotTreeCtrl::AddFileItem(std::unique_ptr<CQxFileStats> file)
     wxTreeItemId item = InsertTreeItem(text, image, index, m_hCurParent);
     ++m_FileCount;
     record->m_TreeItem = reinterpret_cast<uintptr_t>(item.GetID());
-    if (app && app->m_ServerState.m_ServerLevel.load() <= 3 && m_FileCount == 1)
+    if (app && QxServerLevel() < kLevelFolderQueries && m_FileCount == 1)
     {
         wxTreeItemIdValue cookie;
         wxTreeItemId first = GetFirstChild(GetRootItem(), cookie);
@@ -749,26 +751,7 @@ void CDepotTreeCtrl::SetCaption(int mode)
 wxString CDepotTreeCtrl::FormatHoverText(const CQxFileStats& file, const wxString& itemText) const
 {
     wxString text = file.m_ClientPath;
-    CQxFileTypeParts parts;
-    parts.base = -1;
-    ParseFileTypeText(itemText.ToStdWstring(), parts);
-    static const char* const kBases[] = {"  <text",  "  <binary",  "  <symlink", "  <resource",
-                                         "  <apple", "  <unicode", "  <utf16"};
-    wxString type = parts.base >= 0 && parts.base < 7 ? kBases[parts.base] : "  <unknown";
-    if (parts.storage == 1 && parts.base != 1)
-        type += LoadStringResource(IDS_DEPOT_HOVER_COMPRESSED);
-    if (parts.storage == 2 && parts.base != 0) type += LoadStringResource(IDS_DEPOT_HOVER_DELTAS);
-    if (parts.storage == 3) type += LoadStringResource(IDS_DEPOT_HOVER_FULL);
-    if (parts.oldKeywords)
-        type += LoadStringResource(IDS_DEPOT_HOVER_OLD_KEYWORDS);
-    else if (parts.keywords)
-        type += LoadStringResource(IDS_DEPOT_HOVER_KEYWORDS);
-    if (parts.writable) type += LoadStringResource(IDS_DEPOT_HOVER_WRITABLE);
-    if (parts.executable) type += LoadStringResource(IDS_DEPOT_HOVER_EXECUTABLE);
-    if (parts.exclusive) type += LoadStringResource(IDS_DEPOT_HOVER_EXCLUSIVE);
-    if (parts.headOnly) type += LoadStringResource(IDS_DEPOT_HOVER_HEAD_ONLY);
-    if (parts.unknownModifier) type += LoadStringResource(IDS_DEPOT_HOVER_OTHER_MODIFIER);
-    type += ">";
+    const wxString type = FileTypeHoverText(itemText, FileTypeLabel::kDepot);
     text += type == LoadStringResource(IDS_DEPOT_HOVER_PLAIN_TEXT) ? wxString(" ") : type;
 
     if (file.m_HaveRev)

@@ -660,6 +660,7 @@ public:
 
 private:
     struct CommandFacts;
+    struct CommandRule; // one per command id, in CDepotTreeCommands.cpp
     CommandFacts GatherCommandFacts();
     void BindCommandRules();
     void OnCommandUpdate(wxUpdateUIEvent& event);
@@ -670,7 +671,8 @@ private:
     void OnContextMenu(wxContextMenuEvent& event);
     // The short menu of a folder marked empty.
     void BuildEmptyFolderMenu(CQxMenu& menu);
-    // The whole menu for the selection.
+    // The whole menu for the selection, from its rows.
+    struct MenuRow; // in CDepotTreeContextMenu.cpp
     void BuildSelectionMenu(CQxMenu& menu, bool target, wxPoint& at);
     void TrackContextMenu(CQxMenu& menu, const wxPoint& at);
     bool m_bContextMenuActive = false;

@@ -35,12 +35,6 @@ bool IsReconcileDiff(wchar_t letter)
 
 const wchar_t kRemoteHistoryError[] = L"Remote depot 'db.rev' database access failed";
 
-void SetBarText(uint32_t id)
-{
-    if (CMainFrame* frame = g_pMainFrame.load())
-        frame->SetStatusBarText(id ? LoadStringResource(id) : wxString(), true);
-}
-
 int MessageBox(wxWindow* parent, const wxString& text, unsigned type)
 {
     CMainFrame* frame = g_pMainFrame.load();
@@ -71,11 +65,11 @@ int RevisionNumber(const wxString& text)
 template <class Command, class Run>
 void StartCommand(std::unique_ptr<Command> command, uint32_t runningText, Run run)
 {
-    SetBarText(runningText);
+    depotops::StatusBar(runningText);
     if (run(*command))
         command.release();
     else
-        SetBarText(0);
+        depotops::StatusBar(0);
 }
 
 wxString CutRevision(const wxString& path)
@@ -237,7 +231,7 @@ void CDepotTreeCtrl::OnDiffDone(std::unique_ptr<CCmd_Diff> command)
             AddToStatus(LoadStringResource(IDS_DIFF_NOTHING_SHOWN).ToStdWstring(),
                         kStatusCompleted);
     }
-    SetBarText(0);
+    depotops::StatusBar(0);
 }
 
 // ---------------------------------------------------------------------------
@@ -393,7 +387,7 @@ void CDepotTreeCtrl::OnDiff2Done(std::unique_ptr<CCmd_Diff2> command)
         else
             MessageBox(this, wxString(command->GetOutput()), guiplatform::MB_ICONINFORMATION);
     }
-    SetBarText(0);
+    depotops::StatusBar(0);
 }
 
 // ---------------------------------------------------------------------------
@@ -418,7 +412,7 @@ void CDepotTreeCtrl::OnHistoryDone(std::unique_ptr<CCmd_History> command)
     CQxAppState* app = GetAppState();
     if (!command || !frame || !app)
     {
-        SetBarText(0);
+        depotops::StatusBar(0);
         return;
     }
     CQxSettings& settings = app->m_Settings;
@@ -470,7 +464,7 @@ void CDepotTreeCtrl::OnHistoryDone(std::unique_ptr<CCmd_History> command)
                        guiplatform::MB_ICONERROR);
         SetFocus();
     }
-    SetBarText(0);
+    depotops::StatusBar(0);
 }
 
 void CDepotTreeCtrl::OnHistoryClosed(wxWindow* window, std::unique_ptr<CQxHistoryClosing> closing)
@@ -547,5 +541,5 @@ void CDepotTreeCtrl::OnFileInfoDone(std::unique_ptr<CCmd_Opened> command)
         command->GetFileStatsList().clear();
         frame->GetFrameDialogs().OpenFileInfoWindow(this, info);
     }
-    SetBarText(0);
+    depotops::StatusBar(0);
 }

@@ -18,6 +18,7 @@
 #include "QxAppServices.h"
 #include "QxCommandSupport.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
@@ -344,7 +345,7 @@ void CDepotTreeCtrl::OnRefilterDone(CCmd_Fstat* raw)
     }
     m_NewFilterPaths.clear();
     const int key = command->GetServerKey();
-    Refresh(QxServerLevel() != 3, key);
+    Refresh(QxServerLevel() != kLevelFullRefreshOnly, key);
 }
 
 // ---------------------------------------------------------------------------

@@ -16,8 +16,10 @@
 #include "CommandIds.h"
 #include "QxAppServices.h"
 #include "QxFileHelpers.h"
+#include "QxLimits.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
@@ -31,8 +33,6 @@ using guiplatform::QxMessageEvent;
 
 namespace
 {
-// More results than this refresh the panes instead.
-constexpr size_t kMaxInPlaceUpdates = 500;
 constexpr int kPendingPane = 0;
 
 void SetBarText(const wxString& text)
@@ -353,7 +353,7 @@ void CDepotTreeCtrl::OnIntegrate2Done(std::unique_ptr<CCmd_Integrate2> command)
     else
     {
         CQxFileStatsList& results = command->GetFileStatsList();
-        if (results.size() > kMaxInPlaceUpdates && !command->HitMaxFileSeeks())
+        if (results.size() > kMaxInPlaceFiles && !command->HitMaxFileSeeks())
         {
             results.clear();
             command->SetHitMaxFileSeeks(true);

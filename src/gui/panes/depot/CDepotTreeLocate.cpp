@@ -7,6 +7,7 @@
 #include "CCmd_Where.h"
 #include "CMainFrame.h"
 #include "CQxAppState.h"
+#include "DepotOperationSupport.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
 #include "QxServerWait.h"
@@ -22,12 +23,6 @@ constexpr const wchar_t* kDeletedMark = L" - delete change ";
 bool IsDepotSyntax(const wxString& path)
 {
     return path.StartsWith("//");
-}
-
-void SetLocateStatus(uint32_t id)
-{
-    if (CMainFrame* frame = g_pMainFrame.load())
-        frame->SetStatusBarText(id ? LoadStringResource(id) : wxString(), true);
 }
 
 bool ShowDeleted()
@@ -317,11 +312,11 @@ void CDepotTreeCtrl::LocateFiles(const wxString& spec)
     if (command->Run(spec.ToStdWstring()))
     {
         m_pFilesCmd = command.release();
-        SetLocateStatus(IDS_DEPOT_LOCATE_SEARCHING);
+        depotops::StatusBar(IDS_DEPOT_LOCATE_SEARCHING);
         return;
     }
     wxWindow::Refresh();
-    SetLocateStatus(0);
+    depotops::StatusBar(0);
 }
 
 void CDepotTreeCtrl::OnFilesDone(CCmd_Files* raw)
@@ -362,7 +357,7 @@ void CDepotTreeCtrl::OnFilesDone(CCmd_Files* raw)
         }
     }
     command.reset();
-    SetLocateStatus(0);
+    depotops::StatusBar(0);
     if (m_LocatedFiles.empty()) return;
     OpenFindDialog();
 }

@@ -18,6 +18,7 @@
 #include "DepotOperationSupport.h"
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
+#include "QxServerLevels.h"
 #include "WxMessageBus.h"
 
 using guiplatform::FormatStringResource;
@@ -230,7 +231,7 @@ void CDepotTreeCtrl::SyncSelection(bool preview, bool force, bool remove, const 
 
 void CDepotTreeCtrl::ForceSyncToHead()
 {
-    if (ServerLevel() < 4)
+    if (QxServerLevel() < kLevelHaveSync)
     {
         wxBell();
         return;
@@ -253,7 +254,7 @@ void CDepotTreeCtrl::ForceSyncWorkListTo(const wchar_t* revision)
 void CDepotTreeCtrl::RestoreWorkListHaveRevisions()
 {
     // Below level 4 the server has no "#have" sync: it refreshes instead.
-    if (ServerLevel() < 4)
+    if (QxServerLevel() < kLevelHaveSync)
     {
         auto command = std::make_unique<CCmd_Refresh>();
         command->Init(m_BusTarget, true);
@@ -470,7 +471,7 @@ void CDepotTreeCtrl::RevertSelection()
     bool shortcut = SelectionAllUnopenedOrAdd();
     CQxAppState* app = GetAppState();
     const bool alwaysWarn = app && app->m_Settings.m_AlwaysWarnOnRevert.load() != 0;
-    if ((!shortcut && ServerLevel() < 14) || alwaysWarn)
+    if ((!shortcut && QxServerLevel() < kLevelRevertUnchanged) || alwaysWarn)
     {
         if (Ask(this, LoadStringResource(IDS_REVERT_SELECTED_QUESTION),
                 guiplatform::MB_YESNO | guiplatform::MB_ICONQUESTION) != guiplatform::IDYES)
@@ -481,7 +482,7 @@ void CDepotTreeCtrl::RevertSelection()
     // The opened-files filter comes back after the revert.
     m_nRevertFilterMode =
         m_bFilterActive && (m_FilterMode == 1 || m_FilterMode == 2) ? m_FilterMode : 0;
-    if (ServerLevel() < 14 || shortcut)
+    if (QxServerLevel() < kLevelRevertUnchanged || shortcut)
     {
         auto command = std::make_unique<CCmd_ListOpStat>();
         command->Init(m_BusTarget, true, true);

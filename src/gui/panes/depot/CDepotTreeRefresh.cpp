@@ -14,9 +14,11 @@
 #include "CQxPaneView.h"
 #include "CQxPasteText.h"
 #include "CommandIds.h"
+#include "DepotOperationSupport.h"
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
@@ -31,28 +33,10 @@ using guiplatform::QxMessageEvent;
 
 namespace
 {
-CServerState* Server()
-{
-    CQxAppState* app = GetAppState();
-    return app ? &app->m_ServerState : nullptr;
-}
-
-int ServerLevel()
-{
-    CServerState* server = Server();
-    return server ? server->m_ServerLevel.load() : 0;
-}
-
 void GiveBackKey(int key)
 {
     if (!key) return;
     if (CQxAppState* app = GetAppState()) app->ReleaseServerLock(key);
-}
-
-void SetStatusBar(uint32_t id)
-{
-    if (CMainFrame* frame = g_pMainFrame.load())
-        frame->SetStatusBarText(id ? LoadStringResource(id) : wxString(), true);
 }
 
 void NoteUpdate(int state)
@@ -150,7 +134,7 @@ void CDepotTreeCtrl::OnGetDepotState(uintptr_t request)
 
 void CDepotTreeCtrl::OnRefresh()
 {
-    Refresh(ServerLevel() != 3, 0);
+    Refresh(QxServerLevel() != kLevelFullRefreshOnly, 0);
 }
 
 void CDepotTreeCtrl::Refresh(bool keepOpenFolders, int key)
@@ -179,8 +163,9 @@ void CDepotTreeCtrl::Refresh(bool keepOpenFolders, int key)
         if (portChanged || (clientChanged && m_FilterMode == 2)) ClearFilter(false);
     }
     m_bLocatePending = false;
-    const int level = ServerLevel();
-    m_RefreshMode = keepOpenFolders && level > 3 ? kRefreshExpanded : kRefreshFull;
+    const int level = QxServerLevel();
+    m_RefreshMode =
+        keepOpenFolders && level >= kLevelFolderQueries ? kRefreshExpanded : kRefreshFull;
     m_bPendingReloadSent = false;
     if (m_RefreshMode == kRefreshExpanded)
         SaveExpandedState();
@@ -210,11 +195,11 @@ void CDepotTreeCtrl::StartDepots(int key)
     if (command->Run())
     {
         command.release(); // the reply brings it back
-        SetStatusBar(IDS_DEPOT_STATUS_DEPOTS);
+        depotops::StatusBar(IDS_DEPOT_STATUS_DEPOTS);
         return;
     }
     GiveBackKey(key);
-    SetStatusBar(0);
+    depotops::StatusBar(0);
 }
 
 void CDepotTreeCtrl::SaveExpandedState()
@@ -265,7 +250,7 @@ void CDepotTreeCtrl::OnDepotsDone(CCmd_Depots* raw)
     {
         command->ReleaseServerLock();
         NoteUpdate(1);
-        SetStatusBar(0);
+        depotops::StatusBar(0);
         if (app->m_ServerState.m_NeedPassword.load() && !command->GetPasswordCancelled() &&
             !FrameClosing())
         {
@@ -306,7 +291,7 @@ void CDepotTreeCtrl::OnDepotsDone(CCmd_Depots* raw)
             frame->GetEventHandler()->AddPendingEvent(back);
         }
         AddToStatus(LoadStringResource(IDS_DEPOT_ROOT_NOT_LOCAL).ToStdWstring(), 2);
-        SetStatusBar(0);
+        depotops::StatusBar(0);
         return;
     }
 
@@ -337,7 +322,7 @@ void CDepotTreeCtrl::OnDepotsDone(CCmd_Depots* raw)
     wxWindow::Refresh();
     Update();
 
-    if (m_RootCount == 0 && ServerLevel() > 3)
+    if (m_RootCount == 0 && QxServerLevel() >= kLevelFolderQueries)
     {
         uint32_t id = IDS_DEPOT_NO_DEPOTS;
         if (m_bLocalView)
@@ -351,7 +336,7 @@ void CDepotTreeCtrl::OnDepotsDone(CCmd_Depots* raw)
     const int key = command->GetServerKey();
     if (m_RefreshMode == kRefreshExpanded)
         RefreshExpanded(key);
-    else if (ServerLevel() > 3)
+    else if (QxServerLevel() >= kLevelFolderQueries)
         StartPendingRefresh(key);
     else
         FstatAllFiles(key);
@@ -375,11 +360,11 @@ void CDepotTreeCtrl::FstatAllFiles(int key)
     if (command->RunFile(false, spec, mode == 1, 0))
     {
         command.release();
-        SetStatusBar(IDS_DEPOT_STATUS_FOLDERS);
+        depotops::StatusBar(IDS_DEPOT_STATUS_FOLDERS);
         return;
     }
     GiveBackKey(key);
-    SetStatusBar(0);
+    depotops::StatusBar(0);
 }
 
 void CDepotTreeCtrl::OnFstatDone(QxMessageEvent& event)
@@ -413,7 +398,7 @@ void CDepotTreeCtrl::OnFstatDone(QxMessageEvent& event)
         command->ReleaseServerLock();
         NoteUpdate(1);
     }
-    SetStatusBar(0);
+    depotops::StatusBar(0);
 }
 
 // ---------------------------------------------------------------------------
@@ -442,11 +427,11 @@ void CDepotTreeCtrl::RefreshExpanded(int key)
     if (command->Run(m_WorkList, ViewMode() == kModeEntireDepot))
     {
         command.release();
-        SetStatusBar(IDS_DEPOT_STATUS_FOLDERS);
+        depotops::StatusBar(IDS_DEPOT_STATUS_FOLDERS);
         return;
     }
     GiveBackKey(key);
-    SetStatusBar(0);
+    depotops::StatusBar(0);
 }
 
 void CDepotTreeCtrl::AddDirStatResults(CCmd_DirStat* command, bool folderReply, int& added,
@@ -500,7 +485,7 @@ void CDepotTreeCtrl::OnDirStatDone(CCmd_DirStat* raw)
     {
         command->ReleaseServerLock();
         NoteUpdate(1);
-        SetStatusBar(0);
+        depotops::StatusBar(0);
         return;
     }
     Freeze();
@@ -523,7 +508,7 @@ void CDepotTreeCtrl::OnDirStatDone(CCmd_DirStat* raw)
     else
         StartPendingRefresh(key);
     Thaw();
-    SetStatusBar(0);
+    depotops::StatusBar(0);
 }
 
 void CDepotTreeCtrl::ReopenFolders(bool& skipped)
@@ -671,14 +656,15 @@ void CDepotTreeCtrl::StartPendingRefresh(int key)
         // No pending pane to hand the key to: the chain ends here.
         GiveBackKey(key);
         NoteUpdate(2);
-        SetStatusBar(0);
+        depotops::StatusBar(0);
         return;
     }
-    SetStatusBar(IDS_DEPOT_STATUS_PENDING);
+    depotops::StatusBar(IDS_DEPOT_STATUS_PENDING);
     CQxSettings& settings = app->m_Settings;
-    const int description = ServerLevel() >= 19 && settings.m_UseLongChglistDesc.load() >= 32
-                                ? CCmd_Changes::kLongCut
-                                : CCmd_Changes::kShort;
+    const int description =
+        QxServerLevel() >= kLevelLongDescriptions && settings.m_UseLongChglistDesc.load() >= 32
+            ? CCmd_Changes::kLongCut
+            : CCmd_Changes::kShort;
     const bool allClients = settings.m_EnablePendingChgsOtherClients.load() != 0 &&
                             settings.m_FilterPendChgsByMyClient.load() == 0;
     const std::wstring client = settings.GetClient();
@@ -692,7 +678,7 @@ void CDepotTreeCtrl::StartPendingRefresh(int key)
     }
     GiveBackKey(key);
     NoteUpdate(1);
-    SetStatusBar(0);
+    depotops::StatusBar(0);
 }
 
 // ---------------------------------------------------------------------------
@@ -722,7 +708,7 @@ bool CDepotTreeCtrl::OnExpandItem(const wxTreeItemId& item)
         UnselectAll();
         SetSelectState(item, true);
     }
-    if (GetItemValue(item) == kLoaded || ServerLevel() <= 3) return true;
+    if (GetItemValue(item) == kLoaded || QxServerLevel() < kLevelFolderQueries) return true;
     m_RefreshMode = kRefreshFolder;
     SetItemHasChildren(item, false);
     m_hCurParent = item;
@@ -752,17 +738,17 @@ bool CDepotTreeCtrl::ExpandFolder(const wxString& spec)
     if (command->Run({folder.ToStdWstring()}, ViewMode() == kModeEntireDepot))
     {
         command.release();
-        SetStatusBar(IDS_DEPOT_STATUS_FOLDERS);
+        depotops::StatusBar(IDS_DEPOT_STATUS_FOLDERS);
         return true;
     }
-    SetStatusBar(0);
+    depotops::StatusBar(0);
     return false;
 }
 
 void CDepotTreeCtrl::OnDirStatFolderDone(CCmd_DirStat* raw)
 {
     std::unique_ptr<CCmd_DirStat> command(raw);
-    SetStatusBar(0);
+    depotops::StatusBar(0);
     // The folder's item belongs to the tree the load started in.
     if ((command->m_CallerValue >> kGenerationShift) != m_nGeneration) return;
     const wxTreeItemId folderItem(reinterpret_cast<void*>(command->m_CallerItem));

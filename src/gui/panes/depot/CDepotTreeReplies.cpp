@@ -15,6 +15,7 @@
 #include "DepotOperationSupport.h"
 #include "QxAppServices.h"
 #include "QxFileHelpers.h"
+#include "QxLimits.h"
 #include "QxLocalFileDigest.h"
 #include "QxMessageBox.h"
 #include "WxMessageBus.h"
@@ -27,7 +28,6 @@ using namespace depotops;
 
 namespace
 {
-constexpr size_t kInPlaceLimit = 500;
 constexpr int kUpdatedLines = 1265, kDeletedLines = 1335;
 // No folder path begins so: every lookup of a batch walks.
 const wxString kNoFolderMissing = "////";
@@ -120,7 +120,8 @@ void CDepotTreeCtrl::OnSyncDone(CCmd_Get* raw)
     }
     else
     {
-        if ((updated <= kInPlaceLimit && deleted <= kInPlaceLimit) || integrate || edit || recover)
+        if ((updated <= kMaxInPlaceFiles && deleted <= kMaxInPlaceFiles) || integrate || edit ||
+            recover)
         {
             SetDrawing(false, true);
             ApplySyncLines(kUpdatedLines, command->m_UpdatedFiles);
@@ -299,7 +300,8 @@ void CDepotTreeCtrl::OnListOpStatDone(CCmd_ListOpStat* raw)
                 passedOn = true;
             }
         }
-        else if (command->HitMaxFileSeeks() || command->GetFileStatsList().size() > kInPlaceLimit)
+        else if (command->HitMaxFileSeeks() ||
+                 command->GetFileStatsList().size() > kMaxInPlaceFiles)
         {
             if (CMainFrame* frame = g_pMainFrame.load())
             {

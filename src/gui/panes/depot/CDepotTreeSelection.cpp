@@ -5,6 +5,7 @@
 #include "CCmd_Where.h"
 #include "CQxAppState.h"
 #include "QxAppServices.h"
+#include "QxLimits.h"
 #include "QxResourceIds.h"
 #include "QxServerText.h"
 #include "QxServerWait.h"
@@ -13,15 +14,12 @@
 
 namespace
 {
-// A list gathered for one command holds at most this many entries.
-constexpr size_t kMaxGathered = 32000;
-
 // Past the cap the user hears that the rest was left out.
 bool RoomFor(size_t gathered)
 {
-    if (gathered < kMaxGathered) return true;
+    if (gathered < kMaxGatheredFiles) return true;
     AddToStatus(guiplatform::FormatStringResource(IDS_DEPOTOP_LIST_CAPPED,
-                                                  {wxString::Format("%zu", kMaxGathered)})
+                                                  {wxString::Format("%zu", kMaxGatheredFiles)})
                     .ToStdWstring(),
                 kStatusWarning);
     return false;

@@ -18,6 +18,7 @@
 #include "CQxAppState.h"
 #include "CQxFrameDialogs.h"
 #include "CQxLauncher.h"
+#include "DepotOperationSupport.h"
 #include "QxAppServices.h"
 #include "QxChildEnvironment.h"
 #include "QxCommandSupport.h"
@@ -48,12 +49,6 @@ namespace
 constexpr const wchar_t* kAssociated = L"SHELLEXEC";
 constexpr int kCopyAttempts = 100;
 constexpr size_t kCopyBlock = size_t(1) << 20;
-
-void SetStatusBar(uint32_t id)
-{
-    if (CMainFrame* frame = g_pMainFrame.load())
-        frame->SetStatusBarText(id ? LoadStringResource(id) : wxString(), true);
-}
 
 std::wstring TempFolder()
 {
@@ -339,7 +334,7 @@ void CDepotTreeCtrl::ViewFile()
             reopen->Init(pending, true);
             if (!reopen->Run({file->m_ClientPath}, CCmd_ListOp::kEdit, 0)) return;
             reopen.release(); // the worker's until its reply
-            SetStatusBar(IDS_STATUS_OPENING_FOR_EDIT);
+            depotops::StatusBar(IDS_STATUS_OPENING_FOR_EDIT);
         }
         m_View.viewPath = file->m_ClientPath;
         LaunchViewer();
@@ -368,7 +363,7 @@ void CDepotTreeCtrl::ViewFile()
         edit->SetWarnLocked(true);
         if (!edit->Run(path.ToStdWstring(), syncFirst, file->m_NotInDepot)) return;
         edit.release(); // the worker's until its reply
-        SetStatusBar(IDS_DEPOT_STATUS_PREPARE_EDIT);
+        depotops::StatusBar(IDS_DEPOT_STATUS_PREPARE_EDIT);
         return;
     }
 
@@ -456,7 +451,7 @@ void CDepotTreeCtrl::PrintRevision(const wxString& path, const CQxFileStats& fil
     print->m_TextKind = file.IsTextFile() ? 1 : 2;
     if (!print->Run(path.ToStdWstring(), file.m_HeadType, file.m_HeadRev, false)) return;
     print.release(); // the worker's until its reply
-    SetStatusBar(IDS_DEPOT_STATUS_FETCH_VIEW);
+    depotops::StatusBar(IDS_DEPOT_STATUS_FETCH_VIEW);
 }
 
 void CDepotTreeCtrl::OnDepotOpenFile(const wxString& path, const CQxFileStats* file)
@@ -470,7 +465,7 @@ void CDepotTreeCtrl::OnDepotOpenFile(const wxString& path, const CQxFileStats* f
 void CDepotTreeCtrl::OnPrepBrowseDone(CCmd_PrepBrowse* command)
 {
     std::unique_ptr<CCmd_PrepBrowse> owned(command);
-    SetStatusBar(0);
+    depotops::StatusBar(0);
     if (command->GetError()) return;
     if (CQxAppState* app = GetAppState()) app->m_TempCopies.Add(command->GetTempFilePath());
     m_View.viewPath = command->GetTempFilePath();
@@ -481,7 +476,7 @@ void CDepotTreeCtrl::OnPrepBrowseDone(CCmd_PrepBrowse* command)
 void CDepotTreeCtrl::OnPrepEditDone(CCmd_PrepEdit* command)
 {
     std::unique_ptr<CCmd_PrepEdit> owned(command);
-    SetStatusBar(0);
+    depotops::StatusBar(0);
     if (!command->GetError()) LaunchViewer();
 }
 

@@ -13,12 +13,6 @@
 
 namespace depotops
 {
-inline int ServerLevel()
-{
-    CQxAppState* app = GetAppState();
-    return app ? app->m_ServerState.m_ServerLevel.load() : 0;
-}
-
 inline bool ServerBusy()
 {
     CQxAppState* app = GetAppState();

@@ -16,6 +16,7 @@
 #include "MsecTimer.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "QxWindowFunctions.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
@@ -143,9 +144,10 @@ bool CDeltaTreeCtrl::StartChangesList(int key)
     const bool allClients =
         s->m_EnablePendingChgsOtherClients.load() && s->m_FilterPendChgsByMyClient.load() == 0;
     const std::wstring client = s->GetClient(false);
-    const int description = ServerLevel() >= 19 && s->m_UseLongChglistDesc.load() >= 32
-                                ? CCmd_Changes::kLongCut
-                                : CCmd_Changes::kShort;
+    const int description =
+        QxServerLevel() >= kLevelLongDescriptions && s->m_UseLongChglistDesc.load() >= 32
+            ? CCmd_Changes::kLongCut
+            : CCmd_Changes::kShort;
     if (!changes->Run(CCmd_Changes::kPending, description, {}, 0, false, nullptr,
                       allClients ? nullptr : &client))
         return false;
@@ -610,7 +612,7 @@ void CDeltaTreeCtrl::OnPaneFileUpdate(const CQxFileStats& stats, int kind)
             {
                 auto copy = std::make_unique<CQxFileStats>();
                 copy->Copy(stats);
-                if (ServerLevel() < 19) copy->m_OtherOpens = 0;
+                if (QxServerLevel() < kLevelOpenedFstat) copy->m_OtherOpens = 0;
                 InsertFileItem(std::move(copy), change, true);
                 if (GetChildrenCount(change, false) > 0)
                 {
@@ -763,7 +765,7 @@ void CDeltaTreeCtrl::ApplyReopenResult(const std::vector<std::wstring>& lines)
                 file->m_OpenChangeNum = m_TargetChange;
                 if (file->m_OtherOpens)
                 {
-                    if (ServerLevel() < 19)
+                    if (QxServerLevel() < kLevelOpenedFstat)
                     {
                         if (file->m_OtherLock) file->m_MyLock = 1, file->m_OtherLock = 0;
                         file->m_MyOpenAction = file->m_OtherOpenAction;

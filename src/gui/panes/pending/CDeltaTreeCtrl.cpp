@@ -12,7 +12,9 @@
 #include "CommandIds.h"
 #include "QxAppServices.h"
 #include "QxFileHelpers.h"
+#include "QxFileTypeHoverText.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
@@ -80,12 +82,6 @@ CQxSettings* CDeltaTreeCtrl::Settings() const
 {
     CQxAppState* app = GetAppState();
     return app ? &app->m_Settings : nullptr;
-}
-
-int CDeltaTreeCtrl::ServerLevel() const
-{
-    CQxAppState* app = GetAppState();
-    return app ? app->m_ServerState.m_ServerLevel.load() : 0;
 }
 
 bool CDeltaTreeCtrl::MainWindowClosing() const
@@ -237,7 +233,7 @@ wxTreeItemId CDeltaTreeCtrl::FindOrInsertChangeItem(const CQxFileStats& file, bo
     if (n != 0 && n == m_NewChange && !m_NewChangeDesc.empty() && s && s->m_ShowChangeDescs.load())
     {
         int width = 31;
-        if (ServerLevel() >= 19) width = s->m_UseLongChglistDesc.load();
+        if (QxServerLevel() >= kLevelLongDescriptions) width = s->m_UseLongChglistDesc.load();
         std::wstring desc = TabsToBlanks(m_NewChangeDesc);
         const bool cut = int(desc.size()) > width;
         desc = LeftChars(desc, width);
@@ -410,7 +406,7 @@ void CDeltaTreeCtrl::ResetRoots()
     if (s && s->m_EnablePendingChgsOtherClients.load())
     {
         int filter = s->m_FilterPendChgsByMyClient.load();
-        if (ServerLevel() < 21 && filter > 1)
+        if (QxServerLevel() < kLevelClientFilterModes && filter > 1)
         {
             s->SetFilterPendChgsByMyClient(0);
             filter = 0;
@@ -441,7 +437,7 @@ void CDeltaTreeCtrl::ResetRoots()
 void CDeltaTreeCtrl::ShowHoverInfo(const wxTreeItemId& item)
 {
     CQxSettings* s = Settings();
-    if (!s || !s->m_ShowClientPath.load() || ServerLevel() < 19) return;
+    if (!s || !s->m_ShowClientPath.load() || QxServerLevel() < kLevelOpenedFstat) return;
     wxString text = HoverText(item);
     if (text.empty())
         ShowSelectionCount();
@@ -467,29 +463,7 @@ wxString CDeltaTreeCtrl::HoverText(const wxTreeItemId& item)
     if (path.empty()) return LoadStringResource(IDS_DEPOT_HOVER_NO_CLIENT_PATH);
     wxString text = path;
 
-    CQxFileTypeParts parts;
-    ParseFileTypeText(GetItemText(item).ToStdWstring(), parts);
-    static const wchar_t* const kBases[] = {L"  <text",     L"  <binary", L"  <symlink",
-                                            L"  <resource", L"  <apple",  L"  <unicode",
-                                            L"  <utf16"};
-    wxString type = parts.base >= 0 && parts.base < 7 ? kBases[parts.base] : L"  <unknown";
-    if (parts.storage == 1 && parts.base != 1)
-        type += LoadStringResource(IDS_DEPOT_HOVER_COMPRESSED);
-    if (parts.storage == 2 && parts.base != 0) type += LoadStringResource(IDS_DEPOT_HOVER_DELTAS);
-    if (parts.storage == 3) type += LoadStringResource(IDS_DEPOT_HOVER_FULL);
-    if (parts.oldKeywords)
-        type += LoadStringResource(IDS_DEPOT_HOVER_OLD_KEYWORDS);
-    else if (parts.keywords)
-        type += LoadStringResource(IDS_DEPOT_HOVER_KEYWORDS);
-    if (parts.writable) type += LoadStringResource(IDS_DEPOT_HOVER_WRITABLE);
-    if (parts.executable) type += LoadStringResource(IDS_DEPOT_HOVER_EXECUTABLE);
-    if (parts.exclusive) type += LoadStringResource(IDS_DEPOT_HOVER_EXCLUSIVE);
-    if (parts.headOnly)
-        type += parts.keptRevs > 1 ? FormatStringResource(IDS_PENDING_TYPE_KEPT_REVISIONS,
-                                                          {wxString::Format("%d", parts.keptRevs)})
-                                   : LoadStringResource(IDS_DEPOT_HOVER_HEAD_ONLY);
-    if (parts.unknownModifier) type += LoadStringResource(IDS_DEPOT_HOVER_OTHER_MODIFIER);
-    type += L">";
+    const wxString type = FileTypeHoverText(GetItemText(item), FileTypeLabel::kPending);
     if (type != LoadStringResource(IDS_DEPOT_HOVER_PLAIN_TEXT)) text += type;
 
     if (f->m_MyOpenAction) text += L"<" + CQxFileStats::GetActionName(f->m_MyOpenAction) + L">";

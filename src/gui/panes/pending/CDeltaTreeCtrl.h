@@ -491,7 +491,6 @@ private:
     void ExpandAndSelect(const wxTreeItemId& root, const wxTreeItemId& change,
                          const wxTreeItemId& file, bool keepSelection);
     CQxSettings* Settings() const;
-    int ServerLevel() const;
     static int DisplayCell(int kind);
     static int FileImage(const CQxFileStats& file);
     // The depot pane's target, 0 when there is none.

@@ -10,6 +10,7 @@
 #include "CQxSettings.h"
 #include "QxLocalFileDigest.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "QxServerWait.h"
 #include "ResourceModule.h"
 
@@ -308,13 +309,13 @@ bool CDeltaTreeCtrl::GetLocalPath(const wxTreeItemId& item, std::wstring& path)
     CQxFileStats* f = GetFile(item);
     CQxAppState* app = GetAppState();
     if (!app) return false;
-    if (f && ServerLevel() >= 19 && !f->m_ClientPath.empty())
+    if (f && QxServerLevel() >= kLevelOpenedFstat && !f->m_ClientPath.empty())
     {
         path = f->m_ClientPath;
         return true;
     }
     if (app->m_ServerState.IsBusy()) return false;
-    if (f && ServerLevel() < 4 &&
+    if (f && QxServerLevel() < kLevelOpenedByChange &&
         (f->m_MyOpenAction == CQxFileStats::kActionAdd ||
          f->m_MyOpenAction == CQxFileStats::kActionBranch))
         return false;

@@ -19,6 +19,7 @@
 #include "CommandIds.h"
 #include "QxAppServices.h"
 #include "QxFileHelpers.h"
+#include "QxLimits.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
@@ -34,7 +35,6 @@ using guiplatform::LoadStringResource;
 
 namespace
 {
-constexpr int kMaxResolveFiles = 32000;
 constexpr int kBusyStepMs = 50;
 // SelectChangeFiles: the unresolved files; the unresolved and resolved.
 constexpr int kSelectUnresolved = 1;
@@ -203,8 +203,8 @@ bool CDeltaTreeCtrl::SelectResolveFiles(wxTreeItemId& change)
     change = first;
     SelectChangeFiles(change, kSelectWithResolveState);
     const int count = CMultiSelTreeCtrl::GetSelectedCount();
-    if (count > 0 && count <= kMaxResolveFiles) return true;
-    if (count > kMaxResolveFiles)
+    if (count > 0 && size_t(count) <= kMaxGatheredFiles) return true;
+    if (count > 0 && size_t(count) > kMaxGatheredFiles)
         guiplatform::ShowAppMessageBox(this, LoadStringResource(IDS_PENDING_RESOLVE_TOO_MANY),
                                        guiplatform::MB_OK | guiplatform::MB_ICONWARNING);
     SelectOnlyItem(change);

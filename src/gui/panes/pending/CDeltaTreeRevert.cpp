@@ -15,8 +15,10 @@
 #include "CQxFrameDialogs.h"
 #include "CQxSettings.h"
 #include "QxAppServices.h"
+#include "QxLimits.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
@@ -25,14 +27,6 @@ using guiplatform::LoadStringResource;
 
 namespace
 {
-// More reverted files than this refresh instead of updating items.
-constexpr size_t kMaxInPlaceFiles = 500;
-// More files than this are not looked through for unchanged ones.
-constexpr size_t kMaxCheckedFiles = 32000;
-// From this server level revert previews ("-an") and reverts only the
-// unchanged files ("-a"); below it diff "-sr" finds them.
-constexpr int kLevelRevertUnchanged = 14;
-constexpr int kLevelLocalDigests = 19;
 // Fewer files than this are a short diff.
 constexpr size_t kShortDiffFiles = 6;
 // The confirmation list reverts the changelist at once above this many.
@@ -69,7 +63,7 @@ void CDeltaTreeCtrl::OnRevertSelection()
         return;
     }
     GetSelectedDepotPaths(&m_WorkList, true);
-    if (ServerLevel() < kLevelRevertUnchanged)
+    if (QxServerLevel() < kLevelRevertUnchanged)
     {
         auto opened = std::make_unique<CCmd_Opened>();
         opened->Init(m_BusTarget, true);
@@ -153,7 +147,7 @@ void CDeltaTreeCtrl::RevertChangelist()
     const int number = GetChangeNumber(change);
     if (number < 0) return;
     wxString question;
-    if (ServerLevel() >= kLevelLocalDigests)
+    if (QxServerLevel() >= kLevelLocalDigests)
     {
         const int changed =
             SelectChangedFiles(true, nullptr) ? CMultiSelTreeCtrl::GetSelectedCount() : 0;
@@ -186,12 +180,12 @@ void CDeltaTreeCtrl::OnRevertUnchanged()
     m_WorkList.clear();
     wxBusyCursor busy;
     SetStatusText(LoadStringResource(IDS_PENDING_COMPARING_FILES));
-    const int level = ServerLevel();
+    const int level = QxServerLevel();
     size_t files = 0;
     for (const wxTreeItemId& c : Children(anchor))
     {
         if (!GetFile(c)) continue;
-        if (++files > kMaxCheckedFiles)
+        if (++files > kMaxGatheredFiles)
         {
             SetStatusText(wxString());
             guiplatform::ShowAppMessageBox(this, LoadStringResource(IDS_LISTOPS_TOO_MANY),
@@ -255,7 +249,7 @@ bool CDeltaTreeCtrl::RevertFiles(const std::vector<std::wstring>& files, int key
     std::vector<std::wstring> lines = files;
     bool removed = false;
     if (!frame || !frame->GetFrameDialogs().RunRevertList(lines, removed)) return false;
-    const int level = ServerLevel();
+    const int level = QxServerLevel();
     const wxTreeItemId anchor = FromItem(Logic().m_hAnchor);
     if (!removed && level >= kLevelRevertUnchanged && anchor.IsOk() &&
         lines.size() > kFileByFileMax)

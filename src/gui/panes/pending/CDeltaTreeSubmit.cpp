@@ -15,9 +15,11 @@
 #include "CommandIds.h"
 #include "Error.h"
 #include "QxAppServices.h"
+#include "QxLimits.h"
 #include "QxLocalFileDigest.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "QxServerWait.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
@@ -29,11 +31,6 @@ using guiplatform::LoadStringResource;
 
 namespace
 {
-// More files than this stop the walk of a submit's edited files.
-constexpr size_t kMaxSubmitFiles = 32000;
-constexpr int kLevelLocalCheck = 19;
-constexpr int kLevelAllFilesChecked = 21;
-constexpr int kLevelRevertPreview = 14;
 constexpr int kResultApply = 3;
 constexpr int kShortDescChars = 31;
 const wchar_t kPlaceholder[] = L"<enter description here>";
@@ -137,11 +134,11 @@ void CDeltaTreeCtrl::OpenChangeForm(int number, const wxTreeItemId& given)
     m_SubmitSelected.clear();
     m_UnchangedKnown = false;
 
-    const int level = ServerLevel();
+    const int level = QxServerLevel();
     if (!m_SubmitForm || !(m_OnlyChanged || m_SelectedFilesOnly || level >= kLevelAllFilesChecked))
         return StartChangeFormCommand(0);
 
-    if (level < kLevelLocalCheck) return GatherEditedFiles(0);
+    if (level < kLevelLocalDigests) return GatherEditedFiles(0);
 
     // The local digests read every edited file and the probe connects:
     // both off this thread; the form command then starts without a key.
@@ -195,7 +192,7 @@ void CDeltaTreeCtrl::OpenChangeForm(int number, const wxTreeItemId& given)
 
 void CDeltaTreeCtrl::GatherEditedFiles(int key)
 {
-    const int level = ServerLevel();
+    const int level = QxServerLevel();
     m_SubmitEdited.clear();
     m_SubmitSelected.clear();
     size_t counted = 0;
@@ -212,11 +209,11 @@ void CDeltaTreeCtrl::GatherEditedFiles(int key)
         }
         if (m_SelectedFilesOnly && selected)
             m_SubmitSelected.push_back(DepotPathOf(GetItemText(child)));
-        if (counted > kMaxSubmitFiles && !m_SelectedFilesOnly) break;
+        if (counted > kMaxGatheredFiles && !m_SelectedFilesOnly) break;
     }
-    if (!m_SubmitEdited.empty() && level >= kLevelRevertPreview)
+    if (!m_SubmitEdited.empty() && level >= kLevelRevertUnchanged)
     {
-        if (m_SubmitEdited.size() > kMaxSubmitFiles)
+        if (m_SubmitEdited.size() > kMaxGatheredFiles)
         {
             const wxString text = FormatStringResource(
                 IDS_PENDING_MANY_EDITED, {wxString::Format("%zu", m_SubmitEdited.size())});
@@ -370,7 +367,7 @@ void CDeltaTreeCtrl::OnSpecEditDone(CCmd_EditSpec* command, int result)
                 {
                     const std::wstring desc = TabsToBlanks(command->GetEditedDescription());
                     int width = kShortDescChars;
-                    if (ServerLevel() >= kLevelLocalCheck)
+                    if (QxServerLevel() >= kLevelLocalDigests)
                         width = std::max(1, s->m_UseLongChglistDesc.load());
                     const std::wstring shown = LeftChars(desc, width);
                     text =
