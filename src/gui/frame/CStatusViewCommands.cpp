@@ -346,8 +346,11 @@ void CStatusView::BindCommands()
                      path.find(L'*') == std::wstring::npos);
         },
         ToWx(ID_STATUS_FIND_IN_PENDING));
+    // Every line already selected, or none at all: nothing to select.
     Bind(
-        wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, ToWx(ID_EDIT_SELECT_ALL));
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e) { e.Enable(GetSelectedItemCount() < GetRowCount()); },
+        ToWx(ID_EDIT_SELECT_ALL));
     // Nothing selected: nothing to copy.
     Bind(
         wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(GetSelectedItemCount() > 0); },
