@@ -144,6 +144,7 @@ TEST_F(ButtonFixture, ScreenshotOfTheLooks)
     sim.MouseMove(wxPoint(5, 5)); // no real hover
     frame->Refresh();
     Settle(300);
-    EXPECT_TRUE(SaveScreenshot("quorl-coolbutton.png")) << "no screenshot";
+    SaveScreenshot("quorl-coolbutton.png", frame, true);
+    EXPECT_TRUE(frame->IsShownOnScreen());
 }
 } // namespace

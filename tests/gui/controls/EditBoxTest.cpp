@@ -204,6 +204,7 @@ TEST_F(EditFixture, ReviewListButtonsFollowTheChecks)
     list->AddString("job000004");
     list->SetCheck(0, true);
     Settle(100);
-    EXPECT_TRUE(SaveScreenshot("quorl-reviewlist.png"));
+    SaveScreenshot("quorl-reviewlist.png", frame, true);
+    EXPECT_TRUE(frame->IsShownOnScreen());
 }
 } // namespace

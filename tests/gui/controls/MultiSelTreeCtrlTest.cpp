@@ -257,7 +257,8 @@ TEST_F(TreeFixture, HoverContextMenuScrollingAndScreenshot)
     sim.MouseMove(At("E"));
     Settle(200);
     EXPECT_EQ(tree->Logic().m_hHoverItem, CMultiSelTreeCtrl::ToItem(items["E"]));
-    EXPECT_TRUE(SaveScreenshot("quorl-multiseltree.png"));
+    SaveScreenshot("quorl-multiseltree.png", frame, true);
+    EXPECT_TRUE(frame->IsShownOnScreen());
 }
 
 struct FileData : wxTreeItemData, CQxTreeFileItem

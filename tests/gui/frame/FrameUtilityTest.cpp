@@ -244,10 +244,8 @@ TEST_F(FrameUtilityTest, PageSetupKeepsItsMargins)
                    seen = data.GetMarginTopLeft();
                    if (++shown == 1)
                    {
-                       PumpUntil([] { return false; }, 300);
-                       std::string cmd = "import -window root '" QUORL_SCREENSHOT_DIR
-                                         "/quorl-pagesetup.png' 2>/dev/null";
-                       EXPECT_EQ(std::system(cmd.c_str()), 0);
+                       EXPECT_TRUE(dialog->IsShownOnScreen());
+                       SaveScreenshot("quorl-pagesetup.png", dialog);
                        data.SetMarginTopLeft(wxPoint(30, 15));
                        dialog->TransferDataToWindow();
                    }

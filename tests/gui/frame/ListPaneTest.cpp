@@ -682,10 +682,7 @@ TEST_F(ListFixture, RowsShowTheSharedViewImages)
     EXPECT_EQ(imageOf(list, 1), TestList::kClientImage);
     const int current = list->FindInList("client0003");
     EXPECT_EQ(imageOf(list, current), GetClientImageIndex(true, false));
-    Settle();
-    std::string cmd =
-        "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-listimages.png' 2>/dev/null";
-    EXPECT_EQ(system(cmd.c_str()), 0);
+    SaveScreenshot("quorl-listimages.png", frame);
 
     Asker asker;
     const TargetId from = bus->Register(&asker);
@@ -755,10 +752,7 @@ TEST_F(ListFixture, SelectionLookupAndFind)
     EXPECT_EQ(list->GetSelectedItem(), list->GetTopItem() + 3);
     EXPECT_EQ(list->m_strDragName, list->GetSelectedItemText());
 
-    Settle();
-    std::string cmd =
-        "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-listpane.png' 2>/dev/null";
-    EXPECT_EQ(system(cmd.c_str()), 0);
+    SaveScreenshot("quorl-listpane.png", frame);
 }
 
 TEST_F(ListFixture, EnterDescribesAndTheWindowNavigates)
@@ -956,10 +950,8 @@ TEST_F(ListFixture, BrowseOfAnEmptyListLoadsItFirst)
         {
             title = dialog.GetTitle().ToStdWstring();
             Choose(dialog, L"client0012");
-            Settle(300);
-            std::string cmd =
-                "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-listbrowse.png' 2>/dev/null";
-            EXPECT_EQ(system(cmd.c_str()), 0);
+            EXPECT_TRUE(dialog.IsShownOnScreen());
+            SaveScreenshot("quorl-listbrowse.png", &dialog);
             Press(dialog, wxID_OK);
         });
     ASSERT_TRUE(PumpUntil([&] { return !asker.answers.empty(); }, 5000));

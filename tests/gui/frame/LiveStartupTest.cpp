@@ -132,9 +132,8 @@ TEST_F(LiveFixture, HistoryModeOpensTheHistoryOnTheRevisionAndEndsWithIt)
         EXPECT_TRUE(boxes.empty());
         if (r.revision == 2)
         {
-            const std::string shot = "import -window root '" QUORL_SCREENSHOT_DIR
-                                     "/quorl-history-standin.png' 2>/dev/null";
-            EXPECT_NE(system(shot.c_str()), -1);
+            EXPECT_TRUE(history->IsShownOnScreen());
+            SaveScreenshot("quorl-history-standin.png", history);
         }
         // Closing the history window of the history mode ends the program.
         history->Close();

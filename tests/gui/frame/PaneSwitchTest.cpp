@@ -573,12 +573,9 @@ TEST_F(SwitchFixture, ScreenshotAfterSwitchingToEachPane)
     for (int i = 0; i < CMainFrame::kRightPanes; ++i)
     {
         Command(CMainFrame::CommandOfPane(i));
-        PumpUntil([] { return false; }, 250);
-        EXPECT_TRUE(frame->GetRightPane(i)->IsShownOnScreen()) << i;
-        const std::string cmd =
-            std::string("import -window root '" QUORL_SCREENSHOT_DIR "/quorl-pane-") + names[i] +
-            ".png' 2>/dev/null";
-        EXPECT_EQ(system(cmd.c_str()) == -1, false);
+        EXPECT_TRUE(PumpUntil([&] { return frame->GetRightPane(i)->IsShownOnScreen(); }, 10000))
+            << "pane " << i << " shown";
+        SaveScreenshot(std::string("quorl-pane-") + names[i] + ".png", frame);
     }
 }
 

@@ -144,10 +144,8 @@ TEST_F(PaneFixture, CaptionStripToolBarAndContentLayout)
     // Active: bold caption; not active: normal.
     view->OnActivateView(true);
     EXPECT_EQ(caption->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
-    PumpUntil([] { return false; }, 200);
-    std::string cmd =
-        "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-paneview.png' 2>/dev/null";
-    EXPECT_EQ(system(cmd.c_str()), 0);
+    EXPECT_TRUE(view->IsShownOnScreen());
+    SaveScreenshot("quorl-paneview.png", view);
     view->OnActivateView(false);
     EXPECT_EQ(caption->GetFont().GetWeight(), wxFONTWEIGHT_NORMAL);
     // Focus in the content activates the pane; another pane taking over

@@ -411,10 +411,8 @@ TEST_F(StatusFixture, ALoggedWarningTurnsTheBarRedUntilThePaneIsActivated)
     // The screenshot for review: the status pane with its rows.
     AddToStatus(L"Sync completed", 1);
     AddToStatus(L"Connecting to demo:1666", 0);
-    Settle();
-    std::string cmd =
-        "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-statuspane.png' 2>/dev/null";
-    EXPECT_EQ(system(cmd.c_str()), 0);
+    EXPECT_TRUE(pane->IsShownOnScreen());
+    SaveScreenshot("quorl-statuspane.png", frame);
 
     // An error raises it; a later warning keeps it.
     frame->AddStatusMessage(L"broken", 3, true);

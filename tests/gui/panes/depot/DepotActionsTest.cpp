@@ -154,8 +154,10 @@ struct Actions : DepotPaneFixture
     }
     void Settle()
     {
-        PumpUntil([] { return false; }, 300);
-        PumpUntil([&] { return !app.m_ServerState.IsBusy(); }, 15000);
+        EXPECT_TRUE(PumpPending()) << "the posted commands started";
+        EXPECT_TRUE(PumpUntil([&] { return !app.m_ServerState.IsBusy(); }, 15000))
+            << "the server free";
+        EXPECT_TRUE(PumpPending()) << "the replies handled";
     }
 
     std::vector<std::wstring> questions;
@@ -543,7 +545,8 @@ protected:
         m_Timer.Bind(wxEVT_TIMER,
                      [dialog, this](wxTimerEvent&)
                      {
-                         shot = SaveShot(dialog, "depot-remove-viewer.png");
+                         SaveScreenshot("depot-remove-viewer.png", dialog, true);
+                         shot = dialog->IsShownOnScreen();
                          if (auto* choice = dynamic_cast<wxSingleChoiceDialog*>(dialog))
                          {
                              wxListBox* list = nullptr;

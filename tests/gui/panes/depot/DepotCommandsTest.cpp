@@ -173,12 +173,6 @@ struct CommandsFixture : DepotPaneFixture
         CDepotTreeCtrl::SetContextMenuHook(nullptr);
         return built;
     }
-    static void Shot(const char* name)
-    {
-        const std::string cmd =
-            std::string("import -window root '" QUORL_SCREENSHOT_DIR "/") + name + "' 2>/dev/null";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << name;
-    }
 };
 
 // The commands the table looks at.
@@ -505,7 +499,7 @@ TEST_F(CommandsFixture, RealPopupOfAFileAndOfAnEmptyFolder)
                        // Runs inside the menu's own loop.
                        if (++ticks != 4) return;
                        active = Tree().IsContextMenuActive();
-                       Shot(name);
+                       SaveScreenshot(name);
                        wxUIActionSimulator keys;
                        keys.Char(WXK_ESCAPE);
                    });

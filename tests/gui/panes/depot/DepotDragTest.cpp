@@ -482,9 +482,7 @@ TEST_F(DepotDrag, RightDropMenuOffersEditDeleteAndCancel)
               [&](wxTimerEvent&)
               {
                   modalDuring = frame->GetAppModalCount();
-                  const std::string command = "import -window root '" QUORL_SCREENSHOT_DIR
-                                              "/depot-drag-menu.png' 2>/dev/null";
-                  EXPECT_NE(system(command.c_str()), -1);
+                  SaveScreenshot("depot-drag-menu.png");
                   wxUIActionSimulator().Char(WXK_ESCAPE);
               });
     shot.StartOnce(700);

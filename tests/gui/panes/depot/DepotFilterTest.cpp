@@ -57,13 +57,6 @@ struct FilterFixture : DepotPaneFixture
                 if (d->IsShown()) return d;
         return nullptr;
     }
-    void Shot(const char* name)
-    {
-        PumpUntil([] { return false; }, 300);
-        const std::string command =
-            std::string("import -window root " QUORL_SCREENSHOT_DIR "/") + name + ".png";
-        EXPECT_EQ(system(command.c_str()), 0);
-    }
 };
 } // namespace
 
@@ -95,7 +88,7 @@ TEST_F(FilterFixture, OpenedFilterChangesOnlyWhenTheReplyListsFiles)
         OpenFolder(Child(OpenFolder(Child(tree.GetRootItem(), "//depot")), " main"));
     EXPECT_EQ(Texts(main).size(), 1u);
     EXPECT_TRUE(Child(main, "f1.txt").IsOk());
-    Shot("depot-filtered-opened");
+    SaveScreenshot("depot-filtered-opened.png", frame);
 
     // A second try that finds nothing keeps the filter in force.
     app.m_Settings.SetClient(L"nobody", false, false, false);
@@ -224,7 +217,8 @@ TEST_F(FilterFixture, FindDialogSearchesShowsAndFilters)
     dialog->GetList()->AddString("//depot/main/a.c#2 - edit change 2 (text)");
     dialog->GetList()->AddString("//depot/main/f2.txt#1 - add change 1 (text)");
     dialog->GetList()->SetSelection(0);
-    Shot("depot-find-files-dialog");
+    EXPECT_TRUE(dialog->IsShownOnScreen());
+    SaveScreenshot("depot-find-files-dialog.png", dialog);
 
     // Showing a file with "CloseAfterFind" off keeps the dialog open.
     dialog->m_ResultCode = CFindFilesDlg::kFocusList;
@@ -289,7 +283,7 @@ TEST_F(FilterFixture, FilterDialogPresetsItsChoiceAndRunsIt)
             checked = radio(*dialog, IDC_DEPOT_FILTER_BY_LIST)->GetValue() &&
                       text(*dialog)->IsEnabled() && text(*dialog)->GetValue() == "//depot/ext/b.c";
             text(*dialog)->SetValue("//depot/ext/c.c");
-            Shot("depot-filter-dialog");
+            SaveScreenshot("depot-filter-dialog.png", dialog);
             wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
             dialog->GetEventHandler()->ProcessEvent(ok);
         });

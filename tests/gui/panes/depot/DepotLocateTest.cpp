@@ -29,8 +29,10 @@ struct LocateFixture : DepotPaneFixture
     }
     void Settle()
     {
-        PumpUntil([&] { return !Tree().IsExpanding() && !app.m_ServerState.IsBusy(); }, 10000);
-        PumpUntil([] { return false; }, 50);
+        EXPECT_TRUE(
+            PumpUntil([&] { return !Tree().IsExpanding() && !app.m_ServerState.IsBusy(); }, 15000))
+            << "the locate's loads done";
+        EXPECT_TRUE(PumpPending()) << "their replies handled";
     }
     std::vector<wxString> Selected()
     {
@@ -241,7 +243,8 @@ TEST_F(LocateFixture, TheLocalViewWalksFromTheClientRootAndConvertsDepotPaths)
         EXPECT_EQ(t.GetItemBackgroundColour(i).IsOk(), t.IsSelected(i))
             << t.wxTreeCtrl::GetItemText(i);
     }
-    EXPECT_EQ(system("import -window root " QUORL_SCREENSHOT_DIR "/depot-located-local.png"), 0);
+    EXPECT_TRUE(t.IsShownOnScreen());
+    SaveScreenshot("depot-located-local.png", frame);
 
     // Depot paths for the command layer: a file's own, a folder's mapped
     // by where with its separator kept.

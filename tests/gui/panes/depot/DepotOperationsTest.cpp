@@ -152,8 +152,10 @@ struct OpsFixture : DepotPaneFixture
         EXPECT_TRUE(PumpUntil(
             [&] { return CountCommands(command) >= count && !app.m_ServerState.IsBusy(); }, 15000))
             << command;
-        PumpUntil([] { return false; }, 300);
-        PumpUntil([&] { return !app.m_ServerState.IsBusy(); }, 15000);
+        // A reply may start a follow-up command: until both are done.
+        EXPECT_TRUE(PumpPending()) << command;
+        EXPECT_TRUE(PumpUntil([&] { return !app.m_ServerState.IsBusy(); }, 15000)) << command;
+        EXPECT_TRUE(PumpPending()) << command;
     }
     bool Asked(uint32_t id, const std::vector<wxString>& inserts = {})
     {
@@ -497,8 +499,8 @@ TEST_F(OpsFixture, ToolbarButtonsReachTheOperationsWhenASelectionExists)
 
     // A picture of the pane after the operations.
     SelectItem(Child(main, "b.c"));
-    PumpUntil([] { return false; }, 300);
-    EXPECT_TRUE(SaveShot(frame, "depot-operations.png"));
+    SaveScreenshot("depot-operations.png", frame, true);
+    EXPECT_TRUE(Tree().IsShownOnScreen());
 }
 
 TEST_F(OpsFixture, RemovingAFileDeletedAtHeadTakesItsItemUnlessDeletedFilesShow)
@@ -571,7 +573,8 @@ TEST_F(OpsFixture, TheProgramsSyncWindowsRunWhatTheUserChooses)
     Tree().CustomSync();
     auto* dialog = dynamic_cast<wxDialog*>(Tree().GetCustomSyncDialog());
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(SaveShot(dialog, "depot-custom-sync.png"));
+    SaveScreenshot("depot-custom-sync.png", dialog, true);
+    EXPECT_TRUE(dialog->IsShownOnScreen());
     wxButton* preview = nullptr;
     for (wxWindow* child : dialog->GetChildren())
         if (auto* b = dynamic_cast<wxButton*>(child);

@@ -323,8 +323,8 @@ TEST_F(Fixture, DemoDepotAsTheRunCommandShowsIt)
                                                  "old.txt #1/2 <text> (deleted at head)"}));
     tree.SelectItem(Child(src, "main.c"));
     tree.SetSelectState(Child(src, "main.c"), true);
-    PumpUntil([] { return false; }, 300);
-    EXPECT_EQ(system("import -window root " QUORL_SCREENSHOT_DIR "/depot-pane-demo.png"), 0);
+    EXPECT_TRUE(tree.IsShownOnScreen());
+    SaveScreenshot("depot-pane-demo.png", frame);
 
     // The entire depot adds the spec and remote roots.
     wxCommandEvent entire(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_VIEW_DEPOT_ENTIRE));

@@ -45,12 +45,6 @@ struct DepotViewFixture : DepotPaneFixture
     {
         PumpUntil([] { return false; }, ms);
     }
-    static void Shot(const char* name)
-    {
-        const std::string cmd =
-            std::string("import -window root '" QUORL_SCREENSHOT_DIR "/") + name + "' 2>/dev/null";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << name;
-    }
     wxUIActionSimulator sim;
 };
 } // namespace
@@ -166,7 +160,7 @@ TEST_F(DepotViewFixture, PickingAModeFromTheOpenedMenuSwitchesTheTree)
                    {
                        // Runs inside the menu's own loop.
                        if (++ticks != 3) return;
-                       if (c.shot) Shot(c.shot);
+                       if (c.shot) SaveScreenshot(c.shot);
                        wxUIActionSimulator keys;
                        for (int i = 0; i < c.downs; ++i)
                            keys.Char(WXK_DOWN);
@@ -198,7 +192,7 @@ TEST_F(DepotViewFixture, ViewModeButtonIsOffWhileARefreshRuns)
     EXPECT_FALSE(ViewModeEnabled());
     Settle(150);
     ASSERT_TRUE(app.m_ServerState.IsBusy());
-    Shot("depot-view-pane-refreshing.png");
+    SaveScreenshot("depot-view-pane-refreshing.png", frame);
     // A click on the greyed button opens nothing.
     ClickTool(ID_DEPOT_VIEW_MODE_BUTTON);
     EXPECT_EQ(menus, 0);
@@ -207,5 +201,5 @@ TEST_F(DepotViewFixture, ViewModeButtonIsOffWhileARefreshRuns)
     EXPECT_TRUE(ViewModeEnabled());
     ClickTool(ID_DEPOT_VIEW_MODE_BUTTON);
     EXPECT_EQ(menus, 1);
-    Shot("depot-view-pane.png");
+    SaveScreenshot("depot-view-pane.png", frame);
 }

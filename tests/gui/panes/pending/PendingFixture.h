@@ -170,7 +170,7 @@ struct PendingFixture : FrameFixture
         EXPECT_FALSE(LockFree());
         ASSERT_TRUE(PumpUntil(
             [&] { return LockFree() && Tree()->HasFileChild(Tree()->m_DefaultItem); }, 20000));
-        PumpUntil([] { return false; }, 200);
+        ASSERT_TRUE(PumpPending()) << "the chain's posted messages handled";
     }
     // The user-* commands the server received: the command, then its
     // arguments.

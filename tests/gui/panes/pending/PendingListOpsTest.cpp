@@ -598,10 +598,8 @@ TEST_F(ListOpsFixture, StandInListsKeepTheCheckedLines)
                         {
                             auto* dialog = dynamic_cast<wxDialog*>(w);
                             if (!dialog || !dialog->IsModal()) continue;
-                            const std::string command = std::string("import -window root '") +
-                                                        QUORL_SCREENSHOT_DIR "/" + shot +
-                                                        "' 2>/dev/null";
-                            EXPECT_EQ(std::system(command.c_str()), 0);
+                            EXPECT_TRUE(dialog->IsShownOnScreen()) << shot;
+                            SaveScreenshot(shot, dialog);
                             for (wxWindow* child : dialog->GetChildren())
                                 if (auto* list = dynamic_cast<wxCheckListBox*>(child))
                                     list->Check(list->GetCount() - 1, false);

@@ -131,8 +131,7 @@ struct ResolveFixture : PendingFixture
     {
         const bool settled =
             PumpUntil([&] { return CQxCommandRunner::Get().Running() == 0 && LockFree(); }, 20000);
-        PumpUntil([] { return false; }, 200);
-        return settled;
+        return PumpPending() && settled;
     }
     std::vector<Args> Resolves()
     {
@@ -192,9 +191,8 @@ void ResolveFixture::ResolveChangeTwelve(int endCode, bool screenshot)
         Tree()->Expand(Tree()->m_MyRoot);
         Tree()->Expand(change);
         Resize(900, 600);
-        EXPECT_EQ(std::system("import -window root '" QUORL_SCREENSHOT_DIR
-                              "/quorl-pending-unresolved.png' 2>/dev/null"),
-                  0);
+        EXPECT_TRUE(Tree()->IsShownOnScreen());
+        SaveScreenshot("quorl-pending-unresolved.png", frame);
     }
     Select(change);
     Command(ID_PENDING_RESOLVE);
@@ -275,19 +273,18 @@ TEST_F(ResolveFixture, AutoResolveOfAllFilesNamesNoneAndRenewsTheMarks)
 {
     Start(true);
     bool shown = false;
-    WhenShown<CQxAutoResolveStandIn>(
-        "AutoResolveStandIn",
-        [&](CQxAutoResolveStandIn& dialog)
-        {
-            shown = true;
-            // The mode starts from the setting: merge.
-            EXPECT_EQ(dialog.m_pMode->GetSelection(), CCmd_AutoResolve::kMerge);
-            EXPECT_EQ(std::system("import -window root '" QUORL_SCREENSHOT_DIR
-                                  "/quorl-auto-resolve.png' 2>/dev/null"),
-                      0);
-            dialog.m_pAll->SetValue(true);
-            dialog.Accept();
-        });
+    WhenShown<CQxAutoResolveStandIn>("AutoResolveStandIn",
+                                     [&](CQxAutoResolveStandIn& dialog)
+                                     {
+                                         shown = true;
+                                         // The mode starts from the setting: merge.
+                                         EXPECT_EQ(dialog.m_pMode->GetSelection(),
+                                                   CCmd_AutoResolve::kMerge);
+                                         EXPECT_TRUE(dialog.IsShownOnScreen());
+                                         SaveScreenshot("quorl-auto-resolve.png", &dialog);
+                                         dialog.m_pAll->SetValue(true);
+                                         dialog.Accept();
+                                     });
     Select(File("a.txt"));
     Command(ID_PENDING_AUTO_RESOLVE);
     EXPECT_TRUE(shown);
@@ -314,10 +311,8 @@ TEST_F(ResolveFixture, ClosingTheMainWindowWhileAWorkerWaitsEndsTheResolve)
                                {
                                    shown = true;
                                    EXPECT_TRUE(dialog.CanAcceptMerged());
-                                   EXPECT_EQ(
-                                       std::system("import -window root '" QUORL_SCREENSHOT_DIR
-                                                   "/quorl-merge-dialog.png' 2>/dev/null"),
-                                       0);
+                                   EXPECT_TRUE(dialog.IsShownOnScreen());
+                                   SaveScreenshot("quorl-merge-dialog.png", &dialog);
                                    frame->Close(true);
                                });
     Select(Tree()->FindChangeItem(12));

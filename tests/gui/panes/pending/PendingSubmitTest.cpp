@@ -103,10 +103,8 @@ TEST_F(SubmitFixture, SubmitAtLevel18PreviewsUnchangedFilesThenSubmitsTheForm)
     ASSERT_TRUE(WaitForForm());
     EXPECT_NE(sheet->GetTextBox()->GetValue().Find("//depot/a.txt"), wxNOT_FOUND);
     Resize(900, 600);
-    PumpUntil([] { return false; }, 300);
-    EXPECT_EQ(std::system("import -window root '" QUORL_SCREENSHOT_DIR
-                          "/quorl-submit-form.png' 2>/dev/null"),
-              0);
+    EXPECT_TRUE(sheet->IsShownOnScreen());
+    SaveScreenshot("quorl-submit-form.png", frame);
 
     // A second form is refused while this one is open.
     Command(ID_CHANGE_NEW);

@@ -167,10 +167,8 @@ TEST_F(PendingFixture, DepotUpdatesChangeFileItemsInPlace)
         tree->Expand(tree->FindChangeItem(n));
     ASSERT_TRUE(PumpUntil([&] { return tree->FindJobItem(12, "job1").IsOk(); }, 10000));
     Resize(900, 600);
-    PumpUntil([] { return false; }, 500);
-    EXPECT_EQ(std::system("import -window root '" QUORL_SCREENSHOT_DIR
-                          "/quorl-pending-pane.png' 2>/dev/null"),
-              0);
+    EXPECT_TRUE(tree->IsShownOnScreen());
+    SaveScreenshot("quorl-pending-pane.png", frame);
 }
 
 TEST_F(PendingFixture, QueriesOverTheLoadedTree)
