@@ -8,22 +8,40 @@ bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/utils.h>
 #include <wx/window.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+// No event is queued for the user-interface thread. Checked after a
+// worker is seen done, it says that worker's reply has been handled too
+// (a worker posts its reply before it counts as done).
+inline bool NoEventsPending()
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    return (!loop || !loop->Pending()) && !wxTheApp->HasPendingEvents();
+}
+
 // Runs the queued events, and those their handlers queue, until none is
 // left: what was posted, laid out or asked to paint has been handled.
 // False when events keep coming for timeoutMs.
 inline bool PumpPending(int timeoutMs = 10000)
 {
+    return PumpUntil(NoEventsPending, timeoutMs);
+}
+
+// Handles what the input simulator sent: asking the display server for
+// the pointer is a round trip, after which every event the server made
+// so far is queued here; done when a further round trip brings no more.
+inline bool PumpInput(int timeoutMs = 10000)
+{
     return PumpUntil(
         []
         {
-            wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-            return (!loop || !loop->Pending()) && !wxTheApp->HasPendingEvents();
+            wxGetMousePosition();
+            return NoEventsPending();
         },
         timeoutMs);
 }

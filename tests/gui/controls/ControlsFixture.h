@@ -34,10 +34,7 @@ protected:
         guiplatform::SetCurrentLanguageModule(nullptr);
     }
     // Lets the window system deliver what the simulator sent.
-    static void Settle(int ms = 60)
-    {
-        PumpUntil([] { return false; }, ms);
-    }
+    static void Settle() { EXPECT_TRUE(PumpInput()) << "the simulated input handled"; }
 
     guiplatform::LanguageModule module;
     wxFrame* frame = nullptr;

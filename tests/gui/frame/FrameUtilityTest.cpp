@@ -272,7 +272,9 @@ TEST_F(FrameUtilityTest, PasteGoesToTheDepotPaneOrTheActiveList)
     // A name selects the row of the active list pane (the users pane).
     frame->ShowRightPane(3);
     frame->SetActivePaneView(frame->GetDepotView(), false);
-    PumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return dynamic_cast<CQxPaneView*>(frame->GetRightPane(3))->IsActive(); }, 10000))
+        << "the users pane active";
     ASSERT_TRUE(dynamic_cast<CQxPaneView*>(frame->GetRightPane(3))->IsActive());
     frame->PasteText(L"jsmith");
     frame->PasteText(L"//depot/main/...");

@@ -156,7 +156,7 @@ TEST_F(StandIns, DiffChoiceStartsFromHaveAndTextWindowsReportTheirClosing)
     EXPECT_EQ(got[0].lParam, reinterpret_cast<intptr_t>(static_cast<wxWindow*>(info)));
     // A second close reports nothing more; the owner destroys it.
     info->Close();
-    PumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(PumpPending()) << "the second close handled";
     EXPECT_EQ(got.size(), 1u);
     info->Destroy();
 }

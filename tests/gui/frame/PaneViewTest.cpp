@@ -107,8 +107,8 @@ struct PaneFixture : testing::Test
         EXPECT_TRUE(view->Create(host, wxID_ANY, true, swap));
         view->SetSize(0, 0, 300, 200);
         host->Show();
-        PumpUntil([this] { return host->IsShownOnScreen(); });
-        PumpUntil([] { return false; }, 200);
+        EXPECT_TRUE(PumpUntil([this] { return host->IsShownOnScreen(); }, 10000)) << "host shown";
+        EXPECT_TRUE(PumpPending()) << "the host's layout done";
         view->UpdateCaption();
         return view;
     }

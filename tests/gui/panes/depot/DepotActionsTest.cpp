@@ -155,9 +155,9 @@ struct Actions : DepotPaneFixture
     void Settle()
     {
         EXPECT_TRUE(PumpPending()) << "the posted commands started";
-        EXPECT_TRUE(PumpUntil([&] { return !app.m_ServerState.IsBusy(); }, 15000))
-            << "the server free";
-        EXPECT_TRUE(PumpPending()) << "the replies handled";
+        EXPECT_TRUE(
+            PumpUntil([&] { return !app.m_ServerState.IsBusy() && NoEventsPending(); }, 15000))
+            << "the server free and its replies handled";
     }
 
     std::vector<std::wstring> questions;

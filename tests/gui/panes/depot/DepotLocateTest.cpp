@@ -29,10 +29,11 @@ struct LocateFixture : DepotPaneFixture
     }
     void Settle()
     {
-        EXPECT_TRUE(
-            PumpUntil([&] { return !Tree().IsExpanding() && !app.m_ServerState.IsBusy(); }, 15000))
-            << "the locate's loads done";
-        EXPECT_TRUE(PumpPending()) << "their replies handled";
+        EXPECT_TRUE(PumpUntil(
+            [&]
+            { return !Tree().IsExpanding() && !app.m_ServerState.IsBusy() && NoEventsPending(); },
+            15000))
+            << "the locate's loads done and their replies handled";
     }
     std::vector<wxString> Selected()
     {

@@ -154,8 +154,9 @@ struct OpsFixture : DepotPaneFixture
             << command;
         // A reply may start a follow-up command: until both are done.
         EXPECT_TRUE(PumpPending()) << command;
-        EXPECT_TRUE(PumpUntil([&] { return !app.m_ServerState.IsBusy(); }, 15000)) << command;
-        EXPECT_TRUE(PumpPending()) << command;
+        EXPECT_TRUE(
+            PumpUntil([&] { return !app.m_ServerState.IsBusy() && NoEventsPending(); }, 15000))
+            << command;
     }
     bool Asked(uint32_t id, const std::vector<wxString>& inserts = {})
     {

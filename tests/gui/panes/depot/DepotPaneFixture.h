@@ -223,9 +223,12 @@ struct DepotPaneFixture : FrameFixture
     {
         Tree().Expand(item);
         PumpUntil(
-            [&] { return Tree().GetChildrenCount(item, false) > 0 && !app.m_ServerState.IsBusy(); },
+            [&]
+            {
+                return Tree().GetChildrenCount(item, false) > 0 && !app.m_ServerState.IsBusy() &&
+                       NoEventsPending();
+            },
             waitMs);
-        EXPECT_TRUE(PumpPending()) << "the folder's replies handled";
         return item;
     }
 

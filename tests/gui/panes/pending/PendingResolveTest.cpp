@@ -129,9 +129,10 @@ struct ResolveFixture : PendingFixture
     // No command runs, the lock is free and the last reply was handled.
     bool Settled()
     {
-        const bool settled =
-            PumpUntil([&] { return CQxCommandRunner::Get().Running() == 0 && LockFree(); }, 20000);
-        return PumpPending() && settled;
+        return PumpUntil(
+            [&]
+            { return CQxCommandRunner::Get().Running() == 0 && LockFree() && NoEventsPending(); },
+            20000);
     }
     std::vector<Args> Resolves()
     {
@@ -398,7 +399,7 @@ TEST_F(ResolveFixture, AfterASyncTheDemosFilesMergeThroughTheStandIn)
     Select(Tree()->m_DefaultItem);
     // From the menu bar, as the program reaches it.
     Tree()->SetFocus();
-    PumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(PumpPending()) << "the focus change handled";
     ASSERT_TRUE(frame->ProcessCommand(guiplatform::CommandIds::ToWx(ID_PENDING_RESOLVE)));
     ASSERT_TRUE(Settled());
     EXPECT_EQ(shown, 2);

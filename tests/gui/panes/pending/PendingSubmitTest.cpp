@@ -188,7 +188,10 @@ TEST_F(SubmitFixture, MoreThan32000EditedFilesAskFirstAndNoOpensNoForm)
     SelectChange(12);
     Command(ID_PENDING_SUBMIT_SELECTED);
     EXPECT_NE(asked.Find("32001"), wxNOT_FOUND);
-    PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return CQxCommandRunner::Get().Running() == 0 && LockFree() && NoEventsPending(); },
+        10000))
+        << "the refused submit's commands done";
     EXPECT_FALSE(Tree()->IsChangeFormOpen());
     EXPECT_TRUE(LockFree());
     EXPECT_EQ(CountSent({"change", "-o", "12"}), 0);
