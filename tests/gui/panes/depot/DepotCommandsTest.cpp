@@ -486,7 +486,7 @@ TEST_F(CommandsFixture, RealPopupOfAFileAndOfAnEmptyFolder)
         SCOPED_TRACE(name);
         ASSERT_TRUE(item.IsOk());
         Tree().wxTreeCtrl::EnsureVisible(item);
-        PumpUntil([] { return false; }, 100);
+        EXPECT_TRUE(PumpPending()) << "the scroll handled";
         wxRect r;
         Tree().GetBoundingRect(item, r, true);
         const wxPoint screen = Tree().ClientToScreen(r.GetPosition() + wxPoint(8, r.height / 2));

@@ -94,8 +94,10 @@ TEST_F(FilterFixture, OpenedFilterChangesOnlyWhenTheReplyListsFiles)
     app.m_Settings.SetClient(L"nobody", false, false, false);
     tree.OnDepotFilterOpened(2);
     ASSERT_TRUE(PumpUntil(
-        [&] { return CountCommands("opened") == 3 && !app.m_ServerState.IsBusy(); }, 10000));
-    PumpUntil([] { return false; }, 200);
+        [&] {
+            return CountCommands("opened") == 3 && !app.m_ServerState.IsBusy() && NoEventsPending();
+        },
+        10000));
     EXPECT_TRUE(tree.IsFilterActive());
     EXPECT_EQ(tree.GetFilterMode(), CDepotTreeCtrl::kFilterOpenedHere);
     EXPECT_EQ(tree.GetFilterPaths().size(), 1u);
@@ -191,7 +193,7 @@ TEST_F(FilterFixture, FindDialogSearchesShowsAndFilters)
     dialog->GetSpecBox()->SetValue("");
     dialog->OnOK();
     dialog->OnFilter();
-    PumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(PumpPending()) << "the refusals handled";
     EXPECT_EQ(tree.GetFindDialog(), dialog);
     EXPECT_EQ(dialog->m_ResultCode, CFindFilesDlg::kFocusSpec) << "a beep changes no code";
 
@@ -223,7 +225,9 @@ TEST_F(FilterFixture, FindDialogSearchesShowsAndFilters)
     // Showing a file with "CloseAfterFind" off keeps the dialog open.
     dialog->m_ResultCode = CFindFilesDlg::kFocusList;
     dialog->OnOK();
-    PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(
+        PumpUntil([&] { return !dialog->m_SelectedFile.empty() && NoEventsPending(); }, 10000))
+        << "a file shown";
     EXPECT_EQ(dialog->m_SelectedFile, "//depot/main/a.c");
     EXPECT_EQ(tree.GetFindDialog(), dialog);
     EXPECT_TRUE(dialog->IsShown());
@@ -239,7 +243,9 @@ TEST_F(FilterFixture, FindDialogSearchesShowsAndFilters)
     // The menu's Find reaches the pane that has the focus; Cancel reports
     // and the dialog goes.
     tree.SetFocus();
-    PumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(
+        PumpUntil([&] { return wxWindow::FindFocus() == &tree && NoEventsPending(); }, 10000))
+        << "the tree focused";
     wxMenuItem* item = nullptr;
     wxMenu* menu = nullptr;
     item = frame->GetMenuBar()->FindItem(ToWx(ID_FRAME_FIND), &menu);

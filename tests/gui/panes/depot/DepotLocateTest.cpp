@@ -234,7 +234,13 @@ TEST_F(LocateFixture, TheLocalViewWalksFromTheClientRootAndConvertsDepotPaths)
     EXPECT_EQ(Selected(), (std::vector<wxString>{wxString(root) + "/a/"}));
     EXPECT_TRUE(StatusHas(NotFound(wxString(root) + "/a/zz").ToStdWstring()));
     Locate(wxString(root) + "/a/c/h.txt");
-    PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return Selected() == std::vector<wxString>{wxString(root) + "/a/c/h.txt"} &&
+                   NoEventsPending();
+        },
+        10000))
+        << "the file located";
     // Only the item reached shows as selected: the folders selected on
     // the way and the earlier locates' files do not stay lit.
     CDepotTreeCtrl& t = Tree();

@@ -32,19 +32,16 @@ struct DepotViewFixture : DepotPaneFixture
         const wxRect r = View().GetToolRect(command);
         sim.MouseMove(
             Bar().ClientToScreen(wxPoint(r.x + int(r.width * across), r.y + r.height / 2)));
-        Settle(50);
+        Settle();
         sim.MouseClick();
-        Settle(100);
+        Settle();
     }
     bool ViewModeEnabled()
     {
         Bar().UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
         return Bar().GetToolEnabled(ToWx(ID_DEPOT_VIEW_MODE_BUTTON));
     }
-    static void Settle(int ms)
-    {
-        PumpUntil([] { return false; }, ms);
-    }
+    static void Settle() { EXPECT_TRUE(PumpInput()) << "the simulated input handled"; }
     wxUIActionSimulator sim;
 };
 } // namespace
@@ -190,7 +187,7 @@ TEST_F(DepotViewFixture, ViewModeButtonIsOffWhileARefreshRuns)
     ClickTool(ID_DEPOT_REFRESH, 0.5);
     ASSERT_TRUE(PumpUntil([&] { return app.m_ServerState.IsBusy(); }));
     EXPECT_FALSE(ViewModeEnabled());
-    Settle(150);
+    Settle();
     ASSERT_TRUE(app.m_ServerState.IsBusy());
     SaveScreenshot("depot-view-pane-refreshing.png", frame);
     // A click on the greyed button opens nothing.
