@@ -6,6 +6,87 @@
 // timeoutMs.
 bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+// No event is queued for the user-interface thread. Checked after a
+// worker is seen done, it says that worker's reply has been handled too
+// (a worker posts its reply before it counts as done).
+inline bool NoEventsPending()
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    return (!loop || !loop->Pending()) && !wxTheApp->HasPendingEvents();
+}
+
+// Runs the queued events, and those their handlers queue, until none is
+// left: what was posted, laid out or asked to paint has been handled.
+// False when events keep coming for timeoutMs.
+inline bool PumpPending(int timeoutMs = 10000)
+{
+    return PumpUntil(NoEventsPending, timeoutMs);
+}
+
+// Handles what the input simulator sent: asking the display server for
+// the pointer is a round trip, after which every event the server made
+// so far is queued here; done when a further round trip brings no more.
+inline bool PumpInput(int timeoutMs = 10000)
+{
+    return PumpUntil(
+        []
+        {
+            wxGetMousePosition();
+            return NoEventsPending();
+        },
+        timeoutMs);
+}
+
+// Waits until the idle step has deleted a window given to Destroy().
+inline bool WaitDestroyed(wxWindow* window, int timeoutMs = 10000)
+{
+    return PumpUntil(
+        [window]
+        {
+            wxTheApp->ProcessIdle();
+            return !wxTheApp->IsScheduledForDestruction(window);
+        },
+        timeoutMs);
+}
+
+// Saves the screen for review, once window (when given) is on the screen
+// and has painted; crop keeps only the window's part. file is a .png name
+// in the build folder, or a whole path. A picture is for the eye, no
+// assertion: one that cannot be taken (no imagemagick) is only reported.
+// Without a window nothing is pumped, as the callers then run inside a
+// menu's or a dialog's own loop.
+inline bool SaveScreenshot(const std::string& file, wxWindow* window = nullptr, bool crop = false)
+{
+    std::string area;
+    if (window)
+    {
+        window->Raise();
+        PumpUntil([window] { return window->IsShownOnScreen(); }, 10000);
+        window->Update();
+        PumpPending(3000);
+        if (crop)
+        {
+            const wxRect r = window->GetScreenRect();
+            area = " -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
+                   std::to_string(r.x) + "+" + std::to_string(r.y);
+        }
+    }
+    const std::string path =
+        !file.empty() && file[0] == '/' ? file : QUORL_SCREENSHOT_DIR "/" + file;
+    const std::string cmd = "import -window root" + area + " '" + path + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) == 0) return true;
+    fprintf(stderr, "screenshot not saved: %s\n", path.c_str());
+    return false;
+}
 #include <stdlib.h>
 #include <string>
 

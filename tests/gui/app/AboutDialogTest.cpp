@@ -92,11 +92,7 @@ TEST_F(AboutDialog, OpensFilledAndCloses)
             EXPECT_GE(r.x, 128);
             EXPECT_LT(at.x, r.x);
             EXPECT_EQ(at.y, (2 * r.y + r.height - 128) / 2);
-            // For review only: whether imagemagick is there does not count.
-            PumpUntil([] { return false; }, 300);
-            std::string cmd =
-                "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-about.png' 2>/dev/null";
-            if (system(cmd.c_str()) != 0) std::fprintf(stderr, "no screenshot of the about box\n");
+            SaveScreenshot("quorl-about.png", &dialog);
             dialog.EndModal(wxID_OK);
         });
     EXPECT_EQ(dialog.ShowModal(), wxID_OK);

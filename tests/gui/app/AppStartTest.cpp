@@ -1,5 +1,6 @@
 #include "CQuorlApp.h"
 #include "CQxGuiApp.h"
+#include "GuiTestSupport.h"
 #include "ProgramWindow.h"
 #include "QxMessageBox.h"
 #include "ResourceModule.h"
@@ -327,9 +328,7 @@ TEST(QuorlProgram, StartsShowsItsWindowAndEndsWithZeroOnClose)
     unsigned long w = WaitForProgramWindow(window, pid);
     ASSERT_NE(w, 0u) << "the program showed no window";
     WaitDemoServerQuiet(); // the panes have loaded
-    std::string shot = QUORL_SCREENSHOT_DIR "/quorl-startup.png";
-    std::string cmd = "import -window root '" + shot + "' 2>/dev/null";
-    EXPECT_EQ(system(cmd.c_str()), 0) << "no screenshot";
+    SaveScreenshot("quorl-startup.png");
 
     EXPECT_EQ(CloseAndWait(window, w, pid, 30000), 0);
 
@@ -408,10 +407,10 @@ TEST(QuorlProgram, SecondStartWithTheSameConnectionAsksWithItsText)
     EXPECT_NE(box, 0u) << "the second start asked nothing";
     if (box)
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // let it paint
-        std::string shot = QUORL_SCREENSHOT_DIR "/quorl-already-running.png";
-        std::string cmd = "import -window root '" + shot + "' 2>/dev/null";
-        EXPECT_EQ(system(cmd.c_str()), 0) << "no screenshot";
+        // Another process paints the box, and nothing here sees when it has:
+        // a pause for the picture only, which no assertion depends on.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        SaveScreenshot("quorl-already-running.png");
         // Closing the box cancels the second start.
         window.RequestClose(box);
     }
@@ -525,10 +524,10 @@ TEST(QuorlProgram, RunsAsTheDemoUserWithTheConnectionInItsCaption)
     EXPECT_NE(w, 0u) << "no window with the connection in its caption";
     if (w)
     {
+        // Another process paints the window, and nothing here sees when it
+        // has: a pause for the picture only, which no assertion depends on.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        std::string cmd =
-            "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-demo-run.png' 2>/dev/null";
-        EXPECT_EQ(system(cmd.c_str()), 0);
+        SaveScreenshot("quorl-demo-run.png");
         EXPECT_EQ(CloseAndWait(window, w, pid, 30000), 0);
     }
     else

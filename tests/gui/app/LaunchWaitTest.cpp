@@ -60,7 +60,7 @@ struct LaunchWaitFixture : testing::Test
     {
         dialog->Destroy();
         main->Destroy();
-        PumpUntil([] { return false; }, 100);
+        EXPECT_TRUE(WaitDestroyed(dialog) && WaitDestroyed(main)) << "the windows deleted";
         SetAppState(before);
         std::filesystem::remove_all(dir);
     }

@@ -226,5 +226,5 @@ TEST_F(PasswordDialog, AskedFromAWorkerIsAnsweredOnTheUiThread)
     }
     answerer.Stop();
     frame->Destroy();
-    PumpUntil([] { return false; }, 50);
+    EXPECT_TRUE(WaitDestroyed(frame)) << "the frame deleted";
 }

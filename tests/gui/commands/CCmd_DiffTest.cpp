@@ -42,6 +42,7 @@ struct StubDiffProgram
             watchers.emplace_back(
                 [record = std::move(cleanup)]() mutable
                 {
+                    // The stand-in tool's run: the files outlive the call.
                     std::this_thread::sleep_for(milliseconds(50));
                     record->RemoveFiles();
                 });

@@ -30,25 +30,11 @@ protected:
     {
         // Gone before the fixture's bus and state: idle time deletes it.
         frame->Destroy();
-        wxTheApp->ProcessIdle();
-        PumpUntil([] { return false; }, 50);
+        EXPECT_TRUE(WaitDestroyed(frame)) << "the frame deleted";
         guiplatform::SetCurrentLanguageModule(nullptr);
     }
     // Lets the window system deliver what the simulator sent.
-    static void Settle(int ms = 60)
-    {
-        PumpUntil([] { return false; }, ms);
-    }
-    // The frame's part of the screen, saved in the build folder for review.
-    bool SaveScreenshot(const std::string& name)
-    {
-        const wxRect r = frame->GetScreenRect();
-        const std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" +
-                                std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
-                                std::to_string(r.y) + " '" QUORL_SCREENSHOT_DIR "/" + name +
-                                "' 2>/dev/null";
-        return system(cmd.c_str()) == 0;
-    }
+    static void Settle() { EXPECT_TRUE(PumpInput()) << "the simulated input handled"; }
 
     guiplatform::LanguageModule module;
     wxFrame* frame = nullptr;

@@ -33,14 +33,14 @@ protected:
         button = new CCoolButton(panel, guiplatform::CommandIds::ToWx(kButtonId), "Merge",
                                  wxPoint(20, 20), wxSize(140, 30));
         button->SetDropDownIds(kButtonId, kDropCmd);
-        Settle(150);
+        Settle();
     }
     void ClickAt(int x)
     {
         sim.MouseMove(button->ClientToScreen(wxPoint(x, 15)));
-        Settle(20);
+        Settle();
         sim.MouseClick();
-        Settle(80);
+        Settle();
     }
     wxPanel* panel = nullptr;
     CCoolButton* button = nullptr;
@@ -65,13 +65,13 @@ TEST_F(ButtonFixture, TheArrowPostsTheDropDownCommandAndNoClick)
     button->SetFocus();
     Settle();
     sim.Char(WXK_DOWN, wxMOD_ALT);
-    Settle(80);
+    Settle();
     EXPECT_EQ(commands.size(), 2u);
 
     // Ctrl+F and F3 go to the parent as the find commands.
     sim.Char('F', wxMOD_CONTROL);
     sim.Char(WXK_F3, wxMOD_SHIFT);
-    Settle(80);
+    Settle();
     ASSERT_EQ(commands.size(), 4u);
     EXPECT_EQ(commands[2], ID_FRAME_FIND);
     EXPECT_EQ(commands[3], ID_FRAME_FIND_PREVIOUS);
@@ -89,15 +89,15 @@ TEST_F(ButtonFixture, WithoutADropDownCommandTheArrowIsPartOfTheButton)
 TEST_F(ButtonFixture, LeavingWhileHeldClearsThePushedLook)
 {
     sim.MouseMove(button->ClientToScreen(wxPoint(40, 15)));
-    Settle(20);
+    Settle();
     sim.MouseDown();
-    Settle(40);
+    Settle();
     EXPECT_TRUE(button->m_bPushed);
     sim.MouseMove(button->ClientToScreen(wxPoint(40, 200)));
-    Settle(40);
+    Settle();
     EXPECT_FALSE(button->m_bPushed);
     sim.MouseUp();
-    Settle(40);
+    Settle();
     EXPECT_EQ(clicks, 0); // released outside
 }
 
@@ -143,7 +143,8 @@ TEST_F(ButtonFixture, ScreenshotOfTheLooks)
     new wxStaticText(panel, wxID_ANY, "classic (top), themed (bottom)", wxPoint(10, 150));
     sim.MouseMove(wxPoint(5, 5)); // no real hover
     frame->Refresh();
-    Settle(300);
-    EXPECT_TRUE(SaveScreenshot("quorl-coolbutton.png")) << "no screenshot";
+    Settle();
+    SaveScreenshot("quorl-coolbutton.png", frame, true);
+    EXPECT_TRUE(frame->IsShownOnScreen());
 }
 } // namespace

@@ -45,7 +45,7 @@ protected:
         edit = new CQxEditBox();
         edit->Create(panel, wxID_ANY, "View:", wxPoint(200, 10), wxSize(200, 120), wxTE_MULTILINE);
         edit->EnableDrops(CQxDropPathText::kClient);
-        Settle(150);
+        Settle();
     }
     void TearDown() override
     {
@@ -71,7 +71,7 @@ protected:
 void DragOnto(wxWindow* source, wxWindow* target, const wxDataFormat& format, wxDragResult& result)
 {
     wxUIActionSimulator sim;
-    bool started = false;
+    bool started = false, ended = false;
     source->Bind(wxEVT_MOTION,
                  [&](wxMouseEvent& e)
                  {
@@ -95,19 +95,22 @@ void DragOnto(wxWindow* source, wxWindow* target, const wxDataFormat& format, wx
                      mover.Start(60);
                      result = drag.DoDragDrop(wxDrag_CopyOnly);
                      mover.Stop();
+                     ended = true;
                  });
     sim.MouseMove(source->GetScreenRect().GetPosition() + wxPoint(30, 30));
-    PumpUntil([] { return false; }, 40);
+    EXPECT_TRUE(PumpInput()) << "the move handled";
     sim.MouseDown();
-    PumpUntil([] { return false; }, 40);
+    EXPECT_TRUE(PumpInput()) << "the press handled";
     for (int i = 1; i <= 6 && !started; ++i)
     {
         sim.MouseMove(source->GetScreenRect().GetPosition() + wxPoint(30 + 3 * i, 30));
-        PumpUntil([] { return false; }, 40);
+        EXPECT_TRUE(PumpInput()) << "the move handled";
     }
-    PumpUntil([] { return false; }, 300);
-    if (!started) sim.MouseUp();
-    PumpUntil([] { return false; }, 100);
+    if (started)
+        EXPECT_TRUE(PumpUntil([&] { return ended; }, 10000)) << "the drag ended";
+    else
+        sim.MouseUp();
+    EXPECT_TRUE(PumpInput()) << "the release handled";
 }
 
 TEST_F(EditFixture, ARealDropAsksTheDepotTreeAndWritesTheViewLine)
@@ -179,9 +182,9 @@ TEST_F(EditFixture, ReviewListButtonsFollowTheChecks)
     // The user presses select-all: the parent hears of it first.
     wxButton* all = list->GetSelectAllButton();
     sim.MouseMove(all->GetScreenRect().GetPosition() + wxPoint(10, 5));
-    Settle(20);
+    Settle();
     sim.MouseClick();
-    Settle(100);
+    Settle();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0], static_cast<int>(IDC_REVIEW_SELECT_ALL));
     EXPECT_EQ(list->m_nChecked, 3);
@@ -200,10 +203,11 @@ TEST_F(EditFixture, ReviewListButtonsFollowTheChecks)
     list->ResetContent();
     EXPECT_FALSE(all->IsEnabled());
     EXPECT_EQ(list->m_nCount, 0);
-    Settle(100);
+    Settle();
     list->AddString("job000004");
     list->SetCheck(0, true);
-    Settle(100);
-    EXPECT_TRUE(SaveScreenshot("quorl-reviewlist.png"));
+    Settle();
+    SaveScreenshot("quorl-reviewlist.png", frame, true);
+    EXPECT_TRUE(frame->IsShownOnScreen());
 }
 } // namespace

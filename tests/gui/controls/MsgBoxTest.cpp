@@ -208,11 +208,8 @@ TEST_F(ModuleFixture, TheLargeFormGrowsToOneAndAHalfItsWidth)
               [&](wxDialog& d)
               {
                   EXPECT_EQ(d.GetMaxSize(), d.GetSize());
-                  // The screenshot for review.
-                  PumpUntil([] { return false; }, 300);
-                  std::string cmd =
-                      "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-msgbox.png' 2>/dev/null";
-                  EXPECT_EQ(system(cmd.c_str()), 0);
+                  EXPECT_TRUE(d.IsShownOnScreen());
+                  SaveScreenshot("quorl-msgbox.png", &d);
                   Click(d, 3);
               });
 }

@@ -57,7 +57,7 @@ protected:
         tree->Expand(items["A"]);
         tree->Expand(items["Q"]);
         tree->SetFocus();
-        Settle(150);
+        Settle();
     }
     void TearDown() override
     {
@@ -75,11 +75,11 @@ protected:
     {
         if (modifiers & wxMOD_SHIFT) sim.KeyDown(WXK_SHIFT);
         if (modifiers & wxMOD_CONTROL) sim.KeyDown(WXK_CONTROL);
-        Settle(20);
+        Settle();
         sim.MouseMove(At(name));
-        Settle(20);
+        Settle();
         sim.MouseClick();
-        Settle(40);
+        Settle();
         if (modifiers & wxMOD_CONTROL) sim.KeyUp(WXK_CONTROL);
         if (modifiers & wxMOD_SHIFT) sim.KeyUp(WXK_SHIFT);
         Settle();
@@ -127,7 +127,7 @@ TEST_F(TreeFixture, ClicksAndKeysFollowTheSelectionRules)
     EXPECT_EQ(Selected(), "B C");
     // Shift held through the three steps.
     sim.KeyDown(WXK_SHIFT);
-    Settle(20);
+    Settle();
     Key(WXK_DOWN);
     EXPECT_EQ(Selected(), "B C D");
     EXPECT_EQ(tree->GetItemText(CMultiSelTreeCtrl::FromItem(tree->Logic().m_hCaret)), "D");
@@ -187,7 +187,7 @@ TEST_F(TreeFixture, VetoedItemsAndTheButtonSelectNothing)
         }
     ASSERT_NE(button, wxPoint()) << "no expand button found";
     sim.MouseMove(tree->ClientToScreen(button));
-    Settle(20);
+    Settle();
     sim.MouseClick();
     Settle();
     EXPECT_FALSE(tree->IsExpanded(items["A"]));
@@ -255,9 +255,10 @@ TEST_F(TreeFixture, HoverContextMenuScrollingAndScreenshot)
     Click("C", wxMOD_SHIFT);
     tree->SetHoverItem(items["E"]); // the panes' hover hook frames an item
     sim.MouseMove(At("E"));
-    Settle(200);
+    Settle();
     EXPECT_EQ(tree->Logic().m_hHoverItem, CMultiSelTreeCtrl::ToItem(items["E"]));
-    EXPECT_TRUE(SaveScreenshot("quorl-multiseltree.png"));
+    SaveScreenshot("quorl-multiseltree.png", frame, true);
+    EXPECT_TRUE(frame->IsShownOnScreen());
 }
 
 struct FileData : wxTreeItemData, CQxTreeFileItem

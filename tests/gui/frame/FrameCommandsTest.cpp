@@ -234,9 +234,7 @@ TEST_F(FrameCommands, TheMenuBarHasItsItemsWhereTheyAreCounted)
                    }
                    if (ticks == 6)
                    {
-                       std::string cmd = "import -window root '" QUORL_SCREENSHOT_DIR
-                                         "/quorl-menus.png' 2>/dev/null";
-                       EXPECT_EQ(std::system(cmd.c_str()), 0);
+                       SaveScreenshot("quorl-menus.png");
                        keys.Char(WXK_ESCAPE);
                        keys.Char(WXK_ESCAPE);
                    }

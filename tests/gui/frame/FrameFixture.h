@@ -72,7 +72,7 @@ struct FrameFixture : testing::Test
         ASSERT_TRUE(frame->Create("Quorl"));
         frame->ActivateFrame();
         ASSERT_TRUE(PumpUntil([this] { return frame->IsShownOnScreen(); }));
-        PumpUntil([] { return false; }, 300);
+        ASSERT_TRUE(PumpPending()) << "the new window's events handled";
     }
     // A destroyed window goes in the idle step.
     static bool WaitGone()
@@ -88,8 +88,9 @@ struct FrameFixture : testing::Test
     void Resize(int w, int h)
     {
         frame->SetSize(w, h);
-        PumpUntil([this, w, h] { return frame->GetSize() == wxSize(w, h); }, 2000);
-        PumpUntil([] { return false; }, 200);
+        EXPECT_TRUE(PumpUntil([this, w, h] { return frame->GetSize() == wxSize(w, h); }, 10000))
+            << "the window sized " << w << "x" << h;
+        EXPECT_TRUE(PumpPending()) << "the layout done";
     }
 
     std::string home;

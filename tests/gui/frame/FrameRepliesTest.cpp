@@ -93,7 +93,7 @@ struct RepliesFixture : FrameFixture
         boxes.clear();
         exits = 0;
         const intptr_t result = bus.Send(frame->GetBusTarget(), message, w, l, std::move(payload));
-        PumpUntil([] { return false; }, 50);
+        EXPECT_TRUE(PumpPending()) << "what the reply posted handled";
         return result;
     }
     // Takes the server lock as a running command would.

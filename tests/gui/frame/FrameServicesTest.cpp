@@ -165,7 +165,7 @@ TEST_F(CaptionFixture, FindSendsTheTextToTheActivePaneAndCloses)
     // Find previous, without the dialog: down inverted, bit 31 set.
     wxCommandEvent previous(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_FRAME_FIND_PREVIOUS));
     // (The dialog's going may have moved the focus into a pane.)
-    PumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(PumpPending()) << "the dialog's going handled";
     CQxPaneView::DeactivateActiveView();
     EXPECT_TRUE(frame->ProcessWindowEvent(previous));
     PumpUntil([&] { return searches.size() == 2; }, 2000);

@@ -250,10 +250,8 @@ TEST_F(FrameUtilityTest, PageSetupKeepsItsMargins)
                    seen = data.GetMarginTopLeft();
                    if (++shown == 1)
                    {
-                       PumpUntil([] { return false; }, 300);
-                       std::string cmd = "import -window root '" QUORL_SCREENSHOT_DIR
-                                         "/quorl-pagesetup.png' 2>/dev/null";
-                       EXPECT_EQ(std::system(cmd.c_str()), 0);
+                       EXPECT_TRUE(dialog->IsShownOnScreen());
+                       SaveScreenshot("quorl-pagesetup.png", dialog);
                        data.SetMarginTopLeft(wxPoint(30, 15));
                        dialog->TransferDataToWindow();
                    }
@@ -280,7 +278,9 @@ TEST_F(FrameUtilityTest, PasteGoesToTheDepotPaneOrTheActiveList)
     // A name selects the row of the active list pane (the users pane).
     frame->ShowRightPane(3);
     frame->SetActivePaneView(frame->GetDepotView(), false);
-    PumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return dynamic_cast<CQxPaneView*>(frame->GetRightPane(3))->IsActive(); }, 10000))
+        << "the users pane active";
     ASSERT_TRUE(dynamic_cast<CQxPaneView*>(frame->GetRightPane(3))->IsActive());
     frame->PasteText(L"jsmith");
     frame->PasteText(L"//depot/main/...");

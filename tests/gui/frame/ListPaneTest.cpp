@@ -336,15 +336,17 @@ struct ListFixture : testing::Test
         settings().Profile().GetProfileString("Layout\\Test List", value, text);
         return text;
     }
-    static void Settle(int ms = 200)
+    static void Settle()
     {
-        PumpUntil(
+        EXPECT_TRUE(PumpUntil(
             []
             {
-                wxTheApp->ProcessIdle();
-                return false;
+                wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+                return !wxTheApp->ProcessIdle() && (!loop || !loop->Pending()) &&
+                       !wxTheApp->HasPendingEvents();
             },
-            ms);
+            10000))
+            << "events and idle steps done";
     }
     // The main window (status lines, message pane) and a pane of six
     // columns in a window of its own.
@@ -682,10 +684,7 @@ TEST_F(ListFixture, RowsShowTheSharedViewImages)
     EXPECT_EQ(imageOf(list, 1), TestList::kClientImage);
     const int current = list->FindInList("client0003");
     EXPECT_EQ(imageOf(list, current), GetClientImageIndex(true, false));
-    Settle();
-    std::string cmd =
-        "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-listimages.png' 2>/dev/null";
-    EXPECT_EQ(system(cmd.c_str()), 0);
+    SaveScreenshot("quorl-listimages.png", frame);
 
     Asker asker;
     const TargetId from = bus->Register(&asker);
@@ -755,10 +754,7 @@ TEST_F(ListFixture, SelectionLookupAndFind)
     EXPECT_EQ(list->GetSelectedItem(), list->GetTopItem() + 3);
     EXPECT_EQ(list->m_strDragName, list->GetSelectedItemText());
 
-    Settle();
-    std::string cmd =
-        "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-listpane.png' 2>/dev/null";
-    EXPECT_EQ(system(cmd.c_str()), 0);
+    SaveScreenshot("quorl-listpane.png", frame);
 }
 
 TEST_F(ListFixture, EnterDescribesAndTheWindowNavigates)
@@ -886,7 +882,14 @@ TEST_F(ListFixture, EmptyFormWarnsInsteadOfOpening)
         script.description = c.text;
         const int before = frame->GetStatusPane()->GetRowCount();
         Key(WXK_RETURN);
-        Settle(300);
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                return StubWindow::made.size() > windows ||
+                       frame->GetStatusPane()->GetRowCount() > before;
+            },
+            10000))
+            << "a window or a line for " << c.text;
+        Settle();
         if (c.opens) ++windows;
         EXPECT_EQ(StubWindow::made.size(), windows);
         const bool warned = frame->GetStatusPane()->GetRowCount() > before &&
@@ -928,7 +931,10 @@ TEST_F(ListFixture, DeleteAsksWithNoAsDefault)
     script.fail = true;
     list->SelectRow(0, true);
     Key(WXK_DELETE);
-    Settle(300);
+    // The reply takes the deleting note away.
+    EXPECT_TRUE(PumpUntil([&] { return frame->GetStatusBar()->GetStatusText(1).empty(); }, 10000))
+        << "the failed delete's reply";
+    Settle();
     EXPECT_EQ(list->GetRowCount(), 19);
     // Load state and the frame's update note.
     list->Clear();
@@ -956,10 +962,8 @@ TEST_F(ListFixture, BrowseOfAnEmptyListLoadsItFirst)
         {
             title = dialog.GetTitle().ToStdWstring();
             Choose(dialog, L"client0012");
-            Settle(300);
-            std::string cmd =
-                "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-listbrowse.png' 2>/dev/null";
-            EXPECT_EQ(system(cmd.c_str()), 0);
+            EXPECT_TRUE(dialog.IsShownOnScreen());
+            SaveScreenshot("quorl-listbrowse.png", &dialog);
             Press(dialog, wxID_OK);
         });
     ASSERT_TRUE(PumpUntil([&] { return !asker.answers.empty(); }, 5000));

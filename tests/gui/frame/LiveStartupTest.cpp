@@ -123,7 +123,8 @@ TEST_F(LiveFixture, HistoryModeOpensTheHistoryOnTheRevisionAndEndsWithIt)
         CQxHistoryStandIn* history = nullptr;
         ASSERT_TRUE(PumpUntil([&] { return (history = HistoryWindow()) != nullptr; }, 15000))
             << path;
-        PumpUntil([] { return false; }, 300);
+        EXPECT_TRUE(PumpUntil([&] { return history->GetList()->GetCount() == 2u; }, 15000))
+            << "the history's two revisions listed";
         EXPECT_EQ(history->GetTitle(), "//depot/src/main.c");
         EXPECT_EQ(history->GetList()->GetCount(), 2u);
         EXPECT_EQ(history->RevisionOfRow(history->GetList()->GetSelection()), r.revision) << path;
@@ -132,9 +133,8 @@ TEST_F(LiveFixture, HistoryModeOpensTheHistoryOnTheRevisionAndEndsWithIt)
         EXPECT_TRUE(boxes.empty());
         if (r.revision == 2)
         {
-            const std::string shot = "import -window root '" QUORL_SCREENSHOT_DIR
-                                     "/quorl-history-standin.png' 2>/dev/null";
-            EXPECT_NE(system(shot.c_str()), -1);
+            EXPECT_TRUE(history->IsShownOnScreen());
+            SaveScreenshot("quorl-history-standin.png", history);
         }
         // Closing the history window of the history mode ends the program.
         history->Close();

@@ -109,10 +109,9 @@ TEST_F(FrameFixture, FirstStartOpensOnTheMiddleOfTheScreenWithDefaultSplits)
 
     // The screenshot for review: toolbar, both splitters, status bar.
     frame->SetStatusBarText("Ready");
-    PumpUntil([] { return false; }, 300);
-    std::string cmd =
-        "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-mainframe.png' 2>/dev/null";
-    EXPECT_EQ(system(cmd.c_str()), 0) << "no screenshot";
+    EXPECT_TRUE(frame->IsShownOnScreen());
+    EXPECT_TRUE(frame->GetStatusBar()->IsShownOnScreen());
+    SaveScreenshot("quorl-mainframe.png", frame);
 }
 
 TEST_F(FrameFixture, StatusPaneKeepsItsHeightWhenTheWindowIsResized)

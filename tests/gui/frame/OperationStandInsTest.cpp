@@ -43,17 +43,15 @@ struct StandIns : FrameFixture
     {
         guiplatform::SetMessageBoxHook(nullptr);
         owner->Destroy();
-        PumpUntil([] { return false; }, 50);
+        EXPECT_TRUE(WaitDestroyed(owner)) << "the owner deleted";
         guiplatform::MessageBus::SetCurrent(nullptr);
         FrameFixture::TearDown();
     }
     void Shot(wxWindow* window, const char* name)
     {
-        window->Raise();
-        PumpUntil([] { return false; }, 300);
-        const std::string command =
-            std::string("import -window root " QUORL_SCREENSHOT_DIR "/") + name + ".png";
-        EXPECT_EQ(system(command.c_str()), 0);
+        EXPECT_TRUE(window->IsShown()) << name;
+        SaveScreenshot(std::string(name) + ".png", window);
+        EXPECT_TRUE(window->IsShownOnScreen()) << name;
     }
     struct Got
     {
@@ -158,7 +156,7 @@ TEST_F(StandIns, DiffChoiceStartsFromHaveAndTextWindowsReportTheirClosing)
     EXPECT_EQ(got[0].lParam, reinterpret_cast<intptr_t>(static_cast<wxWindow*>(info)));
     // A second close reports nothing more; the owner destroys it.
     info->Close();
-    PumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(PumpPending()) << "the second close handled";
     EXPECT_EQ(got.size(), 1u);
     info->Destroy();
 }

@@ -513,6 +513,8 @@ TEST_F(SwitchFixture, CloseWhileACommandRunsAsksAndWaits)
     EXPECT_TRUE(frame->m_bClosing);
     EXPECT_TRUE(frame->IsShown());
     EXPECT_EQ(asked.size(), 2u);
+    // A fixed time on purpose: over a second of the waiting close's ticks
+    // pass, and the window must stay through them.
     PumpUntil([] { return false; }, 1300);
     EXPECT_NE(g_pMainFrame.load(), nullptr);
     Busy(false);
@@ -526,6 +528,8 @@ TEST_F(SwitchFixture, CloseWhileACommandRunsAsksAndWaits)
     frame->Close();
     EXPECT_FALSE(frame->IsShown());
     EXPECT_TRUE(app.m_ServerState.IsQuitting());
+    // A fixed time on purpose: ticks pass before the bound, and the
+    // window must stay through them.
     PumpUntil([] { return false; }, 300);
     EXPECT_NE(g_pMainFrame.load(), nullptr);
     g_now += CMainFrame::kCloseWaitMs;
@@ -548,8 +552,10 @@ TEST_F(SwitchFixture, CloseInExitOnErrorModeWarnsAndKeepsTheLayout)
     std::vector<std::string>* calls = &panes->calls;
     std::wstring before, after;
     settings->Profile().GetProfileString("Layout", "WindowPosition", before);
-    frame->SetSize(frame->GetSize() + wxSize(40, 30));
-    PumpUntil([] { return false; }, 200);
+    const wxSize size = frame->GetSize() + wxSize(40, 30);
+    frame->SetSize(size);
+    EXPECT_TRUE(PumpUntil([&] { return frame->GetSize() == size; }, 10000)) << "the window resized";
+    EXPECT_TRUE(PumpPending()) << "the resize handled";
     frame->Close();
     ASSERT_EQ(types.size(), 1u);
     EXPECT_EQ(types[0] & guiplatform::MB_ICONMASK, guiplatform::MB_ICONWARNING);
@@ -573,12 +579,9 @@ TEST_F(SwitchFixture, ScreenshotAfterSwitchingToEachPane)
     for (int i = 0; i < CMainFrame::kRightPanes; ++i)
     {
         Command(CMainFrame::CommandOfPane(i));
-        PumpUntil([] { return false; }, 250);
-        EXPECT_TRUE(frame->GetRightPane(i)->IsShownOnScreen()) << i;
-        const std::string cmd =
-            std::string("import -window root '" QUORL_SCREENSHOT_DIR "/quorl-pane-") + names[i] +
-            ".png' 2>/dev/null";
-        EXPECT_EQ(system(cmd.c_str()) == -1, false);
+        EXPECT_TRUE(PumpUntil([&] { return frame->GetRightPane(i)->IsShownOnScreen(); }, 10000))
+            << "pane " << i << " shown";
+        SaveScreenshot(std::string("quorl-pane-") + names[i] + ".png", frame);
     }
 }
 
@@ -613,6 +616,6 @@ TEST_F(SwitchFixture, KeptWindowsCloseOnTheCommandUnlessACommandRuns)
     Command(ID_CLOSE_MODELESS_WINDOWS);
     EXPECT_EQ(closed, 2);
     EXPECT_TRUE(frame->GetModelessWindows().empty());
-    PumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(PumpPending()) << "the closes handled";
     wxTheApp->ProcessIdle();
 }

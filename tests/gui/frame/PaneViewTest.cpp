@@ -107,8 +107,8 @@ struct PaneFixture : testing::Test
         EXPECT_TRUE(view->Create(host, wxID_ANY, true, swap));
         view->SetSize(0, 0, 300, 200);
         host->Show();
-        PumpUntil([this] { return host->IsShownOnScreen(); });
-        PumpUntil([] { return false; }, 200);
+        EXPECT_TRUE(PumpUntil([this] { return host->IsShownOnScreen(); }, 10000)) << "host shown";
+        EXPECT_TRUE(PumpPending()) << "the host's layout done";
         view->UpdateCaption();
         return view;
     }
@@ -144,10 +144,8 @@ TEST_F(PaneFixture, CaptionStripToolBarAndContentLayout)
     // Active: bold caption; not active: normal.
     view->OnActivateView(true);
     EXPECT_EQ(caption->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
-    PumpUntil([] { return false; }, 200);
-    std::string cmd =
-        "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-paneview.png' 2>/dev/null";
-    EXPECT_EQ(system(cmd.c_str()), 0);
+    EXPECT_TRUE(view->IsShownOnScreen());
+    SaveScreenshot("quorl-paneview.png", view);
     view->OnActivateView(false);
     EXPECT_EQ(caption->GetFont().GetWeight(), wxFONTWEIGHT_NORMAL);
     // Focus in the content activates the pane; another pane taking over

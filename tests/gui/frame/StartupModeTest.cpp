@@ -142,7 +142,7 @@ struct StartupFixture : FrameFixture
     void Start()
     {
         Open();
-        PumpUntil([] { return false; }, 100);
+        EXPECT_TRUE(PumpPending()) << "the start's posted events handled";
     }
 
     MsecTimer::TickSource previous = nullptr;

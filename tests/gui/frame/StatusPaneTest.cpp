@@ -131,7 +131,7 @@ struct StatusFixture : testing::Test
         ASSERT_TRUE(frame->Create("Quorl"));
         frame->ActivateFrame();
         ASSERT_TRUE(PumpUntil([this] { return frame->IsShownOnScreen(); }));
-        PumpUntil([] { return false; }, 200);
+        ASSERT_TRUE(PumpPending()) << "the new window's events handled";
         pane = frame->GetStatusPane();
         ASSERT_NE(pane, nullptr);
     }
@@ -145,22 +145,23 @@ struct StatusFixture : testing::Test
     std::string LogBytes() const { return ReadFile(temp + "/Qrlerr00.txt"); }
     // The colour of the status bar's middle, from a screenshot.
     // Events and idle steps (the list redraws in the idle step).
-    static void Settle(int ms = 300)
+    static void Settle()
     {
-        PumpUntil(
+        EXPECT_TRUE(PumpUntil(
             []
             {
-                wxTheApp->ProcessIdle();
-                return false;
+                wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+                return !wxTheApp->ProcessIdle() && (!loop || !loop->Pending()) &&
+                       !wxTheApp->HasPendingEvents();
             },
-            ms);
+            10000))
+            << "events and idle steps done";
     }
     wxColour BarPixel()
     {
         Settle();
         const std::string shot = home + "/bar.png";
-        std::string cmd = "import -window root '" + shot + "' 2>/dev/null";
-        if (system(cmd.c_str()) != 0) return wxNullColour;
+        if (!SaveScreenshot(shot)) return wxNullColour;
         wxImage image;
         if (!image.LoadFile(shot, wxBITMAP_TYPE_PNG)) return wxNullColour;
         wxStatusBar* bar = frame->GetStatusBar();
@@ -389,7 +390,7 @@ TEST_F(StatusFixture, WorkerLinesArriveInOrderWhileTheTimerTicks)
     quiet->text = L"quiet";
     bus->Post(frame->GetBusTarget(), WM_STATUS_TEXT, 0, 4, std::move(quiet));
     EXPECT_TRUE(PumpUntil([&] { return deleted == 1; }));
-    PumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(PumpPending()) << "the line shown";
     EXPECT_EQ(pane->GetRowCount(), kLines); // the two oldest made room
     EXPECT_EQ(pane->GetRowText(0), L"line 2");
     EXPECT_EQ(pane->GetRowText(kLines - 1), L"b2");
@@ -411,10 +412,8 @@ TEST_F(StatusFixture, ALoggedWarningTurnsTheBarRedUntilThePaneIsActivated)
     // The screenshot for review: the status pane with its rows.
     AddToStatus(L"Sync completed", 1);
     AddToStatus(L"Connecting to demo:1666", 0);
-    Settle();
-    std::string cmd =
-        "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-statuspane.png' 2>/dev/null";
-    EXPECT_EQ(system(cmd.c_str()), 0);
+    EXPECT_TRUE(pane->IsShownOnScreen());
+    SaveScreenshot("quorl-statuspane.png", frame);
 
     // An error raises it; a later warning keeps it.
     frame->AddStatusMessage(L"broken", 3, true);

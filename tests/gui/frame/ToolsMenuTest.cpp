@@ -483,8 +483,7 @@ void ShootWhenOpen(wxTimer& timer, const std::string& file, int* modalSeen, CMai
                [=](wxTimerEvent&)
                {
                    if (modalSeen) *modalSeen = frame->m_nModalCount;
-                   const std::string cmd = "import -window root '" + file + "' 2>/dev/null";
-                   EXPECT_EQ(system(cmd.c_str()), 0);
+                   SaveScreenshot(file);
                    wxUIActionSimulator().Char(WXK_ESCAPE);
                });
     timer.StartOnce(400);

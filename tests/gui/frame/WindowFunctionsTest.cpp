@@ -26,7 +26,7 @@ struct ListBoxFixture : testing::Test
     void TearDown() override
     {
         top->Destroy();
-        PumpUntil([] { return false; }, 50);
+        EXPECT_TRUE(WaitDestroyed(top)) << "the window deleted";
     }
     wxFrame* top = nullptr;
     CQxListBox* list = nullptr;
@@ -57,10 +57,8 @@ TEST_F(ListBoxFixture, ExtentFollowsTheWidestItem)
     EXPECT_EQ(list->m_nHorzExtent, shortW);
     EXPECT_EQ(list->AddString(path), 1);
     EXPECT_EQ(list->m_nHorzExtent, longW);
-    PumpUntil([] { return false; }, 200);
-    std::string shot =
-        "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-listbox.png' 2>/dev/null";
-    EXPECT_EQ(system(shot.c_str()), 0);
+    EXPECT_TRUE(list->IsShownOnScreen());
+    SaveScreenshot("quorl-listbox.png", top);
     // A narrower item never shrinks it.
     EXPECT_EQ(list->InsertString(0, "bb"), 0);
     EXPECT_EQ(list->m_nHorzExtent, longW);

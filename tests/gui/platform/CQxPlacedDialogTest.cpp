@@ -20,9 +20,10 @@ TEST_F(CQxPlacedDialogTest, RestoresAndSavesARealDialog)
     SetAppState(&state);
     state.m_Settings.Profile().WriteProfileString("Layout\\FindFilesDlg", "WindowPosition",
                                                   L"80,120,600,400");
+    wxDialog* dlg = nullptr;
     {
-        wxDialog* dlg = new wxDialog(nullptr, wxID_ANY, "placed", wxDefaultPosition,
-                                     wxSize(300, 200), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+        dlg = new wxDialog(nullptr, wxID_ANY, "placed", wxDefaultPosition, wxSize(300, 200),
+                           wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
         CQxPlacedDialog placed(dlg);
         CDialogPlacement placement;
         placement.Init(&placed, L"FindFilesDlg");
@@ -40,6 +41,7 @@ TEST_F(CQxPlacedDialogTest, RestoresAndSavesARealDialog)
         EXPECT_EQ(text, L"60,50,500,300");
         dlg->Destroy();
     }
-    PumpUntil([] { return false; }, 50);
+    // Deleted once the placement that refers to it is gone.
+    EXPECT_TRUE(WaitDestroyed(dlg)) << "the dialog deleted";
     SetAppState(before);
 }

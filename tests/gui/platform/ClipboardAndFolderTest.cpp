@@ -123,12 +123,7 @@ TEST(FolderPicker, ShowsThePickerAtTheInitialFolder)
                        seen = true;
                        timer.Stop();
                        EXPECT_EQ(dialog->GetMessage(), "Choose the client root");
-                       // For review only: whether imagemagick is there does not count.
-                       PumpUntil([] { return false; }, 500);
-                       std::string cmd = "import -window root '" QUORL_SCREENSHOT_DIR
-                                         "/quorl-folder-picker.png' 2>/dev/null";
-                       if (system(cmd.c_str()) != 0)
-                           std::fprintf(stderr, "no screenshot of the folder picker\n");
+                       SaveScreenshot("quorl-folder-picker.png", dialog);
                        dialog->EndModal(wxID_CANCEL);
                    }
                    else if (++tries > 100)

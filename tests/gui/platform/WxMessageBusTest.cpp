@@ -110,7 +110,11 @@ TEST(WxMessageBus, WorkerRunOnUiThreadAndWaitIsAnsweredOnTheUiThread)
     std::atomic<bool> ran{false};
     std::atomic<int> result{-1};
     std::thread late([&] { result = bus.RunOnUiThreadAndWait([&] { ran = true; }) ? 1 : 0; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Until the worker's call is queued; nothing is pumped, so it waits.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!wxTheApp->HasPendingEvents() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(wxTheApp->HasPendingEvents()) << "the worker's call queued";
     bus.Shutdown();
     late.join();
     EXPECT_EQ(result, 0);

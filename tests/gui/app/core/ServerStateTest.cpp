@@ -131,6 +131,7 @@ TEST(AutoResetEvent, SetWaitsOnceAndQuittingBreaksTheWait)
     CServerState s;
     std::atomic<int> result{-1};
     std::thread waiter([&] { result = s.WaitBreakable(event) ? 1 : 0; });
+    // A fixed time on purpose: the waiter must still wait after it.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(result.load(), -1);
     s.SetQuitting();
@@ -148,6 +149,7 @@ TEST(AutoResetEvent, WaiterWakesWhenSetFromAnotherThread)
     std::thread setter(
         [&]
         {
+            // Set while the other thread is (most likely) already waiting.
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             event.Set();
         });

@@ -154,8 +154,10 @@ struct Actions : DepotPaneFixture
     }
     void Settle()
     {
-        PumpUntil([] { return false; }, 300);
-        PumpUntil([&] { return !app.m_ServerState.IsBusy(); }, 15000);
+        EXPECT_TRUE(PumpPending()) << "the posted commands started";
+        EXPECT_TRUE(
+            PumpUntil([&] { return !app.m_ServerState.IsBusy() && NoEventsPending(); }, 15000))
+            << "the server free and its replies handled";
     }
 
     std::vector<std::wstring> questions;
@@ -210,12 +212,14 @@ TEST_F(Actions, DoubleClickGivesTheCommandOfTheOption)
         const wxTreeItemId item = c.opened ? b : a;
         tree.UnselectAll();
         tree.wxTreeCtrl::EnsureVisible(item);
+        // The tree scrolls on a later frame, with no event to wait for.
         PumpUntil([] { return false; }, 100);
         wxRect rect;
         ASSERT_TRUE(tree.GetBoundingRect(item, rect, true));
         got.clear();
         beeps = 0;
-        // Apart from the last double click, or this one counts as a third click.
+        // Apart from the last double click, or this one counts as a third
+        // click: the window system's click time, so a fixed pause.
         PumpUntil([] { return false; }, 700);
         int key = 0;
         if (c.busy)
@@ -223,10 +227,12 @@ TEST_F(Actions, DoubleClickGivesTheCommandOfTheOption)
             ASSERT_TRUE(app.GetServerLock(key));
         }
         mouse.MouseMove(tree.ClientToScreen(rect.GetPosition() + wxPoint(4, rect.height / 2)));
+        // The pointer rests before the clicks, or the window system may not
+        // take them as a double click; there is no event that says so.
         PumpUntil([] { return false; }, 100);
         mouse.MouseDblClick();
         PumpUntil([&] { return !got.empty() || beeps > 0; }, 3000);
-        PumpUntil([] { return false; }, 200);
+        EXPECT_TRUE(PumpInput()) << "the double click handled";
         if (c.busy) app.ReleaseServerLock(key);
         if (c.expected)
         {
@@ -248,18 +254,22 @@ TEST_F(Actions, DoubleClickGivesTheCommandOfTheOption)
     wxRect rect;
     ASSERT_TRUE(tree.GetBoundingRect(sub, rect, true));
     got.clear();
+    // Apart from the last double click: the window system's click time.
     PumpUntil([] { return false; }, 700);
     mouse.MouseMove(tree.ClientToScreen(rect.GetPosition() + wxPoint(4, rect.height / 2)));
+    // The pointer rests before the clicks (as above).
     PumpUntil([] { return false; }, 100);
     mouse.MouseDblClick();
     EXPECT_TRUE(
         PumpUntil([&] { return tree.IsExpanded(sub) && !app.m_ServerState.IsBusy(); }, 5000));
-    PumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(PumpInput()) << "the double click handled";
     EXPECT_TRUE(got.empty());
     app.m_Settings.SetDoubleClickOption(7);
     Select({b});
     tree.SetFocus();
-    PumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(
+        PumpUntil([&] { return wxWindow::FindFocus() == &tree && NoEventsPending(); }, 10000))
+        << "the tree focused";
     mouse.Char(WXK_RETURN);
     EXPECT_TRUE(PumpUntil([&] { return !got.empty(); }, 3000));
     EXPECT_EQ(got, std::vector<uint32_t>{ID_FILE_HISTORY});
@@ -464,6 +474,7 @@ TEST_F(Actions, SubmitGoesToThePendingPaneOnceTheServerIsFree)
     int key = 0;
     ASSERT_TRUE(app.GetServerLock(key));
     Command(ID_PENDING_SUBMIT_SELECTED);
+    // A fixed time on purpose: the submit must not start within it.
     PumpUntil([] { return false; }, 600);
     EXPECT_EQ(submits, 0);
     app.ReleaseServerLock(key);
@@ -543,7 +554,8 @@ protected:
         m_Timer.Bind(wxEVT_TIMER,
                      [dialog, this](wxTimerEvent&)
                      {
-                         shot = SaveShot(dialog, "depot-remove-viewer.png");
+                         SaveScreenshot("depot-remove-viewer.png", dialog, true);
+                         shot = dialog->IsShownOnScreen();
                          if (auto* choice = dynamic_cast<wxSingleChoiceDialog*>(dialog))
                          {
                              wxListBox* list = nullptr;

@@ -173,12 +173,6 @@ struct CommandsFixture : DepotPaneFixture
         CDepotTreeCtrl::SetContextMenuHook(nullptr);
         return built;
     }
-    static void Shot(const char* name)
-    {
-        const std::string cmd =
-            std::string("import -window root '" QUORL_SCREENSHOT_DIR "/") + name + "' 2>/dev/null";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << name;
-    }
 };
 
 // The commands the table looks at.
@@ -492,7 +486,7 @@ TEST_F(CommandsFixture, RealPopupOfAFileAndOfAnEmptyFolder)
         SCOPED_TRACE(name);
         ASSERT_TRUE(item.IsOk());
         Tree().wxTreeCtrl::EnsureVisible(item);
-        PumpUntil([] { return false; }, 100);
+        EXPECT_TRUE(PumpPending()) << "the scroll handled";
         wxRect r;
         Tree().GetBoundingRect(item, r, true);
         const wxPoint screen = Tree().ClientToScreen(r.GetPosition() + wxPoint(8, r.height / 2));
@@ -505,7 +499,7 @@ TEST_F(CommandsFixture, RealPopupOfAFileAndOfAnEmptyFolder)
                        // Runs inside the menu's own loop.
                        if (++ticks != 4) return;
                        active = Tree().IsContextMenuActive();
-                       Shot(name);
+                       SaveScreenshot(name);
                        wxUIActionSimulator keys;
                        keys.Char(WXK_ESCAPE);
                    });

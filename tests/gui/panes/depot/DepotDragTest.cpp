@@ -241,8 +241,9 @@ struct DepotDrag : DepotPaneFixture
         auto* holder = new wxFrame(frame, wxID_ANY, "pending", wxPoint(900, 100), wxSize(220, 220));
         auto* pending = new PendingStandIn(holder, Tree(), change);
         holder->Show();
-        if (PumpUntil([&] { return pending->IsShownOnScreen(); }))
-            PumpUntil([] { return false; }, 300);
+        EXPECT_TRUE(
+            PumpUntil([&] { return pending->IsShownOnScreen() && NoEventsPending(); }, 10000))
+            << "the pending stand-in shown";
         Tree().m_hDeltaWnd = pending;
         return pending;
     }
@@ -482,9 +483,7 @@ TEST_F(DepotDrag, RightDropMenuOffersEditDeleteAndCancel)
               [&](wxTimerEvent&)
               {
                   modalDuring = frame->GetAppModalCount();
-                  const std::string command = "import -window root '" QUORL_SCREENSHOT_DIR
-                                              "/depot-drag-menu.png' 2>/dev/null";
-                  EXPECT_NE(system(command.c_str()), -1);
+                  SaveScreenshot("depot-drag-menu.png");
                   wxUIActionSimulator().Char(WXK_ESCAPE);
               });
     shot.StartOnce(700);
@@ -589,9 +588,9 @@ TEST_F(DepotDrag, RightClickWithoutDragOpensTheContextMenuAtThePress)
     const wxPoint press = ItemCentre("a.c");
     wxUIActionSimulator sim;
     sim.MouseMove(press);
-    PumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(PumpInput()) << "the move handled";
     sim.MouseDown(wxMOUSE_BTN_RIGHT);
-    PumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(PumpInput()) << "the press handled";
     sim.MouseUp(wxMOUSE_BTN_RIGHT);
     ASSERT_TRUE(PumpUntil([&] { return !menus.empty(); }, 3000));
     EXPECT_EQ(menus.size(), 1u);
@@ -602,7 +601,7 @@ TEST_F(DepotDrag, RightClickWithoutDragOpensTheContextMenuAtThePress)
     // Beside the items: the selection goes, the menu comes at the release.
     const wxPoint empty = Tree().ClientToScreen(wxPoint(20, Tree().GetClientSize().y - 20));
     sim.MouseMove(empty);
-    PumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(PumpInput()) << "the move handled";
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
     ASSERT_TRUE(PumpUntil([&] { return menus.size() == 2u; }, 3000));
     EXPECT_EQ(menus[1], empty);

@@ -57,13 +57,6 @@ struct FilterFixture : DepotPaneFixture
                 if (d->IsShown()) return d;
         return nullptr;
     }
-    void Shot(const char* name)
-    {
-        PumpUntil([] { return false; }, 300);
-        const std::string command =
-            std::string("import -window root " QUORL_SCREENSHOT_DIR "/") + name + ".png";
-        EXPECT_EQ(system(command.c_str()), 0);
-    }
 };
 } // namespace
 
@@ -95,14 +88,16 @@ TEST_F(FilterFixture, OpenedFilterChangesOnlyWhenTheReplyListsFiles)
         OpenFolder(Child(OpenFolder(Child(tree.GetRootItem(), "//depot")), " main"));
     EXPECT_EQ(Texts(main).size(), 1u);
     EXPECT_TRUE(Child(main, "f1.txt").IsOk());
-    Shot("depot-filtered-opened");
+    SaveScreenshot("depot-filtered-opened.png", frame);
 
     // A second try that finds nothing keeps the filter in force.
     app.m_Settings.SetClient(L"nobody", false, false, false);
     tree.OnDepotFilterOpened(2);
     ASSERT_TRUE(PumpUntil(
-        [&] { return CountCommands("opened") == 3 && !app.m_ServerState.IsBusy(); }, 10000));
-    PumpUntil([] { return false; }, 200);
+        [&] {
+            return CountCommands("opened") == 3 && !app.m_ServerState.IsBusy() && NoEventsPending();
+        },
+        10000));
     EXPECT_TRUE(tree.IsFilterActive());
     EXPECT_EQ(tree.GetFilterMode(), CDepotTreeCtrl::kFilterOpenedHere);
     EXPECT_EQ(tree.GetFilterPaths().size(), 1u);
@@ -198,7 +193,7 @@ TEST_F(FilterFixture, FindDialogSearchesShowsAndFilters)
     dialog->GetSpecBox()->SetValue("");
     dialog->OnOK();
     dialog->OnFilter();
-    PumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(PumpPending()) << "the refusals handled";
     EXPECT_EQ(tree.GetFindDialog(), dialog);
     EXPECT_EQ(dialog->m_ResultCode, CFindFilesDlg::kFocusSpec) << "a beep changes no code";
 
@@ -224,12 +219,15 @@ TEST_F(FilterFixture, FindDialogSearchesShowsAndFilters)
     dialog->GetList()->AddString("//depot/main/a.c#2 - edit change 2 (text)");
     dialog->GetList()->AddString("//depot/main/f2.txt#1 - add change 1 (text)");
     dialog->GetList()->SetSelection(0);
-    Shot("depot-find-files-dialog");
+    EXPECT_TRUE(dialog->IsShownOnScreen());
+    SaveScreenshot("depot-find-files-dialog.png", dialog);
 
     // Showing a file with "CloseAfterFind" off keeps the dialog open.
     dialog->m_ResultCode = CFindFilesDlg::kFocusList;
     dialog->OnOK();
-    PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(
+        PumpUntil([&] { return !dialog->m_SelectedFile.empty() && NoEventsPending(); }, 10000))
+        << "a file shown";
     EXPECT_EQ(dialog->m_SelectedFile, "//depot/main/a.c");
     EXPECT_EQ(tree.GetFindDialog(), dialog);
     EXPECT_TRUE(dialog->IsShown());
@@ -245,7 +243,9 @@ TEST_F(FilterFixture, FindDialogSearchesShowsAndFilters)
     // The menu's Find reaches the pane that has the focus; Cancel reports
     // and the dialog goes.
     tree.SetFocus();
-    PumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(
+        PumpUntil([&] { return wxWindow::FindFocus() == &tree && NoEventsPending(); }, 10000))
+        << "the tree focused";
     wxMenuItem* item = nullptr;
     wxMenu* menu = nullptr;
     item = frame->GetMenuBar()->FindItem(ToWx(ID_FRAME_FIND), &menu);
@@ -289,7 +289,7 @@ TEST_F(FilterFixture, FilterDialogPresetsItsChoiceAndRunsIt)
             checked = radio(*dialog, IDC_DEPOT_FILTER_BY_LIST)->GetValue() &&
                       text(*dialog)->IsEnabled() && text(*dialog)->GetValue() == "//depot/ext/b.c";
             text(*dialog)->SetValue("//depot/ext/c.c");
-            Shot("depot-filter-dialog");
+            SaveScreenshot("depot-filter-dialog.png", dialog);
             wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
             dialog->GetEventHandler()->ProcessEvent(ok);
         });

@@ -164,10 +164,8 @@ struct DepotInquiryFixture : DepotPaneFixture
         return PumpUntil(
             [&] { return CountCommands(name) >= count && !app.m_ServerState.IsBusy(); }, 10000);
     }
-    void Settle()
-    {
-        PumpUntil([] { return false; }, 200);
-    }
+    // The replies' posted messages handled.
+    void Settle() { EXPECT_TRUE(PumpPending()) << "the posted messages handled"; }
 
     RecordingDialogs* dialogs = nullptr;
     int answerBox = guiplatform::IDOK;

@@ -29,8 +29,11 @@ struct LocateFixture : DepotPaneFixture
     }
     void Settle()
     {
-        PumpUntil([&] { return !Tree().IsExpanding() && !app.m_ServerState.IsBusy(); }, 10000);
-        PumpUntil([] { return false; }, 50);
+        EXPECT_TRUE(PumpUntil(
+            [&]
+            { return !Tree().IsExpanding() && !app.m_ServerState.IsBusy() && NoEventsPending(); },
+            15000))
+            << "the locate's loads done and their replies handled";
     }
     std::vector<wxString> Selected()
     {
@@ -231,7 +234,13 @@ TEST_F(LocateFixture, TheLocalViewWalksFromTheClientRootAndConvertsDepotPaths)
     EXPECT_EQ(Selected(), (std::vector<wxString>{wxString(root) + "/a/"}));
     EXPECT_TRUE(StatusHas(NotFound(wxString(root) + "/a/zz").ToStdWstring()));
     Locate(wxString(root) + "/a/c/h.txt");
-    PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return Selected() == std::vector<wxString>{wxString(root) + "/a/c/h.txt"} &&
+                   NoEventsPending();
+        },
+        10000))
+        << "the file located";
     // Only the item reached shows as selected: the folders selected on
     // the way and the earlier locates' files do not stay lit.
     CDepotTreeCtrl& t = Tree();
@@ -241,7 +250,8 @@ TEST_F(LocateFixture, TheLocalViewWalksFromTheClientRootAndConvertsDepotPaths)
         EXPECT_EQ(t.GetItemBackgroundColour(i).IsOk(), t.IsSelected(i))
             << t.wxTreeCtrl::GetItemText(i);
     }
-    EXPECT_EQ(system("import -window root " QUORL_SCREENSHOT_DIR "/depot-located-local.png"), 0);
+    EXPECT_TRUE(t.IsShownOnScreen());
+    SaveScreenshot("depot-located-local.png", frame);
 
     // Depot paths for the command layer: a file's own, a folder's mapped
     // by where with its separator kept.

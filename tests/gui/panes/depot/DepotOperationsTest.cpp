@@ -2,7 +2,6 @@
 // workspace: what reaches the server, the questions, the in-place
 // updates against the refreshes, and what the pending pane is told.
 #include "DepotPaneFixture.h"
-#include "DepotPicture.h"
 
 #include "CCmd_Add.h"
 #include "CCmd_Get.h"
@@ -155,8 +154,11 @@ struct OpsFixture : DepotPaneFixture
         EXPECT_TRUE(PumpUntil(
             [&] { return CountCommands(command) >= count && !app.m_ServerState.IsBusy(); }, 15000))
             << command;
-        PumpUntil([] { return false; }, 300);
-        PumpUntil([&] { return !app.m_ServerState.IsBusy(); }, 15000);
+        // A reply may start a follow-up command: until both are done.
+        EXPECT_TRUE(PumpPending()) << command;
+        EXPECT_TRUE(
+            PumpUntil([&] { return !app.m_ServerState.IsBusy() && NoEventsPending(); }, 15000))
+            << command;
     }
     bool Asked(uint32_t id, const std::vector<wxString>& inserts = {})
     {
@@ -185,10 +187,8 @@ protected:
         m_Timer.Bind(wxEVT_TIMER,
                      [dialog, this](wxTimerEvent&)
                      {
-                         dialog->Raise();
-                         dialog->Refresh();
-                         shot = SaveClientPicture(dialog,
-                                                  QUORL_SCREENSHOT_DIR "/depot-force-sync.png");
+                         SaveScreenshot("depot-force-sync.png", dialog, true);
+                         shot = dialog->IsShownOnScreen();
                          dialog->EndModal(wxID_OK);
                      });
         m_Timer.StartOnce(800);
@@ -313,7 +313,9 @@ TEST_F(OpsFixture, DeleteAsksPast50FilesAndCancelLeavesNoLock)
     Select(many);
     answer = guiplatform::IDCANCEL;
     Tree().MarkForDelete();
-    PumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return Asked(IDS_DEPOTOP_DELETE_MANY, {"51"}) && NoEventsPending(); }, 10000))
+        << "the question asked";
     EXPECT_TRUE(Asked(IDS_DEPOTOP_DELETE_MANY, {"51"}));
     EXPECT_EQ(CountCommands("delete"), deletes);
     EXPECT_FALSE(app.m_ServerState.IsBusy());
@@ -326,7 +328,8 @@ TEST_F(OpsFixture, EditOverTheOpenLimitAsksOnceAndNoLeavesNoLock)
     Select(many, {}, 3);
     answer = guiplatform::IDNO;
     Tree().OpenForEditOrAdd();
-    PumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(PumpUntil([&] { return !questions.empty() && NoEventsPending(); }, 10000))
+        << "the question asked";
     EXPECT_EQ(questions,
               (std::vector<std::wstring>{
                   guiplatform::FormatStringResource(IDS_DEPOTOP_EDIT_MANY, {"3"}).ToStdWstring()}));
@@ -472,7 +475,14 @@ TEST_F(OpsFixture, APastedSpecBeginningWithAHyphenIsRefused)
     const size_t before = Commands().size();
     frame->PasteText(L"-a");
     frame->PasteText(L"-x*");
-    PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            return Asked(IDS_DEPOTOP_OPTION_SPEC_REFUSED, {"-a"}) &&
+                   Asked(IDS_DEPOTOP_OPTION_SPEC_REFUSED, {"-x*"}) && NoEventsPending();
+        },
+        10000))
+        << "both refusals told";
     EXPECT_TRUE(Asked(IDS_DEPOTOP_OPTION_SPEC_REFUSED, {"-a"}));
     EXPECT_TRUE(Asked(IDS_DEPOTOP_OPTION_SPEC_REFUSED, {"-x*"}));
     EXPECT_EQ(Commands().size(), before);
@@ -500,8 +510,8 @@ TEST_F(OpsFixture, ToolbarButtonsReachTheOperationsWhenASelectionExists)
 
     // A picture of the pane after the operations.
     SelectItem(Child(main, "b.c"));
-    PumpUntil([] { return false; }, 300);
-    EXPECT_TRUE(SaveShot(frame, "depot-operations.png"));
+    SaveScreenshot("depot-operations.png", frame, true);
+    EXPECT_TRUE(Tree().IsShownOnScreen());
 }
 
 TEST_F(OpsFixture, RemovingAFileDeletedAtHeadTakesItsItemUnlessDeletedFilesShow)
@@ -538,7 +548,8 @@ TEST_F(OpsFixture, RecoverSyncsTheRevisionBeforeTheDeleteThenAddsAndRejectsTheRe
     questions.clear();
     SelectItem(Child(main, "a.c"));
     Tree().RecoverDeleted();
-    PumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(PumpUntil([&] { return !app.m_ServerState.IsBusy() && NoEventsPending(); }, 10000))
+        << "the recover handled";
     EXPECT_TRUE(questions.empty());
     EXPECT_EQ(Commands().size(), before);
 }
@@ -574,7 +585,8 @@ TEST_F(OpsFixture, TheProgramsSyncWindowsRunWhatTheUserChooses)
     Tree().CustomSync();
     auto* dialog = dynamic_cast<wxDialog*>(Tree().GetCustomSyncDialog());
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(SaveShot(dialog, "depot-custom-sync.png"));
+    SaveScreenshot("depot-custom-sync.png", dialog, true);
+    EXPECT_TRUE(dialog->IsShownOnScreen());
     wxButton* preview = nullptr;
     for (wxWindow* child : dialog->GetChildren())
         if (auto* b = dynamic_cast<wxButton*>(child);
@@ -588,7 +600,9 @@ TEST_F(OpsFixture, TheProgramsSyncWindowsRunWhatTheUserChooses)
     EXPECT_TRUE(Has("sync -n //depot/main/...#head"));
     EXPECT_EQ(Tree().GetCustomSyncDialog(), dialog);
     dialog->Close();
-    PumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return Tree().GetCustomSyncDialog() == nullptr && NoEventsPending(); }, 10000))
+        << "the dialog gone";
     EXPECT_EQ(Tree().GetCustomSyncDialog(), nullptr);
     EXPECT_FALSE(frame->m_bPaneOperation);
 
@@ -681,7 +695,11 @@ TEST_F(OpsFixture, TheIntegratesSyncUpdatesInPlaceAndASyncTellsItsHistoryWindow)
     sync->m_NotifyCount = 7;
     Tree().OnSyncDone(sync.release());
     EXPECT_EQ(Tree().GetItemHaveRev(Child(main, "old.c")), "2");
-    PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        { return !history.messages.empty() && !app.m_ServerState.IsBusy() && NoEventsPending(); },
+        10000))
+        << "the history told";
     EXPECT_EQ(CountCommands("depots"), depots) << "no refresh";
     EXPECT_EQ(history.messages,
               (std::vector<std::wstring>{std::to_wstring(WM_HISTORY_RELOAD) + L" 7"}));

@@ -16,31 +16,12 @@
 #include "WxMessageBus.h"
 #include "frame/FrameFixture.h"
 
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <fstream>
 #include <functional>
 #include <sstream>
-
-// The window as the screen shows it, into the build folder.
-inline bool SaveShot(wxWindow* window, const char* name)
-{
-    window->Raise();
-    PumpUntil([window] { return window->IsShownOnScreen(); }, 3000);
-    PumpUntil([] { return false; }, 500);
-    window->Update();
-    const wxRect rect = window->GetScreenRect();
-    wxScreenDC screen;
-    wxBitmap shot(rect.GetSize());
-    wxMemoryDC memory(shot);
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    memory.SelectObject(wxNullBitmap);
-    return shot.SaveFile(std::string(QUORL_SCREENSHOT_DIR "/") + name, wxBITMAP_TYPE_PNG);
-}
 
 struct DepotPaneFixture : FrameFixture
 {
@@ -242,9 +223,12 @@ struct DepotPaneFixture : FrameFixture
     {
         Tree().Expand(item);
         PumpUntil(
-            [&] { return Tree().GetChildrenCount(item, false) > 0 && !app.m_ServerState.IsBusy(); },
+            [&]
+            {
+                return Tree().GetChildrenCount(item, false) > 0 && !app.m_ServerState.IsBusy() &&
+                       NoEventsPending();
+            },
             waitMs);
-        PumpUntil([] { return false; }, 50);
         return item;
     }
 

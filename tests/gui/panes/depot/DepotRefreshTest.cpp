@@ -104,13 +104,13 @@ TEST_F(Fixture, RefreshKeepsOpenFoldersTheTopItemAndTheSelection)
     for (const char* name : {"f1.txt", "f2.txt", "f3.txt"})
         tree.SetSelectState(Child(main, name), true);
     tree.ScrollToTop(Child(depot, " main"));
-    PumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(PumpPending()) << "the scroll handled";
     const wxString top = tree.GetItemPath(tree.GetFirstVisibleItem());
     const int dirsBefore = CountCommands("dirs");
 
     tree.OnRefresh();
     ASSERT_TRUE(WaitChain(2));
-    PumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(PumpPending()) << "the chain's replies handled";
     // One listing of the open folders, no folder loads of its own.
     const std::vector<std::string> commands = Commands();
     EXPECT_EQ(CountCommands("dirs"), dirsBefore + 1);
@@ -257,6 +257,8 @@ TEST_F(Fixture, WrongStoredPasswordIsRetriedOnceThenTheErrorStands)
     beforeCreate = [](CMainFrame& f)
     { f.SetPaneOperations(std::make_unique<CQxLivePaneOperations>(f)); };
     Open();
+    // Quiet for a while on purpose: that no further retry comes is what
+    // is tested.
     auto settle = [&]
     {
         for (int i = 0; i < 3; ++i)
@@ -323,8 +325,8 @@ TEST_F(Fixture, DemoDepotAsTheRunCommandShowsIt)
                                                  "old.txt #1/2 <text> (deleted at head)"}));
     tree.SelectItem(Child(src, "main.c"));
     tree.SetSelectState(Child(src, "main.c"), true);
-    PumpUntil([] { return false; }, 300);
-    EXPECT_EQ(system("import -window root " QUORL_SCREENSHOT_DIR "/depot-pane-demo.png"), 0);
+    EXPECT_TRUE(tree.IsShownOnScreen());
+    SaveScreenshot("depot-pane-demo.png", frame);
 
     // The entire depot adds the spec and remote roots.
     wxCommandEvent entire(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_VIEW_DEPOT_ENTIRE));
@@ -370,6 +372,7 @@ TEST_F(Fixture, FolderLoadsWaitForABusyServerAndFollowSingleFolders)
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(100));
     EXPECT_LT(waited, std::chrono::milliseconds(1000));
+    // A fixed time on purpose: no load may start within it.
     PumpUntil([] { return false; }, 300);
     EXPECT_EQ(CountCommands("dirs"), dirs);
     EXPECT_EQ(tree.GetItemValue(main), CDepotTreeCtrl::kNotLoaded);

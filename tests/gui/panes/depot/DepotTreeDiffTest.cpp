@@ -98,9 +98,8 @@ TEST_F(DepotDiff, DiffTwoRefusesTextAgainstBinaryAndComparesFolders)
                                 L" //depot/main/sub1/...#have <> //depot/main/sub2/...");
     wxWindow* window = Tree().GetDiff2Output();
     ASSERT_NE(window, nullptr);
-    window->Raise();
-    PumpUntil([] { return false; }, 300);
-    EXPECT_EQ(system(("import -window root " QUORL_SCREENSHOT_DIR "/depot-diff2-output.png")), 0);
+    SaveScreenshot("depot-diff2-output.png", window);
+    EXPECT_TRUE(window->IsShownOnScreen());
     CloseWindow(window);
     EXPECT_TRUE(PumpUntil([&] { return Tree().GetDiff2Output() == nullptr; }, 3000));
 

@@ -8,7 +8,6 @@
 #include "CQxAppState.h"
 #include "CQxViewImageList.h"
 #include "DepotModelFixture.h"
-#include "DepotPicture.h"
 #include "DepotTestHost.h"
 #include "GuiTestSupport.h"
 #include "QxResourceIds.h"
@@ -290,6 +289,6 @@ TEST_F(ModelFixture, PictureOfEveryFileState)
     for (const State& s : states)
         cells.insert(tree->GetImage(Find(std::wstring(L"//depot/states/") + s.name)));
     EXPECT_EQ(cells.size(), std::size(states)) << "each state its own image";
-    PumpUntil([] { return false; }, 300);
-    EXPECT_TRUE(SaveClientPicture(tree, QUORL_SCREENSHOT_DIR "/depot-tree-states.png"));
+    SaveScreenshot("depot-tree-states.png", tree, true);
+    EXPECT_TRUE(tree->IsShownOnScreen());
 }

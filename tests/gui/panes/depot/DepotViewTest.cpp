@@ -32,25 +32,16 @@ struct DepotViewFixture : DepotPaneFixture
         const wxRect r = View().GetToolRect(command);
         sim.MouseMove(
             Bar().ClientToScreen(wxPoint(r.x + int(r.width * across), r.y + r.height / 2)));
-        Settle(50);
+        Settle();
         sim.MouseClick();
-        Settle(100);
+        Settle();
     }
     bool ViewModeEnabled()
     {
         Bar().UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
         return Bar().GetToolEnabled(ToWx(ID_DEPOT_VIEW_MODE_BUTTON));
     }
-    static void Settle(int ms)
-    {
-        PumpUntil([] { return false; }, ms);
-    }
-    static void Shot(const char* name)
-    {
-        const std::string cmd =
-            std::string("import -window root '" QUORL_SCREENSHOT_DIR "/") + name + "' 2>/dev/null";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << name;
-    }
+    static void Settle() { EXPECT_TRUE(PumpInput()) << "the simulated input handled"; }
     wxUIActionSimulator sim;
 };
 } // namespace
@@ -166,7 +157,7 @@ TEST_F(DepotViewFixture, PickingAModeFromTheOpenedMenuSwitchesTheTree)
                    {
                        // Runs inside the menu's own loop.
                        if (++ticks != 3) return;
-                       if (c.shot) Shot(c.shot);
+                       if (c.shot) SaveScreenshot(c.shot);
                        wxUIActionSimulator keys;
                        for (int i = 0; i < c.downs; ++i)
                            keys.Char(WXK_DOWN);
@@ -196,9 +187,9 @@ TEST_F(DepotViewFixture, ViewModeButtonIsOffWhileARefreshRuns)
     ClickTool(ID_DEPOT_REFRESH, 0.5);
     ASSERT_TRUE(PumpUntil([&] { return app.m_ServerState.IsBusy(); }));
     EXPECT_FALSE(ViewModeEnabled());
-    Settle(150);
+    Settle();
     ASSERT_TRUE(app.m_ServerState.IsBusy());
-    Shot("depot-view-pane-refreshing.png");
+    SaveScreenshot("depot-view-pane-refreshing.png", frame);
     // A click on the greyed button opens nothing.
     ClickTool(ID_DEPOT_VIEW_MODE_BUTTON);
     EXPECT_EQ(menus, 0);
@@ -207,5 +198,5 @@ TEST_F(DepotViewFixture, ViewModeButtonIsOffWhileARefreshRuns)
     EXPECT_TRUE(ViewModeEnabled());
     ClickTool(ID_DEPOT_VIEW_MODE_BUTTON);
     EXPECT_EQ(menus, 1);
-    Shot("depot-view-pane.png");
+    SaveScreenshot("depot-view-pane.png", frame);
 }

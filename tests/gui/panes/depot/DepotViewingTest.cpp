@@ -130,9 +130,7 @@ TEST_F(Viewing, UnchangedFileOpensNumberedReadOnlyCopiesChangedOnePrintsTheHead)
     Command(ID_FILE_OPEN_IN_EDITOR);
     ASSERT_EQ(started.size(), 4u);
     EXPECT_EQ(started.back().argv, (std::vector<std::string>{"myedit", root + "/main/f1.txt"}));
-    const std::string shot =
-        "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-depot-viewing.png' 2>/dev/null";
-    EXPECT_NE(system(shot.c_str()), -1);
+    SaveScreenshot("quorl-depot-viewing.png", frame);
 }
 
 TEST_F(Viewing, BookmarkGoesToTheMenuOnceTerminalOpensAtTheFolder)
@@ -242,12 +240,8 @@ TEST_F(Viewing, StandInDialogsChooseTheViewerAndComposeTheBookmark)
                    {
                        auto* dialog = dynamic_cast<wxDialog*>(w);
                        if (!dialog || !dialog->IsModal() || !dialog->IsShownOnScreen()) continue;
-                       PumpUntil([] { return false; }, 300);
                        const std::string name = ++shown == 1 ? "viewer" : "bookmark";
-                       const std::string shot = "import -window root '" QUORL_SCREENSHOT_DIR
-                                                "/quorl-standin-" +
-                                                name + ".png' 2>/dev/null";
-                       EXPECT_NE(system(shot.c_str()), -1);
+                       SaveScreenshot("quorl-standin-" + name + ".png", dialog);
                        if (auto* choice = dynamic_cast<wxSingleChoiceDialog*>(dialog))
                            choice->SetSelection(1);
                        if (auto* text = dynamic_cast<wxTextEntryDialog*>(dialog))

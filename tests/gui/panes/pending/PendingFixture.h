@@ -169,8 +169,13 @@ struct PendingFixture : FrameFixture
         // The key stays out until the chain's last reply gives it back.
         EXPECT_FALSE(LockFree());
         ASSERT_TRUE(PumpUntil(
-            [&] { return LockFree() && Tree()->HasFileChild(Tree()->m_DefaultItem); }, 20000));
-        PumpUntil([] { return false; }, 200);
+            [&]
+            {
+                return LockFree() && Tree()->HasFileChild(Tree()->m_DefaultItem) &&
+                       CQxCommandRunner::Get().Running() == 0 && NoEventsPending();
+            },
+            20000))
+            << "the chain done and its replies handled";
     }
     // The user-* commands the server received: the command, then its
     // arguments.

@@ -176,26 +176,18 @@ struct ListOpsFixture : PendingFixture
         for (const wxTreeItemId& item : items)
             Tree()->SetSelectState(item, true);
     }
-    // Waits until no command runs and the lock is free, and both stay so
-    // for half a second (a chain's reply starts its next step).
+    // Waits until no command runs, the lock is free and no event is
+    // queued: a chain's reply, which may start its next step, is posted
+    // before its worker counts as done.
     bool Settle()
     {
-        auto idle = [&] {
-            return CQxCommandRunner::Get().Running() == 0 && !app.m_ServerState.IsBusy() &&
-                   LockFree();
-        };
-        for (int round = 0; round < 40; ++round)
-        {
-            if (!PumpUntil(idle, 20000)) return false;
-            bool stayed = true;
-            for (int i = 0; i < 5 && stayed; ++i)
+        return PumpUntil(
+            [&]
             {
-                PumpUntil([] { return false; }, 100);
-                stayed = idle();
-            }
-            if (stayed) return true;
-        }
-        return false;
+                return CQxCommandRunner::Get().Running() == 0 && !app.m_ServerState.IsBusy() &&
+                       LockFree() && NoEventsPending();
+            },
+            20000);
     }
     // The commands from the first of that name on, without the state
     // and refresh listings between them.
@@ -263,7 +255,16 @@ TEST_F(ListOpsFixture, DroppedFilesAreAddedToTheTargetChangelistInPlace)
     const size_t before = Sent().size();
     tree->m_DroppedFiles = {Local("n1.txt")};
     bus->Post(tree->GetBusTarget(), WM_DROP_OPEN_FILES);
-    PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            return LastStatusLine().find(
+                       guiplatform::LoadStringResource(IDS_PENDING_FORM_OPEN_ADD).ToStdWstring()) !=
+                       std::wstring::npos &&
+                   NoEventsPending();
+        },
+        10000))
+        << "the warning written";
     tree->m_ChangeFormOpen = false;
     EXPECT_EQ(dialogs->addRuns, 1);
     EXPECT_NE(LastStatusLine().find(
@@ -598,10 +599,8 @@ TEST_F(ListOpsFixture, StandInListsKeepTheCheckedLines)
                         {
                             auto* dialog = dynamic_cast<wxDialog*>(w);
                             if (!dialog || !dialog->IsModal()) continue;
-                            const std::string command = std::string("import -window root '") +
-                                                        QUORL_SCREENSHOT_DIR "/" + shot +
-                                                        "' 2>/dev/null";
-                            EXPECT_EQ(std::system(command.c_str()), 0);
+                            EXPECT_TRUE(dialog->IsShownOnScreen()) << shot;
+                            SaveScreenshot(shot, dialog);
                             for (wxWindow* child : dialog->GetChildren())
                                 if (auto* list = dynamic_cast<wxCheckListBox*>(child))
                                     list->Check(list->GetCount() - 1, false);

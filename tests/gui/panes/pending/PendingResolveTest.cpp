@@ -136,10 +136,10 @@ struct ResolveFixture : PendingFixture
     // No command runs, the lock is free and the last reply was handled.
     bool Settled()
     {
-        const bool settled =
-            PumpUntil([&] { return CQxCommandRunner::Get().Running() == 0 && LockFree(); }, 20000);
-        PumpUntil([] { return false; }, 200);
-        return settled;
+        return PumpUntil(
+            [&]
+            { return CQxCommandRunner::Get().Running() == 0 && LockFree() && NoEventsPending(); },
+            20000);
     }
     std::vector<Args> Resolves()
     {
@@ -199,9 +199,8 @@ void ResolveFixture::ResolveChangeTwelve(int endCode, bool screenshot)
         Tree()->Expand(Tree()->m_MyRoot);
         Tree()->Expand(change);
         Resize(900, 600);
-        EXPECT_EQ(std::system("import -window root '" QUORL_SCREENSHOT_DIR
-                              "/quorl-pending-unresolved.png' 2>/dev/null"),
-                  0);
+        EXPECT_TRUE(Tree()->IsShownOnScreen());
+        SaveScreenshot("quorl-pending-unresolved.png", frame);
     }
     Select(change);
     Command(ID_PENDING_RESOLVE);
@@ -282,19 +281,18 @@ TEST_F(ResolveFixture, AutoResolveOfAllFilesNamesNoneAndRenewsTheMarks)
 {
     Start(true);
     bool shown = false;
-    WhenShown<CQxAutoResolveStandIn>(
-        "AutoResolveStandIn",
-        [&](CQxAutoResolveStandIn& dialog)
-        {
-            shown = true;
-            // The mode starts from the setting: merge.
-            EXPECT_EQ(dialog.m_pMode->GetSelection(), CCmd_AutoResolve::kMerge);
-            EXPECT_EQ(std::system("import -window root '" QUORL_SCREENSHOT_DIR
-                                  "/quorl-auto-resolve.png' 2>/dev/null"),
-                      0);
-            dialog.m_pAll->SetValue(true);
-            dialog.Accept();
-        });
+    WhenShown<CQxAutoResolveStandIn>("AutoResolveStandIn",
+                                     [&](CQxAutoResolveStandIn& dialog)
+                                     {
+                                         shown = true;
+                                         // The mode starts from the setting: merge.
+                                         EXPECT_EQ(dialog.m_pMode->GetSelection(),
+                                                   CCmd_AutoResolve::kMerge);
+                                         EXPECT_TRUE(dialog.IsShownOnScreen());
+                                         SaveScreenshot("quorl-auto-resolve.png", &dialog);
+                                         dialog.m_pAll->SetValue(true);
+                                         dialog.Accept();
+                                     });
     Select(File("a.txt"));
     Command(ID_PENDING_AUTO_RESOLVE);
     EXPECT_TRUE(shown);
@@ -321,10 +319,8 @@ TEST_F(ResolveFixture, ClosingTheMainWindowWhileAWorkerWaitsEndsTheResolve)
                                {
                                    shown = true;
                                    EXPECT_TRUE(dialog.CanAcceptMerged());
-                                   EXPECT_EQ(
-                                       std::system("import -window root '" QUORL_SCREENSHOT_DIR
-                                                   "/quorl-merge-dialog.png' 2>/dev/null"),
-                                       0);
+                                   EXPECT_TRUE(dialog.IsShownOnScreen());
+                                   SaveScreenshot("quorl-merge-dialog.png", &dialog);
                                    frame->Close(true);
                                });
     Select(Tree()->FindChangeItem(12));
@@ -444,7 +440,7 @@ TEST_F(ResolveFixture, AfterASyncTheDemosFilesMergeThroughTheStandIn)
     Select(Tree()->m_DefaultItem);
     // From the menu bar, as the program reaches it.
     Tree()->SetFocus();
-    PumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(PumpPending()) << "the focus change handled";
     ASSERT_TRUE(frame->ProcessCommand(guiplatform::CommandIds::ToWx(ID_PENDING_RESOLVE)));
     ASSERT_TRUE(Settled());
     EXPECT_EQ(shown, 2);

@@ -111,10 +111,8 @@ TEST_F(SubmitFixture, SubmitAtLevel18PreviewsUnchangedFilesThenSubmitsTheForm)
     ASSERT_TRUE(WaitForForm());
     EXPECT_NE(sheet->GetTextBox()->GetValue().Find("//depot/a.txt"), wxNOT_FOUND);
     Resize(900, 600);
-    PumpUntil([] { return false; }, 300);
-    EXPECT_EQ(std::system("import -window root '" QUORL_SCREENSHOT_DIR
-                          "/quorl-submit-form.png' 2>/dev/null"),
-              0);
+    EXPECT_TRUE(sheet->IsShownOnScreen());
+    SaveScreenshot("quorl-submit-form.png", frame);
 
     // A second form is refused while this one is open.
     Command(ID_CHANGE_NEW);
@@ -198,7 +196,10 @@ TEST_F(SubmitFixture, MoreThan32000EditedFilesAskFirstAndNoOpensNoForm)
     SelectChange(12);
     Command(ID_PENDING_SUBMIT_SELECTED);
     EXPECT_NE(asked.Find("32001"), wxNOT_FOUND);
-    PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return CQxCommandRunner::Get().Running() == 0 && LockFree() && NoEventsPending(); },
+        10000))
+        << "the refused submit's commands done";
     EXPECT_FALSE(Tree()->IsChangeFormOpen());
     EXPECT_TRUE(LockFree());
     EXPECT_EQ(CountSent({"change", "-o", "12"}), 0);

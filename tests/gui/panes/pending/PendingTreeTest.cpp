@@ -79,9 +79,14 @@ TEST_F(PendingFixture, ReloadRunsTheChainUnderOneKeyAndRestoresTheStoredExpansio
     ASSERT_EQ(ChildTexts(tree->m_OtherRoot).size(), 1u);
     EXPECT_FALSE(tree->HasFileChild(tree->FindChangeItem(20)));
     tree->Expand(tree->m_OtherRoot);
-    ASSERT_TRUE(PumpUntil([&] { return !tree->m_FetchingOthers && LockFree(); }, 20000));
-    PumpUntil([] { return false; }, 200);
-    PumpUntil([&] { return CQxCommandRunner::Get().Running() == 0; }, 5000);
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            return !tree->m_FetchingOthers && LockFree() &&
+                   CQxCommandRunner::Get().Running() == 0 && NoEventsPending();
+        },
+        20000))
+        << "every client's files fetched";
     const std::vector<wxString> others = ChildTexts(tree->m_OtherRoot);
     ASSERT_EQ(others.size(), 1u);
     EXPECT_TRUE(others[0].StartsWith("Change 20 - bob@bobws"));
@@ -167,10 +172,8 @@ TEST_F(PendingFixture, DepotUpdatesChangeFileItemsInPlace)
         tree->Expand(tree->FindChangeItem(n));
     ASSERT_TRUE(PumpUntil([&] { return tree->FindJobItem(12, "job1").IsOk(); }, 10000));
     Resize(900, 600);
-    PumpUntil([] { return false; }, 500);
-    EXPECT_EQ(std::system("import -window root '" QUORL_SCREENSHOT_DIR
-                          "/quorl-pending-pane.png' 2>/dev/null"),
-              0);
+    EXPECT_TRUE(tree->IsShownOnScreen());
+    SaveScreenshot("quorl-pending-pane.png", frame);
 }
 
 TEST_F(PendingFixture, QueriesOverTheLoadedTree)
@@ -468,8 +471,9 @@ TEST_F(PendingFixture, ReopenMovesFilesAndRetypesThemInPlace)
     EXPECT_EQ(tree->GetItemValue(tree->m_DefaultItem), CDeltaTreeCtrl::kNotLoaded);
     EXPECT_EQ(tree->GetItemText(tree->FindFileItem(L"//depot/t.c")),
               "//depot/t.c#1 <binary+x> <edit>");
-    PumpUntil([&] { return CQxCommandRunner::Get().Running() == 0; }, 10000);
-    PumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return CQxCommandRunner::Get().Running() == 0 && NoEventsPending(); }, 10000))
+        << "the reopen's commands done";
     EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? std::string()
                                                  : wxString(boxes[0]).ToStdString());
 }
