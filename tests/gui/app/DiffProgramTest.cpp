@@ -209,12 +209,11 @@ TEST_F(DiffProgramFixture, WithNoDiffProgramTheTextWindowShowsTheUnifiedDiff)
     EXPECT_FALSE(HasStatus(L"could not be started"));
     EXPECT_TRUE(strings.messages.empty());
     EXPECT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }, 3000));
-    PumpUntil([] { return false; }, 300); // painted
-    // The test's PATH holds no screenshot tool.
-    const std::string shot = "PATH='" + savedPath +
-                             "' import -window root '" QUORL_SCREENSHOT_DIR
-                             "/quorl-diff-as-text.png' 2>/dev/null";
-    EXPECT_NE(system(shot.c_str()), -1);
+    // The test's PATH holds no screenshot tool: the saved one takes the picture.
+    const std::string testPath = getenv("PATH");
+    setenv("PATH", savedPath.c_str(), 1);
+    SaveScreenshot("quorl-diff-as-text.png", window);
+    setenv("PATH", testPath.c_str(), 1);
     // The depot copy is gone once the text is made.
     EXPECT_TRUE(PumpUntil([&] { return recorder.replies == 1; }, 10000));
     for (const auto& entry : fs::recursive_directory_iterator(root))

@@ -131,9 +131,7 @@ TEST_F(KeepingFixture, TheViewMenuNamesTheNotInDepotModeAsThePaneDoes)
                [&](wxTimerEvent&)
                {
                    if (!opened || ++ticksOpen != 3) return;
-                   EXPECT_EQ(std::system("import -window root '" QUORL_SCREENSHOT_DIR
-                                         "/quorl-view-menu.png' 2>/dev/null"),
-                             0);
+                   SaveScreenshot("quorl-view-menu.png");
                    wxUIActionSimulator().Char(WXK_ESCAPE);
                });
     timer.Start(100);

@@ -439,9 +439,7 @@ TEST_F(WalkFixture, CtrlQFromTheDepotTreeEndsAsExitDoesWithTheLayoutSaved)
     auto* depot = dynamic_cast<CQxPaneView*>(frame->GetDepotView())->GetContent();
     // The keyboard is in the depot tree from the start.
     EXPECT_TRUE(PumpUntil([depot] { return wxWindow::FindFocus() == depot; }, 3000));
-    const std::string shot =
-        "import -window root '" QUORL_SCREENSHOT_DIR "/quorl-start-focus.png' 2>/dev/null";
-    EXPECT_EQ(system(shot.c_str()), 0);
+    SaveScreenshot("quorl-start-focus.png");
     frame->Raise();
     depot->SetFocus();
     ASSERT_TRUE(PumpUntil([depot] { return wxWindow::FindFocus() == depot; }, 3000));

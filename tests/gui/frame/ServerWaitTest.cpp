@@ -219,9 +219,7 @@ struct SlowServer : FrameFixture
                       {
                           if (screenshot)
                           {
-                              const std::string cmd = "import -window root '" QUORL_SCREENSHOT_DIR
-                                                      "/quorl-server-wait.png' 2>/dev/null";
-                              EXPECT_EQ(system(cmd.c_str()), 0);
+                              SaveScreenshot("quorl-server-wait.png");
                           }
                           auto* cancel = wxDynamicCast(
                               box->FindWindow(ToWx(IDC_SERVER_WAIT_CANCEL)), wxButton);

@@ -38,7 +38,7 @@ TEST_F(DepotPaneFixture, DepotToolbarShowsItsPicturesWhole)
     wxToolBar& bar = *view.GetToolBar();
     EXPECT_EQ(bar.GetToolBitmapSize(), bar.GetToolSize());
     EXPECT_EQ(bar.GetToolBitmapSize(), wxSize(18, 16));
-    ASSERT_TRUE(SaveShot(&view, "depot-toolbar.png"));
+    ASSERT_TRUE(SaveScreenshot("depot-toolbar.png", &view, true));
     const wxImage shot(QUORL_SCREENSHOT_DIR "/depot-toolbar.png", wxBITMAP_TYPE_PNG);
     ASSERT_TRUE(shot.IsOk());
     const wxPoint barAt = bar.GetScreenPosition() - view.GetScreenPosition();
@@ -71,8 +71,5 @@ TEST_F(DepotPaneFixture, DepotToolbarShowsItsPicturesWhole)
         std::string("depot-toolbar-screen") +
         (theme && std::string(theme).find("dark") != std::string::npos ? "-dark" : "") +
         (scale && std::string(scale) != "1" ? std::string("-scale") + scale : "") + ".png";
-    EXPECT_EQ(
-        std::system(
-            ("import -window root '" QUORL_SCREENSHOT_DIR "/" + name + "' 2>/dev/null").c_str()),
-        0);
+    SaveScreenshot(name);
 }

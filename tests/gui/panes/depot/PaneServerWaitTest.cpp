@@ -226,10 +226,7 @@ struct PaneWaits : DepotPaneFixture
                         if (now - boxAt < milliseconds(300) || paints == paintsAtBox) return;
                         if (shot)
                         {
-                            const std::string command = "import -window root '" QUORL_SCREENSHOT_DIR
-                                                        "/" +
-                                                        std::string(shot) + "' 2>/dev/null";
-                            EXPECT_EQ(std::system(command.c_str()), 0);
+                            SaveScreenshot(shot);
                         }
                         auto* button = wxDynamicCast(
                             box->FindWindow(guiplatform::CommandIds::ToWx(IDC_SERVER_WAIT_CANCEL)),

@@ -396,9 +396,7 @@ TEST_F(ResolveFixture, TheSourcesFileInformationLeavesTheProgramRunning)
     for (wxWindow* w : wxTopLevelWindows)
         if (w->GetName() == "TextWindowStandIn" && w->GetParent() == Tree()) shown = w;
     ASSERT_TRUE(shown);
-    EXPECT_EQ(
-        std::system("import -window root '" QUORL_SCREENSHOT_DIR "/pending-source-file-info.png'"),
-        0);
+    SaveScreenshot("pending-source-file-info.png", shown);
     shown->Close();
     EXPECT_TRUE(PumpUntil(
         [&]
