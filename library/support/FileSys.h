@@ -206,6 +206,16 @@ public:
         ino = folderIno;
         return folderIdKnown;
     }
+    // What whoever anchored found at the name (its type and permission
+    // bits, 0 for nothing there, and its size), so that the first status
+    // asked of it needs no call; every later one asks again, and a new
+    // anchor or path drops it.
+    void NoteStat(uint32_t mode, int64_t size)
+    {
+        notedMode = mode;
+        notedSize = size;
+        statNoted = 1;
+    }
     // The folder and name the *at calls take: AT_FDCWD and the path when
     // the object is not anchored.
     int AtFolder() const;
@@ -369,4 +379,7 @@ protected:
     int folderIdKnown = 0;
     uint64_t folderDev = 0;
     uint64_t folderIno = 0;
+    int statNoted = 0;
+    uint32_t notedMode = 0;
+    int64_t notedSize = 0;
 };
