@@ -236,7 +236,7 @@ FileSys::~FileSys()
     // does not lead the delete anywhere else.
     if (IsDeleteOnClose() && path.Length() && (!anchored || folderFd >= 0))
         ::unlinkat(AtFolder(), AtName(), 0);
-    if (folderFd >= 0) ::close(folderFd);
+    if (folderFd >= 0 && !folderShared) ::close(folderFd);
 }
 
 void FileSys::DropCreated()
@@ -248,7 +248,8 @@ void FileSys::DropCreated()
 void FileSys::Anchor(int folder, const StrPtr& name)
 {
     DropCreated();
-    if (folderFd >= 0 && folderFd != folder) ::close(folderFd);
+    if (folderFd >= 0 && folderFd != folder && !folderShared) ::close(folderFd);
+    folderShared = 0;
     folderFd = folder;
     folderIdKnown = 0;
     statNoted = 0;
@@ -435,7 +436,8 @@ void FileSys::SetPath(const StrPtr& name)
     if (!name.Length() || name.Text()[0] != '-') CheckLongPath(name);
     path.Set(name);
     DropCreated();
-    if (folderFd >= 0) ::close(folderFd);
+    if (folderFd >= 0 && !folderShared) ::close(folderFd);
+    folderShared = 0;
     folderFd = -1;
     anchored = 0;
     folderIdKnown = 0;
@@ -555,6 +557,16 @@ int FileSys::NameTempBeside(const StrPtr& near, Error* e)
 
 int FileSys::NameTempBeside(const FileSys& near, Error* e)
 {
+    return NameTempNear(near, 0, e);
+}
+
+int FileSys::NameTempSharing(const FileSys& near, Error* e)
+{
+    return NameTempNear(near, 1, e);
+}
+
+int FileSys::NameTempNear(const FileSys& near, int share, Error* e)
+{
     if (!near.anchored) return NameTempBeside(near.path, e);
     StrBuf name;
     int fd = near.folderFd >= 0
@@ -569,7 +581,8 @@ int FileSys::NameTempBeside(const FileSys& near, Error* e)
         SysError(e, "open for write", path, failure);
         return 0;
     }
-    Anchor(::fcntl(near.folderFd, F_DUPFD_CLOEXEC, 0), name);
+    Anchor(share ? near.folderFd : ::fcntl(near.folderFd, F_DUPFD_CLOEXEC, 0), name);
+    folderShared = share;
     CopyFolderId(near);
     createdFd = fd;
     SetDeleteOnClose();
