@@ -14,7 +14,8 @@
 // the machine's load falls on both; QUORL_BENCH_SYNC_RUNS rounds (5 by
 // default). The end prints, per case, the ratio of the medians
 // quorl/rsync (above 1: ours costs more) with each side's median and
-// range, and the load average.
+// range, and the load average. QUORL_BENCH_SYNC_CASE=small/forced runs
+// that case alone (for a system call count of it; "none" runs none).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -25,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -210,8 +212,10 @@ int main()
         {"large/forced", "//depot/large.bin", d.ws + "/large.bin", d.dir + "/rs-large.bin", false,
          1, double(LargeBytes())},
     };
+    const char* only = getenv("QUORL_BENCH_SYNC_CASE");
     for (const Case& c : cases)
     {
+        if (only && strcmp(only, c.name)) continue;
         std::vector<double> quorl, rsync;
         // rsync's source is read from the workspace's copies: both sides
         // leave them in place at the end of a round.
