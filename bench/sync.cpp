@@ -1,17 +1,21 @@
-// A sync from the test server's depot into a workspace: 10 000 small
-// files, then one large file (256 MB; QUORL_BENCH_SYNC_MB=1024 for
-// 1 GB), against cp followed by md5sum of the same files: the least work
-// a transfer that is verified needs. Time is CPU time of the copying
-// side (the client here, the cp and md5sum processes for the other), so
-// the server's own cost is left out; each run prints CPU per file and
-// bytes per second, and the end the ratio of the medians over all runs,
-// quorl/(cp+md5sum) (above 1: ours costs more), with each side's median
-// and range: the spread of a loaded machine shows. Both sides write into an
-// empty place, emptied outside the timing: cp into a fresh folder, the
-// sync into a workspace whose copies were removed, so that neither pays
-// for replacing what the run before left.
-#include <benchmark/benchmark.h>
-
+// A sync from the test server's depot into a workspace against rsync
+// doing the same local copy (`rsync -a --whole-file`, which also checks
+// each file's digest on arrival): 10 000 small files, then one large file
+// (256 MB; QUORL_BENCH_SYNC_MB=1024 for 1 GB). Two cases each:
+//   empty   both sides write into an empty place, emptied outside the
+//           timing (the workspace's copies removed; rsync into a removed
+//           folder);
+//   forced  both sides replace every file that is there (`sync -f` over
+//           the workspace's copies; `rsync -I` over a copy of them), as
+//           the usual sync of changed files does.
+// Time is CPU time of the copying side (the client process here, rsync's
+// processes for the other), so the server's own cost is left out. The
+// two sides run interleaved, one of each per round, so that a change of
+// the machine's load falls on both; QUORL_BENCH_SYNC_RUNS rounds (5 by
+// default). The end prints, per case, the ratio of the medians
+// quorl/rsync (above 1: ours costs more) with each side's median and
+// range, and the load average. QUORL_BENCH_SYNC_CASE=small/forced runs
+// that case alone (for a system call count of it; "none" runs none).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -22,11 +26,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "BenchChild.h"
 #include "BenchRatio.h"
@@ -44,6 +49,12 @@ size_t LargeBytes()
 {
     const char* mb = getenv("QUORL_BENCH_SYNC_MB");
     return size_t(mb && atoi(mb) > 0 ? atoi(mb) : 256) << 20;
+}
+
+int Rounds()
+{
+    const char* runs = getenv("QUORL_BENCH_SYNC_RUNS");
+    return runs && atoi(runs) > 0 ? atoi(runs) : 5;
 }
 
 double CpuSeconds(int who)
@@ -110,12 +121,12 @@ struct Depot
         fs::remove_all(dir, ec);
     }
 
-    // One forced sync of the files into an empty place (what is there
-    // goes first); the client's CPU seconds.
-    double Sync(const char* files, const std::string& local)
+    // One forced sync of the files; into an empty place when empty (what
+    // is there goes first, outside the timing). The client's CPU seconds.
+    double Sync(const char* files, const std::string& local, bool empty)
     {
         std::error_code gone;
-        fs::remove_all(local, gone);
+        if (empty) fs::remove_all(local, gone);
         QuietUser ui;
         ClientApi api(&ui);
         api.SetPort(("127.0.0.1:" + std::to_string(port)).c_str());
@@ -131,27 +142,24 @@ struct Depot
         api.GetClientObject()->SetArgv(2, argv);
         api.Run("sync");
         Error closing;
-        failed = api.Close(closing) || e.Test();
+        failed = api.Close(closing) || e.Test() || failed;
         return CpuSeconds(RUSAGE_SELF) - start;
     }
 
-    // cp of the same files, then md5sum of the copies; the CPU seconds
-    // of both.
-    double Copy(const std::string& from, const std::string& to)
+    // rsync of the same files; into an emptied place when empty, else
+    // every file of the copy rewritten. The CPU seconds of its processes.
+    double Rsync(const std::string& from, const std::string& to, bool empty)
     {
-        fs::remove_all(to);
-        ChildUsage cp = RunChild({"cp", "-rp", from, to});
-        std::vector<std::string> md5sum = {"md5sum"};
-        if (fs::is_directory(to))
-        {
-            for (const auto& entry : fs::recursive_directory_iterator(to))
-                if (entry.is_regular_file()) md5sum.push_back(entry.path().string());
-        }
-        else
-            md5sum.push_back(to);
-        ChildUsage sum = RunChild(md5sum);
-        peerFailed = !cp.ok || !sum.ok;
-        return cp.cpuSeconds + sum.cpuSeconds;
+        std::error_code gone;
+        if (empty) fs::remove_all(to, gone);
+        std::vector<std::string> args = {"rsync", "-a", "--whole-file"};
+        if (!empty) args.push_back("-I");
+        bool folder = fs::is_directory(from);
+        args.push_back(folder ? from + "/" : from);
+        args.push_back(folder ? to + "/" : to);
+        ChildUsage u = RunChild(args);
+        peerFailed = !u.ok || peerFailed;
+        return u.cpuSeconds;
     }
 
     std::string dir, ws;
@@ -162,98 +170,81 @@ struct Depot
     bool peerFailed = false;
 };
 
-Depot* depot;
-std::map<std::string, std::vector<double>> cpu; // every run
-
-void Record(benchmark::State& state, const std::string& name, double seconds, double files,
-            double bytes)
+struct Case
 {
-    state.SetIterationTime(seconds);
-    cpu[name].push_back(seconds);
-    state.counters["cpu_us_per_file"] = benchmark::Counter(seconds * 1e6 / files);
-    state.counters["bytes_per_cpu_s"] = benchmark::Counter(bytes / seconds);
-}
+    const char* name;
+    const char* files; // the depot's
+    std::string local; // beneath the workspace
+    std::string copy;  // rsync's destination
+    bool empty;
+    double count, bytes;
+};
 
-void SmallQuorl(benchmark::State& state)
+void Report(const Case& c, const std::vector<double>& quorl, const std::vector<double>& rsync)
 {
-    for (auto _ : state)
-        Record(state, "small/quorl", depot->Sync("//depot/small/...", depot->ws + "/small"),
-               kSmallFiles, double(depot->smallBytes));
-    if (depot->failed) state.SkipWithError("the sync failed");
+    auto [qLow, qHigh] = std::minmax_element(quorl.begin(), quorl.end());
+    auto [rLow, rHigh] = std::minmax_element(rsync.begin(), rsync.end());
+    double q = Median(quorl), r = Median(rsync);
+    printf("sync_%-13s CPU quorl/rsync = %.2f (medians of %zu rounds; quorl %.0f ms [%.0f-%.0f], "
+           "rsync %.0f ms [%.0f-%.0f]; quorl %.1f us per file, %.0f MB per CPU s)\n",
+           c.name, r > 0 ? q / r : 0.0, quorl.size(), q * 1e3, *qLow * 1e3, *qHigh * 1e3, r * 1e3,
+           *rLow * 1e3, *rHigh * 1e3, q * 1e6 / c.count, c.bytes / q / 1e6);
 }
-
-void SmallCp(benchmark::State& state)
-{
-    for (auto _ : state)
-        Record(state, "small/cp", depot->Copy(depot->ws + "/small", depot->dir + "/cp-small"),
-               kSmallFiles, double(depot->smallBytes));
-    if (depot->peerFailed) state.SkipWithError("cp or md5sum failed");
-}
-
-void LargeQuorl(benchmark::State& state)
-{
-    for (auto _ : state)
-        Record(state, "large/quorl", depot->Sync("//depot/large.bin", depot->ws + "/large.bin"), 1,
-               double(LargeBytes()));
-    if (depot->failed) state.SkipWithError("the sync failed");
-}
-
-void LargeCp(benchmark::State& state)
-{
-    for (auto _ : state)
-        Record(state, "large/cp",
-               depot->Copy(depot->ws + "/large.bin", depot->dir + "/cp-large.bin"), 1,
-               double(LargeBytes()));
-    if (depot->peerFailed) state.SkipWithError("cp or md5sum failed");
-}
-
-BENCHMARK(SmallQuorl)
-    ->Name("sync_small/quorl")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(SmallCp)
-    ->Name("sync_small/cp")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(LargeQuorl)
-    ->Name("sync_large/quorl")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(LargeCp)
-    ->Name("sync_large/cp")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    benchmark::Initialize(&argc, argv);
     Depot d;
     if (!d.port)
     {
         fprintf(stderr, "the test server did not start\n");
         return 1;
     }
-    depot = &d;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    for (const char* theme : {"small", "large"})
+    // The workspace's copies are rsync's source; the first sync makes them.
+    d.Sync("//depot/...", d.ws, true);
+    std::vector<Case> cases = {
+        {"small/empty", "//depot/small/...", d.ws + "/small", d.dir + "/rs-small", true,
+         kSmallFiles, double(d.smallBytes)},
+        {"small/forced", "//depot/small/...", d.ws + "/small", d.dir + "/rs-small", false,
+         kSmallFiles, double(d.smallBytes)},
+        {"large/empty", "//depot/large.bin", d.ws + "/large.bin", d.dir + "/rs-large.bin", true, 1,
+         double(LargeBytes())},
+        {"large/forced", "//depot/large.bin", d.ws + "/large.bin", d.dir + "/rs-large.bin", false,
+         1, double(LargeBytes())},
+    };
+    const char* only = getenv("QUORL_BENCH_SYNC_CASE");
+    for (const Case& c : cases)
     {
-        auto q = cpu.find(std::string(theme) + "/quorl"), c = cpu.find(std::string(theme) + "/cp");
-        if (q != cpu.end() && c != cpu.end() && Median(c->second) > 0)
+        if (only && strcmp(only, c.name)) continue;
+        std::vector<double> quorl, rsync;
+        // rsync's source is read from the workspace's copies: both sides
+        // leave them in place at the end of a round.
+        for (int round = 0; round < Rounds(); ++round)
         {
-            auto [qLow, qHigh] = std::minmax_element(q->second.begin(), q->second.end());
-            auto [cLow, cHigh] = std::minmax_element(c->second.begin(), c->second.end());
-            printf("sync_%-10s CPU quorl/(cp+md5sum) = %.2f (medians of %zu and %zu runs; quorl "
-                   "%.0f ms [%.0f-%.0f], cp+md5sum %.0f ms [%.0f-%.0f])\n",
-                   theme, Median(q->second) / Median(c->second), q->second.size(), c->second.size(),
-                   Median(q->second) * 1e3, *qLow * 1e3, *qHigh * 1e3, Median(c->second) * 1e3,
-                   *cLow * 1e3, *cHigh * 1e3);
+            // Alternate who goes first, so that neither always follows
+            // the other's page cache warm-up.
+            if (round % 2)
+            {
+                rsync.push_back(d.Rsync(c.local, c.copy, c.empty));
+                quorl.push_back(d.Sync(c.files, c.local, c.empty));
+            }
+            else
+            {
+                quorl.push_back(d.Sync(c.files, c.local, c.empty));
+                rsync.push_back(d.Rsync(c.local, c.copy, c.empty));
+            }
         }
+        Report(c, quorl, rsync);
+        fflush(stdout);
+    }
+    double load[3] = {};
+    if (getloadavg(load, 3) == 3)
+        printf("load average %.1f %.1f %.1f on %u cores\n", load[0], load[1], load[2],
+               std::thread::hardware_concurrency());
+    if (d.failed || d.peerFailed)
+    {
+        fprintf(stderr, "%s failed\n", d.failed ? "the sync" : "rsync");
+        return 1;
     }
     return 0;
 }

@@ -8,7 +8,7 @@ packages=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libssl-dev openssl python3 unicode-data
-  diffutils patch
+  diffutils patch rsync
   clang libclang-rt-14-dev clang-format
   libwxgtk3.2-dev xvfb xauth imagemagick libxtst-dev
   desktop-file-utils xdg-utils libgtk-3-bin

@@ -349,6 +349,9 @@ private:
         int fd = -1;
         bool fileExists = false;
         FileId file = {};
+        // What the file was found to be, noted on the file object.
+        unsigned mode = 0;
+        int64_t size = 0;
     };
     int CheckPath(const StrPtr& path, int access, int isLink, StrBuf& resolved, StrBuf& real,
                   Error& e, CheckedFolder* folder = nullptr);

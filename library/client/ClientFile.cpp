@@ -7,6 +7,8 @@
 
 ClientFile::~ClientFile()
 {
+    // The new file first: it may share the folder descriptor of the one
+    // it replaces.
     delete file;
     delete existing;
     delete checksum;

@@ -190,7 +190,12 @@ bool Client::OpenLinkFree(const StrBuf& resolved, CheckedFolder& folder)
     }
     folder.fd = fd;
     folder.fileExists = exists;
-    if (exists) folder.file = {st.st_dev, st.st_ino};
+    if (exists)
+    {
+        folder.file = {st.st_dev, st.st_ino};
+        folder.mode = st.st_mode;
+        folder.size = st.st_size;
+    }
     return true;
 }
 
@@ -390,6 +395,7 @@ int Client::AnchorReal(FileSys* f, const StrBuf& real, int create, Error& e, Che
     }
     f->Anchor(fd, name);
     if (folderKnown) f->NoteFolderId(uint64_t(folderId.first), uint64_t(folderId.second));
+    if (checked) f->NoteStat(folder->fileExists ? uint32_t(folder->mode) : 0, folder->size);
     return 1;
 }
 

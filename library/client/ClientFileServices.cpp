@@ -233,7 +233,9 @@ void ClientServices::OpenFile(Rpc& rpc, Error& e)
             temp->SetContentCharSet(f->GetContentCharSet());
             cf->existing = f;
             cf->file = f = temp;
-            f->NameTempBeside(*cf->existing, &e);
+            // The handle deletes the temporary before the file it
+            // replaces, so the two share the folder's descriptor.
+            f->NameTempSharing(*cf->existing, &e);
             f->SetDeleteOnClose();
         }
         else if (st & FSF_SYMLINK)

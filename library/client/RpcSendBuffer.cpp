@@ -20,7 +20,9 @@ void PutLength(char* at, unsigned v)
 void RpcSendBuffer::PutVar(const StrPtr& name, const StrPtr& value)
 {
     EndVar();
-    if (Tunables::Get(DT_RPC) >= 3)
+    // The trace level is read once per message, at its first variable.
+    if (!body.Length()) trace = Tunables::Get(DT_RPC);
+    if (trace >= 3)
     {
         int shown;
         const char* text = TraceValue(name, value, maskSecrets, shown);
@@ -42,6 +44,7 @@ void RpcSendBuffer::PutVar(const StrPtr& name, const StrPtr& value)
 StrBuf& RpcSendBuffer::BeginVar(const char* name)
 {
     EndVar();
+    if (!body.Length()) trace = Tunables::Get(DT_RPC);
     body.Append(name, int(std::strlen(name)) + 1); // with its NUL
     body.Append("\0\0\0\0", 4);
     openOffset = body.Length();

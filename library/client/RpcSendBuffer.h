@@ -60,4 +60,5 @@ private:
     // begins at 0: its name's NUL and length come first).
     int openOffset = 0;
     bool maskSecrets = false;
+    int trace = 0; // the debug level of the message being built
 };

@@ -152,24 +152,42 @@ int FileIO::StatName(const char* name)
     return StatAt(AT_FDCWD, name);
 }
 
+namespace
+{
+// The status bits of what is not a link.
+int BitsOf(mode_t mode, int64_t size)
+{
+    int bits = FSF_EXISTS;
+    if (mode & S_IWUSR) bits |= FSF_WRITEABLE;
+    if (mode & S_IXUSR) bits |= FSF_EXECUTABLE;
+    if (S_ISDIR(mode)) bits |= FSF_DIRECTORY | FSF_EMPTY; // as the status contract has it
+    if (!S_ISREG(mode)) bits |= FSF_SPECIAL;
+    if (size == 0) bits |= FSF_EMPTY;
+    return bits;
+}
+} // namespace
+
 int FileIO::StatAt(int folder, const char* name)
 {
     struct stat st;
     if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
     if (S_ISLNK(st.st_mode))
         return FSF_SYMLINK | (fstatat(folder, name, &st, 0) == 0 ? FSF_EXISTS : 0);
-    int bits = FSF_EXISTS;
-    if (st.st_mode & S_IWUSR) bits |= FSF_WRITEABLE;
-    if (st.st_mode & S_IXUSR) bits |= FSF_EXECUTABLE;
-    if (S_ISDIR(st.st_mode)) bits |= FSF_DIRECTORY | FSF_EMPTY; // as the status contract has it
-    if (!S_ISREG(st.st_mode)) bits |= FSF_SPECIAL;
-    if (st.st_size == 0) bits |= FSF_EMPTY;
-    return bits;
+    return BitsOf(st.st_mode, st.st_size);
 }
 
 int FileIO::Stat()
 {
-    return path.Length() ? StatAt(AtFolder(), AtName()) : 0;
+    if (!path.Length()) return 0;
+    // A link noted at anchoring is asked of again: its target's status
+    // was not taken then.
+    if (statNoted && !S_ISLNK(notedMode))
+    {
+        statNoted = 0;
+        return notedMode ? BitsOf(mode_t(notedMode), notedSize) : 0;
+    }
+    statNoted = 0;
+    return StatAt(AtFolder(), AtName());
 }
 
 int FileIO::GetModTime()

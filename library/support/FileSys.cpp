@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,13 +33,43 @@
 
 namespace
 {
-// low + (32 random bits / 4) modulo the width of the range.
-int RandomBetween(int low, int high)
+// Per thread, its id and a random state seeded once from the kernel, so
+// that naming a temporary needs no system call; a forked child seeds
+// anew (its thread id differs from the one kept).
+struct TempNaming
 {
-    uint32_t v = 0;
-    while (getrandom(&v, sizeof v, 0) != sizeof v && errno == EINTR)
+    int tid = 0;
+    uint64_t state = 0;
+};
+thread_local TempNaming tempNaming;
+
+void ForgetTempNaming()
+{
+    tempNaming.tid = 0;
+}
+
+TempNaming& ThreadTempNaming()
+{
+    if (tempNaming.tid) return tempNaming;
+    static std::once_flag atFork;
+    std::call_once(atFork, [] { pthread_atfork(nullptr, nullptr, ForgetTempNaming); });
+    while (getrandom(&tempNaming.state, sizeof tempNaming.state, 0) !=
+               ssize_t(sizeof tempNaming.state) &&
+           errno == EINTR)
     {
     }
+    tempNaming.tid = int(gettid());
+    return tempNaming;
+}
+
+// low + (32 bits of the thread's stream / 4) modulo the width of the
+// range; the stream steps as splitmix64 does.
+int RandomBetween(TempNaming& t, int low, int high)
+{
+    uint64_t z = (t.state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    uint32_t v = uint32_t((z ^ (z >> 31)) >> 32);
     return low + int((v / 4) % uint32_t(high - low + 1));
 }
 
@@ -47,15 +79,16 @@ int RandomBetween(int low, int high)
 StrBuf NextTempName()
 {
     static std::atomic<int> counter{0};
+    TempNaming& t = ThreadTempNaming();
     int limit = Tunables::Get(T_FILESYS_MAXTMP);
     if (limit < 1) limit = 1;
     int prev = counter.load(std::memory_order_relaxed);
     int next;
     do
-        next = int((int64_t(prev) + RandomBetween(1, limit > 1 ? limit - 1 : 1)) % limit);
+        next = int((int64_t(prev) + RandomBetween(t, 1, limit > 1 ? limit - 1 : 1)) % limit);
     while (!counter.compare_exchange_weak(prev, next, std::memory_order_relaxed));
     StrBuf name;
-    name << "t" << int(gettid()) << "t" << next << ".tmp";
+    name << "t" << t.tid << "t" << next << ".tmp";
     return name;
 }
 
@@ -203,7 +236,7 @@ FileSys::~FileSys()
     // does not lead the delete anywhere else.
     if (IsDeleteOnClose() && path.Length() && (!anchored || folderFd >= 0))
         ::unlinkat(AtFolder(), AtName(), 0);
-    if (folderFd >= 0) ::close(folderFd);
+    if (folderFd >= 0 && !folderShared) ::close(folderFd);
 }
 
 void FileSys::DropCreated()
@@ -215,9 +248,11 @@ void FileSys::DropCreated()
 void FileSys::Anchor(int folder, const StrPtr& name)
 {
     DropCreated();
-    if (folderFd >= 0 && folderFd != folder) ::close(folderFd);
+    if (folderFd >= 0 && folderFd != folder && !folderShared) ::close(folderFd);
+    folderShared = 0;
     folderFd = folder;
     folderIdKnown = 0;
+    statNoted = 0;
     modeApplied = -1;
     leaf.Set(name);
     anchored = 1;
@@ -401,10 +436,12 @@ void FileSys::SetPath(const StrPtr& name)
     if (!name.Length() || name.Text()[0] != '-') CheckLongPath(name);
     path.Set(name);
     DropCreated();
-    if (folderFd >= 0) ::close(folderFd);
+    if (folderFd >= 0 && !folderShared) ::close(folderFd);
+    folderShared = 0;
     folderFd = -1;
     anchored = 0;
     folderIdKnown = 0;
+    statNoted = 0;
     modeApplied = -1;
     leaf.Clear();
 }
@@ -520,6 +557,16 @@ int FileSys::NameTempBeside(const StrPtr& near, Error* e)
 
 int FileSys::NameTempBeside(const FileSys& near, Error* e)
 {
+    return NameTempNear(near, 0, e);
+}
+
+int FileSys::NameTempSharing(const FileSys& near, Error* e)
+{
+    return NameTempNear(near, 1, e);
+}
+
+int FileSys::NameTempNear(const FileSys& near, int share, Error* e)
+{
     if (!near.anchored) return NameTempBeside(near.path, e);
     StrBuf name;
     int fd = near.folderFd >= 0
@@ -534,7 +581,8 @@ int FileSys::NameTempBeside(const FileSys& near, Error* e)
         SysError(e, "open for write", path, failure);
         return 0;
     }
-    Anchor(::fcntl(near.folderFd, F_DUPFD_CLOEXEC, 0), name);
+    Anchor(share ? near.folderFd : ::fcntl(near.folderFd, F_DUPFD_CLOEXEC, 0), name);
+    folderShared = share;
     CopyFolderId(near);
     createdFd = fd;
     SetDeleteOnClose();

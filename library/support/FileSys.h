@@ -206,6 +206,16 @@ public:
         ino = folderIno;
         return folderIdKnown;
     }
+    // What whoever anchored found at the name (its type and permission
+    // bits, 0 for nothing there, and its size), so that the first status
+    // asked of it needs no call; every later one asks again, and a new
+    // anchor or path drops it.
+    void NoteStat(uint32_t mode, int64_t size)
+    {
+        notedMode = mode;
+        notedSize = size;
+        statNoted = 1;
+    }
     // The folder and name the *at calls take: AT_FDCWD and the path when
     // the object is not anchored.
     int AtFolder() const;
@@ -249,6 +259,9 @@ public:
     // The same beside another object; when that one is anchored the new
     // file is made in its folder and anchored there too.
     int NameTempBeside(const FileSys& near, Error* e = nullptr);
+    // The same, anchored on near's own folder descriptor (no copy of it):
+    // near must outlive this object and keep its anchor meanwhile.
+    int NameTempSharing(const FileSys& near, Error* e = nullptr);
     // The same in the temporary directory: TMPDIR, else TEMP, else TMP,
     // else /tmp; ten tries.
     int NameTempInTempDir(Error* e = nullptr);
@@ -358,10 +371,12 @@ protected:
     int createdFd = -1;
     void DropCreated();
     void CopyFolderId(const FileSys& other);
+    int NameTempNear(const FileSys& near, int share, Error* e);
     // The anchor: folder descriptor (or -1) and the name in it.
     int anchored = 0;
     int followReads = 0;
     int folderFd = -1;
+    int folderShared = 0; // folderFd belongs to the object named beside
     StrBuf leaf;
     // The permission bits this object last gave its file, -1 for none
     // (the file may have others).
@@ -369,4 +384,7 @@ protected:
     int folderIdKnown = 0;
     uint64_t folderDev = 0;
     uint64_t folderIno = 0;
+    int statNoted = 0;
+    uint32_t notedMode = 0;
+    int64_t notedSize = 0;
 };

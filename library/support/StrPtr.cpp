@@ -29,11 +29,6 @@ int Sign(int v)
 }
 } // namespace
 
-StrPtr::StrPtr(const char* text)
-    : buffer(const_cast<char*>(text)), length(static_cast<int>(std::strlen(text)))
-{
-}
-
 int StrPtr::operator==(const char* s) const
 {
     for (int i = 0; i < length; ++i)

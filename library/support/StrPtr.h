@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 // How names compare everywhere in the library: 0 case-sensitive,
 // 1 ASCII letters folded (the start value), 2 folded with a
@@ -15,7 +16,7 @@ class StrPtr
 {
 public:
     StrPtr() = default;
-    StrPtr(const char* text);
+    StrPtr(const char* text) : buffer(const_cast<char*>(text)), length(int(std::strlen(text))) {}
     StrPtr(const char* text, int length) : buffer(const_cast<char*>(text)), length(length) {}
 
     char* Text() const { return buffer; }

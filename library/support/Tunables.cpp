@@ -6,11 +6,9 @@
 
 #include "StrBuf.h"
 
-namespace
-{
 // Rows the program never reads carry neutral bounds: they exist so that
 // they can be named, set and listed.
-constinit Tunables::Row rows[] = {
+constinit Tunables::Row Tunables::rows[] = {
     {"db", -1, -1, 10, 1, 1},
     {"diff", -1, -1, 10, 1, 1},
     {"dm", -1, -1, 10, 1, 1},
@@ -213,8 +211,9 @@ constinit Tunables::Row rows[] = {
     {"triggers.io"},
     {"istat.mimic.ichanges"},
 };
-static_assert(sizeof(rows) / sizeof(rows[0]) == T_COUNT, "one row per index");
 
+namespace
+{
 // Magnitudes are held below this while a value is parsed and scaled, so
 // that a long digit string or a big suffix saturates instead of wrapping;
 // it is far outside 32 bits and its product with 1024 squared fits.
@@ -285,11 +284,6 @@ void UnsetRow(Tunables::Row& r)
     r.set.store(0, std::memory_order_relaxed);
 }
 } // namespace
-
-int Tunables::Get(int index)
-{
-    return InRange(index) ? rows[index].value.load(std::memory_order_relaxed) : 0;
-}
 
 int Tunables::IsSet(int index)
 {

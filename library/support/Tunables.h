@@ -249,8 +249,14 @@ public:
         }
     };
 
-    // By index; an index out of range reads as an absent row.
-    static int Get(int index);
+    // By index; an index out of range reads as an absent row. Inline:
+    // the message paths read it per message.
+    static int Get(int index)
+    {
+        return unsigned(index) < unsigned(T_COUNT)
+                   ? rows[index].value.load(std::memory_order_relaxed)
+                   : 0;
+    }
     static int IsSet(int index);
     static const char* Name(int index);
     static const Row* At(int index);
@@ -281,4 +287,7 @@ public:
     static int IsValidValue(const StrPtr& text);
 
     static constexpr int Count() { return T_COUNT; }
+
+private:
+    static Row rows[T_COUNT];
 };

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "Error.h"
 #include "FileSys.h"
@@ -260,3 +262,57 @@ TEST_F(FileSysBase, IsUnderAnyDir)
     }
 }
 } // namespace
+
+// Temporary names carry the thread's id and move on by a random step
+// kept per thread: a second thread and a forked child (which inherits
+// the parent's kept state) each draw names of their own id, and the
+// child's next name is not the parent's.
+TEST_F(FileSysBase, TemporaryNamesKeepToTheirThreadAndProcess)
+{
+    StrPtr at(dir.Path().c_str());
+    auto draw = [&]
+    {
+        StrBuf name;
+        int fd = FileSys::MakeTempFile(at, 1, name);
+        if (fd >= 0) close(fd);
+        return std::string(fd >= 0 ? name.Text() : "");
+    };
+    auto ownId = [](const std::string& name)
+    { return name.find("/t" + std::to_string(gettid()) + "t") != std::string::npos; };
+    std::string first = draw();
+    ASSERT_TRUE(ownId(first)) << first;
+
+    std::string other;
+    bool otherOwn = false;
+    std::thread t(
+        [&]
+        {
+            other = draw();
+            otherOwn = ownId(other);
+        });
+    t.join();
+    EXPECT_TRUE(otherOwn) << other;
+
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t child = fork();
+    if (child == 0)
+    {
+        std::string mine = draw();
+        std::string report = (ownId(mine) ? "own " : "foreign ") + mine;
+        _exit(write(out[1], report.data(), report.size()) == ssize_t(report.size()) ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    close(out[1]);
+    std::string parentNext = draw();
+    char buf[512];
+    ssize_t n = read(out[0], buf, sizeof buf);
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_GT(n, 0);
+    std::string report(buf, size_t(n));
+    EXPECT_EQ(report.rfind("own /", 0), 0u) << report;
+    EXPECT_NE(report.substr(report.find(' ') + 1), parentNext);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
