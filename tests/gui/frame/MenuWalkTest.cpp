@@ -193,7 +193,7 @@ struct WalkFixture : FrameFixture
     struct Seen
     {
         size_t windows, boxes, record, rows, started, selected;
-        int dialogs, popups, exits, pane;
+        int dialogs, popups, exits, pane, treeSelected;
         std::wstring lastRow;
         wxString statusBar, clipboard;
         bool operator==(const Seen& o) const
@@ -201,10 +201,15 @@ struct WalkFixture : FrameFixture
             return windows == o.windows && boxes == o.boxes && record == o.record &&
                    rows == o.rows && started == o.started && selected == o.selected &&
                    dialogs == o.dialogs && popups == o.popups && exits == o.exits &&
-                   pane == o.pane && lastRow == o.lastRow && statusBar == o.statusBar &&
-                   clipboard == o.clipboard;
+                   pane == o.pane && treeSelected == o.treeSelected && lastRow == o.lastRow &&
+                   statusBar == o.statusBar && clipboard == o.clipboard;
         }
     };
+    CDepotTreeCtrl* DepotTree() const
+    {
+        auto* view = dynamic_cast<CQxPaneView*>(frame->GetDepotView());
+        return view ? dynamic_cast<CDepotTreeCtrl*>(view->GetContent()) : nullptr;
+    }
     Seen Snap()
     {
         CStatusView* status = frame->GetStatusPane();
@@ -219,6 +224,7 @@ struct WalkFixture : FrameFixture
                 popups,
                 exits,
                 frame->m_nRightPane,
+                DepotTree() ? DepotTree()->GetSelectedCount() : 0,
                 rows ? status->GetRowText(rows - 1) : std::wstring(),
                 frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText(0) : wxString(),
                 Clipboard()};
