@@ -132,6 +132,37 @@ TEST_F(SubmitFixture, SubmitAtLevel18PreviewsUnchangedFilesThenSubmitsTheForm)
     EXPECT_EQ(exits, 0);
 }
 
+TEST_F(SubmitFixture, SubmitIsOfferedForAnOwnChangelistWithFilesOnly)
+{
+    Start(18);
+    auto enabled = [&]
+    {
+        wxUpdateUIEvent e(guiplatform::CommandIds::ToWx(ID_PENDING_SUBMIT_SELECTED));
+        e.SetEventObject(Tree());
+        Tree()->GetEventHandler()->ProcessEvent(e);
+        return e.GetSetEnabled() && e.GetEnabled();
+    };
+    Tree()->UnselectAll();
+    EXPECT_FALSE(enabled()) << "nothing selected";
+    SelectChange(12);
+    EXPECT_TRUE(enabled()) << "the changelist";
+    const wxTreeItemId change = Tree()->FindChangeItem(12);
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId file = Tree()->GetFirstChild(change, cookie);
+    ASSERT_TRUE(file.IsOk());
+    Tree()->UnselectAll();
+    Tree()->SetSelectState(file, true);
+    EXPECT_TRUE(enabled()) << "a file of it";
+
+    // Not a second time while its form is open.
+    SelectChange(12);
+    Command(ID_PENDING_SUBMIT_SELECTED);
+    ASSERT_TRUE(WaitForForm());
+    EXPECT_FALSE(enabled()) << "form open";
+    sheet->Cancel();
+    ASSERT_TRUE(WaitForEnd());
+}
+
 TEST_F(SubmitFixture, SubmitOptionsFollowTheClientFormFromLevel22)
 {
     // From level 19 the local digests decide; the edited a.txt differs.
