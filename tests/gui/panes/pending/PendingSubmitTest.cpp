@@ -135,8 +135,10 @@ TEST_F(SubmitFixture, SubmitAtLevel18PreviewsUnchangedFilesThenSubmitsTheForm)
 TEST_F(SubmitFixture, SubmitIsOfferedForAnOwnChangelistWithFilesOnly)
 {
     Start(18);
-    auto enabled = [&]
+    auto enabled = [&](bool settle = true)
     {
+        // The rule asks for a free server: what the load started ends first.
+        if (settle) PumpUntil([&] { return LockFree(); }, 5000);
         wxUpdateUIEvent e(guiplatform::CommandIds::ToWx(ID_PENDING_SUBMIT_SELECTED));
         e.SetEventObject(Tree());
         Tree()->GetEventHandler()->ProcessEvent(e);
@@ -152,13 +154,14 @@ TEST_F(SubmitFixture, SubmitIsOfferedForAnOwnChangelistWithFilesOnly)
     ASSERT_TRUE(file.IsOk());
     Tree()->UnselectAll();
     Tree()->SetSelectState(file, true);
-    EXPECT_TRUE(enabled()) << "a file of it";
+    EXPECT_TRUE(enabled()) << "a file of it: " << Tree()->GetItemText(file)
+                           << (app.m_ServerState.IsBusy() ? " (busy)" : "");
 
     // Not a second time while its form is open.
     SelectChange(12);
     Command(ID_PENDING_SUBMIT_SELECTED);
     ASSERT_TRUE(WaitForForm());
-    EXPECT_FALSE(enabled()) << "form open";
+    EXPECT_FALSE(enabled(false)) << "form open";
     sheet->Cancel();
     ASSERT_TRUE(WaitForEnd());
 }
