@@ -80,25 +80,6 @@ void InstallCrashReports()
     if (n <= 0) return;
     InstallCrashReportHandler(std::string(self, static_cast<size_t>(n)), {kCrashReportWriterArg});
 }
-
-// A helper program that Windows finds by its version resource is found
-// on PATH here; its version is not readable (0).
-bool FoundOnPath(const char* program)
-{
-    const char* path = std::getenv("PATH");
-    if (!path) return false;
-    std::string all(path);
-    for (size_t start = 0; start <= all.size();)
-    {
-        size_t end = all.find(':', start);
-        if (end == std::string::npos) end = all.size();
-        std::string dir = all.substr(start, end - start);
-        if (!dir.empty() && dir[0] == '/' && access((dir + "/" + program).c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
 } // namespace
 
 // What the settings store needs of the window program.
@@ -238,7 +219,9 @@ CQuorlApp::CQuorlApp()
     m_Settings.SetHost(m_pSettingsHost.get());
     m_Settings.SetClientEnviro(m_pEnviro.get());
     m_Settings.SetProtectedStore(&m_ProtectedStore);
-    m_bMergeToolFound = FoundOnPath("DeRerad");
+    // A helper program that Windows finds by its version resource is found
+    // on PATH here; its version is not readable (0).
+    m_bMergeToolFound = CQxLauncher::FoundOnPath(L"DeRerad");
     CreateLauncher();
     Bind(wxEVT_MENU, &CQuorlApp::OnFileNew, this, CommandIds::ToWx(ID_FILE_NEW));
 }

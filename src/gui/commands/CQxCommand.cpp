@@ -356,10 +356,11 @@ std::wstring CQxCommand::ReleaseClient(Error& e)
             bool cancelled = IsInterrupt(e);
             if (cancelled || (e.GetSeverity() > E_INFO && e.IsFatal()))
             {
+                // A cancel is the user's own: a warning, not an error box.
                 if (!m_DropReported && !m_QuitSeen)
                     PostStatusMsg(cancelled ? LoadStringResource(IDS_COMMAND_CANCELLED)
                                             : ErrorToString(e, EF_NEWLINE),
-                                  kStatusError);
+                                  cancelled ? kStatusWarning : kStatusError);
                 if (cancelled) m_FatalError = true;
                 e.Clear(); // reported
             }
@@ -417,11 +418,12 @@ void CQxCommand::CheckConnection()
     if (m_DropReported || QuitNow()) return;
     m_DropReported = true;
     const Error& why = m_pClient->GetClientObject()->ConnectionError();
-    if (IsInterrupt(why))
+    const bool cancelled = IsInterrupt(why);
+    if (cancelled)
         m_ErrorText = LoadStringResource(IDS_COMMAND_CANCELLED);
     else if (why.Test())
         m_ErrorText = FormatServerText(ErrorToString(why, EF_NEWLINE));
-    PostStatusMsg(m_ErrorText, kStatusError);
+    PostStatusMsg(m_ErrorText, cancelled ? kStatusWarning : kStatusError);
 }
 
 void CQxCommand::ExecCommand()

@@ -225,7 +225,9 @@ TEST_F(CommandFixture, CancelAgainstASilentServerEndsSoonAndFatal)
     // loaded machine.
     EXPECT_LT(took.count(), 2000);
     EXPECT_TRUE(collector.replies[0]->GetError());
-    EXPECT_TRUE(window.HasStatus(kStatusError, host.strings[IDS_COMMAND_CANCELLED]));
+    // The user's own cancel: a warning, not an error that opens a box.
+    EXPECT_TRUE(window.HasStatus(kStatusWarning, host.strings[IDS_COMMAND_CANCELLED]));
+    EXPECT_FALSE(window.HasStatus(kStatusError, host.strings[IDS_COMMAND_CANCELLED]));
     EXPECT_FALSE(app.m_ServerState.IsBusy());
 }
 

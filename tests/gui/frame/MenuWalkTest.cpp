@@ -51,8 +51,6 @@ struct CancelDialogs : wxModalDialogHook
     int count = 0;
 };
 
-bool IsRuledElsewhere(uint32_t id);
-
 struct WalkFixture : FrameFixture
 {
     void SetUp() override
@@ -267,7 +265,6 @@ struct WalkFixture : FrameFixture
             wxMenu* owner = nullptr;
             wxMenuItem* item = current->FindItem(id, &owner);
             if (!item || !item->IsEnabled() || (item->IsRadio() && item->IsChecked())) continue;
-            if (IsRuledElsewhere(FromWx(id))) continue;
             const bool checked = item->IsCheckable() && item->IsChecked();
             const Seen before = Snap();
             known = Windows();
@@ -324,15 +321,6 @@ struct WalkFixture : FrameFixture
     std::set<wxWindow*> known;
     std::string savedPath;
 };
-
-// Items enabled by a pane's own rule that does nothing yet, left to
-// that pane: the depot pane's integrate-by-branch (the branch list it
-// opens is a stand-in so far) and the pending pane's submit with nothing
-// selected.
-bool IsRuledElsewhere(uint32_t id)
-{
-    return id == ID_DEPOT_INTEGRATE_BRANCH || id == ID_PENDING_SUBMIT_SELECTED;
-}
 
 // The application's own commands (about box, web page) are its tests'.
 bool IsApplicationCommand(int id)

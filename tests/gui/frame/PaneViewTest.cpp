@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <stdlib.h>
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -164,6 +165,38 @@ TEST_F(PaneFixture, CaptionStripToolBarAndContentLayout)
     EXPECT_FALSE(caption->IsTruncated() && caption->GetSize().x > 1000);
     EXPECT_EQ(view->GetSelectedIndex(), 0);
     EXPECT_EQ(view->GetSelectedName(), "");
+}
+
+// Any pane's toolbar, not only the depot pane's: GTK gets the room each
+// button asks for within the caption strip, so no picture is cut.
+TEST_F(PaneFixture, EveryPanesToolBarButtonsGetTheRoomTheyAsk)
+{
+    TestView* view = MakeView(false);
+    wxToolBar* bar = view->GetToolBar();
+    using NthItem = void* (*)(void* toolbar, int n);
+    using Preferred = void (*)(void* widget, int* minimum, int* natural);
+    using Extent = int (*)(void* widget);
+    const auto nth = reinterpret_cast<NthItem>(dlsym(RTLD_DEFAULT, "gtk_toolbar_get_nth_item"));
+    const auto preferred =
+        reinterpret_cast<Preferred>(dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_height"));
+    const auto height =
+        reinterpret_cast<Extent>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_height"));
+    ASSERT_TRUE(nth && preferred && height && bar->GTKGetToolbar());
+    EXPECT_EQ(bar->GetToolBitmapSize(), bar->GetToolSize());
+    for (int pos = 0; pos < int(bar->GetToolsCount()); ++pos)
+    {
+        void* item = nth(bar->GTKGetToolbar(), pos);
+        ASSERT_NE(item, nullptr) << pos;
+        int minimum = 0, natural = 0;
+        preferred(item, &minimum, &natural);
+        EXPECT_GT(minimum, 0) << pos;
+        EXPECT_LE(minimum, height(item)) << pos;
+        EXPECT_LE(height(item), bar->GetClientSize().y) << pos;
+    }
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(system("import -window root '" QUORL_SCREENSHOT_DIR
+                     "/quorl-paneview-toolbar.png' 2>/dev/null"),
+              0);
 }
 
 // The caption measures its label once: at every width and in both fonts

@@ -13,6 +13,7 @@
 #include "CStatusView.h"
 #include "CommandIds.h"
 #include "FrameFixture.h"
+#include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxServerWait.h"
@@ -404,6 +405,13 @@ TEST_F(SlowServer, TheFramesCancelReachesTheWaitedCommand)
                     frame->ProcessWindowEvent(command);
                 });
     cancel.StartOnce(300);
+    int boxes = 0;
+    guiplatform::SetMessageBoxHook(
+        [&](const wxString&, const wxString&, unsigned)
+        {
+            ++boxes;
+            return guiplatform::IDOK;
+        });
     CQxLiveStartupOperations ops(*frame);
     const auto began = steady_clock::now();
     EXPECT_EQ(ops.WhereDepotPath(std::wstring(home.begin(), home.end()) + L"/ws/a.c"), L"");
@@ -411,6 +419,13 @@ TEST_F(SlowServer, TheFramesCancelReachesTheWaitedCommand)
     EXPECT_TRUE(enabled);
     EXPECT_EQ(guiplatform::ServerWaitBox(), nullptr);
     EXPECT_FALSE(app.m_ServerState.IsBusy());
-    EXPECT_TRUE(PumpUntil(
-        [&] { return HasStatus(guiplatform::LoadStringResource(IDS_COMMAND_CANCELLED)); }, 3000));
+    const wxString cancelled = guiplatform::LoadStringResource(IDS_COMMAND_CANCELLED);
+    EXPECT_TRUE(PumpUntil([&] { return HasStatus(cancelled); }, 3000));
+    // A cancel the user asked for is a warning: no error line, no box.
+    CStatusView* pane = frame->GetStatusPane();
+    for (int i = 0; i < pane->GetRowCount(); ++i)
+        EXPECT_TRUE(!wxString(pane->GetRowText(i)).Contains(cancelled) ||
+                    pane->GetRowLevel(i) == kStatusWarning)
+            << pane->GetRowText(i);
+    EXPECT_EQ(boxes, 0);
 }

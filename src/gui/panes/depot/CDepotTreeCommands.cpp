@@ -10,6 +10,7 @@
 
 #include "CMainFrame.h"
 #include "CQxAppState.h"
+#include "CQxListCtrl.h"
 #include "CQxPaneOperations.h"
 #include "CQxPaneView.h"
 #include "CommandIds.h"
@@ -271,7 +272,13 @@ const std::vector<CDepotTreeCtrl::CommandRule>& CDepotTreeCtrl::CommandRule::All
         // Integrate, rename, submit, the pending pane.
         {{ID_DEPOT_INTEGRATE_SPECS, ID_DEPOT_INTEGRATE_BRANCH},
          kIdle,
-         [](const Ask& a) {
+         [](const Ask& a)
+         {
+             // The branch is chosen in the branches pane's list: a pane
+             // without one cannot answer.
+             if (a.id == ID_DEPOT_INTEGRATE_BRANCH &&
+                 !dynamic_cast<CQxListCtrl*>(a.tree.m_hBranchWnd))
+                 return false;
              return (!a.f.folder || !a.f.filtered) && a.f.count > 0 && !a.f.opDialog &&
                     !a.f.formOpen;
          }},

@@ -19,14 +19,15 @@
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
+#include "QxServerWait.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
 #include <wx/app.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <chrono>
-#include <thread>
 
 using guiplatform::LoadStringResource;
 using guiplatform::QxMessageEvent;
@@ -48,6 +49,18 @@ bool FrameClosing()
 {
     CMainFrame* frame = g_pMainFrame.load();
     return frame && frame->m_bClosing;
+}
+
+// Compares ids only, so an item deleted meanwhile is never touched.
+bool HoldsItem(const wxTreeCtrl& tree, const wxTreeItemId& from, const wxTreeItemId& item)
+{
+    if (!from.IsOk()) return false;
+    if (from == item) return true;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree.GetFirstChild(from, cookie); c.IsOk();
+         c = tree.GetNextChild(from, cookie))
+        if (HoldsItem(tree, c, item)) return true;
+    return false;
 }
 
 // The tree's generation travels in m_CallerValue's upper bits: a reply
@@ -693,12 +706,11 @@ bool CDepotTreeCtrl::OnExpandItem(const wxTreeItemId& item)
     CServerState& server = app->m_ServerState;
     if (server.IsBusy() && GetItemValue(item) != kLoaded)
     {
-        std::this_thread::yield();
-        wxBusyCursor busy;
         const int limit = std::max(0, app->m_Settings.m_BusyWaitTime.load());
-        for (int waited = 0; waited < limit && server.IsBusy(); waited += 50)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (server.IsBusy()) return false;
+        if (!guiplatform::WaitForServerFree(std::chrono::milliseconds(limit), this)) return false;
+        // The window went on during the wait: a refresh may have taken
+        // the folder away.
+        if (!HoldsItem(*this, GetRootItem(), item)) return false;
     }
     m_bUserExpanded = true;
     if (wxTreeCtrl::GetItemImage(item) == kImageFolder)

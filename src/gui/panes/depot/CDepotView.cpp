@@ -45,47 +45,6 @@ bool ToolItemRect(wxToolBar* bar, int pos, wxRect& rect)
     return rect.width > 0 && rect.height > 0;
 }
 
-// GTK pads a tool button to more than the caption strip's height, which
-// cut the pictures to a thin strip: this toolbar's buttons are padded no
-// more than a picture needs, so that the tools are the bitmaps' size. The
-// rule goes to the screen once, for the toolbar's name.
-constexpr const char* kToolBarName = "quorl-depot-toolbar";
-constexpr const char* kToolBarCss =
-    "#quorl-depot-toolbar { padding: 0; margin: 0; }"
-    " #quorl-depot-toolbar button { padding: 1px; margin: 0; min-height: 0; min-width: 0; }";
-constexpr unsigned kCssPriorityApplication = 600; // GTK_STYLE_PROVIDER_PRIORITY_APPLICATION
-
-void FitToolButtons(wxToolBar* bar)
-{
-    using NewProvider = void* (*)();
-    using LoadCss = int (*)(void* provider, const char* data, long length, void** error);
-    using DefaultScreen = void* (*)();
-    using AddProvider = void (*)(void* screen, void* provider, unsigned priority);
-    using SetName = void (*)(void* widget, const char* name);
-    using Unref = void (*)(void* object);
-    static const auto newProvider =
-        reinterpret_cast<NewProvider>(dlsym(RTLD_DEFAULT, "gtk_css_provider_new"));
-    static const auto load =
-        reinterpret_cast<LoadCss>(dlsym(RTLD_DEFAULT, "gtk_css_provider_load_from_data"));
-    static const auto screen =
-        reinterpret_cast<DefaultScreen>(dlsym(RTLD_DEFAULT, "gdk_screen_get_default"));
-    static const auto add = reinterpret_cast<AddProvider>(
-        dlsym(RTLD_DEFAULT, "gtk_style_context_add_provider_for_screen"));
-    static const auto setName =
-        reinterpret_cast<SetName>(dlsym(RTLD_DEFAULT, "gtk_widget_set_name"));
-    static const auto unref = reinterpret_cast<Unref>(dlsym(RTLD_DEFAULT, "g_object_unref"));
-    if (!newProvider || !load || !screen || !add || !setName || !unref || !bar->GTKGetToolbar())
-        return;
-    setName(bar->GTKGetToolbar(), kToolBarName);
-    static bool added = false;
-    if (added || !screen()) return;
-    added = true;
-    void* provider = newProvider();
-    if (!provider) return;
-    if (load(provider, kToolBarCss, -1, nullptr)) add(screen(), provider, kCssPriorityApplication);
-    unref(provider); // the screen holds it
-}
-
 std::function<void(wxMenu&, const wxPoint&)>& MenuHook()
 {
     static std::function<void(wxMenu&, const wxPoint&)> hook;
@@ -103,7 +62,6 @@ CDepotView::CDepotView(wxWindow* parent, CQuorlToolBarImageList* images, wxImage
     UpdateCaption();
 
     wxToolBar* bar = GetToolBar();
-    FitToolButtons(bar);
     const int viewMode = ToWx(ID_DEPOT_VIEW_MODE_BUTTON);
     // The whole button opens the menu, its arrow as well.
     bar->Bind(

@@ -17,14 +17,15 @@
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
+#include "QxServerWait.h"
 #include "QxWindowFunctions.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <chrono>
-#include <thread>
 
 using guiplatform::LoadStringResource;
 using guiplatform::QxMessageEvent;
@@ -440,11 +441,8 @@ bool CDeltaTreeCtrl::FetchOtherFiles()
     if (!app) return false;
     if (app->m_ServerState.IsBusy())
     {
-        wxBusyCursor busy;
         const int wait = Settings() ? Settings()->m_BusyWaitTime.load() : 0;
-        for (int waited = 0; waited < wait && app->m_ServerState.IsBusy(); waited += 50)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (app->m_ServerState.IsBusy())
+        if (!guiplatform::WaitForServerFree(std::chrono::milliseconds(std::max(0, wait)), this))
         {
             wxBell();
             return false;

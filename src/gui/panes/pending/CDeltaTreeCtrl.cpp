@@ -56,13 +56,26 @@ bool CDeltaTreeCtrl::Create(wxWindow* parent, wxWindowID id)
     if (guiplatform::MessageBus::Current()) m_BusTarget = guiplatform::WindowTarget::Attach(this);
     Bind(wxEVT_QX_MESSAGE, &CDeltaTreeCtrl::OnBusMessage, this);
     for (uint32_t id : {ID_CHANGE_NEW, ID_PENDING_EDIT_CHANGE_FORM, ID_PENDING_SUBMIT_SELECTED})
-    {
         Bind(wxEVT_MENU, &CDeltaTreeCtrl::OnMenuCommand, this, guiplatform::CommandIds::ToWx(id));
-        // Plainly enabled until the pane's own enable rules come.
+    // Plainly enabled until the pane's own enable rules come.
+    for (uint32_t id : {ID_CHANGE_NEW, ID_PENDING_EDIT_CHANGE_FORM})
         Bind(
             wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); },
             guiplatform::CommandIds::ToWx(id));
-    }
+    // A submit needs an own changelist with files: the changelist itself
+    // or some of its items.
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e)
+        {
+            CQxAppState* app = GetAppState();
+            const wxTreeItemId first = FirstSelected();
+            e.Enable(app && !app->m_ServerState.IsBusy() && !m_ChangeFormOpen && first.IsOk() &&
+                     ((CMultiSelTreeCtrl::GetSelectedCount() == 1 && IsMyChangeItem(first) &&
+                       HasFileChild(first)) ||
+                      (IsMyChangeChild(first) && HasFileChild(GetItemParent(first)))));
+        },
+        guiplatform::CommandIds::ToWx(ID_PENDING_SUBMIT_SELECTED));
     BindResolveCommands();
     BindListOpsCommands();
     return true;

@@ -4,6 +4,7 @@
 // the main window, and the real pop-up on screen.
 #include "DepotPaneFixture.h"
 
+#include "CQxListCtrl.h"
 #include "CommandIds.h"
 #include "QxResourceIds.h"
 
@@ -355,7 +356,7 @@ TEST_F(CommandsFixture, ContextMenuHoldsTheEntriesOfTheSelection)
 32785 Open for &Edit
 [I&ntegrate
   32957 &Integrate...
-  32954 Integrate Using &Branch...
+  32954 Integrate Using &Branch...~
 ]
 33084 Re&name/Move...
 32786 Mark for &Delete
@@ -389,7 +390,7 @@ TEST_F(CommandsFixture, ContextMenuHoldsTheEntriesOfTheSelection)
 32785 Open for &Edit
 [I&ntegrate
   32957 &Integrate...
-  32954 Integrate Using &Branch...
+  32954 Integrate Using &Branch...~
 ]
 33084 Re&name/Move...
 32786 Mark for &Delete
@@ -588,4 +589,23 @@ TEST_F(DepotPaneFixture, MenuKeyOnADemoFileOpensTheMenuWithSubmenusAndTools)
           "Show in Pending Changelists", "Revision History", "Count Bytes Per File"})
         EXPECT_NE(std::find(labels.begin(), labels.end(), wanted), labels.end())
             << wanted << " in " << testing::PrintToString(labels);
+}
+
+TEST_F(CommandsFixture, IntegrateUsingABranchNeedsABranchList)
+{
+    // The branches pane is still a stand-in: nothing would answer the
+    // request for a branch.
+    Select({"//depot/states/synced.txt"});
+    EXPECT_TRUE(Ask(ID_DEPOT_INTEGRATE_SPECS).GetEnabled());
+    EXPECT_FALSE(Ask(ID_DEPOT_INTEGRATE_BRANCH).GetEnabled());
+
+    // A list there answers it.
+    auto* list = new CQxListCtrl();
+    ASSERT_TRUE(list->Create(frame, wxID_ANY));
+    wxWindow* standIn = Tree().m_hBranchWnd;
+    Tree().m_hBranchWnd = list;
+    app.m_IdlePass++;
+    EXPECT_TRUE(Ask(ID_DEPOT_INTEGRATE_BRANCH).GetEnabled());
+    Tree().m_hBranchWnd = standIn;
+    list->Destroy();
 }

@@ -8,6 +8,8 @@
 #include "QxFileHelpers.h"
 #include "QxResourceIds.h"
 
+#include <wx/timer.h>
+
 #include <chrono>
 #include <filesystem>
 
@@ -378,6 +380,27 @@ TEST_F(Fixture, FolderLoadsWaitForABusyServerAndFollowSingleFolders)
     EXPECT_EQ(tree.GetItemValue(main), CDepotTreeCtrl::kNotLoaded);
     EXPECT_EQ(tree.GetChildrenCount(main, false), 0u);
     app.ReleaseServerLock(key);
+    tree.Collapse(main);
+
+    // Freed while the open waits: the window goes on meanwhile (the
+    // timer that frees it runs) and the folder loads.
+    app.m_Settings.SetBusyWaitTime(5000);
+    ASSERT_TRUE(app.GetServerLock(key));
+    bool freed = false;
+    wxTimer release;
+    release.Bind(wxEVT_TIMER,
+                 [&](wxTimerEvent&)
+                 {
+                     freed = true;
+                     app.ReleaseServerLock(key);
+                 });
+    release.StartOnce(200);
+    tree.Expand(main);
+    EXPECT_TRUE(freed);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return tree.GetChildrenCount(main, false) > 0 && !app.m_ServerState.IsBusy(); },
+        10000));
+    EXPECT_GT(CountCommands("dirs"), dirs);
     tree.Collapse(main);
 
     // A chain of single folders opens down to the first level with more.

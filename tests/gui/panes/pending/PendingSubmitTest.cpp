@@ -130,6 +130,40 @@ TEST_F(SubmitFixture, SubmitAtLevel18PreviewsUnchangedFilesThenSubmitsTheForm)
     EXPECT_EQ(exits, 0);
 }
 
+TEST_F(SubmitFixture, SubmitIsOfferedForAnOwnChangelistWithFilesOnly)
+{
+    Start(18);
+    auto enabled = [&](bool settle = true)
+    {
+        // The rule asks for a free server: what the load started ends first.
+        if (settle) PumpUntil([&] { return LockFree(); }, 5000);
+        wxUpdateUIEvent e(guiplatform::CommandIds::ToWx(ID_PENDING_SUBMIT_SELECTED));
+        e.SetEventObject(Tree());
+        Tree()->GetEventHandler()->ProcessEvent(e);
+        return e.GetSetEnabled() && e.GetEnabled();
+    };
+    Tree()->UnselectAll();
+    EXPECT_FALSE(enabled()) << "nothing selected";
+    SelectChange(12);
+    EXPECT_TRUE(enabled()) << "the changelist";
+    const wxTreeItemId change = Tree()->FindChangeItem(12);
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId file = Tree()->GetFirstChild(change, cookie);
+    ASSERT_TRUE(file.IsOk());
+    Tree()->UnselectAll();
+    Tree()->SetSelectState(file, true);
+    EXPECT_TRUE(enabled()) << "a file of it: " << Tree()->GetItemText(file)
+                           << (app.m_ServerState.IsBusy() ? " (busy)" : "");
+
+    // Not a second time while its form is open.
+    SelectChange(12);
+    Command(ID_PENDING_SUBMIT_SELECTED);
+    ASSERT_TRUE(WaitForForm());
+    EXPECT_FALSE(enabled(false)) << "form open";
+    sheet->Cancel();
+    ASSERT_TRUE(WaitForEnd());
+}
+
 TEST_F(SubmitFixture, SubmitOptionsFollowTheClientFormFromLevel22)
 {
     // From level 19 the local digests decide; the edited a.txt differs.

@@ -3,6 +3,8 @@
 // the in-place updates from the depot pane, and the queries.
 #include "PendingFixture.h"
 
+#include <wx/timer.h>
+
 TEST_F(PendingFixture, ReloadRunsTheChainUnderOneKeyAndRestoresTheStoredExpansion)
 {
     app.m_Settings.SetPendChgExpansion(L"1,12");
@@ -78,7 +80,22 @@ TEST_F(PendingFixture, ReloadRunsTheChainUnderOneKeyAndRestoresTheStoredExpansio
     ASSERT_TRUE(tree->m_OtherRoot.IsOk());
     ASSERT_EQ(ChildTexts(tree->m_OtherRoot).size(), 1u);
     EXPECT_FALSE(tree->HasFileChild(tree->FindChangeItem(20)));
+    // Another command holds the server as it opens: the fetch waits for
+    // it with the window going on (the timer that frees it runs).
+    int held = 0;
+    ASSERT_TRUE(app.GetServerLock(held));
+    app.m_Settings.SetBusyWaitTime(5000);
+    bool freed = false;
+    wxTimer release;
+    release.Bind(wxEVT_TIMER,
+                 [&](wxTimerEvent&)
+                 {
+                     freed = true;
+                     app.ReleaseServerLock(held);
+                 });
+    release.StartOnce(200);
     tree->Expand(tree->m_OtherRoot);
+    EXPECT_TRUE(freed);
     ASSERT_TRUE(PumpUntil(
         [&]
         {
