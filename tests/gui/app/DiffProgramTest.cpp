@@ -139,10 +139,15 @@ struct DiffProgramFixture : testing::Test
     {
         std::ofstream(dir + "/release").flush();
         PumpUntil([] { return CQxCommandRunner::Get().Running() == 0; }, 10000);
+        std::vector<wxWindow*> gone;
         for (wxWindow* w : wxTopLevelWindows)
-            if (dynamic_cast<CQxTextWindowStandIn*>(w)) w->Destroy();
-        main->Destroy();
-        PumpUntil([] { return false; }, 100);
+            if (dynamic_cast<CQxTextWindowStandIn*>(w)) gone.push_back(w);
+        gone.push_back(main);
+        // All are given up before any is deleted: a window may take others with it.
+        for (wxWindow* w : gone)
+            w->Destroy();
+        for (wxWindow* w : gone)
+            EXPECT_TRUE(WaitDestroyed(w, 10000)) << "the test's windows deleted";
         SetRunAppHook(nullptr);
         SetShowTextHook(nullptr);
         SetLauncher(nullptr);

@@ -3,9 +3,11 @@
 // leaves the program running and does something the user sees (a window
 // or a question, a status line, a server command, a pane switch, a
 // toggled mark); disabled items are left alone.
+#include "CDeltaTreeCtrl.h"
 #include "CDepotTreeCtrl.h"
 #include "CMainFrame.h"
 #include "CQxAppState.h"
+#include "CQxCommandRunner.h"
 #include "CQxLivePaneOperations.h"
 #include "CQxLiveStartupOperations.h"
 #include "CQxPaneView.h"
@@ -147,8 +149,19 @@ struct WalkFixture : FrameFixture
     {
         Open();
         ASSERT_TRUE(PumpUntil([this] { return Idle() && RecordLines() > 3; }, 20000));
-        PumpUntil([] { return false; }, 500);
-        ASSERT_TRUE(PumpUntil([this] { return Idle(); }, 20000));
+        // The start's replies may start further loads: until the pending
+        // pane has its list and nothing runs or waits to be handled.
+        ASSERT_TRUE(PumpUntil(
+            [this]
+            {
+                CDeltaTreeCtrl* pending =
+                    static_cast<CQxLivePaneOperations&>(frame->GetPaneOperations())
+                        .GetPendingTree();
+                return pending && pending->GetLoadState() == 2 && Idle() &&
+                       CQxCommandRunner::Get().Running() == 0 && NoEventsPending();
+            },
+            20000))
+            << "the start's loads done";
     }
     size_t Started()
     {
@@ -282,7 +295,7 @@ struct WalkFixture : FrameFixture
                 },
                 4000);
             // What it opens is closed once it is there.
-            PumpUntil([] { return false; }, 300);
+            EXPECT_TRUE(PumpPending()) << label << ": its events handled";
             // A mark set or cleared shows in the menu built anew.
             if (!shown && item->IsCheckable() && rebuild)
                 if (wxMenu* again = rebuild())

@@ -84,8 +84,11 @@ struct CrossPaneFixture : DepotPaneFixture
         EXPECT_TRUE(PumpUntil(
             [&] { return CountCommands(command) > 0 && !app.m_ServerState.IsBusy(); }, 15000))
             << command;
-        PumpUntil([] { return false; }, 300);
-        PumpUntil([&] { return !app.m_ServerState.IsBusy(); }, 15000);
+        // A reply may start a follow-up command: until both are done.
+        EXPECT_TRUE(PumpPending()) << command;
+        EXPECT_TRUE(
+            PumpUntil([&] { return !app.m_ServerState.IsBusy() && NoEventsPending(); }, 15000))
+            << command;
     }
 };
 } // namespace

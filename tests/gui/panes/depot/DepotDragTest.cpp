@@ -66,6 +66,8 @@ public:
             [=, this]
             {
                 Display* display = XOpenDisplay(nullptr);
+                // The gesture's own pace: the drag's loop holds the window
+                // thread, so nothing here could wait on a condition.
                 auto pause = [](int ms)
                 { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
                 auto move = [&](int x, int y)

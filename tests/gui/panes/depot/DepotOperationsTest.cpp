@@ -742,9 +742,18 @@ TEST_F(OpsFixture, TheKeyboardKeepsTheSelectionFindsAndOpensTheContextMenu)
     ASSERT_TRUE(PumpUntil([this] { return wxWindow::FindFocus() == &Tree(); }, 3000));
     Select(main, {"b.c", "c.c"});
     ASSERT_EQ(Tree().GetSelectedCount(), 2);
+    bool menuOpen = false;
+    const auto opened = [&](wxMenuEvent& e)
+    {
+        e.Skip();
+        menuOpen = true;
+    };
+    frame->Bind(wxEVT_MENU_OPEN, opened);
     wxUIActionSimulator keys;
     keys.Char('f', wxMOD_ALT);
-    PumpUntil([] { return false; }, 500);
+    EXPECT_TRUE(PumpUntil([&] { return menuOpen; }, 10000)) << "the File menu open";
+    EXPECT_TRUE(PumpInput()) << "the keys handled";
+    frame->Unbind(wxEVT_MENU_OPEN, opened);
     EXPECT_EQ(Tree().GetSelectedCount(), 2) << "Alt+F left the selection";
     keys.Char('r');
     Settle("revert");
@@ -765,7 +774,15 @@ TEST_F(OpsFixture, TheKeyboardKeepsTheSelectionFindsAndOpensTheContextMenu)
         },
         5000));
     if (find) find->Close(true);
-    PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(PumpUntil(
+        []
+        {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (dynamic_cast<CFindFilesDlg*>(w) && w->IsShown()) return false;
+            return NoEventsPending();
+        },
+        10000))
+        << "the find dialog closed";
 
     // Shift+F10 and the menu key: the menu below the selected item.
     SelectItem(Child(main, "a.c"));

@@ -33,8 +33,15 @@ TEST_F(DepotPaneFixture, DepotToolbarShowsItsPicturesWhole)
     StartServer();
     OpenConnected();
     Resize(900, 500);
-    PumpUntil([] { return false; }, 300);
     auto& view = *static_cast<CDepotView*>(frame->GetDepotView());
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            return view.GetToolBar()->IsShownOnScreen() &&
+                   view.GetToolRect(ID_DEPOT_REFRESH).height > 0 && NoEventsPending();
+        },
+        10000))
+        << "the toolbar laid out";
     wxToolBar& bar = *view.GetToolBar();
     EXPECT_EQ(bar.GetToolBitmapSize(), bar.GetToolSize());
     EXPECT_EQ(bar.GetToolBitmapSize(), wxSize(18, 16));

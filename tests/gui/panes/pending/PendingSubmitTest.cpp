@@ -322,10 +322,11 @@ TEST_F(SubmitFixture, QuittingDuringTheLocalCheckEndsItWithinTheExitBound)
     ASSERT_NE(nowhere.port, 0);
     app.m_Settings.SetPort(L"127.0.0.1:" + std::to_wstring(nowhere.port), false, false, false);
     SelectChange(12);
-    PumpUntil([] { return false; }, 300);
+    ASSERT_TRUE(PumpPending()) << "the selection's events handled";
     const size_t running = CQxCommandRunner::Get().Running();
     Command(ID_PENDING_SUBMIT_SELECTED);
-    PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(PumpUntil([&] { return CQxCommandRunner::Get().Running() > running; }, 10000))
+        << "the check started";
     ASSERT_EQ(CQxCommandRunner::Get().Running(), running + 1) << "the check runs on the runner";
 
     app.m_ServerState.SetQuitting();
@@ -334,7 +335,8 @@ TEST_F(SubmitFixture, QuittingDuringTheLocalCheckEndsItWithinTheExitBound)
     EXPECT_TRUE(CQxCommandRunner::Get().Stop(app.m_ServerState, kExitBound));
     EXPECT_LT(std::chrono::steady_clock::now() - began, kExitBound);
     EXPECT_EQ(CQxCommandRunner::Get().Running(), 0u);
-    PumpUntil([] { return false; }, 200);
+    // What the stopped worker posted is handled before the checks.
+    EXPECT_TRUE(PumpPending()) << "the stopped check's replies handled";
     EXPECT_FALSE(Tree()->m_UnchangedKnown);
     EXPECT_FALSE(Tree()->IsChangeFormOpen());
     EXPECT_EQ(sheet, nullptr);

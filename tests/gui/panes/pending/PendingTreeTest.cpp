@@ -308,7 +308,8 @@ TEST_F(PendingFixture, ClosingDuringTheInsertionStopsItAndGivesTheKeyBack)
     // between slices: the close is seen before the last slice.
     Tree()->OnOstatDone(std::move(ostat));
     ASSERT_TRUE(PumpUntil([&] { return LockFree(); }, 10000));
-    PumpUntil([] { return false; }, 100);
+    // Any slice still queued goes in before the count.
+    EXPECT_TRUE(PumpPending()) << "the queued slices handled";
     const int inserted = int(ChildTexts(Tree()->m_DefaultItem).size());
     EXPECT_GT(inserted, 0);
     EXPECT_LT(inserted, kFiles);
