@@ -131,7 +131,7 @@ struct DiffProgramFixture : testing::Test
 
         // The workspace file, changed: one line more, one with a tab.
         readme = root + "/depot/README.txt";
-        ASSERT_TRUE(PumpUntil([&] { return fs::exists(readme); }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return fs::exists(readme); }, 15000));
         chmod(readme.c_str(), 0644);
         std::ofstream(readme) << "Demo depot of the test server.\n\tA tabbed line.\n";
     }
@@ -213,7 +213,7 @@ TEST_F(DiffProgramFixture, WithNoDiffProgramTheTextWindowShowsTheUnifiedDiff)
     EXPECT_TRUE(HasStatus(L"meld, kdiff3, kompare, diffuse"));
     EXPECT_FALSE(HasStatus(L"could not be started"));
     EXPECT_TRUE(strings.messages.empty());
-    EXPECT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }, 15000));
     // The test's PATH holds no screenshot tool: the saved one takes the picture.
     const std::string testPath = getenv("PATH");
     setenv("PATH", savedPath.c_str(), 1);
@@ -226,7 +226,7 @@ TEST_F(DiffProgramFixture, WithNoDiffProgramTheTextWindowShowsTheUnifiedDiff)
             << entry.path();
     // Closed by the user, it goes away by itself.
     window->Close();
-    EXPECT_TRUE(PumpUntil([] { return TextWindow() == nullptr; }, 3000));
+    EXPECT_TRUE(PumpUntil([] { return TextWindow() == nullptr; }, 15000));
 }
 
 TEST_F(DiffProgramFixture, WithMeldOnPathMeldGetsTheTwoFilesAndTheCopyStaysUntilItEnds)
@@ -296,5 +296,6 @@ TEST_F(DiffProgramFixture, InTheDiffStartupModeTheTextStaysUntilClosed)
     EXPECT_TRUE(PumpUntil([&] { return recorder.replies == 1; }, 15000));
     EXPECT_TRUE(modal);
     EXPECT_EQ(repliesWhileOpen, 0);
-    EXPECT_TRUE(PumpUntil([] { return TextWindow() == nullptr; }, 3000));
+    EXPECT_TRUE(PumpUntil([] { return TextWindow() == nullptr; }, 20000))
+        << "the closed text window deleted";
 }

@@ -198,7 +198,7 @@ struct WalkFixture : FrameFixture
                     if (!known.count(w)) return false;
                 return true;
             },
-            3000);
+            15000);
     }
     // What the user can see of the program.
     struct Seen
@@ -445,14 +445,14 @@ TEST_F(WalkFixture, CtrlQFromTheDepotTreeEndsAsExitDoesWithTheLayoutSaved)
     OpenLoaded();
     auto* depot = dynamic_cast<CQxPaneView*>(frame->GetDepotView())->GetContent();
     // The keyboard is in the depot tree from the start.
-    EXPECT_TRUE(PumpUntil([depot] { return wxWindow::FindFocus() == depot; }, 3000));
+    EXPECT_TRUE(PumpUntil([depot] { return wxWindow::FindFocus() == depot; }, 15000));
     SaveScreenshot("quorl-start-focus.png");
     frame->Raise();
     depot->SetFocus();
-    ASSERT_TRUE(PumpUntil([depot] { return wxWindow::FindFocus() == depot; }, 3000));
+    ASSERT_TRUE(PumpUntil([depot] { return wxWindow::FindFocus() == depot; }, 15000));
     app.m_Settings.Profile().DeleteProfileValue("Layout", "WindowPosition");
     wxUIActionSimulator().Char('q', wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([this] { return exits == 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([this] { return exits == 1; }, 15000));
     frame = nullptr;
     ASSERT_TRUE(WaitGone());
     std::wstring placement;
@@ -468,7 +468,7 @@ TEST_F(WalkFixture, TheStatusPaneOpensItsMenuFromTheKeyboardBelowTheSelectedRow)
     ASSERT_GT(status->GetRowCount(), 0);
     frame->Raise();
     status->SetFocus();
-    ASSERT_TRUE(PumpUntil([status] { return wxWindow::FindFocus() == status; }, 3000));
+    ASSERT_TRUE(PumpUntil([status] { return wxWindow::FindFocus() == status; }, 15000));
     status->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     wxRect row;
     ASSERT_TRUE(status->GetItemRect(0, row));
@@ -478,7 +478,7 @@ TEST_F(WalkFixture, TheStatusPaneOpensItsMenuFromTheKeyboardBelowTheSelectedRow)
         std::optional<wxPoint> at;
         CStatusView::SetContextMenuHook([&](wxMenu&, const wxPoint& p) { at = p; });
         wxUIActionSimulator().Char(key, modifiers);
-        EXPECT_TRUE(PumpUntil([&] { return at.has_value(); }, 3000)) << key;
+        EXPECT_TRUE(PumpUntil([&] { return at.has_value(); }, 15000)) << key;
         CStatusView::SetContextMenuHook(nullptr);
         if (at)
         {

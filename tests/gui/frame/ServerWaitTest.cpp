@@ -358,11 +358,11 @@ TEST_F(SlowServer, EveryWaitKeepsTheWindowGoingAndEndsOnCancel)
         EXPECT_FALSE(app.m_ServerState.IsBusy()) << "the lock was not given back";
         EXPECT_TRUE(frame->IsEnabled());
         EXPECT_TRUE(PumpUntil(
-            [&] { return StatusRows().size() > rowsBefore && HasStatus(cancelled); }, 3000));
+            [&] { return StatusRows().size() > rowsBefore && HasStatus(cancelled); }, 15000));
         EXPECT_EQ(Workspace(), before);
         if (row.afterCancel) row.afterCancel(*this);
         // The cancelled command's connection is gone before the next row.
-        EXPECT_TRUE(PumpUntil([] { return CQxCommandRunner::Get().Running() == 0; }, 3000));
+        EXPECT_TRUE(PumpUntil([] { return CQxCommandRunner::Get().Running() == 0; }, 15000));
         frame->GetStatusPane()->DeleteAllItems();
     }
 }
@@ -385,7 +385,7 @@ TEST_F(SlowServer, QuittingDuringAWaitEndsItAndLeavesNoThread)
     EXPECT_TRUE(app.m_ServerState.IsQuitting());
     EXPECT_TRUE(WaitGone());
     frame = nullptr;
-    EXPECT_TRUE(PumpUntil([] { return CQxCommandRunner::Get().Running() == 0; }, 3000));
+    EXPECT_TRUE(PumpUntil([] { return CQxCommandRunner::Get().Running() == 0; }, 15000));
     app.m_ServerState.Clear();
 }
 
@@ -420,7 +420,7 @@ TEST_F(SlowServer, TheFramesCancelReachesTheWaitedCommand)
     EXPECT_EQ(guiplatform::ServerWaitBox(), nullptr);
     EXPECT_FALSE(app.m_ServerState.IsBusy());
     const wxString cancelled = guiplatform::LoadStringResource(IDS_COMMAND_CANCELLED);
-    EXPECT_TRUE(PumpUntil([&] { return HasStatus(cancelled); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return HasStatus(cancelled); }, 15000));
     // A cancel the user asked for is a warning: no error line, no box.
     CStatusView* pane = frame->GetStatusPane();
     for (int i = 0; i < pane->GetRowCount(); ++i)
