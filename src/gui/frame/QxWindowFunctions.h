@@ -1,6 +1,4 @@
-// Window functions many windows share: the folder-browser command and
-// the message pump that keeps windows alive while the user-interface
-// thread waits.
+// Window functions many windows share: the folder-browser command.
 #pragma once
 
 #include <string>
@@ -10,8 +8,3 @@
 // "Explorer.exe /e," with "Use2Panes" or "Explorer.exe " without. The
 // launcher maps the stored names to the desktop's file manager.
 std::wstring GetExplorerCommand();
-
-// User-interface thread: false at once while the main window waits to
-// close; otherwise handles every waiting event and answers true, or
-// false when the loop is told to end.
-bool PumpMessages();

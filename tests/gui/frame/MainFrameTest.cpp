@@ -241,11 +241,3 @@ TEST_F(FrameFixture, DecModalCountDelaysThePoll)
     EXPECT_EQ(frame->m_dwLastPoll, now - 700000);
 }
 
-TEST_F(FrameFixture, PumpMessagesRefusesWhileTheFrameWaitsToClose)
-{
-    Open();
-    frame->m_bClosing = true;
-    EXPECT_FALSE(PumpMessages());
-    frame->m_bClosing = false;
-    EXPECT_TRUE(PumpMessages());
-}

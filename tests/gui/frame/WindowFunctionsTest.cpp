@@ -132,12 +132,3 @@ TEST(WindowFunctions, ExplorerCommandFollowsTheSettings)
     EXPECT_EQ(GetExplorerCommand(), L"nautilus ");
     SetAppState(before);
 }
-
-TEST(WindowFunctions, PumpMessagesRunsWaitingEvents)
-{
-    int ran = 0;
-    wxTheApp->CallAfter([&ran] { ++ran; });
-    EXPECT_TRUE(PumpMessages());
-    EXPECT_EQ(ran, 1);
-    EXPECT_TRUE(PumpMessages());
-}
