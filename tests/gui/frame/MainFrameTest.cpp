@@ -240,4 +240,3 @@ TEST_F(FrameFixture, DecModalCountDelaysThePoll)
     frame->DelayAutoRefresh();
     EXPECT_EQ(frame->m_dwLastPoll, now - 700000);
 }
-
