@@ -32,6 +32,13 @@ inline bool PumpPending(int timeoutMs = 10000)
     return PumpUntil(NoEventsPending, timeoutMs);
 }
 
+// As PumpPending, and the idle steps too (a list redraws in its idle
+// step): nothing is queued and no idle handler asks for more.
+inline bool PumpIdle(int timeoutMs = 10000)
+{
+    return PumpUntil([] { return !wxTheApp->ProcessIdle() && NoEventsPending(); }, timeoutMs);
+}
+
 // Handles what the input simulator sent: asking the display server for
 // the pointer is a round trip, after which every event the server made
 // so far is queued here; done when a further round trip brings no more.

@@ -336,18 +336,7 @@ struct ListFixture : testing::Test
         settings().Profile().GetProfileString("Layout\\Test List", value, text);
         return text;
     }
-    static void Settle()
-    {
-        EXPECT_TRUE(PumpUntil(
-            []
-            {
-                wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-                return !wxTheApp->ProcessIdle() && (!loop || !loop->Pending()) &&
-                       !wxTheApp->HasPendingEvents();
-            },
-            10000))
-            << "events and idle steps done";
-    }
+    static void Settle() { EXPECT_TRUE(PumpIdle()) << "events and idle steps done"; }
     // The main window (status lines, message pane) and a pane of six
     // columns in a window of its own.
     TestList* Open(int clients = 3000)

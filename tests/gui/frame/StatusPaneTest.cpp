@@ -145,18 +145,7 @@ struct StatusFixture : testing::Test
     std::string LogBytes() const { return ReadFile(temp + "/Qrlerr00.txt"); }
     // The colour of the status bar's middle, from a screenshot.
     // Events and idle steps (the list redraws in the idle step).
-    static void Settle()
-    {
-        EXPECT_TRUE(PumpUntil(
-            []
-            {
-                wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-                return !wxTheApp->ProcessIdle() && (!loop || !loop->Pending()) &&
-                       !wxTheApp->HasPendingEvents();
-            },
-            10000))
-            << "events and idle steps done";
-    }
+    static void Settle() { EXPECT_TRUE(PumpIdle()) << "events and idle steps done"; }
     wxColour BarPixel()
     {
         Settle();
