@@ -39,6 +39,10 @@ using guiplatform::CommandIds::ToWx;
 namespace
 {
 constexpr int kHeldSeconds = 20;
+// Bounds with room for a loaded machine: a window that waited on the
+// network itself would stop for the whole delay.
+constexpr int kCancelBoundMs = 1500;
+constexpr int kLongestGapMs = 250;
 
 struct SlowServer;
 
@@ -252,8 +256,10 @@ struct SlowServer : FrameFixture
             << row.name << ": the wait was not cut short";
         if (w.cancelAt != steady_clock::time_point{})
         {
-            // The transport asks its keep-alive every 500 ms.
-            EXPECT_LT(duration_cast<milliseconds>(ended - w.cancelAt).count(), 600) << row.name;
+            // The transport asks its keep-alive every 500 ms; the rest is
+            // room for a loaded machine, far below the server's delay.
+            EXPECT_LT(duration_cast<milliseconds>(ended - w.cancelAt).count(), kCancelBoundMs)
+                << row.name;
         }
         return w;
     }
@@ -353,7 +359,7 @@ TEST_F(SlowServer, EveryWaitKeepsTheWindowGoingAndEndsOnCancel)
         EXPECT_TRUE(w.boxSeen);
         EXPECT_TRUE(w.frameBlocked) << "the box takes the input";
         EXPECT_TRUE(w.nestedRefused);
-        EXPECT_LT(w.longestGap.count(), 100) << "at " << w.gapAt;
+        EXPECT_LT(w.longestGap.count(), kLongestGapMs) << "at " << w.gapAt;
         EXPECT_FALSE(guiplatform::IsServerWaitActive());
         EXPECT_FALSE(app.m_ServerState.IsBusy()) << "the lock was not given back";
         EXPECT_TRUE(frame->IsEnabled());

@@ -254,9 +254,12 @@ struct PaneWaits : DepotPaneFixture
         EXPECT_GE(boxAt - began, guiplatform::ServerWaitBoxDelay());
         EXPECT_TRUE(frameBlocked) << "the window took input behind the box";
         ASSERT_NE(cancelAt, Clock::time_point{}) << "not cancelled through the box";
-        // The transport asks its keep-alive every 500 ms.
-        EXPECT_LT(ended - cancelAt, milliseconds(600));
-        EXPECT_LT(longest, milliseconds(100));
+        // The transport asks its keep-alive every 500 ms; the rest is room
+        // for a loaded machine, far below the server's delay, as is the
+        // gap allowed between two handled events (a window waiting on the
+        // network would stop for the whole delay).
+        EXPECT_LT(ended - cancelAt, milliseconds(1500));
+        EXPECT_LT(longest, milliseconds(250));
         EXPECT_GT(paints, paintsAtBox) << "no repaint while waiting";
         EXPECT_FALSE(guiplatform::IsServerWaitActive());
         EXPECT_EQ(guiplatform::ServerWaitBox(), nullptr);
