@@ -1,5 +1,7 @@
 #include "ChildReaper.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -53,6 +55,12 @@ public:
 private:
     void Loop()
     {
+        // Signals go to the program's other threads: no handler (such as a
+        // toolkit's SIGCHLD one) runs on this thread, which outlives the
+        // toolkit at exit.
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
         std::unique_lock<std::mutex> hold(m_Lock);
         while (!m_Stopped)
         {

@@ -265,7 +265,9 @@ struct PaneWaits : DepotPaneFixture
         EXPECT_EQ(guiplatform::ServerWaitBox(), nullptr);
         EXPECT_FALSE(otherModal);
         EXPECT_TRUE(LockFree());
-        EXPECT_GT(CountStatus(kCancelled()), cancelledLines);
+        // A line a worker posts arrives after the wait has ended.
+        EXPECT_TRUE(PumpUntil([&] { return CountStatus(kCancelled()) > cancelledLines; }, 15000))
+            << "no cancelled line";
         row.unchanged();
     }
     static std::wstring kCancelled()
