@@ -38,6 +38,11 @@ bool ServerBusy()
     return state && state->m_ServerState.IsBusy();
 }
 
+// Depths in the pending tree (not server levels): a changelist under its
+// root, a file or job under its changelist.
+constexpr int kChangeDepth = 1;
+constexpr int kFileDepth = 2;
+
 bool StartsWith(const std::wstring& text, const std::wstring& head)
 {
     return !head.empty() && text.compare(0, head.size(), head) == 0;
@@ -252,7 +257,7 @@ bool CMainFrame::OnUpdateToolCommand(uint32_t id)
     auto pendingFiles = [&](int most)
     {
         return pane == kPending && selected >= 1 && selected <= most &&
-               content->GetFirstSelectedLevel() == 2 && content->IsFirstSelectedFile();
+               content->GetFirstSelectedLevel() == kFileDepth && content->IsFirstSelectedFile();
     };
     auto listSelected = [&](int which)
     { return pane == which && content && content->GetSelectedRow() != -1; };
@@ -298,7 +303,8 @@ bool CMainFrame::OnUpdateToolCommand(uint32_t id)
         [[fallthrough]];
     case L'P':
     case L'p':
-        return pane == kPending && selected == 1 && content->GetFirstSelectedLevel() == 1;
+        return pane == kPending && selected == 1 &&
+               content->GetFirstSelectedLevel() == kChangeDepth;
     case L'S':
     case L's':
         return listSelected(kSubmitted);
@@ -317,8 +323,8 @@ bool CMainFrame::OnUpdateToolCommand(uint32_t id)
     case L'J':
     case L'j':
         if (pane == kJobs) return listSelected(kJobs);
-        return pane == kPending && selected >= 1 && content->GetFirstSelectedLevel() == 2 &&
-               !content->IsFirstSelectedFile();
+        return pane == kPending && selected >= 1 &&
+               content->GetFirstSelectedLevel() == kFileDepth && !content->IsFirstSelectedFile();
     default:
         return true;
     }
