@@ -535,11 +535,16 @@ def user_password_field(cmd, name):
     return digest if cmd.level < LOGIN_LEVEL else "******"
 
 
-def read_form(cmd, kind, stored=None):
+def read_form(cmd, kind, stored_of=None):
+    """The form the client sends; stored_of gives the object the form names, whose select values
+    are taken back though their list no longer holds them."""
     cmd.send(Message([("confirm", "srv-form"), ("func", "client-InputData")]))
     reply = yield "srv-form"
     try:
-        return forms.parse(kind, reply.get("data", b""), cmd.level, stored)
+        fields = forms.parse(kind, reply.get("data", b""), cmd.level)
+        if stored_of:
+            fields = forms.parse(kind, reply.get("data", b""), cmd.level, stored_of(fields))
+        return fields
     except forms.FormError as e:
         fail(301, "%text%", generic=M.G_USAGE, text=str(e))
 
@@ -551,7 +556,7 @@ def spec_command(kind):
         name = rest[0] if rest else {"client": cmd.client, "user": cmd.user}.get(kind)
         if kind == "job" and not name:
             name = "job%06d" % (len(d.jobs) + 1)
-        if not name:
+        if not name and "i" not in opts:  # a form read in names its object itself
             usage("%s [ -o | -i | -d ] name" % kind)
         label = kind.capitalize()
         if "d" in opts:
@@ -565,8 +570,11 @@ def spec_command(kind):
             cmd.info(304, "%kind% %name% deleted.", kind=label, name=name)
             return
         if "i" in opts:
-            fields = yield from read_form(cmd, kind, spec_fields(cmd, kind, name)[0])
+            named = lambda f: spec_fields(cmd, kind, f.get(label, name) or name)[0]  # noqa: E731
+            fields = yield from read_form(cmd, kind, named)
             name = fields.get(label, name) or name
+            if not name:
+                usage("%s [ -o | -i | -d ] name" % kind)
             store_spec(cmd, kind, name, fields)
             cmd.info(305, "%kind% %name% saved.", kind=label, name=name)
             return

@@ -124,7 +124,7 @@ def render(kind, fields, level=0):
     old = level and level < OLD_LEVEL and kind in OLD_FIELDS
     for name in order(kind, level):
         value = fields.get("Update" if old and name == "Date" else name)
-        if value is None:
+        if value is None or value == "":  # an empty value is not written
             continue
         if isinstance(value, list):
             out.append("%s:\n" % name + "".join("\t%s\n" % v for v in value))
@@ -158,12 +158,11 @@ def _unquoted(value):
 
 def parse(kind, text, level=0, stored=None):
     """Field name -> text (Description), list (list fields) or one line, with a server's checks:
-    unknown fields, missing required fields, a select value outside its list (unless the object
-    already holds it), too many words."""
+    unknown fields, missing required fields, too many words, and with the stored object given, a
+    select value outside its list (unless the object already holds it)."""
     if isinstance(text, bytes):
         text = text.decode("utf-8", "replace")
     props = _props(kind, level)
-    stored = stored or {}
     label = "change" if kind == "change" else kind
 
     def fail(line, why):
@@ -203,7 +202,8 @@ def parse(kind, text, level=0, stored=None):
         if ftype in ("word", "select") and len(_words(value)) > words:
             fail(starts[name], "Wrong number of words for field '%s'." % name)
         value = _unquoted(value)
-        if values is not None and value and value not in values.split("/") and value != stored.get(name):
+        if (stored is not None and values is not None and value and value not in values.split("/")
+                and value != stored.get(name)):
             fail(starts[name], "Value for field '%s' must be one of %s." % (name, values))
         out[name] = value
     for name, (_, _, required, _) in props.items():
