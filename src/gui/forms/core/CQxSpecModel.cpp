@@ -81,6 +81,26 @@ int CountWords(const std::wstring& text)
     return n;
 }
 
+// Without empty lines, in one pass however many there are.
+std::wstring WithoutBlankLines(const std::wstring& text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size())
+    {
+        size_t end = text.find(L"\r\n", at);
+        if (end == std::wstring::npos) end = text.size();
+        if (end > at)
+        {
+            if (!out.empty()) out += L"\r\n";
+            out.append(text, at, end - at);
+        }
+        at = end + 2;
+    }
+    return out;
+}
+
 CQxSettings* Settings()
 {
     CQxAppState* app = GetAppState();
@@ -138,10 +158,10 @@ bool CQxSpecModel::ParseSpec()
             int largest = 0, count = 0;
             if (!QxSpecRewrites::ReorderBySequence(m_FormText, m_Definition, &largest, &count) &&
                 m_pView)
-                m_pView->ShowMessage(FormatStringResource(IDS_FORM_SEQUENCE_TOO_LARGE,
-                                                          {std::to_wstring(largest),
-                                                           std::to_wstring(count)}),
-                                     IQxSpecFormView::kIconWarning);
+                m_pView->ShowMessage(
+                    FormatStringResource(IDS_FORM_SEQUENCE_TOO_LARGE,
+                                         {std::to_wstring(largest), std::to_wstring(count)}),
+                    IQxSpecFormView::kIconWarning);
         }
 
         m_UnexpandedDefinition = m_Definition;
@@ -262,8 +282,8 @@ std::wstring CQxSpecModel::ValidateValue(const std::wstring& tag, const std::wst
     {
         int n = CountWords(value);
         if (n > words)
-            return FormatStringResource(words >= 2 ? IDS_FORM_TOO_MANY_WORDS : IDS_FORM_ONE_WORD_ONLY,
-                                        {tag, count});
+            return FormatStringResource(
+                words >= 2 ? IDS_FORM_TOO_MANY_WORDS : IDS_FORM_ONE_WORD_ONLY, {tag, count});
         if (n < words && (n > 0 || required))
             return FormatStringResource(words >= 2 ? IDS_FORM_TOO_FEW_WORDS : IDS_FORM_NEEDS_A_WORD,
                                         {tag, count});
@@ -281,13 +301,13 @@ std::wstring CQxSpecModel::ValidateValue(const std::wstring& tag, const std::wst
             if (line.empty()) continue;
             int n = CountWords(line);
             if (n > words)
-                return FormatStringResource(
-                    words >= 2 ? IDS_FORM_LINE_TOO_MANY_WORDS : IDS_FORM_LINE_ONE_WORD_ONLY,
-                    {tag, count});
+                return FormatStringResource(words >= 2 ? IDS_FORM_LINE_TOO_MANY_WORDS
+                                                       : IDS_FORM_LINE_ONE_WORD_ONLY,
+                                            {tag, count});
             if (n < words && (n > 0 || required))
-                return FormatStringResource(
-                    words >= 2 ? IDS_FORM_LINE_TOO_FEW_WORDS : IDS_FORM_LINE_NEEDS_A_WORD,
-                    {tag, count});
+                return FormatStringResource(words >= 2 ? IDS_FORM_LINE_TOO_FEW_WORDS
+                                                       : IDS_FORM_LINE_NEEDS_A_WORD,
+                                            {tag, count});
         }
     }
     return std::wstring();
@@ -441,6 +461,7 @@ bool CQxSpecModel::Compose()
             CSpecData::SplitLines(data.m_OtherLines, value);
         else if (type == CSpecData::kWordList)
         {
+            if (tag == L"View") value = WithoutBlankLines(value);
             data.SetViewLines(f.words, value);
             if (m_FormType == kClient && tag == L"View")
             {

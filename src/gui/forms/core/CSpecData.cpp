@@ -235,7 +235,8 @@ bool CSpecData::Reach(const SpecField* field)
 {
     if (m_HasLastTag && m_LastTag == field->tag.Text()) return false;
     std::wstring tag = FromServerCharSet(field->tag);
-    while (m_Cursor < m_Entries.size() && m_Entries[m_Cursor].substr(0, m_Entries[m_Cursor].find(L';')) != tag)
+    while (m_Cursor < m_Entries.size() &&
+           m_Entries[m_Cursor].substr(0, m_Entries[m_Cursor].find(L';')) != tag)
         AddDefinitionField();
     return true;
 }
@@ -281,8 +282,7 @@ void CSpecData::Set(SpecField* field, int, const char** words, Error*)
             value = field->type == kWord ? Quoted(word) : word;
         break;
     }
-    if (first)
-        Finish(field, value);
+    if (first) Finish(field, value);
 }
 
 void CSpecData::SetLine(SpecField* field, int index, const StrPtr* value, Error* e)
@@ -303,7 +303,8 @@ void CSpecData::Get(SpecField* field, int index, const char** words, const char*
     words[0] = nullptr;
     m_Narrow.clear();
     int at = -1;
-    if (m_GetField >= 0 && m_GetField < Count() && m_Fields[size_t(m_GetField)].narrowTag == field->tag.Text())
+    if (m_GetField >= 0 && m_GetField < Count() &&
+        m_Fields[size_t(m_GetField)].narrowTag == field->tag.Text())
         at = m_GetField;
     for (int i = 0; at < 0 && i < Count(); ++i)
         if (m_Fields[size_t(i)].narrowTag == field->tag.Text()) at = i;
@@ -311,7 +312,8 @@ void CSpecData::Get(SpecField* field, int index, const char** words, const char*
     m_GetField = at;
     const Field& f = m_Fields[size_t(at)];
     std::vector<std::wstring> out;
-    auto entry = [&](const std::vector<std::wstring>& store) {
+    auto entry = [&](const std::vector<std::wstring>& store)
+    {
         if (index >= 0 && size_t(index) < store.size()) out.push_back(store[size_t(index)]);
     };
     switch (field->type)

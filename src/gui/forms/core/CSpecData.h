@@ -41,7 +41,7 @@ public:
         int words = 1;
         bool readOnly = false;
         bool required = false;
-        wchar_t first = L'B'; // 'B' begin, 'M' middle, 'R' right, 'I' indented
+        wchar_t first = L'B';  // 'B' begin, 'M' middle, 'R' right, 'I' indented
         wchar_t second = L'A'; // 'A' all of the row, 'H' half of it
         bool newRow = true;
         std::string narrowTag; // the tag in the server's character set
@@ -119,7 +119,7 @@ private:
     wchar_t m_PrevSecond = L'A';
     std::string m_LastTag;
     bool m_HasLastTag = false;
-    int m_GetField = -1; // where the last Get found its field
+    int m_GetField = -1;              // where the last Get found its field
     std::deque<std::string> m_Narrow; // what the last Get handed out
     std::wstring m_User;
     std::function<std::time_t()> m_Clock;

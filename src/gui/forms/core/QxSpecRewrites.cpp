@@ -176,7 +176,8 @@ bool ExpandOptionGroups(std::wstring& text, std::wstring& definition)
         size_t k = 0;
         for (const std::wstring& word : Split(value, L' '))
             fields += L"\n\n" + GroupTag(tag, ++k) + L":\t" + word;
-        form = form.substr(0, t) + fields + L"\n\n" + (rest < form.size() ? form.substr(rest) : L"");
+        form =
+            form.substr(0, t) + fields + L"\n\n" + (rest < form.size() ? form.substr(rest) : L"");
         any = true;
         start = entryStart + groups.size();
     }

@@ -114,7 +114,8 @@ TEST_F(FormCompose, RefusalsNameTheField)
 TEST_F(FormCompose, NewNamesAndJobNames)
 {
     const wchar_t* labelDef = L"Label;rq;;Owner;;";
-    const wchar_t* jobDef = L"Job;rq;;Status;type:select;rq;val:open/closed;;Description;type:text;;";
+    const wchar_t* jobDef =
+        L"Job;rq;;Status;type:select;rq;val:open/closed;;Description;type:text;;";
     struct Row
     {
         const char* name;
@@ -126,16 +127,16 @@ TEST_F(FormCompose, NewNamesAndJobNames)
     } rows[] = {
         {"a new label whose name exists, No", 7, labelDef, L"Label:\tl1\n", true, true, false,
          false, Format(IDS_FORM_NAME_EXISTS, {L"Label", L"l1", L"l1"}), L"", L""},
-        {"a new label whose name exists, Yes", 7, labelDef, L"Label:\tl1\n", true, true, true,
-         true, Format(IDS_FORM_NAME_EXISTS, {L"Label", L"l1", L"l1"}), L"", L""},
+        {"a new label whose name exists, Yes", 7, labelDef, L"Label:\tl1\n", true, true, true, true,
+         Format(IDS_FORM_NAME_EXISTS, {L"Label", L"l1", L"l1"}), L"", L""},
         {"an existing label is not looked up", 7, labelDef, L"Label:\tl1\n", false, true, false,
          true, L"", L"", L""},
-        {"a new job named -x", 6, jobDef, L"Job:\t-x\n\nStatus:\topen\n", true, false, false,
-         false, L"", Format(IDS_FORM_JOB_NAME_DASH, {L"-x"}), L""},
+        {"a new job named -x", 6, jobDef, L"Job:\t-x\n\nStatus:\topen\n", true, false, false, false,
+         L"", Format(IDS_FORM_JOB_NAME_DASH, {L"-x"}), L""},
         {"a new job whose name exists", 6, jobDef, L"Job:\tj1\n\nStatus:\topen\n", true, true,
          false, false, L"", Format(IDS_FORM_JOB_EXISTS, {L"Job", L"j1", L"j1", L"Job"}), L""},
-        {"a new job with a free name", 6, jobDef, L"Job:\t\" j2 \"\n\nStatus:\topen\n", true,
-         false, false, true, L"", L"", L"Job"},
+        {"a new job with a free name", 6, jobDef, L"Job:\t\" j2 \"\n\nStatus:\topen\n", true, false,
+         false, true, L"", L"", L"Job"},
     };
     for (const Row& row : rows)
     {
@@ -161,7 +162,8 @@ TEST_F(FormCompose, NewNamesAndJobNames)
 
 TEST_F(FormCompose, AChangedClientRootAsksAndTheViewChangeIsNoted)
 {
-    const wchar_t* def = L"Client;rq;;Root;type:line;rq;;AltRoots;type:llist;;View;type:wlist;words:2;;";
+    const wchar_t* def =
+        L"Client;rq;;Root;type:line;rq;;AltRoots;type:llist;;View;type:wlist;words:2;;";
     const wchar_t* text = L"Client:\tws\n\nRoot:\t/r\n\nView:\n\t//depot/... //ws/...\n";
     struct Row
     {
@@ -175,8 +177,13 @@ TEST_F(FormCompose, AChangedClientRootAsksAndTheViewChangeIsNoted)
         {"a new root, Yes", {{L"Root", L"/other"}}, false, true, true, true, false},
         {"an alternate root added", {{L"AltRoots", L"/alt"}}, false, true, true, true, false},
         {"asked by nobody", {{L"Root", L"/other"}}, true, false, false, true, false},
-        {"a new View line", {{L"View", L"//depot/... //ws/...\r\n//a/... //ws/a/..."}}, false,
-         false, false, true, true},
+        {"a new View line",
+         {{L"View", L"//depot/... //ws/...\r\n//a/... //ws/a/..."}},
+         false,
+         false,
+         false,
+         true,
+         true},
     };
     for (const Row& row : rows)
     {
@@ -199,7 +206,8 @@ TEST_F(FormCompose, AChangedClientRootAsksAndTheViewChangeIsNoted)
 
 TEST_F(FormCompose, ChangeDescriptionsWrapAndUncheckedRowsAreDropped)
 {
-    const wchar_t* def = L"Change;rq;;Description;type:text;rq;;Jobs;type:wlist;;Files;type:llist;;";
+    const wchar_t* def =
+        L"Change;rq;;Description;type:text;rq;;Jobs;type:wlist;;Files;type:llist;;";
     const wchar_t* text = L"Change:\t3\n\nDescription:\n\tOld text.\n\nJobs:\n\tjob1\n\tjob2\n\n"
                           L"Files:\n\t//depot/a.c\n\t//depot/b.c\n";
     app.m_Settings.SetDescWrapSw(1);
@@ -223,14 +231,16 @@ TEST_F(FormCompose, ChangeDescriptionsWrapAndUncheckedRowsAreDropped)
 
 TEST_F(FormCompose, ASelectValueItsListLacksGoesBackUnchanged)
 {
-    const wchar_t* def = L"Job;rq;;Status;type:select;rq;val:open/closed;;Severity;type:select;val:A/B;;";
+    const wchar_t* def =
+        L"Job;rq;;Status;type:select;rq;val:open/closed;;Severity;type:select;val:A/B;;";
     CQxSpecModel model;
     FormTestView view(model);
     ASSERT_TRUE(model.SetSpec(L"Job:\tj1\n\nStatus:\tsuspended\n\nSeverity:\tC\n", def,
                               CQxSpecModel::kJob, false));
     // The page's combo boxes have nothing to select.
     EXPECT_EQ(model.DisplayText(model.Store().Find(L"Status")), L"");
-    ASSERT_TRUE(model.ComposeSpecText()) << (view.errors.empty() ? "" : Utf8FromWide(view.errors[0]));
+    ASSERT_TRUE(model.ComposeSpecText())
+        << (view.errors.empty() ? "" : Utf8FromWide(view.errors[0]));
     EXPECT_NE(model.GetSpecText().find(L"Status:\tsuspended\n"), std::wstring::npos);
     EXPECT_NE(model.GetSpecText().find(L"Severity:\tC\n"), std::wstring::npos);
     // A value the user chose replaces it.
@@ -247,8 +257,9 @@ TEST_F(FormCompose, EveryValueGoesUnderItsOwnTag)
     const wchar_t* def = L"Client;rq;;View;type:wlist;words:2;;Root;type:line;rq;;Host;;";
     CQxSpecModel model;
     FormTestView view(model);
-    ASSERT_TRUE(model.SetSpec(L"Client:\tws\n\nView:\n\t//a/... //ws/...\n\nRoot:\t/r\n\nHost:\th\n",
-                              def, CQxSpecModel::kClient, false));
+    ASSERT_TRUE(
+        model.SetSpec(L"Client:\tws\n\nView:\n\t//a/... //ws/...\n\nRoot:\t/r\n\nHost:\th\n", def,
+                      CQxSpecModel::kClient, false));
     view.typed = {{L"Root", L"/r"}, {L"Host", L"h2"}};
     ASSERT_TRUE(model.ComposeSpecText());
     EXPECT_EQ(model.GetSpecText(),
@@ -294,7 +305,8 @@ TEST_F(FormCompose, UserFormPasswords)
         EXPECT_EQ(model.PasswordAsked(), row.asked);
         if (row.asked)
         {
-            EXPECT_EQ(view.questions, (std::vector<std::wstring>{Text(IDS_FORM_STORE_NEW_PASSWORD)}));
+            EXPECT_EQ(view.questions,
+                      (std::vector<std::wstring>{Text(IDS_FORM_STORE_NEW_PASSWORD)}));
             EXPECT_EQ(model.KeepPasswordAsDefault(), row.yes);
             EXPECT_EQ(model.GetNewPassword(), row.typed);
         }
@@ -303,8 +315,8 @@ TEST_F(FormCompose, UserFormPasswords)
         bus.DispatchPending();
         ASSERT_FALSE(window.status.empty());
         for (const auto& [level, line] : window.status)
-            for (const std::wstring& secret : {std::wstring(L"D1G3ST"), std::wstring(L"secret"),
-                                               std::wstring(L"new1")})
+            for (const std::wstring& secret :
+                 {std::wstring(L"D1G3ST"), std::wstring(L"secret"), std::wstring(L"new1")})
                 EXPECT_EQ(line.find(secret), std::wstring::npos) << Utf8FromWide(line);
     }
     // No password at all at level 5: the line is left out.

@@ -104,7 +104,7 @@ TEST_F(FormModel, PositionLettersAndRows)
         {g + L"4", L"R", CSpecData::kSelect, 20, L'B', L'H', true},
         {L"Indented", L"I", CSpecData::kLine, 20, L'I', L'H', true},
         {L"After", L"R", CSpecData::kLine, 20, L'M', L'H', true}, // never beside an indented one
-        {L"Desc", L"R", CSpecData::kText, 128, L'B', L'A', true},  // long texts take the row
+        {L"Desc", L"R", CSpecData::kText, 128, L'B', L'A', true}, // long texts take the row
         {L"View", L"R", CSpecData::kWordList, 0, L'B', L'A', true},
         {L"Plain", L"BA", CSpecData::kWord, 0, L'B', L'A', true},
     };

@@ -28,16 +28,16 @@ TEST_F(FormModel, ABranchFormOfALevelThreeServerUsesTheBuiltInDefinition)
 {
     app.m_ServerState.m_ServerLevel = 3;
     CQxSpecModel model;
-    ASSERT_TRUE(model.SetSpec(L"Branch:\tb1\n\nOwner:\tbob\n\nView:\n\t//depot/a/... //depot/b/...\n",
-                              L"Branch;;", CQxSpecModel::kBranch, false));
+    ASSERT_TRUE(
+        model.SetSpec(L"Branch:\tb1\n\nOwner:\tbob\n\nView:\n\t//depot/a/... //depot/b/...\n",
+                      L"Branch;;", CQxSpecModel::kBranch, false));
     EXPECT_EQ(model.GetDefinition(), CCmd_Describe::BuiltInSpecDef(CCmd_Describe::kBranch));
     const CSpecData& d = model.Store();
     int view = d.Find(L"View");
     ASSERT_GE(view, 0);
     EXPECT_EQ(d.GetType(view), CSpecData::kWordList);
     EXPECT_EQ(d.At(view).words, 2);
-    EXPECT_EQ(d.m_WordLines.at(0),
-              (std::vector<std::wstring>{L"//depot/a/...", L"//depot/b/..."}));
+    EXPECT_EQ(d.m_WordLines.at(0), (std::vector<std::wstring>{L"//depot/a/...", L"//depot/b/..."}));
     // Fields the old server left out are there, in definition order.
     EXPECT_EQ(d.GetTag(1), L"Date");
     EXPECT_EQ(d.GetTag(3), L"Description");
@@ -60,7 +60,10 @@ TEST_F(FormModel, SequenceNumbersOrderTheForm)
          true,
          {L"One", L"Two", L"Three", L"Four", L"Five", L"Plain", L"View"}},
         {"a number larger than the count keeps the server's order",
-         L"A;seq:9;;B;seq:1;;", L"# c\n\nA:\ta\n\nB:\tb\n", false, {L"A", L"B"}},
+         L"A;seq:9;;B;seq:1;;",
+         L"# c\n\nA:\ta\n\nB:\tb\n",
+         false,
+         {L"A", L"B"}},
     };
     for (const Row& row : rows)
     {
@@ -80,8 +83,8 @@ TEST_F(FormModel, SequenceNumbersOrderTheForm)
             EXPECT_EQ(model.GetCommentHeader(), L"# c\r\n");
         }
         else
-            EXPECT_EQ(view.messages, (std::vector<std::wstring>{Format(
-                                         IDS_FORM_SEQUENCE_TOO_LARGE, {L"9", L"2"})}));
+            EXPECT_EQ(view.messages, (std::vector<std::wstring>{
+                                         Format(IDS_FORM_SEQUENCE_TOO_LARGE, {L"9", L"2"})}));
         // Only servers that number their fields are reordered.
         app.m_ServerState.m_ServerLevel = 15;
         CQxSpecModel old;
@@ -113,7 +116,8 @@ TEST_F(FormModel, AnOptionLineIsSplitIntoGroupsAndJoinedBack)
     EXPECT_EQ(model.Store().Find(L"Options"), -1);
 
     view.typed[G(L"Options", 4)] = L"locked";
-    ASSERT_TRUE(model.ComposeSpecText()) << (view.errors.empty() ? "" : Utf8FromWide(view.errors[0]));
+    ASSERT_TRUE(model.ComposeSpecText())
+        << (view.errors.empty() ? "" : Utf8FromWide(view.errors[0]));
     const std::wstring& sent = model.GetSpecText();
     EXPECT_NE(sent.find(L"\nOptions:\tnoallwrite clobber nocompress locked nomodtime normdir\n"),
               std::wstring::npos)
@@ -160,18 +164,18 @@ TEST_F(FormModel, OneWordGroupsAndMissingOptionLines)
         ASSERT_TRUE(model.ComposeSpecText());
         EXPECT_EQ(model.GetSpecText().find(kMark), std::wstring::npos);
         EXPECT_NE(model.GetSpecText().find(L"\n" + row.sent), std::wstring::npos)
-                << Utf8FromWide(model.GetSpecText());
+            << Utf8FromWide(model.GetSpecText());
     }
 }
 
 TEST_F(FormModel, AJoinThatCannotBeMadeIsRefused)
 {
     std::wstring text = L"Label:\tl\n\n" + G(L"Options", 1) + L":\tlocked"; // no line end
-    EXPECT_FALSE(QxSpecRewrites::MergeOptionGroups(
-        text, L"Label;;Options;type:line;val:unlocked/locked;;"));
+    EXPECT_FALSE(
+        QxSpecRewrites::MergeOptionGroups(text, L"Label;;Options;type:line;val:unlocked/locked;;"));
     std::wstring none = L"Label:\tl\n";
-    EXPECT_FALSE(QxSpecRewrites::MergeOptionGroups(
-        none, L"Label;;Options;type:line;val:unlocked/locked;;"));
+    EXPECT_FALSE(
+        QxSpecRewrites::MergeOptionGroups(none, L"Label;;Options;type:line;val:unlocked/locked;;"));
     EXPECT_EQ(none, L"Label:\tl\n");
     EXPECT_EQ(QxSpecRewrites::FindOptionLineField(L"A;type:line;;B;type:line;len:3;val:x;;", 0),
               size_t(14));

@@ -140,8 +140,10 @@ protected:
         std::set<std::string> formFrames;
         for (const auto& f : RecordEvents())
         {
-            if (f.size() >= 4 && f[0] == "frame" && f[3] == "srv-form") formFrames.insert(f[1] + " " + f[2]);
-            if (f.size() >= 6 && f[0] == "var" && f[4] == "data" && formFrames.count(f[1] + " " + f[2]))
+            if (f.size() >= 4 && f[0] == "frame" && f[3] == "srv-form")
+                formFrames.insert(f[1] + " " + f[2]);
+            if (f.size() >= 6 && f[0] == "var" && f[4] == "data" &&
+                formFrames.count(f[1] + " " + f[2]))
                 out.push_back(Unescape(f[5]));
         }
         return out;
@@ -165,7 +167,8 @@ TEST_F(FormRoundTrip, EveryFormTypeAtEveryLevelGoesBackUnchanged)
         Start(level, 3 * int(std::size(kinds)));
         for (const Kind& kind : kinds)
         {
-            SCOPED_TRACE("type " + std::to_string(kind.type) + " at level " + std::to_string(level));
+            SCOPED_TRACE("type " + std::to_string(kind.type) + " at level " +
+                         std::to_string(level));
             ASSERT_TRUE(Edit(kind.type, kind.name)) << Utf8FromWide(fetched);
             FormTestView view(sheet.model);
             ASSERT_TRUE(sheet.model.ComposeSpecText())
@@ -189,7 +192,8 @@ TEST_F(FormRoundTrip, AListFieldInTheMiddleLeavesTheOtherValuesTheirTags)
     // Level 12: the definition keeps its order, with View before Root.
     Start(12, 3);
     ASSERT_TRUE(Edit(CCmd_Describe::kClient, L"ws"));
-    ASSERT_LT(sheet.model.GetDefinition().find(L"View;"), sheet.model.GetDefinition().find(L"Root;"));
+    ASSERT_LT(sheet.model.GetDefinition().find(L"View;"),
+              sheet.model.GetDefinition().find(L"Root;"));
     FormTestView view(sheet.model);
     view.typed = {{L"Host", L"elsewhere"}, {L"Description", L"Edited."}};
     ASSERT_TRUE(sheet.model.ComposeSpecText());
