@@ -319,8 +319,17 @@ void CSpecData::Get(SpecField* field, int index, const char** words, const char*
     switch (field->type)
     {
     case kSelect:
-        if (!f.value.empty() || f.required) out.push_back(f.value);
+    {
+        // A value read from the text still carries its list: the value is
+        // what stands before it.
+        std::wstring value = f.value;
+        std::wstring list = L":" + FromServerCharSet(field->values);
+        if (value.size() >= list.size() &&
+            value.compare(value.size() - list.size(), list.size(), list) == 0)
+            value.resize(value.size() - list.size());
+        if (!value.empty() || f.required) out.push_back(value);
         break;
+    }
     case kLineList:
         entry(f.tag == L"Files" ? m_Files : m_OtherLines);
         break;

@@ -249,6 +249,18 @@ TEST_F(FormCompose, ASelectValueItsListLacksGoesBackUnchanged)
     EXPECT_NE(model.GetSpecText().find(L"Status:\tclosed\n"), std::wstring::npos);
 }
 
+TEST_F(FormCompose, AFieldWithoutAControlGoesBackAsRead)
+{
+    const wchar_t* def = L"Job;rq;;Status;type:select;rq;val:open/closed;;Note;type:line;;";
+    CQxSpecModel model;
+    FormTestView view(model);
+    ASSERT_TRUE(model.SetSpec(L"Job:\tj1\n\nStatus:\tclosed\n\nNote:\t\"a # b\"\n", def,
+                              CQxSpecModel::kJob, false));
+    view.hidden = {L"Status", L"Note"};
+    ASSERT_TRUE(model.ComposeSpecText());
+    EXPECT_EQ(model.GetSpecText(), L"Job:\tj1\n\nStatus:\tclosed\n\nNote:\t\"a # b\"\n");
+}
+
 TEST_F(FormCompose, EveryValueGoesUnderItsOwnTag)
 {
     // A list field in the middle of the definition (a server that does
@@ -313,7 +325,7 @@ TEST_F(FormCompose, UserFormPasswords)
         // What is not sent shows no password.
         EXPECT_NE(model.MaskedSpecText().find(L"\nPassword:\t******\n"), std::wstring::npos);
         bus.DispatchPending();
-        ASSERT_FALSE(window.status.empty());
+        EXPECT_TRUE(window.HasStatus(kStatusQuiet, Format(IDS_FORM_SENT_TEXT, {L""})));
         for (const auto& [level, line] : window.status)
             for (const std::wstring& secret :
                  {std::wstring(L"D1G3ST"), std::wstring(L"secret"), std::wstring(L"new1")})

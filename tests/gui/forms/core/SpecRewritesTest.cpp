@@ -59,6 +59,11 @@ TEST_F(FormModel, SequenceNumbersOrderTheForm)
          L"Three:\t3\n",
          true,
          {L"One", L"Two", L"Three", L"Four", L"Five", L"Plain", L"View"}},
+        {"a number used twice keeps both fields",
+         L"A;seq:2;;B;seq:1;;C;seq:1;;",
+         L"# c\n\nA:\ta\n\nB:\tb\n\nC:\tc\n",
+         true,
+         {L"B", L"A", L"C"}},
         {"a number larger than the count keeps the server's order",
          L"A;seq:9;;B;seq:1;;",
          L"# c\n\nA:\ta\n\nB:\tb\n",
@@ -79,7 +84,7 @@ TEST_F(FormModel, SequenceNumbersOrderTheForm)
         if (row.reordered)
         {
             EXPECT_TRUE(view.messages.empty());
-            EXPECT_EQ(model.Store().GetValue(0), L"1");
+            EXPECT_EQ(model.Store().GetValue(0), row.order[0] == L"One" ? L"1" : L"b");
             EXPECT_EQ(model.GetCommentHeader(), L"# c\r\n");
         }
         else
@@ -173,6 +178,11 @@ TEST_F(FormModel, AJoinThatCannotBeMadeIsRefused)
     std::wstring text = L"Label:\tl\n\n" + G(L"Options", 1) + L":\tlocked"; // no line end
     EXPECT_FALSE(
         QxSpecRewrites::MergeOptionGroups(text, L"Label;;Options;type:line;val:unlocked/locked;;"));
+    // A blank one-word group is not written: the groups after it still join.
+    std::wstring blankFirst = L"Label:\tl\n\n" + G(L"Options", 2) + L":\tlocked\n";
+    EXPECT_TRUE(QxSpecRewrites::MergeOptionGroups(
+        blankFirst, L"Label;;Options;type:line;val:autoreload,unlocked/locked;;"));
+    EXPECT_EQ(blankFirst, L"Label:\tl\n\nOptions:\tlocked\n");
     std::wstring none = L"Label:\tl\n";
     EXPECT_FALSE(
         QxSpecRewrites::MergeOptionGroups(none, L"Label;;Options;type:line;val:unlocked/locked;;"));
