@@ -356,3 +356,22 @@ TEST_F(FormCompose, AFormThatCannotBeReadSaysWhy)
     ASSERT_TRUE(missing.SetSpec(L"View:\n\t//a/... //b/...\n", kDef, 7, false));
     EXPECT_EQ(missing.Store().GetValue(missing.Store().Find(L"Name")), L"");
 }
+
+TEST_F(FormCompose, AFaultWhileComposingSendsNothing)
+{
+    struct FaultyView : FormTestView
+    {
+        using FormTestView::FormTestView;
+        std::wstring GetControlText(int, const std::wstring&) override
+        {
+            throw std::invalid_argument("no such control");
+        }
+    };
+    CQxSpecModel model;
+    FaultyView view(model);
+    ASSERT_TRUE(model.SetSpec(kText, kDef, 7, false));
+    EXPECT_FALSE(model.ComposeSpecText());
+    EXPECT_TRUE(model.GetSpecText().empty());
+    EXPECT_EQ(view.messages, (std::vector<std::wstring>{Text(IDS_FORM_UNEXPECTED_FAULT)}));
+    EXPECT_EQ(view.icons, (std::vector<IQxSpecFormView::Icon>{IQxSpecFormView::kIconError}));
+}

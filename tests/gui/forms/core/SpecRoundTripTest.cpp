@@ -233,6 +233,7 @@ TEST_F(FormRoundTrip, UserPasswords)
         {"level 12 untouched", 12, L"", false, false},
         {"level 20 untouched", 20, L"", false, false},
     };
+    app.m_Settings.SetShowCommandTrace(1); // the trace shows no password either
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
