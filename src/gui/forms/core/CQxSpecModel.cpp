@@ -12,6 +12,7 @@
 #include "QxResourceIds.h"
 #include "QxServerText.h"
 #include "QxSpecRewrites.h"
+#include "SpecField.h"
 
 const wchar_t* const CQxSpecModel::kMaskedPassword = L"******";
 
@@ -50,12 +51,15 @@ std::wstring Joined(const std::vector<std::wstring>& lines)
     return out;
 }
 
-// The select value before its list, and the list.
-void SplitSelect(const std::wstring& stored, std::wstring& chosen, std::wstring& list)
+// The chosen value of a select as stored (read from the text it still
+// carries its list), given the list its definition holds.
+std::wstring SelectChosen(const std::wstring& stored, const std::wstring& list)
 {
-    size_t colon = stored.find(L':');
-    chosen = stored.substr(0, colon);
-    list = colon == std::wstring::npos ? std::wstring() : stored.substr(colon + 1);
+    std::wstring suffix = L":" + list;
+    if (stored.size() >= suffix.size() &&
+        stored.compare(stored.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return stored.substr(0, stored.size() - suffix.size());
+    return stored;
 }
 
 bool InList(const std::wstring& value, const std::wstring& list)
@@ -252,6 +256,12 @@ std::wstring CQxSpecModel::ListText(int field) const
     return out;
 }
 
+std::wstring CQxSpecModel::SelectList(int field) const
+{
+    const SpecField* f = m_pDef->Find(ToServerCharSet(m_pData->GetTag(field)).Ptr(), nullptr);
+    return f ? FromServerCharSet(f->values) : std::wstring();
+}
+
 std::wstring CQxSpecModel::DisplayText(int field) const
 {
     const CSpecData::Field& f = m_pData->At(field);
@@ -259,8 +269,8 @@ std::wstring CQxSpecModel::DisplayText(int field) const
     {
     case CSpecData::kSelect:
     {
-        std::wstring chosen, list;
-        SplitSelect(f.value, chosen, list);
+        std::wstring list = SelectList(field);
+        std::wstring chosen = SelectChosen(f.value, list);
         return list.empty() || InList(chosen, list) ? chosen : std::wstring();
     }
     case CSpecData::kWordList:
@@ -365,8 +375,8 @@ bool CQxSpecModel::Compose()
         {
             // A value its list no longer holds has no entry to select:
             // it goes back as it came.
-            std::wstring chosen, list;
-            SplitSelect(f.value, chosen, list);
+            std::wstring list = SelectList(i);
+            std::wstring chosen = SelectChosen(f.value, list);
             if (!chosen.empty() && !list.empty() && !InList(chosen, list)) value = chosen;
         }
 

@@ -97,6 +97,8 @@ private:
     bool Compose();
     bool FieldError(const std::wstring& text, int field);
     std::wstring ListText(int field) const;
+    // A select's value list as its definition gives it.
+    std::wstring SelectList(int field) const;
 
     IQxSpecFormView* m_pView = nullptr;
     int m_FormType = 0;

@@ -243,6 +243,9 @@ TEST_F(FormCompose, ASelectValueItsListLacksGoesBackUnchanged)
         << (view.errors.empty() ? "" : Utf8FromWide(view.errors[0]));
     EXPECT_NE(model.GetSpecText().find(L"Status:\tsuspended\n"), std::wstring::npos);
     EXPECT_NE(model.GetSpecText().find(L"Severity:\tC\n"), std::wstring::npos);
+    // Composed again (after a store the server refused), still unchanged.
+    ASSERT_TRUE(model.ComposeSpecText());
+    EXPECT_NE(model.GetSpecText().find(L"Status:\tsuspended\n"), std::wstring::npos);
     // A value the user chose replaces it.
     view.typed[L"Status"] = L"closed";
     ASSERT_TRUE(model.ComposeSpecText());
