@@ -264,9 +264,14 @@ void CSpecData::Set(SpecField* field, int, const char** words, Error*)
             m_Reviews.push_back(word == L"#" ? std::wstring() : Quoted(word));
         else
         {
+            // The words end at the first null: what follows it is not ours.
             std::vector<std::wstring>& line = m_WordLines.emplace_back();
+            bool ended = !words;
             for (int i = 0; i < field->words; ++i)
-                line.push_back(words && words[i] ? Quoted(FromServerCharSet(words[i])) : L"");
+            {
+                ended = ended || i >= kMaxWords || !words[i];
+                line.push_back(ended ? L"" : Quoted(FromServerCharSet(words[i])));
+            }
         }
         break;
     case kSelect:
