@@ -8,7 +8,7 @@
 #include "CWordTokenizer.h"
 #include "Error.h"
 #include "QxAppServices.h"
-#include "QxFormLevels.h"
+#include "QxServerLevels.h"
 #include "QxResourceIds.h"
 #include "QxServerText.h"
 #include "QxSpecRewrites.h"
