@@ -1,7 +1,6 @@
 #include "CQxFrameDialogs.h"
 
 #include "CCmd_History.h"
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxAutoResolveStandIn.h"
 #include "CQxDiff2ChoiceStandIn.h"
@@ -15,6 +14,7 @@
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
+#include <wx/toplevel.h>
 #include <wx/checklst.h>
 #include <wx/choicdlg.h>
 #include <wx/combobox.h>

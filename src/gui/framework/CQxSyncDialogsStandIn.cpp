@@ -1,10 +1,10 @@
 #include "CQxSyncDialogsStandIn.h"
 
-#include "CMainFrame.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
+#include <wx/toplevel.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/listbox.h>

@@ -5,7 +5,7 @@
 #include "CCmd_Files.h"
 #include "CCmd_Fstat.h"
 #include "CCmd_Where.h"
-#include "CMainFrame.h"
+#include "IQxPaneHost.h"
 #include "CQxAppState.h"
 #include "DepotOperationSupport.h"
 #include "QxAppServices.h"
@@ -205,8 +205,8 @@ void CDepotTreeCtrl::LocateStep(const wxString& path, bool top, bool load, int k
             if (m_bCollectLocated) m_LocatedItems.push_back(candidate);
             if (app && app->m_bShowInPending.exchange(false))
                 if (CQxFileStats* file = GetFileRecord(candidate); file && file->m_MyOpenAction)
-                    if (CMainFrame* frame = g_pMainFrame.load())
-                        frame->ShowInPendingPane(file->m_DepotPath, true, true, false);
+                    if (IQxPaneHost* host = QxPaneHost())
+                        host->ShowInPendingPane(file->m_DepotPath, true, true, false);
             SelectLocateItem();
             return;
         }

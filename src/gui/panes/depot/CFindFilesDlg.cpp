@@ -1,7 +1,7 @@
 #include "CFindFilesDlg.h"
 
 #include "CDepotTreeCtrl.h"
-#include "CMainFrame.h"
+#include "IQxPaneHost.h"
 #include "CQxAppState.h"
 #include "CQxListBox.h"
 #include "CQxPlacedDialog.h"
@@ -108,7 +108,7 @@ bool CFindFilesDlg::CreateModeless(wxWindow* parent)
 
 void CFindFilesDlg::OnInitDialog()
 {
-    if (CMainFrame* frame = g_pMainFrame.load()) frame->AddModelessWindow(this);
+    if (IQxPaneHost* host = QxPaneHost()) host->AddModelessWindow(this);
     if (GetSizer()) GetSizer()->SetSizeHints(this);
     Layout();
     m_InitialSize = GetSize();

@@ -4,7 +4,7 @@
 #include "CDeltaTreeCtrl.h"
 
 #include "CCmd_Fstat.h"
-#include "CMainFrame.h"
+#include "IQxPaneHost.h"
 #include "CQxAppState.h"
 #include "CQxPaneView.h"
 #include "CQxSettings.h"
