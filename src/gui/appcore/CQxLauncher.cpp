@@ -165,7 +165,8 @@ int WaitLaunchedProcess(LaunchWatchRecord* record)
     {
         ChildExit exit(record->hProcess);
         while (!exit.Wait(kWatchStopLookMs))
-            if ((record->stop && record->stop->load()) || (record->cancel && record->cancel->load()))
+            if ((record->stop && record->stop->load()) ||
+                (record->cancel && record->cancel->load()))
             {
                 platform::ReapChild(record->hProcess);
                 return -1;

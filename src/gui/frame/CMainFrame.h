@@ -162,10 +162,16 @@ public:
     // A menu item is highlighted (item: the logical command id).
     void OnMenuSelect(uint32_t item);
     CStatusView* GetStatusPane() const { return m_pStatusView; }
-    bool IsExitOnError() const override { return m_Shared.exitOnError && m_Shared.exitOnError->load(); }
+    bool IsExitOnError() const override
+    {
+        return m_Shared.exitOnError && m_Shared.exitOnError->load();
+    }
     // The application's modal counter up or down (never below 0).
     void AddAppModalCount(int delta) override;
-    int GetAppModalCount() const override { return m_Shared.appModalCount ? *m_Shared.appModalCount : 0; }
+    int GetAppModalCount() const override
+    {
+        return m_Shared.appModalCount ? *m_Shared.appModalCount : 0;
+    }
     // The frame's reply target on the message bus, registered before the
     // start's first warning can come.
     guiplatform::TargetId GetBusTarget() const override { return m_BusTarget; }
@@ -500,7 +506,8 @@ public:
     void OnLogout();
     // Applies changed settings or a changed connection; with show the
     // preferences dialog first, at its start page.
-    void ShowPreferences(bool show, bool portChanged, uint32_t suggestedPage, uint32_t page) override;
+    void ShowPreferences(bool show, bool portChanged, uint32_t suggestedPage,
+                         uint32_t page) override;
     // The preferences dialog at a start page (0: its own default); the
     // program's stand-in says it is still to come, tests answer it.
     std::function<void(uint32_t startPage)> m_PreferencesDialog;

@@ -14,7 +14,6 @@
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
-#include <wx/toplevel.h>
 #include <wx/checklst.h>
 #include <wx/choicdlg.h>
 #include <wx/combobox.h>
@@ -24,6 +23,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
+#include <wx/toplevel.h>
 
 CQxHistoryClosing::~CQxHistoryClosing() = default;
 

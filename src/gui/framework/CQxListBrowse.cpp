@@ -1,12 +1,12 @@
 #include "CQxListBrowse.h"
 
 #include "CDialogPlacement.h"
-#include "IQxPaneHost.h"
 #include "CQxAppState.h"
 #include "CQxListCtrl.h"
 #include "CQxPlacedDialog.h"
 #include "CQxViewImageList.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"

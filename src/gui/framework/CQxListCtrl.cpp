@@ -2,7 +2,6 @@
 
 #include "CCmd_Delete.h"
 #include "CCmd_Describe.h"
-#include "IQxPaneHost.h"
 #include "CQxAppHost.h"
 #include "CQxAppState.h"
 #include "CQxCommand.h"
@@ -11,6 +10,7 @@
 #include "CQxViewImageList.h"
 #include "CommandIds.h"
 #include "IQxDescribeWindow.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxClipboard.h"
 #include "QxListCommands.h"

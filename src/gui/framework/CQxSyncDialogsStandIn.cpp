@@ -4,7 +4,6 @@
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
-#include <wx/toplevel.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/listbox.h>
@@ -12,6 +11,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 using guiplatform::LoadStringResource;
 

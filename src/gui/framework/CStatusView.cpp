@@ -1,10 +1,10 @@
 #include "CStatusView.h"
 
-#include "IQxPaneHost.h"
 #include "CMsgBox.h"
 #include "CQxPaneView.h"
 #include "CQxSettings.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
@@ -258,8 +258,9 @@ void CStatusView::ShowErrorBox(const std::wstring& text)
     wxString caption = guiplatform::LoadStringResource(IDS_MAIN_FRAME_TITLE);
     if (caption.empty() && wxTheApp) caption = wxTheApp->GetAppDisplayName();
     caption += " " + guiplatform::LoadStringResource(IDS_CAPTION_ERROR);
-    guiplatform::ShowMessageBox(m_pFrame ? static_cast<wxWindow*>(&m_pFrame->HostWindow()) : this, wxString(text),
-                                caption, guiplatform::MB_OK | guiplatform::MB_ICONHAND);
+    guiplatform::ShowMessageBox(m_pFrame ? static_cast<wxWindow*>(&m_pFrame->HostWindow()) : this,
+                                wxString(text), caption,
+                                guiplatform::MB_OK | guiplatform::MB_ICONHAND);
     if (m_pFrame) m_pFrame->AddAppModalCount(-1);
 }
 

@@ -3,11 +3,11 @@
 // and time-stamp switches, the context menu and the tooltips of rows too
 // long for the pane.
 #include "CCmd_Where.h"
-#include "IQxPaneHost.h"
 #include "CQxAppState.h"
 #include "CQxSettings.h"
 #include "CStatusView.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxClipboard.h"
 #include "QxResourceIds.h"

@@ -8,13 +8,13 @@
 
 #include "CCmd_Where.h"
 #include "CFindFilesDlg.h"
-#include "IQxPaneHost.h"
 #include "CQxAppState.h"
 #include "CQxFrameDialogs.h"
 #include "CQxPaneView.h"
 #include "CQxStartupOperations.h"
 #include "CommandIds.h"
 #include "DepotOperationSupport.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxClipboard.h"
 #include "QxFileHelpers.h"
@@ -524,8 +524,7 @@ void CDepotTreeCtrl::SendSubmitToPending(int change)
     // The changelist's files become the selection; the pending tree's
     // own select-all where it takes no such command.
     if (change > 0 && !send(ID_EDIT_SELECT_ALL))
-        if (IQxPaneHost* host = QxPaneHost())
-            host->GetStartupOperations().SelectAllPending();
+        if (IQxPaneHost* host = QxPaneHost()) host->GetStartupOperations().SelectAllPending();
     send(ID_PENDING_SUBMIT_SELECTED);
 }
 

@@ -8,12 +8,12 @@
 // thirty.
 #include "CDepotTreeCtrl.h"
 
-#include "IQxPaneHost.h"
 #include "CQxAppState.h"
 #include "CQxListCtrl.h"
-#include "IQxPaneOperations.h"
 #include "CQxPaneView.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
+#include "IQxPaneOperations.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
@@ -529,8 +529,7 @@ void CDepotTreeCtrl::OnCommandUpdate(wxUpdateUIEvent& event)
         return;
     }
     if (std::find(std::begin(kWithPicture), std::end(kWithPicture), id) != std::end(kWithPicture))
-        if (IQxPaneHost* host = QxPaneHost())
-            enabled = host->SetMenuItemBitmap(event, enabled);
+        if (IQxPaneHost* host = QxPaneHost()) enabled = host->SetMenuItemBitmap(event, enabled);
     event.Enable(enabled);
     if (!text.empty()) event.SetText(text);
 }

@@ -5,11 +5,11 @@
 // road to the active pane, which the menu makes the depot pane first.
 #include "CDepotTreeCtrl.h"
 
-#include "IQxPaneHost.h"
 #include "CQxAppState.h"
 #include "CQxMenu.h"
 #include "CQxPaneView.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
 #include "ResourceModule.h"
@@ -440,10 +440,8 @@ const std::vector<CDepotTreeCtrl::MenuRow>& CDepotTreeCtrl::MenuRow::All()
               [](const Ask& a)
               { return OneFileInDepot(a) && a.host && a.host->HasRevisionGraph(); }),
         Entry(ID_FILE_ANNOTATE, IDS_DEPOTCMD_ANNOTATE_COMPANION,
-              [](const Ask& a) {
-                  return OneFileInDepot(a) && a.host && a.host->HasAnnotate() &&
-                         !RemoteFile(a);
-              }),
+              [](const Ask& a)
+              { return OneFileInDepot(a) && a.host && a.host->HasAnnotate() && !RemoteFile(a); }),
         Entry(ID_FILE_HISTORY, IDS_DEPOTCMD_HISTORY, OneFileInDepot),
 
         // Two items of a kind, or one folder: compare them.
@@ -531,7 +529,8 @@ void CDepotTreeCtrl::BuildSelectionMenu(CQxMenu& menu, bool target, wxPoint& at)
 void CDepotTreeCtrl::TrackContextMenu(CQxMenu& menu, const wxPoint& at)
 {
     IQxPaneHost* host = QxPaneHost();
-    wxWindow* owner = host ? static_cast<wxWindow*>(&host->HostWindow()) : wxGetTopLevelParent(this);
+    wxWindow* owner =
+        host ? static_cast<wxWindow*>(&host->HostWindow()) : wxGetTopLevelParent(this);
     m_bContextMenuActive = true;
     if (owner) menu.UpdateUI(owner->GetEventHandler());
     if (MenuHook())

@@ -1,11 +1,11 @@
 #include "CDepotTreeCtrl.h"
 
 #include "CCmd_DirStat.h"
-#include "IQxPaneHost.h"
 #include "CQxAppState.h"
 #include "CQxPaneView.h"
 #include "CQxViewImageList.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxFileHelpers.h"
 #include "QxFileTypeHoverText.h"
@@ -727,7 +727,7 @@ void CDepotTreeCtrl::SetCaption(int mode)
         id = IDS_DEPOT_CAPTION_LOCAL;
     else if (mode == 3)
         id = host && host->IsViewModeAlt() ? IDS_DEPOT_CAPTION_NOT_IN_DEPOT
-                                            : IDS_DEPOT_CAPTION_LOCAL_ALL;
+                                           : IDS_DEPOT_CAPTION_LOCAL_ALL;
     wxString caption = LoadStringResource(id);
     if (m_bFilterActive) caption += LoadStringResource(IDS_DEPOT_CAPTION_FILTERED);
     CQxAppState* app = GetAppState();

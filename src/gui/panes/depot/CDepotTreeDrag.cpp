@@ -10,10 +10,10 @@
 // only files that exist are listed.
 #include "CDepotTreeCtrl.h"
 
-#include "IQxPaneHost.h"
 #include "CQxAppState.h"
 #include "CQxDropPathBuffer.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
 #include "QxWideText.h"

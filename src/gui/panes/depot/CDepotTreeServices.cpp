@@ -6,11 +6,11 @@
 
 #include "CCmd_PrepBrowse.h"
 #include "CCmd_PrepEdit.h"
-#include "IQxPaneHost.h"
 #include "CQxAppState.h"
 #include "CQxFrameDialogs.h"
 #include "CQxViewImageList.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
@@ -243,8 +243,8 @@ void CDepotTreeCtrl::AddBookmark(const wxString& path)
     if (!host || !app) return;
     std::wstring bookmark;
     if (!host->GetFrameDialogs().AddBookmark(path.ToStdWstring(),
-                                              Text(IDS_DEPOT_BOOKMARK_ADD_TITLE),
-                                              Text(IDS_DEPOT_BOOKMARK_ADD_TEXT), bookmark) ||
+                                             Text(IDS_DEPOT_BOOKMARK_ADD_TITLE),
+                                             Text(IDS_DEPOT_BOOKMARK_ADD_TEXT), bookmark) ||
         bookmark.empty())
         return;
     CQxSettings& settings = app->m_Settings;

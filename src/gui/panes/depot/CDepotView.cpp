@@ -1,9 +1,9 @@
 #include "CDepotView.h"
 
 #include "CDepotTreeCtrl.h"
-#include "IQxPaneHost.h"
 #include "CQxAppState.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
 

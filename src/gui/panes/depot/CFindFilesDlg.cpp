@@ -1,11 +1,11 @@
 #include "CFindFilesDlg.h"
 
 #include "CDepotTreeCtrl.h"
-#include "IQxPaneHost.h"
 #include "CQxAppState.h"
 #include "CQxListBox.h"
 #include "CQxPlacedDialog.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxClipboard.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"

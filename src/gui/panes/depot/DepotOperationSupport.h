@@ -2,8 +2,8 @@
 // server level, keys, the status bar and the answers of questions.
 #pragma once
 
-#include "IQxPaneHost.h"
 #include "CQxAppState.h"
+#include "IQxPaneHost.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
 

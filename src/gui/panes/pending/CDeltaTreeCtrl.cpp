@@ -5,11 +5,11 @@
 
 #include "CCmd_EditSpec.h"
 
-#include "IQxPaneHost.h"
 #include "CQxAppState.h"
 #include "CQxSettings.h"
 #include "CQxViewImageList.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxFileHelpers.h"
 #include "QxFileTypeHoverText.h"
