@@ -157,8 +157,8 @@ def check_links(graph):
     return faults
 
 
-def main():
-    top = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent).resolve()
+def faults_of(top):
+    top = pathlib.Path(top)
     files = set()
     cmake_files = []
     for root in ("library", "src"):
@@ -171,6 +171,12 @@ def main():
     faults = check_includes(top, files)
     faults += check_main_frame(sorted(files), top)
     faults += check_links(link_graph(top, sorted(cmake_files)))
+    return faults
+
+
+def main():
+    top = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent)
+    faults = faults_of(top.resolve())
     for fault in faults:
         print(fault)
     if faults:
