@@ -1,5 +1,6 @@
-// Messages through RpcTransport over a socketpair (framed, buffered,
-// received and parsed on the other end by a second RpcTransport) against
+// Messages through RpcTransport over a socketpair (each built into the
+// sender's queue, framed, buffered, received and parsed on the other end
+// by a second RpcTransport) against
 // a raw socket pair that writes the same byte stream, made beforehand,
 // in 64 KiB writes and reads it in 64 KiB reads. Counters: messages and
 // bytes per second of ours, and "ratio", our median throughput over the
@@ -44,7 +45,7 @@ double ThroughRpc(const std::string& data, bool& ok)
     RpcTransport sender(new NetTcpTransport(fds[0], false));
     RpcTransport receiver(new NetTcpTransport(fds[1], true));
     RpcSendBuffer out;
-    Fill(out, data);
+    sender.Attach(out);
 
     auto start = std::chrono::steady_clock::now();
     std::thread reader(
@@ -65,7 +66,10 @@ double ThroughRpc(const std::string& data, bool& ok)
         });
     Error re, se;
     for (int i = 0; i < kMessages; ++i)
+    {
+        Fill(out, data);
         sender.SendMessage(out, re, se);
+    }
     sender.Flush(re, se);
     reader.join();
     double t = Seconds(start);
