@@ -58,7 +58,13 @@ constexpr uint32_t kPaneOnly[] = {ID_FILE_OPEN_FOR_EDIT,
                                   ID_PANE_FILTER_F,
                                   ID_PANE_FILTER_CLEAR_E,
                                   ID_FILE_HISTORY,
-                                  ID_FILE_DIFF_HAVE};
+                                  ID_FILE_DIFF_HAVE,
+                                  ID_JOB_EDIT,
+                                  ID_JOB_DELETE,
+                                  ID_JOB_DESCRIBE,
+                                  ID_JOB_CLEAR_FILE_FILTER,
+                                  ID_DEPOT_FORWARD_JOBS,
+                                  ID_SUBMITTED_INTEG_FILTER};
 // Enabled while no command runs (besides those bound elsewhere).
 constexpr uint32_t kWhenIdle[] = {ID_FRAME_EXPLORER, ID_FRAME_COMMAND_PROMPT,
                                   ID_CHANGE_DESCRIBE_NAMED, ID_MAKE_CONNECTION_DEFAULT,

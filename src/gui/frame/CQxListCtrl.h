@@ -79,6 +79,8 @@ public:
     std::wstring GetRowText(long row, int column) const;
     void SetRowText(long row, int column, const std::wstring& text);
     uintptr_t GetRowData(long row) const;
+    // The row object changes hands: the old one is the caller's.
+    void SetRowData(long row, uintptr_t data);
     int GetRowImage(long row) const;
     void SetRowImage(long row, int image);
     int GetRowCount() const { return int(m_Rows.size()); }
@@ -216,6 +218,9 @@ public:
     int m_nSpecType = 0;
 
 protected:
+    // A row goes (DeleteRow, DeleteAllRows, the delete reply): the list
+    // frees its row object.
+    virtual void OnRowDeleted(uintptr_t data) { (void)data; }
     wxString OnGetItemText(long item, long column) const override;
     int OnGetItemImage(long item) const override;
     void DoThaw() override;
