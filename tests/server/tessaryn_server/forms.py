@@ -37,27 +37,30 @@ class FormError(Exception):
     pass
 
 
-def render(kind, fields):
-    """The form text; lists and text fields take indented lines."""
+def render(kind, fields, order=None, text_fields=None):
+    """The form text; lists and text fields take indented lines. A job form takes the order and
+    the text fields of the depot's job specification."""
+    text_fields = TEXT_FIELDS if text_fields is None else text_fields
     out = []
-    for name in ORDER[kind]:
+    for name in order or ORDER[kind]:
         value = fields.get(name)
         if value is None:
             continue
         if isinstance(value, list):
             out.append("%s:\n" % name + "".join("\t%s\n" % v for v in value))
-        elif name in TEXT_FIELDS:
+        elif name in text_fields:
             out.append("%s:\n" % name + "".join("\t%s\n" % v for v in value.split("\n")))
         else:
             out.append("%s:\t%s\n" % (name, value))
     return "\n".join(out)
 
 
-def parse(kind, text):
+def parse(kind, text, order=None, text_fields=None):
     """Field name -> text (Description), list (list fields) or one line."""
+    text_fields = TEXT_FIELDS if text_fields is None else text_fields
     if isinstance(text, bytes):
         text = text.decode("utf-8", "replace")
-    known = ORDER[kind]
+    known = order or ORDER[kind]
     fields = {}
     current = None
     for raw in text.replace("\r\n", "\n").split("\n"):
@@ -76,7 +79,7 @@ def parse(kind, text):
         fields[name] = [value.strip()] if value.strip() else []
     out = {}
     for name, lines in fields.items():
-        if name in TEXT_FIELDS:
+        if name in text_fields:
             out[name] = "\n".join(lines)
         elif name in ("View", "Jobs", "Files"):
             out[name] = [x for x in lines if x]
