@@ -101,6 +101,13 @@ class Jobs(unittest.TestCase):
                  for p, _ in c.files if p.startswith("//depot/src/") for j in c.jobs}
         self.assertTrue(3 <= len(fixed) < len(demo.jobs))
 
+    def test_a_spec_without_a_standard_field(self):
+        data = json.loads(json.dumps(JOBS))
+        data["jobspec"]["without"] = [104]
+        spec = Depot.from_data(data).jobspec.text()
+        self.assertNotIn("\t104 ", spec)
+        self.assertIn("\t105 Description", spec)
+
     def test_malformed_expressions(self):
         for expr in ["(", "a=b)", "|", "a=b |"]:
             with self.subTest(expr=expr):

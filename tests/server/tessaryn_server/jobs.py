@@ -18,7 +18,8 @@ class JobSpec:
 
     def __init__(self, data=None):
         data = data or {}
-        self.fields = [tuple(f) for f in STANDARD_FIELDS]
+        # "without": standard codes the specification leaves out.
+        self.fields = [tuple(f) for f in STANDARD_FIELDS if f[0] not in data.get("without", [])]
         for f in data.get("fields", []):
             code, name, ftype = int(f[0]), str(f[1]), str(f[2])
             length = int(f[3]) if len(f) > 3 else 32

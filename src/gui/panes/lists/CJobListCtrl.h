@@ -52,6 +52,8 @@ public:
     void AddJobRow(CQxJob* job, long index);
     void UpdateJobRow(CQxJob* job, long row);
     CQxJob* GetJob(long row) const { return reinterpret_cast<CQxJob*>(GetRowData(row)); }
+    // m_StoredColumns and m_DefaultColumns from the stored layout.
+    void LoadStoredColumns();
 
     // --- Commands -----------------------------------------------------------
     void OnNewJob();
@@ -119,7 +121,6 @@ protected:
     void OnRowDeleted(uintptr_t data) override;
 
 private:
-    void LoadStoredColumns();
     void ApplyJobSpec();
     void AnswerRequest();
     void EditJob();

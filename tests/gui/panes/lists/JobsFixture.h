@@ -7,10 +7,27 @@
 #include "CJobView.h"
 #include "CQxJob.h"
 #include "CQxLivePaneOperations.h"
+#include "CStatusView.h"
 #include "CommandIds.h"
 #include "panes/pending/PendingFixture.h"
 
 #include <wx/listctrl.h>
+
+// A small depot for the record's cases: custom fields, files under two
+// folders, jobs fixed under each (j2 under both).
+const char* const kJobsDepot = R"({"users": [{"name": "alice"}],
+  "clients": [{"name": "ws", "owner": "alice", "root": "@ROOT@", "view": ["//depot/... //ws/..."]}],
+  "jobspec": {"fields": [[106, "Severity", "select", 10, "optional"], [107, "Area", "word", 32]],
+              "values": {"Severity": "A/B/C"}, "without": [104]},
+  "changes": [
+    {"change": 1, "user": "alice", "client": "ws", "desc": "One.", "jobs": ["j1", "j2"],
+     "files": [{"path": "//depot/src/a.c", "content": "a\n"}]},
+    {"change": 2, "user": "alice", "client": "ws", "desc": "Two.", "jobs": ["j2", "j3"],
+     "files": [{"path": "//depot/doc/b.txt", "content": "b\n"}]}],
+  "jobs": [{"name": "j1", "status": "open", "user": "alice", "desc": "First.", "fields": {"Area": "ui"}},
+           {"name": "j2", "status": "closed", "user": "bob", "desc": "Second.", "fields": {"Severity": "A"}},
+           {"name": "j3", "status": "open", "user": "bob", "desc": "Third."},
+           {"name": "j4", "status": "suspended", "user": "alice", "desc": "Fourth."}]})";
 
 struct JobsFixture : PendingFixture
 {
@@ -74,6 +91,15 @@ struct JobsFixture : PendingFixture
         std::vector<std::wstring> out;
         for (int r = 0; r < List()->GetRowCount(); ++r)
             out.push_back(List()->GetRowText(r, column));
+        return out;
+    }
+    // The status pane's lines, oldest first.
+    std::vector<std::wstring> StatusLines()
+    {
+        std::vector<std::wstring> out;
+        CStatusView* status = frame->GetStatusPane();
+        for (int i = 0; status && i < status->GetRowCount(); ++i)
+            out.push_back(status->GetRowText(i));
         return out;
     }
     // The jobs commands the server received, their arguments after "jobs".

@@ -33,3 +33,105 @@ TEST_F(JobsFixture, DemoJobsWithCustomColumns)
     Resize(1000, 600);
     SaveScreenshot("quorl-jobs-pane.png", frame);
 }
+
+TEST_F(JobsFixture, RefreshAsksForTheStoredColumnsFilterAndFiles)
+{
+    OpenLive([&] { StartServer(19, kJobsDepot); });
+    const struct
+    {
+        const wchar_t* columns; // stored "Column Names", empty: none
+        const wchar_t* filter;
+        std::vector<std::wstring> files;
+        std::vector<std::string> args; // after "jobs"
+        std::vector<std::wstring> headers;
+        std::vector<std::wstring> names; // the rows, as sorted
+    } cases[] = {
+        // The defaults: text output parsed into the standard fields; the
+        // jobspec has no date, so its placeholder stays, empty.
+        {L"",
+         L"",
+         {},
+         {"-l", "-m", "100", "-r"},
+         {L"Job", L"Status", L"User", L":104", L"Description"},
+         {L"j4", L"j3", L"j2", L"j1"}},
+        // Chosen columns come tagged; the filter goes as an expression.
+        {L":101 Area :104 Severity",
+         L"status=open",
+         {},
+         {"-l", "-m", "100", "-r", "-e", "status=open"},
+         {L"Job", L"Area", L":104", L"Severity"},
+         {L"j3", L"j1"}},
+        // Two file specs: j2, fixed under both, is listed once.
+        {L":101 :102",
+         L"",
+         {L"//depot/src/...", L"//depot/doc/..."},
+         {"-l", "-m", "100", "-r", "//depot/src/...", "//depot/doc/..."},
+         {L"Job", L"Status"},
+         {L"j3", L"j2", L"j1"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "columns " << wxString(c.columns));
+        if (*c.columns)
+            StoreColumns(c.columns);
+        else
+            app.m_Settings.Profile().DeleteProfileValue("Layout\\Job List", "Column Names");
+        app.m_Settings.Profile().WriteProfileString("", "JobFilter", c.filter);
+        // The stored filter read again, as the job list dialog's change asks.
+        bus->Send(List()->GetBusTarget(), WM_JOB_FILTER_CLEAR);
+        List()->LoadStoredColumns();
+        List()->m_FileSpecs = c.files;
+        const size_t before = JobsSent().size();
+        ASSERT_TRUE(Refresh());
+        const auto sent = JobsSent();
+        ASSERT_EQ(sent.size(), before + 1);
+        EXPECT_EQ(sent.back(), c.args);
+        EXPECT_EQ(Headers(), c.headers);
+        EXPECT_EQ(Column(0), c.names);
+    }
+    // The custom fields' values, and an empty column for the missing code.
+    EXPECT_EQ(List()->GetRowText(List()->FindInList("j2"), 1), L"closed");
+    // The count line counts the duplicate too.
+    const auto lines = StatusLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(L"4 jobs"), std::wstring::npos) << lines.back();
+}
+
+TEST_F(JobsFixture, ColumnsAndFilterOfTheCaseTables)
+{
+    OpenLive([&] { StartServer(19, kJobsDepot); });
+    StoreColumns(L":101 :104 Area Area");
+    List()->LoadStoredColumns();
+    ASSERT_TRUE(Refresh());
+    EXPECT_EQ(Headers(), (std::vector<std::wstring>{L"Job", L":104", L"Area", L"Area"}));
+    const int j1 = List()->FindInList("j1");
+    ASSERT_GE(j1, 0);
+    EXPECT_EQ(List()->GetRowText(j1, 1), L"");
+    EXPECT_EQ(List()->GetRowText(j1, 2), L"ui");
+    EXPECT_EQ(List()->GetRowText(j1, 3), L"ui");
+
+    // A stored filter of any length is read back whole.
+    const std::wstring longFilter = L"status=open " + std::wstring(600, L'x');
+    app.m_Settings.Profile().WriteProfileString("", "JobFilter", longFilter);
+    bus->Send(List()->GetBusTarget(), WM_JOB_FILTER_CLEAR);
+    EXPECT_EQ(List()->m_Filter, longFilter);
+    EXPECT_EQ(List()->GetRowCount(), 0) << "the clear empties the list";
+    EXPECT_NE(List()->UpdateCaption().Find("status=open"), wxNOT_FOUND);
+}
+
+TEST_F(JobsFixture, LevelThreeDropsTheFilterAndKeepsFiveColumns)
+{
+    OpenLive([&] { StartServer(3, kJobsDepot); }, 3);
+    StoreColumns(L":101 Area");
+    app.m_Settings.Profile().WriteProfileString("", "JobFilter", L"status=open");
+    bus->Send(List()->GetBusTarget(), WM_JOB_FILTER_CLEAR);
+    List()->LoadStoredColumns();
+    ASSERT_TRUE(Refresh());
+    for (const auto& c : Sent())
+        EXPECT_NE(c[0], "jobspec");
+    ASSERT_FALSE(JobsSent().empty());
+    EXPECT_EQ(JobsSent().back(), (std::vector<std::string>{"-l"}));
+    EXPECT_TRUE(List()->m_Filter.empty());
+    EXPECT_EQ(Headers().size(), 5u);
+    EXPECT_EQ(List()->GetRowCount(), 4);
+}
