@@ -799,9 +799,11 @@ void CJobListCtrl::OnSpecEditDone(CCmd_EditSpec* command, int result)
     else if (CQxJob* job = m_EditJob)
     {
         m_EditJob = nullptr;
+        // The name the form was stored under: its own Job field, else the
+        // name the edit began with.
         if (job->m_Values.empty()) job->m_Values.emplace_back();
-        job->m_Values[0] = command->GetObjectName();
-        if (!command->m_SavedName.empty()) job->m_Values[0] = command->m_SavedName;
+        if (job->m_Values[0].empty()) job->m_Values[0] = command->m_SavedName;
+        if (job->m_Values[0].empty()) job->m_Values[0] = command->GetObjectName();
         if (m_NewJob && job->GetFieldByCode(CQxJob::kCodeStatus).empty())
         {
             // A status the form left empty is the server's "open".

@@ -4,6 +4,8 @@
 
 #include "CommandIds.h"
 
+#include <wx/panel.h>
+
 using guiplatform::CommandIds::ToWx;
 
 TEST_F(JobsFixture, DemoJobsWithCustomColumns)
@@ -134,4 +136,77 @@ TEST_F(JobsFixture, LevelThreeDropsTheFilterAndKeepsFiveColumns)
     EXPECT_TRUE(List()->m_Filter.empty());
     EXPECT_EQ(Headers().size(), 5u);
     EXPECT_EQ(List()->GetRowCount(), 4);
+}
+
+namespace
+{
+// A window of the bus that records the WM_JOBS_DONE answers it gets.
+struct JobsAsker
+{
+    explicit JobsAsker(wxWindow* parent) : window(new wxPanel(parent))
+    {
+        target = guiplatform::WindowTarget::Attach(window);
+        window->Bind(wxEVT_QX_MESSAGE,
+                     [this](guiplatform::QxMessageEvent& e)
+                     {
+                         if (e.GetMessage() == WM_JOBS_DONE) answers.push_back(int(e.GetWParam()));
+                         e.SetResult(0);
+                     });
+    }
+    wxWindow* window;
+    guiplatform::TargetId target = 0;
+    std::vector<int> answers;
+};
+
+} // namespace
+
+TEST_F(JobsFixture, RequestJobsIsAnsweredAtOnceOrAfterTheRefresh)
+{
+    OpenLive([&] { StartServer(19, kJobsDepot); });
+    ASSERT_TRUE(Refresh());
+    JobsAsker asker(frame);
+    ASSERT_GT(List()->GetRowCount(), 0);
+    bus->Send(List()->GetBusTarget(), WM_REQUEST_JOBS, 7, intptr_t(asker.target));
+    EXPECT_EQ(asker.answers, std::vector<int>{7}) << "rows: at once";
+
+    bus->Send(List()->GetBusTarget(), WM_JOB_FILTER_CLEAR);
+    ASSERT_EQ(List()->GetRowCount(), 0);
+    bus->Send(List()->GetBusTarget(), WM_REQUEST_JOBS, 8, intptr_t(asker.target));
+    EXPECT_EQ(asker.answers.size(), 1u) << "empty: after the refresh";
+    ASSERT_TRUE(WaitLoaded());
+    EXPECT_EQ(asker.answers, (std::vector<int>{7, 8}));
+    EXPECT_EQ(List()->GetRowCount(), 4);
+
+    // The borrowed copies run from the last row to the first.
+    std::unique_ptr<CJobListCtrl::JobList> jobs(reinterpret_cast<CJobListCtrl::JobList*>(
+        bus->Send(List()->GetBusTarget(), WM_GET_JOB_LIST)));
+    ASSERT_EQ(jobs->size(), 4u);
+    EXPECT_EQ(jobs->front()->GetFieldText(0), List()->GetRowText(3, 0));
+    EXPECT_EQ(jobs->back()->GetFieldText(0), List()->GetRowText(0, 0));
+    const auto* columns = reinterpret_cast<const std::vector<std::wstring>*>(
+        bus->Send(List()->GetBusTarget(), WM_GET_JOB_COLUMNS));
+    EXPECT_EQ(columns, &List()->m_ColumnNames);
+    std::vector<int> codes;
+    bus->Send(List()->GetBusTarget(), WM_GET_JOB_FIELD_CODES, reinterpret_cast<uintptr_t>(&codes));
+    EXPECT_EQ(codes, List()->m_ColumnCodes);
+    List()->SelectRow(1, true);
+    const auto* selected =
+        reinterpret_cast<const wxString*>(bus->Send(List()->GetBusTarget(), WM_GET_SELECTED_JOB));
+    EXPECT_EQ(*selected, wxString(List()->GetRowText(1, 0)));
+}
+
+TEST_F(JobsFixture, RequestJobsIsAnsweredWhenTheRefreshFails)
+{
+    OpenLive([&] { StartServer(19, kJobsDepot); });
+    JobsAsker asker(frame);
+    // The server gone: the jobspec's connection fails.
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = 0;
+    bus->Send(List()->GetBusTarget(), WM_JOB_FILTER_CLEAR);
+    bus->Send(List()->GetBusTarget(), WM_REQUEST_JOBS, 9, intptr_t(asker.target));
+    ASSERT_TRUE(PumpUntil([&] { return !asker.answers.empty(); }, 20000));
+    EXPECT_EQ(asker.answers, std::vector<int>{9});
+    EXPECT_EQ(List()->GetRowCount(), 0);
+    EXPECT_EQ(List()->m_nLoadState, 0);
 }
