@@ -2,6 +2,7 @@
 // columns and rows, the borrowing messages and the commands.
 #include "JobsFixture.h"
 
+#include "CQxSpecSheetStandIn.h"
 #include "CommandIds.h"
 
 #include <wx/panel.h>
@@ -209,4 +210,129 @@ TEST_F(JobsFixture, RequestJobsIsAnsweredWhenTheRefreshFails)
     EXPECT_EQ(asker.answers, std::vector<int>{9});
     EXPECT_EQ(List()->GetRowCount(), 0);
     EXPECT_EQ(List()->m_nLoadState, 0);
+}
+
+namespace
+{
+// The form sheet the program shows until the form editor comes.
+struct StandInSheets
+{
+    StandInSheets()
+    {
+        SetSpecSheetFactory([](guiplatform::TargetId) -> CQxSpecSheetApi*
+                            { return new CQxSpecSheetStandIn(g_pMainFrame.load()); });
+    }
+    ~StandInSheets() { SetSpecSheetFactory(nullptr); }
+};
+} // namespace
+
+TEST_F(JobsFixture, NewAndEditedJobsComeIntoTheListWithoutAReload)
+{
+    StandInSheets sheets;
+    OpenLive([&] { StartServer(19, kJobsDepot); });
+    StoreColumns(L":101 :102 Area");
+    List()->LoadStoredColumns();
+    ASSERT_TRUE(Refresh());
+    const int listed = List()->GetRowCount();
+    auto openForm = [&](uint32_t command)
+    {
+        Command(command);
+        EXPECT_TRUE(PumpUntil([&] { return List()->IsJobFormOpen(); }, 20000)) << "the form open";
+        return dynamic_cast<CQxSpecSheetStandIn*>(List()->m_pEditWindow);
+    };
+    auto store = [&](CQxSpecSheetStandIn* sheet)
+    {
+        sheet->Store();
+        EXPECT_TRUE(PumpUntil([&] { return !List()->IsJobFormOpen() && LockFree(); }, 20000))
+            << "the form stored and closed";
+    };
+    const size_t reloads = JobsSent().size();
+
+    // A new job saved with an empty status is listed as "open".
+    CQxSpecSheetStandIn* sheet = openForm(ID_JOB_NEW);
+    ASSERT_NE(sheet, nullptr);
+    wxString form = sheet->GetTextBox()->GetValue();
+    ASSERT_TRUE(form.Replace("Status:\topen", "Status:\t"));
+    ASSERT_TRUE(form.Replace("Area:\t", "Area:\tnet"));
+    sheet->GetTextBox()->SetValue(form);
+    const size_t statusBefore = StatusLines().size();
+    store(sheet);
+    ASSERT_EQ(List()->GetRowCount(), listed + 1);
+    const int added = List()->GetSelectedItem();
+    ASSERT_GE(added, 0);
+    EXPECT_EQ(List()->GetRowText(added, 0), L"job000005");
+    EXPECT_EQ(List()->GetRowText(added, 1), L"open");
+    EXPECT_EQ(List()->GetRowText(added, 2), L"net");
+
+    // A second edit while a form is open warns and sends nothing.
+    List()->SelectRow(List()->FindInList("j1"), true);
+    sheet = openForm(ID_JOB_EDIT);
+    ASSERT_NE(sheet, nullptr);
+    const auto sentBefore = Sent().size();
+    Command(ID_JOB_EDIT);
+    EXPECT_TRUE(PumpPending());
+    EXPECT_EQ(Sent().size(), sentBefore);
+    const auto lines = StatusLines();
+    ASSERT_GT(lines.size(), statusBefore);
+    EXPECT_NE(lines.back().find(L"job"), std::wstring::npos) << lines.back();
+
+    // The saved job replaces its row.
+    form = sheet->GetTextBox()->GetValue();
+    ASSERT_TRUE(form.Replace("Area:\tui", "Area:\tcore"));
+    sheet->GetTextBox()->SetValue(form);
+    store(sheet);
+    EXPECT_EQ(List()->GetRowCount(), listed + 1);
+    EXPECT_EQ(List()->GetRowText(List()->FindInList("j1"), 2), L"core");
+    EXPECT_EQ(JobsSent().size(), reloads) << "no reload";
+}
+
+TEST_F(JobsFixture, ANewJobAskedWhileBusyOpensAfterTheNextLoad)
+{
+    StandInSheets sheets;
+    OpenLive([&] { StartServer(19, kJobsDepot); });
+    int key = 0;
+    ASSERT_TRUE(app.GetServerLock(key));
+    Command(ID_JOB_NEW);
+    EXPECT_TRUE(List()->m_NewJobPending);
+    EXPECT_FALSE(List()->IsJobFormOpen());
+    app.ReleaseServerLock(key);
+    ASSERT_TRUE(Refresh());
+    EXPECT_TRUE(PumpUntil([&] { return List()->IsJobFormOpen(); }, 20000));
+    EXPECT_FALSE(List()->m_NewJobPending);
+    if (auto* sheet = dynamic_cast<CQxSpecSheetStandIn*>(List()->m_pEditWindow)) sheet->Cancel();
+    EXPECT_TRUE(PumpUntil([&] { return !List()->IsJobFormOpen() && LockFree(); }, 20000));
+}
+
+TEST_F(JobsFixture, DropsContextMenuAndDepotSelection)
+{
+    OpenLive([&] { StartServer(19, kJobsDepot); });
+    ASSERT_TRUE(Refresh());
+    // Text naming a listed job selects it; other text changes nothing.
+    for (const auto& [text, selected] :
+         std::vector<std::pair<wxString, wxString>>{{"j3", "j3"}, {" nothing ", "j3"}})
+    {
+        wxTextDataObject data(text);
+        ASSERT_EQ(List()->DragEnter(&data, wxDragCopy, wxPoint(5, 5)), wxDragCopy);
+        EXPECT_TRUE(List()->Drop(&data, wxDragCopy, wxPoint(5, 5)));
+        EXPECT_EQ(List()->GetSelectedItemText(), selected) << text;
+    }
+    // The context menu on empty space: no edit, describe or delete.
+    std::vector<int> ids;
+    CJobListCtrl::SetContextMenuHook(
+        [&](wxMenu& menu, const wxPoint&)
+        {
+            for (wxMenuItem* item : menu.GetMenuItems())
+                if (!item->IsSeparator())
+                    ids.push_back(guiplatform::CommandIds::FromWx(item->GetId()));
+        });
+    const wxRect rows = List()->GetScreenRect();
+    List()->m_bMenuAtClick = true;
+    List()->ShowContextMenu(nullptr, wxPoint(rows.x + 20, rows.GetBottom() - 5));
+    CJobListCtrl::SetContextMenuHook(nullptr);
+    for (uint32_t absent : {ID_JOB_EDIT, ID_JOB_DESCRIBE, ID_JOB_DELETE})
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), int(absent)), 0) << absent;
+    for (uint32_t present :
+         {ID_JOB_NEW, ID_PANE_FILTER_B, ID_PANE_FILTER_CLEAR_B, ID_DEPOT_FORWARD_JOBS,
+          ID_JOB_CLEAR_FILE_FILTER, ID_JOB_CONFIGURE_COLUMNS, ID_VIEW_REFRESH_ACTIVE_PANE})
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), int(present)), 1) << present;
 }
