@@ -5,12 +5,14 @@
 #include "CCmd_JobSpec.h"
 #include "CCmd_Jobs.h"
 #include "CJobDescribe.h"
+#include "CJobsConfigure.h"
 #include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxFrameDialogs.h"
 #include "CQxJob.h"
 #include "CQxMenu.h"
 #include "CQxPaneView.h"
+#include "CWordTokenizer.h"
 #include "CommandIds.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
@@ -135,6 +137,17 @@ constexpr uint32_t kCommands[] = {ID_JOB_NEW,
                                   ID_PANE_REFRESH,
                                   ID_JOB_DESCRIBE_NAMED};
 } // namespace
+
+std::function<int(CJobsConfigure&)>& ColumnDialogHook()
+{
+    static std::function<int(CJobsConfigure&)> hook;
+    return hook;
+}
+
+void CJobListCtrl::SetColumnDialogHook(std::function<int(CJobsConfigure&)> hook)
+{
+    ColumnDialogHook() = std::move(hook);
+}
 
 void CJobListCtrl::SetContextMenuHook(std::function<void(wxMenu&, const wxPoint&)> hook)
 {
@@ -911,7 +924,65 @@ void CJobListCtrl::OnConfigureColumns()
         return;
     }
     m_ConfigurePending = false;
-    FrameCalls::StatusBar(wxString());
+    std::vector<std::wstring> oldNames;
+    std::vector<int> oldWidths;
+    for (int c = 0; c < GetColumnCount(); ++c)
+    {
+        wxListItem item;
+        item.SetMask(wxLIST_MASK_TEXT);
+        GetColumn(c, item);
+        oldNames.push_back(item.GetText().ToStdWstring());
+        oldWidths.push_back(GetColumnWidth(c));
+    }
+    int result = CJobsConfigure::kCancel;
+    std::wstring chosen;
+    {
+        CJobsConfigure dialog(this);
+        for (const std::wstring& name : m_ColumnNames)
+            dialog.m_ColumnsText += name + L" ";
+        for (const std::wstring& name : m_AllFieldNames)
+            dialog.m_FieldsText += name + L" ";
+        if (ColumnDialogHook())
+        {
+            dialog.Fill();
+            result = ColumnDialogHook()(dialog);
+        }
+        else
+            result = dialog.DoModal();
+        chosen = dialog.m_ColumnsText;
+    }
+    if (result == CJobsConfigure::kCancel) return;
+    QxJobSpec::Remap layout;
+    if (result == CJobsConfigure::kOk)
+    {
+        std::vector<std::wstring> words;
+        CWordTokenizer tokens;
+        tokens.SetText(chosen);
+        for (std::wstring w = tokens.GetNextToken(); !w.empty(); w = tokens.GetNextToken())
+            words.push_back(w);
+        std::array<int, QxJobSpec::kSortKeys> keys{};
+        std::copy(m_nSortKeys.begin(), m_nSortKeys.end(), keys.begin());
+        layout = QxJobSpec::RemapColumns(words, oldNames, oldWidths, keys, m_JobSpec);
+        SaveColumnNames(layout.names);
+    }
+    else
+    {
+        DeleteColumnNames();
+        layout = QxJobSpec::DefaultLayout();
+    }
+    std::wstring sort;
+    for (int key : layout.sortKeys)
+        sort += (sort.empty() ? L"" : L",") + std::to_wstring(key);
+    if (CQxAppState* app = App();
+        app && app->m_Settings.Profile().WriteProfileStrings(
+                   LayoutSection(kLayoutName),
+                   {{"Column Widths", layout.widths}, {"Sort Columns", sort}}) == 0)
+        m_bLayoutRead = false; // the next columns read them again
+    LoadStoredColumns();
+    ApplyJobSpec();
+    // The list's own widths are not saved over the new ones.
+    m_bColumnsInserted = false;
+    RefreshList();
 }
 
 // ---------------------------------------------------------------------------

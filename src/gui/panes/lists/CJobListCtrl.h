@@ -23,6 +23,7 @@
 class CCmd_EditSpec;
 class CCmd_JobSpec;
 class CCmd_Jobs;
+class CJobsConfigure;
 class CQxJob;
 class wxMenu;
 class wxUpdateUIEvent;
@@ -75,6 +76,9 @@ public:
     // Tests take the context menu and its screen point instead of a
     // popup; null restores the popup.
     static void SetContextMenuHook(std::function<void(wxMenu& menu, const wxPoint& at)> hook);
+    // Tests answer the column dialog instead of the user: the hook gets
+    // the filled dialog and gives its result; null restores the dialog.
+    static void SetColumnDialogHook(std::function<int(CJobsConfigure& dialog)> hook);
 
     // --- Drag and drop ----------------------------------------------------
     int BeginDrag() override;

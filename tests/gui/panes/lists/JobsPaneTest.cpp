@@ -2,6 +2,9 @@
 // columns and rows, the borrowing messages and the commands.
 #include "JobsFixture.h"
 
+#include "CJobDescribe.h"
+#include "CJobsConfigure.h"
+#include "CQxListBox.h"
 #include "CQxSpecSheetStandIn.h"
 #include "CommandIds.h"
 
@@ -335,4 +338,108 @@ TEST_F(JobsFixture, DropsContextMenuAndDepotSelection)
          {ID_JOB_NEW, ID_PANE_FILTER_B, ID_PANE_FILTER_CLEAR_B, ID_DEPOT_FORWARD_JOBS,
           ID_JOB_CLEAR_FILE_FILTER, ID_JOB_CONFIGURE_COLUMNS, ID_VIEW_REFRESH_ACTIVE_PANE})
         EXPECT_EQ(std::count(ids.begin(), ids.end(), int(present)), 1) << present;
+}
+
+TEST_F(JobsFixture, TheColumnDialogsButtonsAndItsStoredLayout)
+{
+    OpenLive([&] { StartServer(19, kJobsDepot); });
+    StoreColumns(L":101 :102 Area");
+    List()->LoadStoredColumns();
+    ASSERT_TRUE(Refresh());
+    // Sorted by Area ascending, then by the status descending.
+    List()->m_nSortKeys = {3, -2, 0, 0};
+    const int areaWidth = List()->GetColumnWidth(2);
+    bool shown = false;
+    CJobListCtrl::SetColumnDialogHook(
+        [&](CJobsConfigure& d)
+        {
+            shown = true;
+            wxString texts;
+            for (unsigned i = 0; i < d.GetFieldList()->GetCount(); ++i)
+                texts += d.GetFieldList()->GetString(i) + " ";
+            // The fields not shown are offered, the shown ones not again.
+            EXPECT_EQ(texts, "User Description Severity ");
+            // The first column never moves or goes, the second never up.
+            for (const auto& [row, remove, up, down] :
+                 std::vector<std::tuple<int, bool, bool, bool>>{
+                     {0, false, false, false}, {1, true, false, true}, {2, true, true, false}})
+            {
+                d.GetColumnList()->SetSelection(row);
+                d.UpdateButtons(true);
+                EXPECT_EQ(d.FindWindow(guiplatform::CommandIds::ToWx(IDC_JOB_COLUMNS_REMOVE))
+                              ->IsEnabled(),
+                          remove)
+                    << row;
+                EXPECT_EQ(
+                    d.FindWindow(guiplatform::CommandIds::ToWx(IDC_JOB_COLUMNS_UP))->IsEnabled(),
+                    up)
+                    << row;
+                EXPECT_EQ(
+                    d.FindWindow(guiplatform::CommandIds::ToWx(IDC_JOB_COLUMNS_DOWN))->IsEnabled(),
+                    down)
+                    << row;
+            }
+            // Area from third to second; Severity added last.
+            d.GetColumnList()->SetSelection(2);
+            d.MoveUp();
+            d.GetFieldList()->SetSelection(d.GetFieldList()->FindString("Severity"));
+            d.Add();
+            d.Show();
+            SaveScreenshot("quorl-job-columns-dialog.png", &d);
+            d.Hide();
+            d.TakeColumns();
+            return int(CJobsConfigure::kOk);
+        });
+    Command(ID_JOB_CONFIGURE_COLUMNS);
+    CJobListCtrl::SetColumnDialogHook(nullptr);
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(WaitLoaded());
+    std::wstring names, widths, sort;
+    app.m_Settings.Profile().GetProfileString("Layout\\Job List", "Column Names", names);
+    app.m_Settings.Profile().GetProfileString("Layout\\Job List", "Sort Columns", sort);
+    EXPECT_EQ(names, L":101 Area :102 Severity");
+    EXPECT_EQ(sort.substr(0, 5), L"2,-3,") << sort;
+    EXPECT_EQ(Headers(), (std::vector<std::wstring>{L"Job", L"Area", L"Status", L"Severity"}));
+    EXPECT_EQ(List()->GetColumnWidth(1), areaWidth);
+    EXPECT_EQ(List()->GetColumnWidth(3), 50);
+
+    // With sixteen columns add is off even with a field selected.
+    CJobsConfigure full(frame);
+    for (int i = 0; i < 16; ++i)
+        full.m_ColumnsText += L"c" + std::to_wstring(i) + L" ";
+    full.m_FieldsText = L"extra ";
+    full.Fill();
+    full.GetFieldList()->SetSelection(0);
+    full.UpdateButtons(false);
+    EXPECT_FALSE(full.FindWindow(guiplatform::CommandIds::ToWx(IDC_JOB_COLUMNS_ADD))->IsEnabled());
+
+    // The defaults button: the stored names go, the sort is "-1,0,0,0".
+    CJobListCtrl::SetColumnDialogHook([](CJobsConfigure&)
+                                      { return int(CJobsConfigure::kDefaults); });
+    Command(ID_JOB_CONFIGURE_COLUMNS);
+    CJobListCtrl::SetColumnDialogHook(nullptr);
+    ASSERT_TRUE(WaitLoaded());
+    EXPECT_NE(app.m_Settings.Profile().GetProfileString("Layout\\Job List", "Column Names", names),
+              0);
+    app.m_Settings.Profile().GetProfileString("Layout\\Job List", "Sort Columns", sort);
+    EXPECT_EQ(sort, L"-1,0,0,0");
+}
+
+TEST(JobDescribe, ANumberBecomesTheJobNamePattern)
+{
+    guiplatform::LanguageModule module;
+    ASSERT_TRUE(module.LoadFile(QUORL_BIN_DIR "/quorl409.so"));
+    guiplatform::SetCurrentLanguageModule(&module);
+    const struct
+    {
+        const char* typed;
+        bool convert;
+        const char* name;
+    } cases[] = {{" 000123 ", true, "job000123"},
+                 {"000123", false, "000123"},
+                 {"0012ab", true, "12ab"},
+                 {"bug-7", true, "bug-7"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CJobDescribe::ConvertedName(c.typed, c.convert), c.name) << c.typed;
+    guiplatform::SetCurrentLanguageModule(nullptr);
 }
