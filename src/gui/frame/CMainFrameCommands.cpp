@@ -385,16 +385,16 @@ void CMainFrame::BindFrameCommands()
          });
 
     // The edit commands of the menu bar go to the status pane while it
-    // is the active view (the list panes take them themselves).
+    // is the active view, else to the active pane's content.
     for (uint32_t id : {ID_EDIT_COPY, ID_EDIT_SELECT_ALL})
     {
         Bind(
             wxEVT_MENU,
             [this](wxCommandEvent& e)
             {
-                if (GetActiveView() == m_pStatusView)
-                    m_pStatusView->ProcessWindowEventLocally(e);
-                else
+                if (GetActiveView() == m_pStatusView) m_pStatusView->ProcessWindowEventLocally(e);
+                // A list pane that rules the item takes its command too.
+                else if (!OfferActivePane(e))
                     e.Skip();
             },
             ToWx(id));

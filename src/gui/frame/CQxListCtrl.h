@@ -138,7 +138,8 @@ public:
     void WarnEditWindowOpen(uint32_t typeStringId);
     int FindText(int flags, const wxString& text);
     void OnEditCopy();
-    bool CanEditCopy() const { return GetItemCount() > 0; }
+    // Copy takes the selected row's name: without one it would copy nothing.
+    bool CanEditCopy() { return GetSelectedItem() >= 0; }
 
     // --- Replies and requests -------------------------------------------
     intptr_t OnDeleteDone(CQxCommand* command);
