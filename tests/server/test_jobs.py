@@ -79,9 +79,9 @@ class Jobs(unittest.TestCase):
     def test_job_forms_with_custom_fields(self):
         out, recs, _ = self.s.run("job", "-o", "j1", tag=True)
         self.assertEqual(recs[0]["Severity"], "A")
-        self.assertIn("Severity;code:106;type:select;;", recs[0]["specdef"])
-        form = self.s.run("job", "-o", "x_new")[0][0]
-        self.assertIn("\nSeverity:\t\n", form + "\n")
+        self.assertIn("Severity;code:106;type:select;len:10;val:A/B/C", recs[0]["specdef"])
+        # A new job's form leaves the empty custom fields out; the definition has them.
+        self.assertNotIn("Severity", self.s.run("job", "-o", "x_new")[0][0])
         saved = "Job:\tj9\nStatus:\topen\nUser:\talice\nDescription:\n\tNew.\n\nArea:\tcore\n"
         self.assertEqual(self.s.run("job", "-i", cu=ClientUser(form=saved))[0], ["Job j9 saved."])
         self.assertEqual(self.s.depot.jobs["j9"]["Area"], "core")
@@ -104,8 +104,10 @@ class Jobs(unittest.TestCase):
     def test_a_spec_without_a_standard_field(self):
         data = json.loads(json.dumps(JOBS))
         data["jobspec"]["without"] = [104]
+        data["jobspec"]["optional"] = [102]
         spec = Depot.from_data(data).jobspec.text()
         self.assertNotIn("\t104 ", spec)
+        self.assertIn("\t102 Status select 10 optional\n", spec)
         self.assertIn("\t105 Description", spec)
 
     def test_malformed_expressions(self):

@@ -19,7 +19,11 @@ class JobSpec:
     def __init__(self, data=None):
         data = data or {}
         # "without": standard codes the specification leaves out.
-        self.fields = [tuple(f) for f in STANDARD_FIELDS if f[0] not in data.get("without", [])]
+        # "without": standard codes the specification leaves out; "optional": standard codes
+        # it does not require.
+        optional = set(data.get("optional", []))
+        self.fields = [f[:4] + ("optional",) if f[0] in optional else tuple(f)
+                       for f in STANDARD_FIELDS if f[0] not in data.get("without", [])]
         for f in data.get("fields", []):
             code, name, ftype = int(f[0]), str(f[1]), str(f[2])
             length = int(f[3]) if len(f) > 3 else 32
@@ -42,20 +46,24 @@ class JobSpec:
                 "\tDescription $blank", ""]
         return "\n".join(out)
 
-    def specdef(self):
-        parts = []
-        for code, name, ftype, length, presence in self.fields:
-            words = [name, "code:%d" % code]
-            if presence in ("required", "always"):
-                words.append("rq")
+    def form_fields(self):
+        """The job form's fields as the forms module defines a kind's: (tag, modifiers, lowest
+        level, sequence number)."""
+        out = []
+        for seq, (code, name, ftype, length, presence) in enumerate(self.fields, 1):
+            mods = ["code:%d" % code]
             if ftype != "word":
-                words.append("type:%s" % ftype)
+                mods.append("type:%s" % ftype)
+            if presence == "required":
+                mods.append("rq")
             if presence == "always" and ftype == "date":
-                words.append("ro")
-            if ftype == "word":
-                words.append("len:%d" % length)
-            parts.append(";".join(words) + ";;")
-        return "".join(parts)
+                mods.append("ro")
+            if length:
+                mods.append("len:%d" % length)
+            if ftype == "select" and name in self.values:
+                mods.append("val:%s" % self.values[name])
+            out.append((name, ";".join(mods), 0, seq))
+        return out
 
     def text_fields(self):
         return {f[1] for f in self.fields if f[2] == "text"}

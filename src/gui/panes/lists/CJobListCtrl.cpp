@@ -6,7 +6,6 @@
 #include "CCmd_Jobs.h"
 #include "CJobDescribe.h"
 #include "CJobsConfigure.h"
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxFrameDialogs.h"
 #include "CQxJob.h"
@@ -14,6 +13,7 @@
 #include "CQxPaneView.h"
 #include "CWordTokenizer.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
@@ -40,55 +40,57 @@ constexpr const wchar_t* kNewJobName = L"";
 // The form editor's results that store nothing.
 constexpr int kFormCancel = 2, kFormKept = 3, kFormClosed = 4;
 
-// What the list asks of the main window, in one place.
+// What the list asks of the window that hosts it, in one place.
 namespace FrameCalls
 {
-CMainFrame* Frame()
+IQxPaneHost* Host()
 {
-    return g_pMainFrame.load();
+    return QxPaneHost();
 }
 void StatusBar(const wxString& text)
 {
-    if (CMainFrame* f = Frame()) f->SetStatusBarText(text, false);
+    if (IQxPaneHost* h = Host()) h->SetStatusBarText(text, false);
 }
 void NoteRefreshed()
 {
-    if (CMainFrame* f = Frame()) f->NotePaneRefreshed(kJobsPane);
-}
-void ExpandToStartupPath()
-{
-    if (CMainFrame* f = Frame()) f->ExpandToStartupPath();
+    if (IQxPaneHost* h = Host()) h->NotePaneRefreshed(kJobsPane);
 }
 bool PaneOperationOpen()
 {
-    CMainFrame* f = Frame();
-    return f && f->m_bPaneOperation;
+    IQxPaneHost* h = Host();
+    return h && h->IsModelessOpDialog();
 }
 bool MenuBitmap(wxUpdateUIEvent& e, bool enable)
 {
-    CMainFrame* f = Frame();
-    return f ? f->SetMenuItemBitmap(e, enable) : enable;
+    IQxPaneHost* h = Host();
+    return h ? h->SetMenuItemBitmap(e, enable) : enable;
 }
+// The host shows the jobs pane as its View menu does (a stale pane
+// refreshes).
 void ShowJobsPane()
 {
-    if (CMainFrame* f = Frame()) f->OnViewJobs();
+    IQxPaneHost* h = Host();
+    if (!h) return;
+    wxCommandEvent show(wxEVT_MENU, ToWx(ID_VIEW_JOBS));
+    show.SetEventObject(&h->HostWindow());
+    h->HostWindow().ProcessWindowEvent(show);
 }
 void ShowPreferences()
 {
-    if (CMainFrame* f = Frame()) f->ShowPreferences(true, false, ID_PREFERENCES_JOBS_PAGE, 0);
+    if (IQxPaneHost* h = Host()) h->ShowPreferences(true, false, ID_PREFERENCES_JOBS_PAGE, 0);
 }
 void AppendTools(wxMenu* menu)
 {
-    if (CMainFrame* f = Frame()) f->AppendToolsToContextMenu(menu);
+    if (IQxPaneHost* h = Host()) h->AppendToolsToContextMenu(menu);
 }
 // Runs the filter box over the rectangle's top, left and right.
 bool RunJobFilter(std::wstring& filter, const wxRect& place)
 {
-    CMainFrame* f = Frame();
-    if (!f) return false;
-    f->AddAppModalCount(1);
-    const bool ok = f->GetFrameDialogs().RunJobFilter(filter, place);
-    f->DecModalCount();
+    IQxPaneHost* h = Host();
+    if (!h) return false;
+    h->AddAppModalCount(1);
+    const bool ok = h->GetFrameDialogs().RunJobFilter(filter, place);
+    h->AddAppModalCount(-1);
     return ok;
 }
 } // namespace FrameCalls
@@ -375,7 +377,6 @@ void CJobListCtrl::OnJobsDone(std::unique_ptr<CCmd_Jobs> command)
     AnswerRequest();
     ContinueBrowse(ok);
     FrameCalls::StatusBar(wxString());
-    FrameCalls::ExpandToStartupPath();
 }
 
 void CJobListCtrl::AnswerRequest()

@@ -1,9 +1,9 @@
 #include "CJobView.h"
 
 #include "CJobListCtrl.h"
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
 
@@ -51,9 +51,10 @@ CJobView::CJobView(wxWindow* parent, uint32_t logicalId, const wxString& caption
             },
             ToWx(command));
     CQxAppState* app = GetAppState();
-    if (auto* frame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(this));
-        frame && app && app->m_Settings.m_IconsInMenus.load() != 0)
-        frame->AddMenuBitmap(kImageColumns, ID_JOB_CONFIGURE_COLUMNS);
+    // Made with the main window, before it is the panes' host.
+    if (auto* host = dynamic_cast<IQxPaneHost*>(wxGetTopLevelParent(this));
+        host && app && app->m_Settings.m_IconsInMenus.load() != 0)
+        host->AddMenuBitmap(kImageColumns, ID_JOB_CONFIGURE_COLUMNS);
 }
 
 bool CJobView::CreateContent()

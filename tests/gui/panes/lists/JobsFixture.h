@@ -18,7 +18,7 @@
 const char* const kJobsDepot = R"({"users": [{"name": "alice"}],
   "clients": [{"name": "ws", "owner": "alice", "root": "@ROOT@", "view": ["//depot/... //ws/..."]}],
   "jobspec": {"fields": [[106, "Severity", "select", 10, "optional"], [107, "Area", "word", 32]],
-              "values": {"Severity": "A/B/C"}, "without": [104]},
+              "values": {"Severity": "A/B/C"}, "without": [104], "optional": [102]},
   "changes": [
     {"change": 1, "user": "alice", "client": "ws", "desc": "One.", "jobs": ["j1", "j2"],
      "files": [{"path": "//depot/src/a.c", "content": "a\n"}]},

@@ -256,7 +256,7 @@ TEST_F(JobsFixture, NewAndEditedJobsComeIntoTheListWithoutAReload)
     ASSERT_NE(sheet, nullptr);
     wxString form = sheet->GetTextBox()->GetValue();
     ASSERT_TRUE(form.Replace("Status:\topen", "Status:\t"));
-    ASSERT_TRUE(form.Replace("Area:\t", "Area:\tnet"));
+    form += "\nArea:\tnet\n";
     sheet->GetTextBox()->SetValue(form);
     const size_t statusBefore = StatusLines().size();
     store(sheet);

@@ -1,7 +1,6 @@
 #include "CQxFrameDialogs.h"
 
 #include "CCmd_History.h"
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxAutoResolveStandIn.h"
 #include "CQxDiff2ChoiceStandIn.h"
@@ -25,6 +24,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
+#include <wx/toplevel.h>
 
 CQxHistoryClosing::~CQxHistoryClosing() = default;
 
