@@ -8,6 +8,7 @@ extern "C"
 #define QUORL_BITMAP(id)                                                                           \
     extern const unsigned char quorl_bmp##id[];                                                    \
     extern const size_t quorl_bmp##id##_size;
+    QUORL_BITMAP(377)
     QUORL_BITMAP(400)
     QUORL_BITMAP(401)
     QUORL_BITMAP(402)
@@ -61,8 +62,10 @@ extern "C"
         // Toolbar strips 400 (16 colours), 401 (alpha), 410 (disabled menu
         // items); view strips 402 (16 colours), 403 (alpha); 480-483 the
         // same four for a dark background; the about box's logo 2005 (full
-        // colour) and 2006 (16 colours). Sorted by id.
+        // colour) and 2006 (16 colours); 377 the describe window's two
+        // arrows. Sorted by id.
         static const QuorlResBlob images[] = {
+            {377, quorl_bmp377, quorl_bmp377_size},
             {400, quorl_bmp400, quorl_bmp400_size},    {401, quorl_bmp401, quorl_bmp401_size},
             {402, quorl_bmp402, quorl_bmp402_size},    {403, quorl_bmp403, quorl_bmp403_size},
             {410, quorl_bmp410, quorl_bmp410_size},    {480, quorl_bmp480, quorl_bmp480_size},
