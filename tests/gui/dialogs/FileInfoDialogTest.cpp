@@ -15,10 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -182,4 +186,73 @@ TEST_F(FileInfoDialog, ModalWithoutOwnerEndsAtCloseAndTellsNobody)
     EXPECT_EQ(dialog.DoModal(), IDOK);
     PumpPending();
     EXPECT_EQ(closed, 0);
+}
+
+namespace
+{
+// The demo depot's server and a connection to it as alice on ws.
+class FileInfoDescribe : public FileInfoDialog
+{
+protected:
+    void SetUp() override
+    {
+        FileInfoDialog::SetUp();
+        const std::string portFile = home + "/port";
+        port = StartTestServer(
+            {QUORL_SOURCE_DIR "/tests/server/tessaryn_server", "--demo", "--port-file", portFile},
+            portFile, pid);
+        ASSERT_NE(port, 0);
+        setenv("QXPORT", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
+        setenv("QXUSER", "alice", 1);
+        setenv("QXCLIENT", "ws", 1);
+        state->m_Settings.LoadSettings();
+    }
+    void TearDown() override
+    {
+        FileInfoDialog::TearDown();
+        if (pid)
+        {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        for (const char* name : {"QXPORT", "QXUSER", "QXCLIENT"})
+            unsetenv(name);
+    }
+
+    int port = 0;
+    pid_t pid = 0;
+};
+} // namespace
+
+TEST_F(FileInfoDescribe, DescribeOnAnOpenersLineOpensItsChangelist)
+{
+    // README.txt as the demo has it: opened by ws in change 5.
+    auto* dialog = new CFileInfoDlg(owner);
+    dialog->m_DepotPath = "//depot/README.txt";
+    dialog->m_OpenedBy = {"alice@ws - Change 5 (edit)"};
+    ASSERT_TRUE(dialog->Create());
+    Choose(*dialog, 0);
+    ASSERT_TRUE(DescribeEnabled(*dialog));
+    DialogsFixture::Click(dialog, CommandIds::ToWx(IDC_FILE_INFO_DESCRIBE));
+    ASSERT_TRUE(PumpUntil([&] { return dialog->GetDescribeWindow() != nullptr; }, 15000));
+    CSpecDescDlg* window = dialog->GetDescribeWindow();
+    // Owned by the dialog, with the changelist's links.
+    EXPECT_EQ(window->GetParent(), dialog);
+    EXPECT_EQ(window->m_Subject, "5");
+    const std::wstring text = window->GetText().ToStdWstring();
+    std::vector<std::pair<int, std::wstring>> links;
+    for (const auto& link : window->GetLinks())
+        links.emplace_back(link.kind, text.substr(link.start, link.end - link.start));
+    const std::vector<std::pair<int, std::wstring>> expected = {
+        {CQxDescribeLinks::kUser, L"alice"},
+        {CQxDescribeLinks::kClient, L"ws"},
+        {CQxDescribeLinks::kJob, L"job000002"},
+        {CQxDescribeLinks::kPath, L"//depot/README.txt#1"}};
+    for (const auto& e : expected)
+        EXPECT_NE(std::find(links.begin(), links.end(), e), links.end()) << e.second << "\n"
+                                                                         << text;
+    // Its closing report goes to the dialog, which destroys it.
+    window->Close();
+    EXPECT_TRUE(PumpUntil([&] { return dialog->GetDescribeWindow() == nullptr; }));
+    dialog->DestroyWindow();
 }
