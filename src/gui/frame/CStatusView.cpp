@@ -10,6 +10,7 @@
 #include "QxResourceIds.h"
 #include "QxSound.h"
 #include "ResourceModule.h"
+#include "UserProgram.h"
 
 #include <wx/app.h>
 #include <wx/utils.h>
@@ -369,16 +370,16 @@ void CStatusView::OpenErrorLog()
         wxString program;
         if (!wxGetEnv("VISUAL", &program) || program.empty()) wxGetEnv("EDITOR", &program);
         if (program.empty())
-            started = wxLaunchDefaultApplication(wxString(path));
+            started = platform::OpenWithDesktop(wxString(path).utf8_string()) == 0;
         else
         {
-            const wxString file(path);
-            const wchar_t* argv[] = {program.wc_str(), file.wc_str(), nullptr};
-            started = wxExecute(argv, wxEXEC_ASYNC) > 0;
+            platform::UserProgram run;
+            run.argv = {program.utf8_string(), wxString(path).utf8_string()};
+            started = platform::StartUserProgram(run) == 0;
         }
     }
     else
-        started = wxLaunchDefaultApplication(wxString(path));
+        started = platform::OpenWithDesktop(wxString(path).utf8_string()) == 0;
     if (!started)
         AddMessage(guiplatform::FormatStringResource(IDS_ERROR_LOG_NOT_OPENED, {wxString(path)})
                        .ToStdWstring(),
