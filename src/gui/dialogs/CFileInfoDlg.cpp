@@ -113,6 +113,7 @@ bool CFileInfoDlg::OnInitDialog(wxWindow* parent)
     if (!LoadDialogResource(this, parent, IDD_FILE_INFO)) return false;
     m_pList = new CQxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLB_HSCROLL);
     if (!wxXmlResource::Get()->AttachUnknownControl("ctl1105", m_pList, this)) return false;
+    SetName("FileInfoDlg");
     m_Caption = GetTitle();
     // The list looks read-only: the dialog's face colour behind it.
     m_pList->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
