@@ -19,7 +19,9 @@ bool At(const std::wstring& t, size_t p, const std::wstring& word)
 
 bool At(const std::wstring& t, size_t p, const wchar_t* word)
 {
-    return At(t, p, std::wstring(word));
+    // Compared in place: the scan asks at every character.
+    const size_t n = std::char_traits<wchar_t>::length(word);
+    return n > 0 && p <= t.size() && t.compare(p, n, word, n) == 0;
 }
 
 bool IsCancelChar(wchar_t c)
@@ -98,7 +100,7 @@ public:
                     continue;
                 }
             }
-            else if (At(T, p, L"http://") || At(T, p, L"https://"))
+            else if (c == L'h' && (At(T, p, L"http://") || At(T, p, L"https://")))
             {
                 p = WordLink(p, s, false, CQxDescribeLinks::kAddress, p + 1);
                 continue;
@@ -170,7 +172,7 @@ public:
             }
             else
             {
-                if (At(T, p, L"Changelist ") && p + 11 < n && std::iswdigit(T[p + 11]))
+                if (c == L'C' && At(T, p, L"Changelist ") && p + 11 < n && std::iswdigit(T[p + 11]))
                 {
                     size_t e = p + 11;
                     while (e < n && std::iswdigit(T[e]))
@@ -179,7 +181,7 @@ public:
                     p = e;
                     continue;
                 }
-                if (m_Options.diff2Output && At(T, p, L"==== content"))
+                if (m_Options.diff2Output && c == L'=' && At(T, p, L"==== content"))
                 {
                     WordLink(p + 5, s, false, CQxDescribeLinks::kDiff2, p);
                     p += 11;
@@ -290,13 +292,13 @@ private:
                     end = BackOverBlanks(i, s);
                     break;
                 }
-                if (At(T, i, L"..."))
+                if (c == L'.' && At(T, i, L"..."))
                 {
                     revision = true;
                     i += 3;
                     continue;
                 }
-                if (At(T, i, L"//"))
+                if (c == L'/' && At(T, i, L"//"))
                 {
                     end = BackOverBlanks(i, s);
                     break;

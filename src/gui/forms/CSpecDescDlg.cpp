@@ -314,28 +314,42 @@ void CSpecDescDlg::ShowText()
     m_pText->SetText(m_Text);
     m_pText->SetReadOnly(true);
     m_pText->EmptyUndoBuffer();
-    // Character index to byte position: the control counts UTF-8 bytes.
-    m_Bytes.assign(m_Text.size() + 1, 0);
-    long bytes = 0;
-    for (size_t i = 0; i < m_Text.size(); ++i)
+    // Character index to byte position: the control counts UTF-8 bytes
+    // (a plain ASCII text needs no table).
+    m_Bytes.clear();
+    const std::wstring& wide = m_Text.ToStdWstring();
+    bool ascii = true;
+    for (wchar_t c : wide)
+        if (uint32_t(c) >= 0x80)
+        {
+            ascii = false;
+            break;
+        }
+    if (!ascii)
     {
-        m_Bytes[i] = bytes;
-        const wxUniChar c = m_Text[i];
-        const uint32_t v = c.GetValue();
-        bytes += v < 0x80 ? 1 : v < 0x800 ? 2 : v < 0x10000 ? 3 : 4;
+        m_Bytes.assign(wide.size() + 1, 0);
+        long bytes = 0;
+        for (size_t i = 0; i < wide.size(); ++i)
+        {
+            m_Bytes[i] = bytes;
+            const uint32_t v = uint32_t(wide[i]);
+            bytes += v < 0x80 ? 1 : v < 0x800 ? 2 : v < 0x10000 ? 3 : 4;
+        }
+        m_Bytes[wide.size()] = bytes;
     }
-    m_Bytes[m_Text.size()] = bytes;
     m_pText->GotoPos(0);
 }
 
 long CSpecDescDlg::BytePos(long charPos) const
 {
-    if (m_Bytes.empty()) return 0;
-    return m_Bytes[size_t(std::clamp<long>(charPos, 0, long(m_Bytes.size()) - 1))];
+    const long chars = long(m_Text.size());
+    charPos = std::clamp<long>(charPos, 0, chars);
+    return m_Bytes.empty() ? charPos : m_Bytes[size_t(charPos)];
 }
 
 long CSpecDescDlg::CharPos(long bytePos) const
 {
+    if (m_Bytes.empty()) return std::clamp<long>(bytePos, 0, long(m_Text.size()));
     auto it = std::lower_bound(m_Bytes.begin(), m_Bytes.end(), bytePos);
     return long(it - m_Bytes.begin());
 }
@@ -380,14 +394,13 @@ void CSpecDescDlg::ScanLinks()
     m_Links = CQxDescribeLinks::Scan(text, size_t(caret), keys, {m_ObjectKind, m_bDiff2Output});
     // Without a link the text's look is left as it is.
     if (m_Links.empty()) return;
-    m_pText->StartStyling(0);
-    m_pText->SetStyling(BytePos(long(m_Text.size())), 0);
+    // The styles of the whole text in one step.
+    std::vector<char> styles(size_t(BytePos(long(m_Text.size()))), 0);
     for (const CQxDescribeLinks::Link& link : m_Links)
-    {
-        const long b = BytePos(link.start);
-        m_pText->StartStyling(b);
-        m_pText->SetStyling(BytePos(link.end) - b, kLinkStyle);
-    }
+        std::fill(styles.begin() + BytePos(link.start), styles.begin() + BytePos(link.end),
+                  char(kLinkStyle));
+    m_pText->StartStyling(0);
+    m_pText->SetStyleBytes(int(styles.size()), styles.data());
 }
 
 wxString CSpecDescDlg::GetSelText() const
