@@ -233,6 +233,7 @@ CQuorlApp::CQuorlApp()
 CQuorlApp::~CQuorlApp()
 {
     if (GetLauncher() == m_pLauncher.get()) SetLauncher(nullptr);
+    SetLaunchTaskStarter(nullptr);
     if (GetAppState() == &m_State) SetAppState(nullptr);
     if (GetViewImageList() == &m_ViewImageList) SetViewImageList(nullptr);
     m_State.SetHost(nullptr);
@@ -502,7 +503,7 @@ wxFrame* CQuorlApp::CreateMainWindow()
                         { return new CQxSpecSheetStandIn(g_pMainFrame.load()); });
     // The real dialogs in the frame's seams, the describe window for the
     // list panes, and the frame's services for both.
-    frame->SetFrameDialogs(std::make_unique<CQxOperationDialogs>(*frame, frame));
+    frame->SetFrameDialogs(std::make_unique<CQxOperationDialogs>(*frame));
     CQxListCtrl::SetDescribeWindowFactory([] { return new CQxDescribeWindowAdapter; });
     static std::unique_ptr<CQuorlWindowHost> windowHost;
     windowHost = std::make_unique<CQuorlWindowHost>(*frame);
@@ -635,6 +636,7 @@ void CQuorlApp::CreateLauncher()
                                                        [this] { BringToFront(); });
     m_pLauncher = std::make_unique<CQxLauncher>(m_State, *m_pLaunchHost);
     SetLauncher(m_pLauncher.get());
+    InstallLaunchTaskStarter();
     InstallCommandLaunch();
 }
 

@@ -7,10 +7,7 @@
 
 #include <cwchar>
 
-CQxOperationDialogs::CQxOperationDialogs(CMainFrame& frame, wxWindow* window)
-    : CQxFrameDialogs(frame), m_pWindow(window)
-{
-}
+CQxOperationDialogs::CQxOperationDialogs(wxTopLevelWindow& frame) : CQxFrameDialogs(frame) {}
 
 void CQxOperationDialogs::Fill(CFileInfoDlg& dialog, const FileInfo& info)
 {
@@ -47,7 +44,7 @@ wxWindow* CQxOperationDialogs::OpenFileInfoWindow(wxWindow* owner, const FileInf
 
 bool CQxOperationDialogs::ChooseViewer(std::wstring& viewer)
 {
-    CViewerDlg dialog(m_pWindow);
+    CViewerDlg dialog(&m_Frame);
     if (dialog.DoModal() != guiplatform::IDOK) return false;
     viewer = dialog.GetViewer().ToStdWstring();
     return true;
@@ -55,7 +52,7 @@ bool CQxOperationDialogs::ChooseViewer(std::wstring& viewer)
 
 bool CQxOperationDialogs::RemoveViewer(const std::vector<std::wstring>&, std::wstring&)
 {
-    CRemoveViewer dialog(m_pWindow);
+    CRemoveViewer dialog(&m_Frame);
     dialog.DoModal();
     return false;
 }

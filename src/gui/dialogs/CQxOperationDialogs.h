@@ -11,8 +11,8 @@ class CFileInfoDlg;
 class CQxOperationDialogs : public CQxFrameDialogs
 {
 public:
-    // window is the frame's own window, the dialogs' parent.
-    CQxOperationDialogs(CMainFrame& frame, wxWindow* window);
+    // The frame's window is the dialogs' parent.
+    explicit CQxOperationDialogs(wxTopLevelWindow& frame);
 
     void RunFileInfo(const FileInfo& info) override;
     wxWindow* OpenFileInfoWindow(wxWindow* owner, const FileInfo& info) override;
@@ -23,7 +23,4 @@ public:
 
     // The dialog's members from the fields.
     static void Fill(CFileInfoDlg& dialog, const FileInfo& info);
-
-private:
-    wxWindow* m_pWindow;
 };

@@ -586,7 +586,7 @@ private:
 TEST_F(Actions, RemoveViewerTheEditQuestionAndThePreferencesPage)
 {
     Start(0);
-    frame->SetFrameDialogs(std::make_unique<CQxOperationDialogs>(*frame, frame));
+    frame->SetFrameDialogs(std::make_unique<CQxOperationDialogs>(*frame));
     app.m_Settings.AddRecentViewer(L"/usr/bin/first-viewer");
     app.m_Settings.AddRecentViewer(L"/usr/bin/second-viewer");
     Select({Child(Folder("main"), "a.c")});

@@ -129,7 +129,7 @@ struct DepotInquiryFixture : DepotPaneFixture
             { data.insert(data.find("{\"change\": 3"), insert); };
         StartServer(std::string(), extra);
         OpenConnected();
-        auto d = std::make_unique<RecordingDialogs>(*frame, frame);
+        auto d = std::make_unique<RecordingDialogs>(*frame);
         dialogs = d.get();
         frame->SetFrameDialogs(std::move(d));
         guiplatform::SetMessageBoxHook(

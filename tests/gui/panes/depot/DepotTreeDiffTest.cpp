@@ -208,7 +208,7 @@ TEST_F(DepotDiff, DemoMenuReachesTheHistoryAndTheIntegrateDialog)
 {
     StartDemoServer();
     OpenConnected();
-    auto d = std::make_unique<RecordingDialogs>(*frame, frame);
+    auto d = std::make_unique<RecordingDialogs>(*frame);
     dialogs = d.get();
     frame->SetFrameDialogs(std::move(d));
     if (CQxPaneView::GetActiveView() != frame->GetDepotView())

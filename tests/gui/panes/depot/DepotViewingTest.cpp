@@ -231,7 +231,7 @@ TEST_F(Viewing, DemoProgramsOpenAsTextNeverRun)
 TEST_F(Viewing, StandInDialogsChooseTheViewerAndComposeTheBookmark)
 {
     Start();
-    frame->SetFrameDialogs(std::make_unique<CQxOperationDialogs>(*frame, frame));
+    frame->SetFrameDialogs(std::make_unique<CQxOperationDialogs>(*frame));
     std::ofstream(root + "/main/f2.txt") << "2\n";
     app.m_Settings.AddRecentViewer(L"hexview");
     int shown = 0;

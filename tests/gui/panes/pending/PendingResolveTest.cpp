@@ -104,7 +104,7 @@ struct ResolveFixture : PendingFixture
         Open();
         if (!ownDialogs)
         {
-            auto d = std::make_unique<AnsweringDialogs>(*frame, frame);
+            auto d = std::make_unique<AnsweringDialogs>(*frame);
             dialogs = d.get();
             frame->SetFrameDialogs(std::move(d));
         }

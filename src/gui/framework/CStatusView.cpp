@@ -1,10 +1,10 @@
 #include "CStatusView.h"
 
-#include "CMainFrame.h"
 #include "CMsgBox.h"
 #include "CQxPaneView.h"
 #include "CQxSettings.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
@@ -95,9 +95,9 @@ void CStatusView::SetOpenLogHook(std::function<void(const std::wstring&, bool)> 
     OpenLogHook() = std::move(hook);
 }
 
-CStatusView::CStatusView(wxWindow* parent, CMainFrame* frame, CQxSettings& settings,
+CStatusView::CStatusView(wxWindow* parent, IQxPaneHost* host, CQxSettings& settings,
                          wxImageList* images)
-    : m_pFrame(frame), m_Settings(settings)
+    : m_pFrame(host), m_Settings(settings)
 {
     m_bShowAll = settings.m_ShowStatusMsgs.load() != 0;
     ApplyLineLimits();
@@ -220,7 +220,7 @@ void CStatusView::AddMessage(const std::wstring& text, int level, bool flag, boo
 
     if (level == kStatusError)
     {
-        if (!m_pFrame || !m_pFrame->m_bContextMenuOpen) ReleaseMouseCapture();
+        if (!m_pFrame || !m_pFrame->IsContextMenuOpen()) ReleaseMouseCapture();
         if (!flag) ShowErrorBox(text);
     }
     if (flag)
@@ -259,8 +259,9 @@ void CStatusView::ShowErrorBox(const std::wstring& text)
     wxString caption = guiplatform::LoadStringResource(IDS_MAIN_FRAME_TITLE);
     if (caption.empty() && wxTheApp) caption = wxTheApp->GetAppDisplayName();
     caption += " " + guiplatform::LoadStringResource(IDS_CAPTION_ERROR);
-    guiplatform::ShowMessageBox(m_pFrame ? static_cast<wxWindow*>(m_pFrame) : this, wxString(text),
-                                caption, guiplatform::MB_OK | guiplatform::MB_ICONHAND);
+    guiplatform::ShowMessageBox(m_pFrame ? static_cast<wxWindow*>(&m_pFrame->HostWindow()) : this,
+                                wxString(text), caption,
+                                guiplatform::MB_OK | guiplatform::MB_ICONHAND);
     if (m_pFrame) m_pFrame->AddAppModalCount(-1);
 }
 

@@ -1,7 +1,6 @@
 #include "CQxFrameDialogs.h"
 
 #include "CCmd_History.h"
-#include "CMainFrame.h"
 #include "CQxAutoResolveStandIn.h"
 #include "CQxDiff2ChoiceStandIn.h"
 #include "CQxFileStats.h"
@@ -23,6 +22,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
+#include <wx/toplevel.h>
 
 CQxHistoryClosing::~CQxHistoryClosing() = default;
 
