@@ -227,6 +227,10 @@ void CSpecDescDlg::BuildControls()
     }
     m_pFixes->Show(m_bShowFixes);
     m_pLabelFiles->Show(m_bShowLabelFiles);
+    // The fixes and label-files requests come with the window's commands;
+    // until then their buttons stay disabled.
+    m_pFixes->Disable();
+    m_pLabelFiles->Disable();
     // Beyond the plain dialog size, room for the text.
     SetClientSize(FromDIP(wxSize(620, 420)));
 
@@ -450,6 +454,9 @@ bool CSpecDescDlg::IsCommandEnabled(uint32_t command) const
         return true;
     case ID_FRAME_FIND:
         return m_pFindDialog == nullptr;
+    // The program ships no help file on this platform.
+    case ID_HELP:
+        return false;
     case ID_FRAME_FIND_NEXT:
     case ID_FRAME_FIND_PREVIOUS:
         return !m_FindText.empty();
@@ -895,7 +902,8 @@ void CSpecDescDlg::OnUpdateCommand(wxUpdateUIEvent& event)
     const uint32_t id = CommandIds::FromWx(event.GetId());
     if (id == 0 || event.GetId() == wxID_OK || event.GetId() == wxID_CANCEL) return;
     if (IsOption(id) || CQxDescribeLinks::GroupOf(id) != 0 || id == ID_EDIT_COPY ||
-        id == ID_FRAME_FIND || id == ID_FRAME_FIND_NEXT || id == ID_FRAME_FIND_PREVIOUS)
+        id == ID_FRAME_FIND || id == ID_FRAME_FIND_NEXT || id == ID_FRAME_FIND_PREVIOUS ||
+        id == ID_HELP)
         event.Enable(IsCommandEnabled(id));
 }
 

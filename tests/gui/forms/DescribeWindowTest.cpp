@@ -226,6 +226,8 @@ TEST_F(DescribeWindow, RightClickSelectsTheLinkAndTheMenuEnablesItsGroups)
             EXPECT_FALSE(menu->IsEnabled(CommandIds::ToWx(id))) << id;
         EXPECT_TRUE(menu->IsEnabled(CommandIds::ToWx(ID_EDIT_COPY)));
     }
+    // Help has no file here: disabled, like the commands without a handler.
+    EXPECT_FALSE(w->IsCommandEnabled(ID_HELP));
     // Without a handler for the selection commands they stay disabled.
     CSpecDescDlg::SetCommandHandler(nullptr);
     EXPECT_FALSE(w->IsCommandEnabled(ID_DESCRIBE_CLIENT));
