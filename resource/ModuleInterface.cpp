@@ -8,6 +8,7 @@ extern "C"
 #define QUORL_BITMAP(id)                                                                           \
     extern const unsigned char quorl_bmp##id[];                                                    \
     extern const size_t quorl_bmp##id##_size;
+    QUORL_BITMAP(377)
     QUORL_BITMAP(400)
     QUORL_BITMAP(401)
     QUORL_BITMAP(402)
@@ -61,14 +62,15 @@ extern "C"
         // Toolbar strips 400 (16 colours), 401 (alpha), 410 (disabled menu
         // items); view strips 402 (16 colours), 403 (alpha); 480-483 the
         // same four for a dark background; the about box's logo 2005 (full
-        // colour) and 2006 (16 colours). Sorted by id.
+        // colour) and 2006 (16 colours); 377 the describe window's two
+        // arrows. Sorted by id.
         static const QuorlResBlob images[] = {
-            {400, quorl_bmp400, quorl_bmp400_size},    {401, quorl_bmp401, quorl_bmp401_size},
-            {402, quorl_bmp402, quorl_bmp402_size},    {403, quorl_bmp403, quorl_bmp403_size},
-            {410, quorl_bmp410, quorl_bmp410_size},    {480, quorl_bmp480, quorl_bmp480_size},
-            {481, quorl_bmp481, quorl_bmp481_size},    {482, quorl_bmp482, quorl_bmp482_size},
-            {483, quorl_bmp483, quorl_bmp483_size},    {2005, quorl_bmp2005, quorl_bmp2005_size},
-            {2006, quorl_bmp2006, quorl_bmp2006_size},
+            {377, quorl_bmp377, quorl_bmp377_size},    {400, quorl_bmp400, quorl_bmp400_size},
+            {401, quorl_bmp401, quorl_bmp401_size},    {402, quorl_bmp402, quorl_bmp402_size},
+            {403, quorl_bmp403, quorl_bmp403_size},    {410, quorl_bmp410, quorl_bmp410_size},
+            {480, quorl_bmp480, quorl_bmp480_size},    {481, quorl_bmp481, quorl_bmp481_size},
+            {482, quorl_bmp482, quorl_bmp482_size},    {483, quorl_bmp483, quorl_bmp483_size},
+            {2005, quorl_bmp2005, quorl_bmp2005_size}, {2006, quorl_bmp2006, quorl_bmp2006_size},
         };
         *count = sizeof images / sizeof images[0];
         return images;

@@ -1,6 +1,9 @@
 #include "CQuorlApp.h"
 
 #include "CQuorlLaunchHost.h"
+#include "CQuorlWindowHost.h"
+#include "CQxDescribeWindowAdapter.h"
+#include "CQxOperationDialogs.h"
 #include "CQxSpecSheetStandIn.h"
 
 #include "CCmd_Login.h"
@@ -13,6 +16,7 @@
 #include "CQxCommandRunner.h"
 #include "CQxInstanceRequest.h"
 #include "CQxInstanceSink.h"
+#include "CQxListCtrl.h"
 #include "CQxLivePaneOperations.h"
 #include "CQxLiveStartupOperations.h"
 #include "CWinVersionInfo.h"
@@ -497,6 +501,19 @@ wxFrame* CQuorlApp::CreateMainWindow()
     // Forms open in the plain stand-in sheet until the form editor comes.
     SetSpecSheetFactory([](guiplatform::TargetId) -> CQxSpecSheetApi*
                         { return new CQxSpecSheetStandIn(g_pMainFrame.load()); });
+    // The real dialogs in the frame's seams, the describe window for the
+    // list panes, and the frame's services for both.
+    frame->SetFrameDialogs(std::make_unique<CQxOperationDialogs>(*frame));
+    CQxListCtrl::SetDescribeWindowFactory([] { return new CQxDescribeWindowAdapter; });
+    static std::unique_ptr<CQuorlWindowHost> windowHost;
+    windowHost = std::make_unique<CQuorlWindowHost>(*frame);
+    IQxWindowHost::Set(windowHost.get());
+    frame->Bind(wxEVT_DESTROY,
+                [frame](wxWindowDestroyEvent& event)
+                {
+                    event.Skip();
+                    if (event.GetEventObject() == frame) IQxWindowHost::Set(nullptr);
+                });
     if (!frame->Create(title.empty() ? wxString("Quorl") : title))
     {
         frame->Destroy();

@@ -29,6 +29,16 @@ void CMainFrame::BindReplyHandlers()
 {
     Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnDiffDone, this, int(WM_DIFF_DONE));
     Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnFileInfoDone, this, int(WM_FILE_INFO_DONE));
+    // A file information the frame opened modeless: its owner ends it.
+    Bind(
+        wxEVT_QX_MESSAGE,
+        [this](guiplatform::QxMessageEvent& event)
+        {
+            event.SetResult(0);
+            if (auto* window = reinterpret_cast<wxWindow*>(event.GetLParam()))
+                OnModelessClosed(window);
+        },
+        int(WM_FILE_INFO_CLOSED));
     Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnHistoryDone, this, int(WM_HISTORY_DONE));
     Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnListOpStatDone, this, int(WM_LISTOPSTAT_DONE));
     Bind(wxEVT_QX_MESSAGE, &CMainFrame::OnPasswordMustChange, this, int(WM_PASSWORD_MUST_CHANGE));
@@ -87,9 +97,16 @@ void CMainFrame::OnFileInfoDone(guiplatform::QxMessageEvent& event)
         CQxFrameDialogs::FileInfo dialog = CQxFrameDialogs::MakeFileInfo(
             info ? info->m_pStats.get() : nullptr, path, opened->GetFileStatsList(), me);
         opened->GetFileStatsList().clear();
-        AddAppModalCount(1);
-        m_pDialogs->RunFileInfo(dialog);
-        AddAppModalCount(-1);
+        // Only the start-up mode shows it modally (and then ends); any
+        // other reply opens it beside the panes, under this window.
+        if (startupMode)
+        {
+            AddAppModalCount(1);
+            m_pDialogs->RunFileInfo(dialog);
+            AddAppModalCount(-1);
+        }
+        else
+            m_pDialogs->OpenFileInfoWindow(this, dialog);
     }
     SetStatusBarText(wxString());
     if (startupMode) PostAppExit();

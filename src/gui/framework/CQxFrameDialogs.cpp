@@ -1,7 +1,6 @@
 #include "CQxFrameDialogs.h"
 
 #include "CCmd_History.h"
-#include "CQxAppState.h"
 #include "CQxAutoResolveStandIn.h"
 #include "CQxDiff2ChoiceStandIn.h"
 #include "CQxFileStats.h"
@@ -72,28 +71,6 @@ CQxFrameDialogs::FileInfo CQxFrameDialogs::MakeFileInfo(CQxFileStats* stats,
     return dialog;
 }
 
-namespace
-{
-wxString FileInfoText(const CQxFrameDialogs::FileInfo& info)
-{
-    wxString text = wxString(info.depotPath) + "\n" + wxString(info.clientPath);
-    if (!info.headRev.empty())
-        text += wxString::Format("\n#%s/%s  %s  %s  %s  %s  %s", info.haveRev, info.headRev,
-                                 info.headAction, info.headChange, info.headType, info.headTime,
-                                 info.fileSize);
-    if (!info.lockedBy.empty()) text += "\n" + wxString(info.lockedBy);
-    for (const std::wstring& line : info.openers)
-        text += "\n" + wxString(line);
-    return text;
-}
-} // namespace
-
-void CQxFrameDialogs::RunFileInfo(const FileInfo& info)
-{
-    guiplatform::ShowMessageBox(&m_Frame, FileInfoText(info), m_Frame.GetTitle(),
-                                guiplatform::MB_OK | guiplatform::MB_ICONINFORMATION);
-}
-
 bool CQxFrameDialogs::OpenHistory(std::unique_ptr<CCmd_History>& command, int revision,
                                   const std::wstring& nameShown, bool historyMode)
 {
@@ -140,49 +117,6 @@ bool CQxFrameDialogs::AddBookmark(const std::wstring& path, const std::wstring& 
     if (dialog.ShowModal() != wxID_OK) return false;
     bookmark = dialog.GetValue().Trim().Trim(false).ToStdWstring();
     return true;
-}
-
-namespace
-{
-// The stand-ins' choice of one entry: labels shown, the value of the one
-// chosen handed back; false when the user cancels.
-bool ChooseFromList(wxWindow* parent, uint32_t text, uint32_t title, const wxArrayString& labels,
-                    const std::vector<std::wstring>& values, std::wstring& chosen)
-{
-    wxSingleChoiceDialog dialog(parent, guiplatform::LoadStringResource(text),
-                                guiplatform::LoadStringResource(title), labels);
-    if (dialog.ShowModal() != wxID_OK) return false;
-    const int index = dialog.GetSelection();
-    if (index < 0 || size_t(index) >= values.size()) return false;
-    chosen = values[size_t(index)];
-    return true;
-}
-} // namespace
-
-bool CQxFrameDialogs::ChooseViewer(std::wstring& viewer)
-{
-    // The associated program first, then the recent viewers.
-    wxArrayString choices;
-    choices.Add(guiplatform::LoadStringResource(IDS_VIEWER_STANDIN_ASSOCIATED));
-    std::vector<std::wstring> programs{L"SHELLEXEC"};
-    if (CQxAppState* app = GetAppState())
-        for (int i = 0; i < CQxSettings::kRecentViewers; ++i)
-            if (std::wstring recent = app->m_Settings.GetRecentViewer(i); !recent.empty())
-            {
-                choices.Add(recent);
-                programs.push_back(recent);
-            }
-    return ChooseFromList(&m_Frame, IDS_VIEWER_STANDIN_TEXT, IDS_VIEWER_STANDIN_TITLE, choices,
-                          programs, viewer);
-}
-
-bool CQxFrameDialogs::RemoveViewer(const std::vector<std::wstring>& viewers, std::wstring& viewer)
-{
-    wxArrayString choices;
-    for (const std::wstring& v : viewers)
-        choices.Add(v);
-    return ChooseFromList(&m_Frame, IDS_REMOVE_VIEWER_TEXT, IDS_REMOVE_VIEWER_TITLE, choices,
-                          viewers, viewer);
 }
 
 std::wstring CQxFrameDialogs::PickProgramFile(const std::wstring& title, const std::wstring& filter)
@@ -310,14 +244,6 @@ wxWindow* CQxFrameDialogs::OpenDiff2Output(wxWindow* owner, const Diff2Output& o
 {
     auto* window = new CQxTextWindowStandIn(owner, wxString(output.title), wxString(output.text),
                                             WM_DIFF2_OUTPUT_CLOSED);
-    window->Show();
-    return window;
-}
-
-wxWindow* CQxFrameDialogs::OpenFileInfoWindow(wxWindow* owner, const FileInfo& info)
-{
-    auto* window = new CQxTextWindowStandIn(owner, wxString(info.depotPath), FileInfoText(info),
-                                            WM_FILE_INFO_CLOSED);
     window->Show();
     return window;
 }

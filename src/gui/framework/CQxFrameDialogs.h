@@ -2,11 +2,13 @@
 // that belong to other parts of the program: the file information, the
 // users pane's set-password dialog, the preferences at a page and the
 // history window, the pending pane's merge dialogs and resolve
-// options, its add and revert lists. Until those land this base stands
-// in for them: the file information is a message box, the history a
-// plain list window, the merge and resolve dialogs small choice
-// dialogs, the add and revert lists plain check lists, the password
-// and the preferences do nothing. Tests put in their own.
+// options, its add and revert lists, the viewer choices. The program
+// fills the file information and the viewer choices with its dialogs
+// (CQxOperationDialogs), for which this base shows nothing. For the rest
+// it stands in until they land: the history a plain list window, the
+// merge and resolve dialogs small choice dialogs, the add and revert
+// lists plain check lists, the password and the preferences do
+// nothing. Tests put in their own.
 #pragma once
 
 #include <wx/gdicmn.h>
@@ -79,8 +81,8 @@ public:
     CQxFrameDialogs(const CQxFrameDialogs&) = delete;
     CQxFrameDialogs& operator=(const CQxFrameDialogs&) = delete;
 
-    // Runs the file information modally.
-    virtual void RunFileInfo(const FileInfo& info);
+    // Runs the file information modally (the program's dialog; none here).
+    virtual void RunFileInfo(const FileInfo& /*info*/) {}
     // The users pane's set-password dialog for a password the server
     // wants changed; its result (1: changed).
     virtual intptr_t RunSetPassword(uintptr_t /*wParam*/, intptr_t /*lParam*/) { return 0; }
@@ -145,11 +147,17 @@ public:
     virtual bool AddBookmark(const std::wstring& path, const std::wstring& title,
                              const std::wstring& text, std::wstring& bookmark);
     // The viewer dialog: false when cancelled, else the choice
-    // ("SHELLEXEC" for the program associated with the file).
-    virtual bool ChooseViewer(std::wstring& viewer);
+    // ("SHELLEXEC" for the program associated with the file). The
+    // program's dialog; without it nothing is chosen.
+    virtual bool ChooseViewer(std::wstring& /*viewer*/) { return false; }
     // The remove-viewer dialog over the used recent viewers (slot order):
-    // false when cancelled, else the viewer to take off the list.
-    virtual bool RemoveViewer(const std::vector<std::wstring>& viewers, std::wstring& viewer);
+    // false when cancelled or when the dialog removed the viewer itself,
+    // else the viewer to take off the list.
+    virtual bool RemoveViewer(const std::vector<std::wstring>& /*viewers*/,
+                              std::wstring& /*viewer*/)
+    {
+        return false;
+    }
     // An existing program file picked in a file-open dialog; empty when
     // cancelled.
     virtual std::wstring PickProgramFile(const std::wstring& title, const std::wstring& filter);
@@ -205,7 +213,11 @@ public:
         std::wstring text, leftPath, rightPath, title;
     };
     virtual wxWindow* OpenDiff2Output(wxWindow* owner, const Diff2Output& output);
-    virtual wxWindow* OpenFileInfoWindow(wxWindow* owner, const FileInfo& info);
+    // The program's file information; null here.
+    virtual wxWindow* OpenFileInfoWindow(wxWindow* /*owner*/, const FileInfo& /*info*/)
+    {
+        return nullptr;
+    }
     // The depot pane's history window: it takes the command when it
     // opens (true) and posts WM_HISTORY_CLOSED to owner with a
     // CQxHistoryClosing payload when it closes.

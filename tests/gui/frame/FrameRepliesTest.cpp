@@ -25,6 +25,11 @@ struct FakeDialogs : CQxFrameDialogs
 {
     using CQxFrameDialogs::CQxFrameDialogs;
     void RunFileInfo(const FileInfo& info) override { fileInfos.push_back(info); }
+    wxWindow* OpenFileInfoWindow(wxWindow*, const FileInfo& info) override
+    {
+        modelessInfos.push_back(info);
+        return nullptr;
+    }
     intptr_t RunSetPassword(uintptr_t w, intptr_t l) override
     {
         calls.push_back("password " + std::to_string(w) + " " + std::to_string(l));
@@ -35,7 +40,7 @@ struct FakeDialogs : CQxFrameDialogs
         calls.push_back("preferences " + std::to_string(show) + std::to_string(portChanged) + " " +
                         std::to_string(suggested) + " " + std::to_string(page));
     }
-    std::vector<FileInfo> fileInfos;
+    std::vector<FileInfo> fileInfos, modelessInfos;
     std::vector<std::string> calls;
 };
 
@@ -229,8 +234,10 @@ TEST_F(RepliesFixture, FileInfoReplyEndsTheProgramOnlyInItsStartupMode)
     auto info = std::make_unique<CQxFileInfoCommand>(L"//depot/e.txt");
     info->SetServerKey(HoldLock());
     Reply(WM_FILE_INFO_DONE, std::move(info));
-    ASSERT_EQ(dialogs->fileInfos.size(), 1u);
-    EXPECT_EQ(dialogs->fileInfos[0].depotPath, L"//depot/e.txt");
+    // Outside the start-up mode the dialog opens modeless.
+    EXPECT_TRUE(dialogs->fileInfos.empty());
+    ASSERT_EQ(dialogs->modelessInfos.size(), 1u);
+    EXPECT_EQ(dialogs->modelessInfos[0].depotPath, L"//depot/e.txt");
     EXPECT_FALSE(app.m_ServerState.IsBusy());
     EXPECT_EQ(exits, 0);
 }

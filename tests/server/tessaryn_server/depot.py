@@ -549,7 +549,10 @@ DEMO = {
             {"path": "//depot/src/main.c", "content": "int main(void)\n{\n    return 0;\n}\n"},
             {"path": "//depot/src/util.h", "content": "#pragma once\nint util(int);\n"},
             {"path": "//depot/doc/logo.bin", "type": "binary", "contentHex": "89504e470d0a1a0a0000"},
-            {"path": "//depot/doc/old.txt", "content": "An old note.\n"}]},
+            {"path": "//depot/doc/old.txt", "content": "An old note.\n"},
+            # Above 10 000 bytes: the file information shows its size in KB.
+            {"path": "//depot/doc/manual.txt",
+             "content": "".join("%04d The demo depot's manual, one numbered line.\n" % n for n in range(240))}]},
         {"change": 2, "user": "bob", "client": "ws", "desc": "Util implementation.", "jobs": ["job000001"],
          "files": [{"path": "//depot/src/util.c",
                     "content": "#include \"util.h\"\nint util(int x)\n{\n    return x + 1;\n}\n"},

@@ -3,6 +3,8 @@
 // copying paths, selecting siblings, the add-files folder, deleting local
 // files (checked again after the question), submitting through the
 // pending pane, walking the find list and the remove-viewer dialog.
+#include "CQxOperationDialogs.h"
+#include "CRemoveViewer.h"
 #include "DepotPaneFixture.h"
 
 #include "CFindFilesDlg.h"
@@ -539,7 +541,7 @@ TEST_F(Actions, NextAndPreviousFoundFileAndFindUnderAFolder)
 }
 
 // Stands in for the user at the remove-viewer dialog: a picture, then the
-// named viewer and OK.
+// named viewer's row and OK.
 class RemoveViewerAnswer : public wxModalDialogHook
 {
 public:
@@ -556,14 +558,20 @@ protected:
                      {
                          SaveScreenshot("depot-remove-viewer.png", dialog, true);
                          shot = dialog->IsShownOnScreen();
-                         if (auto* choice = dynamic_cast<wxSingleChoiceDialog*>(dialog))
+                         if (dynamic_cast<CRemoveViewer*>(dialog))
                          {
+                             // The list sits in its template's place holder.
                              wxListBox* list = nullptr;
                              for (wxWindow* child : dialog->GetChildren())
-                                 if ((list = dynamic_cast<wxListBox*>(child))) break;
-                             if (list) choice->SetSelection(list->FindString(m_Pick));
+                                 for (wxWindow* inner : child->GetChildren())
+                                     if (!list) list = dynamic_cast<wxListBox*>(inner);
+                             if (list) list->SetSelection(list->FindString(m_Pick));
+                             wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                             ok.SetEventObject(dialog->FindWindow(wxID_OK));
+                             dialog->GetEventHandler()->ProcessEvent(ok);
                          }
-                         dialog->EndModal(wxID_OK);
+                         else
+                             dialog->EndModal(wxID_CANCEL);
                      });
         m_Timer.StartOnce(300);
         return wxID_NONE;
@@ -578,11 +586,12 @@ private:
 TEST_F(Actions, RemoveViewerTheEditQuestionAndThePreferencesPage)
 {
     Start(0);
+    frame->SetFrameDialogs(std::make_unique<CQxOperationDialogs>(*frame));
     app.m_Settings.AddRecentViewer(L"/usr/bin/first-viewer");
     app.m_Settings.AddRecentViewer(L"/usr/bin/second-viewer");
     Select({Child(Folder("main"), "a.c")});
     {
-        RemoveViewerAnswer user("/usr/bin/first-viewer");
+        RemoveViewerAnswer user("first-viewer");
         user.Register();
         Command(ID_DEPOT_VIEW_REMOVE_VIEWER);
         user.Unregister();

@@ -4,7 +4,7 @@
 // scripted integrate dialog.
 #pragma once
 
-#include "CQxFrameDialogs.h"
+#include "CQxOperationDialogs.h"
 #include "DepotPaneFixture.h"
 #include "IQxIntegrateDialog.h"
 #include "QxMessageBox.h"
@@ -71,9 +71,9 @@ private:
     IntegDialogScript& m;
 };
 
-struct RecordingDialogs : CQxFrameDialogs
+struct RecordingDialogs : CQxOperationDialogs
 {
-    using CQxFrameDialogs::CQxFrameDialogs;
+    using CQxOperationDialogs::CQxOperationDialogs;
     bool RunDiff2Choice(wxWindow*, Diff2Choice& choice) override
     {
         choices.push_back(choice);
@@ -89,7 +89,7 @@ struct RecordingDialogs : CQxFrameDialogs
     wxWindow* OpenFileInfoWindow(wxWindow* owner, const FileInfo& info) override
     {
         infos.push_back(info);
-        return CQxFrameDialogs::OpenFileInfoWindow(owner, info);
+        return CQxOperationDialogs::OpenFileInfoWindow(owner, info);
     }
     bool OpenDepotHistory(wxWindow* owner, const DepotHistory& setup,
                           std::unique_ptr<CCmd_History>& command) override

@@ -323,7 +323,7 @@ TEST_F(Fixture, DemoDepotAsTheRunCommandShowsIt)
     EXPECT_TRUE(tree.GetFileRecord(Child(src, "util.h"))->m_OtherLock);
     // The workspace still has a file deleted at head.
     const wxTreeItemId doc = OpenFolder(Child(depot, " doc"));
-    EXPECT_EQ(Texts(doc), (std::vector<wxString>{"logo.bin #1/1 <binary>",
+    EXPECT_EQ(Texts(doc), (std::vector<wxString>{"logo.bin #1/1 <binary>", "manual.txt #1/1 <text>",
                                                  "old.txt #1/2 <text> (deleted at head)"}));
     tree.SelectItem(Child(src, "main.c"));
     tree.SetSelectState(Child(src, "main.c"), true);

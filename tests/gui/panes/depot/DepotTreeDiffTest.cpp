@@ -4,6 +4,7 @@
 #include "DepotInquiryFixture.h"
 
 #include "CCmd_History.h"
+#include "CFileInfoDlg.h"
 #include "CQxHistoryStandIn.h"
 #include "CQxPaneView.h"
 #include "CQxTextWindowStandIn.h"
@@ -38,10 +39,6 @@ std::vector<wxWindow*> OpenWindows(const wxString& name)
     for (wxWindow* w : wxTopLevelWindows)
         if (w->GetName() == name && !wxPendingDelete.Member(w)) out.push_back(w);
     return out;
-}
-std::vector<wxWindow*> OpenTextWindows()
-{
-    return OpenWindows("TextWindowStandIn");
 }
 } // namespace
 
@@ -196,13 +193,15 @@ TEST_F(DepotDiff, FileInformationListsTheFileAndItsOpeners)
               L"alice@ws - " +
                   guiplatform::FormatStringResource(IDS_CHANGE_OWN_NUMBER, {"3"}).ToStdWstring() +
                   L" (edit)");
-    // Its window lives until it is closed.
-    std::vector<wxWindow*> windows = OpenTextWindows();
+    // The file information dialog lives until it is closed.
+    std::vector<wxWindow*> windows = OpenWindows("FileInfoDlg");
     ASSERT_EQ(windows.size(), 1u);
-    EXPECT_NE(static_cast<CQxTextWindowStandIn*>(windows[0])->GetText().find("alice@ws"),
-              wxString::npos);
+    auto* shown = static_cast<CFileInfoDlg*>(windows[0]);
+    EXPECT_EQ(shown->GetParent(), &Tree());
+    ASSERT_EQ(shown->m_OpenedBy.size(), 1u);
+    EXPECT_NE(shown->m_OpenedBy[0].find("alice@ws"), wxString::npos);
     CloseWindow(windows[0]);
-    EXPECT_TRUE(PumpUntil([] { return OpenTextWindows().empty(); }, 3000));
+    EXPECT_TRUE(PumpUntil([] { return OpenWindows("FileInfoDlg").empty(); }, 3000));
 }
 
 TEST_F(DepotDiff, DemoMenuReachesTheHistoryAndTheIntegrateDialog)

@@ -2,6 +2,8 @@
 // the test server, with a recording launcher: the read-only copy of an
 // unchanged workspace file, the printed revision of a changed one, the
 // bookmark in the menu and the terminal at a folder.
+#include "CQxOperationDialogs.h"
+#include "CViewerDlg.h"
 #include "DepotPaneFixture.h"
 
 #include "CQxFrameDialogs.h"
@@ -224,11 +226,12 @@ TEST_F(Viewing, DemoProgramsOpenAsTextNeverRun)
     EXPECT_EQ(started[0].directory, root + "/depot/src");
 }
 
-// The program's stand-ins of the viewer and bookmark dialogs, answered
+// The program's viewer dialog and the bookmark stand-in, answered
 // through their windows.
 TEST_F(Viewing, StandInDialogsChooseTheViewerAndComposeTheBookmark)
 {
     Start();
+    frame->SetFrameDialogs(std::make_unique<CQxOperationDialogs>(*frame));
     std::ofstream(root + "/main/f2.txt") << "2\n";
     app.m_Settings.AddRecentViewer(L"hexview");
     int shown = 0;
@@ -242,8 +245,14 @@ TEST_F(Viewing, StandInDialogsChooseTheViewerAndComposeTheBookmark)
                        if (!dialog || !dialog->IsModal() || !dialog->IsShownOnScreen()) continue;
                        const std::string name = ++shown == 1 ? "viewer" : "bookmark";
                        SaveScreenshot("quorl-standin-" + name + ".png", dialog);
-                       if (auto* choice = dynamic_cast<wxSingleChoiceDialog*>(dialog))
-                           choice->SetSelection(1);
+                       // The newest recent viewer comes selected.
+                       if (dynamic_cast<CViewerDlg*>(dialog))
+                       {
+                           wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                           ok.SetEventObject(dialog->FindWindow(wxID_OK));
+                           dialog->GetEventHandler()->ProcessEvent(ok);
+                           return;
+                       }
                        if (auto* text = dynamic_cast<wxTextEntryDialog*>(dialog))
                            text->SetValue(text->GetValue() + "#main files");
                        dialog->EndModal(wxID_OK);

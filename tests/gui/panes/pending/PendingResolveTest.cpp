@@ -7,8 +7,8 @@
 #include "CCmd_Get.h"
 #include "CCmd_History.h"
 #include "CQxAutoResolveStandIn.h"
-#include "CQxFrameDialogs.h"
 #include "CQxMergeStandIn.h"
+#include "CQxOperationDialogs.h"
 #include "CQxResolveRequest.h"
 #include "CStatusView.h"
 #include "CommandIds.h"
@@ -56,9 +56,9 @@ const char* const kResolveDepot = R"({"users": [{"name": "alice"}, {"name": "bob
              {"client": "ws", "path": "//depot/y.dat", "change": 17, "have": 1, "resolveFrom": [1, 2]}]})";
 
 // The merge dialogs and resolve options as a test answers them.
-struct AnsweringDialogs : CQxFrameDialogs
+struct AnsweringDialogs : CQxOperationDialogs
 {
-    using CQxFrameDialogs::CQxFrameDialogs;
+    using CQxOperationDialogs::CQxOperationDialogs;
     int RunMerge(CQxResolveRequest& request, const MergeOptions& options) override
     {
         merges.push_back(request.m_File);
@@ -83,7 +83,7 @@ struct AnsweringDialogs : CQxFrameDialogs
     wxWindow* OpenFileInfoWindow(wxWindow* owner, const FileInfo& info) override
     {
         fileInfos.push_back(info);
-        return CQxFrameDialogs::OpenFileInfoWindow(owner, info);
+        return CQxOperationDialogs::OpenFileInfoWindow(owner, info);
     }
     int endCode = guiplatform::IDOK;
     int answer = CQxResolveRequest::kMerged;
@@ -394,7 +394,7 @@ TEST_F(ResolveFixture, TheSourcesFileInformationLeavesTheProgramRunning)
     EXPECT_TRUE(boxes.empty());
     wxWeakRef<wxWindow> shown;
     for (wxWindow* w : wxTopLevelWindows)
-        if (w->GetName() == "TextWindowStandIn" && w->GetParent() == Tree()) shown = w;
+        if (w->GetName() == "FileInfoDlg" && w->GetParent() == Tree()) shown = w;
     ASSERT_TRUE(shown);
     SaveScreenshot("pending-source-file-info.png", shown);
     shown->Close();

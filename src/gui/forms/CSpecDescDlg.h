@@ -1,0 +1,170 @@
+// CSpecDescDlg: the describe window (451, placement "BrowseDlg"), a
+// modeless window over a text the server produced. Names of server
+// objects in it become links (CQxDescribeLinks); a left click runs a
+// link's command, a right click selects it for the context menu. The
+// window never ends itself: it hides and posts WM_BROWSE_DIALOG_DONE to
+// its owner (0 closed, 1228/1229 previous/next, 1233 edit, 33093-33098 a
+// describe option) with m_ReportAs as lParam; the owner calls
+// DestroyWindow. GTK has no system menu: print, page setup and help are
+// in the window's own File menu.
+//
+// User-interface thread only.
+#pragma once
+
+#include "CDialogPlacement.h"
+#include "CQxDescribeLinks.h"
+
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CCoolButton;
+class CQxPlacedDialog;
+class wxButton;
+class wxFindDialogEvent;
+class wxFindReplaceDialog;
+class wxMenu;
+class wxStyledTextCtrl;
+
+class CSpecDescDlg : public wxFrame
+{
+public:
+    explicit CSpecDescDlg(wxWindow* owner);
+    ~CSpecDescDlg() override;
+
+    // The text (CR LF made LF, cut past kTextLimit characters) and
+    // whether the leading comment lines are scrolled past.
+    void SetDescription(const wxString& text, bool skipComments);
+    // Makes and shows the window; false when it cannot be made (the
+    // opener then calls DestroyWindow).
+    bool Create(wxWindow* owner);
+    // Ends the window (the owner's answer to WM_BROWSE_DIALOG_DONE).
+    void DestroyWindow();
+
+    // --- What the opener sets before Create -------------------------
+    wxWindow* m_pOwner;
+    bool m_bModeless = false;
+    int m_ServerKey = 0;
+    wxString m_Subject;
+    wxString m_Caption;
+    wxString m_OwnerFieldName;
+    std::wstring m_PlacementName = L"BrowseDlg";
+    bool m_bShowPrevNext = false;
+    bool m_bChangeDescription = false;
+    bool m_bShowFixes = false;
+    bool m_bShowLabelFiles = false;
+    bool m_bCanEdit = false;
+    int m_ObjectKind = 0;
+    uint32_t m_DescribeOption = 0;
+    wxString m_FindText;
+    int m_FindFlags = 1;
+    // The lParam of the owner messages; 0 stands for this window.
+    intptr_t m_ReportAs = 0;
+
+    static constexpr size_t kTextLimit = 256000;
+    // Find-dialog flags.
+    static constexpr int kFindDown = 1, kFindWholeWord = 2, kFindMatchCase = 4;
+
+    // The selection commands (describe a word, diff a path, ...) go to
+    // this handler, installed once for all windows; while none is, they
+    // stay disabled. True when the command was handled.
+    using CommandHandler = std::function<bool(CSpecDescDlg&, uint32_t command)>;
+    static void SetCommandHandler(CommandHandler handler);
+
+    // --- State the window shows --------------------------------------
+    const wxString& GetText() const { return m_Text; }
+    int GetCommentLines() const { return m_CommentLines; }
+    const std::vector<CQxDescribeLinks::Link>& GetLinks() const { return m_Links; }
+    wxStyledTextCtrl* GetTextCtrl() const { return m_pText; }
+    // The selected text and its character range.
+    wxString GetSelText() const;
+    void GetSel(long& start, long& end) const;
+    void SetSel(long start, long end);
+    // The command groups the selection enables.
+    uint32_t ClassifySelection() const;
+    bool IsCommandEnabled(uint32_t command) const;
+    // The colour of links by the button text's colour (0x00BBGGRR) and
+    // whether the display has more than 256 colours.
+    static uint32_t LinkColour(uint32_t buttonText, bool manyColours);
+    // The context menu for the selection (or menu 375 for button 1230)
+    // with its items enabled as the selection allows.
+    std::unique_ptr<wxMenu> MakeContextMenu(bool optionMenu);
+    // A click released at a character position: a left click on a link
+    // runs its command, a right click selects the link.
+    void OnLinkClick(long position, bool left);
+    // Searches for m_FindText from the selection with the flags.
+    bool FindText(int flags, const wxString& text);
+
+private:
+    void BuildControls();
+    void ShowText();
+    void SkipCommentLines();
+    void MoveCaretPastComments();
+    void ScanLinks();
+    void CreateTextFont();
+    void LayoutControls();
+    long BytePos(long charPos) const;
+    long CharPos(long bytePos) const;
+    void PostToOwner(uintptr_t wParam);
+    bool ServerBusy() const;
+    void Beep() const;
+
+    void OnOK();
+    void OnBusyTick(wxTimerEvent& event);
+    void FinishOK();
+    void OnCloseWindow(wxCloseEvent& event);
+    void Request(uint32_t id, uint32_t title);
+    void OnPrevNext(uint32_t id);
+    void OnOptionButton();
+    void OnOptionDropDown();
+    void RequestDescribeOption(uint32_t id);
+    void OnEdit();
+    void OnPrint();
+    void OnFont();
+    void OnFind();
+    void OnFindNextPrevious(bool next);
+    void OnFindDialog(wxFindDialogEvent& event);
+    void PrepareSearch();
+    void OnCommand(wxCommandEvent& event);
+    void OnUpdateCommand(wxUpdateUIEvent& event);
+    void OnTextKeyDown(wxKeyEvent& event);
+    void OnTextKeyUp(wxKeyEvent& event);
+    void OnTextLeftUp(wxMouseEvent& event);
+    void OnTextContextMenu(wxContextMenuEvent& event);
+    void OnIconize(wxIconizeEvent& event);
+    void OnSize(wxSizeEvent& event);
+
+    wxString m_Text;
+    bool m_bSkipComments = false;
+    int m_CommentLines = 0;
+    bool m_bServerIdleAtStart = true;
+    bool m_bDiff2Output = false;
+    bool m_bManyColours = true;
+    bool m_bHistoryAllowed = true;
+    bool m_bClosing = false;
+    bool m_bCreated = false;
+    wxSize m_InitialSize;
+    std::vector<CQxDescribeLinks::Link> m_Links;
+    std::vector<long> m_Bytes; // the byte position of each character
+
+    wxStyledTextCtrl* m_pText = nullptr;
+    wxButton* m_pOK = nullptr;
+    wxButton* m_pPrint = nullptr;
+    wxButton* m_pPrevious = nullptr;
+    wxButton* m_pNext = nullptr;
+    wxButton* m_pEdit = nullptr;
+    wxButton* m_pFixes = nullptr;
+    wxButton* m_pLabelFiles = nullptr;
+    CCoolButton* m_pOption = nullptr;
+    wxFindReplaceDialog* m_pFindDialog = nullptr;
+
+    std::unique_ptr<CQxPlacedDialog> m_pPlaced;
+    CDialogPlacement m_Placement;
+    wxTimer m_BusyTimer;
+    int m_BusyWaited = 0;
+};
