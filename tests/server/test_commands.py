@@ -287,6 +287,20 @@ class Files(EngineCase):
         self.assertIn("@@ -2 +2 @@\n-two\n+2", texts)
         self.assertEqual(s.run("submit", "-d", "again")[0], ["No files to submit."])
 
+    def test_a_pending_describe_lists_its_opened_files_from_level_14(self):
+        data = {"users": [{"name": "alice"}],
+                "clients": [{"name": "ws", "owner": "alice", "root": "/ws", "view": ["//depot/... //ws/..."],
+                             "have": "head"}],
+                "changes": [{"change": 1, "user": "alice", "client": "ws", "desc": "Import.",
+                             "files": [{"path": "//depot/a.txt", "content": "a\n"}]},
+                            {"change": 5, "user": "alice", "client": "ws", "desc": "Work.", "status": "pending"}],
+                "opened": [{"client": "ws", "path": "//depot/a.txt", "change": 5, "have": 1}]}
+        for level, listed in ((13, False), (14, True)):
+            s = DepotServer(depot=Depot.from_data(json.loads(json.dumps(data))), level=level)
+            self.addCleanup(s.close)
+            texts = s.run("describe", "5")[0]
+            self.assertEqual("... //depot/a.txt#1 edit" in texts, listed, (level, texts))
+
     def test_submit_stops_when_a_file_cannot_be_read(self):
         s = self.s
         s.run("edit", "//depot/a.txt")

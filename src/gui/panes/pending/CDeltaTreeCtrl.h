@@ -32,6 +32,7 @@
 #include <wx/dataobj.h>
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ class CCmd_ListOpStat;
 class CCmd_Opened;
 class CQxCommand;
 class CCmd_EditSpec;
+class CCmd_Delete;
+class CCmd_Describe;
+class IQxDescribeWindow;
+struct QxDescribeSetup;
 class CCmd_Revert;
 class CCmd_Fix;
 class CCmd_Fixes;
@@ -455,6 +460,32 @@ public:
     bool m_UnchangedKnown = false;
     std::unique_ptr<CCmd_EditSpec> m_pEditSpec;
 
+    // ---- Changelist, job and fix operations -----------------------------
+    // Commands 32804 (delete the anchor's changelist), 32803 (describe
+    // it), 32877 (describe the anchor's job) and 32898 (remove that fix).
+    void OnDeleteChange();
+    void OnDeleteDone(std::unique_ptr<CCmd_Delete> command);
+    void OnDescribeChange();
+    void OnDescribeJob();
+    void OnDescribeDone(std::unique_ptr<CCmd_Describe> command);
+    void ShowChangeDescription(CCmd_Describe& command);
+    void ShowJobDescription(CCmd_Describe& command);
+    // The describe window's report (1233 its edit button, 0 closed); it
+    // is destroyed here.
+    intptr_t OnBrowseDialogDone(int id, IQxDescribeWindow* window);
+    void OnRemoveFix();
+    void BindChangeOpsCommands();
+    bool OnChangeOpsMessage(guiplatform::QxMessageEvent& event);
+    // The changelist being deleted or described (-1 none).
+    int m_DeletingChange = -1;
+    int m_DescribedChange = -1;
+
+    // ---- Command rules -----------------------------------------------------
+    // False for a command without a rule here; else its enabled state and
+    // (empty when it keeps its own) its menu text.
+    bool GetCommandState(uint32_t id, bool& enabled, wxString& text);
+    void BindCommandRules();
+
     // The texts' words from the language module.
     const CPendingItemText::Words& Words() const { return m_Words; }
 
@@ -491,6 +522,9 @@ private:
     void ExpandAndSelect(const wxTreeItemId& root, const wxTreeItemId& change,
                          const wxTreeItemId& file, bool keepSelection);
     CQxSettings* Settings() const;
+    bool OpenDescribeWindow(const QxDescribeSetup& setup, bool job);
+    // The open describe windows, true for a job's.
+    std::map<IQxDescribeWindow*, bool> m_DescribeWindows;
     static int DisplayCell(int kind);
     static int FileImage(const CQxFileStats& file);
     // The depot pane's target, 0 when there is none.
