@@ -1,0 +1,312 @@
+// The pending pane's changelist, job and fix operations against the
+// test server: deleting a changelist, describing a changelist or a job
+// in the describe window, removing a fix, and the rules that offer them.
+#include "CQxListCtrl.h"
+#include "CommandIds.h"
+#include "IQxDescribeWindow.h"
+#include "PendingFixture.h"
+
+using guiplatform::FormatStringResource;
+using guiplatform::LoadStringResource;
+
+namespace
+{
+// A describe window that records what it was given and reports as the
+// real one does.
+struct StubDescribe : IQxDescribeWindow
+{
+    static inline std::vector<StubDescribe*> open;
+    bool Create(wxWindow* p, const QxDescribeSetup& s) override
+    {
+        parent = p;
+        setup = s;
+        open.push_back(this);
+        return true;
+    }
+    wxString GetObjectName() const override { return setup.objectName; }
+    wxListCtrl* GetNavigationList() const override { return nullptr; }
+    wxWindow* GetAskingDialog() const override { return nullptr; }
+    void DestroyWindow() override
+    {
+        std::erase(open, this);
+        delete this;
+    }
+    intptr_t Press(int id)
+    {
+        auto* tree = static_cast<CDeltaTreeCtrl*>(parent);
+        return guiplatform::MessageBus::Current()->Send(
+            tree->GetBusTarget(), WM_BROWSE_DIALOG_DONE, uintptr_t(id),
+            intptr_t(static_cast<IQxDescribeWindow*>(this)));
+    }
+    wxWindow* parent = nullptr;
+    QxDescribeSetup setup;
+};
+
+constexpr int kWide = 1234567890;
+
+struct ChangeOps : PendingFixture
+{
+    void SetUp() override
+    {
+        PendingFixture::SetUp();
+        StubDescribe::open.clear();
+        CQxListCtrl::SetDescribeWindowFactory([] { return new StubDescribe; });
+    }
+    void TearDown() override
+    {
+        while (!StubDescribe::open.empty())
+            StubDescribe::open.back()->DestroyWindow();
+        CQxListCtrl::SetDescribeWindowFactory(nullptr);
+        PendingFixture::TearDown();
+    }
+    // The fixture's depot with an empty changelist of a ten-digit number.
+    void Start(int level = 19)
+    {
+        std::string depot = kDepot;
+        const std::string at = R"({"change": 15,)";
+        depot.replace(depot.find(at), 0,
+                      R"({"change": 1234567890, "user": "alice", "client": "ws", "desc": "Wide.", )"
+                      R"("status": "pending"}, )");
+        Open();
+        StartServer(level, depot.c_str());
+        Reload();
+        // The own root's first expansion asks the fixes of its empty
+        // changelists: until they come, those show they may hold some.
+        Tree()->Collapse(Tree()->m_MyRoot);
+        Tree()->Expand(Tree()->m_MyRoot);
+        ASSERT_TRUE(PumpUntil(
+            [&]
+            {
+                for (int n : {15, kWide})
+                    if (Tree()->ItemHasChildren(Tree()->FindChangeItem(n))) return false;
+                return true;
+            },
+            10000));
+        ASSERT_TRUE(Settle());
+    }
+    bool Settle()
+    {
+        return PumpUntil(
+            [&]
+            {
+                return CQxCommandRunner::Get().Running() == 0 && !app.m_ServerState.IsBusy() &&
+                       LockFree() && NoEventsPending();
+            },
+            20000);
+    }
+    void Command(uint32_t id)
+    {
+        wxCommandEvent event(wxEVT_MENU, guiplatform::CommandIds::ToWx(id));
+        Tree()->GetEventHandler()->ProcessEvent(event);
+    }
+    void Select(const wxTreeItemId& item)
+    {
+        Tree()->UnselectAll();
+        Tree()->SetSelectState(item, true);
+    }
+    bool Enabled(uint32_t id)
+    {
+        wxUpdateUIEvent e(guiplatform::CommandIds::ToWx(id));
+        e.SetEventObject(Tree());
+        Tree()->GetEventHandler()->ProcessEvent(e);
+        return e.GetSetEnabled() && e.GetEnabled();
+    }
+    wxString Text(uint32_t id)
+    {
+        wxUpdateUIEvent e(guiplatform::CommandIds::ToWx(id));
+        e.SetEventObject(Tree());
+        Tree()->GetEventHandler()->ProcessEvent(e);
+        return e.GetText();
+    }
+    // Change 12's job item, its fixes loaded by expanding it.
+    wxTreeItemId Job()
+    {
+        Tree()->Expand(Tree()->FindChangeItem(12));
+        EXPECT_TRUE(
+            PumpUntil([&] { return Tree()->FindJobItem(12, wxString("job1")).IsOk(); }, 10000));
+        EXPECT_TRUE(Settle());
+        return Tree()->FindJobItem(12, wxString("job1"));
+    }
+    wxTreeItemId FirstChild(const wxTreeItemId& item)
+    {
+        wxTreeItemIdValue cookie;
+        return Tree()->GetFirstChild(item, cookie);
+    }
+    // Answers every box with answer, recording its text.
+    void Answer(int answer)
+    {
+        guiplatform::SetMessageBoxHook(
+            [this, answer](const wxString& text, const wxString&, unsigned)
+            {
+                boxes.push_back(text.ToStdWstring());
+                return answer;
+            });
+    }
+};
+} // namespace
+
+TEST_F(ChangeOps, TheCommandsAreOfferedByWhatIsSelected)
+{
+    Start();
+    CDeltaTreeCtrl* tree = Tree();
+    const wxTreeItemId job = Job();
+    ASSERT_TRUE(job.IsOk());
+    const wxTreeItemId file = FirstChild(tree->FindChangeItem(12));
+    ASSERT_TRUE(tree->IsFileItem(file));
+    const uint32_t ids[] = {ID_PENDING_DESCRIBE_CHANGE,  ID_PENDING_DELETE_CHANGE,
+                            ID_PENDING_EDIT_CHANGE_FORM, ID_PENDING_DESCRIBE_JOB,
+                            ID_PENDING_REMOVE_FIX,       ID_FILE_REVERT,
+                            ID_PENDING_REVERT_UNCHANGED};
+    struct Row
+    {
+        const char* what;
+        wxTreeItemId item;
+        std::vector<bool> enabled; // in the order of ids
+    } rows[] = {
+        {"the default changelist", tree->m_DefaultItem, {0, 0, 1, 0, 0, 1, 1}},
+        {"a changelist with files", tree->FindChangeItem(12), {1, 0, 1, 0, 0, 1, 1}},
+        {"an empty numbered changelist", tree->FindChangeItem(15), {1, 1, 1, 0, 0, 0, 0}},
+        {"another user's changelist here", tree->FindChangeItem(16), {1, 0, 0, 0, 0, 0, 0}},
+        {"a job", job, {0, 0, 1, 1, 1, 0, 0}},
+        {"a file", file, {0, 0, 1, 0, 0, 1, 0}},
+        {"the own root", tree->m_MyRoot, {0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(row.item.IsOk());
+        Select(row.item);
+        for (size_t i = 0; i < std::size(ids); ++i)
+            EXPECT_EQ(Enabled(ids[i]), row.enabled[i]) << ids[i];
+    }
+    Select(tree->FindChangeItem(12));
+    EXPECT_EQ(Text(ID_PENDING_DESCRIBE_CHANGE), "&Describe Changelist 12");
+    Select(job);
+    EXPECT_EQ(Text(ID_PENDING_DESCRIBE_JOB), "Describe &Job job1");
+
+    // Nothing while the server is busy.
+    Select(tree->FindChangeItem(15));
+    ASSERT_TRUE(Enabled(ID_PENDING_DELETE_CHANGE));
+    int key = 0;
+    ASSERT_TRUE(app.GetServerLock(key));
+    EXPECT_FALSE(Enabled(ID_PENDING_DELETE_CHANGE));
+    EXPECT_FALSE(Enabled(ID_PENDING_DESCRIBE_CHANGE));
+    app.ReleaseServerLock(key);
+}
+
+TEST_F(ChangeOps, AChangelistIsDeletedAfterTheQuestionAndByTheServersWordOnly)
+{
+    Start();
+    CDeltaTreeCtrl* tree = Tree();
+    // The default changelist is refused without a question.
+    Select(tree->m_DefaultItem);
+    Answer(guiplatform::IDYES);
+    Command(ID_PENDING_DELETE_CHANGE);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], LoadStringResource(IDS_PENDING_DEFAULT_NOT_DELETED).ToStdWstring());
+    EXPECT_TRUE(tree->m_DefaultItem.IsOk());
+
+    // Answered No: nothing sent.
+    boxes.clear();
+    Answer(guiplatform::IDNO);
+    Select(tree->FindChangeItem(15));
+    Command(ID_PENDING_DELETE_CHANGE);
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], FormatStringResource(IDS_PENDING_DELETE_QUESTION, {"15"}).ToStdWstring());
+    EXPECT_EQ(CountSent({"change", "-d", "15"}), 0);
+
+    // Yes: the item goes, whatever the width of its number.
+    Answer(guiplatform::IDYES);
+    for (int number : {15, kWide})
+    {
+        SCOPED_TRACE(number);
+        ASSERT_TRUE(tree->FindChangeItem(number).IsOk());
+        Select(tree->FindChangeItem(number));
+        Command(ID_PENDING_DELETE_CHANGE);
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(CountSent({"change", "-d", std::to_string(number)}), 1);
+        EXPECT_FALSE(tree->FindChangeItem(number).IsOk());
+        EXPECT_EQ(tree->GetSelectedCount(), 0);
+    }
+
+    // A changelist with open files is refused by the server and stays.
+    wxTreeItemId twelve = tree->FindChangeItem(12);
+    Select(twelve);
+    Command(ID_PENDING_DELETE_CHANGE);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(CountSent({"change", "-d", "12"}), 1);
+    EXPECT_TRUE(tree->FindChangeItem(12).IsOk());
+}
+
+// A changelist's describe at a server level, then its edit button.
+void DescribeAndEdit(ChangeOps& t, int level)
+{
+    t.Start(level);
+    CDeltaTreeCtrl* tree = t.Tree();
+    t.Select(tree->FindChangeItem(12));
+    t.Command(ID_PENDING_DESCRIBE_CHANGE);
+    ASSERT_TRUE(PumpUntil([&] { return !StubDescribe::open.empty(); }, 10000));
+    StubDescribe* window = StubDescribe::open.back();
+    const QxDescribeSetup& s = window->setup;
+    EXPECT_EQ(s.objectName, "12");
+    EXPECT_EQ(s.specType, 3);
+    EXPECT_FALSE(s.isJob);
+    EXPECT_TRUE(s.allowEdit);
+    EXPECT_EQ(s.caption, FormatStringResource(IDS_PENDING_CHANGE_DESCRIPTION_TITLE, {"12"}));
+    // Below level 14 the tree lists the files the server leaves out.
+    EXPECT_EQ(s.description.Contains("\r\n//depot/a.txt#1 edit"), level < 14) << s.description;
+    EXPECT_EQ(s.description.Contains("... //depot/a.txt#1 edit"), level >= 14) << s.description;
+    EXPECT_FALSE(s.description.Contains("\n\n")) << "every line ends CR LF";
+    ASSERT_TRUE(t.Settle());
+
+    EXPECT_EQ(window->Press(IDC_DESCRIBE_EDIT), 1);
+    EXPECT_TRUE(StubDescribe::open.empty()) << "the window is gone";
+    EXPECT_TRUE(PumpUntil([&] { return t.CountSent({"change", "-o", "12"}) == 1; }, 10000));
+    ASSERT_TRUE(t.Settle());
+
+    // Another user's changelist shows without its edit button.
+    t.Select(tree->FindChangeItem(16));
+    t.Command(ID_PENDING_DESCRIBE_CHANGE);
+    ASSERT_TRUE(PumpUntil([&] { return !StubDescribe::open.empty(); }, 10000));
+    EXPECT_FALSE(StubDescribe::open.back()->setup.allowEdit);
+    EXPECT_EQ(StubDescribe::open.back()->Press(0), 1);
+    EXPECT_TRUE(StubDescribe::open.empty());
+}
+
+TEST_F(ChangeOps, AChangelistDescribeShowsTheServersFilesAndItsEditOpensTheForm)
+{
+    DescribeAndEdit(*this, 19);
+}
+
+TEST_F(ChangeOps, BelowLevel14TheDescribeListsTheTreesFiles)
+{
+    DescribeAndEdit(*this, 13);
+}
+
+TEST_F(ChangeOps, AJobIsDescribedAndItsFixRemoved)
+{
+    Start();
+    CDeltaTreeCtrl* tree = Tree();
+    const wxTreeItemId job = Job();
+    ASSERT_TRUE(job.IsOk());
+    Select(job);
+    Command(ID_PENDING_DESCRIBE_JOB);
+    ASSERT_TRUE(PumpUntil([&] { return !StubDescribe::open.empty(); }, 10000));
+    const QxDescribeSetup& s = StubDescribe::open.back()->setup;
+    EXPECT_TRUE(s.isJob);
+    EXPECT_EQ(s.specType, 6);
+    EXPECT_EQ(s.objectName, "job1");
+    EXPECT_TRUE(s.description.Contains("A job.")) << s.description;
+    EXPECT_EQ(s.caption, FormatStringResource(IDS_PENDING_JOB_DESCRIPTION_TITLE, {"job1"}));
+    EXPECT_EQ(CountSent({"job", "-o", "job1"}), 1);
+    ASSERT_TRUE(Settle());
+    StubDescribe::open.back()->Press(0);
+
+    Select(job);
+    Command(ID_PENDING_REMOVE_FIX);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(CountSent({"fix", "-d", "-c", "12", "job1"}), 1);
+    EXPECT_FALSE(tree->FindJobItem(12, wxString("job1")).IsOk());
+    EXPECT_TRUE(tree->HasFileChild(tree->FindChangeItem(12))) << "its files stay";
+}
