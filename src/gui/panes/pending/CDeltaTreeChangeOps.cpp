@@ -53,6 +53,13 @@ bool CDeltaTreeCtrl::OnChangeOpsMessage(guiplatform::QxMessageEvent& event)
     case WM_DESCRIBE_DONE:
         OnDescribeDone(event.TakePayload<CCmd_Describe>());
         return true;
+    case WM_DROP_ADD_FILES:
+        OnDropAddFiles();
+        event.SetResult(0);
+        return true;
+    case WM_GET_DROP_TARGET:
+        event.SetResult(OnGetDropTarget(reinterpret_cast<int*>(event.GetWParam())));
+        return true;
     case WM_BROWSE_DIALOG_DONE:
         event.SetResult(OnBrowseDialogDone(
             int(event.GetWParam()), reinterpret_cast<IQxDescribeWindow*>(event.GetLParam())));

@@ -480,6 +480,41 @@ public:
     int m_DeletingChange = -1;
     int m_DescribedChange = -1;
 
+    // ---- Drag and drop ----------------------------------------------------
+    // The formats the pane view's drop target takes for this tree, the
+    // first one the source offers deciding: pending files (the tree's own
+    // drags), depot files, jobs, and a text/uri-list of files.
+    wxDataObjectComposite* MakeDropData() const;
+    // A drag of the item's changelist's selected files and jobs: true when
+    // it ended in a move.
+    bool TryBeginDrag(const wxTreeItemId& item) override;
+    static wxDataFormat UriListFormat();
+    wxDragResult DragEnter(wxDataObject* data, wxDragResult suggested, wxPoint point) override;
+    wxDragResult DragOver(wxDataObject* data, wxDragResult suggested, wxPoint point) override;
+    void DragLeave() override;
+    bool Drop(wxDataObject* data, wxDragResult effect, wxPoint point) override;
+    // The decisions by format (the slots above find it in the drag).
+    wxDragResult EnterWith(const wxDataFormat& offered);
+    bool DropWith(const wxDataFormat& format, wxDataObject* data, wxPoint point);
+    // The local files of a dropped uri-list to the target changelist;
+    // any other entry is left out with a warning.
+    void TakeDroppedUriList(const std::string& text);
+    // WM_DROP_ADD_FILES: the dropped files reopened in the target.
+    void OnDropAddFiles();
+    // WM_GET_DROP_TARGET: the drop point to point[0..1], the changelist.
+    intptr_t OnGetDropTarget(int* point) const;
+    wxTreeItemId GetDropHighlight() const { return m_DropHighlight; }
+    wxDragResult GetDropEffect() const { return m_DropEffect; }
+
+    wxDataFormat m_DropFormat;
+    wxDragResult m_DropEffect = wxDragNone;
+    wxTreeItemId m_DropHighlight;
+    wxPoint m_DropPoint;
+    std::vector<std::wstring> m_DroppedJobs;
+    bool m_InOwnDropCheck = false;
+    // The move flow's reopen skips the per-file update.
+    bool m_FullRefreshAfterMove = false;
+
     // ---- Command rules -----------------------------------------------------
     // False for a command without a rule here; else its enabled state and
     // (empty when it keeps its own) its menu text.
@@ -523,6 +558,9 @@ private:
                          const wxTreeItemId& file, bool keepSelection);
     CQxSettings* Settings() const;
     bool OpenDescribeWindow(const QxDescribeSetup& setup, bool job);
+    bool DropRefused() const;
+    void SetDropHighlight(const wxTreeItemId& item);
+    void PostToSelf(uint32_t message);
     // The open describe windows, true for a job's.
     std::map<IQxDescribeWindow*, bool> m_DescribeWindows;
     static int DisplayCell(int kind);

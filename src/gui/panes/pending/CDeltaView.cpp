@@ -1,6 +1,8 @@
 #include "CDeltaView.h"
 
 #include "CDeltaTreeCtrl.h"
+#include "CQxOleDropTarget.h"
+
 #include <wx/imaglist.h>
 
 CDeltaView::CDeltaView(wxWindow* parent, uint32_t logicalId, const wxString& caption, bool shown,
@@ -9,6 +11,9 @@ CDeltaView::CDeltaView(wxWindow* parent, uint32_t logicalId, const wxString& cap
 {
     Create(parent, wxID_ANY, shown, swapButtons);
     UpdateCaption();
+    // The view's one drop target takes the formats the tree decides by.
+    if (CQxOleDropTarget* target = GetPaneDropTarget(); target && m_pTree)
+        target->SetDataObject(m_pTree->MakeDropData());
 }
 
 bool CDeltaView::CreateContent()

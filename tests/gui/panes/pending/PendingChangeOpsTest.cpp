@@ -1,6 +1,7 @@
 // The pending pane's changelist, job and fix operations against the
 // test server: deleting a changelist, describing a changelist or a job
-// in the describe window, removing a fix, and the rules that offer them.
+// in the describe window, removing a fix, the rules that offer them, and
+// moving files by dropping them on another changelist.
 #include "CQxListCtrl.h"
 #include "CommandIds.h"
 #include "IQxDescribeWindow.h"
@@ -309,4 +310,114 @@ TEST_F(ChangeOps, AJobIsDescribedAndItsFixRemoved)
     EXPECT_EQ(CountSent({"fix", "-d", "-c", "12", "job1"}), 1);
     EXPECT_FALSE(tree->FindJobItem(12, wxString("job1")).IsOk());
     EXPECT_TRUE(tree->HasFileChild(tree->FindChangeItem(12))) << "its files stay";
+}
+
+namespace
+{
+// A point on the item's text, in the tree's coordinates.
+wxPoint At(CDeltaTreeCtrl* tree, const wxTreeItemId& item)
+{
+    wxRect r;
+    EXPECT_TRUE(tree->GetBoundingRect(item, r, true));
+    return r.GetPosition() + wxPoint(2, r.height / 2);
+}
+
+// The drag of the selection from its changelist over point, then its drop.
+bool DragAndDrop(CDeltaTreeCtrl* tree, const wxPoint& point)
+{
+    tree->m_MoveSource = tree->GetItemParent(tree->GetSelectedItem(0));
+    EXPECT_EQ(tree->EnterWith(tree->m_cfPendingFiles), wxDragMove);
+    tree->DragOver(nullptr, wxDragMove, point);
+    const bool highlighted = tree->GetDropHighlight().IsOk();
+    EXPECT_TRUE(tree->DropWith(tree->m_cfPendingFiles, nullptr, point));
+    EXPECT_FALSE(tree->GetDropHighlight().IsOk()) << "the highlight goes with the drop";
+    return highlighted;
+}
+} // namespace
+
+TEST_F(ChangeOps, OwnFilesDroppedOnAnotherChangelistAreReopenedThereByOneCommand)
+{
+    Start();
+    CDeltaTreeCtrl* tree = Tree();
+    const wxTreeItemId b = tree->FindFileItem(L"//depot/b.txt");
+    const wxTreeItemId added = tree->FindFileItem(L"//depot/new.txt");
+    ASSERT_TRUE(b.IsOk() && added.IsOk());
+    tree->UnselectAll();
+    tree->SetSelectState(b, true);
+    tree->SetSelectState(added, true);
+    ASSERT_EQ(tree->GetSelectedCount(), 2);
+
+    // Back on their own changelist, or on one of its files: nothing.
+    for (const wxTreeItemId& over : {tree->m_DefaultItem, b})
+    {
+        EXPECT_FALSE(DragAndDrop(tree, At(tree, over)));
+        ASSERT_TRUE(Settle());
+    }
+    EXPECT_EQ(CountSent({"reopen", "-c", "15", "//depot/b.txt", "//depot/new.txt"}), 0);
+
+    EXPECT_TRUE(DragAndDrop(tree, At(tree, tree->FindChangeItem(15))));
+    EXPECT_EQ(tree->m_TargetChange, 15);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(CountSent({"reopen", "-c", "15", "//depot/b.txt", "//depot/new.txt"}), 1);
+    for (const wchar_t* path : {L"//depot/b.txt", L"//depot/new.txt"})
+        EXPECT_EQ(tree->GetItemParent(tree->FindFileItem(path)), tree->FindChangeItem(15)) << path;
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ChangeOps, AJobDraggedAlongStaysAndIsToldOf)
+{
+    Start();
+    CDeltaTreeCtrl* tree = Tree();
+    const wxTreeItemId job = Job();
+    const wxTreeItemId a = tree->FindFileItem(L"//depot/a.txt");
+    ASSERT_TRUE(job.IsOk() && a.IsOk());
+    tree->UnselectAll();
+    tree->SetSelectState(a, true);
+    tree->SetSelectState(job, true);
+    ASSERT_EQ(tree->GetSelectedCount(), 2);
+    EXPECT_TRUE(DragAndDrop(tree, At(tree, tree->FindChangeItem(15))));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(CountSent({"reopen", "-c", "15", "//depot/a.txt"}), 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], LoadStringResource(IDS_PENDING_JOBS_NOT_MOVED).ToStdWstring());
+    EXPECT_TRUE(tree->FindJobItem(12, wxString("job1")).IsOk()) << "the job keeps its changelist";
+}
+
+TEST_F(ChangeOps, ADepotDropTellsTheDepotPaneWhereAndAnswersItsQuestion)
+{
+    Start();
+    CDeltaTreeCtrl* tree = Tree();
+    // The depot pane's side is its own: here only what it is told.
+    struct DepotStandIn : wxWindow
+    {
+        explicit DepotStandIn(wxWindow* parent) : wxWindow(parent, wxID_ANY)
+        {
+            Bind(wxEVT_QX_MESSAGE,
+                 [this](guiplatform::QxMessageEvent& e)
+                 {
+                     if (e.GetMessage() != WM_DROP_POINT) return e.Skip();
+                     kind = int(e.GetWParam());
+                     point = e.GetLParam();
+                 });
+        }
+        int kind = 0;
+        intptr_t point = 0;
+    };
+    auto* depot = new DepotStandIn(frame);
+    tree->SetDepotTarget(guiplatform::WindowTarget::Attach(depot));
+    ASSERT_EQ(tree->EnterWith(tree->m_cfDepotFiles), wxDragCopy);
+    const wxPoint over = At(tree, tree->FindChangeItem(15));
+    tree->DragOver(nullptr, wxDragCopy, over);
+    EXPECT_EQ(tree->GetDropHighlight(), tree->FindChangeItem(15));
+    EXPECT_TRUE(tree->DropWith(tree->m_cfDepotFiles, nullptr, over));
+    EXPECT_EQ(depot->kind, 1);
+    const wxPoint screen = tree->ClientToScreen(over);
+    EXPECT_EQ(int16_t(depot->point & 0xFFFF), screen.x);
+    EXPECT_EQ(int16_t((depot->point >> 16) & 0xFFFF), screen.y);
+    int point[2] = {0, 0};
+    EXPECT_EQ(bus->Send(tree->GetBusTarget(), WM_GET_DROP_TARGET, uintptr_t(point)), 15);
+    EXPECT_EQ(point[0], screen.x);
+    EXPECT_EQ(point[1], screen.y);
+    tree->SetDepotTarget(0);
+    depot->Destroy();
 }
