@@ -75,6 +75,7 @@ bool CDeltaTreeCtrl::Create(wxWindow* parent, wxWindowID id)
     BindListOpsCommands();
     BindChangeOpsCommands();
     BindCommandRules();
+    BindContextMenu();
     return true;
 }
 

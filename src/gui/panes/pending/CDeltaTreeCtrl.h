@@ -32,6 +32,7 @@
 #include <wx/dataobj.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,6 +61,7 @@ class CCmd_Unresolved;
 class CQxFix;
 class CQxResolveRequest;
 class CQxSettings;
+class wxMenu;
 namespace guiplatform
 {
 class QxMessageEvent;
@@ -514,6 +516,23 @@ public:
     bool m_InOwnDropCheck = false;
     // The move flow's reopen skips the per-file update.
     bool m_FullRefreshAfterMove = false;
+
+    // ---- Context menu -------------------------------------------------------
+    // Shown at screen (wxDefaultPosition: from the keyboard, at the first
+    // selected item); a click outside the selection selects the item.
+    void ShowContextMenu(const wxPoint& screen);
+    // The menu for the item it opens on (none: the common tail only).
+    void BuildContextMenu(wxMenu& menu, const wxTreeItemId& item);
+    // For tests: the built menu goes to hook instead of being tracked.
+    static void SetContextMenuHook(std::function<void(wxMenu&, const wxPoint&)> hook);
+    void BindContextMenu();
+    // The view toggles (sorting, changelists by user).
+    void OnViewToggle(uint32_t id);
+    // Command 33106 posted to the depot pane: its refresh reloads this tree.
+    void PostDepotRefresh();
+    // The last menu's point, wxDefaultPosition when it came from the keyboard.
+    wxPoint m_ContextPoint = wxDefaultPosition;
+    bool m_ContextMenuShown = false;
 
     // ---- Command rules -----------------------------------------------------
     // False for a command without a rule here; else its enabled state and

@@ -5,7 +5,9 @@
 #include "CQxListCtrl.h"
 #include "CommandIds.h"
 #include "IQxDescribeWindow.h"
+
 #include "PendingFixture.h"
+#include <wx/menu.h>
 
 using guiplatform::FormatStringResource;
 using guiplatform::LoadStringResource;
@@ -420,4 +422,112 @@ TEST_F(ChangeOps, ADepotDropTellsTheDepotPaneWhereAndAnswersItsQuestion)
     EXPECT_EQ(point[1], screen.y);
     tree->SetDepotTarget(0);
     depot->Destroy();
+}
+
+namespace
+{
+// The menu's command ids in order, a submenu's after its own marker
+// (kSubmenu), separators left out.
+constexpr uint32_t kSubmenu = 0;
+std::vector<uint32_t> MenuIds(wxMenu& menu)
+{
+    std::vector<uint32_t> ids;
+    for (wxMenuItem* item : menu.GetMenuItems())
+    {
+        if (item->IsSeparator()) continue;
+        if (wxMenu* sub = item->GetSubMenu())
+        {
+            ids.push_back(kSubmenu);
+            for (uint32_t id : MenuIds(*sub))
+                ids.push_back(id);
+        }
+        else
+            ids.push_back(guiplatform::CommandIds::FromWx(item->GetId()));
+    }
+    return ids;
+}
+bool Has(const std::vector<uint32_t>& ids, uint32_t id)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+} // namespace
+
+TEST_F(ChangeOps, TheContextMenuOffersWhatItsItemTakes)
+{
+    Start();
+    CDeltaTreeCtrl* tree = Tree();
+    const wxTreeItemId job = Job();
+    ASSERT_TRUE(job.IsOk());
+    std::vector<uint32_t> shown;
+    CDeltaTreeCtrl::SetContextMenuHook([&](wxMenu& menu, const wxPoint&)
+                                       { shown = MenuIds(menu); });
+    struct Row
+    {
+        const char* what;
+        wxTreeItemId item;
+        std::vector<uint32_t> offered, notOffered;
+    } rows[] = {
+        {"a job",
+         job,
+         {ID_PENDING_DESCRIBE_JOB, ID_PENDING_REMOVE_FIX},
+         {ID_FILE_REVERT, ID_CHANGE_NEW}},
+        {"an own file",
+         tree->FindFileItem(L"//depot/b.txt"),
+         {ID_FILE_REVERT, ID_PENDING_SUBMIT_SELECTED},
+         {ID_PENDING_DESCRIBE_JOB, ID_PENDING_REMOVE_FIX, ID_CHANGE_NEW}},
+        {"the default changelist",
+         tree->m_DefaultItem,
+         {ID_PENDING_SUBMIT_SELECTED, ID_PENDING_REVERT_UNCHANGED, ID_CHANGE_NEW},
+         {ID_PENDING_EDIT_CHANGE_FORM, ID_PENDING_DESCRIBE_CHANGE, ID_PENDING_DELETE_CHANGE}},
+        {"an empty numbered changelist",
+         tree->FindChangeItem(15),
+         {ID_PENDING_EDIT_CHANGE_FORM, ID_PENDING_DESCRIBE_CHANGE, ID_PENDING_DELETE_CHANGE},
+         {ID_PENDING_SUBMIT_SELECTED, ID_PENDING_REVERT_UNCHANGED}},
+        {"another user's changelist",
+         tree->FindChangeItem(16),
+         {ID_PENDING_DESCRIBE_CHANGE, ID_CHANGE_NEW},
+         {ID_PENDING_DELETE_CHANGE, ID_PENDING_EDIT_CHANGE_FORM}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(row.item.IsOk());
+        Select(row.item);
+        shown.clear();
+        tree->ShowContextMenu(wxDefaultPosition);
+        for (uint32_t id : row.offered)
+            EXPECT_TRUE(Has(shown, id)) << id;
+        for (uint32_t id : row.notOffered)
+            EXPECT_FALSE(Has(shown, id)) << id;
+    }
+
+    // The other clients' root ends with their filter and the refresh.
+    ASSERT_TRUE(tree->m_OtherRoot.IsOk());
+    Select(tree->m_OtherRoot);
+    tree->ShowContextMenu(wxDefaultPosition);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(std::vector<uint32_t>(shown.end() - 2, shown.end()),
+              (std::vector<uint32_t>{ID_PANE_FILTER_CLEAR_C, ID_VIEW_REFRESH_ACTIVE_PANE}));
+
+    // While busy no submenu.
+    Select(tree->m_DefaultItem);
+    tree->ShowContextMenu(wxDefaultPosition);
+    EXPECT_TRUE(Has(shown, kSubmenu));
+    int key = 0;
+    ASSERT_TRUE(app.GetServerLock(key));
+    tree->ShowContextMenu(wxDefaultPosition);
+    EXPECT_FALSE(Has(shown, kSubmenu));
+    app.ReleaseServerLock(key);
+
+    // A right click outside the selection replaces it by the item clicked.
+    Select(tree->m_DefaultItem);
+    const wxTreeItemId fifteen = tree->FindChangeItem(15);
+    wxRect r;
+    ASSERT_TRUE(tree->GetBoundingRect(fifteen, r, true));
+    tree->Logic().m_bMenuAtClick = true;
+    tree->ShowContextMenu(tree->ClientToScreen(r.GetPosition() + wxPoint(2, r.height / 2)));
+    EXPECT_EQ(tree->GetSelectedCount(), 1);
+    EXPECT_EQ(tree->GetSelectedItem(0), fifteen);
+    EXPECT_TRUE(Has(shown, ID_PENDING_DELETE_CHANGE));
+    CDeltaTreeCtrl::SetContextMenuHook(nullptr);
 }
