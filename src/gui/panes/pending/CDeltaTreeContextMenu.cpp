@@ -16,6 +16,7 @@
 #include "ResourceModule.h"
 
 #include <functional>
+#include <vector>
 
 using guiplatform::LoadStringResource;
 using guiplatform::CommandIds::ToWx;
@@ -112,6 +113,7 @@ void CDeltaTreeCtrl::BindContextMenu()
             },
             ToWx(t.id));
     }
+    RouteFromFrame();
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { PostDepotRefresh(); }, ToWx(ID_PANE_REFRESH));
     Bind(
@@ -134,6 +136,38 @@ void CDeltaTreeCtrl::BindContextMenu()
     Bind(
         wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(CanClearOtherClientsFilter()); },
         ToWx(ID_PANE_FILTER_CLEAR_C));
+}
+
+void CDeltaTreeCtrl::RouteFromFrame()
+{
+    // The main window owns the context menu and the menu bar: the
+    // commands that no table of the frame hands to a pane come here while
+    // this pane is the active one. Bound with the tree as the handler, the
+    // binding goes with the tree.
+    wxWindow* frame = wxGetTopLevelParent(this);
+    if (!frame || frame == this) return;
+    std::vector<uint32_t> ids = {ID_PENDING_DESCRIBE_JOB, ID_PENDING_REMOVE_FIX};
+    for (const ViewToggle& t : kToggles)
+        ids.push_back(t.id);
+    for (uint32_t id : ids)
+    {
+        frame->Bind(wxEVT_MENU, &CDeltaTreeCtrl::OnFrameCommand, this, ToWx(id));
+        frame->Bind(wxEVT_UPDATE_UI, &CDeltaTreeCtrl::OnFrameCommandUpdate, this, ToWx(id));
+    }
+}
+
+void CDeltaTreeCtrl::OnFrameCommand(wxCommandEvent& event)
+{
+    if (CQxPaneView::GetActiveView() != GetPaneView() || !ProcessWindowEventLocally(event))
+        event.Skip();
+}
+
+void CDeltaTreeCtrl::OnFrameCommandUpdate(wxUpdateUIEvent& event)
+{
+    if (CQxPaneView::GetActiveView() != GetPaneView())
+        event.Enable(false);
+    else if (!ProcessWindowEventLocally(event))
+        event.Skip();
 }
 
 void CDeltaTreeCtrl::PostDepotRefresh()

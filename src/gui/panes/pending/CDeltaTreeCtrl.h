@@ -526,6 +526,9 @@ public:
     // For tests: the built menu goes to hook instead of being tracked.
     static void SetContextMenuHook(std::function<void(wxMenu&, const wxPoint&)> hook);
     void BindContextMenu();
+    void RouteFromFrame();
+    void OnFrameCommand(wxCommandEvent& event);
+    void OnFrameCommandUpdate(wxUpdateUIEvent& event);
     // The view toggles (sorting, changelists by user).
     void OnViewToggle(uint32_t id);
     // Command 33106 posted to the depot pane: its refresh reloads this tree.

@@ -293,8 +293,14 @@ TEST_F(ChangeOps, AJobIsDescribedAndItsFixRemoved)
     CDeltaTreeCtrl* tree = Tree();
     const wxTreeItemId job = Job();
     ASSERT_TRUE(job.IsOk());
+    // From the context menu, which the main window owns: its command
+    // takes the frame's road to the pane the menu made active.
     Select(job);
-    Command(ID_PENDING_DESCRIBE_JOB);
+    CDeltaTreeCtrl::SetContextMenuHook([](wxMenu&, const wxPoint&) {});
+    tree->ShowContextMenu(wxDefaultPosition);
+    CDeltaTreeCtrl::SetContextMenuHook(nullptr);
+    wxCommandEvent chosen(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_PENDING_DESCRIBE_JOB));
+    frame->GetEventHandler()->ProcessEvent(chosen);
     ASSERT_TRUE(PumpUntil([&] { return !StubDescribe::open.empty(); }, 10000));
     const QxDescribeSetup& s = StubDescribe::open.back()->setup;
     EXPECT_TRUE(s.isJob);
