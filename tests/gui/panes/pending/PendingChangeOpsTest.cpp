@@ -8,6 +8,7 @@
 
 #include "PendingFixture.h"
 #include <wx/menu.h>
+#include <wx/toolbar.h>
 
 using guiplatform::FormatStringResource;
 using guiplatform::LoadStringResource;
@@ -536,4 +537,60 @@ TEST_F(ChangeOps, TheContextMenuOffersWhatItsItemTakes)
     EXPECT_EQ(tree->GetSelectedItem(0), fifteen);
     EXPECT_TRUE(Has(shown, ID_PENDING_DELETE_CHANGE));
     CDeltaTreeCtrl::SetContextMenuHook(nullptr);
+}
+
+TEST_F(ChangeOps, TheViewsToolbarRefreshesAndOffersTheOptionsAndItsDragScrollsByLines)
+{
+    Start();
+    auto* view = static_cast<CDeltaView*>(frame->GetRightPane(0));
+    wxToolBar* bar = view->GetToolBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetToolsCount(), 2u);
+    EXPECT_EQ(guiplatform::CommandIds::FromWx(bar->GetToolByPos(0)->GetId()), ID_PANE_REFRESH);
+    EXPECT_EQ(guiplatform::CommandIds::FromWx(bar->GetToolByPos(1)->GetId()),
+              ID_PENDING_OPTIONS_BUTTON);
+
+    // The options: checked as the settings stand; a toggle changes one.
+    std::vector<std::pair<uint32_t, bool>> items;
+    CDeltaView::SetOptionsMenuHook(
+        [&](wxMenu& menu, const wxPoint&)
+        {
+            items.clear();
+            for (wxMenuItem* item : menu.GetMenuItems())
+                items.emplace_back(guiplatform::CommandIds::FromWx(item->GetId()),
+                                   item->IsChecked());
+        });
+    app.m_Settings.SetSortChgFilesByResolve(0);
+    view->ShowOptionsMenu();
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[3], std::make_pair(uint32_t(ID_PENDING_SORT_BY_RESOLVE), false));
+    Command(ID_PENDING_SORT_BY_RESOLVE);
+    EXPECT_EQ(app.m_Settings.m_SortChgFilesByResolve.load(), 1);
+    view->ShowOptionsMenu();
+    EXPECT_EQ(items[3], std::make_pair(uint32_t(ID_PENDING_SORT_BY_RESOLVE), true));
+    CDeltaView::SetOptionsMenuHook(nullptr);
+
+    // The refresh button reloads through the depot pane.
+    const int lists = CountSent({"changes", "-s", "pending"});
+    wxCommandEvent press(wxEVT_TOOL, guiplatform::CommandIds::ToWx(ID_PANE_REFRESH));
+    press.SetEventObject(bar);
+    bar->GetEventHandler()->ProcessEvent(press);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return CountSent({"changes", "-s", "pending"}) > lists;
+        },
+        10000))
+        << "the pending changelists listed again";
+    ASSERT_TRUE(Settle());
+
+    // Near the edge a drag the tree takes steps a line; a refused one is
+    // left to the framework, which does not scroll this view.
+    const unsigned lineDown = 1u << 8 | 0xFF;
+    CDeltaTreeCtrl* tree = Tree();
+    tree->EnterWith(wxDataFormat());
+    EXPECT_FALSE(view->OnScroll(lineDown, false));
+    tree->EnterWith(tree->m_cfDepotFiles);
+    EXPECT_TRUE(view->OnScroll(lineDown, false));
+    EXPECT_FALSE(view->OnScroll(0xFFFF, false)) << "no vertical request";
+    tree->DragLeave();
 }
