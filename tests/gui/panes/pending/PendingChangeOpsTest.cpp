@@ -8,7 +8,9 @@
 
 #include "PendingFixture.h"
 #include <wx/menu.h>
+#include <wx/timer.h>
 #include <wx/toolbar.h>
+#include <wx/uiaction.h>
 
 using guiplatform::FormatStringResource;
 using guiplatform::LoadStringResource;
@@ -593,4 +595,35 @@ TEST_F(ChangeOps, TheViewsToolbarRefreshesAndOffersTheOptionsAndItsDragScrollsBy
     EXPECT_TRUE(view->OnScroll(lineDown, false));
     EXPECT_FALSE(view->OnScroll(0xFFFF, false)) << "no vertical request";
     tree->DragLeave();
+}
+
+TEST_F(ChangeOps, ScreenshotsOfThePaneAndAnOwnFilesContextMenu)
+{
+    Start();
+    Resize(900, 600);
+    CDeltaTreeCtrl* tree = Tree();
+    tree->Expand(tree->m_DefaultItem);
+    tree->Expand(tree->FindChangeItem(12));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(PumpUntil([&] { return NoEventsPending(); }, 5000));
+    EXPECT_TRUE(SaveScreenshot("quorl-pending-pane.png", frame));
+
+    // The real menu, tracked: a screenshot once it is up, then Escape.
+    const wxTreeItemId file = tree->FindFileItem(L"//depot/b.txt");
+    ASSERT_TRUE(file.IsOk());
+    Select(file);
+    wxTimer timer;
+    int ticks = 0;
+    timer.Bind(wxEVT_TIMER,
+               [&](wxTimerEvent&)
+               {
+                   if (++ticks != 4) return;
+                   SaveScreenshot("quorl-pending-file-menu.png");
+                   wxUIActionSimulator keys;
+                   keys.Char(WXK_ESCAPE);
+               });
+    timer.Start(150);
+    tree->ShowContextMenu(wxDefaultPosition);
+    timer.Stop();
+    EXPECT_GE(ticks, 4) << "the menu stayed up until the screenshot";
 }
