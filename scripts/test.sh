@@ -23,5 +23,6 @@ cmake -S . -B build-tsan -DQUORL_TSAN=ON -DQUORL_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$jobs" --target window_free_tests window_tests
 ctest --test-dir build-tsan -L '^(window-free|window)$' --output-on-failure -j"$jobs"
 python3 scripts/check-levels.py
+python3 scripts/check-structure.py
 bash scripts/check-format.sh
 echo "test: all passed"

@@ -38,6 +38,13 @@ int StartUserProgram(const UserProgram& program)
     return code;
 }
 
+int OpenWithDesktop(const std::string& target)
+{
+    UserProgram program;
+    program.argv = {"xdg-open", target};
+    return StartUserProgram(program);
+}
+
 std::string QueryDesktop(const std::vector<std::string>& argv)
 {
     if (UserProgramHooks hooks = Hooks(); hooks.query) return hooks.query(argv);

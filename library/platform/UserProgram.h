@@ -22,6 +22,10 @@ struct UserProgram
 // the errno value of the failure.
 int StartUserProgram(const UserProgram& program);
 
+// Hands a document, folder or address to the desktop's opener
+// (xdg-open), through StartUserProgram: 0, or the errno value.
+int OpenWithDesktop(const std::string& target);
+
 // Runs argv, waits for it and returns its standard output with trailing
 // white space removed; empty when it cannot run or exits non-zero.
 std::string QueryDesktop(const std::vector<std::string>& argv);

@@ -564,7 +564,7 @@ class Forms(EngineCase):
         self.assertEqual((ws.root, ws.local_path("//depot/sub/x"), ws.local_path("//depot/a.txt")),
                          ("/r", "/r/x", None))
         self.assertEqual(s.run("client", "-i", cu=ClientUser(form="Bogus:\tx\n"))[0],
-                         ["Error in client specification.\nUnknown field name 'Bogus'."])
+                         ["Error in client specification.\nUnknown field name 'Bogus'.\nError detected at line 1."])
         self.assertIn("Client new1 2023/11/14 root /r 'Created by the test server.'", s.run("clients")[0])
         self.assertEqual(s.run("client", "-d", "new1")[0], ["Client new1 deleted."])
 
@@ -578,6 +578,78 @@ class Forms(EngineCase):
         texts = s.run("change", "-i", cu=ClientUser(form="Change:\tnew\nDescription:\n\tLater.\n"))[0]
         self.assertEqual(texts, ["Change 3 created."])
         self.assertEqual(s.run("changes", "-s", "pending")[0], ["Change 3 on 2023/11/14 by alice@ws *pending* 'Later.'"])
+
+
+class FormsByLevel(unittest.TestCase):
+    """Each form type as a server of each level writes it: read back it is what was written;
+    and what "-i" refuses, with the line the error stands on."""
+
+    def test_form_text_and_definition_by_level(self):
+        from tessaryn_server import forms
+        samples = {
+            "client": {"Client": "ws", "Update": "2024/01/02 03:04:05", "Owner": "alice", "Host": "h",
+                       "Description": "One.\n\nThree.", "Root": "/ws", "AltRoots": ["/alt"],
+                       "Options": "noallwrite clobber nocompress unlocked nomodtime normdir",
+                       "SubmitOptions": "submitunchanged", "LineEnd": "local",
+                       "View": ["//depot/... //ws/...", '"//depot/a b/..." //ws/ab/...']},
+            "user": {"User": "alice", "Email": "a@x", "FullName": "Alice A", "Password": "D1", "Reviews": ["//a/..."]},
+            "label": {"Label": "l1", "Owner": "alice", "Options": "unlocked", "View": ["//depot/..."]},
+            "branch": {"Branch": "b1", "Owner": "alice", "Options": "unlocked", "View": ["//a/... //b/..."]},
+            "job": {"Job": "job1", "Status": "open", "User": "alice", "Description": "Fix."},
+            "change": {"Change": "new", "Client": "ws", "User": "alice", "Status": "new",
+                       "Description": "D.", "Jobs": ["job1"], "Files": ["//depot/a.txt"]},
+        }
+        for level in (3, 12, 16, 24):
+            for kind, fields in samples.items():
+                with self.subTest(kind=kind, level=level):
+                    text = forms.render(kind, fields, level)
+                    definition = forms.specdef(kind, level)
+                    old = level < forms.OLD_LEVEL and kind in forms.OLD_FIELDS
+                    self.assertEqual(definition is None, old)
+                    if definition:
+                        self.assertEqual(";seq:" in definition, level >= forms.SEQ_LEVEL)
+                        self.assertEqual(";val:noallwrite/" in definition, kind == "client" and level >= 12)
+                        self.assertEqual("SubmitOptions" in definition, kind == "client" and level >= 22)
+                    self.assertNotIn("\n\n\n", text)  # a text's blank line is a tab line
+                    back = forms.parse(kind, text, level)
+                    for name, value in back.items():
+                        want = fields["Update" if old and name == "Date" else name]
+                        self.assertEqual(value, want.strip('"') if isinstance(want, str) else want, name)
+
+    def test_input_checks(self):
+        from tessaryn_server import forms
+        rows = [
+            ("client", "Client:\tws\nRoot:\t/r\nBogus:\tx\n", {}, "Unknown field name 'Bogus'.", 3),
+            ("client", "Client:\tws\nOwner:\talice\n", {}, "Missing required field 'Root'.", 3),
+            ("job", "Job:\tj\nStatus:\tsuspended\nUser:\ta\nDescription:\n\tx\n", {},
+             "Value for field 'Status' must be one of open/closed.", 2),
+            ("client", "Client:\tws\nRoot:\t/r\nLineEnd:\tunix win\n", {},
+             "Wrong number of words for field 'LineEnd'.", 3),
+            ("client", "Client:\tws\nRoot:\t/r\nView:\n\t//a/... //b/...\n\t//a/... //b/... //c/...\n", {},
+             "Wrong number of words for field 'View'.", 5),
+        ]
+        for kind, text, stored, why, line in rows:
+            with self.subTest(why=why):
+                with self.assertRaises(forms.FormError) as caught:
+                    forms.parse(kind, text, 40, stored)
+                self.assertEqual(str(caught.exception),
+                                 "Error in %s specification.\n%s\nError detected at line %d." % (kind, why, line))
+        # A value the object already holds is taken back though its list no longer has it.
+        kept = forms.parse("job", rows[2][1], 40, {"Status": "suspended"})
+        self.assertEqual(kept["Status"], "suspended")
+
+    def test_user_password_round_trip(self):
+        for level, shown in ((5, md5hex("s3cret")), (12, md5hex("s3cret")), (20, "******")):
+            with self.subTest(level=level):
+                s = DepotServer(level=level)
+                self.addCleanup(s.close)
+                form = s.run("user", "-o", "carol")[0][0]
+                self.assertIn("\nPassword:\t%s\n" % shown, form)
+                self.assertEqual(s.run("user", "-i", cu=ClientUser(form=form))[0], ["User carol saved."])
+                self.assertEqual(s.depot.password_digest("carol"), md5hex("s3cret"))
+                if level < 18:
+                    s.run("user", "-i", cu=ClientUser(form=form.replace(shown, "new1")))
+                    self.assertEqual(s.depot.password_digest("carol"), md5hex("new1"))
 
 
 class TreeAndIntegrate(EngineCase):

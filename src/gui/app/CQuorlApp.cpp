@@ -229,6 +229,7 @@ CQuorlApp::CQuorlApp()
 CQuorlApp::~CQuorlApp()
 {
     if (GetLauncher() == m_pLauncher.get()) SetLauncher(nullptr);
+    SetLaunchTaskStarter(nullptr);
     if (GetAppState() == &m_State) SetAppState(nullptr);
     if (GetViewImageList() == &m_ViewImageList) SetViewImageList(nullptr);
     m_State.SetHost(nullptr);
@@ -618,6 +619,7 @@ void CQuorlApp::CreateLauncher()
                                                        [this] { BringToFront(); });
     m_pLauncher = std::make_unique<CQxLauncher>(m_State, *m_pLaunchHost);
     SetLauncher(m_pLauncher.get());
+    InstallLaunchTaskStarter();
     InstallCommandLaunch();
 }
 

@@ -4,6 +4,7 @@
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
+#include "UserProgram.h"
 
 #include <unistd.h>
 
@@ -255,14 +256,15 @@ CQxAboutDialog::VersionData CQxGuiApp::AboutData() const
 void CQxGuiApp::OnSendMail(wxCommandEvent&)
 {
     // xdg-open hands "mailto:" to the desktop's mail program.
-    if (!wxLaunchDefaultBrowser("mailto:" + LoadStringResource(IDS_ABOUT_SUPPORT_ADDRESS)))
+    if (platform::OpenWithDesktop(
+            ("mailto:" + LoadStringResource(IDS_ABOUT_SUPPORT_ADDRESS)).utf8_string()) != 0)
         DoMessageBox(LoadStringResource(IDS_NO_MAIL_PROGRAM), MB_OK);
 }
 
 void CQxGuiApp::OnWebPage(wxCommandEvent&)
 {
     const wxString address = LoadStringResource(IDS_ABOUT_WEB_ADDRESS);
-    if (!wxLaunchDefaultBrowser(address))
+    if (platform::OpenWithDesktop(address.utf8_string()) != 0)
         DoMessageBox(FormatStringResource(IDS_WEB_PAGE_NOT_OPENED, {address}),
                      MB_OK | MB_ICONEXCLAMATION);
 }

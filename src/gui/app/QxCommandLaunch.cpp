@@ -2,6 +2,7 @@
 
 #include "CMainFrame.h"
 #include "CQxAppState.h"
+#include "CQxCommandRunner.h"
 #include "CQxLauncher.h"
 #include "CQxTextWindowStandIn.h"
 #include "MessageBus.h"
@@ -105,5 +106,20 @@ void InstallCommandLaunch()
                         window->Show();
                 });
             return shown;
+        });
+}
+
+void InstallLaunchTaskStarter()
+{
+    SetLaunchTaskStarter(
+        [](LaunchTaskWork work)
+        {
+            CQxCommandRunner::Task task;
+            task.work = [work = std::move(work)](const std::atomic<bool>& cancel)
+            {
+                work(cancel);
+                return std::unique_ptr<guiplatform::MessagePayload>();
+            };
+            return CQxCommandRunner::Get().StartTask(std::move(task)) != 0;
         });
 }

@@ -8,3 +8,7 @@
 #pragma once
 
 void InstallCommandLaunch();
+
+// The launcher's watchers run as the command runner's tasks (the owner of
+// every worker thread), cancelled with the others at the program's end.
+void InstallLaunchTaskStarter();

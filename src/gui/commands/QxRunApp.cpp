@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "QxAppServices.h"
+#include "QxResourceIds.h"
+
 namespace
 {
 std::mutex g_HookLock;
@@ -27,7 +30,7 @@ bool CommandRunApp(int mode, int waitMode, int charsetMode,
     }
     if (!hook)
     {
-        error = L"No program starter is installed.";
+        error = LoadStringResource(IDS_NO_PROGRAM_STARTER);
         return false;
     }
     bool none = false;

@@ -18,6 +18,9 @@ inline constexpr int kLevelJobStatusExpression = 3;
 // refresh; it keeps no folders open across it.
 inline constexpr int kLevelFullRefreshOnly = 3;
 
+// Servers below this level send no form definitions of their own for
+// branches, clients, labels and users: the built-in ones serve.
+inline constexpr int kLevelFormDefinitions = 4;
 // The depot tree loads folder by folder, is updated in place and lists
 // the pending changes after a reload.
 inline constexpr int kLevelFolderQueries = 4;
@@ -33,6 +36,8 @@ inline constexpr int kLevelOpenedByChange = 4;
 
 // Folder lists can show deleted folders.
 inline constexpr int kLevelDeletedFolders = 5;
+// User forms carry the password digest; a new one typed is not asked about.
+inline constexpr int kLevelPasswordInForm = 6;
 // Job lists can be limited to a count; deleted files can be recovered.
 inline constexpr int kLevelJobCount = 6;
 inline constexpr int kLevelRecoverDeleted = 6;
@@ -74,6 +79,8 @@ inline constexpr int kLevelRevertUnchanged = 14;
 inline constexpr int kLevelIntegrateIndirect = 15;
 // Submitted changes come with their times.
 inline constexpr int kLevelChangesWithTimes = 16;
+// Form definitions number their fields (";seq:").
+inline constexpr int kLevelFieldSequence = 16;
 // Deleted files in an integration have a mode of their own.
 inline constexpr int kLevelIntegrateDeletedModes = 17;
 

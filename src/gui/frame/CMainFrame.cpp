@@ -131,6 +131,7 @@ CMainFrame::~CMainFrame()
     m_CloseWait.Stop();
     CMainFrame* self = this;
     g_pMainFrame.compare_exchange_strong(self, nullptr);
+    ClearQxPaneHost(this);
 }
 
 bool CMainFrame::Create(const wxString& title)
@@ -203,6 +204,7 @@ bool CMainFrame::Create(const wxString& title)
     OnViewPending();
     m_pDepotView->SetFocus();
     g_pMainFrame.store(this);
+    SetQxPaneHost(this);
 
     m_Shared.settings.TestMachineEnviroWrite();
 

@@ -11,8 +11,10 @@
 #pragma once
 
 #include "CFlatSplitter.h"
+#include "CQxPaneOperations.h"
 #include "CQxSettings.h"
 #include "CVudizavoSplitter.h"
+#include "IQxPaneHost.h"
 #include "QxResourceIds.h"
 
 #include "WxMessageBus.h"
@@ -50,7 +52,7 @@ class wxMenu;
 class CQuorlToolBarImageList;
 class CQxViewImageList;
 
-class CMainFrame : public wxFrame
+class CMainFrame : public wxFrame, public IQxPaneHost
 {
 public:
     // The frame's child window ids.
@@ -125,7 +127,7 @@ public:
     // Moves activation between panes: from the depot pane to the
     // right-hand pane shown; from any other to the status pane when
     // toStatus is set, else to the depot pane.
-    void SetActivePaneView(wxWindow* view, bool toStatus);
+    void SetActivePaneView(wxWindow* view, bool toStatus) override;
     // Stops (false) or restarts (true) drawing of window when it is one
     // the panes redraw together: outside the outer splitter, the depot
     // pane and its children, the right-hand pane shown and its children,
@@ -148,11 +150,11 @@ public:
     // --- Status bar and status lines ---------------------------------
     // Pane 1 of the status bar; an empty text shows the alert text while
     // an unseen warning or error is logged.
-    void SetStatusBarText(const wxString& text, bool redraw = true);
+    void SetStatusBarText(const wxString& text, bool redraw = true) override;
     // Raises the alert to level (the bar turns light red); 0 clears it.
-    void SetStatusAlert(int level);
+    void SetStatusAlert(int level) override;
     // The message pane's text (with the modal note while a dialog counts).
-    void SetMessageText(const wxString& text);
+    void SetMessageText(const wxString& text) override;
     // A status line for the status pane; level 4 is dropped.
     void AddStatusMessage(const std::wstring& text, int level, bool flag);
     // WM_STATUS_TEXT2's lines, drawn once at the end.
@@ -160,14 +162,41 @@ public:
     // A menu item is highlighted (item: the logical command id).
     void OnMenuSelect(uint32_t item);
     CStatusView* GetStatusPane() const { return m_pStatusView; }
-    bool IsExitOnError() const { return m_Shared.exitOnError && m_Shared.exitOnError->load(); }
+    bool IsExitOnError() const override
+    {
+        return m_Shared.exitOnError && m_Shared.exitOnError->load();
+    }
     // The application's modal counter up or down (never below 0).
-    void AddAppModalCount(int delta);
-    int GetAppModalCount() const { return m_Shared.appModalCount ? *m_Shared.appModalCount : 0; }
+    void AddAppModalCount(int delta) override;
+    int GetAppModalCount() const override
+    {
+        return m_Shared.appModalCount ? *m_Shared.appModalCount : 0;
+    }
     // The frame's reply target on the message bus, registered before the
     // start's first warning can come.
-    guiplatform::TargetId GetBusTarget() const { return m_BusTarget; }
+    guiplatform::TargetId GetBusTarget() const override { return m_BusTarget; }
     static const wxColour kAlertColour;
+    // ------------------------------------------------------------------
+
+    // --- What the panes ask of their host (IQxPaneHost) -----------------
+    wxTopLevelWindow& HostWindow() override { return *this; }
+    void IncModalCount() override { ++m_nModalCount; }
+    bool IsClosing() const override { return m_bClosing; }
+    bool IsModelessOpDialog() const override { return m_bModelessOpDialog; }
+    void SetModelessOpDialog(bool open) override { m_bModelessOpDialog = open; }
+    bool IsPaneOperation() const override { return m_bPaneOperation; }
+    void SetPaneOperation(bool running) override { m_bPaneOperation = running; }
+    bool IsSubmitPathsGiven() const override { return m_bSubmitPathsGiven; }
+    void SetSubmitPathsGiven(bool given) override { m_bSubmitPathsGiven = given; }
+    bool IsViewModeAlt() const override { return m_bViewModeAlt; }
+    bool IsContextMenuOpen() const override { return m_bContextMenuOpen; }
+    void SetContextMenuOpen(bool open) override { m_bContextMenuOpen = open; }
+    int RightPaneShown() const override { return m_nRightPane; }
+    void SetLastPoll(uint32_t ticks) override { m_dwLastPoll = ticks; }
+    void SetFullDepotRefresh(bool full) override { m_bFullDepotRefresh = full; }
+    void NoteUserActivity() override { m_bUserActivity = true; }
+    bool HasRevisionGraph() const override { return m_bMorvaneRevGraph; }
+    bool HasAnnotate() const override { return m_bMorvaneAnnotate; }
     // ------------------------------------------------------------------
 
     // --- Tools, bookmarks and favorites menus ---------------------------
@@ -177,7 +206,7 @@ public:
     wxMenu* GetToolsMenu() const;
     void RebuildToolsMenu();
     // Adds the entries marked for context menus that fit the selection.
-    void AppendToolsToContextMenu(wxMenu* menu);
+    void AppendToolsToContextMenu(wxMenu* menu) override;
     // Imports a tools file after the last used slot; error receives the
     // message when something goes wrong.
     void ImportToolsFile(const wxString& path, wxString& error);
@@ -188,14 +217,14 @@ public:
     // The bookmarks and favorites menus and their commands.
     wxMenu* GetBookmarksMenu() const;
     wxMenu* GetFavoritesMenu() const;
-    void LoadBookmarksMenu();
+    void LoadBookmarksMenu() override;
     void LoadFavoritesMenu();
     void OnBookmark(uint32_t id);
     void OnFavorite(uint32_t id);
     void OnAddCurrentToFavorites();
     // The depot pane expands to path and selects it (the depot pane's
     // content does the work; the empty one ignores it).
-    void ExpandDepotToPath(const std::wstring& path, int select);
+    void ExpandDepotToPath(const std::wstring& path, int select) override;
     // What the frame asks the user, replaceable by tests: the tool's
     // arguments (false: cancelled), a file to save or open (empty:
     // cancelled), a favorite's entry (false: cancelled), a list editor's
@@ -224,14 +253,14 @@ public:
     // goes down by one (a negative one to 0) and, at 0, the next poll is
     // put off. DelayAutoRefresh: with "AutoPollServer" set, the next poll
     // comes no sooner than 20 s from now.
-    void DecModalCount();
-    void DelayAutoRefresh();
+    void DecModalCount() override;
+    void DelayAutoRefresh() override;
 
     // A pane finished loading (2) or failed or was cleared (1): the poll
     // time and the update state.
-    void NoteServerUpdate(int state);
+    void NoteServerUpdate(int state) override;
     // EnumSetRedrawProc over every child window of the frame.
-    void SetPanesRedraw(bool redraw);
+    void SetPanesRedraw(bool redraw) override;
 
     // --- Right-hand pane switching and view commands -------------------
     // Shows right-hand pane index (0-6), even when it is shown already:
@@ -259,11 +288,11 @@ public:
     // Pane index's list is older than "ReloadUncoverTime" minutes.
     bool IsPaneStale(int index) const;
     // The depot pane's refresh (the update flag only from server level 4).
-    void UpdateDepotView(bool update, int key);
+    void UpdateDepotView(bool update, int key) override;
     void UpdateDepotCaption(int mode);
     // The pane records the time of its refresh.
-    void NotePaneRefreshed(int index);
-    CQxPaneOperations& GetPaneOperations() { return *m_pPaneOps; }
+    void NotePaneRefreshed(int index) override;
+    CQxPaneOperations& GetPaneOperations() override { return *m_pPaneOps; }
     void SetPaneOperations(std::unique_ptr<CQxPaneOperations> ops);
     static int PaneOfCommand(uint32_t command);
     static uint32_t CommandOfPane(int index);
@@ -280,16 +309,16 @@ public:
     // The pending or submitted pane finished its first load. While a
     // command holds the server lock the continuation waits on the timer,
     // never in sleeps on this thread.
-    void ContinueStartup(bool submittedRefreshDue);
+    void ContinueStartup(bool submittedRefreshDue) override;
     void ExpandToStartupPath();
     // The server does not know the current client (WM_CLIENT_UNKNOWN):
     // the clients pane, then the client workspace wizard until a client
     // is made or chosen, or the user gives up.
     void OnClientUnknown();
-    CQxStartupOperations& GetStartupOperations() { return *m_pStartupOps; }
+    CQxStartupOperations& GetStartupOperations() override { return *m_pStartupOps; }
     void SetStartupOperations(std::unique_ptr<CQxStartupOperations> ops);
     // The windows the reply handlers open (CMainFrameReplies.cpp).
-    CQxFrameDialogs& GetFrameDialogs() { return *m_pDialogs; }
+    CQxFrameDialogs& GetFrameDialogs() override { return *m_pDialogs; }
     void SetFrameDialogs(std::unique_ptr<CQxFrameDialogs> dialogs);
     // How long the continuation waits for the server lock at most (ms).
     uint32_t StartupWaitLimit() const;
@@ -297,7 +326,7 @@ public:
     // --- Frame services and reply handlers ------------------------------
     // The caption from the connection; add: the connection also goes to
     // the recent ones.
-    void UpdateCaption(bool add);
+    void UpdateCaption(bool add) override;
     // Command 32771: the server's information into the status pane;
     // false when the command could not start.
     bool OnServerInfo();
@@ -321,9 +350,9 @@ public:
     // One tick of timer 99 (also reached by tests without the timer).
     void RunTimerTick();
     // A window the frame keeps and closes at exit; newest first.
-    void AddModelessWindow(wxWindow* window);
+    void AddModelessWindow(wxWindow* window) override;
     // The window has closed: its entry goes and the window is destroyed.
-    void OnModelessClosed(wxWindow* window);
+    void OnModelessClosed(wxWindow* window) override;
     // Sends message to every kept window that still exists (wxEVT_CLOSE
     // for WM_CLOSE; the kept windows end themselves either way).
     void BroadcastToModeless(uint32_t message);
@@ -380,7 +409,7 @@ public:
     bool m_bModelessOpDialog = false;
     // A history path came with the command line: closing the last
     // history window ends the program.
-    bool IsInHistoryMode() const { return IsHistoryMode(); }
+    bool IsInHistoryMode() const override { return IsHistoryMode(); }
     // Started with further paths to submit: ending the submit form ends
     // the program (the submit-and-exit mode).
     bool m_bSubmitPathsGiven = false;
@@ -414,7 +443,7 @@ public:
     void SetHelpPath(const wxString& path) { m_HelpPath = path; }
     void OnFilePageSetup();
     void OnAddFiles();
-    void AddFilesFromDialog(const wxString& folder = wxString());
+    void AddFilesFromDialog(const wxString& folder = wxString()) override;
     // The chosen files to the pending pane's add (a warning line once for
     // a long list); false when the pending pane takes none.
     bool AddFilesToPending(const std::vector<wxString>& chosen);
@@ -477,31 +506,32 @@ public:
     void OnLogout();
     // Applies changed settings or a changed connection; with show the
     // preferences dialog first, at its start page.
-    void ShowPreferences(bool show, bool portChanged, uint32_t suggestedPage, uint32_t page);
+    void ShowPreferences(bool show, bool portChanged, uint32_t suggestedPage,
+                         uint32_t page) override;
     // The preferences dialog at a start page (0: its own default); the
     // program's stand-in says it is still to come, tests answer it.
     std::function<void(uint32_t startPage)> m_PreferencesDialog;
     // Commands 33022 and 33009: a terminal in the client root, the file
     // manager on it.
-    void OnCommandPrompt();
+    void OnCommandPrompt() override;
     void OpenCommandPrompt();
     void OnExplorer();
     // Starts argv for the user with the connection in its own
     // environment, in folder (empty: the program's current one); 0 or the
     // errno value.
-    int StartUserProgram(const std::vector<std::string>& argv, const std::string& folder);
+    int StartUserProgram(const std::vector<std::string>& argv, const std::string& folder) override;
     // The pending pane shows the opened file (switching to it first); its
     // changelist, -1 when not found.
-    int ShowInPendingPane(const std::wstring& path, bool own, bool others, bool keep);
+    int ShowInPendingPane(const std::wstring& path, bool own, bool others, bool keep) override;
 
     // --- Frame commands, update handlers, menu-item pictures
     // (CMainFrameCommands.cpp)
     // Swaps the item's picture between its normal and disabled forms;
     // returns enable.
-    bool SetMenuItemBitmap(wxUpdateUIEvent& event, bool enable);
+    bool SetMenuItemBitmap(wxUpdateUIEvent& event, bool enable) override;
     // A picture slot for command from toolbar image; false when the slots
     // are full or the image is missing.
-    bool AddMenuBitmap(int image, uint32_t command);
+    bool AddMenuBitmap(int image, uint32_t command) override;
     // The update decision of one frame command (the logical id); false
     // for an id the table does not hold.
     bool UpdateFrameCommand(wxUpdateUIEvent& event, uint32_t id);

@@ -14,6 +14,7 @@
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
 #include "ResourceModule.h"
+#include "UserProgram.h"
 
 #include <wx/clipbrd.h>
 #include <wx/dcmemory.h>
@@ -436,7 +437,7 @@ void CMainFrame::BindFrameCommands()
             [this](wxCommandEvent&)
             {
                 if (!m_HelpPath.empty() && wxFileName::FileExists(m_HelpPath))
-                    wxLaunchDefaultBrowser(wxFileName(m_HelpPath).GetFullPath());
+                    platform::OpenWithDesktop(wxFileName(m_HelpPath).GetFullPath().utf8_string());
             },
             ToWx(id));
 }

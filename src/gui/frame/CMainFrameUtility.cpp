@@ -14,6 +14,7 @@
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
+#include "UserProgram.h"
 
 #include <wx/clipbrd.h>
 #include <wx/filedlg.h>
@@ -270,7 +271,7 @@ void CMainFrame::OnHelpGettingStarted()
         const wxString path(place);
         if (wxFileName::FileExists(path))
         {
-            if (wxLaunchDefaultApplication(path)) return;
+            if (platform::OpenWithDesktop(path.utf8_string()) == 0) return;
             constexpr int kNoProgram = 31; // the shell's code: no program for the type
             AddStatusMessage(
                 guiplatform::FormatStringResource(IDS_GETTING_STARTED_NO_PROGRAM,

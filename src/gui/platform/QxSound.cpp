@@ -1,4 +1,6 @@
 #include "QxSound.h"
+#include "ProcessSpawn.h"
+#include "UserProgram.h"
 
 #include <wx/filename.h>
 #include <wx/utils.h>
@@ -55,9 +57,18 @@ void PlaySoundEvent(const std::string& event, bool async)
         return;
     }
     // An argument vector: no shell between the program and the player.
-    const wxString idText(id);
-    const wchar_t* argv[] = {player.wc_str(), L"-i", idText.wc_str(), nullptr};
-    wxExecute(argv, async ? wxEXEC_ASYNC | wxEXEC_HIDE_CONSOLE : wxEXEC_SYNC | wxEXEC_HIDE_CONSOLE);
+    // The player starts as the program's other children do, so the
+    // toolkit installs no child-signal handler of its own.
+    platform::UserProgram program;
+    program.argv = {player.utf8_string(), "-i", id};
+    if (async)
+    {
+        platform::StartUserProgram(program);
+        return;
+    }
+    pid_t pid = 0;
+    if (platform::SpawnProcess(program.argv, platform::SpawnIo(), pid) == 0)
+        platform::WaitProcess(pid);
 }
 
 void MessageBeep(unsigned /*type*/)

@@ -157,6 +157,7 @@ TEST_F(LaunchWaitFixture, WithoutOwnerTheMainWindowsDialogInFrontIsTaken)
 TEST_F(LaunchWaitFixture, CommandLaunchHandsTheCleanupToTheWatcher)
 {
     SetLauncher(&launcher);
+    InstallLaunchTaskStarter();
     InstallCommandLaunch();
     const std::string copy = dir + "/a.c-Rev-1.tmp";
     std::ofstream(copy) << "x\n";
@@ -171,5 +172,6 @@ TEST_F(LaunchWaitFixture, CommandLaunchHandsTheCleanupToTheWatcher)
     PumpUntil([&] { return !std::filesystem::exists(copy); }, 8000);
     EXPECT_FALSE(std::filesystem::exists(copy)) << "removed once the program ended";
     SetRunAppHook(nullptr);
+    SetLaunchTaskStarter(nullptr);
     SetLauncher(nullptr);
 }

@@ -332,6 +332,10 @@ TEST_F(CommandFixture, CancelReachesOnlyTheCommandItWasMeantFor)
     ASSERT_TRUE(runner.Cancel(second));
     ASSERT_TRUE(WaitForReplies(2, seconds(5)));
     EXPECT_TRUE(collector.replies[1]->GetError());
+    // The reply is posted before the worker leaves the runner's list.
+    deadline = steady_clock::now() + seconds(5);
+    while (runner.IsRunning(second) && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(10));
     EXPECT_FALSE(runner.Cancel(second)) << "a finished command is not running";
     app.ReleaseServerLock(key);
 }

@@ -20,6 +20,7 @@
 #include <wx/panel.h>
 #include <wx/timer.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -371,6 +372,14 @@ TEST_F(FrameUtilityTest,
                 << line;
         }
     }
+    // The opener started as the program's other children do: the toolkit
+    // put in no child-signal handler, whose wake-up writes could run on
+    // any thread of the toolkit's own.
+    struct sigaction child
+    {
+    };
+    ASSERT_EQ(sigaction(SIGCHLD, nullptr, &child), 0);
+    EXPECT_EQ(child.sa_handler, SIG_DFL);
     SetMessageBoxHook(nullptr);
     setenv("PATH", path.c_str(), 1);
 }

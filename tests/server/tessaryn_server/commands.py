@@ -512,23 +512,40 @@ def spec_fields(cmd, kind, name):
 
 
 def spec_output(cmd, kind, fields):
-    text = forms.render(kind, fields)
+    """The form as this server's level writes it, with its definition (none for the forms that a
+    client below level 4 defines itself)."""
+    text = forms.render(kind, fields, cmd.level)
+    definition = forms.specdef(kind, cmd.level)
+    extra = [("specdef", definition)] if definition is not None else []
     if cmd.tagged:
         rec = {k: v for k, v in fields.items() if not isinstance(v, list)}
         for k, v in fields.items():
             if isinstance(v, list):
                 rec.update(("%s%d" % (k, i), x) for i, x in enumerate(v))
-        rec["specdef"] = forms.SPECDEFS[kind]
+        rec.update(extra)
         cmd.record(rec)
     else:
-        cmd.say(M.info(300, "%data%", data=text), extra=[("specdef", forms.SPECDEFS[kind])])
+        cmd.say(M.info(300, "%data%", data=text), extra=extra)
 
 
-def read_form(cmd, kind):
+def user_password_field(cmd, name):
+    """A user form's Password value: the digest the server keeps, masked from the ticket level."""
+    digest = cmd.depot.password_digest(name)
+    if not digest:
+        return None
+    return digest if cmd.level < LOGIN_LEVEL else "******"
+
+
+def read_form(cmd, kind, stored_of=None):
+    """The form the client sends; stored_of gives the object the form names, whose select values
+    are taken back though their list no longer holds them."""
     cmd.send(Message([("confirm", "srv-form"), ("func", "client-InputData")]))
     reply = yield "srv-form"
     try:
-        return forms.parse(kind, reply.get("data", b""))
+        fields = forms.parse(kind, reply.get("data", b""), cmd.level)
+        if stored_of:
+            fields = forms.parse(kind, reply.get("data", b""), cmd.level, stored_of(fields))
+        return fields
     except forms.FormError as e:
         fail(301, "%text%", generic=M.G_USAGE, text=str(e))
 
@@ -540,7 +557,7 @@ def spec_command(kind):
         name = rest[0] if rest else {"client": cmd.client, "user": cmd.user}.get(kind)
         if kind == "job" and not name:
             name = "job%06d" % (len(d.jobs) + 1)
-        if not name:
+        if not name and "i" not in opts:  # a form read in names its object itself
             usage("%s [ -o | -i | -d ] name" % kind)
         label = kind.capitalize()
         if "d" in opts:
@@ -554,12 +571,17 @@ def spec_command(kind):
             cmd.info(304, "%kind% %name% deleted.", kind=label, name=name)
             return
         if "i" in opts:
-            fields = yield from read_form(cmd, kind)
+            named = lambda f: spec_fields(cmd, kind, f.get(label, name) or name)[0]  # noqa: E731
+            fields = yield from read_form(cmd, kind, named)
             name = fields.get(label, name) or name
+            if not name:
+                usage("%s [ -o | -i | -d ] name" % kind)
             store_spec(cmd, kind, name, fields)
             cmd.info(305, "%kind% %name% saved.", kind=label, name=name)
             return
         fields, _ = spec_fields(cmd, kind, name)
+        if kind == "user" and user_password_field(cmd, name):
+            fields = dict(fields, Password=user_password_field(cmd, name))
         spec_output(cmd, kind, fields)
     return run
 
@@ -583,7 +605,18 @@ def store_spec(cmd, kind, name, fields):
         return
     if kind == "user":
         pw = d.password_digest(name)
+        old = d.users.get(name)
         d.add_user(name, email=fields.get("Email"), full_name=fields.get("FullName"), when=d.now())
+        for key in ("JobView", "Reviews"):
+            if key in fields:
+                d.users[name][key] = fields[key]
+            elif old and key in old:
+                d.users[name][key] = old[key]
+        # The value the form was fetched with (the digest, or the mask from the ticket level)
+        # leaves the password as it is; below that level any other value is the new password.
+        typed = fields.get("Password", "")
+        if typed and typed not in (pw, "******") and cmd.level < LOGIN_LEVEL:
+            pw = md5hex(typed)
         d.users[name]["_pw"] = pw
         return
     store = getattr(d, spec_store(kind))

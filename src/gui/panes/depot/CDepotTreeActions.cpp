@@ -8,13 +8,13 @@
 
 #include "CCmd_Where.h"
 #include "CFindFilesDlg.h"
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxFrameDialogs.h"
 #include "CQxPaneView.h"
 #include "CQxStartupOperations.h"
 #include "CommandIds.h"
 #include "DepotOperationSupport.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxClipboard.h"
 #include "QxFileHelpers.h"
@@ -163,7 +163,7 @@ void CDepotTreeCtrl::BindActions()
 
 void CDepotTreeCtrl::OnActionCommand(wxCommandEvent& event)
 {
-    CMainFrame* frame = g_pMainFrame.load();
+    IQxPaneHost* host = QxPaneHost();
     switch (guiplatform::CommandIds::FromWx(event.GetId()))
     {
     case ID_EDIT_COPY:
@@ -182,12 +182,12 @@ void CDepotTreeCtrl::OnActionCommand(wxCommandEvent& event)
         bool cancelled = false;
         const wxString folder = AddFilesFolder(&cancelled);
         if (cancelled) return;
-        if (folder.empty() || !frame)
+        if (folder.empty() || !host)
         {
             event.Skip();
             return;
         }
-        frame->AddFilesFromDialog(folder);
+        host->AddFilesFromDialog(folder);
         break;
     }
     case ID_DEPOT_DELETE_LOCAL_FILES:
@@ -210,7 +210,7 @@ void CDepotTreeCtrl::OnActionCommand(wxCommandEvent& event)
         RemoveViewer();
         break;
     case ID_PREFERENCES:
-        if (frame) frame->ShowPreferences(true, false, ID_OPTIONS_PAGE_DEPOT, 0);
+        if (host) host->ShowPreferences(true, false, ID_OPTIONS_PAGE_DEPOT, 0);
         break;
     default:
         event.Skip();
@@ -320,7 +320,7 @@ void CDepotTreeCtrl::ActivateItem(const wxTreeItemId& item)
 void CDepotTreeCtrl::OnActionsScroll(wxScrollWinEvent& event)
 {
     if (event.GetOrientation() == wxVERTICAL)
-        if (CMainFrame* frame = g_pMainFrame.load()) frame->DelayAutoRefresh();
+        if (IQxPaneHost* host = QxPaneHost()) host->DelayAutoRefresh();
     event.Skip();
 }
 
@@ -489,9 +489,9 @@ void CDepotTreeCtrl::SubmitFromDepot()
 {
     if (CMultiSelTreeCtrl::GetSelectedCount() != 1) return;
     const CQxFileStats* file = GetFileRecord(GetSelectedItem(0));
-    CMainFrame* frame = g_pMainFrame.load();
-    if (!file || file->m_MyOpenAction == CQxFileStats::kActionNone || !frame) return;
-    m_nSubmitChange = frame->ShowInPendingPane(file->m_DepotPath, true, false, false);
+    IQxPaneHost* host = QxPaneHost();
+    if (!file || file->m_MyOpenAction == CQxFileStats::kActionNone || !host) return;
+    m_nSubmitChange = host->ShowInPendingPane(file->m_DepotPath, true, false, false);
     if (!depotops::ServerBusy())
     {
         SendSubmitToPending(m_nSubmitChange);
@@ -524,8 +524,7 @@ void CDepotTreeCtrl::SendSubmitToPending(int change)
     // The changelist's files become the selection; the pending tree's
     // own select-all where it takes no such command.
     if (change > 0 && !send(ID_EDIT_SELECT_ALL))
-        if (CMainFrame* frame = g_pMainFrame.load())
-            frame->GetStartupOperations().SelectAllPending();
+        if (IQxPaneHost* host = QxPaneHost()) host->GetStartupOperations().SelectAllPending();
     send(ID_PENDING_SUBMIT_SELECTED);
 }
 
@@ -608,8 +607,8 @@ void CDepotTreeCtrl::FindUnderFolder()
     if (CFindFilesDlg* open = GetFindDialog())
     {
         m_pFindDlg = nullptr;
-        if (CMainFrame* frame = g_pMainFrame.load())
-            frame->OnModelessClosed(open);
+        if (IQxPaneHost* host = QxPaneHost())
+            host->OnModelessClosed(open);
         else
             open->Destroy();
     }
@@ -625,14 +624,14 @@ void CDepotTreeCtrl::FindUnderFolder()
 void CDepotTreeCtrl::RemoveViewer()
 {
     CQxAppState* app = GetAppState();
-    CMainFrame* frame = g_pMainFrame.load();
-    if (!app || !frame) return;
+    IQxPaneHost* host = QxPaneHost();
+    if (!app || !host) return;
     std::vector<std::wstring> viewers;
     for (int i = 0; i < CQxSettings::kRecentViewers; ++i)
         if (std::wstring viewer = app->m_Settings.GetRecentViewer(i); !viewer.empty())
             viewers.push_back(viewer);
     std::wstring chosen;
-    if (viewers.empty() || !frame->GetFrameDialogs().RemoveViewer(viewers, chosen)) return;
+    if (viewers.empty() || !host->GetFrameDialogs().RemoveViewer(viewers, chosen)) return;
     app->m_Settings.RemoveRecentViewer(chosen);
 }
 

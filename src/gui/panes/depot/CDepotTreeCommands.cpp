@@ -8,12 +8,12 @@
 // thirty.
 #include "CDepotTreeCtrl.h"
 
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxListCtrl.h"
-#include "CQxPaneOperations.h"
 #include "CQxPaneView.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
+#include "IQxPaneOperations.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
@@ -108,13 +108,13 @@ CDepotTreeCtrl::CommandFacts CDepotTreeCtrl::GatherCommandFacts()
 {
     CommandFacts f;
     CQxAppState* app = GetAppState();
-    CMainFrame* frame = g_pMainFrame.load();
+    IQxPaneHost* host = QxPaneHost();
     f.busy = app && app->m_ServerState.IsBusy();
     f.level = QxServerLevel();
     f.mode = ViewMode();
     f.filtered = m_bFilterActive;
-    f.opDialog = frame && frame->m_bModelessOpDialog;
-    f.formOpen = frame && frame->GetPaneOperations().IsEditWindowOpen(kPendingPane);
+    f.opDialog = host && host->IsModelessOpDialog();
+    f.formOpen = host && host->GetPaneOperations().IsEditWindowOpen(kPendingPane);
     f.count = CMultiSelTreeCtrl::GetSelectedCount();
     f.folder = f.count > 0 && SelectionHasFolder();
     const wxTreeItemId first = f.count > 0 ? GetSelectedItem(0) : wxTreeItemId();
@@ -372,8 +372,8 @@ const std::vector<CDepotTreeCtrl::CommandRule>& CDepotTreeCtrl::CommandRule::All
          kIdle,
          [](const Ask& a)
          {
-             CMainFrame* frame = g_pMainFrame.load();
-             return !(frame && frame->m_bViewModeAlt) && !a.tree.m_bBuildingFilter;
+             IQxPaneHost* host = QxPaneHost();
+             return !(host && host->IsViewModeAlt()) && !a.tree.m_bBuildingFilter;
          }},
         {{ID_DEPOT_FILTER_CLEAR}, kIdle, [](const Ask& a) { return a.f.filtered; }},
         {{ID_DEPOT_REFRESH}, kIdle, [](const Ask& a) { return !a.f.opDialog; }},
@@ -529,8 +529,7 @@ void CDepotTreeCtrl::OnCommandUpdate(wxUpdateUIEvent& event)
         return;
     }
     if (std::find(std::begin(kWithPicture), std::end(kWithPicture), id) != std::end(kWithPicture))
-        if (CMainFrame* frame = g_pMainFrame.load())
-            enabled = frame->SetMenuItemBitmap(event, enabled);
+        if (IQxPaneHost* host = QxPaneHost()) enabled = host->SetMenuItemBitmap(event, enabled);
     event.Enable(enabled);
     if (!text.empty()) event.SetText(text);
 }
@@ -554,10 +553,10 @@ wxWindow* CDepotTreeCtrl::ForwardTarget(uint32_t id) const
     case ID_PANE_FILTER_C:
     {
         // The changelist pane shown on the right, pending before submitted.
-        CMainFrame* frame = g_pMainFrame.load();
-        if (!frame) return nullptr;
-        if (frame->m_nRightPane == kPendingPaneIndex) return m_hDeltaWnd;
-        if (frame->m_nRightPane == kSubmittedPaneIndex) return m_hOldChgWnd;
+        IQxPaneHost* host = QxPaneHost();
+        if (!host) return nullptr;
+        if (host->RightPaneShown() == kPendingPaneIndex) return m_hDeltaWnd;
+        if (host->RightPaneShown() == kSubmittedPaneIndex) return m_hOldChgWnd;
         return nullptr;
     }
     default:
@@ -576,8 +575,8 @@ void CDepotTreeCtrl::AskForwardTarget(uint32_t id, wxUpdateUIEvent& event)
                   id == ID_PANE_FILTER_CLEAR_D ? WM_LABEL_UPDATE_CMD_UI : WM_UPDATE_CMD_UI, 0,
                   reinterpret_cast<intptr_t>(&event));
     if (id == ID_PANE_FILTER_CLEAR_C)
-        if (CMainFrame* frame = g_pMainFrame.load())
-            event.Enable(frame->SetMenuItemBitmap(event, event.GetEnabled()));
+        if (IQxPaneHost* host = QxPaneHost())
+            event.Enable(host->SetMenuItemBitmap(event, event.GetEnabled()));
 }
 
 void CDepotTreeCtrl::OnForwardedCommand(wxCommandEvent& event)

@@ -5,11 +5,11 @@
 // road to the active pane, which the menu makes the depot pane first.
 #include "CDepotTreeCtrl.h"
 
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxMenu.h"
 #include "CQxPaneView.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
 #include "ResourceModule.h"
@@ -139,7 +139,7 @@ void CDepotTreeCtrl::ShowContextMenu(const wxPoint& screen)
         return;
     }
     if (item.IsOk()) BuildSelectionMenu(menu, true, at);
-    if (CMainFrame* frame = g_pMainFrame.load()) frame->AppendToolsToContextMenu(&menu);
+    if (IQxPaneHost* host = QxPaneHost()) host->AppendToolsToContextMenu(&menu);
     TrackContextMenu(menu, at);
 }
 
@@ -180,7 +180,7 @@ struct CDepotTreeCtrl::MenuRow
         wxPoint& at;
         bool target;
         CQxAppState* app = nullptr;
-        CMainFrame* frame = nullptr;
+        IQxPaneHost* host = nullptr;
         bool busy = false;
         int level = 0;
         int mode = 0;
@@ -438,12 +438,10 @@ const std::vector<CDepotTreeCtrl::MenuRow>& CDepotTreeCtrl::MenuRow::All()
         Entry(ID_DEPOT_FILE_INFO, IDS_DEPOTCMD_FILE_INFO, OneFile),
         Entry(ID_FILE_REVISION_GRAPH, IDS_DEPOTCMD_REVISION_GRAPH,
               [](const Ask& a)
-              { return OneFileInDepot(a) && a.frame && a.frame->m_bMorvaneRevGraph; }),
+              { return OneFileInDepot(a) && a.host && a.host->HasRevisionGraph(); }),
         Entry(ID_FILE_ANNOTATE, IDS_DEPOTCMD_ANNOTATE_COMPANION,
-              [](const Ask& a) {
-                  return OneFileInDepot(a) && a.frame && a.frame->m_bMorvaneAnnotate &&
-                         !RemoteFile(a);
-              }),
+              [](const Ask& a)
+              { return OneFileInDepot(a) && a.host && a.host->HasAnnotate() && !RemoteFile(a); }),
         Entry(ID_FILE_HISTORY, IDS_DEPOTCMD_HISTORY, OneFileInDepot),
 
         // Two items of a kind, or one folder: compare them.
@@ -483,7 +481,7 @@ void CDepotTreeCtrl::BuildSelectionMenu(CQxMenu& menu, bool target, wxPoint& at)
     if (count == 0) return;
     MenuRow::Ask a{*this, at, target};
     a.app = GetAppState();
-    a.frame = g_pMainFrame.load();
+    a.host = QxPaneHost();
     a.busy = a.app && a.app->m_ServerState.IsBusy();
     a.level = QxServerLevel();
     a.mode = ViewMode();
@@ -530,8 +528,9 @@ void CDepotTreeCtrl::BuildSelectionMenu(CQxMenu& menu, bool target, wxPoint& at)
 
 void CDepotTreeCtrl::TrackContextMenu(CQxMenu& menu, const wxPoint& at)
 {
-    CMainFrame* frame = g_pMainFrame.load();
-    wxWindow* owner = frame ? static_cast<wxWindow*>(frame) : wxGetTopLevelParent(this);
+    IQxPaneHost* host = QxPaneHost();
+    wxWindow* owner =
+        host ? static_cast<wxWindow*>(&host->HostWindow()) : wxGetTopLevelParent(this);
     m_bContextMenuActive = true;
     if (owner) menu.UpdateUI(owner->GetEventHandler());
     if (MenuHook())

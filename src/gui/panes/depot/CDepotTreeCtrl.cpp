@@ -1,11 +1,11 @@
 #include "CDepotTreeCtrl.h"
 
 #include "CCmd_DirStat.h"
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxPaneView.h"
 #include "CQxViewImageList.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxFileHelpers.h"
 #include "QxFileTypeHoverText.h"
@@ -378,8 +378,8 @@ bool CDepotTreeCtrl::FileWanted(const CQxFileStats& file) const
     const bool showDeleted = app && app->m_Settings.m_ShowDeleted.load() != 0;
     if (file.m_HeadAction == CQxFileStats::kActionDelete && !showDeleted && file.m_HaveRev == 0)
         return false;
-    CMainFrame* frame = g_pMainFrame.load();
-    if (frame && frame->m_bViewModeAlt && ViewMode() == kModeLocalAll && file.m_HeadAction != 0)
+    IQxPaneHost* host = QxPaneHost();
+    if (host && host->IsViewModeAlt() && ViewMode() == kModeLocalAll && file.m_HeadAction != 0)
         return false;
     if (m_bFilterActive && !FilterHasPath(m_bLocalView ? file.m_ClientPath : file.m_DepotPath))
         return false;
@@ -719,15 +719,15 @@ void CDepotTreeCtrl::ClearFilter(bool refresh)
 
 void CDepotTreeCtrl::SetCaption(int mode)
 {
-    CMainFrame* frame = g_pMainFrame.load();
+    IQxPaneHost* host = QxPaneHost();
     uint32_t id = IDS_DEPOT_CAPTION_CLIENT;
     if (mode == 1)
         id = IDS_DEPOT_CAPTION_ENTIRE;
     else if (mode == 2)
         id = IDS_DEPOT_CAPTION_LOCAL;
     else if (mode == 3)
-        id = frame && frame->m_bViewModeAlt ? IDS_DEPOT_CAPTION_NOT_IN_DEPOT
-                                            : IDS_DEPOT_CAPTION_LOCAL_ALL;
+        id = host && host->IsViewModeAlt() ? IDS_DEPOT_CAPTION_NOT_IN_DEPOT
+                                           : IDS_DEPOT_CAPTION_LOCAL_ALL;
     wxString caption = LoadStringResource(id);
     if (m_bFilterActive) caption += LoadStringResource(IDS_DEPOT_CAPTION_FILTERED);
     CQxAppState* app = GetAppState();

@@ -8,12 +8,12 @@
 #include "CCmd_Diff2.h"
 #include "CCmd_History.h"
 #include "CCmd_Opened.h"
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxFrameDialogs.h"
 #include "CQxPaneView.h"
 #include "CommandIds.h"
 #include "DepotOperationSupport.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
@@ -37,10 +37,10 @@ const wchar_t kRemoteHistoryError[] = L"Remote depot 'db.rev' database access fa
 
 int MessageBox(wxWindow* parent, const wxString& text, unsigned type)
 {
-    CMainFrame* frame = g_pMainFrame.load();
-    if (frame) frame->AddAppModalCount(1);
+    IQxPaneHost* host = QxPaneHost();
+    if (host) host->AddAppModalCount(1);
     const int answer = guiplatform::ShowAppMessageBox(parent, text, type);
-    if (frame) frame->AddAppModalCount(-1);
+    if (host) host->AddAppModalCount(-1);
     return answer;
 }
 
@@ -114,14 +114,14 @@ void CDepotTreeCtrl::BindInquiries()
 
 void CDepotTreeCtrl::RouteFromFrame(std::initializer_list<uint32_t> commands)
 {
-    CMainFrame* frame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(this));
-    if (!frame) return;
+    IQxPaneHost* host = dynamic_cast<IQxPaneHost*>(wxGetTopLevelParent(this));
+    if (!host) return;
     // Bound with the tree as the handler: the binding goes with the tree.
     for (uint32_t id : commands)
     {
         const int wxId = guiplatform::CommandIds::ToWx(id);
-        frame->Bind(wxEVT_MENU, &CDepotTreeCtrl::OnFrameCommand, this, wxId);
-        frame->Bind(wxEVT_UPDATE_UI, &CDepotTreeCtrl::OnFrameCommandUpdate, this, wxId);
+        host->HostWindow().Bind(wxEVT_MENU, &CDepotTreeCtrl::OnFrameCommand, this, wxId);
+        host->HostWindow().Bind(wxEVT_UPDATE_UI, &CDepotTreeCtrl::OnFrameCommandUpdate, this, wxId);
     }
 }
 
@@ -247,8 +247,8 @@ void CDepotTreeCtrl::OnDiffTwo()
     CQxFileStats* rightFile = GetFileRecord(right);
     const bool files = leftFile && rightFile;
     CQxAppState* app = GetAppState();
-    CMainFrame* frame = g_pMainFrame.load();
-    if (!app || !frame) return;
+    IQxPaneHost* host = QxPaneHost();
+    if (!app || !host) return;
     CQxSettings& settings = app->m_Settings;
 
     CQxFrameDialogs::Diff2Choice choice;
@@ -296,9 +296,9 @@ void CDepotTreeCtrl::OnDiffTwo()
         choice.folders = true;
     }
 
-    frame->AddAppModalCount(1);
-    const bool ok = frame->GetFrameDialogs().RunDiff2Choice(this, choice);
-    frame->AddAppModalCount(-1);
+    host->AddAppModalCount(1);
+    const bool ok = host->GetFrameDialogs().RunDiff2Choice(this, choice);
+    host->AddAppModalCount(-1);
     if (!ok) return;
 
     // Each side by its choice: 1 the have field, 2 the second field,
@@ -365,8 +365,8 @@ void CDepotTreeCtrl::OnDiffTwo()
 
 void CDepotTreeCtrl::OnDiff2Done(std::unique_ptr<CCmd_Diff2> command)
 {
-    CMainFrame* frame = g_pMainFrame.load();
-    if (command && frame && !command->GetOutput().empty())
+    IQxPaneHost* host = QxPaneHost();
+    if (command && host && !command->GetOutput().empty())
     {
         if (command->m_CallerValue)
         {
@@ -378,7 +378,7 @@ void CDepotTreeCtrl::OnDiff2Done(std::unique_ptr<CCmd_Diff2> command)
             output.rightPath = paths.AfterFirst('\n').ToStdWstring();
             output.title = LoadStringResource(IDS_DEPOT_DIFF2_TITLE).ToStdWstring() + L" " +
                            output.leftPath + L" <> " + output.rightPath;
-            if (wxWindow* window = frame->GetFrameDialogs().OpenDiff2Output(this, output))
+            if (wxWindow* window = host->GetFrameDialogs().OpenDiff2Output(this, output))
             {
                 window->SetFont(GetFont());
                 m_pDiff2Output = window;
@@ -408,16 +408,16 @@ void CDepotTreeCtrl::OnHistory()
 
 void CDepotTreeCtrl::OnHistoryDone(std::unique_ptr<CCmd_History> command)
 {
-    CMainFrame* frame = g_pMainFrame.load();
+    IQxPaneHost* host = QxPaneHost();
     CQxAppState* app = GetAppState();
-    if (!command || !frame || !app)
+    if (!command || !host || !app)
     {
         depotops::StatusBar(0);
         return;
     }
     CQxSettings& settings = app->m_Settings;
-    const bool historyMode = frame->IsInHistoryMode();
-    if (historyMode) frame->Iconize(true);
+    const bool historyMode = host->IsInHistoryMode();
+    if (historyMode) host->HostWindow().Iconize(true);
     if (!command->GetError())
     {
         if (command->GetHistory().GetRevisionCount() > 0)
@@ -436,7 +436,7 @@ void CDepotTreeCtrl::OnHistoryDone(std::unique_ptr<CCmd_History> command)
             setup.serverKey = command->GetServerKey();
             setup.completeHistory = settings.m_FetchCompleteHist.load();
             file.reset();
-            frame->GetFrameDialogs().OpenDepotHistory(this, setup, command);
+            host->GetFrameDialogs().OpenDepotHistory(this, setup, command);
         }
     }
     else
@@ -491,11 +491,11 @@ void CDepotTreeCtrl::OnHistoryClosed(wxWindow* window, std::unique_ptr<CQxHistor
     }
     closing.reset();
     if (window) window->Destroy();
-    CMainFrame* frame = g_pMainFrame.load();
+    IQxPaneHost* host = QxPaneHost();
     if (reload)
         PostCommand(this, ID_FILE_HISTORY);
-    else if (frame && frame->IsInHistoryMode())
-        PostCommand(frame, ID_APP_EXIT);
+    else if (host && host->IsInHistoryMode())
+        PostCommand(&host->HostWindow(), ID_APP_EXIT);
 }
 
 // ---------------------------------------------------------------------------
@@ -523,9 +523,9 @@ void CDepotTreeCtrl::OnFileInfo()
 
 void CDepotTreeCtrl::OnFileInfoDone(std::unique_ptr<CCmd_Opened> command)
 {
-    CMainFrame* frame = g_pMainFrame.load();
+    IQxPaneHost* host = QxPaneHost();
     CQxAppState* app = GetAppState();
-    if (command && !command->GetError() && frame && app)
+    if (command && !command->GetError() && host && app)
     {
         CQxFileStats* file = nullptr;
         if (command->m_CallerItem == m_nGeneration)
@@ -539,7 +539,7 @@ void CDepotTreeCtrl::OnFileInfoDone(std::unique_ptr<CCmd_Opened> command)
         CQxFrameDialogs::FileInfo info = CQxFrameDialogs::MakeFileInfo(
             file, command->m_CallerText, command->GetFileStatsList(), settings.GetUserAtClient());
         command->GetFileStatsList().clear();
-        frame->GetFrameDialogs().OpenFileInfoWindow(this, info);
+        host->GetFrameDialogs().OpenFileInfoWindow(this, info);
     }
     depotops::StatusBar(0);
 }

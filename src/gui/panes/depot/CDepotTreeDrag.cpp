@@ -10,10 +10,10 @@
 // only files that exist are listed.
 #include "CDepotTreeCtrl.h"
 
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxDropPathBuffer.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
 #include "QxWideText.h"
@@ -195,7 +195,7 @@ bool CDepotTreeCtrl::TryBeginDrag(const wxTreeItemId&)
 
 void CDepotTreeCtrl::OnRightDown(wxMouseEvent& event)
 {
-    if (CMainFrame* frame = g_pMainFrame.load()) frame->Raise();
+    if (IQxPaneHost* host = QxPaneHost()) host->HostWindow().Raise();
     if (!HasFocus()) SetFocus();
     m_bRightPending = false;
     int flags = 0;
@@ -304,9 +304,9 @@ void CDepotTreeCtrl::ShowDropMenu(const wxPoint& at)
     menu.Append(ToWx(ID_FILE_DELETE_TO_TARGET), LoadStringResource(IDS_DEPOTCMD_DELETE));
     menu.AppendSeparator();
     menu.Append(ToWx(ID_DEPOT_DROP_MENU_CANCEL), LoadStringResource(IDS_DEPOT_DROP_CANCEL));
-    CMainFrame* frame = g_pMainFrame.load();
-    wxWindow* owner = frame ? static_cast<wxWindow*>(frame) : this;
-    if (frame) frame->AddAppModalCount(1);
+    IQxPaneHost* host = QxPaneHost();
+    wxWindow* owner = host ? static_cast<wxWindow*>(&host->HostWindow()) : this;
+    if (host) host->AddAppModalCount(1);
     uint32_t chosen = 0;
     if (m_DropMenuHook)
         chosen = m_DropMenuHook(menu, at);
@@ -315,7 +315,7 @@ void CDepotTreeCtrl::ShowDropMenu(const wxPoint& at)
         const int id = owner->GetPopupMenuSelectionFromUser(menu, owner->ScreenToClient(at));
         chosen = id == wxID_NONE ? 0 : guiplatform::CommandIds::FromWx(id);
     }
-    if (frame) frame->AddAppModalCount(-1);
+    if (host) host->AddAppModalCount(-1);
     if (chosen == ID_FILE_EDIT_TO_TARGET || chosen == ID_FILE_DELETE_TO_TARGET)
         SendPaneCommand(this, chosen);
     ApplySelectionState(Logic().m_nSelState);

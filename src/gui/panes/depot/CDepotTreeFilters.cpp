@@ -11,10 +11,10 @@
 #include "CCmd_Fstat.h"
 #include "CCmd_Opened.h"
 #include "CFindFilesDlg.h"
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CommandIds.h"
 #include "FilterDepotDlg.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxCommandSupport.h"
 #include "QxResourceIds.h"
@@ -428,8 +428,8 @@ intptr_t CDepotTreeCtrl::OnFindFilesResult(CFindFilesDlg* dialog)
         break;
     }
     m_pFindDlg = nullptr;
-    if (CMainFrame* frame = g_pMainFrame.load())
-        frame->OnModelessClosed(dialog);
+    if (IQxPaneHost* host = QxPaneHost())
+        host->OnModelessClosed(dialog);
     else
         dialog->Destroy();
     return 1;

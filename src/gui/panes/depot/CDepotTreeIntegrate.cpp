@@ -8,12 +8,12 @@
 #include "CCmd_Delete.h"
 #include "CCmd_Get.h"
 #include "CCmd_Integrate2.h"
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxFrameDialogs.h"
-#include "CQxPaneOperations.h"
 #include "CQxViewImageList.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
+#include "IQxPaneOperations.h"
 #include "QxAppServices.h"
 #include "QxFileHelpers.h"
 #include "QxLimits.h"
@@ -37,7 +37,7 @@ constexpr int kPendingPane = 0;
 
 void SetBarText(const wxString& text)
 {
-    if (CMainFrame* frame = g_pMainFrame.load()) frame->SetStatusBarText(text, true);
+    if (IQxPaneHost* host = QxPaneHost()) host->SetStatusBarText(text, true);
 }
 
 guiplatform::TargetId TargetOf(wxWindow* window)
@@ -114,9 +114,9 @@ void CDepotTreeCtrl::Integrate(bool branchMode, const std::wstring& branch, bool
                                int change, const std::vector<std::wstring>* specs, bool preset,
                                int value)
 {
-    CMainFrame* frame = g_pMainFrame.load();
-    if (!frame || frame->m_bModelessOpDialog ||
-        frame->GetPaneOperations().IsEditWindowOpen(kPendingPane))
+    IQxPaneHost* host = QxPaneHost();
+    if (!host || host->IsModelessOpDialog() ||
+        host->GetPaneOperations().IsEditWindowOpen(kPendingPane))
         return;
     const int kind = !branchMode ? 0 : branch.empty() ? 1 : 2;
     m_IntegRequest.kind = kind;
@@ -160,18 +160,18 @@ bool CDepotTreeCtrl::OpenIntegrateDialog(bool branchMode, const std::wstring& br
                                          const std::vector<std::wstring>* specs, bool preset,
                                          int value, int kind)
 {
-    CMainFrame* frame = g_pMainFrame.load();
-    if (!frame) return false;
-    std::unique_ptr<IQxIntegrateDialog> dialog = frame->GetFrameDialogs().MakeIntegrateDialog(this);
+    IQxPaneHost* host = QxPaneHost();
+    if (!host) return false;
+    std::unique_ptr<IQxIntegrateDialog> dialog = host->GetFrameDialogs().MakeIntegrateDialog(this);
     if (!dialog)
     {
-        frame->AddAppModalCount(1);
+        host->AddAppModalCount(1);
         guiplatform::ShowAppMessageBox(this, LoadStringResource(IDS_DEPOT_INTEG_NO_DIALOG),
                                        guiplatform::MB_ICONERROR);
-        frame->AddAppModalCount(-1);
+        host->AddAppModalCount(-1);
         return false;
     }
-    frame->m_bModelessOpDialog = true;
+    host->SetModelessOpDialog(true);
     dialog->SetCallerValue(value);
     dialog->SetPresetOptions(preset);
     dialog->SetOpenedByDepotPane(true);
@@ -199,7 +199,7 @@ bool CDepotTreeCtrl::OpenIntegrateDialog(bool branchMode, const std::wstring& br
     if (!dialog->SetSpecsFromSelection(work) || !dialog->Create())
     {
         dialog->DestroyDialog();
-        frame->m_bModelessOpDialog = false;
+        host->SetModelessOpDialog(false);
         m_IntegKept.clear();
         return false;
     }
@@ -212,8 +212,8 @@ bool CDepotTreeCtrl::OpenIntegrateDialog(bool branchMode, const std::wstring& br
 
 void CDepotTreeCtrl::OnIntegrateSpecsChosen(int button)
 {
-    CMainFrame* frame = g_pMainFrame.load();
-    if (!m_pIntegDlg || !frame)
+    IQxPaneHost* host = QxPaneHost();
+    if (!m_pIntegDlg || !host)
     {
         m_IntegChangeChoices.clear();
         return;
@@ -252,7 +252,7 @@ void CDepotTreeCtrl::OnIntegrateSpecsChosen(int button)
     {
         m_pIntegDlg->DestroyDialog();
         m_pIntegDlg.reset();
-        frame->m_bModelessOpDialog = false;
+        host->SetModelessOpDialog(false);
         if (button == int(IDC_INTEG_OTHER_BRANCH))
         {
             const IntegRequest request = m_IntegRequest;
@@ -294,9 +294,9 @@ bool CDepotTreeCtrl::RunIntegrate(bool syncFirstPass)
 
 void CDepotTreeCtrl::OnIntegrate2Done(std::unique_ptr<CCmd_Integrate2> command)
 {
-    CMainFrame* frame = g_pMainFrame.load();
+    IQxPaneHost* host = QxPaneHost();
     CQxAppState* app = GetAppState();
-    if (!command || !frame || !app) return;
+    if (!command || !host || !app) return;
     if (m_bIntegWaitCursor)
     {
         wxEndBusyCursor();
@@ -319,7 +319,7 @@ void CDepotTreeCtrl::OnIntegrate2Done(std::unique_ptr<CCmd_Integrate2> command)
         {
             m_pIntegDlg->DestroyDialog();
             m_pIntegDlg.reset();
-            frame->m_bModelessOpDialog = false;
+            host->SetModelessOpDialog(false);
             m_IntegKept.clear();
         }
     }
@@ -369,8 +369,8 @@ void CDepotTreeCtrl::OnIntegrate2Done(std::unique_ptr<CCmd_Integrate2> command)
         if (command->HitMaxFileSeeks())
         {
             // The refresh takes the key on.
-            frame->UpdateDepotView(true, key);
-            if (!frame->m_bClosing)
+            host->UpdateDepotView(true, key);
+            if (!host->IsClosing())
             {
                 SetBarText(wxString());
                 return;
@@ -414,7 +414,7 @@ void CDepotTreeCtrl::OnIntegrate2Done(std::unique_ptr<CCmd_Integrate2> command)
     }
     if (key) app->ReleaseServerLock(key);
     SetBarText(wxString());
-    if (syncFirstPass && !frame->m_bClosing && !failed)
+    if (syncFirstPass && !host->IsClosing() && !failed)
     {
         if (m_pIntegDlg) m_pIntegDlg->EnableButtons(false);
         SyncBeforeIntegrate(command->GetPreviewTargets());

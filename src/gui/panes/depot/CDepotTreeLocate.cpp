@@ -5,9 +5,9 @@
 #include "CCmd_Files.h"
 #include "CCmd_Fstat.h"
 #include "CCmd_Where.h"
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "DepotOperationSupport.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
 #include "QxServerWait.h"
@@ -205,8 +205,8 @@ void CDepotTreeCtrl::LocateStep(const wxString& path, bool top, bool load, int k
             if (m_bCollectLocated) m_LocatedItems.push_back(candidate);
             if (app && app->m_bShowInPending.exchange(false))
                 if (CQxFileStats* file = GetFileRecord(candidate); file && file->m_MyOpenAction)
-                    if (CMainFrame* frame = g_pMainFrame.load())
-                        frame->ShowInPendingPane(file->m_DepotPath, true, true, false);
+                    if (IQxPaneHost* host = QxPaneHost())
+                        host->ShowInPendingPane(file->m_DepotPath, true, true, false);
             SelectLocateItem();
             return;
         }

@@ -275,15 +275,15 @@ void CDepotTreeCtrl::ForceSyncHaveRevisions()
 
 void CDepotTreeCtrl::CustomSync()
 {
-    CMainFrame* frame = g_pMainFrame.load();
+    IQxPaneHost* host = QxPaneHost();
     const int count = CMultiSelTreeCtrl::GetSelectedCount();
-    if (!frame || frame->m_bPaneOperation || count == 0 || m_pCustomGetDlg) return;
+    if (!host || host->IsPaneOperation() || count == 0 || m_pCustomGetDlg) return;
     const int told = count == 1 && IsFolderItem(GetSelectedItem(0)) ? kOneFolderSelected : count;
-    frame->m_bPaneOperation = true;
-    m_pCustomGetDlg = frame->GetFrameDialogs().OpenCustomSync(this, told);
+    host->SetPaneOperation(true);
+    m_pCustomGetDlg = host->GetFrameDialogs().OpenCustomSync(this, told);
     if (!m_pCustomGetDlg)
     {
-        frame->m_bPaneOperation = false;
+        host->SetPaneOperation(false);
         Tell(this, IDS_DEPOTOP_NO_DIALOG, guiplatform::MB_ICONERROR);
     }
 }
@@ -309,7 +309,7 @@ void CDepotTreeCtrl::OnSyncOptionsChosen(int button, const wxString& revision)
     }
     if (m_pCustomGetDlg) m_pCustomGetDlg->Destroy();
     m_pCustomGetDlg = nullptr;
-    if (CMainFrame* frame = g_pMainFrame.load()) frame->m_bPaneOperation = false;
+    if (IQxPaneHost* host = QxPaneHost()) host->SetPaneOperation(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -642,8 +642,8 @@ void CDepotTreeCtrl::Reconcile()
 void CDepotTreeCtrl::OnReconcileDiffDone(CCmd_Diff* diff, wchar_t mode)
 {
     std::unique_ptr<CCmd_Diff> owned(diff);
-    CMainFrame* frame = g_pMainFrame.load();
-    if (frame) ++frame->m_nModalCount;
+    IQxPaneHost* host = QxPaneHost();
+    if (host) host->IncModalCount();
     const bool missing = mode == kMissingMode;
     std::vector<std::wstring>& target = missing ? m_WorkList : m_WorkList2;
     if (!diff->GetError())
@@ -679,9 +679,9 @@ void CDepotTreeCtrl::OnReconcileDiffDone(CCmd_Diff* diff, wchar_t mode)
         target.clear();
     owned.reset();
 
-    auto done = [frame]
+    auto done = [host]
     {
-        if (frame) frame->DecModalCount();
+        if (host) host->DecModalCount();
     };
     if (missing)
     {
@@ -710,7 +710,7 @@ void CDepotTreeCtrl::OnReconcileDiffDone(CCmd_Diff* diff, wchar_t mode)
     if (guiplatform::TargetId pending = PendingTarget())
         guiplatform::MessageBus::Current()->Send(
             pending, WM_GET_CHANGE_CHOICES, reinterpret_cast<uintptr_t>(&choice.changeChoices));
-    const bool ok = frame && frame->GetFrameDialogs().RunForceSync(choice);
+    const bool ok = host && host->GetFrameDialogs().RunForceSync(choice);
     if (!ok || (choice.missing.empty() && choice.edited.empty()))
     {
         m_WorkList.clear();

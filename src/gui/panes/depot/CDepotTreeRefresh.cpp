@@ -8,13 +8,13 @@
 #include "CCmd_DirStat.h"
 #include "CCmd_Files.h"
 #include "CCmd_Fstat.h"
-#include "CMainFrame.h"
 #include "CMsgBox.h"
 #include "CQxAppState.h"
 #include "CQxPaneView.h"
 #include "CQxPasteText.h"
 #include "CommandIds.h"
 #include "DepotOperationSupport.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
@@ -42,13 +42,13 @@ void GiveBackKey(int key)
 
 void NoteUpdate(int state)
 {
-    if (CMainFrame* frame = g_pMainFrame.load()) frame->NoteServerUpdate(state);
+    if (IQxPaneHost* host = QxPaneHost()) host->NoteServerUpdate(state);
 }
 
 bool FrameClosing()
 {
-    CMainFrame* frame = g_pMainFrame.load();
-    return frame && frame->m_bClosing;
+    IQxPaneHost* host = QxPaneHost();
+    return host && host->IsClosing();
 }
 
 // Compares ids only, so an item deleted meanwhile is never touched.
@@ -154,9 +154,9 @@ void CDepotTreeCtrl::Refresh(bool keepOpenFolders, int key)
 {
     // A refresh the user asked for earns one automatic retry again.
     if (!m_bRetrying) m_nLoginRetries = 0;
-    CMainFrame* frame = g_pMainFrame.load();
+    IQxPaneHost* host = QxPaneHost();
     CQxAppState* app = GetAppState();
-    if (!app || (frame && frame->m_bClosing))
+    if (!app || (host && host->IsClosing()))
     {
         GiveBackKey(key);
         return;
@@ -164,7 +164,7 @@ void CDepotTreeCtrl::Refresh(bool keepOpenFolders, int key)
     // A filter kept from a view of the other syntax is converted first;
     // the conversion's reply refreshes again.
     if (RefilterSpecList(key)) return;
-    if (frame) frame->DecModalCount();
+    if (host) host->DecModalCount();
     GetSelectedSpecs(m_SavedSelection, false, false, true);
 
     CQxSettings& settings = app->m_Settings;
@@ -253,9 +253,9 @@ void CDepotTreeCtrl::SaveExpandedUnder(const wxTreeItemId& item, const wxString&
 void CDepotTreeCtrl::OnDepotsDone(CCmd_Depots* raw)
 {
     std::unique_ptr<CCmd_Depots> command(raw);
-    CMainFrame* frame = g_pMainFrame.load();
+    IQxPaneHost* host = QxPaneHost();
     CQxAppState* app = GetAppState();
-    if (frame) frame->UpdateCaption(true);
+    if (host) host->UpdateCaption(true);
     if (!app) return;
     CQxSettings& settings = app->m_Settings;
 
@@ -298,10 +298,10 @@ void CDepotTreeCtrl::OnDepotsDone(CCmd_Depots* raw)
     {
         // No local path to show: back to the client view.
         command->ReleaseServerLock();
-        if (frame)
+        if (host)
         {
             wxCommandEvent back(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_VIEW_DEPOT_CLIENT));
-            frame->GetEventHandler()->AddPendingEvent(back);
+            host->HostWindow().GetEventHandler()->AddPendingEvent(back);
         }
         AddToStatus(LoadStringResource(IDS_DEPOT_ROOT_NOT_LOCAL).ToStdWstring(), 2);
         depotops::StatusBar(0);
@@ -344,7 +344,7 @@ void CDepotTreeCtrl::OnDepotsDone(CCmd_Depots* raw)
         AddToStatus(LoadStringResource(id).ToStdWstring(), 2);
         ShowMsgBox(id, guiplatform::MB_OK | guiplatform::MB_ICONINFORMATION, 1, this);
     }
-    if (frame) frame->DecModalCount();
+    if (host) host->DecModalCount();
 
     const int key = command->GetServerKey();
     if (m_RefreshMode == kRefreshExpanded)
@@ -699,8 +699,8 @@ void CDepotTreeCtrl::StartPendingRefresh(int key)
 
 bool CDepotTreeCtrl::OnExpandItem(const wxTreeItemId& item)
 {
-    CMainFrame* frame = g_pMainFrame.load();
-    if (frame && frame->GetAppModalCount() > 0) return false;
+    IQxPaneHost* host = QxPaneHost();
+    if (host && host->GetAppModalCount() > 0) return false;
     CQxAppState* app = GetAppState();
     if (!app) return false;
     CServerState& server = app->m_ServerState;

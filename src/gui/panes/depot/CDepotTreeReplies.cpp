@@ -303,9 +303,9 @@ void CDepotTreeCtrl::OnListOpStatDone(CCmd_ListOpStat* raw)
         else if (command->HitMaxFileSeeks() ||
                  command->GetFileStatsList().size() > kMaxInPlaceFiles)
         {
-            if (CMainFrame* frame = g_pMainFrame.load())
+            if (IQxPaneHost* host = QxPaneHost())
             {
-                frame->UpdateDepotView(true, key);
+                host->UpdateDepotView(true, key);
                 passedOn = true;
             }
         }
@@ -426,9 +426,9 @@ void CDepotTreeCtrl::OnAddDone(std::unique_ptr<CCmd_Add> command, bool recovered
     }
     if (command->HitMaxFileSeeks())
     {
-        CMainFrame* frame = g_pMainFrame.load();
-        if (frame) frame->UpdateDepotView(true, key);
-        if (!frame || Closing()) ReleaseKey(key);
+        IQxPaneHost* host = QxPaneHost();
+        if (host) host->UpdateDepotView(true, key);
+        if (!host || Closing()) ReleaseKey(key);
         return;
     }
     SetDrawing(false, false);

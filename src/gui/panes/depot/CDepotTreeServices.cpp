@@ -6,11 +6,11 @@
 
 #include "CCmd_PrepBrowse.h"
 #include "CCmd_PrepEdit.h"
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxFrameDialogs.h"
 #include "CQxViewImageList.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
@@ -238,13 +238,13 @@ CDepotTreeCtrl::BookmarkResult CDepotTreeCtrl::PlaceBookmark(std::vector<Bookmar
 
 void CDepotTreeCtrl::AddBookmark(const wxString& path)
 {
-    CMainFrame* frame = g_pMainFrame.load();
+    IQxPaneHost* host = QxPaneHost();
     CQxAppState* app = GetAppState();
-    if (!frame || !app) return;
+    if (!host || !app) return;
     std::wstring bookmark;
-    if (!frame->GetFrameDialogs().AddBookmark(path.ToStdWstring(),
-                                              Text(IDS_DEPOT_BOOKMARK_ADD_TITLE),
-                                              Text(IDS_DEPOT_BOOKMARK_ADD_TEXT), bookmark) ||
+    if (!host->GetFrameDialogs().AddBookmark(path.ToStdWstring(),
+                                             Text(IDS_DEPOT_BOOKMARK_ADD_TITLE),
+                                             Text(IDS_DEPOT_BOOKMARK_ADD_TEXT), bookmark) ||
         bookmark.empty())
         return;
     CQxSettings& settings = app->m_Settings;
@@ -271,7 +271,7 @@ void CDepotTreeCtrl::AddBookmark(const wxString& path)
         if (now.text != was.text) settings.SetBookmarkMenuName(i, now.text);
         if (now.subMenu != was.subMenu) settings.SetBookmarkIsSubMenu(i, now.subMenu ? 1 : 0);
     }
-    frame->LoadBookmarksMenu();
+    host->LoadBookmarksMenu();
     AddToStatus(bookmark + Text(IDS_DEPOT_BOOKMARK_ADDED), 0);
 }
 
@@ -301,11 +301,11 @@ void CDepotTreeCtrl::ViewWithRecentViewer(int index)
 
 void CDepotTreeCtrl::ChooseViewer()
 {
-    CMainFrame* frame = g_pMainFrame.load();
+    IQxPaneHost* host = QxPaneHost();
     CQxAppState* app = GetAppState();
-    if (!frame || !app || (!m_View.viewItem.IsOk() && m_View.viewPath.empty())) return;
+    if (!host || !app || (!m_View.viewItem.IsOk() && m_View.viewPath.empty())) return;
     std::wstring viewer;
-    if (!frame->GetFrameDialogs().ChooseViewer(viewer)) return;
+    if (!host->GetFrameDialogs().ChooseViewer(viewer)) return;
     m_View.viewer = viewer;
     if (viewer != kAssociated) app->m_Settings.AddRecentViewer(viewer);
     ViewFile();
@@ -313,10 +313,10 @@ void CDepotTreeCtrl::ChooseViewer()
 
 void CDepotTreeCtrl::BrowseViewer()
 {
-    CMainFrame* frame = g_pMainFrame.load();
+    IQxPaneHost* host = QxPaneHost();
     CQxAppState* app = GetAppState();
-    if (!frame || !app || (!m_View.viewItem.IsOk() && m_View.viewPath.empty())) return;
-    const std::wstring program = frame->GetFrameDialogs().PickProgramFile(
+    if (!host || !app || (!m_View.viewItem.IsOk() && m_View.viewPath.empty())) return;
+    const std::wstring program = host->GetFrameDialogs().PickProgramFile(
         Text(IDS_DEPOT_VIEWER_BROWSE_TITLE), Text(IDS_DEPOT_VIEWER_FILTER));
     if (program.empty()) return;
     app->m_Settings.AddRecentViewer(program);
@@ -344,8 +344,8 @@ void CDepotTreeCtrl::AnnotateSelection(bool allRevisions, bool withChanges)
                               withChanges && settings.m_AnnotateIncInteg.load() != 0))
         return;
     command.release(); // the worker's until its reply
-    if (CMainFrame* frame = g_pMainFrame.load())
-        frame->SetStatusBarText(LoadStringResource(IDS_DEPOT_STATUS_FETCH_VIEW), true);
+    if (IQxPaneHost* host = QxPaneHost())
+        host->SetStatusBarText(LoadStringResource(IDS_DEPOT_STATUS_FETCH_VIEW), true);
     m_View.viewer = settings.m_EditApp.Get();
 }
 

@@ -14,11 +14,11 @@
 #include "CCmd_PrepBrowse.h"
 #include "CCmd_PrepEdit.h"
 #include "CCmd_Where.h"
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxFrameDialogs.h"
 #include "CQxLauncher.h"
 #include "DepotOperationSupport.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxChildEnvironment.h"
 #include "QxCommandSupport.h"
@@ -563,9 +563,9 @@ void CDepotTreeCtrl::LaunchViewer()
                 this, FormatStringResource(IDS_DEPOT_VIEWER_NOT_STARTED, {wxString(file)}),
                 guiplatform::MB_YESNO | guiplatform::MB_ICONWARNING) != guiplatform::IDYES)
             return;
-        CMainFrame* frame = g_pMainFrame.load();
+        IQxPaneHost* host = QxPaneHost();
         std::wstring viewer;
-        if (!frame || !frame->GetFrameDialogs().ChooseViewer(viewer)) return;
+        if (!host || !host->GetFrameDialogs().ChooseViewer(viewer)) return;
         m_View.viewer = viewer;
         if (viewer != kAssociated) settings.AddRecentViewer(viewer);
     }
@@ -608,8 +608,8 @@ wxString CDepotTreeCtrl::LocalFolderOfItem(const wxTreeItemId& item, bool* cance
 
 void CDepotTreeCtrl::OnExplore()
 {
-    CMainFrame* frame = g_pMainFrame.load();
-    if (!frame) return;
+    IQxPaneHost* host = QxPaneHost();
+    if (!host) return;
     const wxTreeItemId item = ExploreItem();
     std::wstring folder;
     if (!item.IsOk())
@@ -627,17 +627,17 @@ void CDepotTreeCtrl::OnExplore()
     while (folder.size() > 1 && folder.back() == L'/')
         folder.pop_back();
     if (!IsFolderOnDisk(folder)) folder = ClientRoot();
-    frame->StartUserProgram(ExplorerArgv(GetExplorerCommand(), folder), std::string());
+    host->StartUserProgram(ExplorerArgv(GetExplorerCommand(), folder), std::string());
 }
 
 void CDepotTreeCtrl::OnCommandPrompt()
 {
-    CMainFrame* frame = g_pMainFrame.load();
-    if (!frame) return;
+    IQxPaneHost* host = QxPaneHost();
+    if (!host) return;
     const int selected = CMultiSelTreeCtrl::GetSelectedCount();
     if (selected < 1 || (selected != 1 && (SelectionHasFolder() || !SelectionHasLocalFile())))
     {
-        frame->OnCommandPrompt();
+        host->OnCommandPrompt();
         return;
     }
     const wxTreeItemId item = ExploreItem();
@@ -654,5 +654,5 @@ void CDepotTreeCtrl::OnCommandPrompt()
         folder.pop_back();
     if (!IsFolderOnDisk(folder)) folder = ClientRoot();
     if (!ExistsOnDisk(folder)) folder = L"/";
-    frame->StartUserProgram(CommandPromptArgv(std::getenv("SHELL")), Utf8FromWide(folder));
+    host->StartUserProgram(CommandPromptArgv(std::getenv("SHELL")), Utf8FromWide(folder));
 }

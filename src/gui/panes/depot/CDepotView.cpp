@@ -1,9 +1,9 @@
 #include "CDepotView.h"
 
 #include "CDepotTreeCtrl.h"
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
 
@@ -110,12 +110,12 @@ void CDepotView::AttachMenuImages()
 {
     // The setting is read as the main window is made (this view is made
     // with it); the host has no older system without menu images.
-    auto* frame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(this));
+    auto* host = dynamic_cast<IQxPaneHost*>(wxGetTopLevelParent(this));
     CQxAppState* app = GetAppState();
-    if (!frame || !app || app->m_Settings.m_IconsInMenus.load() == 0) return;
-    frame->AddMenuBitmap(kImageRefresh, ID_VIEW_REFRESH_ACTIVE_PANE);
-    frame->AddMenuBitmap(kImageFilter, ID_DEPOT_FILTER);
-    frame->AddMenuBitmap(kImageFilterClear, ID_DEPOT_FILTER_CLEAR);
+    if (!host || !app || app->m_Settings.m_IconsInMenus.load() == 0) return;
+    host->AddMenuBitmap(kImageRefresh, ID_VIEW_REFRESH_ACTIVE_PANE);
+    host->AddMenuBitmap(kImageFilter, ID_DEPOT_FILTER);
+    host->AddMenuBitmap(kImageFilterClear, ID_DEPOT_FILTER_CLEAR);
 }
 
 wxRect CDepotView::GetToolRect(uint32_t command) const

@@ -1,11 +1,11 @@
 #include "CFindFilesDlg.h"
 
 #include "CDepotTreeCtrl.h"
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxListBox.h"
 #include "CQxPlacedDialog.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxClipboard.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
@@ -108,7 +108,7 @@ bool CFindFilesDlg::CreateModeless(wxWindow* parent)
 
 void CFindFilesDlg::OnInitDialog()
 {
-    if (CMainFrame* frame = g_pMainFrame.load()) frame->AddModelessWindow(this);
+    if (IQxPaneHost* host = QxPaneHost()) host->AddModelessWindow(this);
     if (GetSizer()) GetSizer()->SetSizeHints(this);
     Layout();
     m_InitialSize = GetSize();

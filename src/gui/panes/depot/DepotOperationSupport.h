@@ -2,8 +2,8 @@
 // server level, keys, the status bar and the answers of questions.
 #pragma once
 
-#include "CMainFrame.h"
 #include "CQxAppState.h"
+#include "IQxPaneHost.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
 
@@ -35,14 +35,14 @@ inline void ReleaseKey(int& key)
 
 inline void StatusBar(uint32_t id)
 {
-    if (CMainFrame* frame = g_pMainFrame.load())
-        frame->SetStatusBarText(id ? guiplatform::LoadStringResource(id) : wxString(), true);
+    if (IQxPaneHost* host = QxPaneHost())
+        host->SetStatusBarText(id ? guiplatform::LoadStringResource(id) : wxString(), true);
 }
 
 inline bool Closing()
 {
-    CMainFrame* frame = g_pMainFrame.load();
-    return frame && frame->m_bClosing;
+    IQxPaneHost* host = QxPaneHost();
+    return host && host->IsClosing();
 }
 
 inline bool OverlayMappings()

@@ -7,10 +7,10 @@
 #include "CCmd_Add.h"
 #include "CCmd_ListOp.h"
 #include "CCmd_ListOpStat.h"
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxFrameDialogs.h"
 #include "CQxSettings.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
 #include "QxServerText.h"
@@ -41,9 +41,9 @@ bool CDeltaTreeCtrl::AddFilesToChange(const std::vector<wxString>& paths, int ch
         return false;
     }
     CQxAppState* app = GetAppState();
-    CMainFrame* frame = g_pMainFrame.load();
+    IQxPaneHost* host = QxPaneHost();
     int key = 0;
-    if (!app || !frame || app->m_ServerState.IsBusy() || !app->GetServerLock(key)) return false;
+    if (!app || !host || app->m_ServerState.IsBusy() || !app->GetServerLock(key)) return false;
     SetStatusText(wxString());
 
     CQxFrameDialogs::AddList dialog;
@@ -56,7 +56,7 @@ bool CDeltaTreeCtrl::AddFilesToChange(const std::vector<wxString>& paths, int ch
     GetChangeChoices(dialog.choices);
     dialog.dropped = dropped != 0;
     dialog.key = key;
-    if (!frame->GetFrameDialogs().RunAddList(dialog))
+    if (!host->GetFrameDialogs().RunAddList(dialog))
     {
         ReleaseKey(key);
         return false;
@@ -112,7 +112,7 @@ void CDeltaTreeCtrl::OnAddDone(std::unique_ptr<CCmd_Add> command)
                         .ToStdWstring(),
                     kStatusCompleted);
         CQxSettings* s = Settings();
-        CMainFrame* frame = g_pMainFrame.load();
+        IQxPaneHost* host = QxPaneHost();
         if (mode != 0 && !existing.empty())
         {
             // The files the depot has are opened for edit; in mode 1 the
@@ -146,9 +146,9 @@ void CDeltaTreeCtrl::OnAddDone(std::unique_ptr<CCmd_Add> command)
         else if (command->HitMaxFileSeeks() || (s && s->m_ShowEntireDepot.load() == 3))
         {
             added.clear();
-            if (frame)
+            if (host)
             {
-                frame->UpdateDepotView(true, key);
+                host->UpdateDepotView(true, key);
                 followed = true;
             }
         }
@@ -183,5 +183,5 @@ void CDeltaTreeCtrl::InsertAddedFiles(CQxFileStatsList& added)
     SortChildren(GetRootItem(), true);
     Refresh();
     Update();
-    if (CMainFrame* frame = g_pMainFrame.load()) frame->NoteServerUpdate(2);
+    if (IQxPaneHost* host = QxPaneHost()) host->NoteServerUpdate(2);
 }

@@ -10,9 +10,9 @@
 #include "CCmd_Fixes.h"
 #include "CCmd_Ostat.h"
 #include "CCmd_Revert.h"
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxSettings.h"
+#include "IQxPaneHost.h"
 #include "MsecTimer.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
@@ -130,7 +130,7 @@ void CDeltaTreeCtrl::EndChainFailed(int key)
 {
     SetStatusText(wxString());
     m_nLoadState = 0;
-    if (CMainFrame* frame = g_pMainFrame.load()) frame->NoteServerUpdate(1);
+    if (IQxPaneHost* host = QxPaneHost()) host->NoteServerUpdate(1);
     ReleaseKey(key);
 }
 
@@ -211,7 +211,7 @@ void CDeltaTreeCtrl::OnChangesDone(std::unique_ptr<CCmd_Changes> command)
         {
             ostat.release();
             SetStatusText(LoadStringResource(IDS_PENDING_FETCHING_OPENED));
-            if (CMainFrame* frame = g_pMainFrame.load()) frame->m_dwLastPoll = MsecTimer::Ticks();
+            if (IQxPaneHost* host = QxPaneHost()) host->SetLastPoll(MsecTimer::Ticks());
         }
         else
             EndChainFailed(key);
@@ -232,7 +232,7 @@ void CDeltaTreeCtrl::OnOstatDone(std::unique_ptr<CCmd_Ostat> command)
 {
     if (!command) return;
     int key = command->GetServerKey();
-    CMainFrame* frame = g_pMainFrame.load();
+    IQxPaneHost* host = QxPaneHost();
     if (command->GetError() || MainWindowClosing())
     {
         command->GetFileStatsArray().clear();
@@ -240,7 +240,7 @@ void CDeltaTreeCtrl::OnOstatDone(std::unique_ptr<CCmd_Ostat> command)
         command.reset();
         Refresh();
         m_nLoadState = 0;
-        if (frame) frame->NoteServerUpdate(1);
+        if (host) host->NoteServerUpdate(1);
         SetStatusText(wxString());
         return;
     }
@@ -326,7 +326,7 @@ void CDeltaTreeCtrl::ContinueOstatInsertion(std::unique_ptr<CQxOstatInsertion> i
 
 void CDeltaTreeCtrl::EndOstatInsertion(CQxOstatInsertion& at)
 {
-    CMainFrame* frame = g_pMainFrame.load();
+    IQxPaneHost* host = QxPaneHost();
     const int key = at.key;
     at.key = 0;
     if (m_OtherRoot.IsOk() && m_FetchingOthers && at.addedOthers)
@@ -353,16 +353,16 @@ void CDeltaTreeCtrl::EndOstatInsertion(CQxOstatInsertion& at)
     }
     Thaw();
     Refresh();
-    if (full && frame)
+    if (full && host)
     {
         if (m_hDepotWnd) m_hDepotWnd->Refresh();
-        frame->m_bFullDepotRefresh = false;
+        host->SetFullDepotRefresh(false);
     }
     m_nLoadState = 2;
-    if (frame)
+    if (host)
     {
-        frame->NotePaneRefreshed(0);
-        frame->NoteServerUpdate(2);
+        host->NotePaneRefreshed(0);
+        host->NoteServerUpdate(2);
     }
     ReleaseKey(key);
     m_ChainKey = 0;
@@ -377,8 +377,8 @@ void CDeltaTreeCtrl::EndOstatInsertion(CQxOstatInsertion& at)
             FindFileInOtherChanges(path, wxTreeItemId(), m_OtherRoot, true, false);
         }
     }
-    else if (frame)
-        frame->ContinueStartup(true);
+    else if (host)
+        host->ContinueStartup(true);
 }
 
 void CDeltaTreeCtrl::RebuildExpansionFromSaved()
@@ -400,9 +400,9 @@ void CDeltaTreeCtrl::RebuildExpansionFromSaved()
 
 bool CDeltaTreeCtrl::OnExpandItem(const wxTreeItemId& item)
 {
-    CMainFrame* frame = g_pMainFrame.load();
+    IQxPaneHost* host = QxPaneHost();
     if (!item.IsOk()) return false;
-    if (frame && frame->GetAppModalCount() > 0) return false;
+    if (host && host->GetAppModalCount() > 0) return false;
     if (item == m_OtherRoot && GetItemValue(item) == kNotLoaded && !m_OtherRootWasExpanded)
     {
         FetchOtherFiles();

@@ -5,11 +5,11 @@
 
 #include "CCmd_EditSpec.h"
 
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxSettings.h"
 #include "CQxViewImageList.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxFileHelpers.h"
 #include "QxFileTypeHoverText.h"
@@ -97,18 +97,18 @@ CQxSettings* CDeltaTreeCtrl::Settings() const
 
 bool CDeltaTreeCtrl::MainWindowClosing() const
 {
-    CMainFrame* frame = g_pMainFrame.load();
-    return frame && frame->m_bClosing;
+    IQxPaneHost* host = QxPaneHost();
+    return host && host->IsClosing();
 }
 
 void CDeltaTreeCtrl::SetStatusText(const wxString& text)
 {
-    if (CMainFrame* frame = g_pMainFrame.load()) frame->SetStatusBarText(text);
+    if (IQxPaneHost* host = QxPaneHost()) host->SetStatusBarText(text);
 }
 
 void CDeltaTreeCtrl::SetPaneMessage(const wxString& text)
 {
-    if (CMainFrame* frame = g_pMainFrame.load()) frame->SetMessageText(text);
+    if (IQxPaneHost* host = QxPaneHost()) host->SetMessageText(text);
 }
 
 int CDeltaTreeCtrl::DisplayCell(int kind)

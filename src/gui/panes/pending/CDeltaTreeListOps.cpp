@@ -10,11 +10,11 @@
 #include "CCmd_ListOp.h"
 #include "CCmd_ListOpStat.h"
 #include "CCmd_Revert.h"
-#include "CMainFrame.h"
 #include "CMsgBox.h"
 #include "CQxAppState.h"
 #include "CQxSettings.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
@@ -95,7 +95,7 @@ void CDeltaTreeCtrl::OnListOpStatDone(std::unique_ptr<CCmd_ListOpStat> command)
 {
     if (!command) return;
     const int key = command->GetServerKey();
-    CMainFrame* frame = g_pMainFrame.load();
+    IQxPaneHost* host = QxPaneHost();
     int filter = command->m_DepotFilterMode;
     bool follow = false;
     // A revert decided here: of the refused files too, then synced.
@@ -104,7 +104,7 @@ void CDeltaTreeCtrl::OnListOpStatDone(std::unique_ptr<CCmd_ListOpStat> command)
     const std::vector<std::wstring> takeBack = command->GetRefreshList2();
     auto refresh = [&]
     {
-        if (frame) frame->UpdateDepotView(true, key);
+        if (host) host->UpdateDepotView(true, key);
     };
 
     if (!command->GetError())

@@ -4,10 +4,10 @@
 #include "CDeltaTreeCtrl.h"
 
 #include "CCmd_Fstat.h"
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxPaneView.h"
 #include "CQxSettings.h"
+#include "IQxPaneHost.h"
 #include "QxLocalFileDigest.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"

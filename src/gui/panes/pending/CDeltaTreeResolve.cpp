@@ -10,13 +10,13 @@
 #include "CCmd_Resolve.h"
 #include "CCmd_Resolved.h"
 #include "CCmd_Unresolved.h"
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxFileInfoCommand.h"
 #include "CQxFrameDialogs.h"
 #include "CQxResolveRequest.h"
 #include "CQxSettings.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxFileHelpers.h"
 #include "QxLimits.h"
@@ -75,18 +75,18 @@ std::wstring SourceOfLine(const std::vector<std::wstring>& lines)
 
 CQxFrameDialogs* FrameDialogs()
 {
-    CMainFrame* frame = g_pMainFrame.load();
-    return frame ? &frame->GetFrameDialogs() : nullptr;
+    IQxPaneHost* host = QxPaneHost();
+    return host ? &host->GetFrameDialogs() : nullptr;
 }
 
 void RaiseModalCount()
 {
-    if (CMainFrame* frame = g_pMainFrame.load()) ++frame->m_nModalCount;
+    if (IQxPaneHost* host = QxPaneHost()) host->IncModalCount();
 }
 
 void LowerModalCount()
 {
-    if (CMainFrame* frame = g_pMainFrame.load()) frame->DecModalCount();
+    if (IQxPaneHost* host = QxPaneHost()) host->DecModalCount();
 }
 
 void WriteNoneResolved()
@@ -146,9 +146,9 @@ bool CDeltaTreeCtrl::OnResolveMessage(guiplatform::QxMessageEvent& event)
         m_WorkList.clear();
         if (!opened) return true;
         auto* info = dynamic_cast<CQxFileInfoCommand*>(opened.get());
-        CMainFrame* frame = g_pMainFrame.load();
+        IQxPaneHost* host = QxPaneHost();
         CQxAppState* app = GetAppState();
-        if (info && !info->GetError() && frame && app && !MainWindowClosing())
+        if (info && !info->GetError() && host && app && !MainWindowClosing())
         {
             CQxSettings& settings = app->m_Settings;
             settings.UpdateUserAtClient();
@@ -156,7 +156,7 @@ bool CDeltaTreeCtrl::OnResolveMessage(guiplatform::QxMessageEvent& event)
                 CQxFrameDialogs::MakeFileInfo(info->m_pStats.get(), info->GetPath(),
                                               info->GetFileStatsList(), settings.GetUserAtClient());
             info->GetFileStatsList().clear();
-            frame->GetFrameDialogs().OpenFileInfoWindow(this, shown);
+            host->GetFrameDialogs().OpenFileInfoWindow(this, shown);
         }
         ReleaseKey(opened->GetServerKey());
         SetStatusText(wxString());
@@ -347,17 +347,17 @@ void CDeltaTreeCtrl::OnResolveRequest(std::unique_ptr<CQxResolveRequest> request
 {
     SetStatusText(wxString());
     // A request left unanswered answers skip as it goes.
-    CMainFrame* frame = g_pMainFrame.load();
-    if (!request || !frame || MainWindowClosing()) return;
+    IQxPaneHost* host = QxPaneHost();
+    if (!request || !host || MainWindowClosing()) return;
     wxWeakRef<CDeltaTreeCtrl> self(this);
-    ++frame->m_nModalCount;
+    host->IncModalCount();
     CQxFrameDialogs::MergeOptions options;
     options.threeWay = threeWay;
     options.force = m_ForceResolve;
     options.textMerge = m_TextMerge;
     options.runMergeTool = m_RunMergeTool;
     options.serverKey = key;
-    const int end = frame->GetFrameDialogs().RunMerge(*request, options);
+    const int end = host->GetFrameDialogs().RunMerge(*request, options);
     if (self && end == int(IDC_MERGE_STOP_RESOLVING)) m_ResolveQueue.clear();
     request->Answer(request->m_Result);
     if (self) LowerModalCount();
@@ -565,8 +565,8 @@ void CDeltaTreeCtrl::ResolvePreview(uint32_t replyMsg)
 void CDeltaTreeCtrl::OnSourceDone(std::unique_ptr<CCmd_AutoResolve> command, uint32_t message)
 {
     if (!command) return;
-    CMainFrame* frame = g_pMainFrame.load();
-    const std::wstring source = command->GetError() || MainWindowClosing() || !frame
+    IQxPaneHost* host = QxPaneHost();
+    const std::wstring source = command->GetError() || MainWindowClosing() || !host
                                     ? std::wstring()
                                     : SourceOfLine(command->GetStrList());
     const int key = command->GetServerKey();
@@ -574,7 +574,7 @@ void CDeltaTreeCtrl::OnSourceDone(std::unique_ptr<CCmd_AutoResolve> command, uin
     SetStatusText(wxString());
     if (message == WM_AUTORESOLVE_SAFE_DONE)
     {
-        if (!source.empty()) frame->ExpandDepotToPath(PathBeforeLastHash(source), 1);
+        if (!source.empty()) host->ExpandDepotToPath(PathBeforeLastHash(source), 1);
         return;
     }
     if (source.empty()) return ReleaseKey(key);
@@ -588,7 +588,7 @@ void CDeltaTreeCtrl::OnSourceDone(std::unique_ptr<CCmd_AutoResolve> command, uin
         if (revision == 0) revision = -1;
         // The main window opens the history window from the reply.
         auto history = std::make_unique<CCmd_History>();
-        history->Init(frame->GetBusTarget(), true, false, key);
+        history->Init(host->GetBusTarget(), true, false, key);
         history->m_CallerValue = revision;
         history->m_CallerText = path;
         if (!history->Run(path)) return ReleaseKey(key);

@@ -10,10 +10,10 @@
 #include "CCmd_ListOpStat.h"
 #include "CCmd_Opened.h"
 #include "CCmd_Revert.h"
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxFrameDialogs.h"
 #include "CQxSettings.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxLimits.h"
 #include "QxMessageBox.h"
@@ -245,10 +245,10 @@ bool CDeltaTreeCtrl::RevertFiles(const std::vector<std::wstring>& files, int key
                     kStatusWarning);
         return false;
     }
-    CMainFrame* frame = g_pMainFrame.load();
+    IQxPaneHost* host = QxPaneHost();
     std::vector<std::wstring> lines = files;
     bool removed = false;
-    if (!frame || !frame->GetFrameDialogs().RunRevertList(lines, removed)) return false;
+    if (!host || !host->GetFrameDialogs().RunRevertList(lines, removed)) return false;
     const int level = QxServerLevel();
     const wxTreeItemId anchor = FromItem(Logic().m_hAnchor);
     if (!removed && level >= kLevelRevertUnchanged && anchor.IsOk() &&
@@ -300,9 +300,9 @@ void CDeltaTreeCtrl::OnRevertDone(std::unique_ptr<CCmd_Revert> command)
         const size_t n = reverted.size();
         if (n <= kMaxInPlaceFiles)
             followed = RemoveRevertedFiles(reverted, true, 0, 0, key, 0);
-        else if (CMainFrame* frame = g_pMainFrame.load())
+        else if (IQxPaneHost* host = QxPaneHost())
         {
-            frame->UpdateDepotView(true, key);
+            host->UpdateDepotView(true, key);
             followed = true;
         }
         const wxString count = wxString::Format("%zu", n);
@@ -366,9 +366,9 @@ bool CDeltaTreeCtrl::RemoveRevertedFiles(const std::vector<std::wstring>& lines,
         return true;
     }
     // The refresh takes the key over as well.
-    if (CMainFrame* frame = g_pMainFrame.load())
+    if (IQxPaneHost* host = QxPaneHost())
     {
-        frame->UpdateDepotView(true, key);
+        host->UpdateDepotView(true, key);
         return true;
     }
     return false;

@@ -7,13 +7,13 @@
 #include "CCmd_EditSpec.h"
 #include "CCmd_Revert.h"
 #include "CGuiClient.h"
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxCommandRunner.h"
-#include "CQxPaneOperations.h"
 #include "CQxSettings.h"
 #include "CommandIds.h"
 #include "Error.h"
+#include "IQxPaneHost.h"
+#include "IQxPaneOperations.h"
 #include "QxAppServices.h"
 #include "QxLimits.h"
 #include "QxLocalFileDigest.h"
@@ -297,10 +297,10 @@ void CDeltaTreeCtrl::OnSubmitRevertDone(std::unique_ptr<CCmd_Revert> command)
 
 void CDeltaTreeCtrl::ExitAfterSubmitMode()
 {
-    CMainFrame* frame = g_pMainFrame.load();
-    if (!frame || !frame->m_bSubmitPathsGiven) return;
+    IQxPaneHost* host = QxPaneHost();
+    if (!host || !host->IsSubmitPathsGiven()) return;
     wxCommandEvent exit(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_APP_EXIT));
-    frame->GetEventHandler()->AddPendingEvent(exit);
+    host->HostWindow().GetEventHandler()->AddPendingEvent(exit);
 }
 
 void CDeltaTreeCtrl::OnEditSpecDone(std::unique_ptr<CCmd_EditSpec> command)
@@ -323,7 +323,7 @@ void CDeltaTreeCtrl::OnEditSpecDone(std::unique_ptr<CCmd_EditSpec> command)
 void CDeltaTreeCtrl::OnSpecEditDone(CCmd_EditSpec* command, int result)
 {
     if (!command || command != m_pEditSpec.get()) return;
-    CMainFrame* frame = g_pMainFrame.load();
+    IQxPaneHost* host = QxPaneHost();
     CQxSettings* s = Settings();
     const int key = command->GetServerKey();
     if (result != kResultApply)
@@ -334,9 +334,9 @@ void CDeltaTreeCtrl::OnSpecEditDone(CCmd_EditSpec* command, int result)
             if (command->GetType() == CCmd_Describe::kJob || m_FormChange == 0 ||
                 command->GetSaved())
             {
-                if (frame && !frame->m_bSubmitPathsGiven)
+                if (host && !host->IsSubmitPathsGiven())
                 {
-                    frame->UpdateDepotView(true, key);
+                    host->UpdateDepotView(true, key);
                     refreshed = true;
                 }
                 if (command->GetType() == CCmd_Describe::kJob)
@@ -348,14 +348,14 @@ void CDeltaTreeCtrl::OnSpecEditDone(CCmd_EditSpec* command, int result)
             }
             else if (command->GetType() == CCmd_Describe::kClient)
             {
-                if (frame)
+                if (host)
                 {
-                    frame->UpdateDepotView(true, key);
+                    host->UpdateDepotView(true, key);
                     refreshed = true;
-                    if (frame->m_bSubmitPathsGiven)
+                    if (host->IsSubmitPathsGiven())
                     {
-                        frame->Restore();
-                        frame->m_bSubmitPathsGiven = false;
+                        host->HostWindow().Restore();
+                        host->SetSubmitPathsGiven(false);
                     }
                 }
             }

@@ -1,15 +1,16 @@
 #include "CStatusView.h"
 
-#include "CMainFrame.h"
 #include "CMsgBox.h"
 #include "CQxPaneView.h"
 #include "CQxSettings.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxSound.h"
 #include "ResourceModule.h"
+#include "UserProgram.h"
 
 #include <wx/app.h>
 #include <wx/utils.h>
@@ -94,9 +95,9 @@ void CStatusView::SetOpenLogHook(std::function<void(const std::wstring&, bool)> 
     OpenLogHook() = std::move(hook);
 }
 
-CStatusView::CStatusView(wxWindow* parent, CMainFrame* frame, CQxSettings& settings,
+CStatusView::CStatusView(wxWindow* parent, IQxPaneHost* host, CQxSettings& settings,
                          wxImageList* images)
-    : m_pFrame(frame), m_Settings(settings)
+    : m_pFrame(host), m_Settings(settings)
 {
     m_bShowAll = settings.m_ShowStatusMsgs.load() != 0;
     ApplyLineLimits();
@@ -219,7 +220,7 @@ void CStatusView::AddMessage(const std::wstring& text, int level, bool flag, boo
 
     if (level == kStatusError)
     {
-        if (!m_pFrame || !m_pFrame->m_bContextMenuOpen) ReleaseMouseCapture();
+        if (!m_pFrame || !m_pFrame->IsContextMenuOpen()) ReleaseMouseCapture();
         if (!flag) ShowErrorBox(text);
     }
     if (flag)
@@ -258,8 +259,9 @@ void CStatusView::ShowErrorBox(const std::wstring& text)
     wxString caption = guiplatform::LoadStringResource(IDS_MAIN_FRAME_TITLE);
     if (caption.empty() && wxTheApp) caption = wxTheApp->GetAppDisplayName();
     caption += " " + guiplatform::LoadStringResource(IDS_CAPTION_ERROR);
-    guiplatform::ShowMessageBox(m_pFrame ? static_cast<wxWindow*>(m_pFrame) : this, wxString(text),
-                                caption, guiplatform::MB_OK | guiplatform::MB_ICONHAND);
+    guiplatform::ShowMessageBox(m_pFrame ? static_cast<wxWindow*>(&m_pFrame->HostWindow()) : this,
+                                wxString(text), caption,
+                                guiplatform::MB_OK | guiplatform::MB_ICONHAND);
     if (m_pFrame) m_pFrame->AddAppModalCount(-1);
 }
 
@@ -369,16 +371,16 @@ void CStatusView::OpenErrorLog()
         wxString program;
         if (!wxGetEnv("VISUAL", &program) || program.empty()) wxGetEnv("EDITOR", &program);
         if (program.empty())
-            started = wxLaunchDefaultApplication(wxString(path));
+            started = platform::OpenWithDesktop(wxString(path).utf8_string()) == 0;
         else
         {
-            const wxString file(path);
-            const wchar_t* argv[] = {program.wc_str(), file.wc_str(), nullptr};
-            started = wxExecute(argv, wxEXEC_ASYNC) > 0;
+            platform::UserProgram run;
+            run.argv = {program.utf8_string(), wxString(path).utf8_string()};
+            started = platform::StartUserProgram(run) == 0;
         }
     }
     else
-        started = wxLaunchDefaultApplication(wxString(path));
+        started = platform::OpenWithDesktop(wxString(path).utf8_string()) == 0;
     if (!started)
         AddMessage(guiplatform::FormatStringResource(IDS_ERROR_LOG_NOT_OPENED, {wxString(path)})
                        .ToStdWstring(),

@@ -20,10 +20,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>
-#include <list>
 #include <mutex>
 #include <thread>
 
@@ -161,11 +161,12 @@ void SleepMs(int ms)
 int WaitLaunchedProcess(LaunchWatchRecord* record)
 {
     if (!record) return -1;
-    if (record->stop)
+    if (record->stop || record->cancel)
     {
         ChildExit exit(record->hProcess);
         while (!exit.Wait(kWatchStopLookMs))
-            if (record->stop->load())
+            if ((record->stop && record->stop->load()) ||
+                (record->cancel && record->cancel->load()))
             {
                 platform::ReapChild(record->hProcess);
                 return -1;
@@ -174,9 +175,30 @@ int WaitLaunchedProcess(LaunchWatchRecord* record)
     return platform::WaitProcess(record->hProcess);
 }
 
+namespace
+{
+std::mutex s_StarterLock;
+LaunchTaskStarter s_Starter;
+
+LaunchTaskStarter TaskStarter()
+{
+    std::lock_guard<std::mutex> hold(s_StarterLock);
+    return s_Starter;
+}
+
+// The cancel flag of a watcher that no task runs: its wait ends at once.
+const std::atomic<bool> s_NoTask{true};
+} // namespace
+
+void SetLaunchTaskStarter(LaunchTaskStarter starter)
+{
+    std::lock_guard<std::mutex> hold(s_StarterLock);
+    s_Starter = std::move(starter);
+}
+
 // The watched programs' records: held from the start of the program, then
-// each on a watcher thread of its own. At the end the waits stop, every
-// record's clean-up runs and the threads are joined.
+// each on a task of the program's starter. At the end the waits stop,
+// every record's clean-up runs and the end waits for every watcher.
 class CQxLauncher::Watchers
 {
 public:
@@ -184,16 +206,14 @@ public:
     {
         m_Stopping = true;
         std::vector<LaunchWatchRecord*> held;
-        std::list<Run> runs;
         {
             std::lock_guard<std::mutex> hold(m_Lock);
             held.swap(m_Held);
-            runs.swap(m_Runs);
         }
         for (LaunchWatchRecord* watch : held)
             watch->pfnWatch(watch); // frees the record
-        for (Run& run : runs)
-            if (run.thread.joinable()) run.thread.join();
+        std::unique_lock<std::mutex> hold(m_Lock);
+        m_Ended.wait(hold, [this] { return m_Watching == 0; });
     }
 
     void Hold(LaunchWatchRecord* watch, pid_t pid)
@@ -207,53 +227,41 @@ public:
     // The held record's watcher; nothing when it is no longer held.
     void Begin(LaunchWatchRecord* watch)
     {
-        std::vector<std::thread> finished;
         {
             std::lock_guard<std::mutex> hold(m_Lock);
             auto held = std::find(m_Held.begin(), m_Held.end(), watch);
             if (held == m_Held.end()) return;
             m_Held.erase(held);
-            for (auto it = m_Runs.begin(); it != m_Runs.end();)
-                if (it->done)
-                {
-                    finished.push_back(std::move(it->thread));
-                    it = m_Runs.erase(it);
-                }
-                else
-                    ++it;
-            Run& run = m_Runs.emplace_back();
-            run.thread = std::thread(&Watchers::Watch, this, &run, watch);
+            ++m_Watching;
         }
-        for (std::thread& t : finished)
-            t.join();
+        const LaunchTaskStarter starter = TaskStarter();
+        if (starter &&
+            starter([this, watch](const std::atomic<bool>& cancel) { Watch(watch, &cancel); }))
+            return;
+        Watch(watch, &s_NoTask);
     }
 
     size_t Running() const
     {
         std::lock_guard<std::mutex> hold(m_Lock);
-        size_t n = m_Held.size();
-        for (const Run& run : m_Runs)
-            n += run.done ? 0 : 1;
-        return n;
+        return m_Held.size() + m_Watching;
     }
 
 private:
-    struct Run
+    void Watch(LaunchWatchRecord* watch, const std::atomic<bool>* cancel)
     {
-        std::thread thread;
-        bool done = false;
-    };
-
-    void Watch(Run* run, LaunchWatchRecord* watch)
-    {
+        watch->cancel = cancel;
         watch->pfnWatch(watch); // frees the record
+        // The last step that touches the launcher: its end may go on.
         std::lock_guard<std::mutex> hold(m_Lock);
-        run->done = true;
+        --m_Watching;
+        m_Ended.notify_all();
     }
 
     mutable std::mutex m_Lock;
+    std::condition_variable m_Ended;
     std::vector<LaunchWatchRecord*> m_Held;
-    std::list<Run> m_Runs;
+    size_t m_Watching = 0;
     std::atomic<bool> m_Stopping{false};
 };
 

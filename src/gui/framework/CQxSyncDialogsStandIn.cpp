@@ -1,6 +1,5 @@
 #include "CQxSyncDialogsStandIn.h"
 
-#include "CMainFrame.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
@@ -12,6 +11,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 using guiplatform::LoadStringResource;
 

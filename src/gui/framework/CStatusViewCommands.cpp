@@ -3,11 +3,11 @@
 // and time-stamp switches, the context menu and the tooltips of rows too
 // long for the pane.
 #include "CCmd_Where.h"
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxSettings.h"
 #include "CStatusView.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxClipboard.h"
 #include "QxResourceIds.h"
@@ -275,16 +275,16 @@ void CStatusView::ShowContextMenu(wxPoint point)
     check(ID_STATUS_TRACE, m_Settings.m_ShowCommandTrace.load() != 0);
     check(ID_STATUS_TIME_STAMPS, m_Settings.m_ShowStatusTime.load() != 0);
     check(ID_STATUS_SHOW_ALL, m_Settings.m_ShowStatusMsgs.load() != 0);
-    if (m_pFrame) m_pFrame->m_bContextMenuOpen = true;
+    if (m_pFrame) m_pFrame->SetContextMenuOpen(true);
     if (ContextMenuHook())
         ContextMenuHook()(*menu, point);
     else
     {
-        if (m_pFrame) ++m_pFrame->m_nModalCount;
+        if (m_pFrame) m_pFrame->IncModalCount();
         PopupMenu(menu.get(), ScreenToClient(point));
         if (m_pFrame) m_pFrame->DecModalCount();
     }
-    if (m_pFrame) m_pFrame->m_bContextMenuOpen = false;
+    if (m_pFrame) m_pFrame->SetContextMenuOpen(false);
 }
 
 void CStatusView::BindCommands()

@@ -1,22 +1,22 @@
 #include "CQxMenu.h"
 
-#include "CMainFrame.h"
+#include "IQxPaneHost.h"
 
 #include <wx/window.h>
 
 bool CQxMenu::TrackPopupMenu(unsigned, int x, int y, wxWindow* owner, const wxRect*)
 {
-    CMainFrame* frame = g_pMainFrame.load();
-    if (frame)
+    IQxPaneHost* host = QxPaneHost();
+    if (host)
     {
-        ++frame->m_nModalCount;
-        frame->m_bContextMenuOpen = true;
+        host->IncModalCount();
+        host->SetContextMenuOpen(true);
     }
     const bool shown = owner && ShowPopup(owner, wxPoint(x - kOffset, y - kOffset));
-    if (frame)
+    if (host)
     {
-        frame->m_bContextMenuOpen = false;
-        frame->DecModalCount();
+        host->SetContextMenuOpen(false);
+        host->DecModalCount();
     }
     return shown;
 }

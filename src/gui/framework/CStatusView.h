@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-class CMainFrame;
+class IQxPaneHost;
 class CQxSettings;
 
 class CStatusView : public wxListCtrl
@@ -28,7 +28,7 @@ class CStatusView : public wxListCtrl
 public:
     // frame may be null (the pane then raises no status-bar alert and
     // knows no exit-on-error mode); images: the shared view image list.
-    CStatusView(wxWindow* parent, CMainFrame* frame, CQxSettings& settings, wxImageList* images);
+    CStatusView(wxWindow* parent, IQxPaneHost* host, CQxSettings& settings, wxImageList* images);
     ~CStatusView() override;
 
     // text, level 0-7, show-dialog flag, ensure visible.
@@ -139,7 +139,7 @@ private:
     void ShowErrorBox(const std::wstring& text);
     void OnSetFocus(wxFocusEvent& event);
 
-    CMainFrame* m_pFrame;
+    IQxPaneHost* m_pFrame;
     CQxSettings& m_Settings;
     int m_nMaxRows = 5000;
     int m_nMaxRecent = 250;

@@ -17,10 +17,14 @@
 // started (MapStoredProgram); the maker's diff and merge tools and
 // "windiff" become the desktop's own diff or merge program.
 //
-// Threads: the user-interface thread only; a watcher thread owns its
-// record and ends when its program does, or when the launcher ends: the
-// launcher's destructor stops every watcher's wait, lets it clean up and
-// joins it.
+// Threads: the user-interface thread only. A watcher runs on a thread the
+// program owns, started through the task starter it installs
+// (SetLaunchTaskStarter: the command runner's tasks); it owns its record
+// and ends when its program does, when its task is cancelled, or when
+// the launcher ends: the launcher's destructor stops every watcher's
+// wait, lets it clean up and waits until each has ended. Without a
+// starter a record's clean-up runs at once and its program is not
+// waited for.
 #pragma once
 
 #include <sys/types.h>
@@ -28,6 +32,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -46,15 +51,25 @@ struct LaunchWatchRecord
 {
     uint32_t (*pfnWatch)(LaunchWatchRecord* record) = nullptr;
     uint32_t dwUser = 0;
-    // Both written by the launcher before the watcher starts; stop is
-    // raised when the launcher ends.
+    // Written by the launcher before the watcher starts; stop is raised
+    // when the launcher ends, cancel when the watcher's task is cancelled.
     pid_t hProcess = 0;
     const std::atomic<bool>* stop = nullptr;
+    const std::atomic<bool>* cancel = nullptr;
 };
-// Waits until the record's process ends (its exit status) or the
-// launcher ends (-1: the program still runs, and the watcher goes on to
-// its clean-up at once).
+// Waits until the record's process ends (its exit status), or the
+// launcher ends or the watcher's task is cancelled (-1: the program still
+// runs, and the watcher goes on to its clean-up at once).
 int WaitLaunchedProcess(LaunchWatchRecord* record);
+
+// Starts work on a thread the program owns, handing it a cancel flag that
+// the owner raises when it stops; false when the work was not started
+// (then it never runs).
+using LaunchTaskWork = std::function<void(const std::atomic<bool>& cancel)>;
+using LaunchTaskStarter = std::function<bool(LaunchTaskWork work)>;
+// The starter every launcher's watchers run on; the program installs it
+// at start, tests a plain one. An empty one removes it.
+void SetLaunchTaskStarter(LaunchTaskStarter starter);
 
 class CQxLauncher
 {
@@ -88,7 +103,7 @@ public:
     static constexpr unsigned kMorvaneMinVersion = 20051;
 
     CQxLauncher(CQxAppState& app, CQxLaunchHost& host);
-    // Stops the watchers (each cleans up) and joins them.
+    // Stops the watchers (each cleans up) and waits until they have ended.
     ~CQxLauncher();
     CQxLauncher(const CQxLauncher&) = delete;
     CQxLauncher& operator=(const CQxLauncher&) = delete;

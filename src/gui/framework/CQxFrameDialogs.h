@@ -19,7 +19,7 @@
 #include <vector>
 
 class CCmd_History;
-class CMainFrame;
+class wxTopLevelWindow;
 class CQxResolveRequest;
 class wxWindow;
 class IQxIntegrateDialog;
@@ -72,7 +72,7 @@ public:
     static FileInfo MakeFileInfo(CQxFileStats* stats, const std::wstring& path,
                                  const CQxFileStatsList& opened, const std::wstring& me);
 
-    explicit CQxFrameDialogs(CMainFrame& frame) : m_Frame(frame) {}
+    explicit CQxFrameDialogs(wxTopLevelWindow& frame) : m_Frame(frame) {}
     virtual ~CQxFrameDialogs() = default;
     CQxFrameDialogs(const CQxFrameDialogs&) = delete;
     CQxFrameDialogs& operator=(const CQxFrameDialogs&) = delete;
@@ -218,5 +218,5 @@ public:
     virtual std::unique_ptr<IQxIntegrateDialog> MakeIntegrateDialog(wxWindow* owner);
 
 protected:
-    CMainFrame& m_Frame;
+    wxTopLevelWindow& m_Frame;
 };

@@ -2,7 +2,6 @@
 
 #include "CCmd_Delete.h"
 #include "CCmd_Describe.h"
-#include "CMainFrame.h"
 #include "CQxAppHost.h"
 #include "CQxAppState.h"
 #include "CQxCommand.h"
@@ -11,6 +10,7 @@
 #include "CQxViewImageList.h"
 #include "CommandIds.h"
 #include "IQxDescribeWindow.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxClipboard.h"
 #include "QxListCommands.h"
@@ -47,11 +47,6 @@ CQxListCtrl::DescribeWindowFactory& DescribeFactoryHook()
 {
     static CQxListCtrl::DescribeWindowFactory factory;
     return factory;
-}
-
-CMainFrame* MainFrame()
-{
-    return g_pMainFrame.load();
 }
 
 CQxSettings* Settings()
@@ -243,13 +238,13 @@ void CQxListCtrl::Clear()
 void CQxListCtrl::MarkUpdated()
 {
     m_nLoadState = 2;
-    if (CMainFrame* frame = MainFrame()) frame->NoteServerUpdate(2);
+    if (IQxPaneHost* host = QxPaneHost()) host->NoteServerUpdate(2);
 }
 
 void CQxListCtrl::MarkNotUpdated()
 {
     m_nLoadState = 0;
-    if (CMainFrame* frame = MainFrame()) frame->NoteServerUpdate(1);
+    if (IQxPaneHost* host = QxPaneHost()) host->NoteServerUpdate(1);
 }
 
 int CQxListCtrl::GetDeleteType() const
@@ -287,8 +282,8 @@ void CQxListCtrl::DeleteItem(int deleteType)
     if (!del->RunDelete(deleteType, m_strItemName.ToStdWstring()))
         return;        // refused: deleted here, nothing shown
     command.release(); // the reply brings it back
-    if (CMainFrame* frame = MainFrame())
-        frame->SetStatusBarText(LoadStringResource(IDS_LIST_DELETING), false);
+    if (IQxPaneHost* host = QxPaneHost())
+        host->SetStatusBarText(LoadStringResource(IDS_LIST_DELETING), false);
 }
 
 void CQxListCtrl::DescribeItem()
@@ -316,8 +311,8 @@ bool CQxListCtrl::StartDescribe(const wxString& name, const BrowseOrigin& origin
         return false;
     if (origin.dialog || origin.list) m_BrowseOrigins[command.get()] = origin;
     command.release();
-    if (CMainFrame* frame = MainFrame())
-        frame->SetStatusBarText(LoadStringResource(IDS_LIST_DESCRIBING), false);
+    if (IQxPaneHost* host = QxPaneHost())
+        host->SetStatusBarText(LoadStringResource(IDS_LIST_DESCRIBING), false);
     return true;
 }
 
@@ -536,16 +531,16 @@ int CQxListCtrl::FindText(int flags, const wxString& text)
         for (int row = std::min(start, count - 1); row >= 0 && found < 0; --row)
             if (matches(row)) found = row;
     }
-    CMainFrame* frame = MainFrame();
+    IQxPaneHost* host = QxPaneHost();
     if (found >= 0)
     {
         SelectRow(found, true);
-        if (frame) frame->SetMessageText(LoadStringResource(IDS_LIST_FIND_FOUND));
+        if (host) host->SetMessageText(LoadStringResource(IDS_LIST_FIND_FOUND));
     }
     else
     {
         wxBell();
-        if (frame) frame->SetMessageText(LoadStringResource(IDS_LIST_FIND_NOT_FOUND));
+        if (host) host->SetMessageText(LoadStringResource(IDS_LIST_FIND_NOT_FOUND));
     }
     return 0;
 }
@@ -570,8 +565,8 @@ void CQxListCtrl::OnUpdateCopy(wxUpdateUIEvent& event)
 
 void CQxListCtrl::OnKeyDown(wxListEvent& event)
 {
-    CMainFrame* frame = MainFrame();
-    if (frame) frame->m_bUserActivity = true;
+    IQxPaneHost* host = QxPaneHost();
+    if (host) host->NoteUserActivity();
     switch (event.GetKeyCode())
     {
     case WXK_DELETE:
@@ -583,8 +578,8 @@ void CQxListCtrl::OnKeyDown(wxListEvent& event)
         DescribeItem();
         break;
     case WXK_TAB:
-        if (frame && wxGetKeyState(WXK_CONTROL))
-            frame->SetActivePaneView(GetParent(), wxGetKeyState(WXK_SHIFT));
+        if (host && wxGetKeyState(WXK_CONTROL))
+            host->SetActivePaneView(GetParent(), wxGetKeyState(WXK_SHIFT));
         break;
     default:
         break;
@@ -713,7 +708,7 @@ void CQxListCtrl::OnBusMessage(QxMessageEvent& event)
 
 void CQxListCtrl::RedrawPanes(bool redraw)
 {
-    if (CMainFrame* frame = MainFrame()) frame->SetPanesRedraw(redraw);
+    if (IQxPaneHost* host = QxPaneHost()) host->SetPanesRedraw(redraw);
 }
 
 intptr_t CQxListCtrl::OnDeleteDone(CQxCommand* raw)
@@ -744,7 +739,7 @@ intptr_t CQxListCtrl::OnDeleteDone(CQxCommand* raw)
                 state->GetHost()->UpdateCaption(true);
         }
     }
-    if (CMainFrame* frame = MainFrame()) frame->SetStatusBarText(wxString());
+    if (IQxPaneHost* host = QxPaneHost()) host->SetStatusBarText(wxString());
     return 0;
 }
 
@@ -771,9 +766,9 @@ intptr_t CQxListCtrl::OnDescribeDone(CQxCommand* raw)
         m_BrowseOrigins.erase(it);
     }
     auto* describe = dynamic_cast<IQxDescribeCommand*>(raw);
-    CMainFrame* frame = MainFrame();
+    IQxPaneHost* host = QxPaneHost();
     intptr_t opened = 0;
-    if (!command || !describe || command->GetError() || (frame && frame->m_bClosing))
+    if (!command || !describe || command->GetError() || (host && host->IsClosing()))
         RedrawPanes(true);
     else
     {
@@ -826,7 +821,7 @@ intptr_t CQxListCtrl::OnDescribeDone(CQxCommand* raw)
             }
         }
     }
-    if (frame) frame->SetStatusBarText(wxString());
+    if (host) host->SetStatusBarText(wxString());
     return opened;
 }
 
@@ -1115,7 +1110,7 @@ void CQxListCtrl::ContinueBrowse(bool post)
 intptr_t CQxListCtrl::RunBrowseDialog(TargetId asker, uint32_t answer, bool titled, bool alternate,
                                       bool fromVisible)
 {
-    CMainFrame* frame = MainFrame();
+    IQxPaneHost* host = QxPaneHost();
     wxString title = "Tessaryn Objects";
     if (GetPaneView())
     {
@@ -1127,7 +1122,7 @@ intptr_t CQxListCtrl::RunBrowseDialog(TargetId asker, uint32_t answer, bool titl
     }
     std::vector<wxString> names;
     const int columns = GetColumnNames(&names);
-    if (frame) frame->AddAppModalCount(1);
+    if (host) host->AddAppModalCount(1);
     // The rows, last first, as the dialog sorts them anyway.
     CQxListBrowse::Rows rows;
     if (fromVisible)
@@ -1155,7 +1150,7 @@ intptr_t CQxListCtrl::RunBrowseDialog(TargetId asker, uint32_t answer, bool titl
     {
         ShowMessageBox(this, Format(IDS_LIST_NOTHING_TO_BROWSE, {title.ToStdWstring()}), wxString(),
                        MB_OK | MB_ICONWARNING);
-        if (frame) frame->AddAppModalCount(-1);
+        if (host) host->AddAppModalCount(-1);
         return 0;
     }
     const wxString initial = GetSelectedItemText();
@@ -1176,7 +1171,7 @@ intptr_t CQxListCtrl::RunBrowseDialog(TargetId asker, uint32_t answer, bool titl
         result = dialog.DoModal();
         chosen = dialog.m_strResult;
     }
-    if (frame) frame->AddAppModalCount(-1);
+    if (host) host->AddAppModalCount(-1);
     intptr_t answered = 0;
     if (result == IDOK && !chosen.empty())
         answered = MessageBus::Current()->Send(asker, answer, 0, intptr_t(&chosen));
@@ -1194,6 +1189,6 @@ intptr_t CQxListCtrl::RunBrowseDialog(TargetId asker, uint32_t answer, bool titl
     }
     else if (result == CQxListBrowse::kResultAlternative)
         answered = MessageBus::Current()->Send(asker, answer, CQxListBrowse::kResultAlternative, 0);
-    if (frame) frame->SetStatusBarText(wxString());
+    if (host) host->SetStatusBarText(wxString());
     return answered;
 }

@@ -166,9 +166,20 @@ struct LauncherFixture : testing::Test
         s.m_MrgTabWidth = 8;
         s.m_DiffAppInternal = 2;
         s.m_MergeAppInternal = 1;
+        // The program runs watchers as the command runner's tasks; here a
+        // plain thread each, with a cancel flag of the fixture.
+        cancelTasks = false;
+        SetLaunchTaskStarter(
+            [this](LaunchTaskWork work)
+            {
+                ++tasksStarted;
+                std::thread([this, work = std::move(work)] { work(cancelTasks); }).detach();
+                return true;
+            });
     }
     void TearDown() override
     {
+        SetLaunchTaskStarter(nullptr);
         SetAppState(before);
         unsetenv("QUORL_TOOL_SLEEP");
     }
@@ -205,6 +216,9 @@ struct LauncherFixture : testing::Test
     CQxAppState* before = nullptr;
     TextHost texts;
     RecordingLaunchHost host;
+    // Before the launcher: its watchers use them until it has ended.
+    std::atomic<bool> cancelTasks{false};
+    std::atomic<int> tasksStarted{0};
     CQxLauncher launcher{app, host};
     std::wstring error;
 };
@@ -652,6 +666,69 @@ TEST_F(LauncherFixture, QuittingWhileAWatcherWaitsRemovesItsFiles)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << begun;
         EXPECT_FALSE(fs::exists(file)) << begun;
         own.later[0]();
+        if (pid) kill(pid, SIGTERM);
+    }
+}
+
+// A watcher runs only on the task starter the program installed. The
+// starter's cancel (the runner's, at the program's end) ends the wait
+// while the viewer still runs, and the clean-up follows; with no starter,
+// or one that refuses, nothing waits and the clean-up runs at once.
+TEST_F(LauncherFixture, WatchersRunOnTheInstalledTaskStarter)
+{
+    struct FileWatch : LaunchWatchRecord
+    {
+        std::string file;
+        std::atomic<pid_t>* pid = nullptr;
+        static uint32_t Watch(LaunchWatchRecord* record)
+        {
+            std::unique_ptr<FileWatch> self(static_cast<FileWatch*>(record));
+            self->pid->store(self->hProcess);
+            const int status = WaitLaunchedProcess(record);
+            fs::remove(self->file);
+            return uint32_t(status);
+        }
+    };
+    CQxSettings& s = app.m_Settings;
+    s.m_DiffAppInternal = 0;
+    s.m_DiffApp.Set(L"mydiff");
+    setenv("QUORL_TOOL_SLEEP", "30", 1);
+    enum Starter
+    {
+        kInstalled,
+        kNone,
+        kRefusing
+    };
+    for (Starter starter : {kInstalled, kNone, kRefusing})
+    {
+        Fresh();
+        if (starter == kNone) SetLaunchTaskStarter(nullptr);
+        if (starter == kRefusing) SetLaunchTaskStarter([](LaunchTaskWork) { return false; });
+        const int started = tasksStarted;
+        std::atomic<pid_t> pid{0};
+        auto* w = new FileWatch;
+        w->pfnWatch = &FileWatch::Watch;
+        w->pid = &pid;
+        w->file = records + "/viewed.tmp";
+        std::ofstream(w->file) << "x";
+        const std::string file = w->file;
+        ASSERT_TRUE(Run(1, {L"a", L"b"}, 2, 0, w)) << starter;
+        ASSERT_FALSE(host.later.empty());
+        const auto start = std::chrono::steady_clock::now();
+        host.later.back()();
+        if (starter == kInstalled)
+        {
+            EXPECT_EQ(tasksStarted, started + 1);
+            EXPECT_EQ(launcher.RunningWatchers(), 1u);
+            EXPECT_TRUE(fs::exists(file)) << "waits while the viewer runs";
+            cancelTasks = true;
+        }
+        for (int i = 0; i < 500 && launcher.RunningWatchers() != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(launcher.RunningWatchers(), 0u) << starter;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << starter;
+        EXPECT_FALSE(fs::exists(file)) << starter;
+        cancelTasks = false;
         if (pid) kill(pid, SIGTERM);
     }
 }

@@ -1,7 +1,6 @@
 #include "CQxFrameDialogs.h"
 
 #include "CCmd_History.h"
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxAutoResolveStandIn.h"
 #include "CQxDiff2ChoiceStandIn.h"
@@ -24,6 +23,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
+#include <wx/toplevel.h>
 
 CQxHistoryClosing::~CQxHistoryClosing() = default;
 

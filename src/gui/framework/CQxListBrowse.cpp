@@ -1,12 +1,12 @@
 #include "CQxListBrowse.h"
 
 #include "CDialogPlacement.h"
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxListCtrl.h"
 #include "CQxPlacedDialog.h"
 #include "CQxViewImageList.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
@@ -191,7 +191,7 @@ bool CQxListBrowse::OnInitDialog()
         m_List->InsertColumn(i, (*m_pColumnNames)[size_t(i)], wxLIST_FORMAT_LEFT, width);
     }
     FillRows();
-    if (CMainFrame* frame = g_pMainFrame.load()) frame->SetPanesRedraw(true);
+    if (IQxPaneHost* host = QxPaneHost()) host->SetPanesRedraw(true);
     return true;
 }
 
@@ -345,7 +345,7 @@ void CQxListBrowse::OnCancel()
 
 void CQxListBrowse::OnAlternative()
 {
-    if (CMainFrame* frame = g_pMainFrame.load()) frame->SetPanesRedraw(false);
+    if (IQxPaneHost* host = QxPaneHost()) host->SetPanesRedraw(false);
     EndModal(kResultAlternative);
 }
 

@@ -1,5 +1,5 @@
 #include "CDialogPlacement.h"
-#include "../../../platform/TempHome.h"
+#include "../../platform/TempHome.h"
 #include "CQxAppState.h"
 
 #include <gtest/gtest.h>

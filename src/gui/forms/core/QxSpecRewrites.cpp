@@ -1,0 +1,233 @@
+#include "QxSpecRewrites.h"
+
+#include <vector>
+
+#include "CSpecData.h"
+
+namespace
+{
+const std::wstring kLineType = L";type:line;";
+
+// The text after key up to the next ';' (or the end), within [from, to).
+std::wstring After(const std::wstring& s, const wchar_t* key, size_t from, size_t to)
+{
+    size_t at = s.find(key, from);
+    if (at == std::wstring::npos || at >= to) return std::wstring();
+    at += wcslen(key);
+    size_t end = s.find(L';', at);
+    if (end == std::wstring::npos || end > to) end = to;
+    return s.substr(at, end - at);
+}
+
+// The start of the entry holding pos: after the ";;" before it; npos
+// when none stands before it.
+size_t EntryStart(const std::wstring& definition, size_t pos)
+{
+    size_t end = definition.rfind(L";;", pos);
+    return end == std::wstring::npos ? end : end + 2;
+}
+
+std::vector<std::wstring> Split(const std::wstring& s, wchar_t at)
+{
+    std::vector<std::wstring> out;
+    size_t from = 0;
+    for (size_t end; (end = s.find(at, from)) != std::wstring::npos; from = end + 1)
+        out.push_back(s.substr(from, end - from));
+    out.push_back(s.substr(from));
+    return out;
+}
+
+std::wstring GroupTag(const std::wstring& tag, size_t n)
+{
+    return tag + CSpecData::kGroupMark + std::to_wstring(n);
+}
+} // namespace
+
+namespace QxSpecRewrites
+{
+size_t FindOptionLineField(const std::wstring& definition, size_t start)
+{
+    for (;;)
+    {
+        size_t at = definition.find(kLineType, start);
+        if (at == std::wstring::npos) return at;
+        size_t end = definition.find(L";;", at + 1);
+        if (end == std::wstring::npos) return end;
+        size_t val = definition.find(L";val:", at);
+        if (val != std::wstring::npos && val < end) return at;
+        start = at + 1;
+    }
+}
+
+bool ReorderBySequence(std::wstring& text, std::wstring& definition, int* largest, int* count)
+{
+    *largest = 0;
+    *count = 0;
+    size_t headEnd = text.find(L"\n\n");
+    if (headEnd == std::wstring::npos) return true;
+
+    std::vector<std::wstring> slots(20), plain, lists, blocks;
+    size_t cursor = headEnd;
+    size_t at = 0;
+    for (size_t end; (end = definition.find(L";;", at)) != std::wstring::npos; at = end + 2)
+    {
+        std::wstring entry = definition.substr(at, end + 2 - at);
+        ++*count;
+        int seq = 0;
+        std::wstring number = After(entry, L";seq:", 0, entry.size());
+        if (!number.empty())
+        {
+            try
+            {
+                seq = std::stoi(number);
+            }
+            catch (const std::exception&)
+            {
+                seq = 0;
+            }
+        }
+        if (seq > 0 && (size_t(seq) >= slots.size() || slots[size_t(seq)].empty()))
+        {
+            if (size_t(seq) >= slots.size()) slots.resize(size_t(seq) + 1);
+            slots[size_t(seq)] = entry;
+            if (seq > *largest) *largest = seq;
+        }
+        else if (entry.find(L";type:wlist") != std::wstring::npos ||
+                 entry.find(L";type:llist") != std::wstring::npos)
+            lists.push_back(entry);
+        else
+            plain.push_back(entry); // a number used twice keeps the entry too
+        if (cursor < text.size())
+        {
+            size_t next = text.find(L"\n\n", cursor + 2);
+            if (next == std::wstring::npos) next = text.size();
+            if (next > cursor) blocks.push_back(text.substr(cursor, next - cursor));
+            cursor = next;
+        }
+    }
+    if (*count < *largest)
+    {
+        std::wstring same = text.substr(0, headEnd);
+        for (const std::wstring& b : blocks)
+            same += b;
+        text = same;
+        return false;
+    }
+    size_t p = 0, l = 0;
+    for (int i = 1; i <= *count; ++i)
+        if (slots[size_t(i)].empty())
+            slots[size_t(i)] = p < plain.size() ? plain[p++] : l < lists.size() ? lists[l++] : L"";
+    std::wstring def, out = text.substr(0, headEnd);
+    std::vector<bool> used(blocks.size());
+    for (int i = 1; i <= *count; ++i)
+    {
+        const std::wstring& entry = slots[size_t(i)];
+        def += entry;
+        std::wstring key = L"\n" + entry.substr(0, entry.find(L';')) + L":";
+        for (size_t b = 0; b < blocks.size(); ++b)
+            if (!used[b] && blocks[b].find(key) != std::wstring::npos)
+            {
+                out += blocks[b];
+                used[b] = true;
+                break;
+            }
+    }
+    definition = def;
+    text = out;
+    return true;
+}
+
+bool ExpandOptionGroups(std::wstring& text, std::wstring& definition)
+{
+    std::wstring def = definition, form = text;
+    bool any = false;
+    size_t start = 0;
+    for (size_t at; (at = FindOptionLineField(def, start)) != std::wstring::npos;)
+    {
+        size_t entryStart = EntryStart(def, at);
+        if (entryStart == std::wstring::npos) return false;
+        std::wstring tag = def.substr(entryStart, def.find(L';', entryStart) - entryStart);
+        size_t entryEnd = def.find(L";;", at + 1) + 2;
+        std::wstring groups;
+        size_t n = 0;
+        for (const std::wstring& group : Split(After(def, L";val:", at, entryEnd), L','))
+        {
+            const wchar_t* letter = ++n == 1 ? L"L" : L"R";
+            size_t slash = group.find(L'/');
+            if (slash != std::wstring::npos)
+                groups += GroupTag(tag, n) + L";type:select;rq;len:20;fmt:" + letter + L";pre:" +
+                          group.substr(0, slash) + L";val:" + group + L";;";
+            else
+                groups += GroupTag(tag, n) + L";type:select;len:20;fmt:" + letter +
+                          L";pre:;val: /" + group + L";;";
+        }
+        def = def.substr(0, entryStart) + groups + def.substr(entryEnd);
+
+        std::wstring key = L"\n\n" + tag + L":\t";
+        size_t t = form.find(key);
+        if (t == std::wstring::npos) return false;
+        size_t valueStart = t + key.size();
+        size_t lineEnd = form.find(L'\n', valueStart);
+        if (lineEnd == std::wstring::npos) lineEnd = form.size();
+        std::wstring value = form.substr(valueStart, lineEnd - valueStart);
+        size_t rest = lineEnd + 1;
+        if (rest < form.size() && form[rest] == L'\n') ++rest;
+        std::wstring fields;
+        size_t k = 0;
+        for (const std::wstring& word : Split(value, L' '))
+            fields += L"\n\n" + GroupTag(tag, ++k) + L":\t" + word;
+        form =
+            form.substr(0, t) + fields + L"\n\n" + (rest < form.size() ? form.substr(rest) : L"");
+        any = true;
+        start = entryStart + groups.size();
+    }
+    if (!any) return false;
+    definition = def;
+    text = form;
+    return true;
+}
+
+bool MergeOptionGroups(std::wstring& text, const std::wstring& unexpanded)
+{
+    std::wstring form = text;
+    size_t start = 0;
+    for (size_t at; (at = FindOptionLineField(unexpanded, start)) != std::wstring::npos;
+         start = at + 1)
+    {
+        size_t entryStart = EntryStart(unexpanded, at);
+        if (entryStart == std::wstring::npos) return false;
+        std::wstring tag =
+            unexpanded.substr(entryStart, unexpanded.find(L';', entryStart) - entryStart);
+        size_t entryEnd = unexpanded.find(L";;", at + 1);
+        size_t groups = Split(After(unexpanded, L";val:", at, entryEnd), L',').size();
+
+        // A one-word group left blank is not written: the join starts at
+        // the first group there is and passes over the blank ones.
+        size_t first = 1, t = std::wstring::npos;
+        for (; first <= groups && t == std::wstring::npos; ++first)
+            t = form.find(L"\n\n" + GroupTag(tag, first) + L":\t");
+        if (t == std::wstring::npos) return false;
+        std::wstring joined = form.substr(0, t) + L"\n\n" + tag + L":\t";
+        size_t cursor = t;
+        bool some = false;
+        for (size_t n = first - 1; n <= groups; ++n)
+        {
+            std::wstring key = L"\n\n" + GroupTag(tag, n) + L":\t";
+            // Group fields follow one another: the LF ending one value
+            // begins the next field's "\n\n".
+            size_t from = cursor;
+            if (form.compare(from, key.size(), key) != 0) continue;
+            size_t valueStart = from + key.size();
+            size_t lf = form.find(L'\n', valueStart);
+            if (lf == std::wstring::npos) return false;
+            if (some) joined += L" ";
+            joined += form.substr(valueStart, lf - valueStart);
+            some = true;
+            cursor = lf;
+        }
+        form = joined + form.substr(cursor);
+    }
+    text = form;
+    return true;
+}
+} // namespace QxSpecRewrites
