@@ -7,11 +7,11 @@
 // makes the pending pane first.
 #include "CDeltaTreeCtrl.h"
 
-#include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxMenu.h"
 #include "CQxPaneView.h"
 #include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
 
@@ -247,9 +247,10 @@ void CDeltaTreeCtrl::ShowContextMenu(const wxPoint& screen)
     }
     CQxMenu menu;
     BuildContextMenu(menu, item);
-    if (CMainFrame* frame = g_pMainFrame.load()) frame->AppendToolsToContextMenu(&menu);
-    CMainFrame* frame = g_pMainFrame.load();
-    wxWindow* owner = frame ? static_cast<wxWindow*>(frame) : wxGetTopLevelParent(this);
+    IQxPaneHost* host = QxPaneHost();
+    if (host) host->AppendToolsToContextMenu(&menu);
+    wxWindow* owner =
+        host ? static_cast<wxWindow*>(&host->HostWindow()) : wxGetTopLevelParent(this);
     m_ContextMenuShown = true;
     if (owner) menu.UpdateUI(owner->GetEventHandler());
     if (MenuHook())

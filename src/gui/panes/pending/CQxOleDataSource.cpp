@@ -1,7 +1,7 @@
 #include "CQxOleDataSource.h"
 
 #include "CDeltaTreeCtrl.h"
-#include "CQxDOleDataSource.h"
+#include "CQxDropPathBuffer.h"
 #include "QxWideText.h"
 
 #include <cstring>
@@ -44,7 +44,14 @@ std::string CQxOleDataSource::Render(const wxDataFormat& format) const
     if (!count) return std::string();
     std::vector<wchar_t> names(count + 1);
     if (m_pTree->GetSelectedLocalPathBuffer(names.data()) != count) return std::string();
-    return CQxDOleDataSource::UriList(names.data(), count);
+    std::vector<std::string> utf8;
+    for (size_t from = 0; from < count;)
+    {
+        const size_t end = std::wcslen(names.data() + from) + from;
+        utf8.push_back(Utf8FromWide(std::wstring(names.data() + from, end - from)));
+        from = end + 1;
+    }
+    return CQxDropPathBuffer::UriList(utf8);
 }
 
 size_t CQxOleDataSource::GetDataSize(const wxDataFormat& format) const
