@@ -706,7 +706,7 @@ class Fixtures(unittest.TestCase):
         self.assertEqual(sorted(d.clients["bob-ws"].opened), ["//depot/src/main.c", "//depot/src/util.h"])
         self.assertEqual(d.clients["ws"].local_path("//projects/tool/tool.py"), "/demo/projects/tool/tool.py")
         self.assertEqual((d.head("//projects/tool/notes.txt").action, d.changes[5].status), ("delete", "pending"))
-        self.assertTrue(d.labels and d.branches and len(d.jobs) == 2 and len(d.users) == 2)
+        self.assertTrue(d.labels and d.branches and len(d.jobs) == 3 and len(d.users) == 2)
 
     def test_demo_workspace_is_written_with_its_revisions(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -782,10 +782,15 @@ class PendingDemo(unittest.TestCase):
     def test_pending_changes_fixes_and_a_file_behind_its_head(self):
         s = self.s
         own = s.run("changes", "-c", "ws", "-s", "pending")[0]
-        self.assertEqual([t.split(" by ")[1].split(" ")[0] for t in own], ["alice@ws"])
+        self.assertEqual([t.split(" ")[1] for t in own], ["15", "14", "5"])
+        self.assertEqual({t.split(" by ")[1].split(" ")[0] for t in own}, {"alice@ws"})
         every = s.run("changes", "-s", "pending")[0]
-        self.assertEqual([t.split(" ")[1] for t in every], ["8", "5"])
-        self.assertIn("bob@bob-ws", every[0])
+        self.assertEqual([t.split(" ")[1] for t in every], ["15", "14", "8", "5"])
+        self.assertIn("bob@bob-ws", every[2])
+        # main.c stands in alice's changelist 14 and in bob's 8.
+        self.assertEqual(s.run("opened", "-a", "//depot/src/main.c")[0],
+                         ["//depot/src/main.c#2 - edit change 14 (text) by alice@ws",
+                          "//depot/src/main.c#2 - edit change 8 (text) by bob@bob-ws"])
         self.assertEqual(s.run("fixes", "-c", "5")[0][0].split(" ")[0], "job000002")
         self.assertEqual(s.run("fixes", "-c", "8")[0], [])
         _, recs, _ = s.run("fstat", "-Ro", "//ws/...", tag=True)
