@@ -606,7 +606,7 @@ TEST_F(ChangeOps, ScreenshotsOfThePaneAndAnOwnFilesContextMenu)
     tree->Expand(tree->FindChangeItem(12));
     ASSERT_TRUE(Settle());
     ASSERT_TRUE(PumpUntil([&] { return NoEventsPending(); }, 5000));
-    EXPECT_TRUE(SaveScreenshot("quorl-pending-pane.png", frame));
+    EXPECT_TRUE(SaveScreenshot("quorl-pending-pane-toolbar.png", frame));
 
     // The real menu, tracked: a screenshot once it is up, then Escape.
     const wxTreeItemId file = tree->FindFileItem(L"//depot/b.txt");
