@@ -3,7 +3,9 @@
 // a raw socket pair that writes the same byte stream, made beforehand,
 // in 64 KiB writes and reads it in 64 KiB reads. Counters: messages and
 // bytes per second of ours, and "ratio", our median throughput over the
-// raw one's (the goal is 0.8 or more).
+// raw one's (the goal is 0.8 or more). The messages are built once and
+// sent again; in RpcBuiltAgainstRaw each is built anew into the sender's
+// send queue (the buffer attached to it), as a connection builds them.
 #include <benchmark/benchmark.h>
 
 #include <sys/socket.h>
@@ -37,14 +39,17 @@ void Fill(RpcSendBuffer& out, const std::string& data)
 }
 
 // Seconds for kMessages through the RPC layer, both ends.
-double ThroughRpc(const std::string& data, bool& ok)
+double ThroughRpc(const std::string& data, bool& ok, bool built)
 {
     int fds[2];
     socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
     RpcTransport sender(new NetTcpTransport(fds[0], false));
     RpcTransport receiver(new NetTcpTransport(fds[1], true));
     RpcSendBuffer out;
-    Fill(out, data);
+    if (built)
+        sender.Attach(out);
+    else
+        Fill(out, data);
 
     auto start = std::chrono::steady_clock::now();
     std::thread reader(
@@ -65,7 +70,10 @@ double ThroughRpc(const std::string& data, bool& ok)
         });
     Error re, se;
     for (int i = 0; i < kMessages; ++i)
+    {
+        if (built) Fill(out, data);
         sender.SendMessage(out, re, se);
+    }
     sender.Flush(re, se);
     reader.join();
     double t = Seconds(start);
@@ -108,7 +116,7 @@ double Raw(const std::string& stream)
     return t;
 }
 
-void RpcAgainstRaw(benchmark::State& state)
+void AgainstRaw(benchmark::State& state, bool built)
 {
     std::string data(size_t(state.range(0)), 'd');
     RpcSendBuffer out;
@@ -126,7 +134,7 @@ void RpcAgainstRaw(benchmark::State& state)
     for (auto _ : state)
     {
         bool ok = true;
-        ours.push_back(ThroughRpc(data, ok));
+        ours.push_back(ThroughRpc(data, ok, built));
         theirs.push_back(Raw(stream));
         if (!ok)
         {
@@ -140,8 +148,24 @@ void RpcAgainstRaw(benchmark::State& state)
     state.counters["raw msgs/s"] = kMessages / raw;
     state.counters["ratio"] = raw / mine;
 }
+void RpcAgainstRaw(benchmark::State& state)
+{
+    AgainstRaw(state, false);
+}
+
+void RpcBuiltAgainstRaw(benchmark::State& state)
+{
+    AgainstRaw(state, true);
+}
 } // namespace
 
+BENCHMARK(RpcBuiltAgainstRaw)
+    ->Arg(16)
+    ->Arg(1000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9)
+    ->UseRealTime();
 BENCHMARK(RpcAgainstRaw)
     ->Arg(16)
     ->Arg(1000)

@@ -205,6 +205,7 @@ void Client::PutStandardVars(ClientUser* ui)
 
 void Client::SendCommand(const char* cmd, ClientUser* ui)
 {
+    Unsettle(); // a setting may have changed since the last command
     if (!firstSend)
     {
         firstSend = 1;
@@ -281,9 +282,10 @@ void Client::WaitForCommands(ClientUser* ui)
         // for us.
         bool wasDropped = dropped;
         if (!wasDropped) Dispatch(kUntilRelease, ownService.Dispatcher());
-        // The roots' descriptors serve one command: the next one opens
-        // the roots by their names again.
+        // The roots' descriptors and settings serve one command: the next
+        // one opens the roots by their names again.
         CloseRootFolders();
+        Unsettle();
         commandFinished = 1;
         ClientUser* done = ring[ringHead];
         // The fatal client error was handed over when it happened.
@@ -408,6 +410,7 @@ void Client::SetTranslation(int output, int content, int fnames, int dialog)
     outputCharset = output;
     GlobalCharSet::Set(fnames);
     cwd.Clear();
+    Unsettle();
     ClientEnvLoadConfig(env, GetCwd());
 
     if (output)

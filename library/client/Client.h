@@ -165,15 +165,27 @@ public:
     void SetCharset(const StrPtr& v) { charset = v; }
     void SetClient(const StrPtr& v) { client = v; }
     void SetCwd(const StrPtr& v);
-    void SetCwdNoReload(const StrPtr& v) { cwd = v; }
+    void SetCwdNoReload(const StrPtr& v)
+    {
+        cwd = v;
+        Unsettle();
+    }
     void SetHost(const StrPtr& v) { host = v; }
     void SetIgnoreFile(const StrPtr& v) { ignoreFile = v; }
     void SetLanguage(const StrPtr& v) { language = v; }
     void SetPassword(const StrPtr& v);
     void SetPort(const StrPtr& v) { port = v; }
     void SetProg(const StrPtr& v) { prog = v; }
-    void SetTicketFile(const StrPtr& v) { ticketFile = v; }
-    void SetTrustFile(const StrPtr& v) { trustFile = v; }
+    void SetTicketFile(const StrPtr& v)
+    {
+        ticketFile = v;
+        Unsettle();
+    }
+    void SetTrustFile(const StrPtr& v)
+    {
+        trustFile = v;
+        Unsettle();
+    }
     // The program the server may start for parallel transfers, by
     // absolute path; none set refuses them.
     void SetParallelProgram(const StrPtr& v) { parallelProgram = v; }
@@ -218,7 +230,11 @@ public:
     // workspace root when one is set, else the client path, else the
     // current directory (';' separates several).
     const StrPtr& GetWorkspaceRoot();
-    void SetWorkspaceRoot(const StrPtr& v) { workspaceRoot = v; }
+    void SetWorkspaceRoot(const StrPtr& v)
+    {
+        workspaceRoot = v;
+        Unsettle();
+    }
     void SetWorkspaceRoot(const char* v) { SetWorkspaceRoot(StrPtr(v ? v : "")); }
     int GetContentCharset() const { return contentCharset; }
 
@@ -364,6 +380,19 @@ private:
     // The identity of an anchored file's folder: as noted at anchoring,
     // else asked of its descriptor; 0 when it cannot be had.
     int AnchoredFolder(FileSys* f, FileId& id);
+    // What the file checks of a running command take as given: settled
+    // at its first file and let go when it ends or a setting they come
+    // from changes, so that no file looks the settings up again.
+    struct Settled
+    {
+        const StrPtr* root = nullptr; // what GetWorkspaceRoot answers
+        bool roots = false;           // realRoots
+        bool secrets = false;         // realSecrets
+        bool noted = false;           // NoteSecrets has run
+    };
+    Settled settled;
+    bool CommandRunning() const { return ringHead != ringTail; }
+    void Unsettle() { settled = Settled(); }
     // The workspace roots and the temporary folder resolved, kept while
     // their names and the current folder stay the same.
     const std::vector<std::string>& RealRoots();

@@ -66,13 +66,18 @@ IgnoreRules* Client::GetIgnore()
 
 const StrPtr& Client::GetWorkspaceRoot()
 {
-    if (workspaceRoot.Length()) return workspaceRoot;
-    if (GetClientPath().Length()) return GetClientPath();
-    return GetCwd();
+    if (settled.root) return *settled.root;
+    const StrPtr* root = &workspaceRoot;
+    if (!root->Length()) root = &GetClientPath();
+    if (!root->Length()) root = &GetCwd();
+    if (CommandRunning()) settled.root = root;
+    return *root;
 }
 
 const std::vector<std::string>& Client::RealRoots()
 {
+    if (settled.roots) return realRoots;
+    settled.roots = CommandRunning();
     if (!NamesChanged(realRootsFor, {&GetWorkspaceRoot(), &GetCwd()})) return realRoots;
     realRoots.clear();
     CloseRootFolders();
@@ -97,6 +102,8 @@ const std::string& Client::RealTemp()
 
 const std::vector<std::string>& Client::RealSecrets()
 {
+    if (settled.secrets) return realSecrets;
+    settled.secrets = CommandRunning();
     if (!NamesChanged(realSecretsFor, {&GetTicketFile(), &GetTrustFile(), &GetCwd()}))
         return realSecrets;
     realSecrets.clear();
@@ -316,6 +323,8 @@ void Client::NoteSecrets()
 {
     // Noted again whenever the names change; what was noted stays
     // protected, so moving a folder away and back does not lift it.
+    if (settled.noted) return;
+    settled.noted = CommandRunning();
     if (!NamesChanged(secretsNotedFor, {&GetTicketFile(), &GetTrustFile(), &GetWorkspaceRoot()}))
         return;
     for (const StrPtr* secret : {&GetTicketFile(), &GetTrustFile()})

@@ -66,6 +66,7 @@ const StrPtr& Client::GetCwd()
 void Client::SetCwd(const StrPtr& v)
 {
     cwd = v;
+    Unsettle();
     ClientEnvLoadConfig(env, GetCwd());
 }
 
@@ -157,6 +158,7 @@ void Client::SetEnviroFile(const StrPtr& v)
 {
     ClientEnvUseEnviroFile(env, v);
     enviroFile = v;
+    Unsettle();
 }
 
 void Client::SetUser(const StrPtr& v)

@@ -100,6 +100,7 @@ int NetBuffer::Exchange(Error& receiveError, Error& sendError)
 
 void NetBuffer::Send(const char* bytes, int count, Error& receiveError, Error& sendError)
 {
+    ReclaimSendRoom();
     if (Tunables::Get(DT_NET) >= 5) TraceBytes("NetBuffer snd", bytes, count);
 
     while (count > 0)
@@ -274,6 +275,7 @@ void NetBuffer::Flush(Error& receiveError, Error& sendError)
 void NetBuffer::StartSendCompression(Error& e)
 {
     if (deflateStream) return;
+    ReclaimSendRoom();
     if (Tunables::Get(DT_NET) >= 4) DebugTrace::Printf("NetBuffer send compressing\n");
     z_stream* z = new z_stream;
     std::memset(z, 0, sizeof *z);
@@ -315,6 +317,7 @@ void NetBuffer::SetBufferSizes(int receiveSize, int sendSize)
     }
     if (sendSize > SendCapacity())
     {
+        ReclaimSendRoom();
         size_t start = size_t(io.sendStart - SendBase());
         size_t end = size_t(io.sendEnd - SendBase());
         sendBuf.Alloc(sendSize - SendCapacity());

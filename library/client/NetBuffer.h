@@ -98,6 +98,7 @@ protected:
     // byte dump) and fit without a send first; null otherwise.
     char* PlainSendRoom(int count)
     {
+        ReclaimSendRoom();
         if (deflateStream || Tunables::Get(DT_NET) >= 5) return nullptr;
         if (SendLimit() - io.sendEnd >= count) return io.sendEnd;
         CompactSend();
@@ -105,12 +106,34 @@ protected:
     }
     // Queues the count bytes written into that room.
     void TakeSendRoom(int count) { io.sendEnd += count; }
+    // The free room at the end of the send queue, where a caller may build
+    // bytes before it queues them, when they would go out as they are; its
+    // start and size (null when there is none). The queue's own moves
+    // (a flush, a round of the transport) only move what is queued down
+    // and leave the free room's bytes alone; before anything writes into
+    // it or moves the queue to new memory, ReclaimSendRoom runs.
+    char* PlainSendFree(int& free)
+    {
+        if (!PlainSend()) return nullptr;
+        if (io.sendStart == io.sendEnd)
+            io.sendStart = io.sendEnd = SendBase();
+        else if (SendLimit() - io.sendEnd < SendCapacity() / 4)
+            CompactSend();
+        free = int(SendLimit() - io.sendEnd);
+        return io.sendEnd;
+    }
+    // What is queued goes out as it is: no deflating, no byte dump.
+    bool PlainSend() const { return !deflateStream && Tunables::Get(DT_NET) < 5; }
+    // Where the next queued byte goes, and where the queue begins.
+    char* SendEnd() const { return io.sendEnd; }
+    char* SendBase() const { return sendBuf.Text(); }
+    // The bytes a caller builds in the free room are to be moved out now.
+    virtual void ReclaimSendRoom() {}
     // The byte dump of the highest net trace level; a framing layer above
     // masks what its messages carry of secrets.
     virtual void TraceBytes(const char* label, const char* bytes, int count);
 
 private:
-    char* SendBase() const { return sendBuf.Text(); }
     char* SendLimit() const { return sendBuf.Text() + sendBuf.Length(); }
     char* RecvBase() const { return recvBuf.Text(); }
     char* RecvLimit() const { return recvBuf.Text() + recvBuf.Length(); }

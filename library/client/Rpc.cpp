@@ -166,6 +166,7 @@ void Rpc::Connect(Error& e)
     }
     transport = new RpcTransport(t);
     transport->SetBufferSizes(himark, rhimark);
+    transport->Attach(*sendBuffer);
     if (keepAlive) transport->SetKeepAlive(keepAlive);
     if (service->GetMode() == RpcService::kConnecting && !cleanupAdded)
     {
@@ -226,12 +227,14 @@ int Rpc::SendOne(const char* function)
     sendBuffer->PutVar("func", StrPtr(function));
     if (Trace() >= 2) DebugTrace::Printf("%sRpc invoking %s\n", TracePrefix(), function);
     sendBuffer->EndVar();
+    // Counted before it goes: one built in the send queue leaves the
+    // buffer empty.
+    int n = sendBuffer->Length() + RpcTransport::kHeaderSize;
     timer.Begin();
     transport->SendMessage(*sendBuffer, recvError, sendError);
     sendMsecs += timer.MsecSince();
     if (sendError.GetSeverity() >= E_WARN) return 0;
 
-    int n = sendBuffer->Length() + RpcTransport::kHeaderSize;
     sendBuffer->Clear();
     ++sendCount;
     sendBytes += n;

@@ -2,6 +2,7 @@
 
 #include "DebugTrace.h"
 #include "RpcRecvBuffer.h"
+#include "RpcTransport.h"
 #include "Tunables.h"
 
 namespace
@@ -17,11 +18,53 @@ void PutLength(char* at, unsigned v)
 }
 } // namespace
 
+RpcSendBuffer::~RpcSendBuffer()
+{
+    if (queue) queue->Detach();
+}
+
+char* RpcSendBuffer::GrowSlowly(int n)
+{
+    if (!start && !body.Length() && queue && n >= 0)
+    {
+        int capacity = 0;
+        if (char* room = queue->SendQueueRoom(capacity))
+        {
+            start = end = room;
+            limit = room + capacity;
+            inRoom = true;
+            if (limit - end >= n) return Grow(n);
+        }
+    }
+    MoveToOwn();
+    char* at = body.Alloc(n);
+    if (!at) return nullptr;
+    // Room for the terminator is kept: the own memory reads as text.
+    start = body.Text();
+    end = start + body.Length();
+    limit = start + body.Size() - 1;
+    return at;
+}
+
+void RpcSendBuffer::MoveToOwn()
+{
+    if (!start) return;
+    if (inRoom)
+    {
+        body.Clear();
+        body.Append(start, int(end - start));
+    }
+    else
+        body.SetLength(int(end - start));
+    start = end = limit = nullptr;
+    inRoom = false;
+}
+
 void RpcSendBuffer::PutVar(const StrPtr& name, const StrPtr& value)
 {
     EndVar();
     // The trace level is read once per message, at its first variable.
-    if (!body.Length()) trace = Tunables::Get(DT_RPC);
+    if (!Length()) trace = Tunables::Get(DT_RPC);
     if (trace >= 3)
     {
         int shown;
@@ -29,7 +72,7 @@ void RpcSendBuffer::PutVar(const StrPtr& name, const StrPtr& value)
         DebugTrace::Printf("RpcSendBuffer %.*s = %.*s\n", name.Length(), name.Text(), shown, text);
     }
 
-    char* at = body.Alloc(name.Length() + 1 + 4 + value.Length() + 1);
+    char* at = Grow(name.Length() + 1 + 4 + value.Length() + 1);
     if (!at) return;
     if (name.Length()) std::memcpy(at, name.Text(), size_t(name.Length()));
     at += name.Length();
@@ -38,13 +81,14 @@ void RpcSendBuffer::PutVar(const StrPtr& name, const StrPtr& value)
     at += 4;
     if (value.Length()) std::memcpy(at, value.Text(), size_t(value.Length()));
     at[value.Length()] = 0;
-    body.Terminate();
 }
 
 StrBuf& RpcSendBuffer::BeginVar(const char* name)
 {
     EndVar();
-    if (!body.Length()) trace = Tunables::Get(DT_RPC);
+    if (!Length()) trace = Tunables::Get(DT_RPC);
+    // The caller grows the value in place: it is built in the own memory.
+    MoveToOwn();
     body.Append(name, int(std::strlen(name)) + 1); // with its NUL
     body.Append("\0\0\0\0", 4);
     openOffset = body.Length();
@@ -54,6 +98,8 @@ StrBuf& RpcSendBuffer::BeginVar(const char* name)
 void RpcSendBuffer::EndVar()
 {
     if (!openOffset) return;
+    // An open value is always in the own memory (BeginVar moved it there).
+    MoveToOwn();
     PutLength(body.Text() + openOffset - 4, unsigned(body.Length() - openOffset));
     body.Append("", 1); // the closing NUL, not counted
     openOffset = 0;

@@ -30,9 +30,62 @@ long long RpcTransport::CheckHeader(const unsigned char header[kHeaderSize])
     return length;
 }
 
+void RpcTransport::Attach(RpcSendBuffer& buffer)
+{
+    if (attached == &buffer) return;
+    Detach();
+    if (buffer.queue) buffer.queue->Detach();
+    buffer.queue = this;
+    attached = &buffer;
+}
+
+void RpcTransport::Detach()
+{
+    if (!attached) return;
+    attached->MoveToOwn();
+    attached->queue = nullptr;
+    attached = nullptr;
+}
+
+void RpcTransport::ReclaimSendRoom()
+{
+    if (attached) attached->MoveToOwn();
+}
+
 void RpcTransport::SendMessage(RpcSendBuffer& buffer, Error& receiveError, Error& sendError)
 {
     buffer.EndVar();
+    if (buffer.inRoom && buffer.queue == this)
+    {
+        if (PlainSend())
+        {
+            // A flush may have moved the queue down since the room was
+            // lent (it never moves it up); the bytes built there are
+            // untouched and follow it.
+            char* end = SendEnd();
+            int length = buffer.Length();
+            if (buffer.start != end + kHeaderSize)
+                std::memmove(end + kHeaderSize, buffer.start, size_t(length));
+            MakeHeader(unsigned(length), reinterpret_cast<unsigned char*>(end));
+            TakeSendRoom(kHeaderSize + length);
+            // The room after it serves the next message.
+            end += kHeaderSize + length;
+            int free = int(SendBase() + SendCapacity() - end);
+            buffer.Clear();
+            if (free > kHeaderSize + int(kMinBody))
+            {
+                buffer.start = buffer.end = end + kHeaderSize;
+                buffer.limit = end + free;
+            }
+            else
+            {
+                buffer.start = buffer.end = buffer.limit = nullptr;
+                buffer.inRoom = false;
+            }
+            return;
+        }
+        buffer.MoveToOwn(); // the queue no longer takes it as it is
+    }
     unsigned length = unsigned(buffer.Length());
     // A message that fits the send queue is framed there in one step.
     if (length <= kMaxBody)
@@ -42,10 +95,12 @@ void RpcTransport::SendMessage(RpcSendBuffer& buffer, Error& receiveError, Error
             MakeHeader(length, reinterpret_cast<unsigned char*>(room));
             std::memcpy(room + kHeaderSize, buffer.Bytes().Text(), length);
             TakeSendRoom(kHeaderSize + int(length));
+            if (buffer.queue == this) buffer.Clear();
             return;
         }
     }
     SendThrough(buffer, receiveError, sendError);
+    if (buffer.queue == this) buffer.Clear();
 }
 
 void RpcTransport::SendThrough(RpcSendBuffer& buffer, Error& receiveError, Error& sendError)
@@ -118,6 +173,7 @@ void RpcTransport::TraceBytes(const char* label, const char* bytes, int count)
 
 RpcTransport::~RpcTransport()
 {
+    Detach();
     if (holder) MoveOffHeld();
 }
 

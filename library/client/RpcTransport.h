@@ -30,8 +30,14 @@ public:
     // A message still viewing the input keeps its bytes.
     ~RpcTransport() override;
 
-    // Frames and queues one message (closing an open value first).
+    // Frames and queues one message (closing an open value first). A
+    // message built in the send queue's room is queued where it is; an
+    // attached buffer is left empty, any other as it was.
     void SendMessage(RpcSendBuffer& buffer, Error& receiveError, Error& sendError);
+    // The buffer's messages are built in this transport's send queue from
+    // its next message on, until it is detached or either goes.
+    void Attach(RpcSendBuffer& buffer);
+    void Detach();
     // 1 a whole message was appended to the buffer's body (or, into an
     // empty buffer, a frame whole in the input is viewed there); 0 the stream
     // gave no header (its end, or an error already in receiveError);
@@ -52,10 +58,22 @@ public:
 
 protected:
     void TraceBytes(const char* label, const char* bytes, int count) override;
+    void ReclaimSendRoom() override;
     void LeaveInput(StrBuf&& memory) override;
 
 private:
     friend class RpcRecvBuffer;
+    friend class RpcSendBuffer;
+    // The room an attached buffer builds its message in: behind the room
+    // for the header; null when the queue cannot take it as it is.
+    char* SendQueueRoom(int& capacity)
+    {
+        int free = 0;
+        char* at = PlainSendFree(free);
+        if (!at || free <= kHeaderSize) return nullptr;
+        capacity = free - kHeaderSize;
+        return at + kHeaderSize;
+    }
     // The general ways, through the buffered stream: a message too big
     // for the send queue's room, a frame not whole in the input.
     void SendThrough(RpcSendBuffer& buffer, Error& receiveError, Error& sendError);
@@ -69,5 +87,6 @@ private:
     }
 
     RpcRecvBuffer* holder = nullptr; // the one message viewing the input
-    bool maskDataSent = false;       // the body being sent is a reply that carries secrets
+    RpcSendBuffer* attached = nullptr;
+    bool maskDataSent = false; // the body being sent is a reply that carries secrets
 };

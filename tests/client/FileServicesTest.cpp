@@ -267,6 +267,69 @@ TEST_F(FileServicesTest, PathsOutsideTheWorkspaceAreRefused)
     EXPECT_EQ(Slurp(ws + "/inside"), "in\n");
 }
 
+// The roots a command's files are checked against are taken once per
+// command: a root changed between two commands on one connection holds
+// for every file of the second, and the old root no longer does.
+TEST_F(FileServicesTest, RootsChangedBetweenCommandsHoldForTheNext)
+{
+    std::string other = dir + "/other";
+    struct Row
+    {
+        const char* label;
+        void (*change)(ClientApi& api, const std::string& to);
+    } rows[] = {
+        {"another workspace root",
+         [](ClientApi& api, const std::string& to) { api.SetWorkspaceRoot(to.c_str()); }},
+        {"the current folder, no root set",
+         [](ClientApi& api, const std::string& to)
+         {
+             api.SetWorkspaceRoot("");
+             api.GetClientObject()->SetCwd(to.c_str());
+         }},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.label);
+        fs::remove_all(ws);
+        fs::remove_all(other);
+        fs::create_directories(ws);
+        fs::create_directories(other);
+        // Two files in each command, so that the second file of each
+        // meets the roots its command settled on.
+        std::string first = Transfer(ws + "/a1", "a1\n") + ", " + Transfer(ws + "/a2", "a2\n");
+        std::string second = Transfer(ws + "/b1", "b1\n") + ", " + Transfer(other + "/c1", "c1\n") +
+                             ", " + Transfer(ws + "/b2", "b2\n") + ", " +
+                             Transfer(other + "/c2", "c2\n");
+        std::string steps = "{\"expect\": \"user-sync\", \"reply\": [" + first +
+                            "]}, {\"expect\": \"srv-ok\"}, {\"expect\": \"srv-ok\", \"reply\": "
+                            "[\"release\"]}, {\"expect\": \"user-sync\", \"reply\": [" +
+                            second +
+                            "]}, {\"expect\": \"srv-no\"}, {\"expect\": \"srv-ok\"}, {\"expect\": "
+                            "\"srv-no\"}, {\"expect\": \"srv-ok\", \"reply\": [\"release\"]}";
+        StartServer({"--scenario",
+                     WriteScenario("{\"protocol\": {\"level\": 40}, \"steps\": [" + steps + "]}")});
+        RecordingUser ui;
+        ClientApi api(&ui);
+        PointAtWorkspace(api, Address(), dir + "/tickets", ws);
+        Error e;
+        api.Init(e);
+        EXPECT_FALSE(e.Test());
+        api.Run("sync");
+        EXPECT_EQ(ui.errors, "");
+        r.change(api, other);
+        api.Run("sync");
+        Error closing;
+        EXPECT_EQ(api.Close(closing), 1);
+        EXPECT_EQ(Finish(), 0);
+        EXPECT_EQ(Listing(ws), (std::set<std::string>{"a1", "a2"}));
+        EXPECT_EQ(Listing(other), (std::set<std::string>{"c1", "c2"}));
+        EXPECT_NE(ui.errors.find("is not inside permitted filesystem path"), std::string::npos)
+            << ui.errors;
+        frames.clear();
+        record.clear();
+    }
+}
+
 // Deleting the last file of a workspace removes the folders it leaves
 // empty, but never the workspace root or anything above it.
 TEST_F(FileServicesTest, DeleteRemovesEmptyFoldersUpToTheRoot)

@@ -4,13 +4,16 @@
 
 #include <zlib.h>
 
+#include <functional>
 #include <string>
 
 #include "ClientConnection.h"
 #include "MemoryTransport.h"
 #include "NetBuffer.h"
+#include "QxDebugConfig.h"
 #include "RpcTransport.h"
 #include "ServerFixture.h"
+#include "Tunables.h"
 
 namespace
 {
@@ -25,6 +28,43 @@ std::string Pattern(size_t n)
 bool EndsWithFullFlush(const std::string& s)
 {
     return s.size() >= 4 && s.compare(s.size() - 4, 4, std::string("\0\0\xff\xff", 4)) == 0;
+}
+
+// A raw deflate stream inflated (what a peer reads of it).
+std::string Inflated(const std::string& deflated)
+{
+    z_stream z = {};
+    inflateInit2(&z, -15);
+    std::string out;
+    char chunk[4096];
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
+    z.avail_in = unsigned(deflated.size());
+    do
+    {
+        z.next_out = reinterpret_cast<Bytef*>(chunk);
+        z.avail_out = sizeof chunk;
+        if (inflate(&z, Z_SYNC_FLUSH) < 0) break;
+        out.append(chunk, sizeof chunk - z.avail_out);
+    } while (z.avail_out == 0);
+    inflateEnd(&z);
+    return out;
+}
+
+// A message's body built apart, and its frame.
+std::string BodyOf(const std::vector<std::pair<std::string, std::string>>& vars)
+{
+    RpcSendBuffer b;
+    for (const auto& [name, value] : vars)
+        b.PutVar(StrPtr(name.c_str()), StrPtr(value.data(), int(value.size())));
+    b.EndVar();
+    return std::string(b.Bytes().Text(), size_t(b.Length()));
+}
+
+std::string Framed(const std::string& body)
+{
+    unsigned char header[RpcTransport::kHeaderSize];
+    RpcTransport::MakeHeader(unsigned(body.size()), header);
+    return std::string(reinterpret_cast<char*>(header), sizeof header) + body;
 }
 } // namespace
 
@@ -76,6 +116,118 @@ TEST(NetBufferTest, FramedMessagesKeepTheirOrderAcrossTheQueue)
     EXPECT_FALSE(re.Test() || se.Test());
     EXPECT_TRUE(mem->output == expected)
         << mem->output.size() << " bytes against " << expected.size();
+}
+
+// A message built in the send queue's room goes out as the same bytes as
+// one built apart, and reads back the same while it is built, whatever
+// the queue does meanwhile: a flush moves it, other bytes are queued, a
+// second message is sent, the queue grows into new memory, compression or
+// the byte dump (which masks secrets) starts, or the message outgrows the
+// room or streams a value.
+TEST(NetBufferTest, MessagesBuiltInTheQueueGoOutAsBuiltApart)
+{
+    struct Row
+    {
+        const char* label;
+        size_t value; // bytes of "data"
+        bool streamed;
+        // Runs half way through the build; may add to what the peer reads.
+        std::function<void(RpcTransport&, std::string& peer)> meanwhile;
+    } rows[] = {
+        {"nothing", 16, false, nullptr},
+        {"a flush and a read", 300, false,
+         [](RpcTransport& t, std::string&)
+         {
+             Error re, se;
+             t.Flush(re, se);
+             char c;
+             EXPECT_EQ(t.ReceiveExact(&c, 1, re, se), 1);
+         }},
+        {"bytes queued", 16, false,
+         [](RpcTransport& t, std::string& peer)
+         {
+             Error re, se;
+             t.Send("raw", 3, re, se);
+             peer += "raw";
+         }},
+        {"another message", 40, false,
+         [](RpcTransport& t, std::string& peer)
+         {
+             RpcSendBuffer other;
+             other.PutVar("func", StrPtr("protocol"));
+             Error re, se;
+             t.SendMessage(other, re, se);
+             peer += Framed(BodyOf({{"func", "protocol"}}));
+         }},
+        {"the queue grows", 16, false,
+         [](RpcTransport& t, std::string&) { t.SetBufferSizes(0, 4 * t.SendCapacity()); }},
+        {"compression", 500, false,
+         [](RpcTransport& t, std::string&)
+         {
+             Error e;
+             t.StartSendCompression(e);
+         }},
+        {"the byte dump", 16, false, [](RpcTransport&, std::string&) { Tunables::Set(DT_NET, 5); }},
+        {"outgrows the room", 100000, false, nullptr},
+        {"a streamed value", 5000, true, nullptr},
+    };
+    std::string trace;
+    QxDebugConfig config;
+    config.SetHook(
+        [](void* d, StrBuf* line) { static_cast<std::string*>(d)->append(line->Text()); }, &trace);
+    config.Install();
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.label);
+        auto* mem = new MemoryTransport("x");
+        RpcTransport rpc(mem);
+        RpcSendBuffer out;
+        rpc.Attach(out);
+        Error re, se;
+        std::string peer, value = Pattern(r.value);
+        // Each is built after one already queued, and another follows.
+        std::vector<std::pair<std::string, std::string>> first = {{"func", "dm-Ping"}},
+                                                         vars = {{"password", "hunter2"},
+                                                                 {"data", value},
+                                                                 {"func", "client-WriteFile"}};
+        out.PutVar("func", StrPtr("dm-Ping"));
+        rpc.SendMessage(out, re, se);
+        peer += Framed(BodyOf(first));
+        out.PutVar("password", StrPtr("hunter2"));
+        size_t plain = 0; // what went out before compression started
+        if (r.meanwhile)
+        {
+            rpc.Flush(re, se);
+            plain = mem->output.size();
+            r.meanwhile(rpc, peer);
+            if (!rpc.IsSendCompressed()) plain = std::string::npos;
+        }
+        if (r.streamed)
+        {
+            StrBuf& data = out.BeginVar("data");
+            data.Append(value.data(), int(value.size()));
+        }
+        else
+            out.PutVar("data", StrPtr(value.data(), int(value.size())));
+        out.PutVar("func", StrPtr("client-WriteFile"));
+        out.EndVar();
+        std::string body = BodyOf(vars);
+        EXPECT_TRUE(std::string(out.Bytes().Text(), size_t(out.Length())) == body);
+        rpc.SendMessage(out, re, se);
+        peer += Framed(body);
+        out.PutVar("func", StrPtr("dm-Ping"));
+        rpc.SendMessage(out, re, se);
+        peer += Framed(BodyOf(first));
+        rpc.Flush(re, se);
+        Tunables::Set(DT_NET, 0);
+        EXPECT_FALSE(re.Test() || se.Test());
+        std::string got = mem->output;
+        if (plain != std::string::npos && r.meanwhile)
+            got = got.substr(0, plain) + Inflated(got.substr(plain));
+        EXPECT_TRUE(got == peer) << got.size() << " bytes against " << peer.size();
+    }
+    EXPECT_NE(trace.find("NetBuffer snd"), std::string::npos);
+    EXPECT_EQ(trace.find("hunter2"), std::string::npos) << "the dump masks the secret";
 }
 
 TEST(NetBufferTest, LargeReadsLandInTheCallersMemory)

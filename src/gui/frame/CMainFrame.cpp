@@ -4,6 +4,7 @@
 #include "CDeltaView.h"
 #include "CDepotView.h"
 #include "CEmptyPaneContent.h"
+#include "CJobView.h"
 #include "CMsgBox.h"
 #include "CPanePlaceholder.h"
 #include "CQuorlToolBarImageList.h"
@@ -243,10 +244,16 @@ bool CMainFrame::OnCreateClient()
     m_pRightPanes[0] = new CDeltaView(&m_wndPaneSplitter, GetPaneLogicalId(0),
                                       guiplatform::LoadToolTipResource(kPaneCommands[0]), true,
                                       &m_Shared.toolImages, swap, &m_Shared.viewImages);
+    constexpr int kJobsCell = 5;
     for (int i = 1; i < kRightPanes; ++i)
-        m_pRightPanes[i] = new CPanePlaceholder(&m_wndPaneSplitter, GetPaneLogicalId(i),
-                                                guiplatform::LoadToolTipResource(kPaneCommands[i]),
-                                                false, &m_Shared.toolImages, swap);
+        m_pRightPanes[i] =
+            i == kJobsCell
+                ? new CJobView(&m_wndPaneSplitter, GetPaneLogicalId(i),
+                               guiplatform::LoadToolTipResource(kPaneCommands[i]), false,
+                               &m_Shared.toolImages, swap)
+                : new CPanePlaceholder(&m_wndPaneSplitter, GetPaneLogicalId(i),
+                                       guiplatform::LoadToolTipResource(kPaneCommands[i]), false,
+                                       &m_Shared.toolImages, swap);
     m_nRightPane = 0;
     m_pRightPane = m_pRightPanes[0];
     m_pRightPanes[0]->SetLogicalId(kRightCell);

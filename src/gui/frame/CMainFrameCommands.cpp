@@ -59,7 +59,13 @@ constexpr uint32_t kPaneOnly[] = {ID_FILE_OPEN_FOR_EDIT,
                                   ID_PANE_FILTER_F,
                                   ID_PANE_FILTER_CLEAR_E,
                                   ID_FILE_HISTORY,
-                                  ID_FILE_DIFF_HAVE};
+                                  ID_FILE_DIFF_HAVE,
+                                  ID_JOB_EDIT,
+                                  ID_JOB_DELETE,
+                                  ID_JOB_DESCRIBE,
+                                  ID_JOB_CLEAR_FILE_FILTER,
+                                  ID_DEPOT_FORWARD_JOBS,
+                                  ID_SUBMITTED_INTEG_FILTER};
 // Enabled while no command runs (besides those bound elsewhere).
 constexpr uint32_t kWhenIdle[] = {ID_FRAME_EXPLORER, ID_FRAME_COMMAND_PROMPT,
                                   ID_CHANGE_DESCRIBE_NAMED, ID_MAKE_CONNECTION_DEFAULT,
@@ -383,16 +389,16 @@ void CMainFrame::BindFrameCommands()
          });
 
     // The edit commands of the menu bar go to the status pane while it
-    // is the active view (the list panes take them themselves).
+    // is the active view, else to the active pane's content.
     for (uint32_t id : {ID_EDIT_COPY, ID_EDIT_SELECT_ALL})
     {
         Bind(
             wxEVT_MENU,
             [this](wxCommandEvent& e)
             {
-                if (GetActiveView() == m_pStatusView)
-                    m_pStatusView->ProcessWindowEventLocally(e);
-                else
+                if (GetActiveView() == m_pStatusView) m_pStatusView->ProcessWindowEventLocally(e);
+                // A list pane that rules the item takes its command too.
+                else if (!OfferActivePane(e))
                     e.Skip();
             },
             ToWx(id));

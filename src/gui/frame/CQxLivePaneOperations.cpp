@@ -4,6 +4,8 @@
 #include "CDeltaView.h"
 #include "CDepotTreeCtrl.h"
 #include "CDepotView.h"
+#include "CJobListCtrl.h"
+#include "CJobView.h"
 #include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxPaneView.h"
@@ -24,11 +26,60 @@ CDeltaTreeCtrl* CQxLivePaneOperations::GetPendingTree() const
     return view ? view->GetTreeCtrl() : nullptr;
 }
 
+namespace
+{
+constexpr int kJobsPane = 5;
+} // namespace
+
+CJobListCtrl* CQxLivePaneOperations::GetJobList() const
+{
+    auto* view = dynamic_cast<CJobView*>(m_Frame.GetRightPane(kJobsPane));
+    return view ? view->GetList() : nullptr;
+}
+
 int CQxLivePaneOperations::GetLoadState(int pane) const
 {
     if (pane == 0)
         if (CDeltaTreeCtrl* pending = GetPendingTree()) return pending->GetLoadState();
+    if (pane == kJobsPane)
+        if (CJobListCtrl* jobs = GetJobList()) return jobs->m_nLoadState;
     return CQxPaneOperations::GetLoadState(pane);
+}
+
+void CQxLivePaneOperations::RefreshList(int pane)
+{
+    CJobListCtrl* jobs = pane == kJobsPane ? GetJobList() : nullptr;
+    if (!jobs)
+    {
+        CQxPaneOperations::RefreshList(pane);
+        return;
+    }
+    jobs->RefreshList();
+}
+
+void CQxLivePaneOperations::ClearList(int pane)
+{
+    if (CJobListCtrl* jobs = pane == kJobsPane ? GetJobList() : nullptr)
+        jobs->Clear();
+    else
+        CQxPaneOperations::ClearList(pane);
+}
+
+void CQxLivePaneOperations::UpdateJobsCaption()
+{
+    if (CJobListCtrl* jobs = GetJobList()) jobs->UpdateCaption();
+}
+
+std::wstring CQxLivePaneOperations::GetSelectedName(int pane) const
+{
+    if (CJobListCtrl* jobs = pane == kJobsPane ? GetJobList() : nullptr)
+        return jobs->GetSelectedItemText().ToStdWstring();
+    return CQxPaneOperations::GetSelectedName(pane);
+}
+
+void CQxLivePaneOperations::DescribeNamedJob()
+{
+    if (CJobListCtrl* jobs = GetJobList()) jobs->DescribeNamedJob();
 }
 
 void CQxLivePaneOperations::RefreshDepot(bool update, int key)
@@ -66,6 +117,8 @@ std::wstring CQxLivePaneOperations::GetSelectedDepotPath() const
 
 bool CQxLivePaneOperations::IsEditWindowOpen(int pane) const
 {
+    if (pane == kJobsPane)
+        if (CJobListCtrl* jobs = GetJobList()) return jobs->IsJobFormOpen();
     if (pane != 0) return CQxPaneOperations::IsEditWindowOpen(pane);
     CDeltaTreeCtrl* pending = GetPendingTree();
     return pending && pending->IsChangeFormOpen();

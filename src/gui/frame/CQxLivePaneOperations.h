@@ -1,13 +1,15 @@
 // CQxLivePaneOperations: the pane operations over the panes that exist:
 // the depot methods act on the depot pane's tree, whose refresh reloads
-// the pending pane too; the pending pane's load state is its tree's. The
-// list panes keep the base's behaviour.
+// the pending pane too; the pending pane's load state is its tree's; the
+// jobs pane (5) answers from its list. The other list panes keep the
+// base's behaviour.
 #pragma once
 
 #include "CQxPaneOperations.h"
 
 class CDepotTreeCtrl;
 class CDeltaTreeCtrl;
+class CJobListCtrl;
 
 class CQxLivePaneOperations : public CQxPaneOperations
 {
@@ -21,10 +23,17 @@ public:
     void ClearDepotFilter() override;
     void SetDepotCaption(int mode) override;
     std::wstring GetSelectedDepotPath() const override;
-    // The pending pane (0): its changelist form is open.
+    // The pending pane (0): its changelist form is open; the jobs pane
+    // (5): its job form is.
     bool IsEditWindowOpen(int pane) const override;
+    void RefreshList(int pane) override;
+    void ClearList(int pane) override;
+    void UpdateJobsCaption() override;
+    std::wstring GetSelectedName(int pane) const override;
+    void DescribeNamedJob() override;
 
     // Null until the frame's panes exist.
     CDepotTreeCtrl* GetDepotTree() const;
     CDeltaTreeCtrl* GetPendingTree() const;
+    CJobListCtrl* GetJobList() const;
 };

@@ -4,6 +4,7 @@
 #include "CCmd_EditSpec.h"
 #include "CCmd_SendSpec.h"
 #include "CQxAppState.h"
+#include "CQxJob.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
 #include "WxMessageBus.h"
@@ -56,10 +57,11 @@ CQxSpecSheetStandIn::~CQxSpecSheetStandIn()
         if (auto* bus = guiplatform::MessageBus::Current()) bus->Unregister(m_BusTarget);
 }
 
-bool CQxSpecSheetStandIn::SetSpec(const std::wstring& form, const std::wstring&, int type,
-                                  bool submit)
+bool CQxSpecSheetStandIn::SetSpec(const std::wstring& form, const std::wstring& definition,
+                                  int type, bool submit)
 {
     m_Form = form;
+    m_Definition = definition;
     m_Type = type;
     m_bSubmit = submit && type == CCmd_Describe::kChange;
     wxString text(form);
@@ -76,6 +78,35 @@ void CQxSpecSheetStandIn::SetChangeOptions(bool, bool submit, bool, bool, bool, 
 std::wstring CQxSpecSheetStandIn::GetSpecText()
 {
     return m_pText->GetValue().ToStdWstring();
+}
+
+void CQxSpecSheetStandIn::UpdateObject(CQxRowObject row)
+{
+    auto** job = std::get_if<CQxJob*>(&row);
+    if (!job || !*job) return;
+    // The definition names each field with its code ("Name;code:101;..;;");
+    // the job takes the stored form's values in that order.
+    std::vector<std::wstring> values;
+    std::vector<int> codes;
+    const std::wstring form = GetSpecText();
+    for (size_t at = 0; at < m_Definition.size();)
+    {
+        size_t end = m_Definition.find(L";;", at);
+        if (end == std::wstring::npos) end = m_Definition.size();
+        const std::wstring entry = m_Definition.substr(at, end - at);
+        at = end + 2;
+        const size_t semi = entry.find(L';');
+        const size_t code = entry.find(L"code:");
+        if (semi == std::wstring::npos || code == std::wstring::npos) continue;
+        std::wstring value = GetSpecFieldValue(entry.substr(0, semi), form);
+        while (!value.empty() && (value.back() == L'\n' || value.back() == L'\r'))
+            value.pop_back();
+        values.push_back(value);
+        codes.push_back(int(std::wcstol(entry.c_str() + code + 5, nullptr, 10)));
+    }
+    (*job)->m_Values.clear();
+    (*job)->m_Codes.clear();
+    (*job)->Create(values, codes);
 }
 
 std::wstring CQxSpecSheetStandIn::GetChangeDescription()

@@ -32,7 +32,8 @@ public:
     void SetClientRoot(const std::wstring&, bool) override {}
     std::wstring GetSpecText() override;
     std::wstring GetChangeDescription() override;
-    void UpdateObject(CQxRowObject) override {}
+    // A job takes the stored form's values and the definition's codes.
+    void UpdateObject(CQxRowObject row) override;
     bool GetSaved() override { return m_bSaved; }
     void DestroyControls() override { Hide(); }
     bool CreateModeless(guiplatform::TargetId parent) override;
@@ -51,6 +52,7 @@ private:
     CCmd_EditSpec* m_pCommand = nullptr;
     wxTextCtrl* m_pText = nullptr;
     std::wstring m_Form;
+    std::wstring m_Definition;
     int m_Type = 0;
     bool m_bSubmit = false;
     bool m_bSaved = false;

@@ -9,6 +9,8 @@
 // and the preferences do nothing. Tests put in their own.
 #pragma once
 
+#include <wx/gdicmn.h>
+
 #include "CQxFileStats.h"
 #include "MessageBus.h"
 
@@ -189,6 +191,10 @@ public:
     };
     // False when the user cancelled.
     virtual bool RunDiff2Choice(wxWindow* owner, Diff2Choice& choice);
+    // The job filter over place's top, left and right (screen): false
+    // when cancelled, else filter holds the expression. A one-line box
+    // stands in until the filter dialog with its recent filters comes.
+    virtual bool RunJobFilter(std::wstring& filter, const wxRect& place);
     // The modeless windows below belong to owner, a window of the bus:
     // each posts its closing message to owner with itself as lParam
     // (WM_DIFF2_OUTPUT_CLOSED, WM_FILE_INFO_CLOSED); null when the window

@@ -171,7 +171,9 @@ void CQxListCtrl::DeleteRow(long row)
     if (row < 0 || size_t(row) >= m_Rows.size()) return;
     const int selected = GetSelectedItem();
     if (selected >= 0) SetItemState(selected, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    const uintptr_t data = m_Rows[size_t(row)].data;
     m_Rows.erase(m_Rows.begin() + row);
+    OnRowDeleted(data);
     SetItemCount(long(m_Rows.size()));
     m_nLastSelected = -1;
     // The selection stays on its row; the deleted row's selection goes.
@@ -182,7 +184,10 @@ void CQxListCtrl::DeleteRow(long row)
 
 void CQxListCtrl::DeleteAllRows()
 {
-    m_Rows.clear();
+    std::vector<Row> rows;
+    rows.swap(m_Rows);
+    for (const Row& r : rows)
+        OnRowDeleted(r.data);
     SetItemCount(0);
     m_nLastSelected = -1;
     Refresh();
@@ -205,6 +210,11 @@ void CQxListCtrl::SetRowText(long row, int column, const std::wstring& text)
 uintptr_t CQxListCtrl::GetRowData(long row) const
 {
     return row >= 0 && size_t(row) < m_Rows.size() ? m_Rows[size_t(row)].data : 0;
+}
+
+void CQxListCtrl::SetRowData(long row, uintptr_t data)
+{
+    if (row >= 0 && size_t(row) < m_Rows.size()) m_Rows[size_t(row)].data = data;
 }
 
 int CQxListCtrl::GetRowImage(long row) const

@@ -79,6 +79,8 @@ public:
     std::wstring GetRowText(long row, int column) const;
     void SetRowText(long row, int column, const std::wstring& text);
     uintptr_t GetRowData(long row) const;
+    // The row object changes hands: the old one is the caller's.
+    void SetRowData(long row, uintptr_t data);
     int GetRowImage(long row) const;
     void SetRowImage(long row, int image);
     int GetRowCount() const { return int(m_Rows.size()); }
@@ -136,7 +138,8 @@ public:
     void WarnEditWindowOpen(uint32_t typeStringId);
     int FindText(int flags, const wxString& text);
     void OnEditCopy();
-    bool CanEditCopy() const { return GetItemCount() > 0; }
+    // Copy takes the selected row's name: without one it would copy nothing.
+    bool CanEditCopy() { return GetSelectedItem() >= 0; }
 
     // --- Replies and requests -------------------------------------------
     intptr_t OnDeleteDone(CQxCommand* command);
@@ -219,6 +222,9 @@ public:
     int m_nSpecType = 0;
 
 protected:
+    // A row goes (DeleteRow, DeleteAllRows, the delete reply): the list
+    // frees its row object.
+    virtual void OnRowDeleted(uintptr_t data) { (void)data; }
     wxString OnGetItemText(long item, long column) const override;
     int OnGetItemImage(long item) const override;
     void DoThaw() override;

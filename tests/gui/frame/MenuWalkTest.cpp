@@ -351,6 +351,23 @@ TEST_F(WalkFixture, EveryEnabledMenuBarItemDoesSomethingWithEachPaneShown)
     {
         frame->SwitchRightPane(pane);
         ASSERT_TRUE(PumpUntil([this] { return Idle(); }, 20000));
+        // Each pane starts from an empty clipboard: a row a list pane
+        // copied is no paste for the next pane shown.
+        if (wxTheClipboard->Open())
+        {
+            wxTheClipboard->Clear();
+            wxTheClipboard->Close();
+        }
+        ASSERT_TRUE(PumpUntil(
+            [this]
+            {
+                wxUpdateUIEvent paste(ToWx(ID_EDIT_PASTE));
+                paste.SetEventObject(frame);
+                frame->ProcessWindowEvent(paste);
+                return !paste.GetEnabled();
+            },
+            10000))
+            << "the empty clipboard seen";
         for (size_t m = 0; m < bar->GetMenuCount(); ++m)
         {
             const std::string where =

@@ -13,6 +13,7 @@ import secrets
 import traceback
 
 from . import forms
+from . import jobs as jobs_module
 from . import workfiles
 from . import messages as M
 from .depot import ClientPattern, DepotError, Opened, View, Workspace, path_matches, substitute, fmt_date, fmt_datetime, has_wildcard, is_text, md5hex, wire_type
@@ -503,19 +504,26 @@ def spec_fields(cmd, kind, name):
     if kind == "user":
         return {"User": name, "Email": "%s@example.test" % name, "FullName": name}, False
     if kind == "job":
-        return {"Job": name, "Status": "open", "User": cmd.user, "Date": fmt_datetime(d.clock),
-                "Description": "<enter description here>"}, False
+        fresh = {n: "" for n in d.jobspec.names()}
+        fresh.update({"Job": name, "Status": "open", "User": cmd.user, "Date": fmt_datetime(d.clock),
+                      "Description": "<enter description here>"})
+        return fresh, False
     when = fmt_datetime(d.clock)
     key = kind.capitalize()
     return {key: name, "Update": when, "Access": when, "Owner": cmd.user, "Description": "Created by %s." % cmd.user,
             "Options": "unlocked", "View": ["//depot/..." if kind == "label" else "//depot/... //depot/copy/..."]}, False
 
 
+def form_defs(cmd, kind):
+    """The fields of a job form come from the depot's job specification; None for the others."""
+    return cmd.depot.jobspec.form_fields() if kind == "job" else None
+
+
 def spec_output(cmd, kind, fields):
     """The form as this server's level writes it, with its definition (none for the forms that a
     client below level 4 defines itself)."""
-    text = forms.render(kind, fields, cmd.level)
-    definition = forms.specdef(kind, cmd.level)
+    text = forms.render(kind, fields, cmd.level, form_defs(cmd, kind))
+    definition = forms.specdef(kind, cmd.level, form_defs(cmd, kind))
     extra = [("specdef", definition)] if definition is not None else []
     if cmd.tagged:
         rec = {k: v for k, v in fields.items() if not isinstance(v, list)}
@@ -541,10 +549,11 @@ def read_form(cmd, kind, stored_of=None):
     are taken back though their list no longer holds them."""
     cmd.send(Message([("confirm", "srv-form"), ("func", "client-InputData")]))
     reply = yield "srv-form"
+    defs = form_defs(cmd, kind)
     try:
-        fields = forms.parse(kind, reply.get("data", b""), cmd.level)
+        fields = forms.parse(kind, reply.get("data", b""), cmd.level, defs=defs)
         if stored_of:
-            fields = forms.parse(kind, reply.get("data", b""), cmd.level, stored_of(fields))
+            fields = forms.parse(kind, reply.get("data", b""), cmd.level, stored_of(fields), defs)
         return fields
     except forms.FormError as e:
         fail(301, "%text%", generic=M.G_USAGE, text=str(e))
@@ -649,14 +658,6 @@ def list_command(kind):
                 else:
                     cmd.info(311, "%user% <%email%> (%name%) accessed %date%", user=name, email=u["Email"],
                              name=u["FullName"], date=u["Access"][:10])
-        elif kind == "jobs":
-            for name in sorted(d.jobs):
-                j = d.jobs[name]
-                if cmd.tagged:
-                    cmd.record(dict(j))
-                else:
-                    cmd.info(312, "%job% on %date% by %user% *%status%* '%desc%'", job=name, date=j["Date"][:10],
-                             user=j["User"], status=j["Status"], desc=j["Description"].split("\n")[0])
         else:
             store = d.labels if kind == "labels" else d.branches
             key = "Label" if kind == "labels" else "Branch"
@@ -1982,23 +1983,6 @@ def c_fixes(cmd):
                      change=number, date=fmt_date(c.time), user=c.user, client=c.client, status=status)
 
 
-JOBSPEC = """# A Tessaryn Job Specification.
-Fields:
-\t101 Job word 32 required
-\t102 Status select 10 required
-\t103 User word 32 required
-\t104 Date date 20 always
-\t105 Description text 0 required
-
-Values:
-\tStatus open/suspended/closed
-
-Presets:
-\tStatus open
-\tUser $user
-\tDate $now
-\tDescription $blank
-"""
 
 
 def c_refresh(cmd):
@@ -2009,12 +1993,68 @@ def c_refresh(cmd):
     return c_sync(cmd)
 
 
+def fixing_changes(cmd, arg, integrated):
+    """The submitted changes that touched files matching arg; with integrated, also the changes
+    of the revisions integrated into them."""
+    d = cmd.depot
+    path, _ = split_rev(arg)
+    pattern = cmd.to_depot(path)
+    numbers = set()
+    for p in (d.match(pattern) if pattern else []):
+        for r in d.files.get(p, []):
+            numbers.add(r.change)
+            if integrated:
+                for _how, src, n in r.sources:
+                    s = d.rev(src, n)
+                    if s:
+                        numbers.add(s.change)
+    return numbers
+
+
+def c_jobs(cmd):
+    """jobs [-e expr | -s status] [-i] [-l] [-m max] [-r] [files...]: the jobs in name order (-r
+    reversed), one block per file argument: those fixed by changes touching its files."""
+    opts, rest = cmd.options("ilr", "ems")
+    d = cmd.depot
+    keep = lambda job: True
+    if "e" in opts:
+        try:
+            keep = jobs_module.parse_filter(opts["e"])
+        except jobs_module.ExprError as e:
+            fail(641, "Syntax error in '%expr%': %text%", generic=M.G_USAGE, expr=opts["e"], text=str(e))
+    elif "s" in opts:
+        keep = lambda job, s=opts["s"]: job.get("Status") == s
+    names = sorted(d.jobs, reverse="r" in opts)
+    blocks = []
+    if rest:
+        for arg in rest:
+            fixed = set()
+            for n in fixing_changes(cmd, arg, "i" in opts):
+                c = d.changes.get(n)
+                if c and c.status == "submitted":
+                    fixed.update(c.jobs)
+            blocks.append([n for n in names if n in fixed])
+    else:
+        blocks.append(names)
+    limit = int(opts["m"]) if "m" in opts else None
+    for block in blocks:
+        shown = [n for n in block if keep(d.jobs[n])]
+        for name in shown[:limit] if limit is not None else shown:
+            j = d.jobs[name]
+            if cmd.tagged:
+                cmd.record({k: v for k, v in j.items() if not k.startswith("_")})
+            else:
+                desc = j.get("Description", "").split("\n")[0]
+                cmd.info(312, "%job% on %date% by %user% *%status%* '%desc%'", job=name, date=j["Date"][:10],
+                         user=j["User"], status=j["Status"], desc=desc)
+
+
 def c_jobspec(cmd):
     """jobspec -o: the form of the job fields, as one block."""
     opts, _ = cmd.options("o")
     if "o" not in opts:
         usage("jobspec -o")
-    cmd.info(640, "%form%", form=JOBSPEC)
+    cmd.info(640, "%form%", form=cmd.depot.jobspec.text())
 def diff2_folders(cmd, opts, rest):
     """diff2 of two folder specs (each ending in "/..."): the files pair by their place below each
     folder, one line per pair; a file on one side only pairs with "<none>"; -q leaves out the
@@ -2078,7 +2118,7 @@ COMMANDS = {
     "client": spec_command("client"), "user": spec_command("user"), "label": spec_command("label"),
     "branch": spec_command("branch"), "job": spec_command("job"), "change": c_change,
     "clients": list_command("clients"), "users": list_command("users"), "labels": list_command("labels"),
-    "branches": list_command("branches"), "jobs": list_command("jobs"),
+    "branches": list_command("branches"), "jobs": c_jobs,
     "depots": c_depots, "dirs": c_dirs, "files": c_files, "changes": c_changes, "describe": c_describe,
     "fstat": c_fstat, "opened": c_opened, "have": c_have, "print": c_print, "annotate": c_annotate, "sync": c_sync,
     "add": open_command("add"), "edit": open_command("edit"), "delete": open_command("delete"),

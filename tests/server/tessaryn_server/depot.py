@@ -11,6 +11,8 @@ import os
 import re
 import time
 
+from .jobs import JobSpec
+
 DEFAULT_TIME = 1700000000
 
 
@@ -265,6 +267,7 @@ class Depot:
         self.labels = {}         # name -> dict of form fields (+ "_revs": {file: rev})
         self.branches = {}
         self.jobs = {}
+        self.jobspec = JobSpec()
         self.tickets = {}        # ticket -> (user, expiry)
         self.counter = 0         # last change number
         self.failures = {}       # command -> message it answers with (see README.md)
@@ -393,11 +396,12 @@ class Depot:
 
     def _seed(self, data):
         unknown = set(data) - {"depots", "users", "clients", "changes", "labels", "branches", "jobs", "opened",
-                               "time", "failures", "bulk"}
+                               "time", "failures", "bulk", "jobspec", "bulkJobs"}
         if unknown:
             raise DepotError("unknown depot keys: %s" % ", ".join(sorted(unknown)))
         self.clock = int(data.get("time", DEFAULT_TIME))
         self.failures = dict(data.get("failures", {}))
+        self.jobspec = JobSpec(data.get("jobspec"))
         for dep in data.get("depots", [{"name": "depot"}]):
             name = dep["name"]
             self.depots[name] = {"type": dep.get("type", "local"), "map": dep.get("map", name + "/..."),
@@ -462,6 +466,11 @@ class Depot:
         for kind, store in (("labels", self.labels), ("branches", self.branches), ("jobs", self.jobs)):
             for item in data.get(kind, []):
                 store[item["name"]] = self._spec_item(kind, item)
+        bulk = data.get("bulkJobs")
+        if bulk:  # {"count": N, "prefix": "bulk", "fields": {...}}: N jobs "<prefix><i, 6 digits>"
+            for i in range(int(bulk["count"])):
+                name = "%s%06d" % (bulk.get("prefix", "bulk"), i)
+                self.jobs[name] = self._spec_item("jobs", dict(bulk, name=name, desc="Bulk job %d." % i))
 
     def _seed_change(self, ch):
         number = int(ch["change"])
@@ -513,12 +522,14 @@ class Depot:
             return {"Branch": item["name"], "Update": when, "Access": when, "Owner": item.get("owner", ""),
                     "Description": item.get("desc", "Created by the test server."),
                     "Options": item.get("options", "unlocked"), "View": item.get("view", [])}
-        return {"Job": item["name"], "Status": item.get("status", "open"), "User": item.get("user", ""),
-                "Date": when, "Description": item.get("desc", "A job.")}
+        job = {"Job": item["name"], "Status": item.get("status", "open"), "User": item.get("user", ""),
+               "Date": when, "Description": item.get("desc", "A job.")}
+        job.update(item.get("fields", {}))  # the values of custom jobspec fields
+        return job
 
 
 # A few depots, folders, files and changes, two users, a workspace, a label,
-# a branch and two jobs: what the demo server and quick tests start from.
+# a branch and a dozen jobs: what the demo server and quick tests start from.
 DEMO = {
     "time": 1700000000,
     "depots": [{"name": "depot", "desc": "The main depot."},
@@ -533,7 +544,7 @@ DEMO = {
                 {"name": "bob-ws", "owner": "bob", "root": "/tmp/quorl-demo-bob",
                  "view": ["//depot/... //bob-ws/depot/..."], "have": "head"}],
     "changes": [
-        {"change": 1, "user": "alice", "client": "ws", "desc": "Initial import.", "files": [
+        {"change": 1, "user": "alice", "client": "ws", "desc": "Initial import.", "jobs": ["job000005"], "files": [
             {"path": "//depot/README.txt", "content": "Demo depot of the test server.\n"},
             {"path": "//depot/src/main.c", "content": "int main(void)\n{\n    return 0;\n}\n"},
             {"path": "//depot/src/util.h", "content": "#pragma once\nint util(int);\n"},
@@ -544,7 +555,7 @@ DEMO = {
                     "content": "#include \"util.h\"\nint util(int x)\n{\n    return x + 1;\n}\n"},
                    {"path": "//depot/src/main.c",
                     "content": "#include \"util.h\"\nint main(void)\n{\n    return util(-1);\n}\n"}]},
-        {"change": 3, "user": "alice", "client": "ws", "desc": "A side project.", "files": [
+        {"change": 3, "user": "alice", "client": "ws", "desc": "A side project.", "jobs": ["job000007"], "files": [
             {"path": "//projects/tool/tool.py", "type": "text+x", "content": "print('tool')\n"},
             {"path": "//projects/tool/notes.txt", "content": "Notes.\n"}]},
         {"change": 4, "user": "alice", "client": "ws", "desc": "Remove the notes.", "files": [
@@ -554,10 +565,12 @@ DEMO = {
         {"change": 6, "user": "bob", "client": "ws", "desc": "Branch the tool.", "files": [
             {"path": "//depot/tool/tool.py", "action": "branch", "from": "//projects/tool/tool.py#1",
              "type": "text+x", "content": "print('tool')\n"}]},
-        {"change": 7, "user": "bob", "client": "bob-ws", "desc": "Document util().", "files": [
+        {"change": 7, "user": "bob", "client": "bob-ws", "desc": "Document util().",
+         "jobs": ["job000003", "job000006"], "files": [
             {"path": "//depot/src/util.h", "content": "#pragma once\n/* util: x + 1 */\nint util(int);\n"}]},
         {"change": 8, "user": "bob", "client": "bob-ws", "desc": "Bob's pending work.", "status": "pending"},
-        {"change": 9, "user": "bob", "client": "bob-ws", "desc": "Drop the old note.", "files": [
+        {"change": 9, "user": "bob", "client": "bob-ws", "desc": "Drop the old note.", "jobs": ["job000008"],
+         "files": [
             {"path": "//depot/doc/old.txt", "action": "delete"}]},
         # Alice's numbered changelist that holds main.c (which bob has open
         # too), and an empty one to delete.
@@ -575,9 +588,35 @@ DEMO = {
     "labels": [{"name": "release-1.0", "owner": "alice", "desc": "First release.",
                 "revs": {"//depot/README.txt": 1, "//depot/src/main.c": 1}}],
     "branches": [{"name": "tool-import", "owner": "bob", "view": ["//projects/tool/... //depot/tool/..."]}],
-    "jobs": [{"name": "job000001", "status": "closed", "user": "bob", "desc": "Write util.c."},
-             {"name": "job000002", "status": "open", "user": "alice", "desc": "Document the tool."},
-             {"name": "job000003", "status": "open", "user": "alice", "desc": "Tidy main.c."}],
+    # Two custom fields besides the standard five; jobs 1, 3, 5 and 6
+    # are fixed by changes under //depot/src.
+    "jobspec": {"fields": [[106, "Severity", "select", 10, "optional"],
+                           [107, "Component", "word", 32, "optional"]],
+                "values": {"Severity": "A/B/C"}},
+    "jobs": [{"name": "job000001", "status": "closed", "user": "bob", "desc": "Write util.c.",
+              "fields": {"Severity": "B", "Component": "util"}},
+             {"name": "job000002", "status": "open", "user": "alice", "desc": "Document the tool.",
+              "fields": {"Severity": "C", "Component": "tool"}},
+             {"name": "job000003", "status": "closed", "user": "bob", "desc": "Explain util() in its header.",
+              "fields": {"Severity": "C", "Component": "util"}},
+             {"name": "job000004", "status": "open", "user": "alice", "desc": "Crash on an empty argument list.",
+              "fields": {"Severity": "A", "Component": "main"}},
+             {"name": "job000005", "status": "closed", "user": "alice", "desc": "Import the sources.",
+              "fields": {"Severity": "B", "Component": "main"}},
+             {"name": "job000006", "status": "suspended", "user": "bob", "desc": "Keep util.h self-contained.",
+              "fields": {"Severity": "C", "Component": "util"}},
+             {"name": "job000007", "status": "closed", "user": "alice", "desc": "Start the side project.",
+              "fields": {"Severity": "B", "Component": "tool"}},
+             {"name": "job000008", "status": "closed", "user": "bob", "desc": "Remove outdated notes.",
+              "fields": {"Severity": "C", "Component": "doc"}},
+             {"name": "job000009", "status": "open", "user": "bob", "desc": "A logo in more sizes.",
+              "fields": {"Severity": "C", "Component": "doc"}},
+             {"name": "job000010", "status": "open", "user": "alice", "desc": "Return codes for main.",
+              "fields": {"Severity": "B", "Component": "main"}},
+             {"name": "job000011", "status": "suspended", "user": "alice", "desc": "Port the tool to the depot.",
+              "fields": {"Severity": "A", "Component": "tool"}},
+             {"name": "job000012", "status": "open", "user": "bob", "desc": "Review the README.",
+              "fields": {"Severity": "C", "Component": "doc"}}],
 }
 
 

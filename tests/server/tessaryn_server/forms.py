@@ -73,10 +73,11 @@ class FormError(Exception):
     pass
 
 
-def _fields(kind, level):
-    """[(tag, modifiers)] of the definition at that level, in definition order."""
+def _fields(kind, level, defs=None):
+    """[(tag, modifiers)] of the definition at that level, in definition order; defs, entries as
+    FIELDS holds them, stand for the kind's own (a job specification's fields)."""
     out = []
-    for tag, mods, lowest, seq in FIELDS[kind]:
+    for tag, mods, lowest, seq in defs or FIELDS[kind]:
         if level and level < lowest:
             continue
         if tag == "Options" and kind in OPTION_VALUES and (not level or level >= OPTION_LEVEL):
@@ -87,25 +88,25 @@ def _fields(kind, level):
     return out
 
 
-def specdef(kind, level=0):
+def specdef(kind, level=0, defs=None):
     """The definition the server sends; None below level 4 for the forms the client defines itself."""
     if level and level < OLD_LEVEL and kind in OLD_FIELDS:
         return None
-    return "".join("%s;%s;;" % f for f in _fields(kind, level))
+    return "".join("%s;%s;;" % f for f in _fields(kind, level, defs))
 
 
-def order(kind, level=0):
+def order(kind, level=0, defs=None):
     if level and level < OLD_LEVEL and kind in OLD_FIELDS:
         return OLD_FIELDS[kind]
-    return tuple(tag for tag, _ in _fields(kind, level))
+    return tuple(tag for tag, _ in _fields(kind, level, defs))
 
 
-def _props(kind, level):
+def _props(kind, level, defs=None):
     """tag -> (type, words, required, values)."""
     if level and level < OLD_LEVEL and kind in OLD_FIELDS:
         entries = [e.partition(";")[::2] for e in OLD_DEFS[kind].split(";;") if e]
     else:
-        entries = _fields(kind, level)
+        entries = _fields(kind, level, defs)
     out = {}
     for tag, mods in entries:
         items = dict((m.partition(":")[0], m.partition(":")[2]) for m in mods.split(";"))
@@ -118,11 +119,11 @@ def _props(kind, level):
 ORDER = {kind: order(kind) for kind in FIELDS}
 
 
-def render(kind, fields, level=0):
+def render(kind, fields, level=0, defs=None):
     """The form text; lists and text fields take indented lines, a text's blank line a tab line."""
     out = []
     old = level and level < OLD_LEVEL and kind in OLD_FIELDS
-    for name in order(kind, level):
+    for name in order(kind, level, defs):
         value = fields.get("Update" if old and name == "Date" else name)
         if value is None or value == "":  # an empty value is not written
             continue
@@ -156,13 +157,13 @@ def _unquoted(value):
     return value[1:-1] if len(value) >= 2 and value[0] == value[-1] == '"' else value
 
 
-def parse(kind, text, level=0, stored=None):
+def parse(kind, text, level=0, stored=None, defs=None):
     """Field name -> text (Description), list (list fields) or one line, with a server's checks:
     unknown fields, missing required fields, too many words, and with the stored object given, a
     select value outside its list (unless the object already holds it)."""
     if isinstance(text, bytes):
         text = text.decode("utf-8", "replace")
-    props = _props(kind, level)
+    props = _props(kind, level, defs)
     label = "change" if kind == "change" else kind
 
     def fail(line, why):

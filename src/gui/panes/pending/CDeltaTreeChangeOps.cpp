@@ -34,7 +34,7 @@ void CDeltaTreeCtrl::BindChangeOpsCommands()
     const std::pair<uint32_t, void (CDeltaTreeCtrl::*)()> commands[] = {
         {ID_PENDING_DELETE_CHANGE, &CDeltaTreeCtrl::OnDeleteChange},
         {ID_PENDING_DESCRIBE_CHANGE, &CDeltaTreeCtrl::OnDescribeChange},
-        {ID_PENDING_DESCRIBE_JOB, &CDeltaTreeCtrl::OnDescribeJob},
+        {ID_JOB_DESCRIBE, &CDeltaTreeCtrl::OnDescribeJob},
         {ID_PENDING_REMOVE_FIX, &CDeltaTreeCtrl::OnRemoveFix},
     };
     for (const auto& [id, handler] : commands)
@@ -149,7 +149,7 @@ void CDeltaTreeCtrl::OnDescribeJob()
     if (job.empty()) return;
     auto command = std::make_unique<CCmd_Describe>();
     command->Init(m_BusTarget, true);
-    SetStatusText(LoadStringResource(IDS_PENDING_DESCRIBING_JOB));
+    SetStatusText(LoadStringResource(IDS_JOB_DESCRIBING));
     if (command->Run(CCmd_Describe::kJob, job))
         command.release();
     else

@@ -35,7 +35,7 @@ constexpr uint32_t kRuled[] = {ID_CHANGE_NEW,
                                ID_PENDING_FIND_INTEG_SOURCE,
                                ID_PENDING_INTEG_SOURCE_HISTORY,
                                ID_PENDING_INTEG_SOURCE_INFO,
-                               ID_PENDING_DESCRIBE_JOB,
+                               ID_JOB_DESCRIBE,
                                ID_PENDING_REMOVE_FIX};
 } // namespace
 
@@ -119,15 +119,14 @@ bool CDeltaTreeCtrl::GetCommandState(uint32_t id, bool& enabled, wxString& text)
     case ID_PENDING_INTEG_SOURCE_INFO:
         enabled = !busy && one && level == 2 && fileInfoOk();
         return true;
-    case ID_PENDING_DESCRIBE_JOB:
+    case ID_JOB_DESCRIBE:
     {
         const std::wstring job =
             anchor.IsOk() && GetItemLevel(anchor) == 2 && !IsFileItem(anchor)
                 ? CPendingItemText::TrimLeft(GetItemText(anchor).ToStdWstring())
                 : std::wstring();
         enabled = !busy && SelectionHasJob() && !job.empty();
-        text = enabled ? FormatStringResource(IDS_PENDING_MENU_DESCRIBE_JOB_NAMED,
-                                              {job.substr(0, kNameChars)})
+        text = enabled ? FormatStringResource(IDS_JOB_MENU_DESCRIBE, {job.substr(0, kNameChars)})
                        : LoadStringResource(IDS_PENDING_MENU_DESCRIBE_JOB);
         return true;
     }

@@ -146,7 +146,7 @@ void CDeltaTreeCtrl::RouteFromFrame()
     // binding goes with the tree.
     wxWindow* frame = wxGetTopLevelParent(this);
     if (!frame || frame == this) return;
-    std::vector<uint32_t> ids = {ID_PENDING_DESCRIBE_JOB, ID_PENDING_REMOVE_FIX};
+    std::vector<uint32_t> ids = {ID_JOB_DESCRIBE, ID_PENDING_REMOVE_FIX};
     for (const ViewToggle& t : kToggles)
         ids.push_back(t.id);
     for (uint32_t id : ids)
@@ -339,7 +339,7 @@ void CDeltaTreeCtrl::BuildContextMenu(wxMenu& menu, const wxTreeItemId& item)
         }
         if (SelectionHasJob())
         {
-            ruled(ID_PENDING_DESCRIBE_JOB, IDS_PENDING_MENU_DESCRIBE_JOB);
+            ruled(ID_JOB_DESCRIBE, IDS_PENDING_MENU_DESCRIBE_JOB);
             fill.Item(ID_PENDING_REMOVE_FIX, IDS_PENDING_MENU_REMOVE_FIX);
         }
         else
@@ -357,7 +357,7 @@ void CDeltaTreeCtrl::BuildContextMenu(wxMenu& menu, const wxTreeItemId& item)
     else if (level == 2)
     {
         // Another client's or user's file or job.
-        if (!IsFileItem(item)) ruled(ID_PENDING_DESCRIBE_JOB, IDS_PENDING_MENU_DESCRIBE_JOB);
+        if (!IsFileItem(item)) ruled(ID_JOB_DESCRIBE, IDS_PENDING_MENU_DESCRIBE_JOB);
         return;
     }
 
@@ -372,5 +372,5 @@ void CDeltaTreeCtrl::BuildContextMenu(wxMenu& menu, const wxTreeItemId& item)
         fill.Item(ID_PANE_FILTER_CLEAR_C, IDS_PENDING_MENU_CLEAR_OTHERS_FILTER);
     }
     fill.Separator();
-    fill.Item(ID_VIEW_REFRESH_ACTIVE_PANE, IDS_PENDING_MENU_REFRESH);
+    fill.Item(ID_VIEW_REFRESH_ACTIVE_PANE, IDS_JOB_MENU_REFRESH);
 }

@@ -160,7 +160,7 @@ TEST_F(ChangeOps, TheCommandsAreOfferedByWhatIsSelected)
     const wxTreeItemId file = FirstChild(tree->FindChangeItem(12));
     ASSERT_TRUE(tree->IsFileItem(file));
     const uint32_t ids[] = {ID_PENDING_DESCRIBE_CHANGE,  ID_PENDING_DELETE_CHANGE,
-                            ID_PENDING_EDIT_CHANGE_FORM, ID_PENDING_DESCRIBE_JOB,
+                            ID_PENDING_EDIT_CHANGE_FORM, ID_JOB_DESCRIBE,
                             ID_PENDING_REMOVE_FIX,       ID_FILE_REVERT,
                             ID_PENDING_REVERT_UNCHANGED};
     struct Row
@@ -188,7 +188,7 @@ TEST_F(ChangeOps, TheCommandsAreOfferedByWhatIsSelected)
     Select(tree->FindChangeItem(12));
     EXPECT_EQ(Text(ID_PENDING_DESCRIBE_CHANGE), "&Describe Changelist 12");
     Select(job);
-    EXPECT_EQ(Text(ID_PENDING_DESCRIBE_JOB), "Describe &Job job1");
+    EXPECT_EQ(Text(ID_JOB_DESCRIBE), FormatStringResource(IDS_JOB_MENU_DESCRIBE, {"job1"}));
 
     // Nothing while the server is busy.
     Select(tree->FindChangeItem(15));
@@ -302,7 +302,7 @@ TEST_F(ChangeOps, AJobIsDescribedAndItsFixRemoved)
     CDeltaTreeCtrl::SetContextMenuHook([](wxMenu&, const wxPoint&) {});
     tree->ShowContextMenu(wxDefaultPosition);
     CDeltaTreeCtrl::SetContextMenuHook(nullptr);
-    wxCommandEvent chosen(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_PENDING_DESCRIBE_JOB));
+    wxCommandEvent chosen(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_JOB_DESCRIBE));
     frame->GetEventHandler()->ProcessEvent(chosen);
     ASSERT_TRUE(PumpUntil([&] { return !StubDescribe::open.empty(); }, 10000));
     const QxDescribeSetup& s = StubDescribe::open.back()->setup;
@@ -476,14 +476,11 @@ TEST_F(ChangeOps, TheContextMenuOffersWhatItsItemTakes)
         wxTreeItemId item;
         std::vector<uint32_t> offered, notOffered;
     } rows[] = {
-        {"a job",
-         job,
-         {ID_PENDING_DESCRIBE_JOB, ID_PENDING_REMOVE_FIX},
-         {ID_FILE_REVERT, ID_CHANGE_NEW}},
+        {"a job", job, {ID_JOB_DESCRIBE, ID_PENDING_REMOVE_FIX}, {ID_FILE_REVERT, ID_CHANGE_NEW}},
         {"an own file",
          tree->FindFileItem(L"//depot/b.txt"),
          {ID_FILE_REVERT, ID_PENDING_SUBMIT_SELECTED},
-         {ID_PENDING_DESCRIBE_JOB, ID_PENDING_REMOVE_FIX, ID_CHANGE_NEW}},
+         {ID_JOB_DESCRIBE, ID_PENDING_REMOVE_FIX, ID_CHANGE_NEW}},
         {"the default changelist",
          tree->m_DefaultItem,
          {ID_PENDING_SUBMIT_SELECTED, ID_PENDING_REVERT_UNCHANGED, ID_CHANGE_NEW},
