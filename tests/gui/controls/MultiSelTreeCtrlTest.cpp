@@ -212,7 +212,9 @@ TEST_F(TreeFixture, HoverContextMenuScrollingAndScreenshot)
     tree->hovered.clear();
     sim.MouseMove(At("D"));
     Settle();
-    ASSERT_FALSE(tree->hovered.empty());
+    // The pointer's motion can reach the window after the input queue is
+    // empty on a loaded display server.
+    ASSERT_TRUE(PumpUntil([&] { return !tree->hovered.empty(); }, 5000));
     EXPECT_EQ(tree->hovered.back(), "D");
     EXPECT_EQ(link.text, "Ready");
 

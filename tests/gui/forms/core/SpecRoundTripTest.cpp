@@ -42,6 +42,7 @@ const char* const kDepot = R"({"clients": [{"name": "ws", "owner": "bob", "root"
     "branches": [{"name": "br", "owner": "bob", "view": ["//depot/... //depot/br/..."]}],
     "jobs": [{"name": "job1", "user": "bob", "desc": "First line.\n\nAfter a blank line."},
              {"name": "job2", "user": "bob", "status": "suspended"}],
+    "jobspec": {"values": {"Status": "open/closed"}},
     "changes": [{"change": 1, "files": [{"path": "//depot/a.c", "content": "a\n"}]},
                 {"change": 3, "status": "pending", "client": "ws", "user": "bob", "jobs": ["job1"]}],
     "opened": [{"client": "ws", "path": "//depot/a.c", "change": 3}]})";
