@@ -485,7 +485,7 @@ public:
     // ---- Drag and drop ----------------------------------------------------
     // The formats the pane view's drop target takes for this tree, the
     // first one the source offers deciding: pending files (the tree's own
-    // drags), depot files, jobs, and a text/uri-list of files.
+    // drags), depot files and a text/uri-list of files.
     wxDataObjectComposite* MakeDropData() const;
     // A drag of the item's changelist's selected files and jobs: true when
     // it ended in a move.

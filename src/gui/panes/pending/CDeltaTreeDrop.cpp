@@ -45,7 +45,6 @@ wxDataObjectComposite* CDeltaTreeCtrl::MakeDropData() const
     auto* data = new wxDataObjectComposite;
     data->Add(new wxCustomDataObject(m_cfPendingFiles), true);
     data->Add(new wxCustomDataObject(m_cfDepotFiles));
-    data->Add(new wxCustomDataObject(m_cfJobs));
     data->Add(new wxCustomDataObject(UriListFormat()));
     return data;
 }
@@ -88,7 +87,7 @@ wxDragResult CDeltaTreeCtrl::EnterWith(const wxDataFormat& offered)
     m_InOwnDropCheck = true;
     if (offered == m_cfPendingFiles)
         m_DropEffect = wxDragMove; // the source changelist stays what the drag set
-    else if (offered == m_cfDepotFiles || offered == m_cfJobs || offered == UriListFormat())
+    else if (offered == m_cfDepotFiles || offered == UriListFormat())
     {
         m_MoveSource = wxTreeItemId();
         m_DropEffect = wxDragCopy;
