@@ -287,6 +287,20 @@ class Files(EngineCase):
         self.assertIn("@@ -2 +2 @@\n-two\n+2", texts)
         self.assertEqual(s.run("submit", "-d", "again")[0], ["No files to submit."])
 
+    def test_a_pending_describe_lists_its_opened_files_from_level_14(self):
+        data = {"users": [{"name": "alice"}],
+                "clients": [{"name": "ws", "owner": "alice", "root": "/ws", "view": ["//depot/... //ws/..."],
+                             "have": "head"}],
+                "changes": [{"change": 1, "user": "alice", "client": "ws", "desc": "Import.",
+                             "files": [{"path": "//depot/a.txt", "content": "a\n"}]},
+                            {"change": 5, "user": "alice", "client": "ws", "desc": "Work.", "status": "pending"}],
+                "opened": [{"client": "ws", "path": "//depot/a.txt", "change": 5, "have": 1}]}
+        for level, listed in ((13, False), (14, True)):
+            s = DepotServer(depot=Depot.from_data(json.loads(json.dumps(data))), level=level)
+            self.addCleanup(s.close)
+            texts = s.run("describe", "5")[0]
+            self.assertEqual("... //depot/a.txt#1 edit" in texts, listed, (level, texts))
+
     def test_submit_stops_when_a_file_cannot_be_read(self):
         s = self.s
         s.run("edit", "//depot/a.txt")
@@ -768,10 +782,15 @@ class PendingDemo(unittest.TestCase):
     def test_pending_changes_fixes_and_a_file_behind_its_head(self):
         s = self.s
         own = s.run("changes", "-c", "ws", "-s", "pending")[0]
-        self.assertEqual([t.split(" by ")[1].split(" ")[0] for t in own], ["alice@ws"])
+        self.assertEqual([t.split(" ")[1] for t in own], ["15", "14", "5"])
+        self.assertEqual({t.split(" by ")[1].split(" ")[0] for t in own}, {"alice@ws"})
         every = s.run("changes", "-s", "pending")[0]
-        self.assertEqual([t.split(" ")[1] for t in every], ["8", "5"])
-        self.assertIn("bob@bob-ws", every[0])
+        self.assertEqual([t.split(" ")[1] for t in every], ["15", "14", "8", "5"])
+        self.assertIn("bob@bob-ws", every[2])
+        # main.c stands in alice's changelist 14 and in bob's 8.
+        self.assertEqual(s.run("opened", "-a", "//depot/src/main.c")[0],
+                         ["//depot/src/main.c#2 - edit change 14 (text) by alice@ws",
+                          "//depot/src/main.c#2 - edit change 8 (text) by bob@bob-ws"])
         self.assertEqual(s.run("fixes", "-c", "5")[0][0].split(" ")[0], "job000002")
         self.assertEqual(s.run("fixes", "-c", "8")[0], [])
         _, recs, _ = s.run("fstat", "-Ro", "//ws/...", tag=True)

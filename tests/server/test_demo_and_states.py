@@ -147,7 +147,8 @@ class DemoWorkspace(unittest.TestCase):
     def test_state_of_the_demo(self):
         ws = self.depot.clients["ws"]
         self.assertFalse([p for p in ws.have if p.startswith("//projects/")])
-        self.assertEqual(sorted(ws.opened), ["//depot/README.txt", "//depot/src/util.h", "//depot/tool/tool.py"])
+        self.assertEqual(sorted(ws.opened), ["//depot/README.txt", "//depot/src/main.c", "//depot/src/util.h",
+                                             "//depot/tool/tool.py"])
         _, recs, _ = self.s.run("fstat", "//depot/src/util.c", "//depot/README.txt", "//depot/src/util.h", tag=True)
         util, readme, header = recs
         self.assertEqual((util["otherOpen0"], "otherLock" in util), ("bob@bob-laptop", True))

@@ -98,6 +98,11 @@ void CQxListCtrl::SetDescribeWindowFactory(DescribeWindowFactory factory)
     DescribeFactoryHook() = std::move(factory);
 }
 
+const CQxListCtrl::DescribeWindowFactory& CQxListCtrl::GetDescribeWindowFactory()
+{
+    return DescribeFactoryHook();
+}
+
 CQxListCtrl::CQxListCtrl() = default;
 
 CQxListCtrl::~CQxListCtrl()

@@ -192,6 +192,9 @@ public:
     static void SetCommandFactory(CommandFactory factory);
     using DescribeWindowFactory = std::function<IQxDescribeWindow*()>;
     static void SetDescribeWindowFactory(DescribeWindowFactory factory);
+    // The installed factory (empty when none): the pending pane's
+    // describes open the same window.
+    static const DescribeWindowFactory& GetDescribeWindowFactory();
 
     // Members (see the class comment).
     bool m_bSortAscending = false;

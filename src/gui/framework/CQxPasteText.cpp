@@ -115,6 +115,18 @@ CQxPasteText::Decision CQxPasteText::DecideFileName(const std::wstring& name)
 
 std::wstring CQxPasteText::FirstFileOfUriList(const std::string& list)
 {
+    std::vector<std::wstring> files = FilesOfUriList(list);
+    return files.empty() ? std::wstring() : files.front();
+}
+
+std::vector<std::wstring> CQxPasteText::FilesOfUriList(const std::string& list, int* refused)
+{
+    std::vector<std::wstring> files;
+    if (refused) *refused = 0;
+    auto refuse = [&]
+    {
+        if (refused) ++*refused;
+    };
     size_t at = 0;
     while (at < list.size())
     {
@@ -124,7 +136,12 @@ std::wstring CQxPasteText::FirstFileOfUriList(const std::string& list)
         at = end + 1;
         while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
             line.pop_back();
-        if (line.empty() || line[0] == '#' || line.compare(0, 5, "file:") != 0) continue;
+        if (line.empty() || line[0] == '#') continue;
+        if (line.compare(0, 5, "file:") != 0)
+        {
+            refuse();
+            continue;
+        }
         std::string rest = line.substr(5);
         // "file:///p" or "file://localhost/p"; another host is no local file.
         if (rest.compare(0, 2, "//") == 0)
@@ -132,10 +149,18 @@ std::wstring CQxPasteText::FirstFileOfUriList(const std::string& list)
             const size_t slash = rest.find('/', 2);
             const std::string host =
                 rest.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
-            if (slash == std::string::npos || (!host.empty() && host != "localhost")) continue;
+            if (slash == std::string::npos || (!host.empty() && host != "localhost"))
+            {
+                refuse();
+                continue;
+            }
             rest = rest.substr(slash);
         }
-        if (rest.empty() || rest[0] != '/') continue;
+        if (rest.empty() || rest[0] != '/')
+        {
+            refuse();
+            continue;
+        }
         std::string path;
         bool bad = false;
         for (size_t i = 0; i < rest.size(); ++i)
@@ -162,9 +187,12 @@ std::wstring CQxPasteText::FirstFileOfUriList(const std::string& list)
             path.push_back(byte);
             i += 2;
         }
-        if (!bad) return WideFromUtf8(path);
+        if (bad)
+            refuse();
+        else
+            files.push_back(WideFromUtf8(path));
     }
-    return {};
+    return files;
 }
 
 std::vector<std::wstring> CQxPasteText::ParseProjectItems(const std::vector<uint8_t>& block)

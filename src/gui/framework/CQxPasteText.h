@@ -46,6 +46,11 @@ public:
     // escapes decoded; comments and other schemes skipped); empty when
     // none.
     static std::wstring FirstFileOfUriList(const std::string& uriList);
+    // Every local file of a text/uri-list, in order; refused (when given)
+    // counts the other entries: another host, another scheme, a name that
+    // is no URI, a bad escape.
+    static std::vector<std::wstring> FilesOfUriList(const std::string& uriList,
+                                                    int* refused = nullptr);
 
     // The paths of a project-item block: a 32-bit little-endian offset of
     // the first item, then zero-terminated UTF-16 items up to an empty

@@ -23,6 +23,7 @@ LOGIN_LEVEL = 18         # tickets and the login command from here on
 DIGEST_LEVEL = 17        # file digests on transfers
 MERGE_DIGEST_LEVEL = 16  # digest of the base on client-OpenMerge3
 ADDRESS_LEVEL = 29       # answers hashed once more with the client's daddr
+DESCRIBE_FILES_LEVEL = 14  # a pending changelist's describe lists its opened files
 STRICT_SECURITY = 3      # every user needs a password; plain passwords refused from LOGIN_LEVEL
 BLOCK = 4096             # bytes per WriteFile/WriteMerge piece
 SYNC_WINDOW_FILES = 64   # a sync waits for the answers once this many files
@@ -837,7 +838,8 @@ def c_describe(cmd):
         if c.status == "submitted":
             files = [(cmd.depot.rev(p, n), None) for p, n in c.files]
         else:
-            files = [(None, o) for _, o in opened_files(cmd, c.number)]
+            files = ([(None, o) for _, o in opened_files(cmd, c.number)]
+                     if cmd.level >= DESCRIBE_FILES_LEVEL else [])
         if cmd.tagged:
             rec = {"change": str(c.number), "user": c.user, "client": c.client, "time": str(c.time),
                    "desc": c.desc, "status": c.status}

@@ -575,11 +575,16 @@ DEMO = {
         {"change": 9, "user": "bob", "client": "bob-ws", "desc": "Drop the old note.", "jobs": ["job000008"],
          "files": [
             {"path": "//depot/doc/old.txt", "action": "delete"}]},
+        # Alice's numbered changelist that holds main.c (which bob has open
+        # too), and an empty one to delete.
+        {"change": 14, "user": "alice", "client": "ws", "desc": "Main cleanup.", "status": "pending"},
+        {"change": 15, "user": "alice", "client": "ws", "desc": "Nothing yet.", "status": "pending"},
     ],
     # ws holds util.h at #1 while bob's change 7 made #2: a sync of it
     # leaves it to resolve. Bob has main.c open in his pending change
     # and util.h open and locked.
     "opened": [{"client": "ws", "path": "//depot/README.txt", "action": "edit", "change": 5},
+               {"client": "ws", "path": "//depot/src/main.c", "action": "edit", "change": 14},
                {"client": "ws", "path": "//depot/src/util.h", "action": "edit", "have": 1},
                {"client": "bob-ws", "path": "//depot/src/main.c", "action": "edit", "change": 8},
                {"client": "bob-ws", "path": "//depot/src/util.h", "action": "edit", "locked": True}],

@@ -33,3 +33,30 @@ void CQxDropPathBuffer::CopyTo(wchar_t* destination) const
     if (destination && m_Count)
         std::memcpy(destination, m_Buffer.data(), m_Count * sizeof(wchar_t));
 }
+
+std::string CQxDropPathBuffer::UriList(const std::vector<std::string>& names)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const std::string& name : names)
+    {
+        if (name.empty()) continue;
+        out += "file://";
+        for (unsigned char c : name)
+        {
+            const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                               (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '.' ||
+                               c == '_' || c == '~';
+            if (plain)
+                out += char(c);
+            else
+            {
+                out += '%';
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            }
+        }
+        out += "\r\n";
+    }
+    return out;
+}

@@ -24,6 +24,11 @@ public:
     // least that many).
     void CopyTo(wchar_t* destination) const;
 
+    // The text/uri-list of names given as UTF-8: a "file://" URI of each,
+    // every byte but letters, digits and "/-._~" percent-encoded, each
+    // ended by CR LF; empty names are left out.
+    static std::string UriList(const std::vector<std::string>& utf8Names);
+
     size_t GetCount() const { return m_Count; }
     size_t GetCapacity() const { return m_Buffer.size(); }
     const wchar_t* GetData() const { return m_Buffer.data(); }

@@ -2,6 +2,7 @@
 
 #include "CDepotTreeCtrl.h"
 #include "CEBDropTarget.h"
+#include "CQxDropPathBuffer.h"
 #include "QxWideText.h"
 
 #include <cstring>
@@ -19,33 +20,14 @@ wxDataFormat CQxDOleDataSource::UriListFormat()
 
 std::string CQxDOleDataSource::UriList(const wchar_t* names, size_t count)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
+    std::vector<std::string> utf8;
     for (size_t from = 0; from < count;)
     {
         const size_t end = std::wcslen(names + from) + from;
-        if (end > from)
-        {
-            out += "file://";
-            for (unsigned char c : Utf8FromWide(std::wstring(names + from, end - from)))
-            {
-                const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                                   (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '.' ||
-                                   c == '_' || c == '~';
-                if (plain)
-                    out += char(c);
-                else
-                {
-                    out += '%';
-                    out += kHex[c >> 4];
-                    out += kHex[c & 15];
-                }
-            }
-            out += "\r\n";
-        }
+        utf8.push_back(Utf8FromWide(std::wstring(names + from, end - from)));
         from = end + 1;
     }
-    return out;
+    return CQxDropPathBuffer::UriList(utf8);
 }
 
 bool CQxDOleDataSource::Offers(const wxDataFormat& format) const

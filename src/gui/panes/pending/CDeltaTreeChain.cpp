@@ -106,7 +106,8 @@ void CDeltaTreeCtrl::OnBusMessage(QxMessageEvent& event)
         OnSpecEditDone(reinterpret_cast<CCmd_EditSpec*>(event.GetWParam()), int(event.GetLParam()));
         break;
     default:
-        if (!OnResolveMessage(event) && !OnListOpsMessage(event)) event.Skip();
+        if (!OnResolveMessage(event) && !OnListOpsMessage(event) && !OnChangeOpsMessage(event))
+            event.Skip();
         break;
     }
 }

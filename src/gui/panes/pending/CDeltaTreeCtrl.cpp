@@ -57,11 +57,6 @@ bool CDeltaTreeCtrl::Create(wxWindow* parent, wxWindowID id)
     Bind(wxEVT_QX_MESSAGE, &CDeltaTreeCtrl::OnBusMessage, this);
     for (uint32_t id : {ID_CHANGE_NEW, ID_PENDING_EDIT_CHANGE_FORM, ID_PENDING_SUBMIT_SELECTED})
         Bind(wxEVT_MENU, &CDeltaTreeCtrl::OnMenuCommand, this, guiplatform::CommandIds::ToWx(id));
-    // Plainly enabled until the pane's own enable rules come.
-    for (uint32_t id : {ID_CHANGE_NEW, ID_PENDING_EDIT_CHANGE_FORM})
-        Bind(
-            wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); },
-            guiplatform::CommandIds::ToWx(id));
     // A submit needs an own changelist with files: the changelist itself
     // or some of its items.
     Bind(
@@ -78,6 +73,9 @@ bool CDeltaTreeCtrl::Create(wxWindow* parent, wxWindowID id)
         guiplatform::CommandIds::ToWx(ID_PENDING_SUBMIT_SELECTED));
     BindResolveCommands();
     BindListOpsCommands();
+    BindChangeOpsCommands();
+    BindCommandRules();
+    BindContextMenu();
     return true;
 }
 

@@ -32,6 +32,8 @@
 #include <wx/dataobj.h>
 
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +47,10 @@ class CCmd_ListOpStat;
 class CCmd_Opened;
 class CQxCommand;
 class CCmd_EditSpec;
+class CCmd_Delete;
+class CCmd_Describe;
+class IQxDescribeWindow;
+struct QxDescribeSetup;
 class CCmd_Revert;
 class CCmd_Fix;
 class CCmd_Fixes;
@@ -55,6 +61,7 @@ class CCmd_Unresolved;
 class CQxFix;
 class CQxResolveRequest;
 class CQxSettings;
+class wxMenu;
 namespace guiplatform
 {
 class QxMessageEvent;
@@ -455,6 +462,87 @@ public:
     bool m_UnchangedKnown = false;
     std::unique_ptr<CCmd_EditSpec> m_pEditSpec;
 
+    // ---- Changelist, job and fix operations -----------------------------
+    // Commands 32804 (delete the anchor's changelist), 32803 (describe
+    // it), 32877 (describe the anchor's job) and 32898 (remove that fix).
+    void OnDeleteChange();
+    void OnDeleteDone(std::unique_ptr<CCmd_Delete> command);
+    void OnDescribeChange();
+    void OnDescribeJob();
+    void OnDescribeDone(std::unique_ptr<CCmd_Describe> command);
+    void ShowChangeDescription(CCmd_Describe& command);
+    void ShowJobDescription(CCmd_Describe& command);
+    // The describe window's report (1233 its edit button, 0 closed); it
+    // is destroyed here.
+    intptr_t OnBrowseDialogDone(int id, IQxDescribeWindow* window);
+    void OnRemoveFix();
+    void BindChangeOpsCommands();
+    bool OnChangeOpsMessage(guiplatform::QxMessageEvent& event);
+    // The changelist being deleted or described (-1 none).
+    int m_DeletingChange = -1;
+    int m_DescribedChange = -1;
+
+    // ---- Drag and drop ----------------------------------------------------
+    // The formats the pane view's drop target takes for this tree, the
+    // first one the source offers deciding: pending files (the tree's own
+    // drags), depot files and a text/uri-list of files.
+    wxDataObjectComposite* MakeDropData() const;
+    // A drag of the item's changelist's selected files and jobs: true when
+    // it ended in a move.
+    bool TryBeginDrag(const wxTreeItemId& item) override;
+    static wxDataFormat UriListFormat();
+    wxDragResult DragEnter(wxDataObject* data, wxDragResult suggested, wxPoint point) override;
+    wxDragResult DragOver(wxDataObject* data, wxDragResult suggested, wxPoint point) override;
+    void DragLeave() override;
+    bool Drop(wxDataObject* data, wxDragResult effect, wxPoint point) override;
+    // The decisions by format (the slots above find it in the drag).
+    wxDragResult EnterWith(const wxDataFormat& offered);
+    bool DropWith(const wxDataFormat& format, wxDataObject* data, wxPoint point);
+    // The local files of a dropped uri-list to the target changelist;
+    // any other entry is left out with a warning.
+    void TakeDroppedUriList(const std::string& text);
+    // WM_DROP_ADD_FILES: the dropped files reopened in the target.
+    void OnDropAddFiles();
+    // WM_GET_DROP_TARGET: the drop point to point[0..1], the changelist.
+    intptr_t OnGetDropTarget(int* point) const;
+    wxTreeItemId GetDropHighlight() const { return m_DropHighlight; }
+    wxDragResult GetDropEffect() const { return m_DropEffect; }
+
+    wxDataFormat m_DropFormat;
+    wxDragResult m_DropEffect = wxDragNone;
+    wxTreeItemId m_DropHighlight;
+    wxPoint m_DropPoint;
+    std::vector<std::wstring> m_DroppedJobs;
+    bool m_InOwnDropCheck = false;
+    // The move flow's reopen skips the per-file update.
+    bool m_FullRefreshAfterMove = false;
+
+    // ---- Context menu -------------------------------------------------------
+    // Shown at screen (wxDefaultPosition: from the keyboard, at the first
+    // selected item); a click outside the selection selects the item.
+    void ShowContextMenu(const wxPoint& screen);
+    // The menu for the item it opens on (none: the common tail only).
+    void BuildContextMenu(wxMenu& menu, const wxTreeItemId& item);
+    // For tests: the built menu goes to hook instead of being tracked.
+    static void SetContextMenuHook(std::function<void(wxMenu&, const wxPoint&)> hook);
+    void BindContextMenu();
+    void RouteFromFrame();
+    void OnFrameCommand(wxCommandEvent& event);
+    void OnFrameCommandUpdate(wxUpdateUIEvent& event);
+    // The view toggles (sorting, changelists by user).
+    void OnViewToggle(uint32_t id);
+    // Command 33106 posted to the depot pane: its refresh reloads this tree.
+    void PostDepotRefresh();
+    // The last menu's point, wxDefaultPosition when it came from the keyboard.
+    wxPoint m_ContextPoint = wxDefaultPosition;
+    bool m_ContextMenuShown = false;
+
+    // ---- Command rules -----------------------------------------------------
+    // False for a command without a rule here; else its enabled state and
+    // (empty when it keeps its own) its menu text.
+    bool GetCommandState(uint32_t id, bool& enabled, wxString& text);
+    void BindCommandRules();
+
     // The texts' words from the language module.
     const CPendingItemText::Words& Words() const { return m_Words; }
 
@@ -491,6 +579,12 @@ private:
     void ExpandAndSelect(const wxTreeItemId& root, const wxTreeItemId& change,
                          const wxTreeItemId& file, bool keepSelection);
     CQxSettings* Settings() const;
+    bool OpenDescribeWindow(const QxDescribeSetup& setup, bool job);
+    bool DropRefused() const;
+    void SetDropHighlight(const wxTreeItemId& item);
+    void PostToSelf(uint32_t message);
+    // The open describe windows, true for a job's.
+    std::map<IQxDescribeWindow*, bool> m_DescribeWindows;
     static int DisplayCell(int kind);
     static int FileImage(const CQxFileStats& file);
     // The depot pane's target, 0 when there is none.

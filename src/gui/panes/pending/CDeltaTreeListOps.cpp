@@ -47,10 +47,6 @@ void CDeltaTreeCtrl::BindListOpsCommands()
                     OnRevertUnchanged();
             },
             guiplatform::CommandIds::ToWx(id));
-        // Plainly enabled until the pane's own enable rules come.
-        Bind(
-            wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); },
-            guiplatform::CommandIds::ToWx(id));
     }
 }
 

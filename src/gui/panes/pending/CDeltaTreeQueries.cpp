@@ -348,6 +348,8 @@ CQxDropPathBuffer& CDeltaTreeCtrl::DropPathBuffer()
 
 size_t CDeltaTreeCtrl::GetSelectedLocalPathBuffer(wchar_t* destination)
 {
+    // Nothing is rendered while the tree weighs a drag on itself.
+    if (m_InOwnDropCheck) return 0;
     CQxDropPathBuffer& buffer = DropPathBuffer();
     int index = CMultiSelTreeCtrl::GetSelectedCount() - 1;
     const int generation = m_Generation;

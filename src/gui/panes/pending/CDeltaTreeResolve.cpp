@@ -102,10 +102,6 @@ void CDeltaTreeCtrl::BindResolveCommands()
     {
         Bind(
             wxEVT_MENU, [action](wxCommandEvent&) { action(); }, guiplatform::CommandIds::ToWx(id));
-        // Plainly enabled until the pane's own enable rules come.
-        Bind(
-            wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); },
-            guiplatform::CommandIds::ToWx(id));
     };
     command(ID_PENDING_RESOLVE, [this] { ResolveInteractive(false); });
     command(ID_PENDING_RESOLVE_MERGE_TOOL, [this] { ResolveInteractive(true); });

@@ -284,6 +284,52 @@ TEST_F(ListOpsFixture, DroppedFilesAreAddedToTheTargetChangelistInPlace)
     EXPECT_EQ(tree->GetItemParent(added), tree->m_DefaultItem);
 }
 
+TEST_F(ListOpsFixture, ADesktopDropAddsOnlyTheLocalFilesOfItsListAndWarnsOfTheRest)
+{
+    Start(19);
+    std::ofstream(home + "/ws/n1.txt") << "one\n";
+    std::ofstream(home + "/ws/n 2.txt") << "two\n";
+    CDeltaTreeCtrl* tree = Tree();
+    const std::string ws = home + "/ws/";
+    // A later entry on another host, of another scheme or no URI at all
+    // never reaches the add, whatever the first one is.
+    const std::string list = "file://" + ws + "n1.txt\r\n# a comment\r\n" + "file://elsewhere" +
+                             ws + "a.txt\r\n" + "file://localhost" + ws +
+                             "n%202.txt\r\nhttp://example.com/b.txt\r\nc.txt\r\n";
+    ASSERT_EQ(tree->EnterWith(CDeltaTreeCtrl::UriListFormat()), wxDragCopy);
+    // Empty space below the items: the default changelist.
+    const wxPoint below(5, tree->GetClientSize().y - 2);
+    EXPECT_EQ(tree->DragOver(nullptr, wxDragCopy, below), wxDragCopy);
+    EXPECT_FALSE(tree->GetDropHighlight().IsOk());
+    std::unique_ptr<wxDataObjectComposite> data(tree->MakeDropData());
+    auto* uris =
+        dynamic_cast<wxCustomDataObject*>(data->GetObject(CDeltaTreeCtrl::UriListFormat()));
+    ASSERT_NE(uris, nullptr);
+    uris->SetData(list.size(), list.data());
+    EXPECT_TRUE(tree->DropWith(CDeltaTreeCtrl::UriListFormat(), data.get(), below));
+    ASSERT_TRUE(PumpUntil([&] { return dialogs->addRuns == 1; }, 5000));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(tree->m_TargetChange, 0);
+    Args add = SentFrom("add").front();
+    std::sort(add.begin() + 2, add.end());
+    EXPECT_EQ(add, (Args{"add", "-f", Narrow(Local("n 2.txt")), Narrow(Local("n1.txt"))}));
+    const std::wstring warning =
+        guiplatform::FormatStringResource(IDS_PENDING_DROP_NOT_LOCAL, {"3"}).ToStdWstring();
+    CStatusView* status = frame->GetStatusPane();
+    bool warned = false;
+    for (int i = 0; i < status->GetRowCount(); ++i)
+        warned = warned || status->GetRowText(i).find(warning) != std::wstring::npos;
+    EXPECT_TRUE(warned) << "the left-out entries are told";
+
+    // Nothing is taken while a change form is open.
+    tree->m_ChangeFormOpen = true;
+    EXPECT_EQ(tree->EnterWith(CDeltaTreeCtrl::UriListFormat()), wxDragNone);
+    EXPECT_FALSE(tree->DropWith(CDeltaTreeCtrl::UriListFormat(), data.get(), below));
+    tree->m_ChangeFormOpen = false;
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(dialogs->addRuns, 1);
+}
+
 TEST_F(ListOpsFixture, TheDeleteActionOpensTheChosenFilesForDelete)
 {
     // A name for delete reads the depot syntax's characters literally.

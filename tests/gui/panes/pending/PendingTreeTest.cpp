@@ -328,11 +328,15 @@ TEST_F(PendingFixture, DepotRefreshLoadsTheDemoDepotsPendingChanges)
     ASSERT_TRUE(tree->HasFileChild(tree->FindChangeItem(5)));
     EXPECT_EQ(CountSent({"changes", "-s", "pending"}), 1);
     const std::vector<wxString> own = ChildTexts(tree->m_MyRoot);
-    ASSERT_EQ(own.size(), 2u);
+    ASSERT_EQ(own.size(), 4u);
     EXPECT_EQ(own[0], guiplatform::LoadStringResource(IDS_PENDING_DEFAULT_CAPTION));
-    EXPECT_EQ(own[1], "Change 5 - Work in progress.");
+    EXPECT_EQ(own[1], "Change 14 - Main cleanup.");
+    EXPECT_EQ(own[2], "Change 15 - Nothing yet.");
+    EXPECT_EQ(own[3], "Change 5 - Work in progress.");
     EXPECT_EQ(ChildTexts(tree->FindChangeItem(5)),
               std::vector<wxString>{"//depot/README.txt#1 <text> <edit>"});
+    EXPECT_EQ(ChildTexts(tree->FindChangeItem(14)),
+              std::vector<wxString>{"//depot/src/main.c#2 <text> <edit>"});
     EXPECT_EQ(ChildTexts(tree->m_DefaultItem),
               (std::vector<wxString>{"//depot/src/util.h#1 <text> <edit>",
                                      "//depot/tool/tool.py#2 <text+x> <integrate>"}));

@@ -126,3 +126,9 @@ std::wstring CPendingItemText::FirstVisibleChange(const std::wstring& text, bool
     size_t cut = ownRoot ? text.find(L'{') : text.find(L" - ");
     return cut == std::wstring::npos ? text : text.substr(0, cut);
 }
+
+bool CPendingItemText::IsChangeDeletedReply(const std::wstring& line, int number)
+{
+    if (number <= 0) return false;
+    return StartsWith(TrimLeft(line), L"Change " + std::to_wstring(number) + L" deleted");
+}

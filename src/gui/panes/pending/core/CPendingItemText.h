@@ -65,6 +65,10 @@ public:
     static std::wstring FirstVisibleChange(const std::wstring& text, bool ownRoot,
                                            const Words& words);
 
+    // The server confirms that changelist number is gone: after leading
+    // blanks, "Change <number> deleted", whatever the number's width.
+    static bool IsChangeDeletedReply(const std::wstring& line, int number);
+
     static std::wstring TrimLeft(const std::wstring& text);
     static std::wstring TrimRight(const std::wstring& text);
     static bool StartsWith(const std::wstring& text, const std::wstring& prefix)

@@ -33,6 +33,28 @@ TEST(PendingItemText, ChangeNumberReadsTheTextsTheTreeMakes)
         EXPECT_EQ(CPendingItemText::ChangeNumber(r.text, r.byUser, kWords), r.number) << r.text;
 }
 
+TEST(PendingItemText, ADeletionIsConfirmedForItsOwnNumberWhateverItsWidth)
+{
+    struct Row
+    {
+        const wchar_t* line;
+        int number;
+        bool deleted;
+    } rows[] = {
+        {L"Change 5 deleted.", 5, true},
+        {L"Change 1234567890 deleted.", 1234567890, true}, // "deleted" past position 17
+        {L"  Change 12 deleted.", 12, true},
+        {L"Change 12 deleted.", 1, false}, // another changelist's confirmation
+        {L"Change 1 deleted.", 12, false},
+        {L"Change 12 has 1 open file(s) associated with it and can't be deleted.", 12, false},
+        {L"", 12, false},
+        {L"Change 0 deleted.", 0, false},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(CPendingItemText::IsChangeDeletedReply(r.line, r.number), r.deleted)
+            << r.line << " / " << r.number;
+}
+
 TEST(PendingItemText, FilesAndChangelistsAreFoundByWholeNames)
 {
     struct Row

@@ -1,0 +1,285 @@
+// The pending tree's changelist, job and fix operations: deleting and
+// describing a changelist, describing a job, removing a fix, and what
+// the describe window reports back.
+#include "CDeltaTreeCtrl.h"
+
+#include "CCmd_Delete.h"
+#include "CCmd_Describe.h"
+#include "CCmd_Fix.h"
+#include "CQxAppState.h"
+#include "CQxListCtrl.h"
+#include "CommandIds.h"
+#include "IQxDescribeWindow.h"
+#include "QxAppServices.h"
+#include "QxMessageBox.h"
+#include "QxResourceIds.h"
+#include "QxServerLevels.h"
+#include "ResourceModule.h"
+#include "WxMessageBus.h"
+
+using guiplatform::FormatStringResource;
+using guiplatform::LoadStringResource;
+
+namespace
+{
+// Below this level a pending changelist's describe lists no files: the
+// tree's own items stand in for them.
+constexpr int kLevelDescribeListsFiles = 14;
+// The describe window's modes.
+constexpr int kDescribeChange = 3, kDescribeJob = 6;
+} // namespace
+
+void CDeltaTreeCtrl::BindChangeOpsCommands()
+{
+    const std::pair<uint32_t, void (CDeltaTreeCtrl::*)()> commands[] = {
+        {ID_PENDING_DELETE_CHANGE, &CDeltaTreeCtrl::OnDeleteChange},
+        {ID_PENDING_DESCRIBE_CHANGE, &CDeltaTreeCtrl::OnDescribeChange},
+        {ID_JOB_DESCRIBE, &CDeltaTreeCtrl::OnDescribeJob},
+        {ID_PENDING_REMOVE_FIX, &CDeltaTreeCtrl::OnRemoveFix},
+    };
+    for (const auto& [id, handler] : commands)
+        Bind(
+            wxEVT_MENU, [this, handler = handler](wxCommandEvent&) { (this->*handler)(); },
+            guiplatform::CommandIds::ToWx(id));
+}
+
+bool CDeltaTreeCtrl::OnChangeOpsMessage(guiplatform::QxMessageEvent& event)
+{
+    switch (event.GetMessage())
+    {
+    case WM_DELETE_DONE:
+        OnDeleteDone(event.TakePayload<CCmd_Delete>());
+        return true;
+    case WM_DESCRIBE_DONE:
+        OnDescribeDone(event.TakePayload<CCmd_Describe>());
+        return true;
+    case WM_DROP_ADD_FILES:
+        OnDropAddFiles();
+        event.SetResult(0);
+        return true;
+    case WM_GET_DROP_TARGET:
+        event.SetResult(OnGetDropTarget(reinterpret_cast<int*>(event.GetWParam())));
+        return true;
+    case WM_BROWSE_DIALOG_DONE:
+        event.SetResult(OnBrowseDialogDone(
+            int(event.GetWParam()), reinterpret_cast<IQxDescribeWindow*>(event.GetLParam())));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Delete
+
+void CDeltaTreeCtrl::OnDeleteChange()
+{
+    const wxTreeItemId anchor = FromItem(Logic().m_hAnchor);
+    if (!anchor.IsOk()) return;
+    const int number = GetChangeNumber(anchor);
+    if (number == 0)
+    {
+        guiplatform::ShowAppMessageBox(this, LoadStringResource(IDS_PENDING_DEFAULT_NOT_DELETED),
+                                       guiplatform::MB_OK | guiplatform::MB_ICONEXCLAMATION);
+        return;
+    }
+    if (number < 0) return;
+    const std::wstring text = std::to_wstring(number);
+    if (guiplatform::ShowAppMessageBox(
+            this, FormatStringResource(IDS_PENDING_DELETE_QUESTION, {text}),
+            guiplatform::MB_YESNO | guiplatform::MB_ICONQUESTION) != guiplatform::IDYES)
+        return;
+    auto command = std::make_unique<CCmd_Delete>();
+    command->Init(m_BusTarget, true);
+    // The reply finds the item by its number: a reload meanwhile makes
+    // new items.
+    m_DeletingChange = number;
+    SetStatusText(FormatStringResource(IDS_DEPOT_DELETING_CHANGE, {text}));
+    if (command->Run(CCmd_Delete::kChange, text))
+        command.release(); // the reply hands it back
+    else
+        SetStatusText(wxString());
+}
+
+void CDeltaTreeCtrl::OnDeleteDone(std::unique_ptr<CCmd_Delete> command)
+{
+    if (command && !command->GetError())
+    {
+        // The server's own confirmation of this changelist, whatever the
+        // width of its number.
+        if (CPendingItemText::IsChangeDeletedReply(command->GetCompletionMsg(), m_DeletingChange))
+        {
+            AddToStatus(command->GetCompletionDisplay(), kStatusCompleted);
+            UnselectAll();
+            const wxTreeItemId item = FindChangeItem(m_DeletingChange);
+            if (item.IsOk() && item != m_DefaultItem) Delete(item);
+            Refresh();
+            Update();
+        }
+        else
+            AddToStatus(command->GetCompletionDisplay(), kStatusWarning);
+    }
+    m_DeletingChange = -1;
+    SetStatusText(wxString());
+}
+
+// ---------------------------------------------------------------------------
+// Describe
+
+void CDeltaTreeCtrl::OnDescribeChange()
+{
+    const wxTreeItemId anchor = FromItem(Logic().m_hAnchor);
+    const int number = GetChangeNumber(anchor);
+    if (number <= 0) return;
+    auto command = std::make_unique<CCmd_Describe>();
+    command->Init(m_BusTarget, true);
+    m_DescribedChange = number;
+    SetStatusText(LoadStringResource(IDS_PENDING_DESCRIBING_CHANGE));
+    if (command->Run(CCmd_Describe::kChangeDescription, std::to_wstring(number)))
+        command.release();
+    else
+        SetStatusText(wxString());
+}
+
+void CDeltaTreeCtrl::OnDescribeJob()
+{
+    const wxTreeItemId anchor = FromItem(Logic().m_hAnchor);
+    if (!anchor.IsOk() || GetItemLevel(anchor) != 2 || IsFileItem(anchor)) return;
+    const std::wstring job = CPendingItemText::TrimLeft(GetItemText(anchor).ToStdWstring());
+    if (job.empty()) return;
+    auto command = std::make_unique<CCmd_Describe>();
+    command->Init(m_BusTarget, true);
+    SetStatusText(LoadStringResource(IDS_JOB_DESCRIBING));
+    if (command->Run(CCmd_Describe::kJob, job))
+        command.release();
+    else
+        SetStatusText(wxString());
+}
+
+void CDeltaTreeCtrl::OnDescribeDone(std::unique_ptr<CCmd_Describe> command)
+{
+    if (!command) return;
+    if (command->GetType() == CCmd_Describe::kJob)
+        ShowJobDescription(*command);
+    else
+        ShowChangeDescription(*command);
+    SetStatusText(wxString());
+}
+
+bool CDeltaTreeCtrl::OpenDescribeWindow(const QxDescribeSetup& setup, bool job)
+{
+    const auto& factory = CQxListCtrl::GetDescribeWindowFactory();
+    IQxDescribeWindow* window = factory ? factory() : nullptr;
+    if (!window) return false;
+    if (!window->Create(this, setup))
+    {
+        window->DestroyWindow();
+        return false;
+    }
+    m_DescribeWindows[window] = job;
+    return true;
+}
+
+void CDeltaTreeCtrl::ShowChangeDescription(CCmd_Describe& command)
+{
+    if (command.GetError()) return;
+    std::wstring text = LfToCrLf(command.GetDescription());
+    const std::wstring name = command.GetObjectName().empty() ? std::to_wstring(m_DescribedChange)
+                                                              : command.GetObjectName();
+    const wxTreeItemId change = FindChangeItem(m_DescribedChange);
+    if (QxServerLevel() < kLevelDescribeListsFiles && change.IsOk())
+    {
+        wxTreeItemIdValue cookie;
+        const wxTreeItemId first = GetFirstChild(change, cookie);
+        if (IsFileItem(first))
+        {
+            text += LfToCrLf(LoadStringResource(IDS_PENDING_DESCRIBE_FILES_HEADING).ToStdWstring());
+            for (const wxTreeItemId& c : Children(change))
+                if (CQxFileStats* f = GetFile(c))
+                    text += L"\r\n" + f->m_DepotPath + L"#" + std::to_wstring(f->m_HaveRev) + L" " +
+                            CQxFileStats::GetActionName(f->m_MyOpenAction ? f->m_MyOpenAction
+                                                                          : f->m_OtherOpenAction);
+        }
+    }
+    QxDescribeSetup setup;
+    setup.serverKey = command.GetServerKey();
+    setup.description = text;
+    setup.objectName = name;
+    setup.caption = FormatStringResource(IDS_PENDING_CHANGE_DESCRIPTION_TITLE, {name});
+    setup.specType = kDescribeChange;
+    setup.allowEdit = !command.HasServerKey() && change.IsOk() && IsMyChangeItem(change);
+    OpenDescribeWindow(setup, false);
+}
+
+void CDeltaTreeCtrl::ShowJobDescription(CCmd_Describe& command)
+{
+    if (command.GetError()) return;
+    QxDescribeSetup setup;
+    setup.serverKey = command.GetServerKey();
+    setup.description = LfToCrLf(command.GetDescription());
+    setup.objectName = command.GetObjectName();
+    setup.caption = FormatStringResource(IDS_PENDING_JOB_DESCRIPTION_TITLE,
+                                         {wxString(command.GetObjectName())});
+    setup.isJob = true;
+    setup.specType = kDescribeJob;
+    // The job form is the jobs pane's to edit; it is not offered here.
+    setup.allowEdit = false;
+    OpenDescribeWindow(setup, true);
+}
+
+intptr_t CDeltaTreeCtrl::OnBrowseDialogDone(int id, IQxDescribeWindow* window)
+{
+    if (!window) return 0;
+    const auto known = m_DescribeWindows.find(window);
+    const bool job = known != m_DescribeWindows.end() && known->second;
+    if (known != m_DescribeWindows.end()) m_DescribeWindows.erase(known);
+    if (id == IDC_DESCRIBE_EDIT && !job)
+    {
+        // The changelist by its number's word in the own changelists' texts.
+        const std::wstring name = window->GetObjectName().ToStdWstring();
+        wxTreeItemId found;
+        for (const wxTreeItemId& c : ChangeItems(m_MyRoot))
+        {
+            const std::wstring itemText = GetItemText(c).ToStdWstring();
+            const size_t start = itemText.find(L' ');
+            if (start == std::wstring::npos) continue;
+            const size_t end = itemText.find(L' ', start + 1);
+            if (itemText.substr(start + 1, end == std::wstring::npos ? end : end - start - 1) ==
+                name)
+            {
+                found = c;
+                break;
+            }
+        }
+        if (found.IsOk())
+        {
+            m_UseSelectedChange = true;
+            m_SubmitForm = m_OnlyChanged = m_SelectedFilesOnly = false;
+            OpenChangeForm(GetChangeNumber(found), found);
+        }
+        else
+            AddToStatus(FormatStringResource(IDS_PENDING_CHANGE_TO_EDIT_GONE, {wxString(name)})
+                            .ToStdWstring(),
+                        kStatusWarning);
+    }
+    window->DestroyWindow();
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Fixes
+
+void CDeltaTreeCtrl::OnRemoveFix()
+{
+    const wxTreeItemId anchor = FromItem(Logic().m_hAnchor);
+    if (!anchor.IsOk() || GetItemLevel(anchor) != 2 || IsFileItem(anchor)) return;
+    const int number = GetChangeNumber(GetItemParent(anchor));
+    m_WorkList = {CPendingItemText::TrimLeft(GetItemText(anchor).ToStdWstring())};
+    auto command = std::make_unique<CCmd_Fix>();
+    command->Init(m_BusTarget, true);
+    SetStatusText(LoadStringResource(IDS_PENDING_REMOVING_FIX));
+    if (command->Run(m_WorkList, number, true))
+        command.release();
+    else
+        SetStatusText(wxString());
+}
