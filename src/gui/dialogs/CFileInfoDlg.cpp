@@ -223,7 +223,7 @@ void CFileInfoDlg::OnDescribe(wxCommandEvent&)
     if (!command->Run(CCmd_Describe::kChangeDescription, std::to_wstring(change))) return;
     command.release(); // the reply hands it back
     if (IQxWindowHost* host = IQxWindowHost::Get())
-        host->SetStatusBarText(LoadStringResource(IDS_FILE_INFO_DESCRIBING));
+        host->SetStatusBarText(LoadStringResource(IDS_DESCRIBING_CHANGE));
 }
 
 void CFileInfoDlg::OnMessage(QxMessageEvent& event)
@@ -240,7 +240,7 @@ void CFileInfoDlg::OnMessage(QxMessageEvent& event)
             window->m_bModeless = true;
             window->SetDescription(describe->GetDescription(), true);
             window->m_Subject = describe->GetObjectName();
-            window->m_Caption = LoadStringResource(IDS_FILE_INFO_DESCRIBE_CAPTION);
+            window->m_Caption = LoadStringResource(IDS_CHANGE_DESCRIPTION_CAPTION);
             window->m_ObjectKind = CCmd_Describe::kChange;
             window->m_ServerKey = m_ServerKey;
             if (window->Create(this))

@@ -388,7 +388,7 @@ void CSpecDescDlg::ScanLinks()
     CQxDescribeLinks::Keywords keys;
     keys.separator = LoadStringResource(IDS_DESCRIBE_PATH_SEPARATOR).ToStdWstring();
     keys.shelvedHeading =
-        Trimmed(LoadStringResource(IDS_DESCRIBE_SHELVED_FILES), "\r\n", "\r\n").ToStdWstring();
+        Trimmed(LoadStringResource(IDS_DESCRIBE_FILES_HEADING), "\r\n", "\r\n").ToStdWstring();
     keys.fixesHeading =
         Trimmed(LoadStringResource(IDS_DESCRIBE_FIXES_HEADING), "\n", "\n").ToStdWstring();
     keys.fixChange = LoadStringResource(IDS_DESCRIBE_FIX_CHANGE).ToStdWstring();

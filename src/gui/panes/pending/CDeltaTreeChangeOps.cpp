@@ -134,7 +134,7 @@ void CDeltaTreeCtrl::OnDescribeChange()
     auto command = std::make_unique<CCmd_Describe>();
     command->Init(m_BusTarget, true);
     m_DescribedChange = number;
-    SetStatusText(LoadStringResource(IDS_PENDING_DESCRIBING_CHANGE));
+    SetStatusText(LoadStringResource(IDS_DESCRIBING_CHANGE));
     if (command->Run(CCmd_Describe::kChangeDescription, std::to_wstring(number)))
         command.release();
     else
@@ -193,7 +193,7 @@ void CDeltaTreeCtrl::ShowChangeDescription(CCmd_Describe& command)
         const wxTreeItemId first = GetFirstChild(change, cookie);
         if (IsFileItem(first))
         {
-            text += LfToCrLf(LoadStringResource(IDS_PENDING_DESCRIBE_FILES_HEADING).ToStdWstring());
+            text += LfToCrLf(LoadStringResource(IDS_DESCRIBE_FILES_HEADING).ToStdWstring());
             for (const wxTreeItemId& c : Children(change))
                 if (CQxFileStats* f = GetFile(c))
                     text += L"\r\n" + f->m_DepotPath + L"#" + std::to_wstring(f->m_HaveRev) + L" " +
@@ -205,7 +205,7 @@ void CDeltaTreeCtrl::ShowChangeDescription(CCmd_Describe& command)
     setup.serverKey = command.GetServerKey();
     setup.description = text;
     setup.objectName = name;
-    setup.caption = FormatStringResource(IDS_PENDING_CHANGE_DESCRIPTION_TITLE, {name});
+    setup.caption = LoadStringResource(IDS_CHANGE_DESCRIPTION_CAPTION);
     setup.specType = kDescribeChange;
     setup.allowEdit = !command.HasServerKey() && change.IsOk() && IsMyChangeItem(change);
     OpenDescribeWindow(setup, false);

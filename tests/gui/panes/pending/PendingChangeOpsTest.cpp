@@ -259,7 +259,7 @@ void DescribeAndEdit(ChangeOps& t, int level)
     EXPECT_EQ(s.specType, 3);
     EXPECT_FALSE(s.isJob);
     EXPECT_TRUE(s.allowEdit);
-    EXPECT_EQ(s.caption, FormatStringResource(IDS_PENDING_CHANGE_DESCRIPTION_TITLE, {"12"}));
+    EXPECT_EQ(s.caption, LoadStringResource(IDS_CHANGE_DESCRIPTION_CAPTION));
     // Below level 14 the tree lists the files the server leaves out.
     EXPECT_EQ(s.description.Contains("\r\n//depot/a.txt#1 edit"), level < 14) << s.description;
     EXPECT_EQ(s.description.Contains("... //depot/a.txt#1 edit"), level >= 14) << s.description;
