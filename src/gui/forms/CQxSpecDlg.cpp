@@ -4,6 +4,7 @@
 #include "CReviewList.h"
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
+#include "QxServerLevels.h"
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -21,6 +22,7 @@ constexpr int kMultiLines = 4;
 constexpr int kDescriptionLines = 3;
 constexpr int kAltRootsLines = 2;
 constexpr int kLongText = 64;      // a text field this long or longer has several lines
+constexpr int kEditPadding = 10;   // an edit's frame around one line of text
 constexpr int kCheckBoxLevel = 10; // two-value selects are check boxes above it
 
 CQxSettings* Settings()
@@ -120,7 +122,9 @@ bool CQxSpecDlg::SetSpec(const std::wstring& form, const std::wstring& definitio
 void CQxSpecDlg::SetMetrics()
 {
     auto* probe = new wxTextCtrl(this, wxID_ANY, "Xg");
-    m_M.line = probe->GetBestSize().y;
+    probe->SetFont(GetFont());
+    // GTK sizes the probe by the theme's font; the page's may be larger.
+    m_M.line = std::max(probe->GetBestSize().y, GetCharHeight() + kEditPadding);
     probe->Destroy();
     const CSpecData& d = m_Model.Store();
     std::wstring longest;
@@ -157,6 +161,7 @@ void CQxSpecDlg::AddPlaced(wxWindow* window, Kind kind, const CSpecData::Field* 
 {
     Placed p;
     p.window = window;
+    if (kind != kMultiEdit) window->SetFont(GetFont());
     p.kind = kind;
     p.rect = window->GetRect();
     p.half = f && f->second == L'H';
@@ -268,19 +273,27 @@ void CQxSpecDlg::AddTextField(int field)
     const CSpecData::Field& f = m_Model.Store().At(field);
     const int type = m_Model.FormType();
     const bool editable = !f.readOnly;
-    const std::wstring value = m_Model.DisplayText(field);
+    std::wstring value = m_Model.DisplayText(field);
+    long style = 0;
     if (f.tag == L"Password")
     {
-        // Kept hidden: the field is not shown, but sends what it holds.
+        if (ServerLevel() >= kLevelPasswordInForm)
+        {
+            // Not shown: it sends back what it was fetched with.
+            auto* edit = new CQxEditBox(this);
+            edit->Create(this, wxID_ANY, wxString(value), wxPoint(0, 0), wxSize(1, 1),
+                         wxTE_PASSWORD);
+            edit->Hide();
+            m_Hidden.push_back(edit);
+            AddControl(field, nullptr, edit, kSingleEdit);
+            return;
+        }
+        // The connection's password stands in for the mask; it only tells
+        // whether the user typed a new one, and is never sent unless so.
         CQxSettings* s = Settings();
-        std::wstring shown = value;
-        if (shown.compare(0, 6, CQxSpecModel::kMaskedPassword) == 0 && s) shown = s->GetPassword();
-        m_Model.SetShownPassword(shown);
-        auto* edit = new CQxEditBox(this);
-        edit->Create(this, wxID_ANY, wxString(shown), wxPoint(0, 0), wxSize(1, 1), wxTE_PASSWORD);
-        edit->Hide();
-        AddControl(field, nullptr, edit, kSingleEdit);
-        return;
+        if (value.compare(0, 6, CQxSpecModel::kMaskedPassword) == 0 && s) value = s->GetPassword();
+        m_Model.SetShownPassword(value);
+        style |= wxTE_PASSWORD;
     }
 
     bool multi =
@@ -319,7 +332,6 @@ void CQxSpecDlg::AddTextField(int field)
     if (multi) r.width = m_M.margin + m_M.fieldWidth - r.x;
     if (above) r = wxRect(x, y + m_M.line, m_M.fieldWidth, height);
 
-    long style = 0;
     if (!editable) style |= wxTE_READONLY;
     if (multi)
     {
@@ -330,7 +342,8 @@ void CQxSpecDlg::AddTextField(int field)
     edit->Create(this, wxID_ANY, wxString(), r.GetPosition(), r.GetSize(), style);
     if (multi)
     {
-        wxFont fixed(wxFontInfo(GetFont().GetPixelSize()).Family(wxFONTFAMILY_TELETYPE));
+        wxFont fixed(wxFontInfo().Family(wxFONTFAMILY_TELETYPE));
+        fixed.SetPointSize(GetFont().GetPointSize());
         CQxSettings* s = Settings();
         if (s && !s->m_DialogFontFace.Get().empty())
             fixed.SetFaceName(wxString(s->m_DialogFontFace.Get()));
@@ -449,8 +462,9 @@ void CQxSpecDlg::DestroyControls()
     }
     for (Placed& p : m_Layout)
         p.window->Destroy();
-    for (auto& [tag, c] : m_Controls)
-        if (tag == L"Password") c.control->Destroy();
+    for (wxWindow* window : m_Hidden)
+        window->Destroy();
+    m_Hidden.clear();
     m_Layout.clear();
     m_Controls.clear();
     m_RowTops.clear();

@@ -136,6 +136,7 @@ private:
     std::vector<int> m_RowTops;
     std::wstring m_LastGroup;
     std::vector<Placed> m_Layout;
+    std::vector<wxWindow*> m_Hidden; // controls outside the layout
     std::map<std::wstring, FieldControl> m_Controls;
     std::wstring m_Shown; // tag of the control to focus
     wxSize m_MinSize;

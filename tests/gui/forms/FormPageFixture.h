@@ -7,6 +7,7 @@
 #include "CommandFixture.h"
 #include "GuiTestSupport.h"
 #include "QxMessageBox.h"
+#include "ResourceModule.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,8 @@ class FormPage : public testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(module.LoadFile(QUORL_SHIPPED_MODULE));
+        guiplatform::SetCurrentLanguageModule(&module);
         SetAppState(&app);
         app.SetHost(&host);
         app.m_ServerState.m_ServerLevel = 24;
@@ -59,7 +62,7 @@ protected:
                 boxes.push_back(text.ToStdWstring());
                 return answer;
             });
-        frame = new wxFrame(nullptr, wxID_ANY, "form", wxPoint(20, 20), wxSize(760, 560));
+        frame = new wxFrame(nullptr, wxID_ANY, "form", wxPoint(20, 20), wxSize(1000, 720));
     }
     void TearDown() override
     {
@@ -67,6 +70,7 @@ protected:
         EXPECT_TRUE(WaitDestroyed(frame));
         guiplatform::SetMessageBoxHook(nullptr);
         SetAppState(nullptr);
+        guiplatform::SetCurrentLanguageModule(nullptr);
     }
     // A page of the form in the frame, shown and laid out.
     CQxSpecDlg* Open(const wchar_t* form, const wchar_t* def, int type)
@@ -103,6 +107,7 @@ protected:
     }
     static void Settle() { EXPECT_TRUE(PumpInput()); }
 
+    guiplatform::LanguageModule module;
     CQxAppState app;
     ScriptedHost host;
     wxFrame* frame = nullptr;
