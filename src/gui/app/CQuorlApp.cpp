@@ -1,7 +1,7 @@
 #include "CQuorlApp.h"
 
 #include "CQuorlLaunchHost.h"
-#include "CQxSpecSheetStandIn.h"
+#include "CQxSpecSheet.h"
 
 #include "CCmd_Login.h"
 #include "CDepotTreeCtrl.h"
@@ -494,9 +494,9 @@ wxFrame* CQuorlApp::CreateMainWindow()
     // choices from the settings.
     if (m_HistoryMaxRevs != 0) m_bHistoryUseSettings = false;
     frame->SetStartupOperations(std::make_unique<CQxLiveStartupOperations>(*frame));
-    // Forms open in the plain stand-in sheet until the form editor comes.
+    // Forms open in the form sheet.
     SetSpecSheetFactory([](guiplatform::TargetId) -> CQxSpecSheetApi*
-                        { return new CQxSpecSheetStandIn(g_pMainFrame.load()); });
+                        { return new CQxSpecSheet(g_pMainFrame.load()); });
     if (!frame->Create(title.empty() ? wxString("Quorl") : title))
     {
         frame->Destroy();
