@@ -186,6 +186,7 @@ TEST_F(SubmitFixture, SubmitOptionsFollowTheClientFormFromLevel22)
     ASSERT_TRUE(WaitForForm());
     EXPECT_TRUE(Tree()->m_UnchangedKnown);
     EXPECT_TRUE(Tree()->m_SubmitEdited.empty());
+    SaveScreenshot("form-sheet-submit.png", sheet);
     sheet->Store();
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(SentFrom("change"), (std::vector<Args>{{"change", "-o", "12"},
