@@ -185,7 +185,9 @@ void CQxSpecSheet::Store()
     if (!send->Run(m_Type, GetSpecText(), m_bSubmit, false, false, UnchangedMode()))
     {
         SetSending(false);
-        AddToStatus(LoadStringResource(IDS_FORM_STORE_NOT_STARTED), kStatusWarning);
+        // The runner's refusal is in the status pane; the bar says what became of the form.
+        if (IQxPaneHost* host = QxPaneHost())
+            host->SetStatusBarText(wxString(LoadStringResource(IDS_FORM_STORE_NOT_STARTED)));
         return;
     }
     send.release(); // the reply hands it back

@@ -12,8 +12,10 @@
 #include "CommandIds.h"
 #include "PendingFixture.h"
 #include "QxAppServices.h"
+
 #include "QxMessageBox.h"
 #include "QxServerWait.h"
+#include <wx/uiaction.h>
 
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -208,6 +210,33 @@ TEST_F(SubmitFixture, ClosingTheProgramEndsAnOpenSheetThroughItsPane)
     EXPECT_TRUE(PumpUntil([&] { return !Tree()->IsChangeFormOpen(); }));
     EXPECT_TRUE(frame->GetModelessWindows().empty());
     EXPECT_TRUE(SentFrom("submit").empty());
+}
+
+TEST_F(SubmitFixture, AnEditedChangelistFormIsStoredByItsUpdateButton)
+{
+    Start(24);
+    SelectChange(15);
+    Tree()->OnEditChangeForm();
+    ASSERT_TRUE(WaitForForm());
+    auto* description = dynamic_cast<wxTextCtrl*>(sheet->GetPage()->ControlOf(L"Description"));
+    ASSERT_TRUE(description);
+    EXPECT_EQ(sheet->GetOkButton()->GetLabelText(), "Update");
+    // Typed and clicked as the user does.
+    description->SetFocus();
+    description->SelectAll();
+    EXPECT_TRUE(PumpInput());
+    wxUIActionSimulator sim;
+    sim.Text("Edited");
+    EXPECT_TRUE(PumpInput());
+    EXPECT_TRUE(PumpUntil([&] { return description->GetValue() == "Edited"; }));
+    sim.MouseMove(sheet->GetOkButton()->GetScreenRect().GetPosition() + wxPoint(8, 8));
+    sim.MouseClick();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(SentFrom("change"), (std::vector<Args>{{"change", "-o", "15"}, {"change", "-i"}}));
+    CCmd_Describe describe;
+    describe.Init(0, false);
+    ASSERT_TRUE(describe.Run(CCmd_Describe::kChange, L"15", L"", false, 0, false));
+    EXPECT_EQ(GetSpecFieldValue(L"Description", describe.GetDescription()), L"Edited");
 }
 
 TEST_F(SubmitFixture, PreviewKeepsNotRevertedFilesAndCancelEndsTheSubmitMode)
