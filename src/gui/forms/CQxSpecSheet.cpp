@@ -7,12 +7,15 @@
 #include "CommandIds.h"
 #include "IQxPaneHost.h"
 #include "QxAppServices.h"
+#include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "WxMessageBus.h"
 
 #include <wx/button.h>
 #include <wx/display.h>
 #include <wx/sizer.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -174,7 +177,14 @@ void CQxSpecSheet::SetSending(bool sending)
 
 void CQxSpecSheet::Store()
 {
-    if (m_bSending || !m_pCommand) return;
+    if (m_bSending) return;
+    if (m_bSubmit && !AnyFileChecked())
+    {
+        guiplatform::ShowAppMessageBox(this, wxString(LoadStringResource(IDS_FORM_SUBMIT_NO_FILES)),
+                                       guiplatform::MB_OK | guiplatform::MB_ICONWARNING);
+        return;
+    }
+    if (!m_pCommand) return;
     // A refused check leaves everything as typed.
     if (!m_pPage->Model().ComposeSpecText()) return;
     auto send = std::make_unique<CCmd_SendSpec>();
@@ -191,6 +201,18 @@ void CQxSpecSheet::Store()
         return;
     }
     send.release(); // the reply hands it back
+}
+
+bool CQxSpecSheet::AnyFileChecked()
+{
+    const CSpecData& d = m_pPage->Model().Store();
+    const int field = d.Find(L"Files");
+    std::vector<IQxSpecFormView::CheckRow> rows;
+    // Without a Files list there is nothing to check.
+    if (field < 0 || !m_pPage->GetCheckRows(field, L"Files", rows)) return true;
+    return std::any_of(rows.begin(), rows.end(),
+                       [](const IQxSpecFormView::CheckRow& r)
+                       { return r.checked && !r.text.empty(); });
 }
 
 void CQxSpecSheet::Cancel()

@@ -54,6 +54,8 @@ public:
 private:
     void OnBusMessage(guiplatform::QxMessageEvent& event);
     void SetSending(bool sending);
+    // Whether a row of the Files list is checked; true without the list.
+    bool AnyFileChecked();
 
     CCmd_EditSpec* m_pCommand = nullptr;
     CQxSpecDlg* m_pPage = nullptr;

@@ -2,7 +2,9 @@
 // back into the text to send, and the layout as the page grows.
 #include "FormPageFixture.h"
 
+#include "CQxSpecSheet.h"
 #include "CReviewList.h"
+#include "QxResourceIds.h"
 
 TEST_F(FormPage, AClientFormShowsItsFieldsAndSendsWhatWasTyped)
 {
@@ -286,4 +288,20 @@ TEST_F(FormPage, ALargerFormFontScalesThePage)
     EXPECT_GT(page->MinimumSize().y, normal.y);
     EXPECT_GT(page->ControlOf(L"Root")->GetSize().y, line);
     SaveScreenshot("form-page-client-large.png", frame);
+}
+
+TEST_F(FormPage, ASubmitWithEveryFileUncheckedWarnsAndSendsNothing)
+{
+    auto* sheet = new CQxSpecSheet(frame);
+    ASSERT_TRUE(sheet->SetSpec(kChangeForm, kChangeDef, CQxSpecModel::kChange, true));
+    sheet->SetChangeOptions(true, true, false, false, false, false);
+    EXPECT_EQ(sheet->GetOkButton()->GetLabelText(), "Submit");
+    auto* files = dynamic_cast<CReviewList*>(sheet->GetPage()->ControlOf(L"Files"));
+    ASSERT_TRUE(files);
+    files->OnSelectNone();
+    sheet->Store();
+    EXPECT_EQ(boxes, std::vector<std::wstring>{host.strings[IDS_FORM_SUBMIT_NO_FILES]});
+    EXPECT_FALSE(sheet->IsSending());
+    EXPECT_TRUE(sheet->GetSpecText().empty()) << "nothing composed";
+    sheet->Destroy();
 }
