@@ -4,7 +4,7 @@
 #include "CQuorlWindowHost.h"
 #include "CQxDescribeWindowAdapter.h"
 #include "CQxOperationDialogs.h"
-#include "CQxSpecSheetStandIn.h"
+#include "CQxSpecSheet.h"
 
 #include "CCmd_Login.h"
 #include "CDepotTreeCtrl.h"
@@ -498,9 +498,9 @@ wxFrame* CQuorlApp::CreateMainWindow()
     // choices from the settings.
     if (m_HistoryMaxRevs != 0) m_bHistoryUseSettings = false;
     frame->SetStartupOperations(std::make_unique<CQxLiveStartupOperations>(*frame));
-    // Forms open in the plain stand-in sheet until the form editor comes.
+    // Forms open in the form sheet.
     SetSpecSheetFactory([](guiplatform::TargetId) -> CQxSpecSheetApi*
-                        { return new CQxSpecSheetStandIn(g_pMainFrame.load()); });
+                        { return new CQxSpecSheet(g_pMainFrame.load()); });
     // The real dialogs in the frame's seams, the describe window for the
     // list panes, and the frame's services for both.
     frame->SetFrameDialogs(std::make_unique<CQxOperationDialogs>(*frame));

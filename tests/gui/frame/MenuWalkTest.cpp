@@ -11,8 +11,8 @@
 #include "CQxLivePaneOperations.h"
 #include "CQxLiveStartupOperations.h"
 #include "CQxPaneView.h"
+#include "CQxSpecSheet.h"
 #include "CQxSpecSheetApi.h"
-#include "CQxSpecSheetStandIn.h"
 #include "CStatusView.h"
 #include "CommandIds.h"
 #include "FrameFixture.h"
@@ -93,7 +93,7 @@ struct WalkFixture : FrameFixture
             });
         dialogs.Register();
         SetSpecSheetFactory([](guiplatform::TargetId) -> CQxSpecSheetApi*
-                            { return new CQxSpecSheetStandIn(g_pMainFrame.load()); });
+                            { return new CQxSpecSheet(g_pMainFrame.load()); });
         beforeCreate = [this](CMainFrame& f)
         {
             app.m_Settings.SetPort(L"127.0.0.1:" + std::to_wstring(port), false, false, false);

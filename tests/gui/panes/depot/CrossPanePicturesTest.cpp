@@ -2,11 +2,14 @@
 // pictures, read back through the trees' own queries, against the test
 // server: no refresh in between.
 #include "CDeltaTreeCtrl.h"
-#include "CQxSpecSheetStandIn.h"
+#include "CQxSpecDlg.h"
+#include "CQxSpecSheet.h"
+
 #include "CQxViewImageList.h"
 #include "CommandIds.h"
 #include "DepotPaneFixture.h"
 #include "QxMessageBox.h"
+#include <wx/textctrl.h>
 
 namespace
 {
@@ -142,11 +145,11 @@ TEST_F(CrossPaneFixture, ASyncAndARevertFromTheDepotPaneReachThePendingPictures)
 
 TEST_F(CrossPaneFixture, ASubmitFromThePendingPaneLeavesTheDepotFilesClosed)
 {
-    CQxSpecSheetStandIn* sheet = nullptr;
+    CQxSpecSheet* sheet = nullptr;
     SetSpecSheetFactory(
         [&](guiplatform::TargetId)
         {
-            sheet = new CQxSpecSheetStandIn(frame);
+            sheet = new CQxSpecSheet(frame);
             return static_cast<CQxSpecSheetApi*>(sheet);
         });
     Pending().UnselectAll();
@@ -155,7 +158,13 @@ TEST_F(CrossPaneFixture, ASubmitFromThePendingPaneLeavesTheDepotFilesClosed)
     Pending().GetEventHandler()->ProcessEvent(submit);
     const bool shown =
         PumpUntil([&] { return Pending().IsChangeFormOpen() && sheet && sheet->IsShown(); }, 15000);
-    if (shown) sheet->Store();
+    // The default changelist's placeholder description is not sent.
+    if (shown)
+    {
+        if (auto* text = dynamic_cast<wxTextCtrl*>(sheet->GetPage()->ControlOf(L"Description")))
+            text->SetValue("Submitted from the pending pane.");
+        sheet->Store();
+    }
     SetSpecSheetFactory(nullptr);
     ASSERT_TRUE(shown);
     Settle("submit");

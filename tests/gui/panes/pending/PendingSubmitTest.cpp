@@ -1,17 +1,21 @@
 // The pending pane's change form and submit against the test server,
-// through the program's stand-in form sheet: the unchanged-file preview,
+// through the program's form sheet: the unchanged-file preview,
 // the form, the submit with its options, cancelling, the many-files
 // question and the synchronous new changelist.
 #include "CCmd_Describe.h"
 #include "CCmd_EditSpec.h"
 #include "CCmd_Revert.h"
-#include "CQxSpecSheetStandIn.h"
+#include "CQxSpecDlg.h"
+#include "CQxSpecSheet.h"
+#include "CReviewList.h"
 #include "CStatusView.h"
 #include "CommandIds.h"
 #include "PendingFixture.h"
 #include "QxAppServices.h"
+
 #include "QxMessageBox.h"
 #include "QxServerWait.h"
+#include <wx/uiaction.h>
 
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -35,7 +39,7 @@ struct SubmitFixture : PendingFixture
         SetSpecSheetFactory(
             [this](guiplatform::TargetId)
             {
-                sheet = new CQxSpecSheetStandIn(frame);
+                sheet = new CQxSpecSheet(frame);
                 return static_cast<CQxSpecSheetApi*>(sheet);
             });
     }
@@ -97,7 +101,17 @@ struct SubmitFixture : PendingFixture
         return n > 0 ? status->GetRowText(n - 1) : std::wstring();
     }
 
-    CQxSpecSheetStandIn* sheet = nullptr;
+    // The rows of the sheet's Files list, one a line.
+    std::wstring FilesRows() const
+    {
+        std::wstring out;
+        if (auto* files = dynamic_cast<CReviewList*>(sheet->GetPage()->ControlOf(L"Files")))
+            for (unsigned i = 0; i < files->GetList()->GetCount(); ++i)
+                out += files->GetList()->GetString(i).ToStdWstring() + L"\n";
+        return out;
+    }
+
+    CQxSpecSheet* sheet = nullptr;
     int exits = 0;
 };
 } // namespace
@@ -109,7 +123,7 @@ TEST_F(SubmitFixture, SubmitAtLevel18PreviewsUnchangedFilesThenSubmitsTheForm)
     SelectChange(12);
     Command(ID_PENDING_SUBMIT_SELECTED);
     ASSERT_TRUE(WaitForForm());
-    EXPECT_NE(sheet->GetTextBox()->GetValue().Find("//depot/a.txt"), wxNOT_FOUND);
+    EXPECT_NE(FilesRows().find(L"//depot/a.txt"), std::wstring::npos);
     Resize(900, 600);
     EXPECT_TRUE(sheet->IsShownOnScreen());
     SaveScreenshot("quorl-submit-form.png", frame);
@@ -174,10 +188,55 @@ TEST_F(SubmitFixture, SubmitOptionsFollowTheClientFormFromLevel22)
     ASSERT_TRUE(WaitForForm());
     EXPECT_TRUE(Tree()->m_UnchangedKnown);
     EXPECT_TRUE(Tree()->m_SubmitEdited.empty());
+    SaveScreenshot("form-sheet-submit.png", sheet);
     sheet->Store();
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(SentFrom("change"), (std::vector<Args>{{"change", "-o", "12"},
                                                      {"submit", "-f", "revertunchanged", "-i"}}));
+}
+
+TEST_F(SubmitFixture, ClosingTheProgramEndsAnOpenSheetThroughItsPane)
+{
+    Start(22);
+    SelectChange(12);
+    Command(ID_PENDING_SUBMIT_SELECTED);
+    ASSERT_TRUE(WaitForForm());
+    const std::vector<wxWindow*>& modeless = frame->GetModelessWindows();
+    EXPECT_NE(std::find(modeless.begin(), modeless.end(), sheet), modeless.end());
+    // The sheet tells its pane before the main window ends it: the form
+    // is closed, with nothing sent.
+    frame->BroadcastToModeless(WM_CLOSE_MODELESS);
+    sheet = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return !Tree()->IsChangeFormOpen(); }));
+    EXPECT_TRUE(frame->GetModelessWindows().empty());
+    EXPECT_TRUE(SentFrom("submit").empty());
+}
+
+TEST_F(SubmitFixture, AnEditedChangelistFormIsStoredByItsUpdateButton)
+{
+    Start(24);
+    SelectChange(15);
+    Tree()->OnEditChangeForm();
+    ASSERT_TRUE(WaitForForm());
+    auto* description = dynamic_cast<wxTextCtrl*>(sheet->GetPage()->ControlOf(L"Description"));
+    ASSERT_TRUE(description);
+    EXPECT_EQ(sheet->GetOkButton()->GetLabelText(), "Update");
+    // Typed and clicked as the user does.
+    description->SetFocus();
+    description->SelectAll();
+    EXPECT_TRUE(PumpInput());
+    wxUIActionSimulator sim;
+    sim.Text("Edited");
+    EXPECT_TRUE(PumpInput());
+    EXPECT_TRUE(PumpUntil([&] { return description->GetValue() == "Edited"; }));
+    sim.MouseMove(sheet->GetOkButton()->GetScreenRect().GetPosition() + wxPoint(8, 8));
+    sim.MouseClick();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(SentFrom("change"), (std::vector<Args>{{"change", "-o", "15"}, {"change", "-i"}}));
+    CCmd_Describe describe;
+    describe.Init(0, false);
+    ASSERT_TRUE(describe.Run(CCmd_Describe::kChange, L"15", L"", false, 0, false));
+    EXPECT_EQ(GetSpecFieldValue(L"Description", describe.GetDescription()), L"Edited");
 }
 
 TEST_F(SubmitFixture, PreviewKeepsNotRevertedFilesAndCancelEndsTheSubmitMode)
@@ -259,8 +318,9 @@ TEST_F(SubmitFixture, NewChangelistFromADescriptionKeepsItOneField)
     poll.Start(20);
     const int number = Tree()->CreateChangelist(0, &description, false);
     ASSERT_GT(number, 0);
-    // The form's description: its further line indented, inside the field.
-    EXPECT_EQ(Tree()->m_NewChangeDesc, L"First line.\n\tFiles: not a field");
+    // The description as the user wrote it; in the form its further line
+    // is indented, inside the field.
+    EXPECT_EQ(Tree()->m_NewChangeDesc, L"First line.\nFiles: not a field");
     EXPECT_TRUE(LockFree());
 
     CCmd_Describe describe;

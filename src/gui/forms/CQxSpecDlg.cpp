@@ -1,0 +1,637 @@
+#include "CQxSpecDlg.h"
+
+#include "CQxAppState.h"
+#include "CReviewList.h"
+#include "QxAppServices.h"
+#include "QxMessageBox.h"
+#include "QxServerLevels.h"
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+
+namespace
+{
+constexpr const wchar_t* kNewSpecName = L"x_new_spec_name_x";
+constexpr int kFieldColumns = 64; // characters across the field area
+constexpr int kJobsLines = 3;
+constexpr int kFilesLines = 6;
+constexpr int kMultiLines = 4;
+constexpr int kDescriptionLines = 3;
+constexpr int kAltRootsLines = 2;
+constexpr int kLongText = 64;      // a text field this long or longer has several lines
+constexpr int kEditPadding = 10;   // an edit's frame around one line of text
+constexpr int kCheckBoxLevel = 10; // two-value selects are check boxes above it
+
+CQxSettings* Settings()
+{
+    CQxAppState* app = GetAppState();
+    return app ? &app->m_Settings : nullptr;
+}
+
+int ServerLevel()
+{
+    CQxAppState* app = GetAppState();
+    return app ? app->m_ServerState.m_ServerLevel.load() : 0;
+}
+
+bool SettingOn(std::atomic<int> CQxSettings::*setting)
+{
+    CQxSettings* s = Settings();
+    return s && (s->*setting).load() != 0;
+}
+
+// The GTK edits keep LF; the model speaks CR LF.
+std::wstring FromControl(const wxString& text)
+{
+    std::wstring out;
+    for (wchar_t c : text.ToStdWstring())
+    {
+        if (c == L'\n') out += L'\r';
+        if (c != L'\r') out += c;
+    }
+    return out;
+}
+
+wxString ToControl(const std::wstring& text)
+{
+    std::wstring out;
+    for (wchar_t c : text)
+        if (c != L'\r') out += c;
+    return wxString(out);
+}
+
+std::vector<std::wstring> SplitAt(const std::wstring& text, wchar_t sep)
+{
+    std::vector<std::wstring> out;
+    size_t at = 0;
+    for (;;)
+    {
+        size_t end = text.find(sep, at);
+        out.push_back(text.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at));
+        if (end == std::wstring::npos) return out;
+        at = end + 1;
+    }
+}
+
+bool IsList(int type)
+{
+    return type == CSpecData::kWordList || type == CSpecData::kLineList;
+}
+} // namespace
+
+CQxSpecDlg::CQxSpecDlg(wxWindow* parent)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                       wxVSCROLL | wxTAB_TRAVERSAL)
+{
+    SetName("SpecPage");
+    m_Model.SetView(this);
+    SetScrollRate(0, kLineStep);
+    const int size = Settings() ? std::abs(Settings()->m_DialogFontSize.load()) : 0;
+    if (size > 0)
+    {
+        wxFont font = GetFont();
+        font.SetPixelSize(wxSize(0, size));
+        SetFont(font);
+    }
+    Bind(wxEVT_SIZE, &CQxSpecDlg::OnSize, this);
+    // Page steps are a fixed 100 pixels, not a screenful.
+    auto page = [this](int units)
+    {
+        int x = 0, y = 0;
+        GetViewStart(&x, &y);
+        Scroll(x, std::max(0, y + units));
+    };
+    Bind(wxEVT_SCROLLWIN_PAGEDOWN, [page](wxScrollWinEvent&) { page(kPageStep / kLineStep); });
+    Bind(wxEVT_SCROLLWIN_PAGEUP, [page](wxScrollWinEvent&) { page(-kPageStep / kLineStep); });
+}
+
+CQxSpecDlg::~CQxSpecDlg()
+{
+    m_Model.SetView(nullptr);
+}
+
+bool CQxSpecDlg::SetSpec(const std::wstring& form, const std::wstring& definition, int type,
+                         bool submit)
+{
+    return m_Model.SetSpec(form, definition, type, submit);
+}
+
+void CQxSpecDlg::SetMetrics()
+{
+    auto* probe = new wxTextCtrl(this, wxID_ANY, "Xg");
+    probe->SetFont(GetFont());
+    // GTK sizes the probe by the theme's font; the page's may be larger.
+    m_M.line = std::max(probe->GetBestSize().y, GetCharHeight() + kEditPadding);
+    probe->Destroy();
+    const CSpecData& d = m_Model.Store();
+    std::wstring longest;
+    for (int i = 0; i < d.Count(); ++i)
+    {
+        std::wstring tag = d.GetTag(i);
+        size_t mark = tag.find(CSpecData::kGroupMark);
+        if (mark != std::wstring::npos) tag.erase(mark);
+        if (tag.size() > longest.size()) longest = tag;
+    }
+    m_M.labelWidth = GetTextExtent(wxString(longest + L":*")).x + m_M.labelGap;
+    m_M.fieldWidth = std::max(kFieldColumns * GetCharWidth(), m_M.labelWidth * 3);
+    m_M.controlWidth = m_M.fieldWidth - m_M.labelWidth;
+    m_M.halfWidth = m_M.fieldWidth / 2 - 2 * m_M.labelGap - m_M.labelWidth;
+}
+
+int CQxSpecDlg::RowTop(const CSpecData::Field& f)
+{
+    if (!f.newRow && !m_RowTops.empty()) return m_RowTops.back();
+    m_RowTops.push_back(m_Y);
+    return m_Y;
+}
+
+wxStaticText* CQxSpecDlg::AddLabel(const std::wstring& text, const CSpecData::Field& f, int x,
+                                   int y)
+{
+    auto* label = new wxStaticText(this, wxID_ANY, wxString(text), wxPoint(x, y + 3),
+                                   wxSize(m_M.labelWidth, m_M.line - 3), wxST_NO_AUTORESIZE);
+    AddPlaced(label, kLabel, &f, false);
+    return label;
+}
+
+void CQxSpecDlg::AddPlaced(wxWindow* window, Kind kind, const CSpecData::Field* f, bool grows)
+{
+    Placed p;
+    p.window = window;
+    if (kind != kMultiEdit) window->SetFont(GetFont());
+    p.kind = kind;
+    p.rect = window->GetRect();
+    p.half = f && f->second == L'H';
+    p.middle = f && f->first == L'M';
+    p.grows = grows;
+    m_Layout.push_back(p);
+}
+
+void CQxSpecDlg::AddControl(int field, wxStaticText* label, wxWindow* control, Kind kind,
+                            const std::wstring& unchecked)
+{
+    const std::wstring& tag = m_Model.Store().GetTag(field);
+    FieldControl c;
+    c.label = label;
+    c.control = control;
+    c.kind = kind;
+    c.unchecked = unchecked;
+    c.comment = FindFieldComment(tag);
+    if (!c.comment.empty())
+    {
+        control->SetToolTip(wxString(c.comment));
+        if (label) label->SetToolTip(wxString(c.comment));
+    }
+    m_Controls[tag] = c;
+}
+
+bool CQxSpecDlg::BuildControls()
+{
+    DestroyControls();
+    SetMetrics();
+    CSpecData& d = m_Model.Store();
+    const int type = m_Model.FormType();
+    m_Y = m_M.margin;
+    bool jobsBuilt = false;
+    std::vector<int> lists;
+    for (int i = 0; i < d.Count(); ++i)
+    {
+        const CSpecData::Field& f = d.At(i);
+        if (IsList(f.type))
+        {
+            if (f.tag == L"AltRoots")
+                AddTextField(i);
+            else
+                lists.push_back(i);
+            continue;
+        }
+        if (f.value == kNewSpecName)
+        {
+            d.SetValue(i, std::wstring());
+            d.SetReadOnly(i, false);
+        }
+        if (type == CQxSpecModel::kJob && f.tag == L"Job") d.SetReadOnly(i, f.value != L"new");
+        if (type == CQxSpecModel::kJob && f.tag == L"Status" && f.value == L"new")
+            d.SetReadOnly(i, true);
+        // The Jobs list stands just above a following JobStatus.
+        if (type == CQxSpecModel::kChange && f.tag == L"JobStatus" && !d.m_Jobs.empty() &&
+            !d.m_Jobs.front().empty())
+        {
+            int jobs = d.Find(L"Jobs");
+            if (jobs >= 0)
+            {
+                AddCheckList(jobs, kJobsLines);
+                jobsBuilt = true;
+            }
+        }
+        if (f.type == CSpecData::kSelect)
+            AddSelectField(i);
+        else
+            AddTextField(i);
+    }
+    for (int i : lists)
+    {
+        const CSpecData::Field& f = d.At(i);
+        if (type == CQxSpecModel::kChange && f.tag == L"Jobs")
+        {
+            if (!jobsBuilt && !d.m_Jobs.empty() && !d.m_Jobs.front().empty())
+                AddCheckList(i, kJobsLines);
+        }
+        else if (type == CQxSpecModel::kChange && f.tag == L"Files")
+        {
+            if (!d.m_Files.empty() && !d.m_Files.front().empty())
+                AddCheckList(i, kFilesLines);
+            else
+                d.m_Files.clear();
+        }
+        else
+            AddTextField(i);
+    }
+    int width = 0;
+    for (const Placed& p : m_Layout)
+        width = std::max(width, p.rect.GetRight() + 1);
+    m_MinSize = wxSize(width + m_M.margin, std::max(kMinHeight, m_Y + m_M.rowGap));
+    SetVirtualSize(m_MinSize);
+    m_bBuilt = true;
+    auto first = std::find_if(
+        m_Layout.begin(), m_Layout.end(),
+        [](const Placed& p)
+        {
+            return p.kind != kLabel && p.window->IsEnabled() && p.window->IsShown() &&
+                   !(p.kind <= kMultiEdit && !static_cast<wxTextCtrl*>(p.window)->IsEditable());
+        });
+    if (first != m_Layout.end()) first->window->SetFocus();
+    LayoutFor(GetClientSize());
+    return true;
+}
+
+void CQxSpecDlg::AddTextField(int field)
+{
+    const CSpecData::Field& f = m_Model.Store().At(field);
+    const int type = m_Model.FormType();
+    const bool editable = !f.readOnly;
+    std::wstring value = m_Model.DisplayText(field);
+    long style = 0;
+    if (f.tag == L"Password")
+    {
+        if (ServerLevel() >= kLevelPasswordInForm)
+        {
+            // Not shown: it sends back what it was fetched with.
+            auto* edit = new CQxEditBox(this);
+            edit->Create(this, wxID_ANY, wxString(value), wxPoint(0, 0), wxSize(1, 1),
+                         wxTE_PASSWORD);
+            edit->Hide();
+            m_Hidden.push_back(edit);
+            AddControl(field, nullptr, edit, kSingleEdit);
+            return;
+        }
+        // The connection's password stands in for the mask; it only tells
+        // whether the user typed a new one, and is never sent unless so.
+        CQxSettings* s = Settings();
+        if (value.compare(0, 6, CQxSpecModel::kMaskedPassword) == 0 && s) value = s->GetPassword();
+        m_Model.SetShownPassword(value);
+        style |= wxTE_PASSWORD;
+    }
+
+    bool multi =
+        IsList(f.type) || (f.type == CSpecData::kText && (f.length == 0 || f.length >= kLongText));
+    int lines = 1;
+    bool grows = false;
+    if (multi)
+    {
+        lines = kMultiLines;
+        grows = true;
+        if (f.tag == L"AltRoots")
+        {
+            lines = kAltRootsLines;
+            grows = false;
+        }
+        else if (f.tag == L"Description" &&
+                 (type == CQxSpecModel::kClient || type == CQxSpecModel::kLabel ||
+                  type == CQxSpecModel::kBranch))
+        {
+            lines = kDescriptionLines;
+            grows = false;
+        }
+    }
+    const bool above = multi && SettingOn(&CQxSettings::m_AllowPromptAbove);
+    int x = m_M.margin;
+    if (f.first == L'M') x += m_M.fieldWidth / 2;
+    if (f.first == L'I') x += m_M.labelWidth + m_M.labelGap;
+    const int y = RowTop(f);
+    std::wstring text = f.tag + (f.required && editable ? L":*" : L":");
+    wxStaticText* label = AddLabel(text, f, x, y);
+
+    int width = f.second == L'H' ? m_M.halfWidth : m_M.controlWidth;
+    if (f.tag == L"Root" || f.tag == L"Options") width = m_M.controlWidth;
+    const int height = multi ? (m_M.line - 8) * lines + 10 : m_M.line;
+    wxRect r(x + m_M.labelWidth + m_M.labelGap, y, width - m_M.labelGap, height);
+    if (multi) r.width = m_M.margin + m_M.fieldWidth - r.x;
+    if (above) r = wxRect(x, y + m_M.line, m_M.fieldWidth, height);
+
+    if (!editable) style |= wxTE_READONLY;
+    if (multi)
+    {
+        style |= wxTE_MULTILINE;
+        if (f.tag == L"View" || f.tag == L"Reviews") style |= wxTE_DONTWRAP | wxHSCROLL;
+    }
+    auto* edit = new CQxEditBox(this);
+    edit->Create(this, wxID_ANY, wxString(), r.GetPosition(), r.GetSize(), style);
+    if (multi)
+    {
+        wxFont fixed(wxFontInfo().Family(wxFONTFAMILY_TELETYPE));
+        fixed.SetPointSize(GetFont().GetPointSize());
+        CQxSettings* s = Settings();
+        if (s && !s->m_DialogFontFace.Get().empty())
+            fixed.SetFaceName(wxString(s->m_DialogFontFace.Get()));
+        edit->SetFont(fixed);
+    }
+    if (!editable) edit->SetCanFocus(false);
+    edit->ChangeValue(ToControl(value));
+    AddPlaced(edit, multi ? kMultiEdit : kSingleEdit, &f, grows);
+    AddControl(field, label, edit, multi ? kMultiEdit : kSingleEdit);
+    m_Y = std::max(m_Y, r.GetBottom() + 1 + m_M.rowGap);
+}
+
+void CQxSpecDlg::AddSelectField(int field)
+{
+    const CSpecData::Field& f = m_Model.Store().At(field);
+    const bool editable = !f.readOnly;
+    // The stored value is "current:v1/v2/..."; without a list, only the current.
+    std::wstring current = f.value;
+    std::vector<std::wstring> values;
+    size_t colon = f.value.find(L':');
+    if (colon != std::wstring::npos)
+    {
+        current = f.value.substr(0, colon);
+        values = SplitAt(f.value.substr(colon + 1), L'/');
+    }
+    std::wstring tag = f.tag;
+    std::wstring labelText;
+    size_t mark = tag.find(CSpecData::kGroupMark);
+    bool checkBox = values.size() == 2 && ServerLevel() > kCheckBoxLevel;
+    if (mark == std::wstring::npos)
+    {
+        labelText = tag + (f.required && editable ? L":*" : L":");
+        if (m_Model.FormType() == CQxSpecModel::kJob)
+            checkBox = checkBox && SettingOn(&CQxSettings::m_Cvt2ValComboToChkBx);
+        m_LastGroup.clear();
+    }
+    else
+    {
+        std::wstring group = tag.substr(0, mark);
+        if (group != m_LastGroup) labelText = group + L":";
+        m_LastGroup = group;
+    }
+    int x = m_M.margin;
+    if (f.first == L'M') x += m_M.fieldWidth / 2;
+    if (f.first == L'I') x += m_M.labelWidth + m_M.labelGap;
+    const int y = RowTop(f);
+    wxStaticText* label = labelText.empty() ? nullptr : AddLabel(labelText, f, x, y);
+    int width = f.second == L'H' ? m_M.halfWidth : m_M.controlWidth;
+    wxRect r(x + m_M.labelWidth + m_M.labelGap, y, width - m_M.labelGap, m_M.line);
+
+    if (checkBox)
+    {
+        auto* box = new wxCheckBox(this, wxID_ANY, wxString(values[1]), r.GetPosition(),
+                                   wxSize(r.width, m_M.line));
+        box->SetValue(current == values[1]);
+        box->Enable(editable);
+        AddPlaced(box, kCheckBox, &f, false);
+        AddControl(field, label, box, kCheckBox, values[0]);
+    }
+    else
+    {
+        wxArrayString items;
+        if (current == L"new") items.Add("new");
+        for (const std::wstring& v : values)
+            if (!(v == L"new" && current == L"new")) items.Add(wxString(v));
+        int chosen = wxNOT_FOUND;
+        for (size_t k = 0; k < items.size(); ++k)
+            if (items[k].ToStdWstring() == current) chosen = int(k);
+        // A value outside the list is shown as it is stored.
+        if (chosen == wxNOT_FOUND && !current.empty())
+        {
+            items.Add(wxString(current));
+            chosen = int(items.size()) - 1;
+        }
+        auto* choice = new wxChoice(this, wxID_ANY, r.GetPosition(), r.GetSize(), items);
+        if (chosen != wxNOT_FOUND) choice->SetSelection(chosen);
+        choice->Enable(editable);
+        AddPlaced(choice, kChoice, &f, false);
+        AddControl(field, label, choice, kChoice);
+    }
+    m_Y = std::max(m_Y, r.GetBottom() + 1 + m_M.rowGap);
+}
+
+void CQxSpecDlg::AddCheckList(int field, int lines)
+{
+    CSpecData& d = m_Model.Store();
+    const CSpecData::Field& f = d.At(field);
+    const bool above = SettingOn(&CQxSettings::m_AllowPromptAbove);
+    const int x = m_M.margin;
+    const int y = RowTop(f);
+    wxStaticText* label = AddLabel(f.tag + L":", f, x, y);
+    // The list's rows plus its select-all and select-none row.
+    const int height = (m_M.line - 8) * lines + m_M.line + 10;
+    wxRect r = above ? wxRect(x, y + m_M.line, m_M.fieldWidth, height)
+                     : wxRect(x + m_M.labelWidth + m_M.labelGap, y,
+                              m_M.fieldWidth - m_M.labelWidth - m_M.labelGap, height);
+    auto* list =
+        new CReviewList(this, wxID_ANY, r.GetPosition(), r.GetSize(), wxLB_EXTENDED | wxLB_HSCROLL);
+    const std::vector<std::wstring>& rows = f.tag == L"Jobs" ? d.m_Jobs : d.m_Files;
+    for (const std::wstring& row : rows)
+    {
+        if (row.empty()) continue;
+        int at = list->AddString(wxString(row));
+        if (at != wxNOT_FOUND) list->SetCheck(at, f.tag == L"Jobs" ? m_bCheckJobs : true);
+    }
+    AddPlaced(list, kCheckList, &f, true);
+    AddControl(field, label, list, kCheckList);
+    m_Y = std::max(m_Y, r.GetBottom() + 1 + m_M.rowGap);
+}
+
+void CQxSpecDlg::DestroyControls()
+{
+    for (auto& [tag, c] : m_Controls)
+    {
+        if (c.kind == kCheckList) static_cast<CReviewList*>(c.control)->ResetContent();
+    }
+    for (Placed& p : m_Layout)
+        p.window->Destroy();
+    for (wxWindow* window : m_Hidden)
+        window->Destroy();
+    m_Hidden.clear();
+    m_Layout.clear();
+    m_Controls.clear();
+    m_RowTops.clear();
+    m_LastGroup.clear();
+    m_bBuilt = false;
+}
+
+wxWindow* CQxSpecDlg::ControlOf(const std::wstring& tag) const
+{
+    auto it = m_Controls.find(tag);
+    return it == m_Controls.end() ? nullptr : it->second.control;
+}
+
+wxStaticText* CQxSpecDlg::LabelOf(const std::wstring& tag) const
+{
+    auto it = m_Controls.find(tag);
+    return it == m_Controls.end() ? nullptr : it->second.label;
+}
+
+std::wstring CQxSpecDlg::FindFieldComment(const std::wstring& tag) const
+{
+    const std::wstring& header = m_Model.GetCommentHeader();
+    for (const wchar_t* lead : {L"#  ", L"# "})
+    {
+        const std::wstring key = std::wstring(lead) + tag + L":";
+        size_t at = header.find(key);
+        while (at != std::wstring::npos && at > 0 && header[at - 1] != L'\n')
+            at = header.find(key, at + 1);
+        if (at == std::wstring::npos) continue;
+        at += key.size();
+        size_t end = header.find(L'\n', at);
+        std::wstring rest = header.substr(at, end == std::wstring::npos ? end : end - at);
+        size_t b = rest.find_first_not_of(L" \t\r");
+        size_t e = rest.find_last_not_of(L" \t\r");
+        return b == std::wstring::npos ? std::wstring() : rest.substr(b, e - b + 1);
+    }
+    return std::wstring();
+}
+
+bool CQxSpecDlg::HasControl(int, const std::wstring& tag)
+{
+    return m_Controls.count(tag) > 0;
+}
+
+std::wstring CQxSpecDlg::GetControlText(int, const std::wstring& tag)
+{
+    auto it = m_Controls.find(tag);
+    if (it == m_Controls.end()) return std::wstring();
+    const FieldControl& c = it->second;
+    switch (c.kind)
+    {
+    case kCheckBox:
+    {
+        auto* box = static_cast<wxCheckBox*>(c.control);
+        return box->GetValue() ? box->GetLabel().ToStdWstring() : c.unchecked;
+    }
+    case kChoice:
+    {
+        auto* choice = static_cast<wxChoice*>(c.control);
+        return choice->GetSelection() == wxNOT_FOUND ? std::wstring()
+                                                     : choice->GetStringSelection().ToStdWstring();
+    }
+    case kSingleEdit:
+    case kMultiEdit:
+        return FromControl(static_cast<wxTextCtrl*>(c.control)->GetValue());
+    default:
+        return std::wstring();
+    }
+}
+
+bool CQxSpecDlg::GetCheckRows(int, const std::wstring& tag, std::vector<CheckRow>& rows)
+{
+    auto it = m_Controls.find(tag);
+    if (it == m_Controls.end() || it->second.kind != kCheckList) return false;
+    CQxCheckListBox* list = static_cast<CReviewList*>(it->second.control)->GetList();
+    for (unsigned i = 0; i < list->GetCount(); ++i)
+        rows.push_back({list->GetString(i).ToStdWstring(), list->IsChecked(i)});
+    return true;
+}
+
+bool CQxSpecDlg::NameInList(const std::wstring& name, bool names)
+{
+    return m_NameInList && m_NameInList(name, names);
+}
+
+namespace
+{
+unsigned IconStyle(IQxSpecFormView::Icon icon)
+{
+    switch (icon)
+    {
+    case IQxSpecFormView::kIconQuestion:
+        return guiplatform::MB_ICONQUESTION;
+    case IQxSpecFormView::kIconWarning:
+        return guiplatform::MB_ICONWARNING;
+    case IQxSpecFormView::kIconError:
+        return guiplatform::MB_ICONERROR;
+    default:
+        return guiplatform::MB_ICONINFORMATION;
+    }
+}
+} // namespace
+
+void CQxSpecDlg::ShowFieldError(const std::wstring& text, int field)
+{
+    guiplatform::ShowAppMessageBox(this, wxString(text),
+                                   guiplatform::MB_OK | guiplatform::MB_ICONWARNING);
+    const CSpecData& d = m_Model.Store();
+    if (field >= 0 && field < d.Count())
+        if (wxWindow* control = ControlOf(d.GetTag(field))) control->SetFocus();
+}
+
+void CQxSpecDlg::ShowMessage(const std::wstring& text, Icon icon)
+{
+    guiplatform::ShowAppMessageBox(this, wxString(text), guiplatform::MB_OK | IconStyle(icon));
+}
+
+bool CQxSpecDlg::AskYesNo(const std::wstring& text, Icon icon, bool defaultNo)
+{
+    unsigned style = guiplatform::MB_YESNO | IconStyle(icon);
+    if (defaultNo) style |= guiplatform::MB_DEFBUTTON2;
+    return guiplatform::ShowAppMessageBox(this, wxString(text), style) == guiplatform::IDYES;
+}
+
+wxSize CQxSpecDlg::ClampSize(const wxSize& wanted, const wxSize& minimum, int workAreaHeight)
+{
+    wxSize out(std::max(wanted.x, minimum.x), std::max(wanted.y, kMinHeight));
+    if (workAreaHeight > 0) out.y = std::min(out.y, std::max(workAreaHeight, kMinHeight));
+    return out;
+}
+
+void CQxSpecDlg::LayoutFor(const wxSize& size)
+{
+    if (!m_bBuilt) return;
+    const int dx = std::max(0, size.x - m_MinSize.x);
+    int growing = 0;
+    for (const Placed& p : m_Layout)
+        growing += p.grows;
+    const int extra = std::max(0, size.y - m_MinSize.y) / std::max(1, growing);
+    int shift = 0;
+    int lastTop = -1, rowShift = 0;
+    for (const Placed& p : m_Layout)
+    {
+        // Windows of one row move down together.
+        if (p.rect.y != lastTop)
+        {
+            rowShift = shift;
+            lastTop = p.rect.y;
+        }
+        wxRect r = p.rect;
+        const int widen = p.half ? dx / 2 : dx;
+        r.x += p.middle ? dx / 2 : 0;
+        r.y += rowShift;
+        if (p.kind != kLabel && p.kind != kCheckBox) r.width += widen;
+        if (p.grows)
+        {
+            r.height += extra;
+            shift += extra;
+        }
+        p.window->SetSize(CalcScrolledPosition(r.GetPosition()).x,
+                          CalcScrolledPosition(r.GetPosition()).y, r.width, r.height);
+    }
+    SetVirtualSize(wxSize(std::max(size.x, m_MinSize.x), std::max(size.y, m_MinSize.y)));
+}
+
+void CQxSpecDlg::OnSize(wxSizeEvent& event)
+{
+    LayoutFor(GetClientSize());
+    event.Skip();
+}

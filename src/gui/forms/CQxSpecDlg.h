@@ -1,0 +1,145 @@
+// CQxSpecDlg: the form page. It shows every field of the model's form
+// store as a label and a control in rows from top to bottom, pairs each
+// control with its field by tag, answers the model's questions through
+// the program's message box, and lays the controls out again when it is
+// resized: the extra width widens the controls (half of it for the half
+// rows), the extra height is shared among the controls that grow.
+// User-interface thread only.
+#pragma once
+
+#include "CQxEditBox.h"
+#include "CQxSpecModel.h"
+#include "IQxSpecFormView.h"
+
+#include <wx/scrolwin.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class CReviewList;
+class wxCheckBox;
+class wxChoice;
+class wxStaticText;
+
+class CQxSpecDlg : public wxScrolledWindow, public IQxSpecFormView, public CQxEditBox::OwnerForm
+{
+public:
+    // What a control is, for the layout.
+    enum Kind
+    {
+        kLabel,
+        kSingleEdit,
+        kMultiEdit,
+        kChoice,
+        kCheckBox,
+        kCheckList,
+    };
+    // One window of the page as it was placed at the minimum size.
+    struct Placed
+    {
+        wxWindow* window = nullptr;
+        Kind kind = kLabel;
+        wxRect rect;
+        bool half = false;   // widens by half the extra width
+        bool middle = false; // moves right by half the extra width
+        bool grows = false;  // takes a share of the extra height
+    };
+    // One field's control.
+    struct FieldControl
+    {
+        wxStaticText* label = nullptr;
+        wxWindow* control = nullptr;
+        Kind kind = kSingleEdit;
+        std::wstring unchecked; // a check box's value for "unchecked"
+        std::wstring comment;
+    };
+
+    explicit CQxSpecDlg(wxWindow* parent);
+    ~CQxSpecDlg() override;
+
+    // Reads the form into the model; false when it cannot be read.
+    bool SetSpec(const std::wstring& form, const std::wstring& definition, int type, bool submit);
+    // Makes the controls from the model's store and lays them out.
+    bool BuildControls();
+    void DestroyControls();
+    CQxSpecModel& Model() { return m_Model; }
+
+    // The default action of the page's edits (Ctrl+Enter): the owner's.
+    void SetDefaultAction(std::function<void()> action) { m_DefaultAction = std::move(action); }
+    void DefaultAction() override
+    {
+        if (m_DefaultAction) m_DefaultAction();
+    }
+
+    // The control of a field by tag, null when it has none.
+    wxWindow* ControlOf(const std::wstring& tag) const;
+    wxStaticText* LabelOf(const std::wstring& tag) const;
+    const std::vector<Placed>& Layout() const { return m_Layout; }
+    // The comment of a field in the form's comment header; empty when none.
+    std::wstring FindFieldComment(const std::wstring& tag) const;
+
+    // The smallest page size that shows the controls at their built size.
+    wxSize MinimumSize() const { return m_MinSize; }
+    static constexpr int kMinHeight = 240;
+    static constexpr int kLineStep = 10;
+    static constexpr int kPageStep = 100;
+    // The page's size within its limits: never narrower than the
+    // minimum width, never lower than kMinHeight nor taller than the
+    // work area.
+    static wxSize ClampSize(const wxSize& wanted, const wxSize& minimum, int workAreaHeight);
+
+    // IQxSpecFormView
+    bool HasControl(int field, const std::wstring& tag) override;
+    std::wstring GetControlText(int field, const std::wstring& tag) override;
+    bool GetCheckRows(int field, const std::wstring& tag, std::vector<CheckRow>& rows) override;
+    bool NameInList(const std::wstring& name, bool names) override;
+    void ShowFieldError(const std::wstring& text, int field) override;
+    void ShowMessage(const std::wstring& text, Icon icon) override;
+    bool AskYesNo(const std::wstring& text, Icon icon, bool defaultNo) override;
+
+    // Lays the controls out for a page of that client size.
+    void LayoutFor(const wxSize& size);
+
+    // Whether the Jobs rows start checked; whether the asking list pane
+    // holds a name (none: it does not).
+    bool m_bCheckJobs = true;
+    std::function<bool(const std::wstring& name, bool names)> m_NameInList;
+
+private:
+    struct Metrics
+    {
+        int line = 0;       // one text line
+        int labelWidth = 0; // the label column
+        int fieldWidth = 0; // the whole field area
+        int halfWidth = 0;
+        int controlWidth = 0;
+        int rowGap = 4;
+        int labelGap = 5;
+        int margin = 8;
+    };
+    void SetMetrics();
+    int RowTop(const CSpecData::Field& f);
+    wxStaticText* AddLabel(const std::wstring& text, const CSpecData::Field& f, int x, int y);
+    void AddTextField(int field);
+    void AddSelectField(int field);
+    void AddCheckList(int field, int lines);
+    void AddPlaced(wxWindow* window, Kind kind, const CSpecData::Field* f, bool grows);
+    void AddControl(int field, wxStaticText* label, wxWindow* control, Kind kind,
+                    const std::wstring& unchecked = std::wstring());
+    void OnSize(wxSizeEvent& event);
+
+    CQxSpecModel m_Model;
+    Metrics m_M;
+    int m_Y = 0;
+    std::vector<int> m_RowTops;
+    std::wstring m_LastGroup;
+    std::vector<Placed> m_Layout;
+    std::vector<wxWindow*> m_Hidden; // controls outside the layout
+    std::map<std::wstring, FieldControl> m_Controls;
+    std::wstring m_Shown; // tag of the control to focus
+    wxSize m_MinSize;
+    bool m_bBuilt = false;
+    std::function<void()> m_DefaultAction;
+};
