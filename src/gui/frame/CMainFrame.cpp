@@ -5,6 +5,7 @@
 #include "CDepotView.h"
 #include "CEmptyPaneContent.h"
 #include "CMsgBox.h"
+#include "COldChgView.h"
 #include "CPanePlaceholder.h"
 #include "CQuorlToolBarImageList.h"
 #include "CQxAppState.h"
@@ -243,10 +244,17 @@ bool CMainFrame::OnCreateClient()
     m_pRightPanes[0] = new CDeltaView(&m_wndPaneSplitter, GetPaneLogicalId(0),
                                       guiplatform::LoadToolTipResource(kPaneCommands[0]), true,
                                       &m_Shared.toolImages, swap, &m_Shared.viewImages);
+    constexpr int kSubmittedIndex = 6;
     for (int i = 1; i < kRightPanes; ++i)
-        m_pRightPanes[i] = new CPanePlaceholder(&m_wndPaneSplitter, GetPaneLogicalId(i),
-                                                guiplatform::LoadToolTipResource(kPaneCommands[i]),
-                                                false, &m_Shared.toolImages, swap);
+    {
+        const wxString caption = guiplatform::LoadToolTipResource(kPaneCommands[i]);
+        if (i == kSubmittedIndex)
+            m_pRightPanes[i] = new COldChgView(&m_wndPaneSplitter, GetPaneLogicalId(i), caption,
+                                               false, &m_Shared.toolImages, swap);
+        else
+            m_pRightPanes[i] = new CPanePlaceholder(&m_wndPaneSplitter, GetPaneLogicalId(i),
+                                                    caption, false, &m_Shared.toolImages, swap);
+    }
     m_nRightPane = 0;
     m_pRightPane = m_pRightPanes[0];
     m_pRightPanes[0]->SetLogicalId(kRightCell);

@@ -5,6 +5,8 @@
 #include "CDepotTreeCtrl.h"
 #include "CDepotView.h"
 #include "CMainFrame.h"
+#include "COldChgListCtrl.h"
+#include "COldChgView.h"
 #include "CQxAppState.h"
 #include "CQxPaneView.h"
 
@@ -24,10 +26,23 @@ CDeltaTreeCtrl* CQxLivePaneOperations::GetPendingTree() const
     return view ? view->GetTreeCtrl() : nullptr;
 }
 
+namespace
+{
+constexpr int kSubmittedPane = 6;
+}
+
+COldChgListCtrl* CQxLivePaneOperations::GetSubmittedList() const
+{
+    auto* view = dynamic_cast<COldChgView*>(m_Frame.GetRightPane(kSubmittedPane));
+    return view ? view->GetListCtrl() : nullptr;
+}
+
 int CQxLivePaneOperations::GetLoadState(int pane) const
 {
     if (pane == 0)
         if (CDeltaTreeCtrl* pending = GetPendingTree()) return pending->GetLoadState();
+    if (pane == kSubmittedPane)
+        if (COldChgListCtrl* list = GetSubmittedList()) return list->GetLoadState();
     return CQxPaneOperations::GetLoadState(pane);
 }
 
@@ -69,4 +84,49 @@ bool CQxLivePaneOperations::IsEditWindowOpen(int pane) const
     if (pane != 0) return CQxPaneOperations::IsEditWindowOpen(pane);
     CDeltaTreeCtrl* pending = GetPendingTree();
     return pending && pending->IsChangeFormOpen();
+}
+
+void CQxLivePaneOperations::RefreshList(int pane)
+{
+    COldChgListCtrl* list = pane == kSubmittedPane ? GetSubmittedList() : nullptr;
+    if (list)
+        list->RefreshList();
+    else
+        CQxPaneOperations::RefreshList(pane);
+}
+
+void CQxLivePaneOperations::ClearList(int pane)
+{
+    COldChgListCtrl* list = pane == kSubmittedPane ? GetSubmittedList() : nullptr;
+    if (list)
+        list->Clear();
+    else
+        CQxPaneOperations::ClearList(pane);
+}
+
+void CQxLivePaneOperations::SubmittedRefresh()
+{
+    RefreshList(kSubmittedPane);
+}
+
+void CQxLivePaneOperations::SetSubmittedFilter(bool user, const std::wstring& name)
+{
+    COldChgListCtrl* list = GetSubmittedList();
+    if (!list) return;
+    if (user)
+        list->SetUserFilter(name);
+    else
+        list->SetClientFilter(name);
+}
+
+void CQxLivePaneOperations::ClearSubmittedFilter()
+{
+    if (COldChgListCtrl* list = GetSubmittedList()) list->ClearFilter();
+}
+
+std::wstring CQxLivePaneOperations::GetSelectedName(int pane) const
+{
+    COldChgListCtrl* list = pane == kSubmittedPane ? GetSubmittedList() : nullptr;
+    if (!list) return CQxPaneOperations::GetSelectedName(pane);
+    return list->GetSelectedItemText().ToStdWstring();
 }

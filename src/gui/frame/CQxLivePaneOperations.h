@@ -1,13 +1,15 @@
 // CQxLivePaneOperations: the pane operations over the panes that exist:
 // the depot methods act on the depot pane's tree, whose refresh reloads
-// the pending pane too; the pending pane's load state is its tree's. The
-// list panes keep the base's behaviour.
+// the pending pane too; the pending pane's load state is its tree's; the
+// submitted pane (6) answers from its list. The other list panes keep the
+// base's behaviour.
 #pragma once
 
 #include "CQxPaneOperations.h"
 
 class CDepotTreeCtrl;
 class CDeltaTreeCtrl;
+class COldChgListCtrl;
 
 class CQxLivePaneOperations : public CQxPaneOperations
 {
@@ -23,8 +25,15 @@ public:
     std::wstring GetSelectedDepotPath() const override;
     // The pending pane (0): its changelist form is open.
     bool IsEditWindowOpen(int pane) const override;
+    void RefreshList(int pane) override;
+    void ClearList(int pane) override;
+    void SubmittedRefresh() override;
+    void SetSubmittedFilter(bool user, const std::wstring& name) override;
+    void ClearSubmittedFilter() override;
+    std::wstring GetSelectedName(int pane) const override;
 
     // Null until the frame's panes exist.
     CDepotTreeCtrl* GetDepotTree() const;
     CDeltaTreeCtrl* GetPendingTree() const;
+    COldChgListCtrl* GetSubmittedList() const;
 };
