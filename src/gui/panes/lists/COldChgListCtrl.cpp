@@ -155,9 +155,9 @@ std::vector<std::wstring> COldChgListCtrl::RowTexts(const CQxChange& change)
 
 void COldChgListCtrl::AddChangeRow(std::unique_ptr<CQxChange> change)
 {
-    // Older servers ignore the user and client arguments: the list
+    // Older servers are not handed the user and client names: the list
     // filters itself, on the exact names.
-    if (QxServerLevel() < kLevelChangesByUserOrClient)
+    if (!m_FetchNamesPassed)
     {
         const size_t at = change->m_User.find(L'@');
         const std::wstring user =
@@ -245,6 +245,8 @@ bool COldChgListCtrl::FetchChanges(int maximum, int key)
     m_FetchHeld = m_MaxChange;
     m_FetchReceived = 0;
     m_FetchLowest = 0;
+    // The command passes them from this level on, as it reads it now.
+    m_FetchNamesPassed = QxServerLevel() >= kLevelChangesByUserOrClient;
     auto command = std::make_unique<CCmd_Changes>();
     command->Init(GetBusTarget(), true, false, key);
     CQxSettings* s = Settings();

@@ -102,4 +102,7 @@ private:
     int32_t m_FetchHeld = 0;
     int m_FetchReceived = 0;
     int32_t m_FetchLowest = 0;
+    // Whether the server was handed the user and client names; when not
+    // (old servers, a level not known yet) the list filters itself.
+    bool m_FetchNamesPassed = false;
 };
