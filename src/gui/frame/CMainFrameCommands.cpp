@@ -380,7 +380,7 @@ void CMainFrame::BindFrameCommands()
          });
 
     // The edit commands of the menu bar go to the status pane while it
-    // is the active view (the list panes take them themselves).
+    // is the active view, else to the active pane, whose rule enabled them.
     for (uint32_t id : {ID_EDIT_COPY, ID_EDIT_SELECT_ALL})
     {
         Bind(
@@ -389,7 +389,7 @@ void CMainFrame::BindFrameCommands()
             {
                 if (GetActiveView() == m_pStatusView)
                     m_pStatusView->ProcessWindowEventLocally(e);
-                else
+                else if (!OfferActivePane(e))
                     e.Skip();
             },
             ToWx(id));

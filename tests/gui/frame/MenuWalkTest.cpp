@@ -6,6 +6,8 @@
 #include "CDeltaTreeCtrl.h"
 #include "CDepotTreeCtrl.h"
 #include "CMainFrame.h"
+#include "COldChgListCtrl.h"
+#include "COldChgView.h"
 #include "CQxAppState.h"
 #include "CQxCommandRunner.h"
 #include "CQxLivePaneOperations.h"
@@ -437,6 +439,25 @@ TEST_F(WalkFixture, EveryEnabledContextMenuItemDoesSomething)
     };
     ASSERT_NE(statusMenu(), nullptr);
     Walk(*built, status, "status context", statusMenu);
+
+    // The submitted pane's menu on its first row.
+    frame->SwitchRightPane(6);
+    COldChgListCtrl* submitted = static_cast<COldChgView*>(frame->GetRightPane(6))->GetListCtrl();
+    submitted->RefreshList();
+    ASSERT_TRUE(PumpUntil([&] { return submitted->GetLoadState() == 2 && Idle(); }, 20000));
+    ASSERT_GT(submitted->GetRowCount(), 0);
+    const auto submittedMenu = [&]() -> wxMenu*
+    {
+        built.reset();
+        COldChgListCtrl::SetContextMenuHook([&](wxMenu& menu, const wxPoint&) { copyOf(menu); });
+        submitted->SetFocus();
+        submitted->SelectRow(0, true);
+        submitted->ShowContextMenu(submitted, wxDefaultPosition);
+        COldChgListCtrl::SetContextMenuHook(nullptr);
+        return built.get();
+    };
+    ASSERT_NE(submittedMenu(), nullptr);
+    Walk(*built, frame, "submitted context", submittedMenu);
 }
 
 TEST_F(WalkFixture, CtrlQFromTheDepotTreeEndsAsExitDoesWithTheLayoutSaved)
