@@ -308,3 +308,17 @@ TEST_F(SubmittedFixture, TheContextMenuRefreshesThePane)
     ASSERT_TRUE(Settled());
     EXPECT_EQ(List()->GetRowCount(), 3);
 }
+
+TEST_F(SubmittedFixture, TheDemoDepotsChangesAreListedNewestFirst)
+{
+    Open();
+    StartDemoServer();
+    ASSERT_TRUE(Settled());
+    frame->ProcessCommand(guiplatform::CommandIds::ToWx(ID_VIEW_SUBMITTED));
+    ASSERT_TRUE(PumpUntil([&] { return List()->GetRowCount() > 0; }, 20000));
+    ASSERT_TRUE(Settled());
+    const std::vector<int> numbers = Numbers();
+    EXPECT_TRUE(std::is_sorted(numbers.rbegin(), numbers.rend()));
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), 12), numbers.end());
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), 2), numbers.end());
+}
