@@ -103,6 +103,11 @@ bool COldChgListCtrl::Create(wxWindow* parent, wxWindowID id)
             toWx(command));
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnRefresh(); }, toWx(ID_PANE_REFRESH));
+    // Copy takes the selected change's number: without one it has nothing
+    // to copy.
+    Bind(
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(GetSelectedItem() >= 0); },
+        wxID_COPY);
     UpdateFilterCaption();
     return true;
 }
