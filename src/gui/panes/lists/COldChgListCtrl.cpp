@@ -103,6 +103,16 @@ bool COldChgListCtrl::Create(wxWindow* parent, wxWindowID id)
             toWx(command));
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnRefresh(); }, toWx(ID_PANE_REFRESH));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnClearFilter(); }, toWx(ID_PANE_FILTER_CLEAR_C));
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e)
+        {
+            IQxPaneHost* host = QxPaneHost();
+            e.Enable(host ? host->SetMenuItemBitmap(e, CanClearFilter()) : CanClearFilter());
+        },
+        toWx(ID_PANE_FILTER_CLEAR_C));
     // Copy takes the selected change's number: without one it has nothing
     // to copy.
     Bind(
@@ -290,6 +300,12 @@ void COldChgListCtrl::OnBusMessage(QxMessageEvent& event)
         break;
     case WM_MAXCHANGE_DONE:
         OnMaxChangeDone(event.TakePayload<CCmd_MaxChange>());
+        break;
+    case WM_UPDATE_CMD_UI:
+        // The depot pane asks for the clear-filter rule.
+        if (auto* ui = reinterpret_cast<wxUpdateUIEvent*>(event.GetLParam()))
+            ui->Enable(CanClearFilter());
+        event.SetResult(0);
         break;
     case WM_SUBMITTED_REFRESH:
         RefreshList();
@@ -493,6 +509,20 @@ void COldChgListCtrl::ClearFilter()
     UpdateFilterCaption();
 }
 
+bool COldChgListCtrl::CanClearFilter() const
+{
+    CQxAppState* app = GetAppState();
+    return app && !app->m_ServerState.IsBusy() && HasFilter();
+}
+
+void COldChgListCtrl::OnClearFilter()
+{
+    CQxAppState* app = GetAppState();
+    if (!app || app->m_ServerState.IsBusy()) return;
+    ClearFilter();
+    OnRefresh();
+}
+
 // ---------------------------------------------------------------------------
 // Context menu
 
@@ -514,11 +544,15 @@ void COldChgListCtrl::ShowContextMenu(wxWindow* window, wxPoint point)
     // The operations on a change come with their own commands; until
     // then the menu offers what works.
     CQxMenu menu;
+    wxMenuItem* clear = menu.Append(guiplatform::CommandIds::ToWx(ID_PANE_FILTER_CLEAR_C),
+                                    LoadStringResource(IDS_SUBMITTED_CLEAR_FILTER));
+    menu.AppendSeparator();
     menu.Append(guiplatform::CommandIds::ToWx(ID_VIEW_REFRESH_ACTIVE_PANE),
                 LoadStringResource(IDS_SUBMITTED_REFRESH));
     if (host) host->AppendToolsToContextMenu(&menu);
     if (!owner) return;
     menu.UpdateUI(owner->GetEventHandler());
+    if (!HasFilter()) clear->Enable(false);
     if (MenuHook())
         MenuHook()(menu, point);
     else

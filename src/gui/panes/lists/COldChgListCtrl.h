@@ -48,7 +48,15 @@ public:
     void SetClientFilter(const std::wstring& name);
     // Both switches off (another server): the list reloads when next shown.
     void ClearFilter();
-    bool HasFilter() const { return m_FilteredByUser || m_FilteredByClient; }
+    bool HasFilter() const
+    {
+        return m_FilteredByUser || m_FilteredByClient || !m_FileFilter.empty();
+    }
+    // The clear-filter command: ignored while the server is busy, else
+    // the filter cleared and the list reloaded. Its rule: not busy and a
+    // filter set.
+    void OnClearFilter();
+    bool CanClearFilter() const;
     void UpdateFilterCaption();
     int GetLoadState() const { return m_nLoadState; }
     // Tests take the built context menu (and its screen point) instead of

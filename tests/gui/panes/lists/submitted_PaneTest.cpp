@@ -322,3 +322,32 @@ TEST_F(SubmittedFixture, TheDemoDepotsChangesAreListedNewestFirst)
     EXPECT_NE(std::find(numbers.begin(), numbers.end(), 12), numbers.end());
     EXPECT_NE(std::find(numbers.begin(), numbers.end(), 2), numbers.end());
 }
+
+TEST_F(SubmittedFixture, ClearingTheFilterReloadsEverythingButNotWhileBusy)
+{
+    OpenWith(Depot(0));
+    List()->SetUserFilter(L"bob");
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(Numbers(), std::vector<int>{1});
+    const auto clear = [&]
+    {
+        wxCommandEvent e(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_PANE_FILTER_CLEAR_C));
+        List()->GetEventHandler()->ProcessEvent(e);
+    };
+    app.m_ServerState.SetBusyFlag(true);
+    clear();
+    ASSERT_TRUE(PumpPending());
+    EXPECT_TRUE(List()->HasFilter()) << "ignored while busy";
+    EXPECT_EQ(Numbers(), std::vector<int>{1});
+    app.m_ServerState.SetBusyFlag(false);
+    clear();
+    ASSERT_TRUE(Settled());
+    EXPECT_FALSE(List()->HasFilter());
+    EXPECT_EQ(app.m_Settings.m_FilteredByUser.load(), 0);
+    EXPECT_EQ(Numbers(), (std::vector<int>{3, 2, 1}));
+    // With no filter the depot pane's question is answered off.
+    wxUpdateUIEvent ui(guiplatform::CommandIds::ToWx(ID_PANE_FILTER_CLEAR_C));
+    ui.Enable(true);
+    bus->Send(List()->GetBusTarget(), WM_UPDATE_CMD_UI, 0, reinterpret_cast<intptr_t>(&ui));
+    EXPECT_FALSE(ui.GetEnabled());
+}
