@@ -254,6 +254,13 @@ class Files(EngineCase):
         self.assertEqual(s.run("changes")[0], ["Change 2 on 2023/11/14 by alice@ws 'Gone.'",
                                               "Change 1 on 2023/11/14 by alice@ws 'First.'"])
         self.assertEqual(s.run("depots", tag=True)[1][0]["name"], "depot")
+        data = json.loads(json.dumps(SMALL))
+        data["bulkChanges"] = {"count": 60, "user": "bob"}
+        bulk = DepotServer(Depot.from_data(data))
+        listed = bulk.run("changes", "-s", "submitted", "-m", "3")[0]
+        self.assertEqual([line.split(" by ")[0] for line in listed],
+                         ["Change 62 on 2023/11/14", "Change 61 on 2023/11/14", "Change 60 on 2023/11/14"])
+        self.assertEqual(len(bulk.run("changes", "-u", "bob")[0]), 60)
         _, recs, _ = s.run("fstat", "-Ol", "//depot/a.txt", tag=True)
         self.assertEqual({k: recs[0].get(k) for k in ("clientFile", "headRev", "haveRev", "digest", "fileSize")},
                          {"clientFile": "/ws/a.txt", "headRev": "1", "haveRev": "1",

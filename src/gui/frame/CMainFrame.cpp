@@ -6,6 +6,7 @@
 #include "CEmptyPaneContent.h"
 #include "CJobView.h"
 #include "CMsgBox.h"
+#include "COldChgView.h"
 #include "CPanePlaceholder.h"
 #include "CQuorlToolBarImageList.h"
 #include "CQxAppState.h"
@@ -245,15 +246,20 @@ bool CMainFrame::OnCreateClient()
                                       guiplatform::LoadToolTipResource(kPaneCommands[0]), true,
                                       &m_Shared.toolImages, swap, &m_Shared.viewImages);
     constexpr int kJobsCell = 5;
+    constexpr int kSubmittedIndex = 6;
     for (int i = 1; i < kRightPanes; ++i)
-        m_pRightPanes[i] =
-            i == kJobsCell
-                ? new CJobView(&m_wndPaneSplitter, GetPaneLogicalId(i),
-                               guiplatform::LoadToolTipResource(kPaneCommands[i]), false,
-                               &m_Shared.toolImages, swap)
-                : new CPanePlaceholder(&m_wndPaneSplitter, GetPaneLogicalId(i),
-                                       guiplatform::LoadToolTipResource(kPaneCommands[i]), false,
-                                       &m_Shared.toolImages, swap);
+    {
+        const wxString caption = guiplatform::LoadToolTipResource(kPaneCommands[i]);
+        if (i == kJobsCell)
+            m_pRightPanes[i] = new CJobView(&m_wndPaneSplitter, GetPaneLogicalId(i), caption, false,
+                                            &m_Shared.toolImages, swap);
+        else if (i == kSubmittedIndex)
+            m_pRightPanes[i] = new COldChgView(&m_wndPaneSplitter, GetPaneLogicalId(i), caption,
+                                               false, &m_Shared.toolImages, swap);
+        else
+            m_pRightPanes[i] = new CPanePlaceholder(&m_wndPaneSplitter, GetPaneLogicalId(i),
+                                                    caption, false, &m_Shared.toolImages, swap);
+    }
     m_nRightPane = 0;
     m_pRightPane = m_pRightPanes[0];
     m_pRightPanes[0]->SetLogicalId(kRightCell);

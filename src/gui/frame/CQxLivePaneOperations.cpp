@@ -7,6 +7,8 @@
 #include "CJobListCtrl.h"
 #include "CJobView.h"
 #include "CMainFrame.h"
+#include "COldChgListCtrl.h"
+#include "COldChgView.h"
 #include "CQxAppState.h"
 #include "CQxPaneView.h"
 
@@ -29,6 +31,7 @@ CDeltaTreeCtrl* CQxLivePaneOperations::GetPendingTree() const
 namespace
 {
 constexpr int kJobsPane = 5;
+constexpr int kSubmittedPane = 6;
 } // namespace
 
 CJobListCtrl* CQxLivePaneOperations::GetJobList() const
@@ -37,30 +40,39 @@ CJobListCtrl* CQxLivePaneOperations::GetJobList() const
     return view ? view->GetList() : nullptr;
 }
 
+COldChgListCtrl* CQxLivePaneOperations::GetSubmittedList() const
+{
+    auto* view = dynamic_cast<COldChgView*>(m_Frame.GetRightPane(kSubmittedPane));
+    return view ? view->GetListCtrl() : nullptr;
+}
+
 int CQxLivePaneOperations::GetLoadState(int pane) const
 {
     if (pane == 0)
         if (CDeltaTreeCtrl* pending = GetPendingTree()) return pending->GetLoadState();
     if (pane == kJobsPane)
         if (CJobListCtrl* jobs = GetJobList()) return jobs->m_nLoadState;
+    if (pane == kSubmittedPane)
+        if (COldChgListCtrl* list = GetSubmittedList()) return list->GetLoadState();
     return CQxPaneOperations::GetLoadState(pane);
 }
 
 void CQxLivePaneOperations::RefreshList(int pane)
 {
-    CJobListCtrl* jobs = pane == kJobsPane ? GetJobList() : nullptr;
-    if (!jobs)
-    {
+    if (CJobListCtrl* jobs = pane == kJobsPane ? GetJobList() : nullptr)
+        jobs->RefreshList();
+    else if (COldChgListCtrl* list = pane == kSubmittedPane ? GetSubmittedList() : nullptr)
+        list->RefreshList();
+    else
         CQxPaneOperations::RefreshList(pane);
-        return;
-    }
-    jobs->RefreshList();
 }
 
 void CQxLivePaneOperations::ClearList(int pane)
 {
     if (CJobListCtrl* jobs = pane == kJobsPane ? GetJobList() : nullptr)
         jobs->Clear();
+    else if (COldChgListCtrl* list = pane == kSubmittedPane ? GetSubmittedList() : nullptr)
+        list->Clear();
     else
         CQxPaneOperations::ClearList(pane);
 }
@@ -74,6 +86,8 @@ std::wstring CQxLivePaneOperations::GetSelectedName(int pane) const
 {
     if (CJobListCtrl* jobs = pane == kJobsPane ? GetJobList() : nullptr)
         return jobs->GetSelectedItemText().ToStdWstring();
+    if (COldChgListCtrl* list = pane == kSubmittedPane ? GetSubmittedList() : nullptr)
+        return list->GetSelectedItemText().ToStdWstring();
     return CQxPaneOperations::GetSelectedName(pane);
 }
 
@@ -122,4 +136,24 @@ bool CQxLivePaneOperations::IsEditWindowOpen(int pane) const
     if (pane != 0) return CQxPaneOperations::IsEditWindowOpen(pane);
     CDeltaTreeCtrl* pending = GetPendingTree();
     return pending && pending->IsChangeFormOpen();
+}
+
+void CQxLivePaneOperations::SubmittedRefresh()
+{
+    RefreshList(kSubmittedPane);
+}
+
+void CQxLivePaneOperations::SetSubmittedFilter(bool user, const std::wstring& name)
+{
+    COldChgListCtrl* list = GetSubmittedList();
+    if (!list) return;
+    if (user)
+        list->SetUserFilter(name);
+    else
+        list->SetClientFilter(name);
+}
+
+void CQxLivePaneOperations::ClearSubmittedFilter()
+{
+    if (COldChgListCtrl* list = GetSubmittedList()) list->ClearFilter();
 }

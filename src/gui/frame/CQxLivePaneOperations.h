@@ -1,7 +1,8 @@
 // CQxLivePaneOperations: the pane operations over the panes that exist:
 // the depot methods act on the depot pane's tree, whose refresh reloads
 // the pending pane too; the pending pane's load state is its tree's; the
-// jobs pane (5) answers from its list. The other list panes keep the
+// jobs pane (5) and the submitted pane (6) answer from their lists. The
+// other list panes keep the
 // base's behaviour.
 #pragma once
 
@@ -10,6 +11,7 @@
 class CDepotTreeCtrl;
 class CDeltaTreeCtrl;
 class CJobListCtrl;
+class COldChgListCtrl;
 
 class CQxLivePaneOperations : public CQxPaneOperations
 {
@@ -31,9 +33,13 @@ public:
     void UpdateJobsCaption() override;
     std::wstring GetSelectedName(int pane) const override;
     void DescribeNamedJob() override;
+    void SubmittedRefresh() override;
+    void SetSubmittedFilter(bool user, const std::wstring& name) override;
+    void ClearSubmittedFilter() override;
 
     // Null until the frame's panes exist.
     CDepotTreeCtrl* GetDepotTree() const;
     CDeltaTreeCtrl* GetPendingTree() const;
     CJobListCtrl* GetJobList() const;
+    COldChgListCtrl* GetSubmittedList() const;
 };

@@ -6,6 +6,8 @@
 #include "CDeltaTreeCtrl.h"
 #include "CDepotTreeCtrl.h"
 #include "CMainFrame.h"
+#include "COldChgListCtrl.h"
+#include "COldChgView.h"
 #include "CQxAppState.h"
 #include "CQxCommandRunner.h"
 #include "CQxLivePaneOperations.h"
@@ -204,7 +206,7 @@ struct WalkFixture : FrameFixture
     struct Seen
     {
         size_t windows, boxes, record, rows, started, selected;
-        int dialogs, popups, exits, pane, treeSelected;
+        int dialogs, popups, exits, pane, treeSelected, submittedSelected;
         std::wstring lastRow;
         wxString statusBar, clipboard;
         bool operator==(const Seen& o) const
@@ -212,10 +214,15 @@ struct WalkFixture : FrameFixture
             return windows == o.windows && boxes == o.boxes && record == o.record &&
                    rows == o.rows && started == o.started && selected == o.selected &&
                    dialogs == o.dialogs && popups == o.popups && exits == o.exits &&
-                   pane == o.pane && treeSelected == o.treeSelected && lastRow == o.lastRow &&
+                   pane == o.pane && treeSelected == o.treeSelected &&
+                   submittedSelected == o.submittedSelected && lastRow == o.lastRow &&
                    statusBar == o.statusBar && clipboard == o.clipboard;
         }
     };
+    COldChgListCtrl* SubmittedList() const
+    {
+        return static_cast<COldChgView*>(frame->GetRightPane(6))->GetListCtrl();
+    }
     CDepotTreeCtrl* DepotTree() const
     {
         auto* view = dynamic_cast<CQxPaneView*>(frame->GetDepotView());
@@ -236,6 +243,7 @@ struct WalkFixture : FrameFixture
                 exits,
                 frame->m_nRightPane,
                 DepotTree() ? DepotTree()->GetSelectedCount() : 0,
+                SubmittedList()->GetSelectedItem(),
                 rows ? status->GetRowText(rows - 1) : std::wstring(),
                 frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText(0) : wxString(),
                 Clipboard()};
@@ -310,6 +318,11 @@ struct WalkFixture : FrameFixture
             CStatusView* status = frame->GetStatusPane();
             for (int row = 0; row < status->GetRowCount(); ++row)
                 status->SetItemState(row, 0, wxLIST_STATE_SELECTED);
+            // And from no selected submitted change, so that a paste that
+            // selects one shows.
+            COldChgListCtrl* submitted = SubmittedList();
+            for (int row = 0; row < submitted->GetRowCount(); ++row)
+                submitted->SetItemState(row, 0, wxLIST_STATE_SELECTED);
             EXPECT_TRUE(PumpUntil(
                 [this]
                 {
@@ -454,6 +467,25 @@ TEST_F(WalkFixture, EveryEnabledContextMenuItemDoesSomething)
     };
     ASSERT_NE(statusMenu(), nullptr);
     Walk(*built, status, "status context", statusMenu);
+
+    // The submitted pane's menu on its first row.
+    frame->SwitchRightPane(6);
+    COldChgListCtrl* submitted = static_cast<COldChgView*>(frame->GetRightPane(6))->GetListCtrl();
+    submitted->RefreshList();
+    ASSERT_TRUE(PumpUntil([&] { return submitted->GetLoadState() == 2 && Idle(); }, 20000));
+    ASSERT_GT(submitted->GetRowCount(), 0);
+    const auto submittedMenu = [&]() -> wxMenu*
+    {
+        built.reset();
+        COldChgListCtrl::SetContextMenuHook([&](wxMenu& menu, const wxPoint&) { copyOf(menu); });
+        submitted->SetFocus();
+        submitted->SelectRow(0, true);
+        submitted->ShowContextMenu(submitted, wxDefaultPosition);
+        COldChgListCtrl::SetContextMenuHook(nullptr);
+        return built.get();
+    };
+    ASSERT_NE(submittedMenu(), nullptr);
+    Walk(*built, frame, "submitted context", submittedMenu);
 }
 
 TEST_F(WalkFixture, CtrlQFromTheDepotTreeEndsAsExitDoesWithTheLayoutSaved)

@@ -396,7 +396,8 @@ class Depot:
 
     def _seed(self, data):
         unknown = set(data) - {"depots", "users", "clients", "changes", "labels", "branches", "jobs", "opened",
-                               "time", "failures", "bulk", "jobspec", "bulkJobs"}
+                               "time", "failures", "bulk", "jobspec", "bulkJobs",
+                               "bulkChanges"}
         if unknown:
             raise DepotError("unknown depot keys: %s" % ", ".join(sorted(unknown)))
         self.clock = int(data.get("time", DEFAULT_TIME))
@@ -421,6 +422,8 @@ class Depot:
             self._seed_change(ch)
         for entry in data.get("bulk", []):
             self._seed_bulk(entry)
+        if "bulkChanges" in data:
+            self._seed_bulk_changes(data["bulkChanges"])
         for c in data.get("clients", []):
             ws = self.clients[c["name"]]
             have = c.get("have", {})
@@ -510,6 +513,18 @@ class Depot:
             path = "%s%05d%s" % (entry["prefix"], i, entry.get("suffix", ""))
             content = ("file %d\n" % i).encode("utf-8")
             self.add_rev(path, "add", entry.get("type", "text"), change, content, change.user, change.client)
+
+    def _seed_bulk_changes(self, entry):
+        """{"count": N, "user": ..., "client": ...}: N submitted changes without files, numbered on
+        from the highest one, one minute apart, for long change lists."""
+        count = int(entry["count"])
+        if count < 0:
+            raise ValueError("bulkChanges count must not be negative")
+        for _ in range(count):
+            self.counter += 1
+            n = self.counter
+            self.changes[n] = Change(n, entry.get("user", "admin"), entry.get("client", "ws"),
+                                     self.clock + n * 60, "Change %d." % n, "submitted")
 
     def _spec_item(self, kind, item):
         when = fmt_datetime(int(item.get("time", self.clock)))

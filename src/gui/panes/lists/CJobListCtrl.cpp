@@ -639,7 +639,7 @@ bool CJobListCtrl::GetCommandState(uint32_t id, wxUpdateUIEvent& e)
         e.Enable(idle && (specs || depotSelected()));
         return true;
     case ID_PANE_FILTER_CLEAR_B:
-        e.SetText(LoadStringResource(IDS_JOB_MENU_CLEAR_FILTER));
+        e.SetText(LoadStringResource(IDS_MENU_CLEAR_FILTER));
         e.Enable(FrameCalls::MenuBitmap(e, specs && idle && !m_Filter.empty()));
         return true;
     case ID_JOB_CLEAR_FILTER_BUTTON:
@@ -701,7 +701,7 @@ void CJobListCtrl::ShowContextMenu(wxWindow*, wxPoint point)
     add(ID_JOB_CLEAR_FILE_FILTER);
     menu.AppendSeparator();
     add(ID_JOB_CONFIGURE_COLUMNS);
-    menu.Append(ToWx(ID_VIEW_REFRESH_ACTIVE_PANE), LoadStringResource(IDS_JOB_MENU_REFRESH));
+    menu.Append(ToWx(ID_VIEW_REFRESH_ACTIVE_PANE), LoadStringResource(IDS_MENU_REFRESH));
     menu.Enable(ToWx(ID_VIEW_REFRESH_ACTIVE_PANE), !ServerBusy());
     FrameCalls::AppendTools(&menu);
     if (ContextMenuHook())

@@ -372,5 +372,5 @@ void CDeltaTreeCtrl::BuildContextMenu(wxMenu& menu, const wxTreeItemId& item)
         fill.Item(ID_PANE_FILTER_CLEAR_C, IDS_PENDING_MENU_CLEAR_OTHERS_FILTER);
     }
     fill.Separator();
-    fill.Item(ID_VIEW_REFRESH_ACTIVE_PANE, IDS_JOB_MENU_REFRESH);
+    fill.Item(ID_VIEW_REFRESH_ACTIVE_PANE, IDS_MENU_REFRESH);
 }

@@ -1,0 +1,116 @@
+// COldChgListCtrl: the submitted changelists list, right-hand pane 6 of
+// the main window. One row per changelist, newest first: the number
+// ("%05d"), the date, user@client and the description on one line; each
+// row holds its CQxChange. After the first load a refresh asks only for
+// the changes newer than the highest one held (ten per minute since the
+// last fetch plus twenty), and after twenty minutes asks the server for
+// its highest number first, holding the lock for the fetch that follows.
+// A fetch that comes back full while a gap remains below it fetches
+// again, so that no change between the old and the new ones goes
+// missing.
+#pragma once
+
+#include "CCmd_Changes.h"
+#include "CQxListCtrl.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class CCmd_MaxChange;
+class CQxSettings;
+
+class COldChgListCtrl : public CQxListCtrl
+{
+public:
+    static constexpr int kColumns = 4;
+    // Past this long since the last fetch the highest number is asked first.
+    static constexpr uint32_t kMaxChangeAfterMs = 1200000;
+
+    COldChgListCtrl();
+    ~COldChgListCtrl() override;
+    bool Create(wxWindow* parent, wxWindowID id);
+
+    // --- CQxListCtrl ----------------------------------------------------
+    void RefreshList() override;
+    void Clear() override;
+    void ShowContextMenu(wxWindow* window, wxPoint point) override;
+    int CompareItems(uintptr_t data1, uintptr_t data2, int column) override;
+
+    // The refresh command: a full reload that keeps the selected row.
+    void OnRefresh();
+    // The user or client filter (an empty name turns it off), stored in
+    // the settings; the list reloads.
+    void SetUserFilter(const std::wstring& name);
+    void SetClientFilter(const std::wstring& name);
+    // Both switches off (another server): the list reloads when next shown.
+    void ClearFilter();
+    bool HasFilter() const
+    {
+        return m_FilteredByUser || m_FilteredByClient || !m_FileFilter.empty();
+    }
+    // The clear-filter command: ignored while the server is busy, else
+    // the filter cleared and the list reloaded. Its rule: not busy and a
+    // filter set.
+    void OnClearFilter();
+    bool CanClearFilter() const;
+    void UpdateFilterCaption();
+    int GetLoadState() const { return m_nLoadState; }
+    // Tests take the built context menu (and its screen point) instead of
+    // its being shown; null shows it again.
+    static void SetContextMenuHook(std::function<void(wxMenu&, const wxPoint&)> hook);
+
+    // The row texts of a change, in column order.
+    static std::vector<std::wstring> RowTexts(const CQxChange& change);
+    // A description on one line: tabs and line feeds dropped, carriage
+    // returns turned into blanks.
+    static std::wstring FlattenDescription(const std::wstring& text);
+    // A month/day/year date rearranged to sort by year; others unchanged.
+    static std::wstring SortableDate(const std::wstring& date);
+
+    // Members (see the class comment).
+    int m_FilteredByUser = 0;
+    int m_FilteredByClient = 0;
+    std::wstring m_UserFilter;
+    std::wstring m_ClientFilter;
+    bool m_IncludeIntegrations = false;
+    std::vector<std::wstring> m_FileFilter;
+    int m_RowCount = 0;
+    int32_t m_MaxChange = 0;
+    int32_t m_FetchMax = 0;
+    uint32_t m_LastFetchTick = 0;
+
+private:
+    // Starts the changes command for the newest maximum changes (0 all)
+    // under key (0 none); false when it could not start.
+    bool FetchChanges(int maximum, int key);
+    void OnChangesBatch(std::unique_ptr<CQxChangeList> batch);
+    void OnChangesDone(std::unique_ptr<CCmd_Changes> command);
+    void OnMaxChangeDone(std::unique_ptr<CCmd_MaxChange> command);
+    void AddChangeRow(std::unique_ptr<CQxChange> change);
+    // The newest count, by the settings, of a full load.
+    int FullLoadCount() const;
+    void ReleaseKey(int key);
+    void SetStatusText(const wxString& text);
+    void OnBusMessage(guiplatform::QxMessageEvent& event);
+    CQxSettings* Settings() const;
+
+    // The rows' changes; a row's data points at its change.
+    std::vector<std::unique_ptr<CQxChange>> m_Changes;
+    // The numbers listed, so that a change fetched twice shows once.
+    std::set<int32_t> m_Listed;
+    // The remembered row to select again after a reload.
+    wxString m_strReselect;
+    // The fetch in progress: its maximum (0 all), the highest number held
+    // when it started, the changes it brought and the lowest of them.
+    int m_FetchMaximum = 0;
+    int32_t m_FetchHeld = 0;
+    int m_FetchReceived = 0;
+    int32_t m_FetchLowest = 0;
+    // Whether the server was handed the user and client names; when not
+    // (old servers, a level not known yet) the list filters itself.
+    bool m_FetchNamesPassed = false;
+};

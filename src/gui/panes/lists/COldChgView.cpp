@@ -1,0 +1,33 @@
+#include "COldChgView.h"
+
+#include "COldChgListCtrl.h"
+#include "QxResourceIds.h"
+
+namespace
+{
+constexpr int kImageRefresh = 26;
+constexpr int kStyleButton = 0;
+constexpr int kContentId = 1;
+} // namespace
+
+COldChgView::COldChgView(wxWindow* parent, uint32_t logicalId, const wxString& caption, bool shown,
+                         CQuorlToolBarImageList* images, bool swapButtons)
+    : CPanePlaceholder(logicalId, caption, images)
+{
+    Create(parent, wxID_ANY, shown, swapButtons);
+    UpdateCaption();
+}
+
+bool COldChgView::CreateContent()
+{
+    m_pList = new COldChgListCtrl();
+    if (!m_pList->Create(this, kContentId)) return false;
+    m_pContent = m_pList;
+    return true;
+}
+
+void COldChgView::SetToolBarButtons()
+{
+    // The filter buttons come with the filters.
+    AddToolButton(ID_PANE_REFRESH, kStyleButton, kImageRefresh);
+}

@@ -1,0 +1,353 @@
+// The submitted changelists pane in the main window against the test
+// server: its rows, the incremental refresh under a clock the tests move,
+// the highest-change path, the self-filter of old servers, the sorting,
+// the user and client filters and its context menu.
+#include "COldChgListCtrl.h"
+#include "COldChgView.h"
+#include "CQxLivePaneOperations.h"
+#include "CommandIds.h"
+#include "MsecTimer.h"
+#include "panes/pending/PendingFixture.h"
+
+#include <atomic>
+#include <set>
+
+namespace
+{
+std::atomic<uint32_t> g_Now{5000000};
+uint32_t FakeTicks()
+{
+    return g_Now.load();
+}
+constexpr uint32_t kMinute = 60000;
+
+// alice's workspace and bob's, a tab and a line end in change 3's
+// description (a CR LF in the change object); bulk changes follow from 4.
+std::string Depot(int bulk, const char* more = "")
+{
+    return std::string(R"({"users": [{"name": "alice"}, {"name": "bob"}, {"name": "bobby"}],
+  "clients": [{"name": "ws", "owner": "alice", "root": "@ROOT@", "view": ["//depot/... //ws/..."]},
+              {"name": "bobws", "owner": "bob", "root": "/tmp/nowhere", "view": ["//depot/... //bobws/..."]}],
+  "changes": [
+    {"change": 1, "user": "bob", "client": "bobws", "desc": "By bob."},
+    {"change": 2, "user": "bobby", "client": "bobws", "desc": "By bobby."},
+    {"change": 3, "user": "alice", "client": "ws", "desc": "a\tb\nc"})") +
+           more + R"(],
+  "bulkChanges": {"count": )" +
+           std::to_string(bulk) + R"(, "user": "alice"}})";
+}
+
+struct SubmittedFixture : PendingFixture
+{
+    void SetUp() override
+    {
+        PendingFixture::SetUp();
+        previousTicks = MsecTimer::SetTickSource(&FakeTicks);
+        beforeCreate = [](CMainFrame& f)
+        { f.SetPaneOperations(std::make_unique<CQxLivePaneOperations>(f)); };
+    }
+    void TearDown() override
+    {
+        COldChgListCtrl::SetContextMenuHook(nullptr);
+        PendingFixture::TearDown();
+        MsecTimer::SetTickSource(previousTicks);
+    }
+    void OpenWith(const std::string& depot, int level = 19)
+    {
+        Open();
+        StartServer(level, depot.c_str());
+        ASSERT_TRUE(Settled());
+    }
+    // Another server with more changes takes the old one's place.
+    void Replace(const std::string& depot, int level = 19)
+    {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        // The new server's port file, not the old one's.
+        std::remove((home + "/port").c_str());
+        StartServer(level, depot.c_str());
+    }
+    COldChgListCtrl* List()
+    {
+        return static_cast<COldChgView*>(frame->GetRightPane(6))->GetListCtrl();
+    }
+    bool Settled()
+    {
+        return PumpUntil(
+            [&]
+            {
+                return List()->GetLoadState() != 1 && LockFree() &&
+                       CQxCommandRunner::Get().Running() == 0 && NoEventsPending();
+            },
+            20000);
+    }
+    void Refresh()
+    {
+        List()->RefreshList();
+        ASSERT_TRUE(Settled());
+    }
+    // The submitted-changes commands the server received, as their
+    // arguments after the command.
+    std::vector<std::vector<std::string>> SubmittedAsked()
+    {
+        std::vector<std::vector<std::string>> out;
+        for (auto& c : Sent())
+            if (c[0] == "changes" && std::find(c.begin(), c.end(), "submitted") != c.end())
+                out.emplace_back(c.begin() + 1, c.end());
+        return out;
+    }
+    static std::string MaxOf(const std::vector<std::string>& args)
+    {
+        auto m = std::find(args.begin(), args.end(), "-m");
+        return m != args.end() && m + 1 != args.end() ? *(m + 1) : std::string();
+    }
+    std::vector<std::string> Maxima()
+    {
+        std::vector<std::string> out;
+        for (auto& args : SubmittedAsked())
+            out.push_back(MaxOf(args));
+        return out;
+    }
+    // The list's change numbers, top to bottom.
+    std::vector<int> Numbers()
+    {
+        std::vector<int> out;
+        for (int row = 0; row < List()->GetRowCount(); ++row)
+            out.push_back(std::stoi(List()->GetRowText(row, 0)));
+        return out;
+    }
+
+    MsecTimer::TickSource previousTicks = nullptr;
+};
+} // namespace
+
+TEST_F(SubmittedFixture, ListsTheChangesNewestFirstInFourColumns)
+{
+    OpenWith(Depot(2));
+    frame->ProcessCommand(guiplatform::CommandIds::ToWx(ID_VIEW_SUBMITTED));
+    ASSERT_TRUE(PumpUntil([&] { return List()->GetRowCount() == 5; }, 20000));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(frame->m_nRightPane, 6);
+    EXPECT_EQ(Numbers(), (std::vector<int>{5, 4, 3, 2, 1}));
+    EXPECT_EQ(List()->GetColumnCount(), COldChgListCtrl::kColumns);
+    const long three = 2;
+    EXPECT_EQ(List()->GetRowText(three, 0), L"00003");
+    EXPECT_EQ(List()->GetRowText(three, 2), L"alice@ws");
+    EXPECT_EQ(List()->GetRowText(three, 3), L"ab c") << "tab and line feed dropped, CR a blank";
+    EXPECT_FALSE(List()->GetRowText(three, 1).empty());
+    EXPECT_EQ(List()->GetSelectedItem(), 0);
+    // The first load asks for "FetchChangeCount" with full descriptions.
+    ASSERT_EQ(SubmittedAsked().size(), 1u);
+    EXPECT_EQ(MaxOf(SubmittedAsked()[0]), "100");
+    EXPECT_NE(std::find(SubmittedAsked()[0].begin(), SubmittedAsked()[0].end(), "-l"),
+              SubmittedAsked()[0].end());
+    SaveScreenshot(QUORL_SCREENSHOT_DIR "/submitted-pane.png", frame);
+}
+
+TEST_F(SubmittedFixture, ARefreshAsksForTenAMinutePlusTwentyOrReloadsInFull)
+{
+    // The next server has lost change 5: only a full reload shows that.
+    struct Case
+    {
+        int fetchCount;
+        std::string asked;
+        std::vector<int> shown;
+    } cases[] = {{100, "70", {5, 4, 3, 2, 1}}, {50, "50", {4, 3, 2, 1}}};
+    OpenWith(Depot(2));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fetchCount);
+        Replace(Depot(2));
+        app.m_Settings.SetFetchChangeCount(c.fetchCount);
+        List()->OnRefresh();
+        ASSERT_TRUE(Settled());
+        ASSERT_EQ(List()->GetRowCount(), 5);
+        Replace(Depot(1));
+        g_Now += 5 * kMinute + kMinute / 2;
+        Refresh();
+        EXPECT_EQ(Maxima(), std::vector<std::string>{c.asked});
+        EXPECT_EQ(Numbers(), c.shown) << "each change once";
+    }
+}
+
+TEST_F(SubmittedFixture, PastTwentyMinutesTheHighestNumberDecidesWhatToFetch)
+{
+    OpenWith(Depot(2));
+    Refresh();
+    ASSERT_EQ(List()->m_MaxChange, 5);
+    // Nothing new: the highest-change command alone, and the lock is free.
+    g_Now += 21 * kMinute;
+    Refresh();
+    ASSERT_EQ(Maxima(), (std::vector<std::string>{"100", "1"}));
+    EXPECT_EQ(Numbers().size(), 5u);
+    // Five more: the highest number is 5 above the held one, so 15 are
+    // asked for and only the 5 new ones added.
+    Replace(Depot(7));
+    g_Now += 21 * kMinute;
+    Refresh();
+    EXPECT_EQ(Maxima(), (std::vector<std::string>{"1", "15"}));
+    EXPECT_EQ(Numbers(), (std::vector<int>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+    EXPECT_TRUE(LockFree());
+}
+
+TEST_F(SubmittedFixture, MoreChangesThanARefreshAsksForAllAppear)
+{
+    // 90 submitted within five minutes, which ask for 70: the 20 below
+    // those 70 are fetched as well.
+    OpenWith(Depot(2));
+    Refresh();
+    Replace(Depot(92));
+    g_Now += 5 * kMinute;
+    Refresh();
+    const std::vector<std::string> maxima = Maxima();
+    ASSERT_GE(maxima.size(), 2u);
+    EXPECT_EQ(maxima[0], "70");
+    std::vector<int> expected;
+    for (int n = 95; n >= 1; --n)
+        expected.push_back(n);
+    EXPECT_EQ(Numbers(), expected) << "every change once, none missing";
+    EXPECT_EQ(List()->m_MaxChange, 95);
+    EXPECT_TRUE(LockFree());
+}
+
+TEST_F(SubmittedFixture, OldServersAreFilteredByTheListOnExactNames)
+{
+    struct Case
+    {
+        int level;
+        bool userArgument;
+    } cases[] = {{11, false}, {19, true}};
+    OpenWith(Depot(0));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.level);
+        Replace(Depot(0), c.level);
+        Refresh(); // learns the server's level
+        List()->SetUserFilter(L"bob");
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(Numbers(), std::vector<int>{1}) << "bob's change, not bobby's";
+        const auto asked = SubmittedAsked();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(std::find(asked.back().begin(), asked.back().end(), "-u") != asked.back().end(),
+                  c.userArgument);
+        EXPECT_EQ(app.m_Settings.m_UserFilter.Get(), L"bob");
+        EXPECT_EQ(app.m_Settings.m_FilteredByUser.load(), 1);
+        EXPECT_TRUE(List()->GetCaption().Contains("bob"));
+        List()->SetUserFilter(L"");
+        ASSERT_TRUE(Settled());
+    }
+}
+
+TEST_F(SubmittedFixture, ColumnsSortByNumberDateUserAndDescription)
+{
+    OpenWith(Depot(0));
+    Refresh();
+    CQxChange older, newer;
+    older.m_ChangeNumber = 9;
+    older.m_Date = L"12/31/2023";
+    older.m_User = L"Bob@x";
+    older.m_Description = L"b";
+    newer.m_ChangeNumber = 10;
+    newer.m_Date = L"01/02/2024";
+    newer.m_User = L"alice@x";
+    newer.m_Description = L"a";
+    COldChgListCtrl& list = *List();
+    list.m_bSortAscending = true;
+    const auto a = reinterpret_cast<uintptr_t>(&older), b = reinterpret_cast<uintptr_t>(&newer);
+    EXPECT_LT(list.CompareItems(a, b, 0), 0);
+    EXPECT_LT(list.CompareItems(a, b, 1), 0) << "month/day/year sorts by year";
+    EXPECT_GT(list.CompareItems(a, b, 3), 0);
+    EXPECT_EQ(list.CompareItems(a, b, 4), 0);
+    list.m_bSortAscending = false;
+    EXPECT_GT(list.CompareItems(a, b, 0), 0);
+    // A click on the number's heading turns the list oldest first.
+    list.OnColumnClick(0);
+    EXPECT_EQ(Numbers(), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(SubmittedFixture, TheViewMenuFiltersByTheCurrentUserAndConnectionSwitchClearsIt)
+{
+    OpenWith(Depot(0));
+    frame->ProcessCommand(guiplatform::CommandIds::ToWx(ID_VIEW_SUBMITTED_OF_USER));
+    ASSERT_TRUE(PumpUntil([&] { return List()->GetRowCount() == 1; }, 20000));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(frame->m_nRightPane, 6);
+    EXPECT_EQ(Numbers(), (std::vector<int>{3}));
+    EXPECT_TRUE(List()->GetCaption().Contains("alice"));
+    SaveScreenshot(QUORL_SCREENSHOT_DIR "/submitted-pane-filtered.png", frame);
+    frame->GetPaneOperations().ClearSubmittedFilter();
+    EXPECT_FALSE(List()->HasFilter());
+    EXPECT_EQ(app.m_Settings.m_FilteredByUser.load(), 0);
+    EXPECT_EQ(List()->GetRowCount(), 0) << "cleared; it loads when next shown";
+    EXPECT_FALSE(List()->GetCaption().Contains("alice"));
+}
+
+TEST_F(SubmittedFixture, TheContextMenuRefreshesThePane)
+{
+    OpenWith(Depot(0));
+    frame->SwitchRightPane(6);
+    Refresh();
+    ASSERT_EQ(List()->GetRowCount(), 3);
+    wxMenu* shown = nullptr;
+    std::vector<int> ids;
+    COldChgListCtrl::SetContextMenuHook(
+        [&](wxMenu& menu, const wxPoint&)
+        {
+            shown = &menu;
+            for (wxMenuItem* item : menu.GetMenuItems())
+                if (!item->IsSeparator() && item->IsEnabled()) ids.push_back(item->GetId());
+        });
+    List()->ShowContextMenu(List(), wxDefaultPosition);
+    ASSERT_NE(shown, nullptr);
+    const int refresh = guiplatform::CommandIds::ToWx(ID_VIEW_REFRESH_ACTIVE_PANE);
+    ASSERT_NE(std::find(ids.begin(), ids.end(), refresh), ids.end());
+    const size_t before = SubmittedAsked().size();
+    List()->SetFocus();
+    frame->ProcessCommand(refresh);
+    ASSERT_TRUE(PumpUntil([&] { return SubmittedAsked().size() > before; }, 20000));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(List()->GetRowCount(), 3);
+}
+
+TEST_F(SubmittedFixture, TheDemoDepotsChangesAreListedNewestFirst)
+{
+    Open();
+    StartDemoServer();
+    ASSERT_TRUE(Settled());
+    frame->ProcessCommand(guiplatform::CommandIds::ToWx(ID_VIEW_SUBMITTED));
+    ASSERT_TRUE(PumpUntil([&] { return List()->GetRowCount() > 0; }, 20000));
+    ASSERT_TRUE(Settled());
+    const std::vector<int> numbers = Numbers();
+    EXPECT_TRUE(std::is_sorted(numbers.rbegin(), numbers.rend()));
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), 12), numbers.end());
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), 2), numbers.end());
+}
+
+TEST_F(SubmittedFixture, ClearingTheFilterReloadsEverythingButNotWhileBusy)
+{
+    OpenWith(Depot(0));
+    List()->SetUserFilter(L"bob");
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(Numbers(), std::vector<int>{1});
+    const auto clear = [&]
+    {
+        wxCommandEvent e(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_PANE_FILTER_CLEAR_C));
+        List()->GetEventHandler()->ProcessEvent(e);
+    };
+    app.m_ServerState.SetBusyFlag(true);
+    clear();
+    ASSERT_TRUE(PumpPending());
+    EXPECT_TRUE(List()->HasFilter()) << "ignored while busy";
+    EXPECT_EQ(Numbers(), std::vector<int>{1});
+    app.m_ServerState.SetBusyFlag(false);
+    clear();
+    ASSERT_TRUE(Settled());
+    EXPECT_FALSE(List()->HasFilter());
+    EXPECT_EQ(app.m_Settings.m_FilteredByUser.load(), 0);
+    EXPECT_EQ(Numbers(), (std::vector<int>{3, 2, 1}));
+    // With no filter the depot pane's question is answered off.
+    wxUpdateUIEvent ui(guiplatform::CommandIds::ToWx(ID_PANE_FILTER_CLEAR_C));
+    ui.Enable(true);
+    bus->Send(List()->GetBusTarget(), WM_UPDATE_CMD_UI, 0, reinterpret_cast<intptr_t>(&ui));
+    EXPECT_FALSE(ui.GetEnabled());
+}
