@@ -208,18 +208,29 @@ void CJobListCtrl::LoadStoredColumns()
 
 void CJobListCtrl::ReadWriteFilter(bool write)
 {
-    CQxAppState* app = App();
-    if (!app) return;
-    CQxProfile& profile = app->m_Settings.Profile();
-    // Directly under the program key; read whole, however long it is.
     if (write)
     {
-        profile.WriteProfileString(std::string(), "JobFilter", m_Filter);
+        StoreFilter(m_Filter);
         return;
     }
+    const std::wstring stored = StoredFilter();
+    if (!stored.empty()) m_Filter = stored;
+}
+
+std::wstring CJobListCtrl::StoredFilter()
+{
     std::wstring stored;
-    if (profile.GetProfileString(std::string(), "JobFilter", stored) == 0 && !stored.empty())
-        m_Filter = stored;
+    // Directly under the program key; read whole, however long it is.
+    if (CQxAppState* app = App())
+        if (app->m_Settings.Profile().GetProfileString(std::string(), "JobFilter", stored) != 0)
+            stored.clear();
+    return stored;
+}
+
+void CJobListCtrl::StoreFilter(const std::wstring& filter)
+{
+    if (CQxAppState* app = App())
+        app->m_Settings.Profile().WriteProfileString(std::string(), "JobFilter", filter);
 }
 
 // ---------------------------------------------------------------------------

@@ -50,6 +50,9 @@ public:
     wxString UpdateCaption();
     // The stored filter: read (false) or write (true).
     void ReadWriteFilter(bool write);
+    // The stored filter itself, shared with the job list dialog.
+    static std::wstring StoredFilter();
+    static void StoreFilter(const std::wstring& filter);
     void AddJobRow(CQxJob* job, long index);
     void UpdateJobRow(CQxJob* job, long row);
     CQxJob* GetJob(long row) const { return reinterpret_cast<CQxJob*>(GetRowData(row)); }
