@@ -10,6 +10,7 @@
 #include "CQxFrameDialogs.h"
 #include "CQxJob.h"
 #include "CQxMenu.h"
+#include "CQxOleDropTarget.h"
 #include "CQxPaneView.h"
 #include "CWordTokenizer.h"
 #include "CommandIds.h"
@@ -1082,10 +1083,18 @@ wxDragResult CJobListCtrl::DragEnter(wxDataObject* data, wxDragResult, wxPoint)
     m_DropFormat = 0;
     m_DropOk = false;
     if (ServerBusy() || !data) return wxDragNone;
-    if (data->IsSupported(m_DepotFilesFormat))
+    // The pane's drop target takes every format the program knows; what
+    // the drag offers is its matching pair. Data handed over directly
+    // says for itself.
+    CQxPaneView* view = GetPaneView();
+    CQxOleDropTarget* target = view ? view->GetPaneDropTarget() : nullptr;
+    const bool ours = target && target->GetDataObject() == data;
+    const wxDataFormat matched = ours ? target->GetMatchingPair() : wxDataFormat();
+    auto offers = [&](const wxDataFormat& format)
+    { return ours ? matched == format : data->IsSupported(format); };
+    if (offers(m_DepotFilesFormat))
         m_DropFormat = 1;
-    else if (data->IsSupported(wxDataFormat(wxDF_UNICODETEXT)) ||
-             data->IsSupported(wxDataFormat(wxDF_TEXT)))
+    else if (offers(wxDataFormat(wxDF_UNICODETEXT)) || offers(wxDataFormat(wxDF_TEXT)))
         m_DropFormat = 2;
     else
         return wxDragNone;

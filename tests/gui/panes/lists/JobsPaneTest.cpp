@@ -5,6 +5,7 @@
 #include "CJobDescribe.h"
 #include "CJobsConfigure.h"
 #include "CQxListBox.h"
+#include "CQxOleDropTarget.h"
 #include "CQxSpecSheetStandIn.h"
 #include "CommandIds.h"
 
@@ -495,4 +496,20 @@ TEST_F(JobsFixture, AJobDraggedOutOffersTheJobsFormatOnceTheMouseMoves)
     EXPECT_TRUE(drags[0].first);
     EXPECT_EQ(drags[0].second, "j2");
     EXPECT_EQ(list->GetSelectedItemText(), "j2");
+}
+
+TEST_F(JobsFixture, ThePanesDropTargetTakesThePrivateFormatsByName)
+{
+    OpenLive([&] { StartServer(19, kJobsDepot); });
+    CQxOleDropTarget* target = View()->GetPaneDropTarget();
+    ASSERT_TRUE(target);
+    wxDataObject* data = target->GetDataObject();
+    ASSERT_TRUE(data);
+    for (const char* name : {"Quorl Pending Files", "Quorl Depot Paths", "Quorl Client Names",
+                             "Quorl User Names", "Quorl Job Names"})
+        EXPECT_TRUE(data->IsSupported(wxDataFormat(name), wxDataObject::Set)) << name;
+    EXPECT_TRUE(data->IsSupported(wxDataFormat(wxDF_FILENAME), wxDataObject::Set));
+    // Offered by nothing, the target's own data names no depot files:
+    // the list goes by what the drag offers, not by what it could take.
+    EXPECT_EQ(List()->DragEnter(data, wxDragCopy, wxPoint(5, 5)), wxDragNone);
 }
