@@ -4,6 +4,7 @@
 #include "CDeltaView.h"
 #include "CDepotView.h"
 #include "CEmptyPaneContent.h"
+#include "CJobListCtrl.h"
 #include "CJobView.h"
 #include "CMsgBox.h"
 #include "COldChgView.h"
@@ -278,6 +279,14 @@ uint32_t CMainFrame::GetPaneLogicalId(int index) const
 wxWindow* CMainFrame::GetRightPane(int index) const
 {
     return index >= 0 && index < kRightPanes ? m_pRightPanes[index] : nullptr;
+}
+
+wxString CMainFrame::GetDraggedJob() const
+{
+    constexpr int kJobsCell = 5;
+    auto* view = dynamic_cast<CJobView*>(GetRightPane(kJobsCell));
+    CJobListCtrl* list = view ? view->GetList() : nullptr;
+    return list ? list->GetDragName() : wxString();
 }
 
 wxWindow* CMainFrame::GetDepotView() const

@@ -140,6 +140,7 @@ public:
     CFlatSplitter& GetPaneSplitter() { return m_wndPaneSplitter; }
     wxAuiToolBar* GetMainToolBar() const { return m_pToolBar; }
     wxWindow* GetRightPane(int index) const;
+    wxString GetDraggedJob() const override;
     wxWindow* GetDepotView() const;
     wxWindow* GetStatusView() const;
     uint32_t GetPaneLogicalId(int index) const;

@@ -1,17 +1,31 @@
 #include "CQxOleDropTarget.h"
 
 #include "CQxPaneView.h"
+#include "QxResourceIds.h"
+#include "ResourceModule.h"
 
 #include <wx/dataobj.h>
 #include <wx/utils.h>
 
 #include <chrono>
 
+namespace
+{
+// The private formats the target takes besides files and text.
+constexpr uint32_t kPrivateFormats[] = {IDS_PENDING_FILES_FORMAT, IDS_DEPOT_PATHS_FORMAT,
+                                        IDS_CLIENT_NAMES_FORMAT, IDS_USER_NAMES_FORMAT,
+                                        IDS_JOB_NAMES_FORMAT};
+} // namespace
+
 CQxOleDropTarget::CQxOleDropTarget(CQxPaneView* view) : m_pView(view)
 {
     auto* data = new wxDataObjectComposite;
     data->Add(new wxFileDataObject, true);
     data->Add(new wxTextDataObject);
+    // The program's own formats, by name so that every window agrees on
+    // them; a content asks GetMatchingPair which one the drag offers.
+    for (uint32_t id : kPrivateFormats)
+        data->Add(new wxCustomDataObject(PrivateFormat(id)));
     SetDataObject(data);
     m_Tick = []
     {
@@ -19,6 +33,11 @@ CQxOleDropTarget::CQxOleDropTarget(CQxPaneView* view) : m_pView(view)
         return uint32_t(
             duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
     };
+}
+
+wxDataFormat CQxOleDropTarget::PrivateFormat(uint32_t stringId)
+{
+    return wxDataFormat(guiplatform::LoadStringResource(stringId));
 }
 
 wxPoint CQxOleDropTarget::ToView(wxCoord x, wxCoord y) const

@@ -21,6 +21,9 @@ public:
     static constexpr uint32_t kScrollInterval = 50;
     static constexpr unsigned kNotScrolling = 0xFFFF;
 
+    // A private format: registered under the name in the string.
+    static wxDataFormat PrivateFormat(uint32_t stringId);
+
     explicit CQxOleDropTarget(CQxPaneView* view);
 
     wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult suggested) override;

@@ -86,6 +86,9 @@ public:
     // open another, or refresh, wait.
     virtual bool IsModelessOpDialog() const = 0;
     virtual void SetModelessOpDialog(bool open) = 0;
+    // The name of the job being dragged out of the jobs pane; drop
+    // targets read it, the drag's data carries only its format.
+    virtual wxString GetDraggedJob() const = 0;
     // A pane operation is under way.
     virtual bool IsPaneOperation() const = 0;
     virtual void SetPaneOperation(bool running) = 0;

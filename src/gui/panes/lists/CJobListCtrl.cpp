@@ -10,6 +10,7 @@
 #include "CQxFrameDialogs.h"
 #include "CQxJob.h"
 #include "CQxMenu.h"
+#include "CQxOleDropTarget.h"
 #include "CQxPaneView.h"
 #include "CWordTokenizer.h"
 #include "CommandIds.h"
@@ -21,9 +22,11 @@
 #include "WxMessageBus.h"
 
 #include <wx/dnd.h>
+#include <wx/settings.h>
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 using namespace guiplatform;
 using guiplatform::CommandIds::FromWx;
@@ -146,6 +149,29 @@ std::function<int(CJobsConfigure&)>& ColumnDialogHook()
     return hook;
 }
 
+namespace
+{
+std::function<wxDragResult(wxDataObject&)>& DragHook()
+{
+    static std::function<wxDragResult(wxDataObject&)> hook;
+    return hook;
+}
+
+// Where the system gives no drag threshold.
+constexpr int kDragThresholdFallback = 4;
+
+int DragThreshold(wxSystemMetric metric, wxWindow* window)
+{
+    const int value = wxSystemSettings::GetMetric(metric, window);
+    return value > 0 ? value : kDragThresholdFallback;
+}
+} // namespace
+
+void CJobListCtrl::SetDragHook(std::function<wxDragResult(wxDataObject& data)> hook)
+{
+    DragHook() = std::move(hook);
+}
+
 void CJobListCtrl::SetColumnDialogHook(std::function<int(CJobsConfigure&)> hook)
 {
     ColumnDialogHook() = std::move(hook);
@@ -191,6 +217,13 @@ bool CJobListCtrl::Create(wxWindow* parent, wxWindowID id)
         wxEVT_MENU, [](wxCommandEvent&) { FrameCalls::ShowPreferences(); }, ToWx(ID_PREFERENCES));
     wxWindow* rows = GetTargetWindow() ? GetTargetWindow() : this;
     rows->Bind(wxEVT_LEFT_DCLICK, &CJobListCtrl::OnDoubleClick, this);
+    rows->Bind(wxEVT_MOTION, &CJobListCtrl::OnDragMotion, this);
+    rows->Bind(wxEVT_LEFT_UP,
+               [this](wxMouseEvent& e)
+               {
+                   m_DragArmed = false;
+                   e.Skip();
+               });
     return true;
 }
 
@@ -208,18 +241,29 @@ void CJobListCtrl::LoadStoredColumns()
 
 void CJobListCtrl::ReadWriteFilter(bool write)
 {
-    CQxAppState* app = App();
-    if (!app) return;
-    CQxProfile& profile = app->m_Settings.Profile();
-    // Directly under the program key; read whole, however long it is.
     if (write)
     {
-        profile.WriteProfileString(std::string(), "JobFilter", m_Filter);
+        StoreFilter(m_Filter);
         return;
     }
+    const std::wstring stored = StoredFilter();
+    if (!stored.empty()) m_Filter = stored;
+}
+
+std::wstring CJobListCtrl::StoredFilter()
+{
     std::wstring stored;
-    if (profile.GetProfileString(std::string(), "JobFilter", stored) == 0 && !stored.empty())
-        m_Filter = stored;
+    // Directly under the program key; read whole, however long it is.
+    if (CQxAppState* app = App())
+        if (app->m_Settings.Profile().GetProfileString(std::string(), "JobFilter", stored) != 0)
+            stored.clear();
+    return stored;
+}
+
+void CJobListCtrl::StoreFilter(const std::wstring& filter)
+{
+    if (CQxAppState* app = App())
+        app->m_Settings.Profile().WriteProfileString(std::string(), "JobFilter", filter);
 }
 
 // ---------------------------------------------------------------------------
@@ -991,9 +1035,47 @@ void CJobListCtrl::OnConfigureColumns()
 
 int CJobListCtrl::BeginDrag()
 {
-    // Dragging jobs out waits for a drag source that starts only once
-    // the mouse leaves the press's rectangle; a press is a press.
+    // A press only arms the drag: it starts once the mouse, button down,
+    // leaves the system's drag rectangle, so a plain click starts none.
+    m_DragArmed = !m_strDragName.empty();
+    m_DragFrom =
+        m_rcDragStart.GetPosition() + wxPoint(m_rcDragStart.width / 2, m_rcDragStart.height / 2);
     return 0;
+}
+
+void CJobListCtrl::OnDragMotion(wxMouseEvent& event)
+{
+    event.Skip();
+    if (!m_DragArmed) return;
+    if (!event.LeftIsDown())
+    {
+        m_DragArmed = false;
+        return;
+    }
+    wxWindow* rows = GetTargetWindow() ? GetTargetWindow() : this;
+    const wxPoint moved = rows->ClientToScreen(event.GetPosition()) - m_DragFrom;
+    if (std::abs(moved.x) <= DragThreshold(wxSYS_DRAG_X, this) &&
+        std::abs(moved.y) <= DragThreshold(wxSYS_DRAG_Y, this))
+        return;
+    m_DragArmed = false;
+    RunDrag();
+}
+
+bool CJobListCtrl::RunDrag()
+{
+    if (m_strDragName.empty()) return false;
+    // The format alone, rendering nothing: a target reads the job's name
+    // from the main window (GetDraggedJob).
+    wxCustomDataObject data(m_JobFormat);
+    wxDragResult result;
+    if (DragHook())
+        result = DragHook()(data);
+    else
+    {
+        wxDropSource source(data, this);
+        result = source.DoDragDrop(wxDrag_CopyOnly);
+    }
+    return result == wxDragCopy;
 }
 
 wxDragResult CJobListCtrl::DragEnter(wxDataObject* data, wxDragResult, wxPoint)
@@ -1001,10 +1083,18 @@ wxDragResult CJobListCtrl::DragEnter(wxDataObject* data, wxDragResult, wxPoint)
     m_DropFormat = 0;
     m_DropOk = false;
     if (ServerBusy() || !data) return wxDragNone;
-    if (data->IsSupported(m_DepotFilesFormat))
+    // The pane's drop target takes every format the program knows; what
+    // the drag offers is its matching pair. Data handed over directly
+    // says for itself.
+    CQxPaneView* view = GetPaneView();
+    CQxOleDropTarget* target = view ? view->GetPaneDropTarget() : nullptr;
+    const bool ours = target && target->GetDataObject() == data;
+    const wxDataFormat matched = ours ? target->GetMatchingPair() : wxDataFormat();
+    auto offers = [&](const wxDataFormat& format)
+    { return ours ? matched == format : data->IsSupported(format); };
+    if (offers(m_DepotFilesFormat))
         m_DropFormat = 1;
-    else if (data->IsSupported(wxDataFormat(wxDF_UNICODETEXT)) ||
-             data->IsSupported(wxDataFormat(wxDF_TEXT)))
+    else if (offers(wxDataFormat(wxDF_UNICODETEXT)) || offers(wxDataFormat(wxDF_TEXT)))
         m_DropFormat = 2;
     else
         return wxDragNone;

@@ -50,6 +50,9 @@ public:
     wxString UpdateCaption();
     // The stored filter: read (false) or write (true).
     void ReadWriteFilter(bool write);
+    // The stored filter itself, shared with the job list dialog.
+    static std::wstring StoredFilter();
+    static void StoreFilter(const std::wstring& filter);
     void AddJobRow(CQxJob* job, long index);
     void UpdateJobRow(CQxJob* job, long row);
     CQxJob* GetJob(long row) const { return reinterpret_cast<CQxJob*>(GetRowData(row)); }
@@ -82,6 +85,12 @@ public:
 
     // --- Drag and drop ----------------------------------------------------
     int BeginDrag() override;
+    // Makes the drag source and runs it; true when the drop was made.
+    bool RunDrag();
+    // Tests answer the drag instead of the system: the hook gets the
+    // offered data and gives the effect; null restores the real drag.
+    static void SetDragHook(std::function<wxDragResult(wxDataObject& data)> hook);
+    const wxString& GetDragName() const { return m_strDragName; }
     wxDragResult DragEnter(wxDataObject* data, wxDragResult suggested, wxPoint point) override;
     wxDragResult DragOver(wxDataObject* data, wxDragResult suggested, wxPoint point) override;
     bool Drop(wxDataObject* data, wxDragResult effect, wxPoint point) override;
@@ -132,6 +141,9 @@ private:
     void OnCommand(wxCommandEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
     void OnDoubleClick(wxMouseEvent& event);
+    void OnDragMotion(wxMouseEvent& event);
 
     std::unique_ptr<CCmd_EditSpec> m_pEditSpec;
+    bool m_DragArmed = false;
+    wxPoint m_DragFrom;
 };

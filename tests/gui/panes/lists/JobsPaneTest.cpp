@@ -5,10 +5,12 @@
 #include "CJobDescribe.h"
 #include "CJobsConfigure.h"
 #include "CQxListBox.h"
+#include "CQxOleDropTarget.h"
 #include "CQxSpecSheetStandIn.h"
 #include "CommandIds.h"
 
 #include <wx/panel.h>
+#include <wx/settings.h>
 
 using guiplatform::CommandIds::ToWx;
 
@@ -442,4 +444,72 @@ TEST(JobDescribe, ANumberBecomesTheJobNamePattern)
     for (const auto& c : cases)
         EXPECT_EQ(CJobDescribe::ConvertedName(c.typed, c.convert), c.name) << c.typed;
     guiplatform::SetCurrentLanguageModule(nullptr);
+}
+
+TEST_F(JobsFixture, AJobDraggedOutOffersTheJobsFormatOnceTheMouseMoves)
+{
+    OpenLive([&] { StartServer(19, kJobsDepot); });
+    ASSERT_TRUE(Refresh());
+    CJobListCtrl* list = List();
+    wxWindow* rows = list->GetTargetWindow() ? list->GetTargetWindow() : list;
+    const int row = list->FindInList("j2");
+    ASSERT_GE(row, 0);
+    // A point on the row, as the list's own hit test finds it.
+    wxPoint at(20, -1);
+    for (int y = 0; y < rows->GetClientSize().y && at.y < 0; ++y)
+    {
+        int flags = 0;
+        if (list->HitTest(wxPoint(at.x, y), flags) == row && (flags & wxLIST_HITTEST_ONITEM))
+            at.y = y + 2;
+    }
+    ASSERT_GE(at.y, 0);
+    std::vector<std::pair<bool, wxString>> drags; // the jobs format offered, the drag name
+    CJobListCtrl::SetDragHook(
+        [&](wxDataObject& data)
+        {
+            drags.emplace_back(data.IsSupported(wxDataFormat("Quorl Job Names")),
+                               frame->GetDraggedJob());
+            return wxDragCopy;
+        });
+    auto mouse = [&](wxEventType type, wxPoint p, bool down)
+    {
+        wxMouseEvent e(type);
+        e.SetPosition(p);
+        e.SetLeftDown(down);
+        e.SetEventObject(rows);
+        rows->GetEventHandler()->ProcessEvent(e);
+    };
+    const int dx = std::max(wxSystemSettings::GetMetric(wxSYS_DRAG_X, list), 4);
+    // A click, and a press that moves within the threshold: no drag.
+    mouse(wxEVT_LEFT_DOWN, at, true);
+    mouse(wxEVT_LEFT_UP, at, false);
+    mouse(wxEVT_MOTION, at + wxPoint(dx + 10, 0), false);
+    mouse(wxEVT_LEFT_DOWN, at, true);
+    mouse(wxEVT_MOTION, at + wxPoint(dx, 0), true);
+    EXPECT_TRUE(drags.empty());
+    // Beyond it with the button down: one drag of the pressed job.
+    mouse(wxEVT_MOTION, at + wxPoint(dx + 1, 0), true);
+    mouse(wxEVT_MOTION, at + wxPoint(dx + 20, 0), true);
+    mouse(wxEVT_LEFT_UP, at + wxPoint(dx + 20, 0), false);
+    CJobListCtrl::SetDragHook(nullptr);
+    ASSERT_EQ(drags.size(), 1u);
+    EXPECT_TRUE(drags[0].first);
+    EXPECT_EQ(drags[0].second, "j2");
+    EXPECT_EQ(list->GetSelectedItemText(), "j2");
+}
+
+TEST_F(JobsFixture, ThePanesDropTargetTakesThePrivateFormatsByName)
+{
+    OpenLive([&] { StartServer(19, kJobsDepot); });
+    CQxOleDropTarget* target = View()->GetPaneDropTarget();
+    ASSERT_TRUE(target);
+    wxDataObject* data = target->GetDataObject();
+    ASSERT_TRUE(data);
+    for (const char* name : {"Quorl Pending Files", "Quorl Depot Paths", "Quorl Client Names",
+                             "Quorl User Names", "Quorl Job Names"})
+        EXPECT_TRUE(data->IsSupported(wxDataFormat(name), wxDataObject::Set)) << name;
+    EXPECT_TRUE(data->IsSupported(wxDataFormat(wxDF_FILENAME), wxDataObject::Set));
+    // Offered by nothing, the target's own data names no depot files:
+    // the list goes by what the drag offers, not by what it could take.
+    EXPECT_EQ(List()->DragEnter(data, wxDragCopy, wxPoint(5, 5)), wxDragNone);
 }
