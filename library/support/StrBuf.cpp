@@ -115,7 +115,8 @@ void StrBuf::AppendGrowing(const char* s, int n)
     char* old;
     char* at = Reserve(n, 1, &old);
     if (!at) return;
-    std::memmove(at, s, n);
+    // An empty value may come without text at all.
+    if (n > 0) std::memmove(at, s, n);
     at[n] = 0;
     length += n;
     std::free(old);

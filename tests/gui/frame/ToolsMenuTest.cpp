@@ -330,6 +330,8 @@ TEST_F(ToolsFixture, CaptureFillsTheStatusPaneAndTraceMasksThePassword)
     const size_t before = StatusRows().size();
     const wxString caption = frame->GetTitle();
     frame->OnToolCommand(ID_TOOL_FIRST);
+    // The last captured lines come to the window after the wait ends.
+    EXPECT_TRUE(PumpUntil([&] { return StatusRows().size() >= before + 4; }, 10000));
     std::vector<std::wstring> rows = StatusRows();
     rows.erase(rows.begin(), rows.begin() + long(before));
     ASSERT_EQ(rows.size(), 4u);

@@ -578,15 +578,16 @@ TEST_F(DepotPaneFixture, MenuKeyOnADemoFileOpensTheMenuWithSubmenusAndTools)
                     labels.push_back((item->IsSubMenu() ? "[" : "") +
                                      item->GetItemLabelText().ToStdString());
         });
-    // Bob has main.c open: it shows in the pending changelists. The
-    // per-file tool is offered for the file.
+    // The workspace has main.c open in a changelist of its own, and bob
+    // has it open too: it shows in the pending changelists and offers its
+    // editors. The per-file tool is offered for the file.
     wxUIActionSimulator keys;
     keys.Char(WXK_MENU);
     EXPECT_TRUE(PumpUntil([&] { return !labels.empty(); }, 3000));
     CDepotTreeCtrl::SetContextMenuHook(nullptr);
     for (const char* wanted :
-         {"[Get Revisions", "[Integrate", "[View With", "[Open for Edit With",
-          "Show in Pending Changelists", "Revision History", "Count Bytes Per File"})
+         {"[Get Revisions", "[Integrate", "[View With", "[Edit With", "Show in Pending Changelists",
+          "Revision History", "Count Bytes Per File"})
         EXPECT_NE(std::find(labels.begin(), labels.end(), wanted), labels.end())
             << wanted << " in " << testing::PrintToString(labels);
 }
