@@ -162,6 +162,8 @@ struct DiffProgramFixture : testing::Test
     // Diff against have of the opened README, as the depot pane runs it.
     void DiffAgainstHave()
     {
+        // The panes' first loads end before the diff starts.
+        EXPECT_TRUE(PumpUntil([] { return CQxCommandRunner::Get().Running() == 0; }, 15000));
         auto* diff = new CCmd_Diff;
         diff->Init(app.GetMainWindow(), true);
         files = {L"//depot/README.txt"};
