@@ -528,6 +528,10 @@ TEST_F(CommandFixture, TasksReplyHowTheyEnded)
     EXPECT_EQ(replies.ends[1], CQxCommandRunner::kTaskCancelled);
     EXPECT_EQ(replies.texts[1], "stopped");
     EXPECT_TRUE(runner.IsTaskRunning(byAll)) << "cancelling one task left another alone";
+    // The reply is posted before the worker leaves the runner's list.
+    const auto deadline = steady_clock::now() + seconds(5);
+    while (runner.IsTaskRunning(byId) && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(10));
     EXPECT_EQ(runner.CancelRunning(), 1u);
     ASSERT_TRUE(bus.DispatchUntil([&] { return replies.ends.size() == 3; }, seconds(5)));
     EXPECT_EQ(replies.ends[2], CQxCommandRunner::kTaskCancelled);
