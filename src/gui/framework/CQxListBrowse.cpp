@@ -197,22 +197,15 @@ bool CQxListBrowse::OnInitDialog()
 
 void CQxListBrowse::ReadLayout(std::array<int, 16>& widths)
 {
-    CQxAppState* state = GetAppState();
-    if (m_strLayoutName.empty() || !state) return;
-    const std::string section = CQxListCtrl::LayoutSection(m_strLayoutName);
-    std::wstring stored, keys;
-    state->m_Settings.Profile().GetProfileString(section, "Column Widths", stored);
-    state->m_Settings.Profile().GetProfileString(section, "Sort Columns", keys);
-    if (!stored.empty() && stored != L"0,0,0,0,0,0,0,0,0,0")
+    CQxListCtrl::StoredLayout layout = CQxListCtrl::ReadStoredLayout(m_strLayoutName);
+    if (!layout.widths.empty())
         for (int& w : widths)
-            w = std::max(PopCommaInt(stored), 0);
-    if (!keys.empty())
+            w = std::max(PopCommaInt(layout.widths), 0);
+    if (layout.hasSortKeys)
     {
-        for (int& key : m_nSortKeys)
-            key = PopCommaInt(keys);
-        if (m_nSortKeys[0] == 0) m_nSortKeys[0] = 1;
-        m_nSortColumn = std::abs(m_nSortKeys[0]) - 1;
-        m_bSortAscending = m_nSortKeys[0] >= 0;
+        m_nSortKeys = layout.sortKeys;
+        m_nSortColumn = layout.sortColumn;
+        m_bSortAscending = layout.ascending;
     }
 }
 

@@ -872,17 +872,36 @@ std::string CQxListCtrl::LayoutSection(const wxString& name)
     return "Layout\\" + name.utf8_string();
 }
 
+CQxListCtrl::StoredLayout CQxListCtrl::ReadStoredLayout(const wxString& name)
+{
+    StoredLayout layout;
+    CQxSettings* settings = Settings();
+    if (name.empty() || !settings) return layout;
+    const std::string section = LayoutSection(name);
+    std::wstring keys;
+    settings->Profile().GetProfileString(section, "Column Widths", layout.widths);
+    settings->Profile().GetProfileString(section, "Sort Columns", keys);
+    if (layout.widths == kNoLayoutWidths) layout.widths.clear();
+    if (!keys.empty())
+    {
+        layout.hasSortKeys = true;
+        for (int& key : layout.sortKeys)
+            key = PopCommaInt(keys);
+        if (layout.sortKeys[0] == 0) layout.sortKeys[0] = 1;
+        layout.sortColumn = std::abs(layout.sortKeys[0]) - 1;
+        layout.ascending = layout.sortKeys[0] >= 0;
+    }
+    return layout;
+}
+
 int CQxListCtrl::RestoreColumnLayout(int* widths, int count, const wxString& name)
 {
     m_strLayoutName = name;
-    CQxSettings* settings = Settings();
-    if (!name.empty() && settings)
+    if (!name.empty() && Settings())
     {
-        const std::string section = LayoutSection(name);
-        std::wstring stored, keys;
-        settings->Profile().GetProfileString(section, "Column Widths", stored);
-        settings->Profile().GetProfileString(section, "Sort Columns", keys);
-        if (!stored.empty() && stored != kNoLayoutWidths)
+        StoredLayout layout = ReadStoredLayout(name);
+        std::wstring& stored = layout.widths;
+        if (!stored.empty())
         {
             for (int i = 0; i < count; ++i)
             {
@@ -894,13 +913,11 @@ int CQxListCtrl::RestoreColumnLayout(int* widths, int count, const wxString& nam
                 widths[i] = width;
             }
         }
-        if (!keys.empty())
+        if (layout.hasSortKeys)
         {
-            for (int& key : m_nSortKeys)
-                key = PopCommaInt(keys);
-            if (m_nSortKeys[0] == 0) m_nSortKeys[0] = 1;
-            m_nSortColumn = std::abs(m_nSortKeys[0]) - 1;
-            m_bSortAscending = m_nSortKeys[0] >= 0;
+            m_nSortKeys = layout.sortKeys;
+            m_nSortColumn = layout.sortColumn;
+            m_bSortAscending = layout.ascending;
         }
         m_bLayoutRead = true;
     }

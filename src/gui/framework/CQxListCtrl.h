@@ -177,6 +177,18 @@ public:
     int NextSortKey(int column) const;
     // The registry section of a layout name ("Layout\<name>").
     static std::string LayoutSection(const wxString& name);
+    // A stored layout as the list panes and their dialogs read it: the
+    // "Column Widths" text (empty when none or all zero) and the sort keys,
+    // whose first (never 0) names the sort column and its direction.
+    struct StoredLayout
+    {
+        std::wstring widths;
+        bool hasSortKeys = false;
+        std::array<int, kSortKeys> sortKeys{};
+        int sortColumn = 0;
+        bool ascending = true;
+    };
+    static StoredLayout ReadStoredLayout(const wxString& name);
 
     // --- The factories of what other subsystems build ---------------------
     enum CommandKind

@@ -183,22 +183,15 @@ bool CJobListDlg::OnInitDialog()
 
 void CJobListDlg::ReadLayout(std::array<int, 16>& widths)
 {
-    CQxAppState* state = GetAppState();
-    if (!state) return;
-    const std::string section = CQxListCtrl::LayoutSection(CJobListCtrl::kLayoutName);
-    std::wstring stored, keys;
-    state->m_Settings.Profile().GetProfileString(section, "Column Widths", stored);
-    state->m_Settings.Profile().GetProfileString(section, "Sort Columns", keys);
-    if (!stored.empty() && stored != L"0,0,0,0,0,0,0,0,0,0")
+    CQxListCtrl::StoredLayout layout = CQxListCtrl::ReadStoredLayout(CJobListCtrl::kLayoutName);
+    if (!layout.widths.empty())
         for (int& w : widths)
-            w = std::max(PopCommaInt(stored), 0);
-    if (!keys.empty())
+            w = std::max(PopCommaInt(layout.widths), 0);
+    if (layout.hasSortKeys)
     {
-        for (int& key : m_SortKeys)
-            key = PopCommaInt(keys);
-        if (m_SortKeys[0] == 0) m_SortKeys[0] = 1;
-        m_SortColumn = std::abs(m_SortKeys[0]) - 1;
-        m_Ascending = m_SortKeys[0] >= 0;
+        m_SortKeys = layout.sortKeys;
+        m_SortColumn = layout.sortColumn;
+        m_Ascending = layout.ascending;
     }
 }
 
