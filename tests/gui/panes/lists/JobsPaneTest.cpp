@@ -6,8 +6,8 @@
 #include "CJobsConfigure.h"
 #include "CQxListBox.h"
 #include "CQxOleDropTarget.h"
-#include "CQxSpecSheetStandIn.h"
 #include "CommandIds.h"
+#include "PlainSpecSheet.h"
 
 #include <wx/panel.h>
 #include <wx/settings.h>
@@ -219,13 +219,13 @@ TEST_F(JobsFixture, RequestJobsIsAnsweredWhenTheRefreshFails)
 
 namespace
 {
-// The form sheet the program shows until the form editor comes.
+// The plain text sheet in place of the form editor for these tests.
 struct StandInSheets
 {
     StandInSheets()
     {
         SetSpecSheetFactory([](guiplatform::TargetId) -> CQxSpecSheetApi*
-                            { return new CQxSpecSheetStandIn(g_pMainFrame.load()); });
+                            { return new PlainSpecSheet(g_pMainFrame.load()); });
     }
     ~StandInSheets() { SetSpecSheetFactory(nullptr); }
 };
@@ -243,9 +243,9 @@ TEST_F(JobsFixture, NewAndEditedJobsComeIntoTheListWithoutAReload)
     {
         Command(command);
         EXPECT_TRUE(PumpUntil([&] { return List()->IsJobFormOpen(); }, 20000)) << "the form open";
-        return dynamic_cast<CQxSpecSheetStandIn*>(List()->m_pEditWindow);
+        return dynamic_cast<PlainSpecSheet*>(List()->m_pEditWindow);
     };
-    auto store = [&](CQxSpecSheetStandIn* sheet)
+    auto store = [&](PlainSpecSheet* sheet)
     {
         sheet->Store();
         EXPECT_TRUE(PumpUntil([&] { return !List()->IsJobFormOpen() && LockFree(); }, 20000))
@@ -254,7 +254,7 @@ TEST_F(JobsFixture, NewAndEditedJobsComeIntoTheListWithoutAReload)
     const size_t reloads = JobsSent().size();
 
     // A new job saved with an empty status is listed as "open".
-    CQxSpecSheetStandIn* sheet = openForm(ID_JOB_NEW);
+    PlainSpecSheet* sheet = openForm(ID_JOB_NEW);
     ASSERT_NE(sheet, nullptr);
     wxString form = sheet->GetTextBox()->GetValue();
     ASSERT_TRUE(form.Replace("Status:\topen", "Status:\t"));
@@ -304,7 +304,7 @@ TEST_F(JobsFixture, ANewJobAskedWhileBusyOpensAfterTheNextLoad)
     ASSERT_TRUE(Refresh());
     EXPECT_TRUE(PumpUntil([&] { return List()->IsJobFormOpen(); }, 20000));
     EXPECT_FALSE(List()->m_NewJobPending);
-    if (auto* sheet = dynamic_cast<CQxSpecSheetStandIn*>(List()->m_pEditWindow)) sheet->Cancel();
+    if (auto* sheet = dynamic_cast<PlainSpecSheet*>(List()->m_pEditWindow)) sheet->Cancel();
     EXPECT_TRUE(PumpUntil([&] { return !List()->IsJobFormOpen() && LockFree(); }, 20000));
 }
 

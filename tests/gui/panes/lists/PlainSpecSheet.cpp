@@ -1,4 +1,4 @@
-#include "CQxSpecSheetStandIn.h"
+#include "PlainSpecSheet.h"
 
 #include "CCmd_Describe.h"
 #include "CCmd_EditSpec.h"
@@ -31,7 +31,7 @@ int UnchangedMode()
 }
 } // namespace
 
-CQxSpecSheetStandIn::CQxSpecSheetStandIn(wxWindow* parent)
+PlainSpecSheet::PlainSpecSheet(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, wxString(), wxDefaultPosition, wxSize(640, 480),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
@@ -48,17 +48,17 @@ CQxSpecSheetStandIn::CQxSpecSheetStandIn(wxWindow* parent)
         wxEVT_BUTTON, [this](wxCommandEvent&) { Cancel(); }, wxID_CANCEL);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Cancel(); });
     if (guiplatform::MessageBus::Current()) m_BusTarget = guiplatform::WindowTarget::Attach(this);
-    Bind(wxEVT_QX_MESSAGE, &CQxSpecSheetStandIn::OnBusMessage, this);
+    Bind(wxEVT_QX_MESSAGE, &PlainSpecSheet::OnBusMessage, this);
 }
 
-CQxSpecSheetStandIn::~CQxSpecSheetStandIn()
+PlainSpecSheet::~PlainSpecSheet()
 {
     if (m_BusTarget)
         if (auto* bus = guiplatform::MessageBus::Current()) bus->Unregister(m_BusTarget);
 }
 
-bool CQxSpecSheetStandIn::SetSpec(const std::wstring& form, const std::wstring& definition,
-                                  int type, bool submit)
+bool PlainSpecSheet::SetSpec(const std::wstring& form, const std::wstring& definition, int type,
+                             bool submit)
 {
     m_Form = form;
     m_Definition = definition;
@@ -70,17 +70,17 @@ bool CQxSpecSheetStandIn::SetSpec(const std::wstring& form, const std::wstring& 
     return !form.empty();
 }
 
-void CQxSpecSheetStandIn::SetChangeOptions(bool, bool submit, bool, bool, bool, bool)
+void PlainSpecSheet::SetChangeOptions(bool, bool submit, bool, bool, bool, bool)
 {
     m_bSubmit = submit && m_Type == CCmd_Describe::kChange;
 }
 
-std::wstring CQxSpecSheetStandIn::GetSpecText()
+std::wstring PlainSpecSheet::GetSpecText()
 {
     return m_pText->GetValue().ToStdWstring();
 }
 
-void CQxSpecSheetStandIn::UpdateObject(CQxRowObject row)
+void PlainSpecSheet::UpdateObject(CQxRowObject row)
 {
     auto** job = std::get_if<CQxJob*>(&row);
     if (!job || !*job) return;
@@ -109,23 +109,23 @@ void CQxSpecSheetStandIn::UpdateObject(CQxRowObject row)
     (*job)->Create(values, codes);
 }
 
-std::wstring CQxSpecSheetStandIn::GetChangeDescription()
+std::wstring PlainSpecSheet::GetChangeDescription()
 {
     return GetSpecFieldValue(L"Description", GetSpecText());
 }
 
-bool CQxSpecSheetStandIn::CreateModeless(guiplatform::TargetId)
+bool PlainSpecSheet::CreateModeless(guiplatform::TargetId)
 {
     return Show();
 }
 
-int CQxSpecSheetStandIn::DoModal()
+int PlainSpecSheet::DoModal()
 {
     m_bModal = true;
     return ShowModal() == wxID_OK ? CCmd_EditSpec::kIdOk : CCmd_EditSpec::kIdCancel;
 }
 
-void CQxSpecSheetStandIn::EndDialog(int result)
+void PlainSpecSheet::EndDialog(int result)
 {
     if (m_bModal)
         EndModal(result == CCmd_EditSpec::kIdOk ? wxID_OK : wxID_CANCEL);
@@ -133,7 +133,7 @@ void CQxSpecSheetStandIn::EndDialog(int result)
         Hide();
 }
 
-void CQxSpecSheetStandIn::Store()
+void PlainSpecSheet::Store()
 {
     if (m_bStoring || !m_pCommand) return;
     auto send = std::make_unique<CCmd_SendSpec>();
@@ -145,7 +145,7 @@ void CQxSpecSheetStandIn::Store()
     m_pText->Enable(false);
 }
 
-void CQxSpecSheetStandIn::Cancel()
+void PlainSpecSheet::Cancel()
 {
     if (m_bStoring) return;
     if (m_bModal)
@@ -154,7 +154,7 @@ void CQxSpecSheetStandIn::Cancel()
         m_pCommand->EndSpecDlg(CCmd_EditSpec::kIdCancel);
 }
 
-void CQxSpecSheetStandIn::OnBusMessage(guiplatform::QxMessageEvent& event)
+void PlainSpecSheet::OnBusMessage(guiplatform::QxMessageEvent& event)
 {
     if (event.GetMessage() != WM_SENDSPEC_DONE) return event.Skip();
     std::unique_ptr<CCmd_SendSpec> send = event.TakePayload<CCmd_SendSpec>();

@@ -1,9 +1,10 @@
-// CQxSpecSheetStandIn: a plain form sheet until the form editor comes:
-// the form text in an editable box with OK and Cancel. OK stores the
-// text (a changelist form of a submit is submitted) with CCmd_SendSpec
-// on a worker, under the edit command's key; the sheet reports its end
-// to the command when the store succeeded, and stays open with the
-// server's error in the status pane when it did not.
+// PlainSpecSheet: a plain form sheet for the jobs pane's tests, which
+// type a job's form as text (an empty Status the real page's choice
+// cannot give): the form text in an editable box with OK and Cancel. OK
+// stores the text (a changelist form of a submit is submitted) with
+// CCmd_SendSpec on a worker, under the edit command's key; the sheet
+// reports its end to the command when the store succeeded, and stays
+// open with the server's error in the status pane when it did not.
 #pragma once
 
 #include "CQxSpecSheetApi.h"
@@ -18,11 +19,11 @@ namespace guiplatform
 class QxMessageEvent;
 }
 
-class CQxSpecSheetStandIn : public wxDialog, public CQxSpecSheetApi
+class PlainSpecSheet : public wxDialog, public CQxSpecSheetApi
 {
 public:
-    explicit CQxSpecSheetStandIn(wxWindow* parent);
-    ~CQxSpecSheetStandIn() override;
+    explicit PlainSpecSheet(wxWindow* parent);
+    ~PlainSpecSheet() override;
 
     void SetCommand(CCmd_EditSpec* command) override { m_pCommand = command; }
     bool SetSpec(const std::wstring& form, const std::wstring& definition, int type,
