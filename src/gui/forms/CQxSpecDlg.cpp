@@ -1,5 +1,6 @@
 #include "CQxSpecDlg.h"
 
+#include "CCmd_Describe.h"
 #include "CQxAppState.h"
 #include "CReviewList.h"
 #include "QxAppServices.h"
@@ -213,11 +214,11 @@ bool CQxSpecDlg::BuildControls()
             d.SetValue(i, std::wstring());
             d.SetReadOnly(i, false);
         }
-        if (type == CQxSpecModel::kJob && f.tag == L"Job") d.SetReadOnly(i, f.value != L"new");
-        if (type == CQxSpecModel::kJob && f.tag == L"Status" && f.value == L"new")
+        if (type == CCmd_Describe::kJob && f.tag == L"Job") d.SetReadOnly(i, f.value != L"new");
+        if (type == CCmd_Describe::kJob && f.tag == L"Status" && f.value == L"new")
             d.SetReadOnly(i, true);
         // The Jobs list stands just above a following JobStatus.
-        if (type == CQxSpecModel::kChange && f.tag == L"JobStatus" && !d.m_Jobs.empty() &&
+        if (type == CCmd_Describe::kChange && f.tag == L"JobStatus" && !d.m_Jobs.empty() &&
             !d.m_Jobs.front().empty())
         {
             int jobs = d.Find(L"Jobs");
@@ -235,12 +236,12 @@ bool CQxSpecDlg::BuildControls()
     for (int i : lists)
     {
         const CSpecData::Field& f = d.At(i);
-        if (type == CQxSpecModel::kChange && f.tag == L"Jobs")
+        if (type == CCmd_Describe::kChange && f.tag == L"Jobs")
         {
             if (!jobsBuilt && !d.m_Jobs.empty() && !d.m_Jobs.front().empty())
                 AddCheckList(i, kJobsLines);
         }
-        else if (type == CQxSpecModel::kChange && f.tag == L"Files")
+        else if (type == CCmd_Describe::kChange && f.tag == L"Files")
         {
             if (!d.m_Files.empty() && !d.m_Files.front().empty())
                 AddCheckList(i, kFilesLines);
@@ -310,8 +311,8 @@ void CQxSpecDlg::AddTextField(int field)
             grows = false;
         }
         else if (f.tag == L"Description" &&
-                 (type == CQxSpecModel::kClient || type == CQxSpecModel::kLabel ||
-                  type == CQxSpecModel::kBranch))
+                 (type == CCmd_Describe::kClient || type == CCmd_Describe::kLabel ||
+                  type == CCmd_Describe::kBranch))
         {
             lines = kDescriptionLines;
             grows = false;
@@ -376,7 +377,7 @@ void CQxSpecDlg::AddSelectField(int field)
     if (mark == std::wstring::npos)
     {
         labelText = tag + (f.required && editable ? L":*" : L":");
-        if (m_Model.FormType() == CQxSpecModel::kJob)
+        if (m_Model.FormType() == CCmd_Describe::kJob)
             checkBox = checkBox && SettingOn(&CQxSettings::m_Cvt2ValComboToChkBx);
         m_LastGroup.clear();
     }

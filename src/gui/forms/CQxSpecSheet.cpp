@@ -1,5 +1,6 @@
 #include "CQxSpecSheet.h"
 
+#include "CCmd_Describe.h"
 #include "CCmd_EditSpec.h"
 #include "CCmd_SendSpec.h"
 #include "CQxAppState.h"
@@ -90,7 +91,7 @@ bool CQxSpecSheet::SetSpec(const std::wstring& form, const std::wstring& definit
                            bool submit)
 {
     m_Type = type;
-    m_bSubmit = submit && type == CQxSpecModel::kChange;
+    m_bSubmit = submit && type == CCmd_Describe::kChange;
     if (!m_pPage->SetSpec(form, definition, type, submit) || !m_pPage->BuildControls())
         return false;
     m_pOk->SetLabel(
@@ -108,7 +109,7 @@ bool CQxSpecSheet::SetSpec(const std::wstring& form, const std::wstring& definit
 
 void CQxSpecSheet::SetChangeOptions(bool, bool submit, bool, bool, bool, bool)
 {
-    m_bSubmit = submit && m_Type == CQxSpecModel::kChange;
+    m_bSubmit = submit && m_Type == CCmd_Describe::kChange;
     m_pOk->SetLabel(
         wxString(LoadStringResource(m_bSubmit ? IDS_FORM_BUTTON_SUBMIT : IDS_FORM_BUTTON_UPDATE)));
 }

@@ -1,5 +1,6 @@
 // The form page: which control each field gets, how the controls read
 // back into the text to send, and the layout as the page grows.
+#include "CCmd_Describe.h"
 #include "FormPageFixture.h"
 
 #include "CQxSpecSheet.h"
@@ -8,7 +9,7 @@
 
 TEST_F(FormPage, AClientFormShowsItsFieldsAndSendsWhatWasTyped)
 {
-    Open(kClientForm, kClientDef, CQxSpecModel::kClient);
+    Open(kClientForm, kClientDef, CCmd_Describe::kClient);
     auto* client = Control<wxTextCtrl>(L"Client");
     auto* description = Control<wxTextCtrl>(L"Description");
     auto* view = Control<wxTextCtrl>(L"View");
@@ -78,7 +79,7 @@ TEST_F(FormPage, SelectFieldsShowTheirValueAsStored)
                              L"Description:\n\tA job.\n";
     const std::vector<Case> cases = {
         {"two values outside a job",
-         CQxSpecModel::kLabel,
+         CCmd_Describe::kLabel,
          L"Label:\tl1\n\nOwner:\talice\n\nLocked:\tlocked\n\nDescription:\n\tA label.\n",
          false,
          L"Locked",
@@ -87,7 +88,7 @@ TEST_F(FormPage, SelectFieldsShowTheirValueAsStored)
          "locked",
          L"Locked:\tlocked"},
         {"two values in a job",
-         CQxSpecModel::kJob,
+         CCmd_Describe::kJob,
          job.c_str(),
          false,
          L"Kind",
@@ -96,7 +97,7 @@ TEST_F(FormPage, SelectFieldsShowTheirValueAsStored)
          "wish",
          L"Kind:\twish"},
         {"two values in a job, converted",
-         CQxSpecModel::kJob,
+         CCmd_Describe::kJob,
          job.c_str(),
          true,
          L"Kind",
@@ -105,7 +106,7 @@ TEST_F(FormPage, SelectFieldsShowTheirValueAsStored)
          "wish",
          L"Kind:\twish"},
         {"a current new once and first",
-         CQxSpecModel::kJob,
+         CCmd_Describe::kJob,
          L"Job:\tnew\n\nStatus:\tnew\n\nDescription:\n\tA job.\n",
          false,
          L"Status",
@@ -114,7 +115,7 @@ TEST_F(FormPage, SelectFieldsShowTheirValueAsStored)
          "new",
          L"Status:\tnew"},
         {"a value outside the list",
-         CQxSpecModel::kJob,
+         CCmd_Describe::kJob,
          L"Job:\tjob1\n\nStatus:\topen\n\nSeverity:\tX\n\nDescription:\n\tA job.\n",
          false,
          L"Severity",
@@ -127,7 +128,7 @@ TEST_F(FormPage, SelectFieldsShowTheirValueAsStored)
     {
         SCOPED_TRACE(c.name);
         app.m_Settings.SetCvt2ValComboToChkBx(c.convert ? 1 : 0);
-        Open(c.form, c.type == CQxSpecModel::kJob ? kJobDef : kLabelDef, c.type);
+        Open(c.form, c.type == CCmd_Describe::kJob ? kJobDef : kLabelDef, c.type);
         if (c.checkBox)
         {
             auto* box = Control<wxCheckBox>(c.tag);
@@ -154,7 +155,7 @@ TEST_F(FormPage, SelectFieldsShowTheirValueAsStored)
 TEST_F(FormPage, ACheckBoxUntickedByTheMouseSendsItsFirstValue)
 {
     Open(L"Label:\tl1\n\nOwner:\talice\n\nLocked:\tlocked\n\nDescription:\n\tA label.\n", kLabelDef,
-         CQxSpecModel::kLabel);
+         CCmd_Describe::kLabel);
     auto* box = Control<wxCheckBox>(L"Locked");
     ASSERT_TRUE(box);
     wxUIActionSimulator sim;
@@ -175,7 +176,7 @@ TEST_F(FormPage, AStoredUserFormSendsItsFetchedPasswordNotTheConnections)
     {
         SCOPED_TRACE(level);
         app.m_ServerState.m_ServerLevel = level;
-        Open(form, def, CQxSpecModel::kUser);
+        Open(form, def, CCmd_Describe::kUser);
         const std::wstring sent = Compose();
         EXPECT_EQ(sent.find(L"connection-secret"), std::wstring::npos) << sent;
         EXPECT_EQ(Line(sent, L"Password"), L"Password:\t******");
@@ -192,7 +193,7 @@ TEST_F(FormPage, AStoredUserFormSendsItsFetchedPasswordNotTheConnections)
 
 TEST_F(FormPage, ListsStandWhereTheirFieldsAsk)
 {
-    Open(kChangeForm, kChangeDef, CQxSpecModel::kChange);
+    Open(kChangeForm, kChangeDef, CCmd_Describe::kChange);
     auto* jobs = Control<CReviewList>(L"Jobs");
     auto* files = Control<CReviewList>(L"Files");
     ASSERT_TRUE(jobs && files);
@@ -212,7 +213,7 @@ TEST_F(FormPage, ListsStandWhereTheirFieldsAsk)
     {
         SCOPED_TRACE(above);
         app.m_Settings.SetAllowPromptAbove(above);
-        Open(kClientForm, kClientDef, CQxSpecModel::kClient);
+        Open(kClientForm, kClientDef, CCmd_Describe::kClient);
         const wxRect label = page->LabelOf(L"View")->GetRect();
         const wxRect view = page->ControlOf(L"View")->GetRect();
         if (above)
@@ -228,7 +229,7 @@ TEST_F(FormPage, ListsStandWhereTheirFieldsAsk)
 
 TEST_F(FormPage, ExtraHeightIsSharedAmongTheGrowingControls)
 {
-    Open(kChangeForm, kChangeDef, CQxSpecModel::kChange);
+    Open(kChangeForm, kChangeDef, CCmd_Describe::kChange);
     const wxSize min = page->MinimumSize();
     auto heights = [this]
     {
@@ -279,11 +280,11 @@ TEST_F(FormPage, TheSizeStaysWithinItsLimits)
 
 TEST_F(FormPage, ALargerFormFontScalesThePage)
 {
-    Open(kClientForm, kClientDef, CQxSpecModel::kClient);
+    Open(kClientForm, kClientDef, CCmd_Describe::kClient);
     const wxSize normal = page->MinimumSize();
     const int line = page->ControlOf(L"Root")->GetSize().y;
     app.m_Settings.SetDialogFontSize(24);
-    Open(kClientForm, kClientDef, CQxSpecModel::kClient);
+    Open(kClientForm, kClientDef, CCmd_Describe::kClient);
     EXPECT_GT(page->MinimumSize().x, normal.x);
     EXPECT_GT(page->MinimumSize().y, normal.y);
     EXPECT_GT(page->ControlOf(L"Root")->GetSize().y, line);
@@ -293,7 +294,7 @@ TEST_F(FormPage, ALargerFormFontScalesThePage)
 TEST_F(FormPage, ASubmitWithEveryFileUncheckedWarnsAndSendsNothing)
 {
     auto* sheet = new CQxSpecSheet(frame);
-    ASSERT_TRUE(sheet->SetSpec(kChangeForm, kChangeDef, CQxSpecModel::kChange, true));
+    ASSERT_TRUE(sheet->SetSpec(kChangeForm, kChangeDef, CCmd_Describe::kChange, true));
     sheet->SetChangeOptions(true, true, false, false, false, false);
     EXPECT_EQ(sheet->GetOkButton()->GetLabelText(), "Submit");
     auto* files = dynamic_cast<CReviewList*>(sheet->GetPage()->ControlOf(L"Files"));

@@ -138,7 +138,8 @@ bool CQxSpecModel::SetSpec(const std::wstring& text, const std::wstring& definit
     m_ShownRoots.clear();
     m_ShownView.clear();
     if (QxServerLevel() < kLevelFormDefinitions &&
-        (formType == kBranch || formType == kClient || formType == kLabel || formType == kUser))
+        (formType == CCmd_Describe::kBranch || formType == CCmd_Describe::kClient ||
+         formType == CCmd_Describe::kLabel || formType == CCmd_Describe::kUser))
         m_Definition = CCmd_Describe::BuiltInSpecDef(formType);
     m_FormType = formType;
     m_bMaySubmit = maySubmit;
@@ -215,7 +216,7 @@ bool CQxSpecModel::ParseSpec()
         int password = m_pData->Find(kPassword);
         if (password >= 0) m_FetchedPassword = m_ShownPassword = m_pData->GetValue(password);
         int root = m_pData->Find(L"Root");
-        if (m_FormType == kClient && root >= 0)
+        if (m_FormType == CCmd_Describe::kClient && root >= 0)
         {
             m_ShownRoots = m_pData->GetValue(root) + L"\r";
             for (const std::wstring& alt : m_pData->m_OtherLines)
@@ -395,10 +396,10 @@ bool CQxSpecModel::Compose()
                 return FieldError(FormatStringResource(IDS_FORM_HASH_IN_VALUE, {tag, value}), i);
             value = L"\"" + Trim(value, L"\"") + L"\"";
         }
-        if (m_FormType == kJob && tag == L"Job") value = Trim(value, L" \"");
+        if (m_FormType == CCmd_Describe::kJob && tag == L"Job") value = Trim(value, L" \"");
         if (value.empty() && f.required)
             return FieldError(FormatStringResource(IDS_FORM_REQUIRED_EMPTY, {tag}), i);
-        if (m_FormType == kClient && tag == L"View")
+        if (m_FormType == CCmd_Describe::kClient && tag == L"View")
             for (size_t at = 0; (at = value.find(L"\n-\"", at)) != std::wstring::npos; at += 3)
                 value.replace(at + 1, 2, L"\"-");
         std::wstring invalid = ValidateValue(tag, value, type, f.words, f.required);
@@ -406,12 +407,13 @@ bool CQxSpecModel::Compose()
         if (value == CSpecData::kBlankPreset)
             return FieldError(LoadStringResource(IDS_FORM_DESCRIPTION_NOT_FILLED), i);
 
-        if (tag == descriptionTag && (m_FormType == kJob || m_FormType == kChange))
+        if (tag == descriptionTag &&
+            (m_FormType == CCmd_Describe::kJob || m_FormType == CCmd_Describe::kChange))
         {
             if (settings && settings->m_DescWrapSw != 0)
                 value = WrapText(value, settings->m_DescWrap);
             value = CrLfToLf(value);
-            if (m_FormType == kChange) m_ChangeDescription = value;
+            if (m_FormType == CCmd_Describe::kChange) m_ChangeDescription = value;
         }
 
         if (tag == kPassword)
@@ -441,7 +443,7 @@ bool CQxSpecModel::Compose()
                                    IQxSpecFormView::kIconWarning, false))
                     return false;
             }
-            else if (tag == L"Job" && m_FormType == kJob)
+            else if (tag == L"Job" && m_FormType == CCmd_Describe::kJob)
             {
                 if (!value.empty() && value[0] == L'-')
                 {
@@ -460,7 +462,7 @@ bool CQxSpecModel::Compose()
             }
         }
 
-        if (m_FormType == kClient && tag == L"Root")
+        if (m_FormType == CCmd_Describe::kClient && tag == L"Root")
         {
             rootText = value + L"\r";
             data.SetValue(i, value);
@@ -473,7 +475,7 @@ bool CQxSpecModel::Compose()
         {
             if (tag == L"View") value = WithoutBlankLines(value);
             data.SetViewLines(f.words, value);
-            if (m_FormType == kClient && tag == L"View")
+            if (m_FormType == CCmd_Describe::kClient && tag == L"View")
             {
                 viewText = value;
                 viewRead = true;
@@ -487,7 +489,7 @@ bool CQxSpecModel::Compose()
             data.SetValue(i, value);
     }
 
-    if (m_FormType == kClient)
+    if (m_FormType == CCmd_Describe::kClient)
     {
         if (!rootText.empty())
         {

@@ -18,16 +18,6 @@
 class CQxSpecModel
 {
 public:
-    // Form types, as the edit command numbers them.
-    enum : int
-    {
-        kBranch = 2,
-        kChange = 3,
-        kClient = 4,
-        kJob = 6,
-        kLabel = 7,
-        kUser = 9,
-    };
     static const wchar_t* const kMaskedPassword;
 
     CQxSpecModel();
@@ -46,6 +36,7 @@ public:
 
     // Takes the form and its definition and reads them; false when the
     // form cannot be read (a status-pane warning says why).
+    // formType: the edit command's form kinds (CCmd_Describe::kClient, ...).
     bool SetSpec(const std::wstring& text, const std::wstring& definition, int formType,
                  bool maySubmit);
 

@@ -2,6 +2,7 @@
 // refusal with the field it names, the questions and what their answers
 // do, the password of user forms, select values their list lacks, the
 // Jobs and Files rows.
+#include "CCmd_Describe.h"
 #include "FormModelFixture.h"
 
 namespace
@@ -191,7 +192,7 @@ TEST_F(FormCompose, AChangedClientRootAsksAndTheViewChangeIsNoted)
         CQxSpecModel model;
         FormTestView view(model);
         model.m_bNoRootQuestion = row.suppressed;
-        ASSERT_TRUE(model.SetSpec(text, def, CQxSpecModel::kClient, false));
+        ASSERT_TRUE(model.SetSpec(text, def, CCmd_Describe::kClient, false));
         view.typed = row.typed;
         view.answers = {row.yes};
         EXPECT_EQ(model.ComposeSpecText(), row.ok);
@@ -214,7 +215,7 @@ TEST_F(FormCompose, ChangeDescriptionsWrapAndUncheckedRowsAreDropped)
     app.m_Settings.SetDescWrap(10);
     CQxSpecModel model;
     FormTestView view(model);
-    ASSERT_TRUE(model.SetSpec(text, def, CQxSpecModel::kChange, true));
+    ASSERT_TRUE(model.SetSpec(text, def, CCmd_Describe::kChange, true));
     view.typed[L"Description"] = L"A longer text to wrap.";
     view.rows[L"Jobs"] = {{L"job1 - fixes it", true}, {L"job2", false}, {L"", true}};
     view.rows[L"Files"] = {{L"//depot/a.c", false}, {L"//depot/b.c", true}};
@@ -236,7 +237,7 @@ TEST_F(FormCompose, ASelectValueItsListLacksGoesBackUnchanged)
     CQxSpecModel model;
     FormTestView view(model);
     ASSERT_TRUE(model.SetSpec(L"Job:\tj1\n\nStatus:\tsuspended\n\nSeverity:\tC\n", def,
-                              CQxSpecModel::kJob, false));
+                              CCmd_Describe::kJob, false));
     // The page's combo boxes have nothing to select.
     EXPECT_EQ(model.DisplayText(model.Store().Find(L"Status")), L"");
     ASSERT_TRUE(model.ComposeSpecText())
@@ -258,7 +259,7 @@ TEST_F(FormCompose, AFieldWithoutAControlGoesBackAsRead)
     CQxSpecModel model;
     FormTestView view(model);
     ASSERT_TRUE(model.SetSpec(L"Job:\tj1\n\nStatus:\tclosed\n\nNote:\t\"a # b\"\n", def,
-                              CQxSpecModel::kJob, false));
+                              CCmd_Describe::kJob, false));
     view.hidden = {L"Status", L"Note"};
     ASSERT_TRUE(model.ComposeSpecText());
     EXPECT_EQ(model.GetSpecText(), L"Job:\tj1\n\nStatus:\tclosed\n\nNote:\t\"a # b\"\n");
@@ -274,7 +275,7 @@ TEST_F(FormCompose, EveryValueGoesUnderItsOwnTag)
     FormTestView view(model);
     ASSERT_TRUE(
         model.SetSpec(L"Client:\tws\n\nView:\n\t//a/... //ws/...\n\nRoot:\t/r\n\nHost:\th\n", def,
-                      CQxSpecModel::kClient, false));
+                      CCmd_Describe::kClient, false));
     view.typed = {{L"Root", L"/r"}, {L"Host", L"h2"}};
     ASSERT_TRUE(model.ComposeSpecText());
     EXPECT_EQ(model.GetSpecText(),
@@ -308,7 +309,7 @@ TEST_F(FormCompose, UserFormPasswords)
         app.m_ServerState.m_ServerLevel = row.level;
         CQxSpecModel model;
         FormTestView view(model);
-        ASSERT_TRUE(model.SetSpec(text, def, CQxSpecModel::kUser, false));
+        ASSERT_TRUE(model.SetSpec(text, def, CCmd_Describe::kUser, false));
         // The page shows the connection's password in place of the digest.
         model.SetShownPassword(row.shown);
         view.typed[L"Password"] = row.typed.empty() ? row.shown : row.typed;
@@ -339,7 +340,7 @@ TEST_F(FormCompose, UserFormPasswords)
     CQxSpecModel model;
     FormTestView view(model);
     ASSERT_TRUE(model.SetSpec(L"User:\tbob\n\nEmail:\tb@x\n\nFullName:\tBob\n", def,
-                              CQxSpecModel::kUser, false));
+                              CCmd_Describe::kUser, false));
     ASSERT_TRUE(model.ComposeSpecText());
     EXPECT_EQ(model.GetSpecText().find(L"Password"), std::wstring::npos);
 }

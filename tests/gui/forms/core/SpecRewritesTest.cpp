@@ -30,7 +30,7 @@ TEST_F(FormModel, ABranchFormOfALevelThreeServerUsesTheBuiltInDefinition)
     CQxSpecModel model;
     ASSERT_TRUE(
         model.SetSpec(L"Branch:\tb1\n\nOwner:\tbob\n\nView:\n\t//depot/a/... //depot/b/...\n",
-                      L"Branch;;", CQxSpecModel::kBranch, false));
+                      L"Branch;;", CCmd_Describe::kBranch, false));
     EXPECT_EQ(model.GetDefinition(), CCmd_Describe::BuiltInSpecDef(CCmd_Describe::kBranch));
     const CSpecData& d = model.Store();
     int view = d.Find(L"View");
@@ -75,7 +75,7 @@ TEST_F(FormModel, SequenceNumbersOrderTheForm)
         SCOPED_TRACE(row.name);
         CQxSpecModel model;
         FormTestView view(model);
-        ASSERT_TRUE(model.SetSpec(row.text, row.definition, CQxSpecModel::kLabel, false));
+        ASSERT_TRUE(model.SetSpec(row.text, row.definition, CCmd_Describe::kLabel, false));
         std::vector<std::wstring> tags;
         for (int i = 0; i < model.Store().Count(); ++i)
             tags.push_back(model.Store().GetTag(i));
@@ -93,7 +93,7 @@ TEST_F(FormModel, SequenceNumbersOrderTheForm)
         // Only servers that number their fields are reordered.
         app.m_ServerState.m_ServerLevel = 15;
         CQxSpecModel old;
-        ASSERT_TRUE(old.SetSpec(row.text, row.definition, CQxSpecModel::kLabel, false));
+        ASSERT_TRUE(old.SetSpec(row.text, row.definition, CCmd_Describe::kLabel, false));
         EXPECT_EQ(old.GetDefinition(), row.definition);
         app.m_ServerState.m_ServerLevel = 40;
     }
@@ -103,7 +103,7 @@ TEST_F(FormModel, AnOptionLineIsSplitIntoGroupsAndJoinedBack)
 {
     CQxSpecModel model;
     FormTestView view(model);
-    ASSERT_TRUE(model.SetSpec(kClientText, kClientDef, CQxSpecModel::kClient, false));
+    ASSERT_TRUE(model.SetSpec(kClientText, kClientDef, CCmd_Describe::kClient, false));
     ASSERT_TRUE(model.HasOptionLine());
     const CSpecData& d = model.Store();
     std::wstring shown;
@@ -153,7 +153,7 @@ TEST_F(FormModel, OneWordGroupsAndMissingOptionLines)
         SCOPED_TRACE(row.name);
         CQxSpecModel model;
         FormTestView view(model);
-        ASSERT_TRUE(model.SetSpec(row.text, def, CQxSpecModel::kLabel, false));
+        ASSERT_TRUE(model.SetSpec(row.text, def, CCmd_Describe::kLabel, false));
         EXPECT_EQ(model.HasOptionLine(), row.expanded);
         if (row.expanded)
         {
