@@ -614,25 +614,28 @@ TEST_F(LauncherFixture, WaitModes)
     EXPECT_TRUE(host.reenableMain);
 }
 
+// A watcher that tells its viewer's process, waits for it and then
+// removes its file.
+struct FileWatch : LaunchWatchRecord
+{
+    std::string file;
+    std::atomic<pid_t>* pid = nullptr;
+    static uint32_t Watch(LaunchWatchRecord* record)
+    {
+        std::unique_ptr<FileWatch> self(static_cast<FileWatch*>(record));
+        self->pid->store(self->hProcess);
+        const int status = WaitLaunchedProcess(record);
+        fs::remove(self->file);
+        return uint32_t(status);
+    }
+};
+
 // Quitting while a viewer runs: the launcher's end stops every watcher,
 // held (its delay not yet over) or waiting, and each removes its files
 // before the launcher is gone; a continuation that fires later does
 // nothing.
 TEST_F(LauncherFixture, QuittingWhileAWatcherWaitsRemovesItsFiles)
 {
-    struct PidWatch : LaunchWatchRecord
-    {
-        std::string file;
-        std::atomic<pid_t>* pid = nullptr;
-        static uint32_t Watch(LaunchWatchRecord* record)
-        {
-            std::unique_ptr<PidWatch> self(static_cast<PidWatch*>(record));
-            self->pid->store(self->hProcess);
-            const int status = WaitLaunchedProcess(record);
-            fs::remove(self->file);
-            return uint32_t(status);
-        }
-    };
     CQxSettings& s = app.m_Settings;
     s.m_DiffAppInternal = 0;
     s.m_DiffApp.Set(L"mydiff");
@@ -642,8 +645,8 @@ TEST_F(LauncherFixture, QuittingWhileAWatcherWaitsRemovesItsFiles)
         Fresh();
         RecordingLaunchHost own;
         std::atomic<pid_t> pid{0};
-        auto* w = new PidWatch;
-        w->pfnWatch = &PidWatch::Watch;
+        auto* w = new FileWatch;
+        w->pfnWatch = &FileWatch::Watch;
         w->file = records + "/viewed.tmp";
         w->pid = &pid;
         std::ofstream(w->file) << "x";
@@ -676,19 +679,6 @@ TEST_F(LauncherFixture, QuittingWhileAWatcherWaitsRemovesItsFiles)
 // or one that refuses, nothing waits and the clean-up runs at once.
 TEST_F(LauncherFixture, WatchersRunOnTheInstalledTaskStarter)
 {
-    struct FileWatch : LaunchWatchRecord
-    {
-        std::string file;
-        std::atomic<pid_t>* pid = nullptr;
-        static uint32_t Watch(LaunchWatchRecord* record)
-        {
-            std::unique_ptr<FileWatch> self(static_cast<FileWatch*>(record));
-            self->pid->store(self->hProcess);
-            const int status = WaitLaunchedProcess(record);
-            fs::remove(self->file);
-            return uint32_t(status);
-        }
-    };
     CQxSettings& s = app.m_Settings;
     s.m_DiffAppInternal = 0;
     s.m_DiffApp.Set(L"mydiff");
