@@ -6,6 +6,7 @@
 #include <string>
 
 #include "BenchRatio.h"
+#include "CCmd_Describe.h"
 #include "CQxAppState.h"
 #include "CQxSpecModel.h"
 #include "Error.h"
@@ -131,7 +132,7 @@ const std::string& Change()
 
 void ClientQuorl(benchmark::State& s)
 {
-    Quorl(s, Client(), kClientDef, CQxSpecModel::kClient);
+    Quorl(s, Client(), kClientDef, CCmd_Describe::kClient);
 }
 void ClientStd(benchmark::State& s)
 {
@@ -139,7 +140,7 @@ void ClientStd(benchmark::State& s)
 }
 void ChangeQuorl(benchmark::State& s)
 {
-    Quorl(s, Change(), kChangeDef, CQxSpecModel::kChange);
+    Quorl(s, Change(), kChangeDef, CCmd_Describe::kChange);
 }
 void ChangeStd(benchmark::State& s)
 {
