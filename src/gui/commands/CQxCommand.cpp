@@ -517,6 +517,7 @@ void CQxCommand::ExecCommand()
     guiplatform::TargetId target = m_ReplyWnd;
     uint32_t message = m_ReplyMsg;
     uintptr_t self = reinterpret_cast<uintptr_t>(this);
+    CQxCommandRunner::Get().NoteHandedOn(this);
     std::unique_ptr<guiplatform::MessagePayload> payload(this);
     // From here on the command is the bus's (or already deleted).
     if (bus && target) bus->Post(target, message, self, 0, std::move(payload));
@@ -552,6 +553,7 @@ void CQxCommand::FailRun(const std::wstring& text)
     guiplatform::TargetId target = m_ReplyWnd;
     uint32_t message = m_ReplyMsg;
     uintptr_t self = reinterpret_cast<uintptr_t>(this);
+    CQxCommandRunner::Get().NoteHandedOn(this);
     std::unique_ptr<guiplatform::MessagePayload> payload(this);
     if (bus && target) bus->Post(target, message, self, 0, std::move(payload));
 }

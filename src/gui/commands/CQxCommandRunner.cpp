@@ -112,6 +112,10 @@ void CQxCommandRunner::TaskWorker(Run* run, Task task)
     // The work may hold what its creator gave it: it goes before the
     // reply, which may free that.
     task.work = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        run->handedOn = true;
+    }
     guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
     if (bus && task.replyTarget && !QxServerState().IsQuitting())
         bus->Post(task.replyTarget, task.replyMsg, task.wParam, end, std::move(payload));
@@ -140,7 +144,7 @@ bool CQxCommandRunner::IsTaskRunning(TaskId id) const
 {
     std::lock_guard<std::mutex> hold(m_Lock);
     for (const Run& run : m_Runs)
-        if (!run.done && id && run.task == id) return true;
+        if (!run.done && !run.handedOn && id && run.task == id) return true;
     return false;
 }
 
@@ -148,7 +152,7 @@ bool CQxCommandRunner::CancelTask(TaskId id)
 {
     std::lock_guard<std::mutex> hold(m_Lock);
     for (Run& run : m_Runs)
-        if (!run.done && id && run.task == id)
+        if (!run.done && !run.handedOn && id && run.task == id)
         {
             run.cancel->store(true);
             return true;
@@ -181,7 +185,7 @@ size_t CQxCommandRunner::Running() const
     std::lock_guard<std::mutex> hold(m_Lock);
     size_t n = 0;
     for (const Run& run : m_Runs)
-        n += run.done ? 0 : 1;
+        n += run.done || run.handedOn ? 0 : 1;
     return n;
 }
 
@@ -213,12 +217,23 @@ size_t CQxCommandRunner::CancelRunning()
     std::lock_guard<std::mutex> hold(m_Lock);
     size_t n = 0;
     for (Run& run : m_Runs)
-        if (!run.done)
+        if (!run.done && !run.handedOn)
         {
             run.cancel->store(true);
             ++n;
         }
     return n;
+}
+
+void CQxCommandRunner::NoteHandedOn(const CQxCommand* command)
+{
+    std::lock_guard<std::mutex> hold(m_Lock);
+    for (Run& run : m_Runs)
+        if (!run.done && command && run.command == command)
+        {
+            run.command = nullptr;
+            run.handedOn = true;
+        }
 }
 
 bool CQxCommandRunner::Stop(CServerState& state, std::chrono::milliseconds bound)

@@ -90,7 +90,7 @@ public:
     // Raises the task's cancel flag; false when it does not run.
     bool CancelTask(TaskId id);
 
-    // Workers (commands and tasks) that have not finished.
+    // Workers (commands and tasks) that have not handed on their reply.
     size_t Running() const;
     bool IsRunning(const CQxCommand* command) const;
 
@@ -100,6 +100,9 @@ public:
     bool Cancel(const CQxCommand* command);
     // Cancels every command and task running now; the count.
     size_t CancelRunning();
+    // The command hands its reply on now: from here it no longer runs
+    // for the queries and cancels above, though its worker still ends.
+    void NoteHandedOn(const CQxCommand* command);
 
     // Raises the quitting flag, cancels every worker and waits up to
     // bound for all of them. Shut the message bus down first: a worker
@@ -118,6 +121,8 @@ private:
         TaskId task = 0;
         std::shared_ptr<std::atomic<bool>> cancel;
         bool done = false;
+        // The reply is handed on (or about to be): not running any more.
+        bool handedOn = false;
         std::thread thread;
     };
 

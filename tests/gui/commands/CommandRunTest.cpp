@@ -332,10 +332,6 @@ TEST_F(CommandFixture, CancelReachesOnlyTheCommandItWasMeantFor)
     ASSERT_TRUE(runner.Cancel(second));
     ASSERT_TRUE(WaitForReplies(2, seconds(5)));
     EXPECT_TRUE(collector.replies[1]->GetError());
-    // The reply is posted before the worker leaves the runner's list.
-    deadline = steady_clock::now() + seconds(5);
-    while (runner.IsRunning(second) && steady_clock::now() < deadline)
-        std::this_thread::sleep_for(milliseconds(10));
     EXPECT_FALSE(runner.Cancel(second)) << "a finished command is not running";
     app.ReleaseServerLock(key);
 }
@@ -528,10 +524,6 @@ TEST_F(CommandFixture, TasksReplyHowTheyEnded)
     EXPECT_EQ(replies.ends[1], CQxCommandRunner::kTaskCancelled);
     EXPECT_EQ(replies.texts[1], "stopped");
     EXPECT_TRUE(runner.IsTaskRunning(byAll)) << "cancelling one task left another alone";
-    // The reply is posted before the worker leaves the runner's list.
-    const auto deadline = steady_clock::now() + seconds(5);
-    while (runner.IsTaskRunning(byId) && steady_clock::now() < deadline)
-        std::this_thread::sleep_for(milliseconds(10));
     EXPECT_EQ(runner.CancelRunning(), 1u);
     ASSERT_TRUE(bus.DispatchUntil([&] { return replies.ends.size() == 3; }, seconds(5)));
     EXPECT_EQ(replies.ends[2], CQxCommandRunner::kTaskCancelled);
