@@ -89,6 +89,10 @@ TEST_F(JobsFixture, RefreshAsksForTheStoredColumnsFilterAndFiles)
         bus->Send(List()->GetBusTarget(), WM_JOB_FILTER_CLEAR);
         List()->LoadStoredColumns();
         List()->m_FileSpecs = c.files;
+        // The emptied pane may load again by itself when next idle: that
+        // load ends before the refresh is counted.
+        EXPECT_TRUE(PumpIdle());
+        EXPECT_TRUE(WaitLoaded());
         const size_t before = JobsSent().size();
         ASSERT_TRUE(Refresh());
         const auto sent = JobsSent();
