@@ -521,6 +521,7 @@ void CQxCommand::ExecCommand()
     std::unique_ptr<guiplatform::MessagePayload> payload(this);
     // From here on the command is the bus's (or already deleted).
     if (bus && target) bus->Post(target, message, self, 0, std::move(payload));
+    CQxCommandRunner::Get().NoteReplyPosted();
 }
 
 void CQxCommand::FailRun(const std::wstring& text)
@@ -556,6 +557,7 @@ void CQxCommand::FailRun(const std::wstring& text)
     CQxCommandRunner::Get().NoteHandedOn(this);
     std::unique_ptr<guiplatform::MessagePayload> payload(this);
     if (bus && target) bus->Post(target, message, self, 0, std::move(payload));
+    CQxCommandRunner::Get().NoteReplyPosted();
 }
 
 // Recognised server errors.

@@ -12,6 +12,9 @@
 
 namespace
 {
+// The run of the worker on this thread, for the reply's posted note.
+thread_local const void* t_CurrentRun = nullptr;
+
 void SleepMs(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -54,6 +57,7 @@ void CQxCommandRunner::Worker(Run* run, CQxCommand* command)
 {
     int delay = g_commandDelay.load(std::memory_order_relaxed);
     if (delay > 0) SleepMs(delay);
+    t_CurrentRun = run;
     // From here on the command is the run's; ExecCommand hands it on or
     // deletes it, and it is not touched afterwards. It hands itself on
     // only as its last step, so a throw leaves it here still.
@@ -69,6 +73,7 @@ void CQxCommandRunner::Worker(Run* run, CQxCommand* command)
     {
         command->FailRun(FailureText(command->GetName(), ""));
     }
+    t_CurrentRun = nullptr;
     Finish(run);
 }
 
@@ -119,6 +124,10 @@ void CQxCommandRunner::TaskWorker(Run* run, Task task)
     guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
     if (bus && task.replyTarget && !QxServerState().IsQuitting())
         bus->Post(task.replyTarget, task.replyMsg, task.wParam, end, std::move(payload));
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        run->posted = true;
+    }
     payload.reset();
     Finish(run);
 }
@@ -185,7 +194,7 @@ size_t CQxCommandRunner::Running() const
     std::lock_guard<std::mutex> hold(m_Lock);
     size_t n = 0;
     for (const Run& run : m_Runs)
-        n += run.done || run.handedOn ? 0 : 1;
+        n += run.done || run.posted ? 0 : 1;
     return n;
 }
 
@@ -234,6 +243,13 @@ void CQxCommandRunner::NoteHandedOn(const CQxCommand* command)
             run.command = nullptr;
             run.handedOn = true;
         }
+}
+
+void CQxCommandRunner::NoteReplyPosted()
+{
+    std::lock_guard<std::mutex> hold(m_Lock);
+    for (Run& run : m_Runs)
+        if (&run == t_CurrentRun && run.handedOn) run.posted = true;
 }
 
 bool CQxCommandRunner::Stop(CServerState& state, std::chrono::milliseconds bound)

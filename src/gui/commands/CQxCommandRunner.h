@@ -103,6 +103,9 @@ public:
     // The command hands its reply on now: from here it no longer runs
     // for the queries and cancels above, though its worker still ends.
     void NoteHandedOn(const CQxCommand* command);
+    // The reply handed on from this worker is posted: Running() no
+    // longer counts its run.
+    void NoteReplyPosted();
 
     // Raises the quitting flag, cancels every worker and waits up to
     // bound for all of them. Shut the message bus down first: a worker
@@ -121,8 +124,13 @@ private:
         TaskId task = 0;
         std::shared_ptr<std::atomic<bool>> cancel;
         bool done = false;
-        // The reply is handed on (or about to be): not running any more.
+        // The reply is handed on (or about to be): not running any more
+        // for the queries and cancels.
         bool handedOn = false;
+        // The reply is in the window's queue: from here whoever waits for
+        // no run at all finds the reply pending instead, with no moment
+        // between the two when both look finished.
+        bool posted = false;
         std::thread thread;
     };
 
