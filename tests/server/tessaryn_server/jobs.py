@@ -46,6 +46,12 @@ class JobSpec:
                 "\tDescription $blank", ""]
         return "\n".join(out)
 
+    def comments(self):
+        """The comment block a job form starts with: one line per field."""
+        out = ["# A Tessaryn Job Specification.", "#"]
+        out += ["#  %s: a %s field." % (f[1], f[2]) for f in self.fields]
+        return "\n".join(out) + "\n\n"
+
     def form_fields(self):
         """The job form's fields as the forms module defines a kind's: (tag, modifiers, lowest
         level, sequence number)."""
