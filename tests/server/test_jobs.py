@@ -102,6 +102,14 @@ class Jobs(unittest.TestCase):
                  for p, _ in c.files if p.startswith("//depot/src/") for j in c.jobs}
         self.assertTrue(3 <= len(fixed) < len(demo.jobs))
 
+    def test_status_values_in_a_block_of_their_own(self):
+        data = json.loads(json.dumps(JOBS))
+        data["jobspec"]["statusBlock"] = True
+        spec = Depot.from_data(data).jobspec.text()
+        self.assertIn("\nValues-Status:\topen/suspended/closed\n", spec)
+        self.assertNotIn("\n\tStatus open/", spec)
+        self.assertIn("\n\tSeverity A/B/C\n", spec)
+
     def test_a_spec_without_a_standard_field(self):
         data = json.loads(json.dumps(JOBS))
         data["jobspec"]["without"] = [104]
