@@ -67,6 +67,7 @@ TEST_F(PromptDialogs, ChangeNumberIsTrimmedOfBlanksAndLeadingZeros)
                 auto* text = Find<wxTextCtrl>(&dialog, IDC_CHANGE_DESCRIBE_NUMBER);
                 ASSERT_NE(text, nullptr);
                 EXPECT_EQ(text->GetValue(), "99"); // the opener's preset
+                if (&r == &rows[0]) SaveScreenshot("change-describe.png", &dialog, true);
                 text->ChangeValue(r.typed);
                 DialogsFixture::Click(&dialog, wxID_OK);
             });
@@ -112,6 +113,7 @@ TEST_F(PromptDialogs, MoveTargetByChoice)
                 ASSERT_NE(choice, nullptr);
                 EXPECT_EQ(choice->GetCount(), 4u);
                 EXPECT_EQ(choice->GetSelection(), 0);
+                if (&r == &rows[0]) SaveScreenshot("move-files.png", &dialog, true);
                 choice->SetSelection(r.choice);
                 DialogsFixture::Click(&dialog, wxID_OK);
                 if (dialog.IsModal()) DialogsFixture::Click(&dialog, wxID_CANCEL);
@@ -173,6 +175,7 @@ TEST_F(PromptDialogs, OwnerFilterShowsModesOwnerAndBrowse)
         dialog.CallAfter(
             [&]
             {
+                if (&r == &rows[0]) SaveScreenshot("owner-filter.png", &dialog, true);
                 r.act(dialog);
                 // No users list to ask: browse stays off.
                 EXPECT_FALSE(Find<wxButton>(&dialog, IDC_OWNER_FILTER_BROWSE)->IsEnabled());
