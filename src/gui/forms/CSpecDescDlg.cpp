@@ -82,6 +82,15 @@ void CSpecDescDlg::SetCommandHandler(CommandHandler handler)
     Handler() = std::move(handler);
 }
 
+namespace
+{
+bool Dispatch(CSpecDescDlg& window, uint32_t command)
+{
+    if (Handler()) return Handler()(window, command);
+    return window.RunCommand(command);
+}
+} // namespace
+
 CSpecDescDlg::CSpecDescDlg(wxWindow* owner) : m_pOwner(owner), m_BusyTimer(this)
 {
     m_Caption = LoadStringResource(IDS_DESCRIBE_CAPTION);
@@ -151,6 +160,13 @@ bool CSpecDescDlg::Create(wxWindow* owner)
 
 void CSpecDescDlg::DestroyWindow()
 {
+    // The windows this one opened go first: they report to it.
+    for (CSpecDescDlg* child : std::vector<CSpecDescDlg*>(m_Children))
+        child->DestroyWindow();
+    m_Children.clear();
+    for (wxWindow* info : m_FileInfoWindows)
+        info->Destroy();
+    m_FileInfoWindows.clear();
     IQxWindowHost* host = IQxWindowHost::Get();
     if (m_bModeless && host && m_bCreated)
         host->ModelessClosed(this);
@@ -227,10 +243,6 @@ void CSpecDescDlg::BuildControls()
     }
     m_pFixes->Show(m_bShowFixes);
     m_pLabelFiles->Show(m_bShowLabelFiles);
-    // The fixes and label-files requests come with the window's commands;
-    // until then their buttons stay disabled.
-    m_pFixes->Disable();
-    m_pLabelFiles->Disable();
     // Beyond the plain dialog size, room for the text.
     SetClientSize(FromDIP(wxSize(620, 420)));
 
@@ -244,6 +256,7 @@ void CSpecDescDlg::BuildControls()
     Bind(wxEVT_FIND, &CSpecDescDlg::OnFindDialog, this);
     Bind(wxEVT_FIND_NEXT, &CSpecDescDlg::OnFindDialog, this);
     Bind(wxEVT_FIND_CLOSE, &CSpecDescDlg::OnFindDialog, this);
+    Bind(wxEVT_QX_MESSAGE, &CSpecDescDlg::OnBusMessage, this);
     m_pText->Bind(wxEVT_KEY_DOWN, &CSpecDescDlg::OnTextKeyDown, this);
     m_pText->Bind(wxEVT_KEY_UP, &CSpecDescDlg::OnTextKeyUp, this);
     m_pText->Bind(wxEVT_LEFT_UP, &CSpecDescDlg::OnTextLeftUp, this);
@@ -467,7 +480,7 @@ bool CSpecDescDlg::IsCommandEnabled(uint32_t command) const
         return m_bChangeDescription && command != m_DescribeOption &&
                !(command == ID_DESCRIBE_OPTION_SHORT && m_DescribeOption == 0);
     const uint32_t group = CQxDescribeLinks::GroupOf(command);
-    if (group == 0 || !Handler() || !(ClassifySelection() & group)) return false;
+    if (group == 0 || !(ClassifySelection() & group)) return false;
     if (command == ID_STATUS_FIND_IN_DEPOT) return m_ServerKey == 0;
     return true;
 }
@@ -505,7 +518,7 @@ void CSpecDescDlg::OnLinkClick(long position, bool left)
         const uint32_t command = CQxDescribeLinks::ClickCommand(link.kind);
         if (command == 0) return;
         SetSel(link.start, link.end);
-        if (IsCommandEnabled(command)) Handler()(*this, command);
+        if (IsCommandEnabled(command)) Dispatch(*this, command);
         return;
     }
 }
@@ -833,6 +846,12 @@ void CSpecDescDlg::OnCommand(wxCommandEvent& event)
     case ID_DESCRIBE_OPTION_DROPDOWN:
         OnOptionDropDown();
         return;
+    case IDC_DESCRIBE_FIXES:
+        OnFixes();
+        return;
+    case IDC_DESCRIBE_LABEL_FILES:
+        OnLabelFiles();
+        return;
     case IDC_DESCRIBE_PRINT:
         OnPrint();
         return;
@@ -892,7 +911,7 @@ void CSpecDescDlg::OnCommand(wxCommandEvent& event)
         return;
     }
     if (IsCommandEnabled(id))
-        Handler()(*this, id);
+        Dispatch(*this, id);
     else if (CQxDescribeLinks::GroupOf(id) != 0)
         Beep();
 }
