@@ -785,8 +785,11 @@ void CSpecDescDlg::OnFixesDone(std::unique_ptr<CCmd_Fixes> command)
         m_pText->SetFirstVisibleLine(0);
         if (m_bSkipComments) SkipCommentLines();
         ScanLinks();
-        m_pFixes->Hide();
-        m_pFixes->Disable();
+        if (m_pFixes)
+        {
+            m_pFixes->Hide();
+            m_pFixes->Disable();
+        }
     }
     ClearStatus();
 }
