@@ -302,7 +302,8 @@ void CDepotTreeCtrl::OnDiffTwo()
     if (!ok) return;
 
     // Each side by its choice: 1 the have field, 2 the second field,
-    // 3 the spec with its specifier, else head (negated: no explicit revision, the file as named).
+    // else head (negated: no explicit revision, the file as named, with
+    // the specifier the dialog appended for choice 3).
     auto side = [&](wxString& path, int which, const std::wstring& have, const std::wstring& second,
                     int head, int& rev)
     {
@@ -324,8 +325,6 @@ void CDepotTreeCtrl::OnDiffTwo()
             rev = RevisionNumber(second);
             path = CutRevision(path);
         }
-        else if (which == 3)
-            rev = 0; // the spec names it: "@" and the specifier
         else
             rev = -head;
     };
