@@ -25,6 +25,7 @@
 
 #include <wx/frame.h>
 #include <wx/stc/stc.h>
+#include <wx/uiaction.h>
 
 #include <mutex>
 #include <string>
@@ -394,4 +395,30 @@ TEST_F(DescribeCommands, MailAndWebAddressesReachTheDesktopsOpener)
                                                             {"xdg-open", "http://example.com/x"}};
     EXPECT_EQ(started, expected);
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(DescribeCommands, TheContextMenuOfARevisionOffersItsCommands)
+{
+    Open(kText);
+    wxStyledTextCtrl* text = window->GetTextCtrl();
+    const long at = long(window->GetText().ToStdWstring().find(L"//depot/src/main.c#2"));
+    const wxPoint point = text->PointFromPosition(int(at) + 3);
+    bool shown = false;
+    // The menu runs its own loop: the picture is taken inside it, then
+    // Escape ends it.
+    text->CallAfter(
+        [&]
+        {
+            PumpUntil([] { return false; }, 400);
+            shown = SaveScreenshot(QUORL_SCREENSHOT_DIR "/describe-context-menu.png");
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+        });
+    wxContextMenuEvent event(wxEVT_CONTEXT_MENU, text->GetId(),
+                             text->ClientToScreen(point + wxPoint(0, 4)));
+    event.SetEventObject(text);
+    text->GetEventHandler()->ProcessEvent(event);
+    EXPECT_TRUE(shown);
+    // The right click selected the link the menu acts on.
+    EXPECT_EQ(window->GetSelText(), "//depot/src/main.c#2");
+    EXPECT_TRUE(window->IsCommandEnabled(ID_DESCRIBE_DIFF_PREVIOUS));
 }
