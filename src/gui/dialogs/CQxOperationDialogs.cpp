@@ -2,6 +2,7 @@
 
 #include "CChgDescribe.h"
 #include "CDeleteFixes.h"
+#include "CDiff2Dlg.h"
 #include "CFileInfoDlg.h"
 #include "CFilterByOwnerDlg.h"
 #include "CJobFilter.h"
@@ -46,6 +47,28 @@ wxWindow* CQxOperationDialogs::OpenFileInfoWindow(wxWindow* owner, const FileInf
     if (dialog->Create()) return dialog;
     dialog->Destroy();
     return nullptr;
+}
+
+bool CQxOperationDialogs::RunDiff2Choice(wxWindow* owner, Diff2Choice& choice)
+{
+    CDiff2Dlg dialog(owner);
+    dialog.m_Spec[0] = choice.leftPath;
+    dialog.m_Spec[1] = choice.rightPath;
+    dialog.m_RevText[0] = dialog.m_HaveRevText[0] = choice.leftHave;
+    dialog.m_RevText[1] = dialog.m_HaveRevText[1] = choice.rightHave;
+    dialog.m_HeadRev[0] = choice.leftHead;
+    dialog.m_HeadRev[1] = choice.rightHead;
+    dialog.m_bFolders = choice.folders;
+    if (dialog.DoModal() != guiplatform::IDOK) return false;
+    // The specs carry the typed revision or specifier; the revision field
+    // its bare number.
+    choice.leftPath = dialog.m_Spec[0].ToStdWstring();
+    choice.rightPath = dialog.m_Spec[1].ToStdWstring();
+    choice.leftChoice = dialog.m_Choice[0];
+    choice.rightChoice = dialog.m_Choice[1];
+    choice.leftSecond = CDiff2Dlg::Suffix(dialog.m_RevText[0], '#').Mid(1).ToStdWstring();
+    choice.rightSecond = CDiff2Dlg::Suffix(dialog.m_RevText[1], '#').Mid(1).ToStdWstring();
+    return true;
 }
 
 bool CQxOperationDialogs::ChooseViewer(std::wstring& viewer)

@@ -18,6 +18,8 @@ public:
     void RunFileInfo(const FileInfo& info) override;
     wxWindow* OpenFileInfoWindow(wxWindow* owner, const FileInfo& info) override;
     bool ChooseViewer(std::wstring& viewer) override;
+    // The diff choice over two files or folders.
+    bool RunDiff2Choice(wxWindow* owner, Diff2Choice& choice) override;
     // The dialog takes the chosen program off the list itself: false, so
     // that the caller removes nothing more.
     bool RemoveViewer(const std::vector<std::wstring>& viewers, std::wstring& viewer) override;

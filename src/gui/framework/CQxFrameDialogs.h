@@ -189,7 +189,8 @@ public:
     // --- The depot pane's inquiries and integrate --------------------
     // The diff-choice dialog over two files or folders (modal). Each
     // side's choice comes back as 1 the have field, 2 the second field,
-    // anything else the head revision.
+    // 3 the path with a specifier appended ("@..."), anything else the
+    // head revision.
     struct Diff2Choice
     {
         std::wstring leftPath, rightPath;
