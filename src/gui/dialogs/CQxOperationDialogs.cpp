@@ -2,6 +2,7 @@
 
 #include "CFileInfoDlg.h"
 #include "CRemoveViewer.h"
+#include "CRevertListDlg.h"
 #include "CViewerDlg.h"
 #include "QxMessageBox.h"
 
@@ -55,4 +56,13 @@ bool CQxOperationDialogs::RemoveViewer(const std::vector<std::wstring>&, std::ws
     CRemoveViewer dialog(&m_Frame);
     dialog.DoModal();
     return false;
+}
+
+bool CQxOperationDialogs::RunRevertList(std::vector<std::wstring>& lines, bool& removed)
+{
+    CRevertListDlg dialog(&m_Frame);
+    dialog.SetFileList(&lines);
+    if (dialog.DoModal() != guiplatform::IDOK) return false;
+    removed = dialog.m_bListChanged;
+    return true;
 }

@@ -198,15 +198,6 @@ bool CQxFrameDialogs::RunAddList(AddList& dialog)
     return true;
 }
 
-bool CQxFrameDialogs::RunRevertList(std::vector<std::wstring>& lines, bool& removed)
-{
-    CheckListDialog list(&m_Frame, IDS_LISTOPS_REVERT_TITLE, lines);
-    const size_t before = lines.size();
-    if (!list.Run(lines)) return false;
-    removed = lines.size() != before;
-    return true;
-}
-
 bool CQxFrameDialogs::RunDiff2Choice(wxWindow* owner, Diff2Choice& choice)
 {
     CQxDiff2ChoiceStandIn dialog(owner, choice);

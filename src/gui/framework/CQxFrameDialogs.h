@@ -3,11 +3,12 @@
 // users pane's set-password dialog, the preferences at a page and the
 // history window, the pending pane's merge dialogs and resolve
 // options, its add and revert lists, the viewer choices. The program
-// fills the file information and the viewer choices with its dialogs
-// (CQxOperationDialogs), for which this base shows nothing. For the rest
+// fills the file information, the viewer choices and the revert list
+// with its dialogs (CQxOperationDialogs), for which this base shows
+// nothing. For the rest
 // it stands in until they land: the history a plain list window, the
-// merge and resolve dialogs small choice dialogs, the add and revert
-// lists plain check lists, the password and the preferences do
+// merge and resolve dialogs small choice dialogs, the add list a plain
+// check list, the password and the preferences do
 // nothing. Tests put in their own.
 #pragma once
 
@@ -165,7 +166,11 @@ public:
     virtual bool RunAddList(AddList& dialog);
     // Shows the files to revert for confirmation; true after OK, lines
     // then holding the ones kept and removed whether the user took any out.
-    virtual bool RunRevertList(std::vector<std::wstring>& lines, bool& removed);
+    // The program's dialog; without it nothing is reverted.
+    virtual bool RunRevertList(std::vector<std::wstring>& /*lines*/, bool& /*removed*/)
+    {
+        return false;
+    }
     // The depot pane's sync dialogs. The custom sync is modeless under
     // owner (told the number of selected items, 100 for one folder) and
     // sends WM_SYNC_OPTIONS_CHOSEN to the owner (wParam the button,

@@ -658,15 +658,6 @@ TEST_F(ListOpsFixture, StandInListsKeepTheCheckedLines)
                     });
         timer->Start(500);
     };
-    std::vector<std::wstring> lines = {L"//depot/a.txt#1 - was edit, reverted",
-                                       L"//depot/b.txt#1 - was edit, reverted",
-                                       L"//depot/c.txt#1 - was edit, reverted"};
-    bool removed = false;
-    answer("quorl-revert-list.png");
-    ASSERT_TRUE(standIns.RunRevertList(lines, removed));
-    EXPECT_TRUE(removed);
-    EXPECT_EQ(lines.size(), 2u);
-
     CQxFrameDialogs::AddList add;
     add.paths = {Local("n1.txt"), Local("n2.txt")};
     add.choices = {L"Default change", L"15"};
