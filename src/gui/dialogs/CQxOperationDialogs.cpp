@@ -1,6 +1,9 @@
 #include "CQxOperationDialogs.h"
 
+#include "CAddListDlg.h"
+#include "CCustomGetDlg.h"
 #include "CFileInfoDlg.h"
+#include "CFileType.h"
 #include "CRemoveViewer.h"
 #include "CRevertListDlg.h"
 #include "CViewerDlg.h"
@@ -64,5 +67,43 @@ bool CQxOperationDialogs::RunRevertList(std::vector<std::wstring>& lines, bool& 
     dialog.SetFileList(&lines);
     if (dialog.DoModal() != guiplatform::IDOK) return false;
     removed = dialog.m_bListChanged;
+    return true;
+}
+
+wxWindow* CQxOperationDialogs::OpenCustomSync(wxWindow* owner, int selected,
+                                              const SyncBrowse& browse)
+{
+    auto* dialog = new CCustomGetDlg(owner);
+    dialog->m_SelectionCount = selected;
+    dialog->m_BrowseTargets[CCustomGetDlg::kChangelist] = browse.changes;
+    dialog->m_BrowseTargets[CCustomGetDlg::kLabel] = browse.labels;
+    dialog->m_BrowseTargets[CCustomGetDlg::kClient] = browse.clients;
+    if (dialog->Create()) return dialog;
+    dialog->wxDialog::Destroy();
+    return nullptr;
+}
+
+bool CQxOperationDialogs::RunFileType(const std::wstring& rowText, bool modifiersOnly,
+                                      std::wstring& type)
+{
+    CFileType dialog(&m_Frame);
+    dialog.m_CurrentType = rowText;
+    dialog.m_Mode = modifiersOnly ? 1 : 0;
+    if (dialog.DoModal() != guiplatform::IDOK) return false;
+    type = dialog.m_NewType.ToStdWstring();
+    return true;
+}
+
+bool CQxOperationDialogs::RunAddList(AddList& io)
+{
+    CAddListDlg dialog(&m_Frame);
+    // A walk stopped by an unreadable path still shows what it found.
+    dialog.Setup(io.paths, io.choices, io.changeText,
+                 io.dropped ? CAddListDlg::kDropMode : CAddListDlg::kCommandMode, io.key);
+    if (dialog.DoModal() != guiplatform::IDOK) return false;
+    io.files = dialog.m_Files;
+    io.action = dialog.m_Action;
+    io.change = dialog.m_Change;
+    io.refresh = dialog.m_bNewChange;
     return true;
 }

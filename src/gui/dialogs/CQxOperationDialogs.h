@@ -1,7 +1,7 @@
 // CQxOperationDialogs: the frame's dialog seams filled with the real
 // dialogs: the viewer choice, the removal of a recent viewer and the
 // file information (modal in the start-up mode, else modeless under its
-// owner), the revert list. The rest stays with the base.
+// owner), the add and revert lists, the custom sync, the file type. The rest stays with the base.
 #pragma once
 
 #include "CQxFrameDialogs.h"
@@ -20,7 +20,10 @@ public:
     // The dialog takes the chosen program off the list itself: false, so
     // that the caller removes nothing more.
     bool RemoveViewer(const std::vector<std::wstring>& viewers, std::wstring& viewer) override;
+    bool RunAddList(AddList& dialog) override;
     bool RunRevertList(std::vector<std::wstring>& lines, bool& removed) override;
+    wxWindow* OpenCustomSync(wxWindow* owner, int selected, const SyncBrowse& browse) override;
+    bool RunFileType(const std::wstring& rowText, bool modifiersOnly, std::wstring& type) override;
 
     // The dialog's members from the fields.
     static void Fill(CFileInfoDlg& dialog, const FileInfo& info);

@@ -3,12 +3,11 @@
 // users pane's set-password dialog, the preferences at a page and the
 // history window, the pending pane's merge dialogs and resolve
 // options, its add and revert lists, the viewer choices. The program
-// fills the file information, the viewer choices and the revert list
-// with its dialogs (CQxOperationDialogs), for which this base shows
-// nothing. For the rest
+// fills the file information, the viewer choices, the add and revert
+// lists, the sync choices and the file type with its dialogs
+// (CQxOperationDialogs), for which this base shows nothing. For the rest
 // it stands in until they land: the history a plain list window, the
-// merge and resolve dialogs small choice dialogs, the add list a plain
-// check list, the password and the preferences do
+// merge and resolve dialogs small choice dialogs, the password and the preferences do
 // nothing. Tests put in their own.
 #pragma once
 
@@ -56,7 +55,10 @@ public:
         std::vector<std::wstring> openers;
     };
 
-    // The add dialog's setup and, after OK, what the user chose.
+    // The add dialog's setup and, after OK, what the user chose: the
+    // paths as chosen or dropped (the dialog walks the folders), the
+    // changelist choices and the one to start on, the drop mode, the
+    // pane's server-lock key (a new changelist is made under it).
     struct AddList
     {
         std::vector<std::wstring> paths;
@@ -68,7 +70,10 @@ public:
         // 3 open for delete.
         int action = 0;
         int change = 0;
+        // Set when OK made a new changelist, which the pane does not show
+        // yet: it refreshes.
         bool refresh = false;
+        // The walk's files, the most recently found first.
         std::vector<std::wstring> files;
     };
     // The fields from the file's state (null: not known) and its
@@ -162,8 +167,9 @@ public:
     // An existing program file picked in a file-open dialog; empty when
     // cancelled.
     virtual std::wstring PickProgramFile(const std::wstring& title, const std::wstring& filter);
-    // Runs the add dialog modally; true after OK.
-    virtual bool RunAddList(AddList& dialog);
+    // Runs the add dialog modally; true after OK. The program's dialog;
+    // nothing is added here.
+    virtual bool RunAddList(AddList& /*dialog*/) { return false; }
     // Shows the files to revert for confirmation; true after OK, lines
     // then holding the ones kept and removed whether the user took any out.
     // The program's dialog; without it nothing is reverted.
@@ -173,10 +179,29 @@ public:
     }
     // The depot pane's sync dialogs. The custom sync is modeless under
     // owner (told the number of selected items, 100 for one folder) and
-    // sends WM_SYNC_OPTIONS_CHOSEN to the owner (wParam the button,
-    // lParam a std::wstring* revision text valid during the call); the
-    // owner destroys it. Null when it cannot be made.
-    virtual wxWindow* OpenCustomSync(wxWindow* owner, int selected);
+    // posts WM_SYNC_OPTIONS_CHOSEN to the owner (wParam the button, 2
+    // for a cancel; lParam a std::wstring* revision text valid while the
+    // window lives); the owner destroys it. Its browse asks the panes
+    // whose targets are given (0: not there). The program's dialog; null
+    // here and when it cannot be made.
+    struct SyncBrowse
+    {
+        guiplatform::TargetId changes = 0, labels = 0, clients = 0;
+    };
+    virtual wxWindow* OpenCustomSync(wxWindow* /*owner*/, int /*selected*/,
+                                     const SyncBrowse& /*browse*/)
+    {
+        return nullptr;
+    }
+    // The pending pane's change-file-type dialog over the current file's
+    // row text (its " <type>" part), in the modifiers-only mode when the
+    // selected files' types differ: false when cancelled, else type holds
+    // the new type text. The program's dialog; nothing here.
+    virtual bool RunFileType(const std::wstring& /*rowText*/, bool /*modifiersOnly*/,
+                             std::wstring& /*type*/)
+    {
+        return false;
+    }
     // The reconcile's choice over the missing and the edited files:
     // choice 1 restores the depot revisions, else they are opened in
     // change (0 the default changelist). False when cancelled.

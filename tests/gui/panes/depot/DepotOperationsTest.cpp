@@ -7,6 +7,7 @@
 #include "CCmd_Get.h"
 #include "CFindFilesDlg.h"
 #include "CQxFrameDialogs.h"
+#include "CQxOperationDialogs.h"
 #include "CommandIds.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
@@ -17,6 +18,8 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/modalhook.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/window.h>
@@ -208,7 +211,7 @@ class ScriptedDialogs : public CQxFrameDialogs
 {
 public:
     using CQxFrameDialogs::CQxFrameDialogs;
-    wxWindow* OpenCustomSync(wxWindow* owner, int selected) override
+    wxWindow* OpenCustomSync(wxWindow* owner, int selected, const SyncBrowse&) override
     {
         told = selected;
         return new wxWindow(owner, wxID_ANY);
@@ -432,7 +435,7 @@ TEST_F(OpsFixture, CustomSyncRunsTheChosenRevisionAndPreviewKeepsTheDialog)
     SelectItem(main);
     Tree().CustomSync();
     EXPECT_EQ(dialogs->told, 100);
-    EXPECT_TRUE(frame->m_bPaneOperation);
+    EXPECT_TRUE(frame->m_bModelessOpDialog);
     const std::wstring revision = L"#1";
     guiplatform::MessageBus& b = *guiplatform::MessageBus::Current();
     b.Send(Tree().GetBusTarget(), WM_SYNC_OPTIONS_CHOSEN, IDC_CUSTOM_SYNC_PREVIEW,
@@ -445,7 +448,7 @@ TEST_F(OpsFixture, CustomSyncRunsTheChosenRevisionAndPreviewKeepsTheDialog)
     Settle("sync -f");
     EXPECT_TRUE(Has("sync -f //depot/main/...#1"));
     EXPECT_EQ(Tree().GetCustomSyncDialog(), nullptr);
-    EXPECT_FALSE(frame->m_bPaneOperation);
+    EXPECT_FALSE(frame->m_bModelessOpDialog);
 }
 
 TEST_F(OpsFixture, ReconcileFindsMissingAndChangedFilesAndRestoresThem)
@@ -580,31 +583,56 @@ TEST_F(OpsFixture, AnAddAppliedInPlaceGoesToThePendingPaneOrGivesItsKeyBack)
 
 TEST_F(OpsFixture, TheProgramsSyncWindowsRunWhatTheUserChooses)
 {
+    frame->SetFrameDialogs(std::make_unique<CQxOperationDialogs>(*frame));
     const wxTreeItemId main = Folder("main");
-    SelectItem(main);
-    Tree().CustomSync();
-    auto* dialog = dynamic_cast<wxDialog*>(Tree().GetCustomSyncDialog());
+    auto press = [](wxWindow* dialog, uint32_t id)
+    {
+        wxWindow* w = dialog->FindWindow(guiplatform::CommandIds::ToWx(id));
+        ASSERT_NE(w, nullptr) << id;
+        const bool radio = dynamic_cast<wxRadioButton*>(w) != nullptr;
+        if (radio) static_cast<wxRadioButton*>(w)->SetValue(true);
+        wxCommandEvent click(radio ? wxEVT_RADIOBUTTON : wxEVT_BUTTON, w->GetId());
+        click.SetEventObject(w);
+        w->GetEventHandler()->ProcessEvent(click);
+    };
+    auto open = [&]
+    {
+        SelectItem(main);
+        Tree().CustomSync();
+        return dynamic_cast<wxDialog*>(Tree().GetCustomSyncDialog());
+    };
+    auto* dialog = open();
     ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(frame->m_bModelessOpDialog);
+    press(dialog, IDC_CUSTOM_SYNC_BY_REVISION);
+    dynamic_cast<wxTextCtrl*>(
+        dialog->FindWindow(guiplatform::CommandIds::ToWx(IDC_CUSTOM_SYNC_REVISION)))
+        ->SetValue("head");
     SaveScreenshot("depot-custom-sync.png", dialog, true);
     EXPECT_TRUE(dialog->IsShownOnScreen());
-    wxButton* preview = nullptr;
-    for (wxWindow* child : dialog->GetChildren())
-        if (auto* b = dynamic_cast<wxButton*>(child);
-            b && b->GetLabel() == guiplatform::LoadStringResource(IDS_DEPOTOP_CUSTOM_SYNC_PREVIEW))
-            preview = b;
-    ASSERT_NE(preview, nullptr);
-    wxCommandEvent click(wxEVT_BUTTON, preview->GetId());
-    click.SetEventObject(preview);
-    preview->GetEventHandler()->ProcessEvent(click);
+    // One folder: a revision number asks first; a preview keeps the window.
+    press(dialog, IDC_CUSTOM_SYNC_PREVIEW);
     Settle("sync -n");
+    EXPECT_TRUE(Asked(IDS_SYNC_MANY_TO_REVISION));
     EXPECT_TRUE(Has("sync -n //depot/main/...#head"));
     EXPECT_EQ(Tree().GetCustomSyncDialog(), dialog);
-    dialog->Close();
+    const int syncs = CountCommands("sync");
+    press(dialog, IDC_CUSTOM_SYNC_SYNC);
+    Settle("sync", syncs + 1);
+    EXPECT_TRUE(Has("sync //depot/main/...#head"));
+    EXPECT_EQ(Tree().GetCustomSyncDialog(), nullptr);
+    EXPECT_FALSE(frame->m_bModelessOpDialog);
+
+    // Cancel posts its code: the window goes and nothing runs.
+    dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    const int before = CountCommands("sync");
+    press(dialog, guiplatform::IDCANCEL);
     EXPECT_TRUE(PumpUntil(
         [&] { return Tree().GetCustomSyncDialog() == nullptr && NoEventsPending(); }, 10000))
         << "the dialog gone";
-    EXPECT_EQ(Tree().GetCustomSyncDialog(), nullptr);
-    EXPECT_FALSE(frame->m_bPaneOperation);
+    EXPECT_FALSE(frame->m_bModelessOpDialog);
+    EXPECT_EQ(CountCommands("sync"), before);
 
     // The reconcile's window: the depot revisions restored by default.
     std::filesystem::remove(root + "/main/a.c");
