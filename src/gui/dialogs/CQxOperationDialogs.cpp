@@ -4,11 +4,13 @@
 #include "CCustomGetDlg.h"
 #include "CFileInfoDlg.h"
 #include "CFileType.h"
+#include "CForceSyncDlg.h"
 #include "CRemoveViewer.h"
 #include "CRevertListDlg.h"
 #include "CViewerDlg.h"
 #include "QxMessageBox.h"
 
+#include <algorithm>
 #include <cwchar>
 
 CQxOperationDialogs::CQxOperationDialogs(wxTopLevelWindow& frame) : CQxFrameDialogs(frame) {}
@@ -105,5 +107,23 @@ bool CQxOperationDialogs::RunAddList(AddList& io)
     io.action = dialog.m_Action;
     io.change = dialog.m_Change;
     io.refresh = dialog.m_bNewChange;
+    return true;
+}
+
+bool CQxOperationDialogs::RunForceSync(ForceSyncChoice& io)
+{
+    CForceSyncDlg dialog(&m_Frame);
+    dialog.m_pEditedFiles = &io.edited;
+    dialog.m_pMissingFiles = &io.missing;
+    dialog.m_DefaultChoice = io.defaultChange;
+    // The default changelist leads, whether the pane listed it or not.
+    if (std::find(io.changeChoices.begin(), io.changeChoices.end(), io.defaultChange) ==
+        io.changeChoices.end())
+        dialog.m_ChangeChoices.push_back(io.defaultChange);
+    dialog.m_ChangeChoices.insert(dialog.m_ChangeChoices.end(), io.changeChoices.begin(),
+                                  io.changeChoices.end());
+    if (dialog.DoModal() != guiplatform::IDOK) return false;
+    io.choice = dialog.m_Choice;
+    io.change = dialog.m_Change;
     return true;
 }

@@ -1,7 +1,8 @@
 // CQxOperationDialogs: the frame's dialog seams filled with the real
 // dialogs: the viewer choice, the removal of a recent viewer and the
 // file information (modal in the start-up mode, else modeless under its
-// owner), the add and revert lists, the custom sync, the file type. The rest stays with the base.
+// owner), the add and revert lists, the custom sync, the reconcile's
+// choice, the file type. The rest stays with the base.
 #pragma once
 
 #include "CQxFrameDialogs.h"
@@ -23,6 +24,7 @@ public:
     bool RunAddList(AddList& dialog) override;
     bool RunRevertList(std::vector<std::wstring>& lines, bool& removed) override;
     wxWindow* OpenCustomSync(wxWindow* owner, int selected, const SyncBrowse& browse) override;
+    bool RunForceSync(ForceSyncChoice& io) override;
     bool RunFileType(const std::wstring& rowText, bool modifiersOnly, std::wstring& type) override;
 
     // The dialog's members from the fields.

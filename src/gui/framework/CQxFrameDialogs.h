@@ -202,18 +202,20 @@ public:
     {
         return false;
     }
-    // The reconcile's choice over the missing and the edited files:
-    // choice 1 restores the depot revisions, else they are opened in
-    // change (0 the default changelist). False when cancelled.
+    // The reconcile's choice over the missing and the edited files
+    // (the dialog keeps them in the server's escaped form and takes out
+    // the rows the user removes): choice 1 restores the have revisions,
+    // 0 opens them in change (0 the default changelist). It starts with
+    // none (-1). False when cancelled; the program's dialog, none here.
     struct ForceSyncChoice
     {
         std::vector<std::wstring> missing, edited;
         std::wstring defaultChange;
         std::vector<std::wstring> changeChoices;
-        int choice = 1;
+        int choice = -1;
         int change = 0;
     };
-    virtual bool RunForceSync(ForceSyncChoice& io);
+    virtual bool RunForceSync(ForceSyncChoice& /*io*/) { return false; }
     // --- The depot pane's inquiries and integrate --------------------
     // The diff-choice dialog over two files or folders (modal). Each
     // side's choice comes back as 1 the have field, 2 the second field,

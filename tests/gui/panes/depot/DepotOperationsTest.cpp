@@ -180,7 +180,7 @@ struct OpsFixture : DepotPaneFixture
 };
 
 // Stands in for the user at the reconcile's modal window: a picture,
-// then OK.
+// then the have revisions chosen and OK.
 class ForceSyncAnswer : public wxModalDialogHook
 {
 protected:
@@ -192,7 +192,23 @@ protected:
                      {
                          SaveScreenshot("depot-force-sync.png", dialog, true);
                          shot = dialog->IsShownOnScreen();
-                         dialog->EndModal(wxID_OK);
+                         wxWindow* ok = dialog->FindWindow(wxID_OK);
+                         okBeforeChoice = ok && ok->IsEnabled();
+                         if (auto* sync = dynamic_cast<wxRadioButton*>(dialog->FindWindow(
+                                 guiplatform::CommandIds::ToWx(IDC_FORCE_SYNC_SYNC))))
+                         {
+                             sync->SetValue(true);
+                             wxCommandEvent chosen(wxEVT_RADIOBUTTON, sync->GetId());
+                             chosen.SetEventObject(sync);
+                             sync->GetEventHandler()->ProcessEvent(chosen);
+                         }
+                         if (ok)
+                         {
+                             wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+                             click.SetEventObject(ok);
+                             ok->GetEventHandler()->ProcessEvent(click);
+                         }
+                         if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
                      });
         m_Timer.StartOnce(800);
         return wxID_NONE;
@@ -201,6 +217,7 @@ protected:
 
 public:
     bool shot = false;
+    bool okBeforeChoice = true;
 
 private:
     wxTimer m_Timer;
@@ -643,6 +660,9 @@ TEST_F(OpsFixture, TheProgramsSyncWindowsRunWhatTheUserChooses)
     Settle("sync -f");
     answerer.Unregister();
     EXPECT_TRUE(answerer.shot);
+    // OK waits for a choice; the have revisions are asked about first.
+    EXPECT_FALSE(answerer.okBeforeChoice);
+    EXPECT_TRUE(Asked(IDS_FORCE_SYNC_QUESTION));
     EXPECT_TRUE(std::filesystem::exists(root + "/main/a.c"));
 }
 
