@@ -7,6 +7,7 @@
 #include "CForceSyncDlg.h"
 #include "CRemoveViewer.h"
 #include "CRevertListDlg.h"
+#include "CSyncChange.h"
 #include "CViewerDlg.h"
 #include "QxMessageBox.h"
 
@@ -126,4 +127,12 @@ bool CQxOperationDialogs::RunForceSync(ForceSyncChoice& io)
     io.choice = dialog.m_Choice;
     io.change = dialog.m_Change;
     return true;
+}
+
+wxWindow* CQxOperationDialogs::OpenSyncChange(wxWindow* owner)
+{
+    auto* dialog = new CSyncChange(owner);
+    if (dialog->Create()) return dialog;
+    dialog->Destroy();
+    return nullptr;
 }

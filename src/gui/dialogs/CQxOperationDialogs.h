@@ -25,6 +25,7 @@ public:
     bool RunRevertList(std::vector<std::wstring>& lines, bool& removed) override;
     wxWindow* OpenCustomSync(wxWindow* owner, int selected, const SyncBrowse& browse) override;
     bool RunForceSync(ForceSyncChoice& io) override;
+    wxWindow* OpenSyncChange(wxWindow* owner) override;
     bool RunFileType(const std::wstring& rowText, bool modifiersOnly, std::wstring& type) override;
 
     // The dialog's members from the fields.

@@ -193,6 +193,13 @@ public:
     {
         return nullptr;
     }
+    // The submitted pane's sync-to-changelist choice, modeless under
+    // owner: it posts WM_SYNC_OPTIONS_CHOSEN to the owner (wParam 1079
+    // sync, 1080 preview, 2 cancel; lParam the choice: 0 the workspace as
+    // of the changelist, 1 its own files, 2 the revisions its description
+    // lists); the owner destroys it. The program's dialog; null here and
+    // when it cannot be made.
+    virtual wxWindow* OpenSyncChange(wxWindow* /*owner*/) { return nullptr; }
     // The pending pane's change-file-type dialog over the current file's
     // row text (its " <type>" part), in the modifiers-only mode when the
     // selected files' types differ: false when cancelled, else type holds

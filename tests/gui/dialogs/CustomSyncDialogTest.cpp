@@ -1,6 +1,8 @@
-// The custom sync: the revision texts the typed forms post, and what
-// each button posts to the owner, with the question for several items.
+// The sync option dialogs: the custom sync's revision texts for the
+// typed forms, what each button of both dialogs posts to the owner, the
+// question for several items, and the stored defaults.
 #include "CCustomGetDlg.h"
+#include "CSyncChange.h"
 #include "CommandIds.h"
 #include "DialogsFixture.h"
 #include "GuiTestSupport.h"
@@ -87,6 +89,12 @@ protected:
                     [this](QxMessageEvent& e)
                     {
                         if (e.GetMessage() != WM_SYNC_OPTIONS_CHOSEN) return;
+                        if (changeChoice)
+                        {
+                            posted.push_back(std::to_string(e.GetWParam()) + " " +
+                                             std::to_string(e.GetLParam()));
+                            return;
+                        }
                         const auto* text = reinterpret_cast<const std::wstring*>(e.GetLParam());
                         posted.push_back(std::to_string(e.GetWParam()) + " " +
                                          (text ? wxString(*text).ToStdString() : "-"));
@@ -126,6 +134,8 @@ protected:
     std::vector<std::string> posted;
     std::vector<std::wstring> asked;
     int answer = IDYES;
+    // The changelist dialog posts its choice as a number.
+    bool changeChoice = false;
 };
 } // namespace
 
@@ -208,4 +218,46 @@ TEST_F(CustomSyncDialog, OpensOnTheStoredChoiceAndKind)
     EXPECT_EQ(posted, std::vector<std::string>{"1079 @rel-1"});
     dialog->Destroy();
     EXPECT_TRUE(WaitDestroyed(dialog));
+}
+
+TEST_F(CustomSyncDialog, ChangelistSyncPostsItsChoiceAndOnlyOkStoresTheDefault)
+{
+    changeChoice = true;
+    state->m_Settings.SetChglistSyncDef(1);
+    struct Row
+    {
+        const char* name;
+        uint32_t choose, makeDefault;
+        int button;
+        const char* posted;
+        int storedAfter;
+    } rows[] = {
+        {"preview keeps the stored default", IDC_SYNC_CHANGE_LISTED, IDC_SYNC_CHANGE_DEFAULT_LISTED,
+         int(IDC_SYNC_CHANGE_PREVIEW), "1080 2", 1},
+        {"OK stores it", IDC_SYNC_CHANGE_AS_OF, IDC_SYNC_CHANGE_DEFAULT_AS_OF, wxID_OK, "1079 0",
+         0},
+        {"cancel posts its code", IDC_SYNC_CHANGE_OWN, IDC_SYNC_CHANGE_DEFAULT_OWN, wxID_CANCEL,
+         "2 0", 0},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        posted.clear();
+        auto* dialog = new CSyncChange(owner);
+        ASSERT_TRUE(dialog->Create());
+        Press(dialog, r.choose);
+        Press(dialog, r.makeDefault);
+        wxWindow* button = dialog->FindWindow(r.button == wxID_OK || r.button == wxID_CANCEL
+                                                  ? r.button
+                                                  : CommandIds::ToWx(uint32_t(r.button)));
+        ASSERT_NE(button, nullptr);
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+        EXPECT_TRUE(PumpPending());
+        EXPECT_EQ(posted, std::vector<std::string>{r.posted});
+        EXPECT_EQ(state->m_Settings.m_ChglistSyncDef.load(), r.storedAfter);
+        dialog->Destroy();
+        EXPECT_TRUE(WaitDestroyed(dialog));
+    }
 }
