@@ -1,8 +1,10 @@
 // CQxOperationDialogs: the frame's dialog seams filled with the real
 // dialogs: the viewer choice, the removal of a recent viewer and the
 // file information (modal in the start-up mode, else modeless under its
-// owner), the add and revert lists, the custom sync, the reconcile's
-// choice, the file type. The rest stays with the base.
+// owner), the job and owner filters, the move target, the changelist
+// number, the fixes to remove, the add and revert lists, the custom
+// sync, the reconcile's choice, the file type. The rest stays with the
+// base.
 #pragma once
 
 #include "CQxFrameDialogs.h"
@@ -27,6 +29,11 @@ public:
     bool RunForceSync(ForceSyncChoice& io) override;
     wxWindow* OpenSyncChange(wxWindow* owner) override;
     bool RunFileType(const std::wstring& rowText, bool modifiersOnly, std::wstring& type) override;
+    bool RunJobFilter(std::wstring& filter, const wxRect& place) override;
+    bool RunOwnerFilter(OwnerFilter& filter) override;
+    bool RunMoveFiles(MoveTarget& move) override;
+    bool RunChangeDescribe(std::wstring& text, std::wstring& number) override;
+    wxWindow* OpenDeleteFixes(wxWindow* owner, const DeleteFixes& setup) override;
 
     // The dialog's members from the fields.
     static void Fill(CFileInfoDlg& dialog, const FileInfo& info);
