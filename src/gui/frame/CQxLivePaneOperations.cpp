@@ -179,3 +179,9 @@ void CQxLivePaneOperations::ClearSubmittedFilter()
 {
     if (COldChgListCtrl* list = GetSubmittedList()) list->ClearFilter();
 }
+
+int CQxLivePaneOperations::NewChangelist(int key)
+{
+    CDeltaTreeCtrl* pending = GetPendingTree();
+    return pending ? pending->CreateChangelist(key, nullptr, false) : -1;
+}

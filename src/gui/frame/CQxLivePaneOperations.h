@@ -43,6 +43,7 @@ public:
     // Null until the frame's panes exist.
     CDepotTreeCtrl* GetDepotTree() const;
     CDeltaTreeCtrl* GetPendingTree() const;
+    int NewChangelist(int key) override;
     CJobListCtrl* GetJobList() const;
     COldChgListCtrl* GetSubmittedList() const;
 };
