@@ -10,6 +10,8 @@
 #include "CQxListCtrl.h"
 #include "CommandIds.h"
 #include "IQxDescribeWindow.h"
+#include "IQxPaneHost.h"
+#include "IQxPaneOperations.h"
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
@@ -36,6 +38,8 @@ void CDeltaTreeCtrl::BindChangeOpsCommands()
         {ID_PENDING_DESCRIBE_CHANGE, &CDeltaTreeCtrl::OnDescribeChange},
         {ID_JOB_DESCRIBE, &CDeltaTreeCtrl::OnDescribeJob},
         {ID_PENDING_REMOVE_FIX, &CDeltaTreeCtrl::OnRemoveFix},
+        {ID_PENDING_SWITCH_USER, &CDeltaTreeCtrl::OnSwitchToChangeUser},
+        {ID_PENDING_SWITCH_CLIENT, &CDeltaTreeCtrl::OnSwitchToChangeClient},
     };
     for (const auto& [id, handler] : commands)
         Bind(
@@ -282,4 +286,27 @@ void CDeltaTreeCtrl::OnRemoveFix()
         command.release();
     else
         SetStatusText(wxString());
+}
+
+// ---------------------------------------------------------------------------
+// Switching to the selected changelist's user or client
+
+void CDeltaTreeCtrl::OnSwitchToChangeUser()
+{
+    std::wstring user, client;
+    CQxSettings* settings = Settings();
+    IQxPaneHost* host = QxPaneHost();
+    if (!settings || !host || !SelectedChangeOwner(user, client) || user.empty()) return;
+    if (user == settings->GetUser()) return;
+    // For this run only; the window then follows as after the preferences.
+    settings->SetUser(user, true, false, false);
+    host->ShowPreferences(false, false, 0, 0);
+}
+
+void CDeltaTreeCtrl::OnSwitchToChangeClient()
+{
+    std::wstring user, client;
+    IQxPaneHost* host = QxPaneHost();
+    if (!host || !SelectedChangeOwner(user, client) || client.empty()) return;
+    host->GetPaneOperations().SwitchToClient(client, false, false);
 }

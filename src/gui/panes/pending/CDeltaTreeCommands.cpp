@@ -60,7 +60,9 @@ constexpr uint32_t kRuled[] = {ID_CHANGE_NEW,
                                ID_DEPOT_EDIT_RECENT_0 + 3,
                                ID_DEPOT_EDIT_RECENT_0 + 4,
                                ID_FRAME_EXPLORER,
-                               ID_FRAME_COMMAND_PROMPT};
+                               ID_FRAME_COMMAND_PROMPT,
+                               ID_PENDING_SWITCH_USER,
+                               ID_PENDING_SWITCH_CLIENT};
 static_assert(CQxSettings::kRecentViewers == 5, "one rule per recent viewer slot");
 } // namespace
 
@@ -175,6 +177,20 @@ bool CDeltaTreeCtrl::GetCommandState(uint32_t id, bool& enabled, wxString& text)
     case ID_DEPOT_ANNOTATE_ALL_CHANGES:
         enabled = CanAnnotate();
         return true;
+    case ID_PENDING_SWITCH_USER:
+    {
+        const std::wstring owner = GetSelectedChangeUser();
+        enabled = !busy && one && level == 1 && !myChange && !owner.empty() && app &&
+                  owner != app->m_Settings.GetUser();
+        return true;
+    }
+    case ID_PENDING_SWITCH_CLIENT:
+    {
+        bool underMine = false;
+        enabled = !busy && one && first.IsOk() && GetItemLevel(first, &underMine) == 1 &&
+                  !underMine && !GetSelectedChangeClient().empty();
+        return true;
+    }
     case ID_FRAME_EXPLORER:
     case ID_FRAME_COMMAND_PROMPT:
         enabled = first.IsOk() && IsMyFileItem(first);

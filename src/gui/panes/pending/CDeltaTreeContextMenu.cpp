@@ -166,7 +166,9 @@ void CDeltaTreeCtrl::RouteFromFrame()
                                  ID_DEPOT_EDIT_BROWSE,
                                  ID_DEPOT_EDIT_CHOOSE,
                                  ID_FRAME_EXPLORER,
-                                 ID_FRAME_COMMAND_PROMPT};
+                                 ID_FRAME_COMMAND_PROMPT,
+                                 ID_PENDING_SWITCH_USER,
+                                 ID_PENDING_SWITCH_CLIENT};
     for (int i = 0; i < CQxSettings::kRecentViewers; ++i)
     {
         ids.push_back(ID_DEPOT_VIEW_RECENT_0 + uint32_t(i));
@@ -446,6 +448,12 @@ void CDeltaTreeCtrl::BuildContextMenu(wxMenu& menu, const wxTreeItemId& item)
     fill.Item(ID_CHANGE_NEW, IDS_PENDING_MENU_NEW_CHANGE);
     for (const ViewToggle& t : kToggles)
         fill.Item(t.id, LoadStringResource(t.text), wxITEM_CHECK);
+    if (level == 1 && !IsMyChangeItem(item))
+    {
+        fill.Separator();
+        fill.Item(ID_PENDING_SWITCH_USER, IDS_PENDING_MENU_SWITCH_USER);
+    }
+    if (level == 1 && !mine) fill.Item(ID_PENDING_SWITCH_CLIENT, IDS_PENDING_MENU_SWITCH_CLIENT);
     if (level == 0 && item.IsOk() && !mine)
     {
         fill.Separator();

@@ -476,6 +476,10 @@ public:
     // is destroyed here.
     intptr_t OnBrowseDialogDone(int id, IQxDescribeWindow* window);
     void OnRemoveFix();
+    // Commands 32977 and 32975: the selected changelist's owner becomes
+    // this run's user, or its client the current one.
+    void OnSwitchToChangeUser();
+    void OnSwitchToChangeClient();
     void BindChangeOpsCommands();
     bool OnChangeOpsMessage(guiplatform::QxMessageEvent& event);
     // The changelist being deleted or described (-1 none).
