@@ -240,6 +240,32 @@ bool CQxFrameDialogs::RunJobFilter(std::wstring& filter, const wxRect& place)
     return true;
 }
 
+bool CQxFrameDialogs::RunMoveFiles(MoveFiles& io)
+{
+    if (io.choices.empty()) return false;
+    wxArrayString choices;
+    for (const std::wstring& c : io.choices)
+        choices.Add(wxString(c));
+    wxSingleChoiceDialog box(&m_Frame, guiplatform::LoadStringResource(IDS_MOVE_FILES_PROMPT),
+                             guiplatform::LoadStringResource(IDS_MOVE_FILES_TITLE), choices);
+    if (box.ShowModal() != wxID_OK) return false;
+    io.chosen = box.GetSelection();
+    io.refresh = false;
+    return io.chosen >= 0;
+}
+
+bool CQxFrameDialogs::RunFileType(FileType& io)
+{
+    wxTextEntryDialog box(&m_Frame,
+                          guiplatform::FormatStringResource(io.mixed ? IDS_FILE_TYPE_MIXED_PROMPT
+                                                                     : IDS_FILE_TYPE_PROMPT,
+                                                            {wxString(io.text)}),
+                          guiplatform::LoadStringResource(IDS_FILE_TYPE_TITLE), wxString(io.type));
+    if (box.ShowModal() != wxID_OK) return false;
+    io.type = box.GetValue().Trim().Trim(false).ToStdWstring();
+    return !io.type.empty();
+}
+
 wxWindow* CQxFrameDialogs::OpenDiff2Output(wxWindow* owner, const Diff2Output& output)
 {
     auto* window = new CQxTextWindowStandIn(owner, wxString(output.title), wxString(output.text),

@@ -203,6 +203,28 @@ public:
     // when cancelled, else filter holds the expression. A one-line box
     // stands in until the filter dialog with its recent filters comes.
     virtual bool RunJobFilter(std::wstring& filter, const wxRect& place);
+    // The pending pane's move of files to another changelist over the
+    // changelist choices: false when cancelled, else the index of the
+    // chosen one and whether the changelists are refreshed in full after
+    // the move. A list of the choices stands in until the move dialog comes.
+    struct MoveFiles
+    {
+        std::vector<std::wstring> choices;
+        int chosen = -1;
+        bool refresh = false;
+    };
+    virtual bool RunMoveFiles(MoveFiles& io);
+    // The pending pane's new file type for the file of text (the item's
+    // text with its type and action; mixed: the selected files' types
+    // differ): false when cancelled, else type holds it. A line of text
+    // stands in until the file type dialog comes.
+    struct FileType
+    {
+        std::wstring text;
+        bool mixed = false;
+        std::wstring type;
+    };
+    virtual bool RunFileType(FileType& io);
     // The modeless windows below belong to owner, a window of the bus:
     // each posts its closing message to owner with itself as lParam
     // (WM_DIFF2_OUTPUT_CLOSED, WM_FILE_INFO_CLOSED); null when the window

@@ -62,7 +62,9 @@ constexpr uint32_t kRuled[] = {ID_CHANGE_NEW,
                                ID_FRAME_EXPLORER,
                                ID_FRAME_COMMAND_PROMPT,
                                ID_PENDING_SWITCH_USER,
-                               ID_PENDING_SWITCH_CLIENT};
+                               ID_PENDING_SWITCH_CLIENT,
+                               ID_PENDING_MOVE_FILES,
+                               ID_PENDING_FILE_TYPE};
 static_assert(CQxSettings::kRecentViewers == 5, "one rule per recent viewer slot");
 } // namespace
 
@@ -176,6 +178,12 @@ bool CDeltaTreeCtrl::GetCommandState(uint32_t id, bool& enabled, wxString& text)
     case ID_DEPOT_ANNOTATE_CHANGES:
     case ID_DEPOT_ANNOTATE_ALL_CHANGES:
         enabled = CanAnnotate();
+        return true;
+    case ID_PENDING_MOVE_FILES:
+        enabled = !busy && count > 0 && !m_ChangeFormOpen && SelectionHasMyFile();
+        return true;
+    case ID_PENDING_FILE_TYPE:
+        enabled = !busy && count > 0 && SelectionHasMyFile();
         return true;
     case ID_PENDING_SWITCH_USER:
     {

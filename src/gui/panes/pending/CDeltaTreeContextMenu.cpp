@@ -168,7 +168,9 @@ void CDeltaTreeCtrl::RouteFromFrame()
                                  ID_FRAME_EXPLORER,
                                  ID_FRAME_COMMAND_PROMPT,
                                  ID_PENDING_SWITCH_USER,
-                                 ID_PENDING_SWITCH_CLIENT};
+                                 ID_PENDING_SWITCH_CLIENT,
+                                 ID_PENDING_MOVE_FILES,
+                                 ID_PENDING_FILE_TYPE};
     for (int i = 0; i < CQxSettings::kRecentViewers; ++i)
     {
         ids.push_back(ID_DEPOT_VIEW_RECENT_0 + uint32_t(i));
@@ -388,6 +390,11 @@ void CDeltaTreeCtrl::BuildContextMenu(wxMenu& menu, const wxTreeItemId& item)
                                    IDS_DEPOTCMD_EDIT_BROWSE),
                          IDS_DEPOTCMD_EDIT_MENU);
             ruled(ID_FILE_DIFF_HAVE, IDS_PENDING_MENU_DIFF_FILE);
+            if (!busy)
+            {
+                fill.Item(ID_PENDING_FILE_TYPE, IDS_PENDING_MENU_FILE_TYPE);
+                fill.Item(ID_PENDING_MOVE_FILES, IDS_PENDING_MENU_MOVE_FILES);
+            }
             resolveSub(IsFileItem(item));
         }
         if (IsFileItem(item))

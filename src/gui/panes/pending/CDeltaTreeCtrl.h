@@ -480,6 +480,10 @@ public:
     // this run's user, or its client the current one.
     void OnSwitchToChangeUser();
     void OnSwitchToChangeClient();
+    // Commands 432 (the selected files to another changelist, as a drop
+    // moves them) and 33021 (their file type changed).
+    void OnMoveFiles();
+    void OnChangeFileType();
     void BindChangeOpsCommands();
     bool OnChangeOpsMessage(guiplatform::QxMessageEvent& event);
     // The changelist being deleted or described (-1 none).
