@@ -172,6 +172,12 @@ public:
     // lParam a std::wstring* revision text valid during the call); the
     // owner destroys it. Null when it cannot be made.
     virtual wxWindow* OpenCustomSync(wxWindow* owner, int selected);
+    // The submitted pane's sync to change, modeless under owner: it sends
+    // WM_SYNC_OPTIONS_CHOSEN to the owner (wParam the button: 1079 sync,
+    // 1080 preview, 0 closed; lParam the scope, 0 the whole workspace, 1
+    // the change's own files, 2 their roll-back); the owner destroys it.
+    // Null when it cannot be made.
+    virtual wxWindow* OpenSyncChange(wxWindow* owner, long change);
     // The reconcile's choice over the missing and the edited files:
     // choice 1 restores the depot revisions, else they are opened in
     // change (0 the default changelist). False when cancelled.

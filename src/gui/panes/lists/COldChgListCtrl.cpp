@@ -1,12 +1,15 @@
 #include "COldChgListCtrl.h"
 
 #include "CCmd_Changes.h"
+#include "CCmd_Describe.h"
+#include "CCmd_EditSpec.h"
 #include "CCmd_MaxChange.h"
 #include "CQxAppState.h"
 #include "CQxMenu.h"
 #include "CQxPaneView.h"
 #include "CQxSettings.h"
 #include "CommandIds.h"
+#include "IQxDescribeWindow.h"
 #include "IQxPaneHost.h"
 #include "MsecTimer.h"
 #include "QxAppServices.h"
@@ -44,6 +47,11 @@ std::function<void(wxMenu&, const wxPoint&)>& MenuHook()
     static std::function<void(wxMenu&, const wxPoint&)> hook;
     return hook;
 }
+
+// The operations on the selected change, in the context menu's order.
+constexpr uint32_t kOperations[] = {ID_DESCRIBE_CHANGE, ID_PENDING_EDIT_CHANGE_FORM,
+                                    ID_SUBMITTED_SYNC, ID_DEPOT_INTEGRATE_SPECS,
+                                    ID_DEPOT_INTEGRATE_BRANCH};
 
 const CQxChange* ChangeOf(uintptr_t data)
 {
@@ -113,6 +121,19 @@ bool COldChgListCtrl::Create(wxWindow* parent, wxWindowID id)
             e.Enable(host ? host->SetMenuItemBitmap(e, CanClearFilter()) : CanClearFilter());
         },
         toWx(ID_PANE_FILTER_CLEAR_C));
+    for (uint32_t command : kOperations)
+    {
+        Bind(wxEVT_MENU, &COldChgListCtrl::OnCommand, this, toWx(command));
+        Bind(
+            wxEVT_UPDATE_UI,
+            [this](wxUpdateUIEvent& e)
+            {
+                if (!GetCommandState(guiplatform::CommandIds::FromWx(e.GetId()), e)) e.Skip();
+            },
+            toWx(command));
+    }
+    wxWindow* rows = GetTargetWindow() ? GetTargetWindow() : this;
+    rows->Bind(wxEVT_LEFT_DCLICK, &COldChgListCtrl::OnDoubleClick, this);
     // Copy takes the selected change's number: without one it has nothing
     // to copy.
     Bind(
@@ -309,6 +330,44 @@ void COldChgListCtrl::OnBusMessage(QxMessageEvent& event)
         break;
     case WM_SUBMITTED_REFRESH:
         RefreshList();
+        event.SetResult(0);
+        break;
+    case WM_DESCRIBE_DONE:
+        OnDescribeDone(event.TakePayload<CCmd_Describe>());
+        event.SetResult(0);
+        break;
+    case WM_BROWSE_DIALOG_DONE:
+        OnBrowseDialogDone(int(event.GetWParam()),
+                           reinterpret_cast<IQxDescribeWindow*>(event.GetLParam()));
+        event.SetResult(1);
+        break;
+    case WM_EDITSPEC_DONE:
+        OnEditSpecDone(event.TakePayload<CCmd_EditSpec>());
+        event.SetResult(0);
+        break;
+    case WM_SPEC_EDIT_DONE:
+        OnSpecEditDone(reinterpret_cast<CCmd_EditSpec*>(event.GetWParam()), int(event.GetLParam()));
+        event.SetResult(0);
+        break;
+    case WM_SYNC_OPTIONS_CHOSEN:
+        OnSyncOptionsChosen(int(event.GetWParam()), int(event.GetLParam()));
+        event.SetResult(0);
+        break;
+    case WM_ROLLBACK_SYNC_DONE:
+    case WM_ROLLBACK_PREVIEW_DONE:
+        OnRollbackDone(event.TakePayload<CCmd_Describe>(),
+                       event.GetMessage() == WM_ROLLBACK_PREVIEW_DONE);
+        event.SetResult(0);
+        break;
+    case WM_DESCRIBE_INTEG_DONE:
+        OnDescribeIntegDone(event.TakePayload<CCmd_Describe>());
+        event.SetResult(0);
+        break;
+    case WM_SYNC_DONE:
+        // The depot pane updates its items and reports the sync.
+        SetStatusText(wxString());
+        SendToDepot(WM_SYNC_DONE, event.GetWParam(), event.GetLParam(),
+                    event.TakePayload<guiplatform::MessagePayload>());
         event.SetResult(0);
         break;
     default:
@@ -541,9 +600,28 @@ void COldChgListCtrl::ShowContextMenu(wxWindow* window, wxPoint point)
     int row = -1;
     GetContextMenuTarget(&row, &point);
     if (row >= 0) SelectRow(row, false);
-    // The operations on a change come with their own commands; until
-    // then the menu offers what works.
     CQxMenu menu;
+    auto add = [&](uint32_t id, wxMenu& into)
+    {
+        wxUpdateUIEvent state(guiplatform::CommandIds::ToWx(id));
+        state.SetText(wxString::Format("%u", id));
+        GetCommandState(id, state);
+        into.Append(guiplatform::CommandIds::ToWx(id), state.GetText());
+        into.Enable(guiplatform::CommandIds::ToWx(id),
+                    !state.GetSetEnabled() || state.GetEnabled());
+    };
+    if (row >= 0)
+    {
+        add(ID_DESCRIBE_CHANGE, menu);
+        add(ID_PENDING_EDIT_CHANGE_FORM, menu);
+        menu.AppendSeparator();
+        add(ID_SUBMITTED_SYNC, menu);
+        auto* integrate = new wxMenu;
+        add(ID_DEPOT_INTEGRATE_SPECS, *integrate);
+        add(ID_DEPOT_INTEGRATE_BRANCH, *integrate);
+        menu.AppendSubMenu(integrate, LoadStringResource(IDS_SUBMITTED_MENU_INTEGRATE));
+        menu.AppendSeparator();
+    }
     wxMenuItem* clear = menu.Append(guiplatform::CommandIds::ToWx(ID_PANE_FILTER_CLEAR_C),
                                     LoadStringResource(IDS_MENU_CLEAR_FILTER));
     menu.AppendSeparator();
@@ -551,10 +629,12 @@ void COldChgListCtrl::ShowContextMenu(wxWindow* window, wxPoint point)
                 LoadStringResource(IDS_MENU_REFRESH));
     if (host) host->AppendToolsToContextMenu(&menu);
     if (!owner) return;
-    menu.UpdateUI(owner->GetEventHandler());
-    if (!HasFilter()) clear->Enable(false);
+    menu.UpdateUI(GetEventHandler());
+    clear->Enable(CanClearFilter());
     if (MenuHook())
         MenuHook()(menu, point);
     else
-        menu.TrackPopupMenu(CQxMenu::kRightButton, point.x, point.y, owner);
+        // The list owns the menu: its commands come here first, the
+        // frame's climb on to the main window.
+        menu.TrackPopupMenu(CQxMenu::kRightButton, point.x, point.y, this);
 }
