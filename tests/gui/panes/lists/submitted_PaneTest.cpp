@@ -18,6 +18,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/radiobut.h>
+#include <wx/textctrl.h>
 
 namespace
 {
@@ -576,4 +577,34 @@ TEST_F(SubmittedOpsFixture, RollingBackTheDemosChangeTwelveSyncsToolToItsFirstRe
     Press(List()->GetSyncDialog(), IDC_CUSTOM_SYNC_SYNC);
     ASSERT_TRUE(Settled());
     EXPECT_EQ(Commands("sync").back(), (std::vector<std::string>{"//projects/tool/tool.py#1"}));
+}
+
+TEST_F(SubmittedOpsFixture, IntegrateFromAChangeOpensTheDepotPanesIntegrateOverItsFiles)
+{
+    Open();
+    StartDemoServer();
+    ASSERT_TRUE(Settled());
+    frame->ProcessCommand(guiplatform::CommandIds::ToWx(ID_VIEW_SUBMITTED));
+    ASSERT_TRUE(PumpUntil([&] { return List()->FindInList(L"00012") >= 0; }, 20000));
+    ASSERT_TRUE(Settled());
+    Select(12);
+    Command(ID_DEPOT_INTEGRATE_SPECS);
+    wxWindow* integrate = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            integrate = wxWindow::FindWindowByName("IntegrateStandIn");
+            return integrate != nullptr;
+        },
+        20000));
+    EXPECT_EQ(Commands("describe").back(), (std::vector<std::string>{"-s", "12"}));
+    // The stand-in lists the sources it was given.
+    bool listed = false;
+    for (wxWindow* w : integrate->GetChildren())
+        if (auto* text = dynamic_cast<wxTextCtrl*>(w))
+            listed = listed || text->GetValue().Contains("//projects/tool/tool.py");
+    EXPECT_TRUE(listed);
+    SaveScreenshot(QUORL_SCREENSHOT_DIR "/submitted-integrate.png", frame);
+    integrate->Close();
+    ASSERT_TRUE(Settled());
 }
