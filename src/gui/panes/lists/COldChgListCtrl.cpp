@@ -3,6 +3,7 @@
 #include "CCmd_Changes.h"
 #include "CCmd_Describe.h"
 #include "CCmd_EditSpec.h"
+#include "CCmd_Fix.h"
 #include "CCmd_MaxChange.h"
 #include "CQxAppState.h"
 #include "CQxMenu.h"
@@ -66,6 +67,8 @@ COldChgListCtrl::COldChgListCtrl()
     m_nSortColumn = 0;
     m_bSortAscending = false;
     m_strTypeName = LoadStringResource(IDS_SUBMITTED_TYPE_NAME);
+    m_DepotFilesFormat.SetId(LoadStringResource(IDS_DEPOT_PATHS_FORMAT));
+    m_JobFormat.SetId(LoadStringResource(IDS_JOB_NAMES_FORMAT));
     if (CQxSettings* s = Settings())
     {
         m_FilteredByUser = s->m_FilteredByUser.load() ? 1 : 0;
@@ -132,6 +135,9 @@ bool COldChgListCtrl::Create(wxWindow* parent, wxWindowID id)
             },
             toWx(command));
     }
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnFilterByDepotSelection(); },
+        toWx(ID_DEPOT_DROP_SUBMITTED));
     wxWindow* rows = GetTargetWindow() ? GetTargetWindow() : this;
     rows->Bind(wxEVT_LEFT_DCLICK, &COldChgListCtrl::OnDoubleClick, this);
     // Copy takes the selected change's number: without one it has nothing
@@ -332,6 +338,10 @@ void COldChgListCtrl::OnBusMessage(QxMessageEvent& event)
         RefreshList();
         event.SetResult(0);
         break;
+    case WM_FIX_DONE:
+        OnFixDone(event.TakePayload<CCmd_Fix>());
+        event.SetResult(0);
+        break;
     case WM_DESCRIBE_DONE:
         OnDescribeDone(event.TakePayload<CCmd_Describe>());
         event.SetResult(0);
@@ -439,6 +449,14 @@ void COldChgListCtrl::OnChangesDone(std::unique_ptr<CCmd_Changes> command)
     SetStatusText(wxString());
     if (host) host->ContinueStartup(false);
     MarkUpdated();
+    if (m_SwitchAfterLoad && host)
+    {
+        // Filtered by a depot drop: the pane shows its new rows.
+        m_SwitchAfterLoad = false;
+        wxCommandEvent show(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_VIEW_SUBMITTED));
+        show.SetEventObject(&host->HostWindow());
+        host->HostWindow().ProcessWindowEvent(show);
+    }
 }
 
 void COldChgListCtrl::OnMaxChangeDone(std::unique_ptr<CCmd_MaxChange> command)
@@ -536,6 +554,7 @@ void COldChgListCtrl::SetUserFilter(const std::wstring& name)
         s->SetUserFilter(name);
         s->SetFilteredByUser(m_FilteredByUser);
     }
+    SaveFileFilter();
     UpdateFilterCaption();
     OnRefresh();
 }
@@ -549,6 +568,7 @@ void COldChgListCtrl::SetClientFilter(const std::wstring& name)
         s->SetClientFilter(name);
         s->SetFilteredByClient(m_FilteredByClient);
     }
+    SaveFileFilter();
     UpdateFilterCaption();
     OnRefresh();
 }
@@ -566,6 +586,7 @@ void COldChgListCtrl::ClearFilter()
     m_IncludeIntegrations = false;
     m_FileFilter.clear();
     UpdateFilterCaption();
+    SaveFileFilter();
 }
 
 bool COldChgListCtrl::CanClearFilter() const

@@ -84,6 +84,29 @@ public:
     void OnClearFilter();
     bool CanClearFilter() const;
     void UpdateFilterCaption();
+    // The file filter and the integrations switch, stored directly under
+    // the program key with the port they belong to; a filter stored on
+    // another port is not loaded and turns the user and client switches
+    // off. Load runs once, when the pane view is made.
+    void SaveFileFilter();
+    void LoadFileFilter();
+    // A stored file filter's entries: tab-separated, or, in the older
+    // form that ends with one, at-sign-separated; empty pieces skipped.
+    static std::vector<std::wstring> SplitStoredFilter(const std::wstring& text);
+    // Filter by the depot pane's selection (after depot files were
+    // dropped here): nothing selected warns and keeps the rows.
+    void OnFilterByDepotSelection();
+    // Fixes the jobs with change (0: nothing runs), setting their status
+    // when one is given.
+    void FixJobs(const std::vector<std::wstring>& jobs, long change, const std::wstring& status);
+
+    // --- Drops onto the pane ---------------------------------------------
+    wxDragResult DragEnter(wxDataObject* data, wxDragResult suggested, wxPoint point) override;
+    wxDragResult DragOver(wxDataObject* data, wxDragResult suggested, wxPoint point) override;
+    bool Drop(wxDataObject* data, wxDragResult effect, wxPoint point) override;
+    // The leading number of a dropped text as the row name ("%05d");
+    // empty without one.
+    static wxString DroppedChangeName(const wxString& text);
     int GetLoadState() const { return m_nLoadState; }
     // Tests take the built context menu (and its screen point) instead of
     // its being shown; null shows it again.
@@ -111,6 +134,19 @@ public:
 
     std::vector<std::wstring> m_FetchArgs;
     int m_IntegOperation = 0;
+    std::vector<std::wstring> m_JobsToFix;
+    // The next completed load shows this pane (after a depot drop).
+    bool m_SwitchAfterLoad = false;
+    // What the drag under way offers: 0 nothing, then the formats below.
+    enum DropKind
+    {
+        kDropNone,
+        kDropDepotFiles,
+        kDropJob,
+        kDropText,
+    };
+    int m_DropFormat = kDropNone;
+    bool m_DropAllowed = false;
 
 private:
     void OnCommand(wxCommandEvent& event);
@@ -132,6 +168,7 @@ private:
     void SendToDepot(uint32_t message, uintptr_t wParam, intptr_t lParam,
                      std::unique_ptr<guiplatform::MessagePayload> payload = nullptr);
     void ShowBox(uint32_t text, unsigned type);
+    void OnFixDone(std::unique_ptr<class CCmd_Fix> command);
     // Starts the changes command for the newest maximum changes (0 all)
     // under key (0 none); false when it could not start.
     bool FetchChanges(int maximum, int key);
@@ -166,6 +203,8 @@ private:
     long m_EditChange = 0;
     // The texts of the open describe windows (the edit's own-change test).
     std::map<IQxDescribeWindow*, std::wstring> m_DescribeTexts;
+    wxDataFormat m_DepotFilesFormat;
+    wxDataFormat m_JobFormat;
     // The sync dialog while it is open.
     wxWindow* m_pSyncDlg = nullptr;
 };

@@ -2,6 +2,8 @@
 // server: its rows, the incremental refresh under a clock the tests move,
 // the highest-change path, the self-filter of old servers, the sorting,
 // the user and client filters and its context menu.
+#include "CJobListCtrl.h"
+#include "CJobView.h"
 #include "COldChgListCtrl.h"
 #include "COldChgView.h"
 #include "CQxLivePaneOperations.h"
@@ -9,12 +11,14 @@
 #include "IQxDescribeWindow.h"
 #include "IQxPaneHost.h"
 #include "MsecTimer.h"
+#include "ResourceModule.h"
 #include "panes/pending/PendingFixture.h"
 
 #include <atomic>
 #include <fstream>
 #include <set>
 
+#include <wx/dataobj.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/radiobut.h>
@@ -607,4 +611,96 @@ TEST_F(SubmittedOpsFixture, IntegrateFromAChangeOpensTheDepotPanesIntegrateOverI
     SaveScreenshot(QUORL_SCREENSHOT_DIR "/submitted-integrate.png", frame);
     integrate->Close();
     ASSERT_TRUE(Settled());
+}
+
+// ---------------------------------------------------------------------------
+// Stored file filter and drops
+
+TEST(SubmittedRules, StoredFiltersAndDroppedTextsAreRead)
+{
+    struct Split
+    {
+        std::wstring text;
+        std::vector<std::wstring> entries;
+    } splits[] = {
+        {L"//depot/a/...\t//depot/b c/...\t", {L"//depot/a/...", L"//depot/b c/..."}},
+        {L"//depot/a/...@//depot/b/...@", {L"//depot/a/...", L"//depot/b/..."}},
+        {L"\t\t//x\t", {L"//x"}},
+        {L"", {}},
+    };
+    for (const Split& c : splits)
+        EXPECT_EQ(COldChgListCtrl::SplitStoredFilter(c.text), c.entries) << c.text;
+    const std::pair<const char*, const char*> drops[] = {
+        {"42", "00042"}, {"  7 and more", "00007"}, {"123456", "123456"}, {"x42", ""}, {"", ""}};
+    for (const auto& [text, name] : drops)
+        EXPECT_EQ(COldChgListCtrl::DroppedChangeName(text), wxString(name)) << text;
+}
+
+TEST_F(SubmittedOpsFixture, AFilterStoredOnAnotherPortIsNotLoadedAndTurnsTheSwitchesOff)
+{
+    OpenWith(Depot(0));
+    CQxProfile& profile = app.m_Settings.Profile();
+    profile.WriteProfileString(std::string(), "ChgFilter", L"//depot/a/...@//depot/b/...@");
+    profile.WriteProfileString(std::string(), "ChgFiltype", L"1");
+    profile.WriteProfileString(std::string(), "ChgFilPort", L"elsewhere:1666");
+    app.m_Settings.SetFilteredByUser(1);
+    List()->m_FilteredByUser = 1;
+    List()->LoadFileFilter();
+    EXPECT_TRUE(List()->m_FileFilter.empty());
+    EXPECT_FALSE(List()->m_IncludeIntegrations);
+    EXPECT_EQ(List()->m_FilteredByUser, 0);
+    EXPECT_EQ(app.m_Settings.m_FilteredByUser.load(), 0) << "the stored switch too";
+
+    // On its own port the older at-sign form loads as two entries.
+    profile.WriteProfileString(std::string(), "ChgFilPort", app.m_Settings.GetPort(false));
+    List()->LoadFileFilter();
+    EXPECT_EQ(List()->m_FileFilter,
+              (std::vector<std::wstring>{L"//depot/a/...", L"//depot/b/..."}));
+    EXPECT_TRUE(List()->m_IncludeIntegrations);
+    EXPECT_NE(List()->GetCaption().Find("//depot/a/..., //depot/b/..."), wxNOT_FOUND);
+
+    // A saved filter is written tab-separated under this port.
+    List()->SaveFileFilter();
+    std::wstring stored;
+    ASSERT_EQ(profile.GetProfileString(std::string(), "ChgFilter", stored), 0);
+    EXPECT_EQ(stored, L"//depot/a/...\t//depot/b/...\t");
+}
+
+TEST_F(SubmittedOpsFixture, DroppedTextSelectsItsChangeAndADroppedJobIsFixedAfterAsking)
+{
+    OpenWith(Depot(0, R"(, {"change": 4, "user": "alice", "client": "ws", "desc": "Four."})"));
+    frame->SwitchRightPane(6);
+    Refresh();
+    wxTextDataObject text("2 is the one");
+    ASSERT_EQ(List()->DragEnter(&text, wxDragCopy, wxPoint()), wxDragCopy);
+    EXPECT_TRUE(List()->Drop(&text, wxDragCopy, wxPoint()));
+    EXPECT_EQ(List()->GetSelectedItemText(), L"00002");
+
+    // A job row dropped on change 3's row asks, and fixes on Yes.
+    auto* jobs = static_cast<CJobView*>(frame->GetRightPane(5))->GetList();
+    jobs->m_strDragName = L"job000001";
+    wxDataObjectSimple jobRow(wxDataFormat(guiplatform::LoadStringResource(IDS_JOB_NAMES_FORMAT)));
+    wxRect rect;
+    ASSERT_TRUE(List()->GetItemRect(List()->FindInList(L"00003"), rect));
+    const wxPoint at = rect.GetPosition() + wxPoint(4, rect.height / 2);
+    std::vector<std::wstring> asked;
+    guiplatform::SetMessageBoxHook(
+        [&](const wxString& question, const wxString&, unsigned)
+        {
+            asked.push_back(question.ToStdWstring());
+            return int(guiplatform::IDYES);
+        });
+    ASSERT_EQ(List()->DragEnter(&jobRow, wxDragCopy, at), wxDragCopy);
+    EXPECT_TRUE(List()->Drop(&jobRow, wxDragCopy, at));
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find(L"job000001"), std::wstring::npos);
+    EXPECT_NE(asked[0].find(L"ab c"), std::wstring::npos) << "the row's description";
+    EXPECT_EQ(Commands("fix").back(), (std::vector<std::string>{"-c", "3", "job000001"}));
+    EXPECT_EQ(List()->GetSelectedItemText(), L"00003");
+
+    // While the server is busy nothing is taken.
+    app.m_ServerState.SetBusyFlag(true);
+    EXPECT_EQ(List()->DragEnter(&text, wxDragCopy, wxPoint()), wxDragNone);
+    app.m_ServerState.SetBusyFlag(false);
 }
