@@ -140,6 +140,16 @@ bool COldChgListCtrl::Create(wxWindow* parent, wxWindowID id)
         toWx(ID_DEPOT_DROP_SUBMITTED));
     wxWindow* rows = GetTargetWindow() ? GetTargetWindow() : this;
     rows->Bind(wxEVT_LEFT_DCLICK, &COldChgListCtrl::OnDoubleClick, this);
+    // Describe Changelist: the frame asks for the number and this list
+    // shows the changelist.
+    Bind(
+        wxEVT_UPDATE_UI,
+        [](wxUpdateUIEvent& e)
+        {
+            CQxAppState* app = GetAppState();
+            e.Enable(app && !app->m_ServerState.IsBusy());
+        },
+        toWx(ID_CHANGE_DESCRIBE_NAMED));
     // Copy takes the selected change's number: without one it has nothing
     // to copy.
     Bind(

@@ -220,6 +220,7 @@ void COldChgListCtrl::OnDescribeDone(std::unique_ptr<CCmd_Describe> command)
         SetStatusText(wxString());
         return;
     }
+    m_strDescribedName = command->GetObjectName();
     QxDescribeSetup setup;
     setup.serverKey = command->GetServerKey();
     setup.description = LfToCrLf(command->GetDescription());
