@@ -11,6 +11,8 @@
 #include "COldChgView.h"
 #include "CQxAppState.h"
 #include "CQxPaneView.h"
+#include "CUserListCtrl.h"
+#include "CUserView.h"
 
 CQxLivePaneOperations::CQxLivePaneOperations(CMainFrame& frame) : CQxPaneOperations(frame) {}
 
@@ -32,7 +34,36 @@ namespace
 {
 constexpr int kJobsPane = 5;
 constexpr int kSubmittedPane = 6;
+constexpr int kUsersPane = 3;
 } // namespace
+
+CUserListCtrl* CQxLivePaneOperations::GetUserList() const
+{
+    auto* view = dynamic_cast<CUserView*>(m_Frame.GetRightPane(kUsersPane));
+    return view ? view->GetList() : nullptr;
+}
+
+void CQxLivePaneOperations::ShowCurrentUser()
+{
+    if (CUserListCtrl* users = GetUserList()) users->ShowCurrentUser();
+}
+
+void CQxLivePaneOperations::SetPassword()
+{
+    if (CUserListCtrl* users = GetUserList()) users->OnSetPassword();
+}
+
+bool CQxLivePaneOperations::CanSetPassword(const std::wstring& user) const
+{
+    CUserListCtrl* users = GetUserList();
+    return users && users->CanSetPassword(user);
+}
+
+int CQxLivePaneOperations::RunSetPasswordDlg(bool mustChange, int key)
+{
+    CUserListCtrl* users = GetUserList();
+    return users ? users->RunSetPasswordDlg(mustChange, key) : 0;
+}
 
 CJobListCtrl* CQxLivePaneOperations::GetJobList() const
 {
@@ -54,6 +85,8 @@ int CQxLivePaneOperations::GetLoadState(int pane) const
         if (CJobListCtrl* jobs = GetJobList()) return jobs->m_nLoadState;
     if (pane == kSubmittedPane)
         if (COldChgListCtrl* list = GetSubmittedList()) return list->GetLoadState();
+    if (pane == kUsersPane)
+        if (CUserListCtrl* users = GetUserList()) return users->m_nLoadState;
     return CQxPaneOperations::GetLoadState(pane);
 }
 
@@ -63,6 +96,8 @@ void CQxLivePaneOperations::RefreshList(int pane)
         jobs->RefreshList();
     else if (COldChgListCtrl* list = pane == kSubmittedPane ? GetSubmittedList() : nullptr)
         list->RefreshList();
+    else if (CUserListCtrl* users = pane == kUsersPane ? GetUserList() : nullptr)
+        users->RefreshList();
     else
         CQxPaneOperations::RefreshList(pane);
 }
@@ -73,6 +108,8 @@ void CQxLivePaneOperations::ClearList(int pane)
         jobs->Clear();
     else if (COldChgListCtrl* list = pane == kSubmittedPane ? GetSubmittedList() : nullptr)
         list->Clear();
+    else if (CUserListCtrl* users = pane == kUsersPane ? GetUserList() : nullptr)
+        users->Clear();
     else
         CQxPaneOperations::ClearList(pane);
 }
@@ -88,6 +125,8 @@ std::wstring CQxLivePaneOperations::GetSelectedName(int pane) const
         return jobs->GetSelectedItemText().ToStdWstring();
     if (COldChgListCtrl* list = pane == kSubmittedPane ? GetSubmittedList() : nullptr)
         return list->GetSelectedItemText().ToStdWstring();
+    if (CUserListCtrl* users = pane == kUsersPane ? GetUserList() : nullptr)
+        return users->GetSelectedItemText().ToStdWstring();
     return CQxPaneOperations::GetSelectedName(pane);
 }
 
@@ -133,6 +172,8 @@ bool CQxLivePaneOperations::IsEditWindowOpen(int pane) const
 {
     if (pane == kJobsPane)
         if (CJobListCtrl* jobs = GetJobList()) return jobs->IsJobFormOpen();
+    if (pane == kUsersPane)
+        if (CUserListCtrl* users = GetUserList()) return users->IsUserFormOpen();
     if (pane != 0) return CQxPaneOperations::IsEditWindowOpen(pane);
     CDeltaTreeCtrl* pending = GetPendingTree();
     return pending && pending->IsChangeFormOpen();
