@@ -194,6 +194,9 @@ bool CUserListCtrl::Create(wxWindow* parent, wxWindowID id)
 void CUserListCtrl::RefreshList()
 {
     m_strItemName = GetSelectedItemText();
+    // The program's view images may come after the list was made.
+    if (!GetImageList(wxIMAGE_LIST_SMALL))
+        if (CQxViewImageList* images = GetViewImageList()) SetImageList(images, wxIMAGE_LIST_SMALL);
     auto command = std::make_unique<CCmd_Users>();
     command->Init(GetBusTarget(), true, false, 0);
     if (!command->Run()) return;

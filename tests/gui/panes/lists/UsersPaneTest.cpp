@@ -427,3 +427,39 @@ TEST_F(UsersFixture, UserMenuSetPasswordRunsTheBox)
     EXPECT_EQ(app.m_Settings.GetPassword(), L"new2");
     EXPECT_TRUE(boxes.empty());
 }
+
+TEST_F(UsersFixture, AServerDemandingANewPasswordGetsItThroughTheBox)
+{
+    OpenLive([&] { StartWithPassword(); });
+    app.m_Settings.SetPassword(L"old1", false, false, false);
+    bool keepShown = true;
+    wxString title;
+    struct Answer : wxModalDialogHook
+    {
+        std::function<int(wxDialog*)> answer;
+        int Enter(wxDialog* d) override { return answer(d); }
+        void Exit(wxDialog*) override {}
+    } hook;
+    hook.answer = [&](wxDialog* d)
+    {
+        auto* box = dynamic_cast<CSetPwdDlg*>(d);
+        if (!box) return int(wxID_CANCEL);
+        keepShown = box->FindWindow(ToWx(IDC_SETPWD_KEEP))->IsShown();
+        title = box->GetTitle();
+        static_cast<wxTextCtrl*>(box->FindWindow(ToWx(IDC_SETPWD_OLD)))->SetValue("old1");
+        static_cast<wxTextCtrl*>(box->FindWindow(ToWx(IDC_SETPWD_NEW)))->SetValue("new3");
+        static_cast<wxTextCtrl*>(box->FindWindow(ToWx(IDC_SETPWD_AGAIN)))->SetValue("new3");
+        return box->Accept() ? int(wxID_OK) : int(wxID_CANCEL);
+    };
+    hook.Register();
+    // The command layer's request: the must-change flag, no waiting key.
+    const intptr_t answer = bus->Send(frame->GetBusTarget(), WM_PASSWORD_MUST_CHANGE, 1, 0);
+    hook.Unregister();
+    EXPECT_EQ(answer, intptr_t(guiplatform::IDOK));
+    EXPECT_FALSE(keepShown);
+    EXPECT_EQ(title, LoadStringResource(IDS_PASSWORD_MUST_CHANGE_TITLE));
+    EXPECT_EQ(CountCommand("passwd"), 1);
+    EXPECT_EQ(app.m_Settings.GetPassword(), L"new3");
+    // The stored password goes without a word in this mode.
+    EXPECT_TRUE(boxes.empty());
+}
