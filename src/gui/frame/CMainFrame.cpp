@@ -1,5 +1,7 @@
 #include "CMainFrame.h"
 
+#include "CClientListCtrl.h"
+#include "CClientView.h"
 #include "CCmd_Info.h"
 #include "CDeltaView.h"
 #include "CDepotView.h"
@@ -251,6 +253,7 @@ bool CMainFrame::OnCreateClient()
     constexpr int kJobsCell = 5;
     constexpr int kSubmittedIndex = 6;
     constexpr int kUsersCell = 3;
+    constexpr int kClientsCell = 4;
     for (int i = 1; i < kRightPanes; ++i)
     {
         const wxString caption = guiplatform::LoadToolTipResource(kPaneCommands[i]);
@@ -259,6 +262,9 @@ bool CMainFrame::OnCreateClient()
                                             &m_Shared.toolImages, swap);
         else if (i == kSubmittedIndex)
             m_pRightPanes[i] = new COldChgView(&m_wndPaneSplitter, GetPaneLogicalId(i), caption,
+                                               false, &m_Shared.toolImages, swap);
+        else if (i == kClientsCell)
+            m_pRightPanes[i] = new CClientView(&m_wndPaneSplitter, GetPaneLogicalId(i), caption,
                                                false, &m_Shared.toolImages, swap);
         else if (i == kUsersCell)
             m_pRightPanes[i] = new CUserView(&m_wndPaneSplitter, GetPaneLogicalId(i), caption,
@@ -292,6 +298,19 @@ wxString CMainFrame::GetDraggedJob() const
     constexpr int kJobsCell = 5;
     auto* view = dynamic_cast<CJobView*>(GetRightPane(kJobsCell));
     CJobListCtrl* list = view ? view->GetList() : nullptr;
+    return list ? list->GetDragName() : wxString();
+}
+
+CClientListCtrl* CMainFrame::GetClientListWnd() const
+{
+    constexpr int kClientsCell = 4;
+    auto* view = dynamic_cast<CClientView*>(GetRightPane(kClientsCell));
+    return view ? view->GetList() : nullptr;
+}
+
+wxString CMainFrame::GetDraggedClient() const
+{
+    CClientListCtrl* list = GetClientListWnd();
     return list ? list->GetDragName() : wxString();
 }
 
@@ -1674,6 +1693,9 @@ void CMainFrame::OnConnectionChanged(guiplatform::QxMessageEvent& event)
     // The clients and users panes follow with their lists; the kept
     // windows hear of it now.
     event.SetResult(0);
+    if (event.GetId() == int(WM_CLIENT_CHANGED))
+        if (CClientListCtrl* clients = GetClientListWnd())
+            clients->OnClientChanged(int(event.GetWParam()));
     if (event.GetId() == int(WM_USER_CHANGED))
         if (CUserListCtrl* users = GetUserListWnd()) users->OnUserChanged(int(event.GetWParam()));
     BroadcastToModeless(event.GetId() == int(WM_CLIENT_CHANGED) ? WM_CLIENT_CHANGED

@@ -37,6 +37,7 @@
 #include <vector>
 
 class CUserListCtrl;
+class CClientListCtrl;
 class CPanePlaceholder;
 class CQxPaneView;
 class CQxPaneOperations;
@@ -145,6 +146,8 @@ public:
     // The users pane's dragged name and its list (null before the panes).
     wxString GetDraggedUser() const;
     CUserListCtrl* GetUserListWnd() const;
+    wxString GetDraggedClient() const;
+    CClientListCtrl* GetClientListWnd() const;
     wxWindow* GetDepotView() const;
     wxWindow* GetStatusView() const;
     uint32_t GetPaneLogicalId(int index) const;

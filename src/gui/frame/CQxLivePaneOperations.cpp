@@ -1,5 +1,7 @@
 #include "CQxLivePaneOperations.h"
 
+#include "CClientListCtrl.h"
+#include "CClientView.h"
 #include "CDeltaTreeCtrl.h"
 #include "CDeltaView.h"
 #include "CDepotTreeCtrl.h"
@@ -35,7 +37,21 @@ namespace
 constexpr int kJobsPane = 5;
 constexpr int kSubmittedPane = 6;
 constexpr int kUsersPane = 3;
+constexpr int kClientsPane = 4;
 } // namespace
+
+CClientListCtrl* CQxLivePaneOperations::GetClientList() const
+{
+    auto* view = dynamic_cast<CClientView*>(m_Frame.GetRightPane(kClientsPane));
+    return view ? view->GetList() : nullptr;
+}
+
+bool CQxLivePaneOperations::SwitchToClient(const std::wstring& client, bool flag, bool portChanged)
+{
+    CClientListCtrl* clients = GetClientList();
+    return clients ? clients->SwitchToClient(client, flag, portChanged)
+                   : CQxPaneOperations::SwitchToClient(client, flag, portChanged);
+}
 
 CUserListCtrl* CQxLivePaneOperations::GetUserList() const
 {
@@ -87,6 +103,8 @@ int CQxLivePaneOperations::GetLoadState(int pane) const
         if (COldChgListCtrl* list = GetSubmittedList()) return list->GetLoadState();
     if (pane == kUsersPane)
         if (CUserListCtrl* users = GetUserList()) return users->m_nLoadState;
+    if (pane == kClientsPane)
+        if (CClientListCtrl* clients = GetClientList()) return clients->m_nLoadState;
     return CQxPaneOperations::GetLoadState(pane);
 }
 
@@ -98,6 +116,8 @@ void CQxLivePaneOperations::RefreshList(int pane)
         list->RefreshList();
     else if (CUserListCtrl* users = pane == kUsersPane ? GetUserList() : nullptr)
         users->RefreshList();
+    else if (CClientListCtrl* clients = pane == kClientsPane ? GetClientList() : nullptr)
+        clients->RefreshList();
     else
         CQxPaneOperations::RefreshList(pane);
 }
@@ -110,6 +130,8 @@ void CQxLivePaneOperations::ClearList(int pane)
         list->Clear();
     else if (CUserListCtrl* users = pane == kUsersPane ? GetUserList() : nullptr)
         users->Clear();
+    else if (CClientListCtrl* clients = pane == kClientsPane ? GetClientList() : nullptr)
+        clients->Clear();
     else
         CQxPaneOperations::ClearList(pane);
 }
@@ -127,6 +149,8 @@ std::wstring CQxLivePaneOperations::GetSelectedName(int pane) const
         return list->GetSelectedItemText().ToStdWstring();
     if (CUserListCtrl* users = pane == kUsersPane ? GetUserList() : nullptr)
         return users->GetSelectedItemText().ToStdWstring();
+    if (CClientListCtrl* clients = pane == kClientsPane ? GetClientList() : nullptr)
+        return clients->GetSelectedItemText().ToStdWstring();
     return CQxPaneOperations::GetSelectedName(pane);
 }
 
@@ -174,6 +198,8 @@ bool CQxLivePaneOperations::IsEditWindowOpen(int pane) const
         if (CJobListCtrl* jobs = GetJobList()) return jobs->IsJobFormOpen();
     if (pane == kUsersPane)
         if (CUserListCtrl* users = GetUserList()) return users->IsUserFormOpen();
+    if (pane == kClientsPane)
+        if (CClientListCtrl* clients = GetClientList()) return clients->IsClientFormOpen();
     if (pane != 0) return CQxPaneOperations::IsEditWindowOpen(pane);
     CDeltaTreeCtrl* pending = GetPendingTree();
     return pending && pending->IsChangeFormOpen();

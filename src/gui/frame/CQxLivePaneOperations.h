@@ -1,7 +1,7 @@
 // CQxLivePaneOperations: the pane operations over the panes that exist:
 // the depot methods act on the depot pane's tree, whose refresh reloads
 // the pending pane too; the pending pane's load state is its tree's; the
-// jobs pane (5), the submitted pane (6) and the users pane (3) answer
+// jobs pane (5), the submitted pane (6), the users (3) and clients (4) panes answer
 // from their lists. The other list panes keep the base's behaviour.
 #pragma once
 
@@ -12,6 +12,7 @@ class CDeltaTreeCtrl;
 class CJobListCtrl;
 class COldChgListCtrl;
 class CUserListCtrl;
+class CClientListCtrl;
 
 class CQxLivePaneOperations : public CQxPaneOperations
 {
@@ -41,6 +42,8 @@ public:
     void SetPassword() override;
     bool CanSetPassword(const std::wstring& user) const override;
     int RunSetPasswordDlg(bool mustChange, int key) override;
+    // The clients pane (4) checks the client's lock and switches.
+    bool SwitchToClient(const std::wstring& client, bool flag, bool portChanged) override;
 
     // Null until the frame's panes exist.
     CDepotTreeCtrl* GetDepotTree() const;
@@ -48,4 +51,5 @@ public:
     CJobListCtrl* GetJobList() const;
     COldChgListCtrl* GetSubmittedList() const;
     CUserListCtrl* GetUserList() const;
+    CClientListCtrl* GetClientList() const;
 };
