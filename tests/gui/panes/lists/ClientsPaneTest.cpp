@@ -45,6 +45,8 @@ struct ClientsFixture : PendingFixture
         StartServer(19, kClientsDepot);
         ASSERT_TRUE(
             PumpUntil([&] { return LockFree() && CQxCommandRunner::Get().Running() == 0; }, 20000));
+        // The level the server's information gives (tagged lists).
+        app.m_ServerState.m_ServerLevel.store(19);
         frame->OnViewClients();
         ASSERT_TRUE(WaitLoaded());
     }
@@ -211,7 +213,11 @@ TEST_F(ClientsFixture, ASwitchChecksTheLockExactly)
 TEST_F(ClientsFixture, DeletingAnotherClientSaysWhyAndSendsNothing)
 {
     OpenLive();
-    List()->SelectRow(List()->FindInList("bob-laptop"), true);
+    const int row = List()->FindInList("bob-laptop");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(List()->GetRowText(row, 1), L"bob");
+    EXPECT_EQ(List()->GetRowText(row, 2), L"laptop");
+    List()->SelectRow(row, true);
     List()->DeleteItem(List()->GetDeleteType());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], LoadStringResource(IDS_CLIENT_DELETE_ONLY_CURRENT));
