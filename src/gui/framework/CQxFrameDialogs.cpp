@@ -8,6 +8,8 @@
 #include "CQxIntegrateStandIn.h"
 #include "CQxMergeStandIn.h"
 #include "CQxTextWindowStandIn.h"
+#include "IQxPaneHost.h"
+#include "IQxPaneOperations.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
@@ -153,4 +155,10 @@ bool CQxFrameDialogs::OpenDepotHistory(wxWindow* owner, const DepotHistory& setu
 std::unique_ptr<IQxIntegrateDialog> CQxFrameDialogs::MakeIntegrateDialog(wxWindow* owner)
 {
     return std::make_unique<CQxIntegrateStandIn>(owner);
+}
+
+intptr_t CQxFrameDialogs::RunSetPassword(uintptr_t wParam, intptr_t lParam)
+{
+    auto* host = dynamic_cast<IQxPaneHost*>(&m_Frame);
+    return host ? host->GetPaneOperations().RunSetPasswordDlg(wParam != 0, int(lParam)) : 0;
 }

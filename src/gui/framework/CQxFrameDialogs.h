@@ -93,7 +93,9 @@ public:
     virtual void RunFileInfo(const FileInfo& /*info*/) {}
     // The users pane's set-password dialog for a password the server
     // wants changed; its result (1: changed).
-    virtual intptr_t RunSetPassword(uintptr_t /*wParam*/, intptr_t /*lParam*/) { return 0; }
+    // The users pane runs it (wParam the must-change flag, lParam the
+    // waiting command's server-lock key).
+    virtual intptr_t RunSetPassword(uintptr_t wParam, intptr_t lParam);
     // The preferences: show the dialog, the port changed, the page the
     // caller suggests and the page it must show (0: none).
     virtual void ShowPreferences(bool /*show*/, bool /*portChanged*/, uint32_t /*suggestedPage*/,
