@@ -403,3 +403,26 @@ TEST_F(FormSheet, LongTextFieldsTakeTheLinesTheSettingAsks)
     EXPECT_LT(notesHeight(16, L"2"), notesHeight(16, L"5"));
     EXPECT_EQ(notesHeight(2, L"2"), notesHeight(2, L"4"));
 }
+
+TEST_F(FormSheet, OldServersPutTheFirstFieldsInFixedPlaces)
+{
+    auto rect = [&](const wchar_t* tag) { return page->ControlOf(tag)->GetRect(); };
+    // Levels 8 to 15: Update and Access down the left half, Owner beside
+    // Update, Host in the right half of a row of its own.
+    for (int level : {8, 15})
+    {
+        app.m_ServerState.m_ServerLevel = level;
+        Open(kClientForm, kClientDef, CCmd_Describe::kClient);
+        SCOPED_TRACE(testing::Message() << "level " << level);
+        EXPECT_EQ(rect(L"Owner").y, rect(L"Update").y);
+        EXPECT_GT(rect(L"Owner").x, rect(L"Update").GetRight());
+        EXPECT_GT(rect(L"Access").y, rect(L"Update").y);
+        EXPECT_GT(rect(L"Host").y, rect(L"Access").y);
+        EXPECT_GT(rect(L"Host").x, rect(L"Access").GetRight());
+        EXPECT_LT(rect(L"Update").width, rect(L"Client").width);
+    }
+    // Newer servers say where their fields go.
+    app.m_ServerState.m_ServerLevel = 16;
+    Open(kClientForm, kClientDef, CCmd_Describe::kClient);
+    EXPECT_GT(rect(L"Owner").y, rect(L"Access").y);
+}
