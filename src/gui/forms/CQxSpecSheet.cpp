@@ -11,11 +11,13 @@
 #include "CQxPlacedDialog.h"
 #include "CQxSpecDlg.h"
 #include "CommandIds.h"
+#include "HostErrors.h"
 #include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
+#include "QxWideText.h"
 #include "WxMessageBus.h"
 
 #include <wx/button.h>
@@ -26,6 +28,7 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cwchar>
 #include <variant>
 #include <vector>
@@ -42,9 +45,29 @@ constexpr int kLevelClientSubmitOptions = kLevelSubmitRevertUnchanged + 1;
 // m_SubmitOptions: 1 submit, 2 revert, 3 leave; 4 added for "reopen".
 constexpr int kClientOptionRevert = 2;
 constexpr int kClientOptionReopen = 4;
-// The connection errors after which a refused submit may be tried again.
-constexpr const wchar_t* const kConnectionErrors[] = {
-    L"WSAECONNABORTED", L"WSAECONNREFUSED", L"WSAECONNRESET", L"WSAETIMEDOUT", L"WSAEHOSTUNREACH"};
+// The connection errors after which a refused submit may be tried again,
+// by their socket names and by the system's own texts for them.
+struct ConnectionError
+{
+    const wchar_t* name;
+    int number;
+};
+constexpr ConnectionError kConnectionErrors[] = {{L"WSAECONNABORTED", ECONNABORTED},
+                                                 {L"WSAECONNREFUSED", ECONNREFUSED},
+                                                 {L"WSAECONNRESET", ECONNRESET},
+                                                 {L"WSAETIMEDOUT", ETIMEDOUT},
+                                                 {L"WSAEHOSTUNREACH", EHOSTUNREACH}};
+
+bool IsConnectionError(const std::wstring& text)
+{
+    return std::any_of(std::begin(kConnectionErrors), std::end(kConnectionErrors),
+                       [&text](const ConnectionError& e)
+                       {
+                           return text.find(e.name) != std::wstring::npos ||
+                                  text.find(WideFromUtf8(platform::ErrnoText(e.number))) !=
+                                      std::wstring::npos;
+                       });
+}
 
 CQxSettings* Settings()
 {
@@ -530,10 +553,7 @@ void CQxSpecSheet::OnBusMessage(guiplatform::QxMessageEvent& event)
         // The error is in the status pane. A submit the server refused ends
         // the form; after a lost connection, or a refused store, the form
         // stays for another try.
-        const std::wstring& text = send->GetErrorText();
-        const bool connection =
-            std::any_of(std::begin(kConnectionErrors), std::end(kConnectionErrors),
-                        [&text](const wchar_t* e) { return text.find(e) != std::wstring::npos; });
+        const bool connection = IsConnectionError(send->GetErrorText());
         const bool cancelled = m_bCancelAsked;
         m_bCancelAsked = false;
         if (m_bSentSubmit && !connection && !cancelled) Close(kResultFailed);

@@ -3,15 +3,24 @@
 // the field descriptions, the root browse button, the place per form type
 // and the height of long text fields.
 #include "CCmd_Describe.h"
+#include "CCmd_EditSpec.h"
 #include "CCmd_SendSpec.h"
+#include "CGuiClient.h"
 #include "CMsgBox.h"
+#include "CQxCommandRunner.h"
 #include "CQxSpecSheet.h"
 #include "CReviewList.h"
 #include "CSpecDescDlg.h"
 #include "CommandIds.h"
 #include "FormPageFixture.h"
+#include "WxMessageBus.h"
 
+#include <sys/wait.h>
+
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <wx/button.h>
 #include <wx/radiobut.h>
@@ -425,4 +434,226 @@ TEST_F(FormSheet, OldServersPutTheFirstFieldsInFixedPlaces)
     app.m_ServerState.m_ServerLevel = 16;
     Open(kClientForm, kClientDef, CCmd_Describe::kClient);
     EXPECT_GT(rect(L"Owner").y, rect(L"Access").y);
+}
+
+// The sheet storing and submitting against the demo server, run modally
+// so that its close result is what DoModal answers.
+class FormSheetSending : public FormSheet
+{
+protected:
+    void SetUp() override
+    {
+        FormSheet::SetUp();
+        setenv("HOME", home.c_str(), 1);
+        setenv("QXTICKETS", (home + "/tickets").c_str(), 1);
+        setenv("QXTRUST", (home + "/trust").c_str(), 1);
+        setenv("QXCONFIG", "none", 1);
+        for (const char* name : {"QXPORT", "QXUSER", "QXCLIENT", "QXPASSWD", "QXCHARSET"})
+            unsetenv(name);
+        bus = std::make_unique<guiplatform::WxMessageBus>();
+        guiplatform::MessageBus::SetCurrent(bus.get());
+        CGuiClient::ResetFirstSync();
+        CQxCommandRunner::Get().Reopen();
+    }
+    void TearDown() override
+    {
+        PumpUntil([&] { return CQxCommandRunner::Get().Running() == 0; }, 10000);
+        if (sheet) sheet->Destroy();
+        sheet = nullptr;
+        PumpPending(2000);
+        if (pid > 0)
+        {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        guiplatform::MessageBus::SetCurrent(nullptr);
+        FormSheet::TearDown();
+    }
+    void StartDemoServer(const std::vector<std::string>& more = {})
+    {
+        const std::string portFile = home + "/port";
+        std::vector<std::string> args = {QUORL_SOURCE_DIR "/tests/server/tessaryn_server",
+                                         "--demo",
+                                         "--demo-root",
+                                         home + "/ws",
+                                         "--port-file",
+                                         portFile,
+                                         "--record",
+                                         home + "/record"};
+        args.insert(args.end(), more.begin(), more.end());
+        const int port = StartTestServer(args, portFile, pid);
+        ASSERT_NE(port, 0);
+        UsePort(port);
+    }
+    void UsePort(int port)
+    {
+        app.m_Settings.SetPort(L"127.0.0.1:" + std::to_wstring(port), false, false, false);
+        app.m_Settings.SetUser(L"alice", false, false, false);
+        app.m_Settings.SetClient(L"ws", false, false, false);
+    }
+    std::string Record()
+    {
+        std::ifstream in(home + "/record");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Runs the sheet modally on the form; step runs on a timer inside the
+    // modal loop until it answers true. The close result, or -1 when the
+    // sheet was still open after the steps and was cancelled.
+    int RunModal(const wchar_t* form, const wchar_t* def, int type, bool submit,
+                 std::function<bool()> step)
+    {
+        // The edit command holds the server while its form is open, and
+        // the store runs under its key.
+        if (sheet) sheet->Destroy();
+        int key = 0;
+        EXPECT_TRUE(PumpUntil([&] { return app.GetServerLock(key); }));
+        auto edit = std::make_unique<CCmd_EditSpec>();
+        edit->Init(0, false, true, key);
+        sheet = new CQxSpecSheet(frame);
+        sheet->SetCommand(edit.get());
+        EXPECT_TRUE(sheet->SetSpec(form, def, type, submit));
+        sheet->SetChangeOptions(false, submit, false, false, false, false);
+        bool done = false, open = false;
+        int ticks = 0;
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER,
+                   [&](wxTimerEvent&)
+                   {
+                       if (done || !sheet->IsShown()) return;
+                       // A sheet that never ends fails the test, not the run.
+                       const bool late = ++ticks > kModalTicks;
+                       EXPECT_FALSE(late) << "the sheet did not end";
+                       if (late || step())
+                       {
+                           done = true;
+                           open = true;
+                           sheet->Cancel();
+                       }
+                   });
+        timer.Start(50);
+        const int result = sheet->DoModal();
+        timer.Stop();
+        app.ReleaseServerLock(key);
+        edits.push_back(std::move(edit));
+        return open ? -1 : result;
+    }
+
+    static constexpr int kModalTicks = 300; // 15 s in steps of 50 ms
+    std::unique_ptr<guiplatform::WxMessageBus> bus;
+    std::vector<std::unique_ptr<CCmd_EditSpec>> edits; // the sheets' owners
+    pid_t pid = 0;
+};
+
+TEST_F(FormSheetSending, TheReplyClosesTheSheetOrKeepsItForAnotherTry)
+{
+    StartDemoServer();
+    app.m_ServerState.m_ServerLevel = 24;
+    // A client form with a new description is stored and closes with 1.
+    int stage = 0;
+    const int stored = RunModal(kClientForm, kClientDef, CCmd_Describe::kClient, false,
+                                [&]
+                                {
+                                    if (stage++ == 0)
+                                    {
+                                        auto* d = dynamic_cast<wxTextCtrl*>(
+                                            sheet->GetPage()->ControlOf(L"Description"));
+                                        d->SetValue("Edited by the sheet test.");
+                                        sheet->Store();
+                                        EXPECT_TRUE(sheet->IsSending()) << host.messages.size();
+                                    }
+                                    return false;
+                                });
+    EXPECT_EQ(stored, CCmd_EditSpec::kIdOk);
+    EXPECT_NE(Record().find("Edited by the sheet test."), std::string::npos);
+    EXPECT_TRUE(sheet->GetSaved());
+
+    // A changelist the server does not know: its store is refused and the
+    // form stays with what was typed; its submit is refused and closes with 4.
+    const wchar_t* const unknown =
+        L"Change:\t987\n\nClient:\tws\n\nUser:\talice\n\nStatus:\tpending\n\n"
+        L"Description:\n\tNo such change.\n\nFiles:\n\t//depot/README.txt\t# edit\n";
+    stage = 0;
+    bool sent = false;
+    const wchar_t* const changeDef =
+        L"Change;code:201;rq;len:10;;Client;code:203;ro;len:32;;User;code:204;ro;len:32;;"
+        L"Status;code:205;ro;len:10;;Description;code:206;type:text;rq;;"
+        L"Files;code:210;type:llist;len:64;;";
+    const int refused = RunModal(unknown, changeDef, CCmd_Describe::kChange, false,
+                                 [&]
+                                 {
+                                     if (stage++ == 0)
+                                     {
+                                         sheet->Store();
+                                         sent = sheet->IsSending();
+                                         return false;
+                                     }
+                                     return !sheet->IsSending();
+                                 });
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(refused, -1) << "still open after the refusal";
+    stage = 0;
+    const int failed = RunModal(unknown, changeDef, CCmd_Describe::kChange, true,
+                                [&]
+                                {
+                                    if (stage++ == 0) sheet->Store();
+                                    return false;
+                                });
+    EXPECT_EQ(failed, CQxSpecSheet::kResultFailed);
+
+    // A submit whose connection fails stays open for another try.
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = 0;
+    stage = 0;
+    const int lost = RunModal(kChangeForm, kChangeDef, CCmd_Describe::kChange, true,
+                              [&]
+                              {
+                                  if (stage++ == 0)
+                                  {
+                                      sheet->Store();
+                                      return false;
+                                  }
+                                  return !sheet->IsSending();
+                              });
+    EXPECT_EQ(lost, -1);
+}
+
+TEST_F(FormSheetSending, WhileSendingOnlyTheCancelShowsAndItAsksFirst)
+{
+    StartDemoServer({"--delay", "2"});
+    app.m_ServerState.m_ServerLevel = 24;
+    answer = guiplatform::IDNO;
+    int stage = 0;
+    bool pageHidden = false, cancelShown = false, stillSending = false;
+    const int result =
+        RunModal(kChangeForm, kChangeDef, CCmd_Describe::kChange, true,
+                 [&]
+                 {
+                     switch (stage++)
+                     {
+                     case 0:
+                         sheet->Store();
+                         return false;
+                     case 1:
+                         pageHidden =
+                             !sheet->GetPage()->IsShown() && !sheet->GetOkButton()->IsShown();
+                         cancelShown = sheet->GetCancelSendingButton()->IsShownOnScreen();
+                         SaveScreenshot("form-sheet-sending.png", sheet);
+                         // Esc does nothing while the form is sent.
+                         sheet->Escape();
+                         sheet->CancelSending(); // answered No
+                         stillSending = sheet->IsSending();
+                         answer = guiplatform::IDYES;
+                         sheet->CancelSending();
+                         return false;
+                     default:
+                         return !sheet->IsSending();
+                     }
+                 });
+    EXPECT_TRUE(pageHidden);
+    EXPECT_TRUE(cancelShown);
+    EXPECT_TRUE(stillSending);
+    EXPECT_EQ(boxes, (std::vector<std::wstring>(2, host.strings[IDS_CANCEL_COMMAND_ASK])));
+    EXPECT_EQ(result, -1) << "a cancelled submit keeps the form";
+    EXPECT_TRUE(sheet->GetPage()->IsShown());
 }
