@@ -58,6 +58,8 @@ inline constexpr int kLevelIntegrateBaseless = 8;
 // file of our own (below it, what we read is written here).
 inline constexpr int kLevelIntegrateFileType = 10;
 inline constexpr int kLevelPrintToFile = 10;
+// A fix can give its jobs a status.
+inline constexpr int kLevelFixStatus = 10;
 // Labels can be listed for files.
 inline constexpr int kLevelLabelsOfFiles = 11;
 // Changes can be listed by user and by client.

@@ -1,7 +1,8 @@
 // CQxOperationDialogs: the frame's dialog seams filled with the real
 // dialogs: the viewer choice, the removal of a recent viewer and the
 // file information (modal in the start-up mode, else modeless under its
-// owner). The rest stays with the base.
+// owner), the job and owner filters, the move target, the changelist
+// number and the fixes to remove. The rest stays with the base.
 #pragma once
 
 #include "CQxFrameDialogs.h"
@@ -20,6 +21,11 @@ public:
     // The dialog takes the chosen program off the list itself: false, so
     // that the caller removes nothing more.
     bool RemoveViewer(const std::vector<std::wstring>& viewers, std::wstring& viewer) override;
+    bool RunJobFilter(std::wstring& filter, const wxRect& place) override;
+    bool RunOwnerFilter(OwnerFilter& filter) override;
+    bool RunMoveFiles(MoveTarget& move) override;
+    bool RunChangeDescribe(std::wstring& text, std::wstring& number) override;
+    wxWindow* OpenDeleteFixes(wxWindow* owner, const DeleteFixes& setup) override;
 
     // The dialog's members from the fields.
     static void Fill(CFileInfoDlg& dialog, const FileInfo& info);

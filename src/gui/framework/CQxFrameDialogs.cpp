@@ -215,31 +215,6 @@ bool CQxFrameDialogs::RunDiff2Choice(wxWindow* owner, Diff2Choice& choice)
     return true;
 }
 
-bool CQxFrameDialogs::RunJobFilter(std::wstring& filter, const wxRect& place)
-{
-    wxDialog box(&m_Frame, wxID_ANY, guiplatform::LoadStringResource(IDS_JOB_FILTER_TITLE));
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(
-        new wxStaticText(&box, wxID_ANY, guiplatform::LoadStringResource(IDS_JOB_FILTER_LABEL)), 0,
-        wxALL, 8);
-    auto* text = new wxTextCtrl(&box, wxID_ANY, wxString(filter), wxDefaultPosition, wxDefaultSize,
-                                wxTE_PROCESS_ENTER);
-    sizer->Add(text, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
-    sizer->Add(box.CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
-    box.SetSizerAndFit(sizer);
-    text->Bind(wxEVT_TEXT_ENTER, [&box](wxCommandEvent&) { box.EndModal(wxID_OK); });
-    if (place.width > 0)
-    {
-        box.SetSize(wxSize(std::max(place.width, box.GetSize().x / 2), box.GetSize().y));
-        box.Move(place.GetLeft(), place.GetTop());
-    }
-    text->SelectAll();
-    text->SetFocus();
-    if (box.ShowModal() != wxID_OK) return false;
-    filter = text->GetValue().Trim().Trim(false).ToStdWstring();
-    return true;
-}
-
 wxWindow* CQxFrameDialogs::OpenDiff2Output(wxWindow* owner, const Diff2Output& output)
 {
     auto* window = new CQxTextWindowStandIn(owner, wxString(output.title), wxString(output.text),

@@ -2,8 +2,10 @@
 // that belong to other parts of the program: the file information, the
 // users pane's set-password dialog, the preferences at a page and the
 // history window, the pending pane's merge dialogs and resolve
-// options, its add and revert lists, the viewer choices. The program
-// fills the file information and the viewer choices with its dialogs
+// options, its add and revert lists, the viewer choices, the job and
+// owner filters, the move target, the changelist number and the fixes
+// to remove. The program fills the file information, the viewer
+// choices, the filters, those prompts and the fixes with its dialogs
 // (CQxOperationDialogs), for which this base shows nothing. For the rest
 // it stands in until they land: the history a plain list window, the
 // merge and resolve dialogs small choice dialogs, the add and revert
@@ -200,9 +202,60 @@ public:
     // False when the user cancelled.
     virtual bool RunDiff2Choice(wxWindow* owner, Diff2Choice& choice);
     // The job filter over place's top, left and right (screen): false
-    // when cancelled, else filter holds the expression. A one-line box
-    // stands in until the filter dialog with its recent filters comes.
-    virtual bool RunJobFilter(std::wstring& filter, const wxRect& place);
+    // when cancelled, else filter holds the expression. The program's
+    // dialog; without it nothing is chosen.
+    virtual bool RunJobFilter(std::wstring& /*filter*/, const wxRect& /*place*/) { return false; }
+    // --- The panes' small prompts and the delete fixes dialog ---------
+    // The program's dialogs; without them nothing is chosen and no window
+    // opens. The owner filter of the branches and labels panes, preset
+    // and read back after OK (false when cancelled); userList is the
+    // users pane's window that Browse asks (0: no browse).
+    struct OwnerFilter
+    {
+        int mode = 0; // 0 all, 1 by owner
+        std::wstring owner;
+        bool incBlank = false, showIncBlank = false;
+        guiplatform::TargetId userList = 0;
+    };
+    virtual bool RunOwnerFilter(OwnerFilter& /*filter*/) { return false; }
+    // The changelist the pending pane's selected files move to, among
+    // choices (the default changelist's text, the new changelist's text
+    // or texts that begin with a number); newChangelist makes a new one
+    // (-1: none made). After OK number (0 the default changelist) and
+    // whether the dialog made it.
+    struct MoveTarget
+    {
+        std::vector<std::wstring> choices;
+        std::function<int()> newChangelist;
+        int number = -1;
+        bool madeNew = false;
+    };
+    virtual bool RunMoveFiles(MoveTarget& /*move*/) { return false; }
+    // The changelist number to describe, text preset with the last one
+    // and read back; false when cancelled, else number is the number
+    // (empty: none to describe).
+    virtual bool RunChangeDescribe(std::wstring& /*text*/, std::wstring& /*number*/)
+    {
+        return false;
+    }
+    // The fixes of a submitted changelist to remove, modeless under
+    // owner: it posts WM_FIXES_CHOSEN to owner (wParam 1 after OK, with
+    // the ticked rows in fixes and the status in newStatus, empty to keep
+    // it; 2 after Cancel); the owner ends it through its host's OnModelessClosed. The pointed-to
+    // values belong to the owner and must outlive the window. Null when it cannot be made.
+    struct DeleteFixes
+    {
+        std::wstring caption;
+        std::vector<std::wstring>* fixes = nullptr; // rows in, ticked rows out
+        std::wstring* newStatus = nullptr;
+        const std::wstring* jobSpec = nullptr;
+        // The jobs pane's list, which shows a described job (0: none).
+        guiplatform::TargetId jobList = 0;
+    };
+    virtual wxWindow* OpenDeleteFixes(wxWindow* /*owner*/, const DeleteFixes& /*setup*/)
+    {
+        return nullptr;
+    }
     // The modeless windows below belong to owner, a window of the bus:
     // each posts its closing message to owner with itself as lParam
     // (WM_DIFF2_OUTPUT_CLOSED, WM_FILE_INFO_CLOSED); null when the window

@@ -173,8 +173,13 @@ struct DiffProgramFixture : testing::Test
     }
     static CQxTextWindowStandIn* TextWindow()
     {
+        // A closed window waiting for the idle step to delete it is not
+        // one the user sees, even when wx's flag says shown (a map event
+        // that comes after the hide sets it again).
         for (wxWindow* w : wxTopLevelWindows)
-            if (auto* t = dynamic_cast<CQxTextWindowStandIn*>(w); t && t->IsShown()) return t;
+            if (auto* t = dynamic_cast<CQxTextWindowStandIn*>(w);
+                t && t->IsShown() && !wxTheApp->IsScheduledForDestruction(t))
+                return t;
         return nullptr;
     }
     bool HasStatus(const std::wstring& part) const
@@ -281,12 +286,6 @@ TEST_F(DiffProgramFixture, AMergeWithoutAMergeProgramNamesWhatItLookedFor)
 // text window is modal, and the reply comes once the user has closed it.
 TEST_F(DiffProgramFixture, InTheDiffStartupModeTheTextStaysUntilClosed)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // Under the sanitizers' slower runs the closed modal window is seen
-    // shown again afterwards, for a reason not yet found; it is followed
-    // up, and the normal build runs this test.
-    GTEST_SKIP() << "the closed diff window comes back under the sanitizers (open question)";
-#endif
     app.SetDiffPath(WideFromUtf8(readme));
     bool modal = false;
     int repliesWhileOpen = -1;
@@ -308,8 +307,15 @@ TEST_F(DiffProgramFixture, InTheDiffStartupModeTheTextStaysUntilClosed)
     EXPECT_TRUE(PumpUntil([&] { return recorder.replies == 1; }, 15000));
     EXPECT_TRUE(modal);
     EXPECT_EQ(repliesWhileOpen, 0);
-    // The window the user closed goes away (hidden at once, deleted when
-    // the loop is idle).
-    EXPECT_TRUE(PumpUntil([&] { return !closed || !closed->IsShown(); }, 20000))
+    // The window the user closed goes away: deleted when the loop is
+    // idle. (Its shown flag is no measure: when the window's map event
+    // arrives after the hide, as on a slow run, wx sets it again.)
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            wxTheApp->ProcessIdle();
+            return !closed;
+        },
+        20000))
         << "the closed text window deleted";
 }

@@ -533,6 +533,9 @@ def spec_output(cmd, kind, fields):
         rec.update(extra)
         cmd.record(rec)
     else:
+        # A job form opens with the fields' comment block, as the filter dialog shows it.
+        if kind == "job":
+            text = cmd.depot.jobspec.comments() + text
         cmd.say(M.info(300, "%data%", data=text), extra=extra)
 
 
