@@ -1,6 +1,8 @@
 #include "CQxOperationDialogs.h"
 
+#include "CCmd_History.h"
 #include "CFileInfoDlg.h"
+#include "CHistoryDlg.h"
 #include "CRemoveViewer.h"
 #include "CViewerDlg.h"
 #include "QxMessageBox.h"
@@ -54,5 +56,25 @@ bool CQxOperationDialogs::RemoveViewer(const std::vector<std::wstring>&, std::ws
 {
     CRemoveViewer dialog(&m_Frame);
     dialog.DoModal();
+    return false;
+}
+
+bool CQxOperationDialogs::OpenDepotHistory(wxWindow* owner, const DepotHistory& setup,
+                                           std::unique_ptr<CCmd_History>& command)
+{
+    if (!command) return false;
+    auto* dialog = new CHistoryDlg(owner);
+    dialog->SetHistory(&command->GetHistory(), setup.headType, setup.isText, setup.depotTarget,
+                       setup.haveRev, setup.openedHere, setup.startRev, setup.spec,
+                       setup.serverKey);
+    dialog->m_bOfferIntegOptions = setup.maySaveComplete;
+    dialog->m_ReloadBy = setup.reloadBy;
+    dialog->m_HistoryPath = setup.historyPath;
+    dialog->m_IsRemotePath = setup.isRemotePath;
+    dialog->m_pHistoryCommand = std::move(command);
+    if (dialog->Create()) return true;
+    // The command goes back to the caller with the failed window.
+    command = std::move(dialog->m_pHistoryCommand);
+    dialog->Destroy();
     return false;
 }

@@ -1,7 +1,8 @@
 // CQxOperationDialogs: the frame's dialog seams filled with the real
 // dialogs: the viewer choice, the removal of a recent viewer and the
 // file information (modal in the start-up mode, else modeless under its
-// owner). The rest stays with the base.
+// owner) and the depot tree's history window. The rest stays with the
+// base.
 #pragma once
 
 #include "CQxFrameDialogs.h"
@@ -20,6 +21,9 @@ public:
     // The dialog takes the chosen program off the list itself: false, so
     // that the caller removes nothing more.
     bool RemoveViewer(const std::vector<std::wstring>& viewers, std::wstring& viewer) override;
+
+    bool OpenDepotHistory(wxWindow* owner, const DepotHistory& setup,
+                          std::unique_ptr<CCmd_History>& command) override;
 
     // The dialog's members from the fields.
     static void Fill(CFileInfoDlg& dialog, const FileInfo& info);

@@ -5,7 +5,8 @@
 
 #include "CCmd_History.h"
 #include "CFileInfoDlg.h"
-#include "CQxHistoryStandIn.h"
+#include "CHistList.h"
+#include "CHistoryDlg.h"
 #include "CQxPaneView.h"
 #include "CQxTextWindowStandIn.h"
 #include "CommandIds.h"
@@ -126,10 +127,10 @@ TEST_F(DepotDiff, HistoryRetriesWithoutIntegrationsAfterTheRemoteDepotError)
     EXPECT_TRUE(shown.isText);
 
     // Closing the window without a changed choice reloads nothing.
-    std::vector<wxWindow*> windows = OpenWindows("HistoryStandIn");
+    std::vector<wxWindow*> windows = OpenWindows("HistoryDlg");
     ASSERT_EQ(windows.size(), 1u);
     CloseWindow(windows[0]);
-    ASSERT_TRUE(PumpUntil([] { return OpenWindows("HistoryStandIn").empty(); }, 3000));
+    ASSERT_TRUE(PumpUntil([] { return OpenWindows("HistoryDlg").empty(); }, 3000));
     Settle();
     EXPECT_EQ(CountCommands("filelog"), 2);
 
@@ -151,9 +152,9 @@ TEST_F(DepotDiff, HistoryRetriesWithoutIntegrationsAfterTheRemoteDepotError)
         if (c.rfind("filelog", 0) == 0) filelogs.push_back(c);
     ASSERT_EQ(filelogs.size(), 4u) << ::testing::PrintToString(filelogs);
     EXPECT_NE(filelogs[2].find(" -i -m 150 "), std::string::npos) << filelogs[2];
-    for (wxWindow* w : OpenWindows("HistoryStandIn"))
+    for (wxWindow* w : OpenWindows("HistoryDlg"))
         CloseWindow(w);
-    ASSERT_TRUE(PumpUntil([] { return OpenWindows("HistoryStandIn").empty(); }, 3000));
+    ASSERT_TRUE(PumpUntil([] { return OpenWindows("HistoryDlg").empty(); }, 3000));
 
     // A file the server has no revisions of opens no window.
     Tree().GetFileRecord(Child(main, "f3.txt"))->m_DepotPath = L"//depot/main/none.txt";
@@ -221,9 +222,9 @@ TEST_F(DepotDiff, DemoMenuReachesTheHistoryAndTheIntegrateDialog)
     Command(*frame, ID_FILE_HISTORY);
     ASSERT_TRUE(PumpUntil([&] { return !dialogs->histories.empty(); }, 10000));
     EXPECT_EQ(dialogs->histories[0].spec, L"//depot/src/main.c");
-    std::vector<wxWindow*> windows = OpenWindows("HistoryStandIn");
+    std::vector<wxWindow*> windows = OpenWindows("HistoryDlg");
     ASSERT_EQ(windows.size(), 1u);
-    EXPECT_EQ(static_cast<CQxHistoryStandIn*>(windows[0])->GetList()->GetCount(), 2u);
+    EXPECT_EQ(static_cast<CHistoryDlg*>(windows[0])->GetList()->GetItemCount(), 2);
     CloseWindow(windows[0]);
     Command(*frame, ID_DEPOT_INTEGRATE_SPECS);
     EXPECT_EQ(dialogs->integ.specs, (std::vector<std::wstring>{L"//depot/src/main.c"}));

@@ -73,10 +73,10 @@ struct AnsweringDialogs : CQxOperationDialogs
         reResolve = false;
         return true;
     }
-    bool OpenHistory(std::unique_ptr<CCmd_History>& command, int revision, const std::wstring& name,
-                     bool) override
+    bool OpenDepotHistory(wxWindow*, const DepotHistory& setup,
+                          std::unique_ptr<CCmd_History>& command) override
     {
-        histories.push_back({name, revision});
+        histories.push_back({setup.spec, setup.startRev});
         command.reset();
         return true;
     }
