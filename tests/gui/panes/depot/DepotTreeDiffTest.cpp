@@ -9,11 +9,13 @@
 #include "CHistoryDlg.h"
 #include "CQxPaneView.h"
 #include "CQxTextWindowStandIn.h"
+#include "CRevision.h"
 #include "CommandIds.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
 
 #include <wx/listbox.h>
+#include <wx/menu.h>
 
 namespace
 {
@@ -241,4 +243,53 @@ TEST_F(DepotDiff, DemoMenuReachesTheHistoryAndTheIntegrateDialog)
     Tree().OnHistory();
     ASSERT_TRUE(PumpUntil([&] { return dialogs->histories.size() == 2; }, 10000));
     EXPECT_EQ(dialogs->histories[1].spec, L"//depot/src/main.c");
+}
+
+TEST_F(DepotDiff, RecoverFromTheHistoryStillReachesTheTreeWhenTheDialogClosedMeanwhile)
+{
+    StartDemoServer();
+    OpenConnected();
+    auto d = std::make_unique<RecordingDialogs>(*frame);
+    dialogs = d.get();
+    frame->SetFrameDialogs(std::move(d));
+    const wxTreeItemId depot = OpenFolder(Child(Tree().GetRootItem(), "//depot"));
+    const wxTreeItemId doc = OpenFolder(Child(depot, " doc"));
+    Select({Child(doc, "old.txt")});
+    Tree().OnHistory();
+    ASSERT_TRUE(PumpUntil([&] { return !OpenWindows("HistoryDlg").empty(); }, 10000));
+    auto* history = static_cast<CHistoryDlg*>(OpenWindows("HistoryDlg")[0]);
+    CHistList& list = *history->GetList();
+    // Deleted at head: the live row offers recover, the delete none.
+    long live = -1;
+    for (long row = 0; row < list.GetItemCount(); ++row)
+    {
+        list.DeselectAll();
+        list.SelectRow(row, true);
+        std::unique_ptr<wxMenu> menu(history->BuildContextMenu(row));
+        const bool deleted = list.GetRevision(row)->m_Action.rfind(L"delete", 0) == 0;
+        EXPECT_EQ(menu->FindItem(guiplatform::CommandIds::ToWx(ID_FILE_RECOVER_DELETED)) != nullptr,
+                  !deleted);
+        if (!deleted) live = row;
+    }
+    ASSERT_GE(live, 0);
+    const int revision = list.GetRevision(live)->m_Revision;
+    list.DeselectAll();
+    list.SelectRow(live, true);
+    Command(*history, ID_FILE_RECOVER_DELETED);
+    EXPECT_TRUE(history->IsBusy());
+    // Closed while the sync runs: the tree still takes the reply and
+    // opens the file for add.
+    CloseWindow(history);
+    ASSERT_TRUE(PumpUntil([] { return OpenWindows("HistoryDlg").empty(); }, 3000));
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            for (const std::string& c : Commands())
+                if (c.rfind("add", 0) == 0 && c.find("//depot/doc/old.txt") != std::string::npos)
+                    return true;
+            return false;
+        },
+        10000));
+    EXPECT_NE(FirstCommand("sync").find("//depot/doc/old.txt#" + std::to_string(revision)),
+              std::string::npos);
 }
