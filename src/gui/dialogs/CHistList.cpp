@@ -151,12 +151,36 @@ void CHistList::SortItems(int column, bool ascending)
         selected.push_back(GetRevision(row));
     CRevision* focused = GetRevision(GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED));
     DeselectAll();
-    std::stable_sort(m_Rows.begin(), m_Rows.end(),
-                     [&](const Row& a, const Row& b)
-                     {
-                         const int order = SortCompare(*a.rev, *b.rev, column);
-                         return ascending ? order < 0 : order > 0;
-                     });
+    // One comparison per column, chosen once: the order SortCompare gives.
+    auto sortBy = [&](auto less)
+    {
+        std::stable_sort(m_Rows.begin(), m_Rows.end(),
+                         [&](const Row& a, const Row& b)
+                         { return ascending ? less(*a.rev, *b.rev) : less(*b.rev, *a.rev); });
+    };
+    switch (column)
+    {
+    case 0:
+        sortBy([](const CRevision& a, const CRevision& b) { return a.m_Revision < b.m_Revision; });
+        break;
+    case 1:
+        sortBy(
+            [](const CRevision& a, const CRevision& b)
+            {
+                return a.m_FileCounter != b.m_FileCounter ? a.m_FileCounter > b.m_FileCounter
+                                                          : a.m_Change < b.m_Change;
+            });
+        break;
+    case 2:
+    case 3:
+        sortBy([](const CRevision& a, const CRevision& b) { return a.m_Change < b.m_Change; });
+        break;
+    default:
+        if (column >= 4 && column <= 6)
+            sortBy([column](const CRevision& a, const CRevision& b)
+                   { return SortCompare(a, b, column) < 0; });
+        break;
+    }
     for (size_t i = 0; i < m_Rows.size(); ++i)
     {
         CRevision* rev = m_Rows[i].rev;
