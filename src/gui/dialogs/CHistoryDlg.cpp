@@ -51,6 +51,8 @@ constexpr int kIntegRadioLevel = 24;
 constexpr int kIntegCheckLevel = 8;
 constexpr int kAnnotateLevel = 14;
 constexpr int kRecentViewers = 5;
+// The desktop's opener as the launcher names it.
+constexpr const wchar_t* kDesktopOpener = L"xdg-open";
 // Layout distances in pixels.
 constexpr int kGap = 4;
 constexpr int kButtonGap = 5;
@@ -1220,12 +1222,10 @@ void CHistoryDlg::OnPrepBrowseDone(std::unique_ptr<CQxCommand> command)
     SetStatusBarText(wxString());
 }
 
-bool CHistoryDlg::OpenCopy(const std::wstring& file)
+std::wstring CHistoryDlg::ProgramForCopy(const std::wstring& viewer, const std::wstring& file,
+                                         bool textFile, const CQxSettings& settings)
 {
-    CQxLauncher* launcher = GetLauncher();
-    CQxAppState* app = GetAppState();
-    if (!launcher || !app || file.empty()) return false;
-    if (m_Viewer != kAssociated) return launcher->RunProgramWithFile(m_Viewer, file);
+    if (viewer != kAssociated) return viewer;
     // The copy is the server's file: it goes to the program associated
     // with its extension, or as text to the editor, never to the
     // desktop's opener, which would start a program or script.
@@ -1233,8 +1233,18 @@ bool CHistoryDlg::OpenCopy(const std::wstring& file)
     const std::wstring last = file.substr(slash == std::wstring::npos ? 0 : slash + 1);
     const size_t dot = last.rfind(L'.');
     const std::wstring ext = dot == std::wstring::npos ? std::wstring() : last.substr(dot + 1);
-    std::wstring program = ext.empty() ? std::wstring() : app->m_Settings.GetAssociation(ext);
-    if (program.empty() && m_bTextFile) program = app->m_Settings.m_EditApp.Get();
+    std::wstring program = ext.empty() ? std::wstring() : settings.GetAssociation(ext);
+    if (program.empty() && textFile) program = settings.m_EditApp.Get();
+    if (program.empty() || CQxLauncher::MapStoredProgram(program) == kDesktopOpener) return {};
+    return program;
+}
+
+bool CHistoryDlg::OpenCopy(const std::wstring& file)
+{
+    CQxLauncher* launcher = GetLauncher();
+    CQxAppState* app = GetAppState();
+    if (!launcher || !app || file.empty()) return false;
+    const std::wstring program = ProgramForCopy(m_Viewer, file, m_bTextFile, app->m_Settings);
     return !program.empty() && launcher->RunProgramWithFile(program, file);
 }
 

@@ -33,6 +33,7 @@ class CHistList;
 class CHistory;
 class CQxCommand;
 class CQxPlacedDialog;
+class CQxSettings;
 class CRevision;
 class CSpecDescDlg;
 class wxFindDialogEvent;
@@ -105,6 +106,11 @@ public:
                                           const std::wstring& headType);
     static std::wstring StrippedType(const std::wstring& type, const std::wstring& headType);
     static bool IsDeletedAction(const std::wstring& action);
+    // The program that opens a copy for the viewer ("SHELLEXEC": the
+    // extension's association, else the editor for text); empty when
+    // only the desktop's opener is left, which is never asked.
+    static std::wstring ProgramForCopy(const std::wstring& viewer, const std::wstring& file,
+                                       bool textFile, const CQxSettings& settings);
 
 private:
     bool OnInitDialog();

@@ -7,6 +7,7 @@
 #include "CHistList.h"
 #include "CHistoryDlg.h"
 #include "CQxFrameDialogs.h"
+#include "CQxSettings.h"
 #include "CRevision.h"
 #include "CommandIds.h"
 #include "DialogsFixture.h"
@@ -353,4 +354,35 @@ TEST_F(HistoryDialog, ClosingReportsTheReloadAndALockedOperationOffersNone)
     }
     // The list height was stored.
     EXPECT_GT(state->m_Settings.m_HistListHeight.load(), 0);
+}
+
+TEST_F(HistoryDialog, ACopyNeverGoesToTheDesktopsOpener)
+{
+    unsetenv("VISUAL");
+    CQxSettings& settings = state->m_Settings;
+    settings.SetAssociation(L"png", L"/usr/bin/eog");
+    const struct
+    {
+        const wchar_t* viewer;
+        const wchar_t* file;
+        bool text;
+        const wchar_t* editor;
+        const wchar_t* program;
+    } rows[] = {
+        {L"/usr/bin/less", L"/tmp/x/setup.exe", false, L"notepad", L"/usr/bin/less"},
+        {L"SHELLEXEC", L"/tmp/x/a.png", false, L"notepad", L"/usr/bin/eog"},
+        // No association: a binary copy finds no program.
+        {L"SHELLEXEC", L"/tmp/x/setup.exe", false, L"/usr/bin/vi", L""},
+        // A text copy goes to the editor, unless that is the desktop's
+        // opener (the stored default without $VISUAL).
+        {L"SHELLEXEC", L"/tmp/x/build.sh", true, L"/usr/bin/vi", L"/usr/bin/vi"},
+        {L"SHELLEXEC", L"/tmp/x/build.sh", true, L"notepad", L""},
+        {L"SHELLEXEC", L"/tmp/x/tool.desktop", true, L"Explorer.exe", L""},
+    };
+    for (const auto& r : rows)
+    {
+        settings.SetEditApp(r.editor);
+        EXPECT_EQ(CHistoryDlg::ProgramForCopy(r.viewer, r.file, r.text, settings), r.program)
+            << r.file << " " << r.editor;
+    }
 }
