@@ -9,11 +9,14 @@
 #include "CQxFrameDialogs.h"
 #include "CQxSettings.h"
 #include "CRevision.h"
+#include "CSpecDescDlg.h"
 #include "CommandIds.h"
 #include "DialogsFixture.h"
 #include "GuiTestSupport.h"
+#include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxSound.h"
+#include "ResourceModule.h"
 #include "WxMessageBus.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +25,9 @@
 #include <wx/dataobj.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <memory>
 #include <string>
@@ -385,4 +391,113 @@ TEST_F(HistoryDialog, ACopyNeverGoesToTheDesktopsOpener)
         EXPECT_EQ(CHistoryDlg::ProgramForCopy(r.viewer, r.file, r.text, settings), r.program)
             << r.file << " " << r.editor;
     }
+}
+
+namespace
+{
+// The demo depot's server as alice on ws, for the describes.
+class HistoryDescribe : public HistoryDialog
+{
+protected:
+    void SetUp() override
+    {
+        HistoryDialog::SetUp();
+        const std::string portFile = home + "/port";
+        port = StartTestServer(
+            {QUORL_SOURCE_DIR "/tests/server/tessaryn_server", "--demo", "--port-file", portFile},
+            portFile, pid);
+        ASSERT_NE(port, 0);
+        setenv("QXPORT", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
+        setenv("QXUSER", "alice", 1);
+        setenv("QXCLIENT", "ws", 1);
+        state->m_Settings.LoadSettings();
+        SetMessageBoxHook(
+            [this](const wxString& text, const wxString&, unsigned)
+            {
+                boxes.push_back(text);
+                return IDOK;
+            });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHook(nullptr);
+        HistoryDialog::TearDown();
+        if (pid)
+        {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        for (const char* name : {"QXPORT", "QXUSER", "QXCLIENT"})
+            unsetenv(name);
+    }
+
+    // main.c as the demo has it: #2 in change 2, #1 in change 1, and a
+    // binary revision 0 of another file to clash with.
+    CHistoryDlg* OpenMain()
+    {
+        auto* dialog = new CHistoryDlg(owner);
+        auto command = std::make_unique<CCmd_History>();
+        CHistory& history = command->GetHistory();
+        const wchar_t* main = L"//depot/src/main.c";
+        history.AddRevision(main, 0, L"... #2 change 2 edit on 2023/11/14 by alice@ws (text) 'b'",
+                            L"");
+        history.AddRevision(main, 0, L"... #1 change 1 add on 2023/11/13 by alice@ws (text) 'a'",
+                            L"");
+        history.AddRevision(L"//depot/dist/setup.exe", 1,
+                            L"... #1 change 10 add on 2023/11/15 by bob@ws (binary) 'x'", L"");
+        dialog->SetHistory(&command->GetHistory(), L"text", true, 0, 2, false, 2, main, 0);
+        dialog->m_pHistoryCommand = std::move(command);
+        EXPECT_TRUE(dialog->Create());
+        return dialog;
+    }
+
+    int port = 0;
+    pid_t pid = 0;
+    std::vector<wxString> boxes;
+};
+} // namespace
+
+TEST_F(HistoryDescribe, DescribeWalksTheRowsAndATextBinaryPairIsNotCompared)
+{
+    CHistoryDlg* dialog = OpenMain();
+    CHistList& list = *dialog->GetList();
+    // Sorted by file: main.c #2, #1, then setup.exe.
+    ASSERT_EQ(list.GetItemCount(), 3);
+    ASSERT_EQ(list.GetRevision(0)->m_Change, 2);
+    SelectOnly(*dialog, {0});
+    Click(dialog, CommandIds::ToWx(ID_DESCRIBE_CHANGE));
+    ASSERT_TRUE(PumpUntil([&] { return dialog->GetDescribeWindow() != nullptr; }, 15000));
+    EXPECT_EQ(dialog->GetDescribeWindow()->m_Subject, "2");
+    EXPECT_TRUE(dialog->GetDescribeWindow()->m_bShowPrevNext);
+    // Next walks down the rows: change 1, then change 10, then past the
+    // last row only the window goes.
+    for (const char* next : {"1", "10"})
+    {
+        CSpecDescDlg* window = dialog->GetDescribeWindow();
+        bus->Post(WindowTarget::Attach(dialog), WM_BROWSE_DIALOG_DONE, IDC_DESCRIBE_NEXT,
+                  reinterpret_cast<intptr_t>(window));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return dialog->GetDescribeWindow() && dialog->GetDescribeWindow() != window; },
+            15000))
+            << next;
+        EXPECT_EQ(dialog->GetDescribeWindow()->m_Subject, next);
+    }
+    bus->Post(WindowTarget::Attach(dialog), WM_BROWSE_DIALOG_DONE, IDC_DESCRIBE_NEXT,
+              reinterpret_cast<intptr_t>(dialog->GetDescribeWindow()));
+    ASSERT_TRUE(PumpUntil([&] { return dialog->GetDescribeWindow() == nullptr; }));
+    PumpIdle();
+    EXPECT_EQ(dialog->GetDescribeWindow(), nullptr);
+    EXPECT_EQ(list.GetSelectedRows(), (std::vector<long>{2}));
+
+    // A text revision against a binary one: message 242, nothing runs.
+    SelectOnly(*dialog, {0, 2});
+    ASSERT_TRUE(boxes.empty());
+    Click(dialog, CommandIds::ToWx(IDC_HISTORY_DIFF_REVISIONS));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], FormatStringResource(IDS_DEPOT_DIFF_TYPES_DIFFER,
+                                             {"//depot/dist/setup.exe", "1", "(binary)",
+                                              "//depot/src/main.c", "2", "(text)"}));
+    EXPECT_FALSE(dialog->IsBusy());
+    dialog->Close();
+    ASSERT_TRUE(PumpUntil([&] { return closing != nullptr; }));
 }
