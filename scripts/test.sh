@@ -21,10 +21,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # call is left out (tests/gui/tsan.supp).
 cmake -S . -B build-tsan -DQUORL_TSAN=ON -DQUORL_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$jobs" --target window_free_tests window_tests
-# The form windows' suite is left out here: at its exit wx's base library
-# closes its wake-up pipe while a GLib thread of the toolkit's writes it
-# (an open question; the suite runs in the two builds above).
-ctest --test-dir build-tsan -L '^(window-free|window)$' -E '^forms_tests$' --output-on-failure -j"$jobs"
+ctest --test-dir build-tsan -L '^(window-free|window)$' --output-on-failure -j"$jobs"
 python3 scripts/check-levels.py
 python3 scripts/check-structure.py
 bash scripts/check-format.sh

@@ -1,5 +1,7 @@
 #include "RpcSendBuffer.h"
 
+#include <cstdint>
+
 #include "DebugTrace.h"
 #include "RpcRecvBuffer.h"
 #include "RpcTransport.h"
@@ -8,6 +10,37 @@
 namespace
 {
 constexpr int kBigValue = 110; // debug output shows longer values as "<big>"
+
+// Names and the values of small messages are a few bytes long, where a
+// call to memcpy costs more than the copy: up to 16 bytes are copied
+// inline, in two overlapping moves that read and write only the n bytes.
+inline void CopyBytes(char* to, const char* from, size_t n)
+{
+    if (n > 16)
+    {
+        std::memcpy(to, from, n);
+        return;
+    }
+    if (n >= 8)
+    {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    }
+    else if (n >= 4)
+    {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    }
+    else
+        for (size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+}
 
 void PutLength(char* at, unsigned v)
 {
@@ -62,7 +95,7 @@ void RpcSendBuffer::MoveToOwn()
 
 void RpcSendBuffer::PutVar(const StrPtr& name, const StrPtr& value)
 {
-    EndVar();
+    if (openOffset) CloseOpenValue();
     // The trace level is read once per message, at its first variable.
     if (!Length()) trace = Tunables::Get(DT_RPC);
     if (trace >= 3)
@@ -74,12 +107,12 @@ void RpcSendBuffer::PutVar(const StrPtr& name, const StrPtr& value)
 
     char* at = Grow(name.Length() + 1 + 4 + value.Length() + 1);
     if (!at) return;
-    if (name.Length()) std::memcpy(at, name.Text(), size_t(name.Length()));
+    CopyBytes(at, name.Text(), size_t(name.Length()));
     at += name.Length();
     *at++ = 0;
     PutLength(at, unsigned(value.Length()));
     at += 4;
-    if (value.Length()) std::memcpy(at, value.Text(), size_t(value.Length()));
+    CopyBytes(at, value.Text(), size_t(value.Length()));
     at[value.Length()] = 0;
 }
 
@@ -95,9 +128,8 @@ StrBuf& RpcSendBuffer::BeginVar(const char* name)
     return body;
 }
 
-void RpcSendBuffer::EndVar()
+void RpcSendBuffer::CloseOpenValue()
 {
-    if (!openOffset) return;
     // An open value is always in the own memory (BeginVar moved it there).
     MoveToOwn();
     PutLength(body.Text() + openOffset - 4, unsigned(body.Length() - openOffset));

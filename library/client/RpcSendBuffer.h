@@ -32,7 +32,10 @@ public:
     // Opens a value: the caller appends its bytes to the buffer returned
     // (or through AppendRaw) until the next variable or EndVar closes it.
     StrBuf& BeginVar(const char* name);
-    void EndVar();
+    void EndVar()
+    {
+        if (openOffset) CloseOpenValue();
+    }
     void AppendRaw(const char* bytes, int count)
     {
         MoveToOwn();
@@ -96,6 +99,8 @@ private:
     char* GrowSlowly(int n);
     // The bytes move to the own memory, whose length is then up to date.
     void MoveToOwn();
+    // Writes the open value's length and its closing NUL.
+    void CloseOpenValue();
 
     // The body is built from start to end, in the queue's room (inRoom)
     // or in the own memory, and may grow there up to limit; while start

@@ -201,6 +201,23 @@ TEST(RpcSendBufferTest, EncodingStreamingAndCopies)
     b.PutVar("e", StrPtr("", 0));
     EXPECT_EQ(std::string(b.Bytes().Text(), size_t(b.Length())), std::string("e\0\0\0\0\0\0", 7));
 
+    // Names and values of every length around the short copies' edges
+    // (3/4, 7/8, 16/17) come out byte for byte, each after the other.
+    std::string expected;
+    b.Clear();
+    for (size_t n : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33})
+    {
+        std::string name, value;
+        for (size_t i = 0; i < n; ++i)
+        {
+            name += char('a' + i % 26);
+            value += char(0xF0 - i);
+        }
+        b.PutVar(StrPtr(name.data(), int(n)), StrPtr(value.data(), int(n)));
+        expected += Var(name, value);
+    }
+    EXPECT_EQ(std::string(b.Bytes().Text(), size_t(b.Length())), expected);
+
     // A streamed value encodes as the same bytes as one put at once.
     b.Clear();
     StrBuf& raw = b.BeginVar("data");

@@ -9,7 +9,10 @@
 #include <wx/evtloop.h>
 #include <wx/log.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 bool PumpUntil(const std::function<bool()>& pred, int timeoutMs)
@@ -27,9 +30,41 @@ bool PumpUntil(const std::function<bool()>& pred, int timeoutMs)
     return true;
 }
 
+namespace
+{
+bool ChildSignalHandled()
+{
+    struct sigaction child
+    {
+    };
+    return sigaction(SIGCHLD, nullptr, &child) == 0 && child.sa_handler != SIG_DFL;
+}
+
+// The program starts its children through its own starter, which leaves
+// the child signal alone. wx's starters (wxExecute and the desktop
+// launchers) put in a handler whose wake-up writes run on whichever
+// thread the signal lands on, a toolkit thread included: a test that
+// brings one in is named here, and the suite fails.
+class ChildSignalWatch : public testing::EmptyTestEventListener
+{
+public:
+    void OnTestEnd(const testing::TestInfo& test) override
+    {
+        if (m_Named || !ChildSignalHandled()) return;
+        m_Named = true;
+        std::fprintf(stderr, "%s.%s put in a child-signal handler (a wx starter ran)\n",
+                     test.test_suite_name(), test.name());
+    }
+
+private:
+    bool m_Named = false;
+};
+} // namespace
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new ChildSignalWatch);
     // A window application, not the console one wx makes by default.
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv))
@@ -45,6 +80,7 @@ int main(int argc, char** argv)
         wxEventLoopActivator active(&loop);
         rc = RUN_ALL_TESTS();
     }
+    if (ChildSignalHandled()) rc = 1;
     wxEntryCleanup();
     return rc;
 }

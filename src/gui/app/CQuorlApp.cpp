@@ -22,6 +22,7 @@
 #include "CWinVersionInfo.h"
 #include "CommandIds.h"
 #include "QxAppServices.h"
+#include "QxAppTasks.h"
 #include "QxCommandLaunch.h"
 #include "QxCrashReport.h"
 #include "QxMessageBox.h"
@@ -233,7 +234,7 @@ CQuorlApp::CQuorlApp()
 CQuorlApp::~CQuorlApp()
 {
     if (GetLauncher() == m_pLauncher.get()) SetLauncher(nullptr);
-    SetLaunchTaskStarter(nullptr);
+    SetAppTaskStarter(nullptr);
     if (GetAppState() == &m_State) SetAppState(nullptr);
     if (GetViewImageList() == &m_ViewImageList) SetViewImageList(nullptr);
     m_State.SetHost(nullptr);
@@ -636,7 +637,7 @@ void CQuorlApp::CreateLauncher()
                                                        [this] { BringToFront(); });
     m_pLauncher = std::make_unique<CQxLauncher>(m_State, *m_pLaunchHost);
     SetLauncher(m_pLauncher.get());
-    InstallLaunchTaskStarter();
+    InstallAppTaskStarter();
     InstallCommandLaunch();
 }
 

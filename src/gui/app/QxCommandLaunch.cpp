@@ -6,6 +6,7 @@
 #include "CQxLauncher.h"
 #include "CQxTextWindowStandIn.h"
 #include "MessageBus.h"
+#include "QxAppTasks.h"
 #include "QxRunApp.h"
 
 #include <memory>
@@ -109,10 +110,10 @@ void InstallCommandLaunch()
         });
 }
 
-void InstallLaunchTaskStarter()
+void InstallAppTaskStarter()
 {
-    SetLaunchTaskStarter(
-        [](LaunchTaskWork work)
+    SetAppTaskStarter(
+        [](AppTaskWork work)
         {
             CQxCommandRunner::Task task;
             task.work = [work = std::move(work)](const std::atomic<bool>& cancel)
@@ -120,6 +121,9 @@ void InstallLaunchTaskStarter()
                 work(cancel);
                 return std::unique_ptr<guiplatform::MessagePayload>();
             };
+            // The user's Cancel is for commands: a viewer's watcher and the
+            // listener go on until the program ends.
+            task.service = true;
             return CQxCommandRunner::Get().StartTask(std::move(task)) != 0;
         });
 }

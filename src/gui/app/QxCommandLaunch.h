@@ -9,6 +9,7 @@
 
 void InstallCommandLaunch();
 
-// The launcher's watchers run as the command runner's tasks (the owner of
-// every worker thread), cancelled with the others at the program's end.
-void InstallLaunchTaskStarter();
+// The application core's tasks (the launcher's watchers, the listener for
+// other instances) run as the command runner's tasks (the owner of every
+// worker thread), cancelled with the others at the program's end.
+void InstallAppTaskStarter();

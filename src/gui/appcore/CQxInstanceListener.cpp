@@ -16,6 +16,7 @@
 #include "CQxInstanceRequest.h"
 #include "CQxInstanceSink.h"
 #include "CQxInstanceSocket.h"
+#include "QxAppTasks.h"
 
 namespace msg = QxInstanceMessages;
 
@@ -79,7 +80,13 @@ bool CQxInstanceListener::Start(const std::string& directory)
     }
     m_ListenFd = fd;
     m_Path = path;
-    m_Thread = std::thread(&CQxInstanceListener::Run, this);
+    m_Running = true;
+    if (!StartAppTask([this](const std::atomic<bool>& cancel) { Run(cancel); }))
+    {
+        m_Running = false;
+        Close();
+        return false;
+    }
     return true;
 }
 
@@ -90,7 +97,15 @@ void CQxInstanceListener::Stop()
     while (write(m_Wake[1], &wake, 1) < 0 && errno == EINTR)
     {
     }
-    if (m_Thread.joinable()) m_Thread.join();
+    {
+        std::unique_lock<std::mutex> hold(m_Lock);
+        m_Ended.wait(hold, [this] { return !m_Running; });
+    }
+    Close();
+}
+
+void CQxInstanceListener::Close()
+{
     unlink(m_Path.c_str());
     close(m_ListenFd);
     close(m_Wake[0]);
@@ -99,23 +114,25 @@ void CQxInstanceListener::Stop()
     m_Path.clear();
 }
 
-void CQxInstanceListener::Run()
+void CQxInstanceListener::Run(const std::atomic<bool>& cancel)
 {
-    for (;;)
+    while (!cancel.load())
     {
         struct pollfd fds[2] = {{m_ListenFd, POLLIN, 0}, {m_Wake[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0)
-        {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (fds[1].revents) return;
+        const int ready = poll(fds, 2, kCancelCheckMs);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
+        if (fds[1].revents) break;
         if (!(fds[0].revents & POLLIN)) continue;
         int fd = accept4(m_ListenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         CQxInstanceSocket peer(fd, kReadTimeoutMs);
         if (peer.PeerIsSameUser()) Serve(peer);
     }
+    // The last touch of this object: Stop may end it once told.
+    std::lock_guard<std::mutex> hold(m_Lock);
+    m_Running = false;
+    m_Ended.notify_all();
 }
 
 void CQxInstanceListener::Serve(CQxInstanceSocket& peer)

@@ -6,6 +6,7 @@
 #include "HostErrors.h"
 #include "ProcessSpawn.h"
 #include "QxAppServices.h"
+#include "QxAppTasks.h"
 #include "QxResourceIds.h"
 #include "QxWideText.h"
 #include "UserProgram.h"
@@ -177,24 +178,9 @@ int WaitLaunchedProcess(LaunchWatchRecord* record)
 
 namespace
 {
-std::mutex s_StarterLock;
-LaunchTaskStarter s_Starter;
-
-LaunchTaskStarter TaskStarter()
-{
-    std::lock_guard<std::mutex> hold(s_StarterLock);
-    return s_Starter;
-}
-
 // The cancel flag of a watcher that no task runs: its wait ends at once.
 const std::atomic<bool> s_NoTask{true};
 } // namespace
-
-void SetLaunchTaskStarter(LaunchTaskStarter starter)
-{
-    std::lock_guard<std::mutex> hold(s_StarterLock);
-    s_Starter = std::move(starter);
-}
 
 // The watched programs' records: held from the start of the program, then
 // each on a task of the program's starter. At the end the waits stop,
@@ -234,9 +220,7 @@ public:
             m_Held.erase(held);
             ++m_Watching;
         }
-        const LaunchTaskStarter starter = TaskStarter();
-        if (starter &&
-            starter([this, watch](const std::atomic<bool>& cancel) { Watch(watch, &cancel); }))
+        if (StartAppTask([this, watch](const std::atomic<bool>& cancel) { Watch(watch, &cancel); }))
             return;
         Watch(watch, &s_NoTask);
     }

@@ -18,8 +18,8 @@
 // "windiff" become the desktop's own diff or merge program.
 //
 // Threads: the user-interface thread only. A watcher runs on a thread the
-// program owns, started through the task starter it installs
-// (SetLaunchTaskStarter: the command runner's tasks); it owns its record
+// program owns, started through the program's task starter
+// (QxAppTasks: the command runner's tasks); it owns its record
 // and ends when its program does, when its task is cancelled, or when
 // the launcher ends: the launcher's destructor stops every watcher's
 // wait, lets it clean up and waits until each has ended. Without a
@@ -61,15 +61,6 @@ struct LaunchWatchRecord
 // launcher ends or the watcher's task is cancelled (-1: the program still
 // runs, and the watcher goes on to its clean-up at once).
 int WaitLaunchedProcess(LaunchWatchRecord* record);
-
-// Starts work on a thread the program owns, handing it a cancel flag that
-// the owner raises when it stops; false when the work was not started
-// (then it never runs).
-using LaunchTaskWork = std::function<void(const std::atomic<bool>& cancel)>;
-using LaunchTaskStarter = std::function<bool(LaunchTaskWork work)>;
-// The starter every launcher's watchers run on; the program installs it
-// at start, tests a plain one. An empty one removes it.
-void SetLaunchTaskStarter(LaunchTaskStarter starter);
 
 class CQxLauncher
 {

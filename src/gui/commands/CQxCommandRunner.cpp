@@ -84,6 +84,7 @@ CQxCommandRunner::TaskId CQxCommandRunner::StartTask(Task task)
     if (m_Stopping || !task.work) return 0;
     Run& run = m_Runs.emplace_back();
     run.task = m_NextTask++;
+    run.service = task.service;
     run.cancel = task.cancel ? task.cancel : std::make_shared<std::atomic<bool>>(false);
     task.cancel.reset();
     run.thread = std::thread(&CQxCommandRunner::TaskWorker, this, &run, std::move(task));
@@ -194,7 +195,7 @@ size_t CQxCommandRunner::Running() const
     std::lock_guard<std::mutex> hold(m_Lock);
     size_t n = 0;
     for (const Run& run : m_Runs)
-        n += run.done || run.posted ? 0 : 1;
+        n += run.done || run.posted || run.service ? 0 : 1;
     return n;
 }
 
@@ -226,7 +227,7 @@ size_t CQxCommandRunner::CancelRunning()
     std::lock_guard<std::mutex> hold(m_Lock);
     size_t n = 0;
     for (Run& run : m_Runs)
-        if (!run.done && !run.handedOn)
+        if (!run.done && !run.handedOn && !run.service)
         {
             run.cancel->store(true);
             ++n;

@@ -67,6 +67,11 @@ public:
         guiplatform::TargetId replyTarget = 0;
         uint32_t replyMsg = 0;
         uintptr_t wParam = 0;
+        // A service runs as long as the program wants it (the listener
+        // for other instances, a viewer's watcher): Running() does not
+        // count it and CancelRunning (the user's Cancel) leaves it; its
+        // own cancel and the stop at the end do reach it.
+        bool service = false;
     };
 
     // The program's one runner.
@@ -131,6 +136,7 @@ private:
         // no run at all finds the reply pending instead, with no moment
         // between the two when both look finished.
         bool posted = false;
+        bool service = false;
         std::thread thread;
     };
 

@@ -5,6 +5,7 @@
 #include "CQxAppState.h"
 #include "CQxLauncher.h"
 #include "GuiTestSupport.h"
+#include "QxAppTasks.h"
 #include "QxCommandLaunch.h"
 #include "QxRunApp.h"
 
@@ -157,7 +158,7 @@ TEST_F(LaunchWaitFixture, WithoutOwnerTheMainWindowsDialogInFrontIsTaken)
 TEST_F(LaunchWaitFixture, CommandLaunchHandsTheCleanupToTheWatcher)
 {
     SetLauncher(&launcher);
-    InstallLaunchTaskStarter();
+    InstallAppTaskStarter();
     InstallCommandLaunch();
     const std::string copy = dir + "/a.c-Rev-1.tmp";
     std::ofstream(copy) << "x\n";
@@ -172,6 +173,6 @@ TEST_F(LaunchWaitFixture, CommandLaunchHandsTheCleanupToTheWatcher)
     PumpUntil([&] { return !std::filesystem::exists(copy); }, 8000);
     EXPECT_FALSE(std::filesystem::exists(copy)) << "removed once the program ended";
     SetRunAppHook(nullptr);
-    SetLaunchTaskStarter(nullptr);
+    SetAppTaskStarter(nullptr);
     SetLauncher(nullptr);
 }

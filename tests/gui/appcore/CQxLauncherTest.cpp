@@ -5,6 +5,7 @@
 #include "CQxAppHost.h"
 #include "CQxAppState.h"
 #include "QxAppServices.h"
+#include "QxAppTasks.h"
 #include "QxWideText.h"
 
 #include <gtest/gtest.h>
@@ -169,8 +170,8 @@ struct LauncherFixture : testing::Test
         // The program runs watchers as the command runner's tasks; here a
         // plain thread each, with a cancel flag of the fixture.
         cancelTasks = false;
-        SetLaunchTaskStarter(
-            [this](LaunchTaskWork work)
+        SetAppTaskStarter(
+            [this](AppTaskWork work)
             {
                 ++tasksStarted;
                 std::thread([this, work = std::move(work)] { work(cancelTasks); }).detach();
@@ -179,7 +180,7 @@ struct LauncherFixture : testing::Test
     }
     void TearDown() override
     {
-        SetLaunchTaskStarter(nullptr);
+        SetAppTaskStarter(nullptr);
         SetAppState(before);
         unsetenv("QUORL_TOOL_SLEEP");
     }
@@ -692,8 +693,8 @@ TEST_F(LauncherFixture, WatchersRunOnTheInstalledTaskStarter)
     for (Starter starter : {kInstalled, kNone, kRefusing})
     {
         Fresh();
-        if (starter == kNone) SetLaunchTaskStarter(nullptr);
-        if (starter == kRefusing) SetLaunchTaskStarter([](LaunchTaskWork) { return false; });
+        if (starter == kNone) SetAppTaskStarter(nullptr);
+        if (starter == kRefusing) SetAppTaskStarter([](AppTaskWork) { return false; });
         const int started = tasksStarted;
         std::atomic<pid_t> pid{0};
         auto* w = new FileWatch;

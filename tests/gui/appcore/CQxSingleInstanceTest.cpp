@@ -6,7 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <filesystem>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "CQxCommandLine.h"
 #include "CQxInstanceListener.h"
@@ -16,6 +20,7 @@
 #include "CQxInstanceSocket.h"
 #include "CQxRuntimeDir.h"
 #include "CQxSingleInstance.h"
+#include "QxAppTasks.h"
 #include "SettingsFixture.h"
 
 namespace
@@ -41,12 +46,38 @@ struct RecordingSink : CQxInstanceSink
     std::vector<std::wstring> taken;
 };
 
+// The program's task starter stands in: a thread per task, which ends
+// when its cancel flag is raised (as the runner's at the program's end).
+struct PlainTasks
+{
+    void Install()
+    {
+        SetAppTaskStarter(
+            [this](AppTaskWork work)
+            {
+                threads.emplace_back([this, work = std::move(work)] { work(cancel); });
+                return true;
+            });
+    }
+    void End()
+    {
+        cancel = true;
+        for (std::thread& t : threads)
+            t.join();
+        threads.clear();
+        SetAppTaskStarter(nullptr);
+    }
+    std::vector<std::thread> threads;
+    std::atomic<bool> cancel{false};
+};
+
 class SingleInstance : public SettingsFixture
 {
 protected:
     void SetUp() override
     {
         SettingsFixture::SetUp();
+        tasks.Install();
         // Short, for the socket addresses.
         char pattern[] = "/tmp/quorl-si-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -56,6 +87,7 @@ protected:
     }
     void TearDown() override
     {
+        tasks.End();
         std::error_code ec;
         std::filesystem::remove_all(base, ec);
         SettingsFixture::TearDown();
@@ -84,6 +116,7 @@ protected:
     }
 
     std::string base, dir;
+    PlainTasks tasks;
 };
 
 // The first instance runs in a child process, forked while this one has
@@ -140,6 +173,28 @@ TEST_F(SingleInstance, HandOverBetweenProcesses)
     ASSERT_EQ(waitpid(first, &status, 0), first);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(report, "2\n//depot/a\n");
+}
+
+// The listener runs only as a task of the program's: without a starter it
+// does not listen, and a cancelled task ends its wait by itself, so that
+// the runner's stop at the end never waits on it.
+TEST_F(SingleInstance, TheListenerIsATaskOfTheProgramsStarter)
+{
+    const std::string socket = CQxInstanceListener::SocketPath(dir, getpid());
+    RecordingSink sink;
+    {
+        SetAppTaskStarter(nullptr);
+        CQxSingleInstance alone(dir);
+        EXPECT_FALSE(alone.Listen(sink));
+        EXPECT_FALSE(std::filesystem::exists(socket)) << "no socket without a listener";
+    }
+    tasks.Install();
+    CQxSingleInstance first(dir);
+    ASSERT_TRUE(first.Listen(sink));
+    EXPECT_TRUE(std::filesystem::exists(socket));
+    tasks.End(); // returns only once the listener's task has ended
+    first.StopListening();
+    EXPECT_FALSE(std::filesystem::exists(socket));
 }
 
 // Without a start path: the question, unless the command line turned it off.

@@ -524,18 +524,30 @@ TEST_F(CommandFixture, TasksReplyHowTheyEnded)
     EXPECT_EQ(replies.ends[1], CQxCommandRunner::kTaskCancelled);
     EXPECT_EQ(replies.texts[1], "stopped");
     EXPECT_TRUE(runner.IsTaskRunning(byAll)) << "cancelling one task left another alone";
+    // A service is neither counted as running nor reached by the cancel of
+    // everything running; its own cancel reaches it.
+    CQxCommandRunner::Task service = MakeTask(to, UntilCancelled, 45);
+    service.service = true;
+    CQxCommandRunner::TaskId serviceId = runner.StartTask(std::move(service));
+    ASSERT_NE(serviceId, 0u);
+    EXPECT_EQ(runner.Running(), 1u);
     EXPECT_EQ(runner.CancelRunning(), 1u);
     ASSERT_TRUE(bus.DispatchUntil([&] { return replies.ends.size() == 3; }, seconds(5)));
     EXPECT_EQ(replies.ends[2], CQxCommandRunner::kTaskCancelled);
+    EXPECT_EQ(replies.params[2], 43u);
+    EXPECT_TRUE(runner.IsTaskRunning(serviceId));
+    ASSERT_TRUE(runner.CancelTask(serviceId));
+    ASSERT_TRUE(bus.DispatchUntil([&] { return replies.ends.size() == 4; }, seconds(5)));
+    EXPECT_EQ(replies.params[3], 45u);
 
     runner.StartTask(MakeTask(
         to,
         [](const std::atomic<bool>&) -> std::unique_ptr<guiplatform::MessagePayload>
         { throw std::runtime_error("broken step"); },
         44));
-    ASSERT_TRUE(bus.DispatchUntil([&] { return replies.ends.size() == 4; }, seconds(5)));
-    EXPECT_EQ(replies.ends[3], CQxCommandRunner::kTaskFailed);
-    EXPECT_EQ(replies.texts[3], "");
+    ASSERT_TRUE(bus.DispatchUntil([&] { return replies.ends.size() == 5; }, seconds(5)));
+    EXPECT_EQ(replies.ends[4], CQxCommandRunner::kTaskFailed);
+    EXPECT_EQ(replies.texts[4], "");
     EXPECT_TRUE(window.HasStatus(kStatusError, L"broken step"));
     EXPECT_FALSE(runner.CancelTask(byId)) << "a finished task is not running";
     bus.Unregister(to);

@@ -146,9 +146,7 @@ TEST_F(FileInfoDialog, OpenersLockHolderAndDescribeByLine)
     EXPECT_EQ(dialog->GetChangeText(), "8");
     EXPECT_TRUE(DescribeEnabled(*dialog));
     PumpIdle();
-    if (const char* dir = QUORL_SCREENSHOT_DIR)
-        wxExecute(wxString::Format("import -window root %s/file-info-dialog.png", dir),
-                  wxEXEC_SYNC);
+    SaveScreenshot("file-info-dialog.png");
 
     // Minimised it shows its short caption, restored its own.
     const wxString caption = dialog->GetTitle();

@@ -191,12 +191,9 @@ TEST_F(DescribeWindow, LinksOfAChangelistAndTheirClicks)
         EXPECT_EQ(commands[0].first, uint32_t(ID_DESCRIBE_JOB));
         EXPECT_EQ(commands[0].second, L"job1");
     }
-    if (const char* dir = QUORL_SCREENSHOT_DIR)
-    {
-        w->SetSel(0, 0);
-        PumpIdle();
-        wxExecute(wxString::Format("import -window root %s/describe-window.png", dir), wxEXEC_SYNC);
-    }
+    w->SetSel(0, 0);
+    PumpIdle();
+    SaveScreenshot("describe-window.png");
 }
 
 TEST_F(DescribeWindow, RightClickSelectsTheLinkAndTheMenuEnablesItsGroups)
