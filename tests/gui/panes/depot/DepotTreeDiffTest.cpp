@@ -293,3 +293,37 @@ TEST_F(DepotDiff, RecoverFromTheHistoryStillReachesTheTreeWhenTheDialogClosedMea
     EXPECT_NE(FirstCommand("sync").find("//depot/doc/old.txt#" + std::to_string(revision)),
               std::string::npos);
 }
+
+TEST_F(DepotDiff, FetchMoreAsksForTheRowsShownAndTheUsualCount)
+{
+    StartDemoServer();
+    OpenConnected();
+    auto d = std::make_unique<RecordingDialogs>(*frame);
+    dialogs = d.get();
+    frame->SetFrameDialogs(std::move(d));
+    app.m_Settings.SetFetchAllHist(0);
+    app.m_Settings.SetFetchHistCount(2);
+    const wxTreeItemId depot = OpenFolder(Child(Tree().GetRootItem(), "//depot"));
+    const wxTreeItemId src = OpenFolder(Child(depot, " src"));
+    Select({Child(src, "main.c")});
+    Tree().OnHistory();
+    ASSERT_TRUE(PumpUntil([&] { return !OpenWindows("HistoryDlg").empty(); }, 10000));
+    auto* history = static_cast<CHistoryDlg*>(OpenWindows("HistoryDlg")[0]);
+    EXPECT_NE(FirstCommand("filelog").find(" -m 2 "), std::string::npos) << FirstCommand("filelog");
+    // As many rows as asked for: there may be more.
+    wxWindow* more = history->FindWindow(guiplatform::CommandIds::ToWx(IDC_HISTORY_MORE));
+    ASSERT_NE(more, nullptr);
+    ASSERT_TRUE(more->IsShown());
+    wxCommandEvent click(wxEVT_BUTTON, more->GetId());
+    click.SetEventObject(more);
+    more->GetEventHandler()->ProcessEvent(click);
+    ASSERT_TRUE(PumpUntil([&] { return CountCommands("filelog") == 2; }, 10000));
+    std::vector<std::string> filelogs;
+    for (const std::string& c : Commands())
+        if (c.rfind("filelog", 0) == 0) filelogs.push_back(c);
+    EXPECT_NE(filelogs[1].find(" -m 4 "), std::string::npos) << filelogs[1];
+    ASSERT_TRUE(PumpUntil([&] { return dialogs->histories.size() == 2; }, 10000));
+    for (wxWindow* w : OpenWindows("HistoryDlg"))
+        CloseWindow(w);
+    ASSERT_TRUE(PumpUntil([] { return OpenWindows("HistoryDlg").empty(); }, 3000));
+}
