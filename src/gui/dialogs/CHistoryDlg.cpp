@@ -119,12 +119,29 @@ void CHistoryDlg::SetHistory(CHistory* history, const std::wstring& headType, bo
 bool CHistoryDlg::Create()
 {
     if (!m_pHistory || !OnInitDialog()) return false;
-    if (IQxWindowHost* host = IQxWindowHost::Get()) host->AddModelessWindow(this);
+    if (IQxWindowHost* host = IQxWindowHost::Get())
+    {
+        host->AddModelessWindow(this);
+        m_bRegistered = true;
+    }
     Show();
     // The split needs the shown size.
     wxSizeEvent size(GetSize());
     OnSize(size);
     return true;
+}
+
+bool CHistoryDlg::Destroy()
+{
+    IQxWindowHost* host = IQxWindowHost::Get();
+    if (m_bRegistered && host)
+    {
+        // The host drops it from its list and destroys it again.
+        m_bRegistered = false;
+        host->ModelessClosed(this);
+        return true;
+    }
+    return wxDialog::Destroy();
 }
 
 bool CHistoryDlg::IsDeletedAction(const std::wstring& action)

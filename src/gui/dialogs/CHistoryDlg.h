@@ -66,6 +66,9 @@ public:
     // Makes and shows the window under the owner; false when it cannot be
     // made (the opener then destroys it).
     bool Create();
+    // The owner's destroy also takes the window off the main window's
+    // list of modeless windows.
+    bool Destroy() override;
 
     // --- Set by the opener --------------------------------------------
     bool m_bOfferIntegOptions = false;
@@ -200,6 +203,7 @@ private:
     int m_CheckValue = 0;
     int m_RadioValue = 0;
     bool m_bReported = false;
+    bool m_bRegistered = false;
 
     // The list and the split.
     CHistList* m_pList = nullptr;

@@ -13,6 +13,7 @@
 #include "CommandIds.h"
 #include "DialogsFixture.h"
 #include "GuiTestSupport.h"
+#include "IQxWindowHost.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxSound.h"
@@ -29,6 +30,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +41,33 @@ namespace
 {
 constexpr const wchar_t* kOwn = L"//depot/tool/tool.py";
 constexpr const wchar_t* kOther = L"//projects/tool/tool.py";
+
+// The main window's side: its list of modeless windows, the status bar
+// and the preferences page asked for.
+struct RecordingHost : IQxWindowHost
+{
+    void AddModelessWindow(wxWindow* w) override { kept.push_back(w); }
+    void ModelessClosed(wxWindow* w) override
+    {
+        kept.erase(std::remove(kept.begin(), kept.end(), w), kept.end());
+        w->Destroy();
+    }
+    void SetStatusBarText(const wxString& t) override { status = t; }
+    void DelayAutoRefresh() override {}
+    void SetPanesRedraw(bool) override {}
+    bool PrintText(const wxString&, const wxString&) override { return true; }
+    void PageSetup() override {}
+    wxString GetFindText() const override { return wxString(); }
+    int GetFindFlags() const override { return 0; }
+    void ShowPreferencesPage(uint32_t page) override { preferencesPage = page; }
+    void PostFrameCommand(uint32_t) override {}
+    bool InHistoryMode() const override { return false; }
+    bool HasMorvaneTools() const override { return false; }
+
+    std::vector<wxWindow*> kept;
+    wxString status;
+    uint32_t preferencesPage = 0;
+};
 
 TEST(HistoryListArithmetic, StoredWidthsAndTheSplit)
 {
@@ -82,6 +111,7 @@ protected:
         DialogsFixture::SetUp();
         bus = std::make_unique<WxMessageBus>();
         MessageBus::SetCurrent(bus.get());
+        IQxWindowHost::Set(&host);
         owner = new wxFrame(nullptr, wxID_ANY, "owner");
         owner->Bind(wxEVT_QX_MESSAGE,
                     [this](QxMessageEvent& e)
@@ -97,8 +127,11 @@ protected:
     void TearDown() override
     {
         SetSoundHook(nullptr);
+        for (wxWindow* w : std::vector<wxWindow*>(host.kept))
+            host.ModelessClosed(w);
         owner->Destroy();
         PumpIdle();
+        IQxWindowHost::Set(nullptr);
         MessageBus::SetCurrent(nullptr);
         bus.reset();
         DialogsFixture::TearDown();
@@ -192,6 +225,7 @@ protected:
     }
 
     std::unique_ptr<WxMessageBus> bus;
+    RecordingHost host;
     wxFrame* owner = nullptr;
     std::unique_ptr<CQxHistoryClosing> closing;
     std::vector<std::string> sounds;
@@ -337,6 +371,7 @@ TEST_F(HistoryDialog, ClosingReportsTheReloadAndALockedOperationOffersNone)
     {
         closing.reset();
         CHistoryDlg* dialog = Open(-1, c.key);
+        EXPECT_EQ(host.kept, (std::vector<wxWindow*>{dialog}));
         EXPECT_EQ(Shown(*dialog, IDC_HISTORY_MORE), c.more) << c.key;
         EXPECT_EQ(Shown(*dialog, IDC_HISTORY_INTEG_RECORDS), c.key == 0) << c.key;
         EXPECT_FALSE(Shown(*dialog, IDC_HISTORY_SHOW_INTEGS));
@@ -349,8 +384,17 @@ TEST_F(HistoryDialog, ClosingReportsTheReloadAndALockedOperationOffersNone)
             dialog->Close();
         }
         else
+        {
+            // Ctrl+T opens the history's preferences page; nothing
+            // changed there, so the dialog stays.
+            Key(*dialog, 'T', true);
+            EXPECT_EQ(host.preferencesPage, IDD_PREF_PAGE_HISTORY);
+            EXPECT_TRUE(dialog->IsShown());
             Click(dialog, CommandIds::ToWx(IDC_HISTORY_MORE));
+        }
         ASSERT_TRUE(PumpUntil([&] { return closing != nullptr; })) << c.key;
+        // The owner's destroy took it off the main window's list.
+        ASSERT_TRUE(PumpUntil([&] { return host.kept.empty(); })) << c.key;
         EXPECT_EQ(closing->reload, c.more);
         EXPECT_EQ(closing->moreAskedExplicitly, c.more);
         EXPECT_EQ(closing->revisionCount, 6);
