@@ -26,6 +26,7 @@
 #include <wx/dataobj.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -41,6 +42,9 @@ namespace
 {
 constexpr const wchar_t* kOwn = L"//depot/tool/tool.py";
 constexpr const wchar_t* kOther = L"//projects/tool/tool.py";
+// Pixels from the list's top to the middle of its header.
+constexpr int kHeaderMiddle = 10;
+constexpr int kClickShift = 12;
 
 // The main window's side: its list of modeless windows, the status bar
 // and the preferences page asked for.
@@ -197,12 +201,31 @@ protected:
         for (long row : rows)
             dialog.GetList()->SelectRow(row, true);
     }
+    // A pointer click on the middle of the column's header.
     static void ClickHeader(CHistoryDlg& dialog, int column)
     {
-        wxListEvent click(wxEVT_LIST_COL_CLICK, dialog.GetList()->GetId());
-        click.SetEventObject(dialog.GetList());
-        click.m_col = column;
-        dialog.GetList()->GetEventHandler()->ProcessEvent(click);
+        CHistList& list = *dialog.GetList();
+        int x = 0;
+        for (int i = 0; i < column; ++i)
+            x += list.GetColumnWidth(i);
+        // Each click a few pixels from the last one, so that two on the
+        // same header are no double click.
+        static int shift = kClickShift;
+        shift = -shift;
+        x += list.GetColumnWidth(column) / 2 + shift;
+        const wxPoint at = list.GetScreenPosition() + wxPoint(x, kHeaderMiddle);
+        const int sortColumn = dialog.GetSortColumn();
+        const bool ascending = dialog.IsSortAscending();
+        wxUIActionSimulator pointer;
+        pointer.MouseMove(at);
+        PumpInput();
+        pointer.MouseClick();
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                return dialog.GetSortColumn() != sortColumn ||
+                       dialog.IsSortAscending() != ascending;
+            }))
+            << column;
     }
     static bool Enabled(CHistoryDlg& dialog, uint32_t id)
     {
@@ -253,6 +276,8 @@ TEST_F(HistoryDialog, SelectsTheAskedRevisionOfItsOwnFileAndSortsByTheHeader)
 
     // The same header twice reverses; another keeps the direction; the
     // date sorts by change.
+    dialog->Raise();
+    PumpInput();
     ClickHeader(*dialog, 0);
     EXPECT_FALSE(dialog->IsSortAscending());
     ClickHeader(*dialog, 0);
@@ -280,7 +305,12 @@ TEST_F(HistoryDialog, CopyFindAndTheRowRules)
 
     // Copy: the rows in list order, the type prefix kept.
     SelectOnly(*dialog, {own3, own4});
-    Key(*dialog, 'C', true);
+    dialog->Raise();
+    dialog->GetList()->SetFocus();
+    PumpInput();
+    wxUIActionSimulator keys;
+    keys.Char('c', wxMOD_CONTROL);
+    PumpInput();
     wxString copied;
     ASSERT_TRUE(wxTheClipboard->Open());
     wxTextDataObject data;
