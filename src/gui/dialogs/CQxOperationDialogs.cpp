@@ -1,16 +1,26 @@
 #include "CQxOperationDialogs.h"
 
+#include "CAddListDlg.h"
 #include "CChgDescribe.h"
+#include "CCustomGetDlg.h"
 #include "CDeleteFixes.h"
+#include "CDiff2Dlg.h"
+#include "CCmd_History.h"
 #include "CFileInfoDlg.h"
+#include "CFileType.h"
 #include "CFilterByOwnerDlg.h"
+#include "CForceSyncDlg.h"
 #include "CJobFilter.h"
 #include "CMoveFiles.h"
+#include "CHistoryDlg.h"
 #include "CRemoveViewer.h"
+#include "CRevertListDlg.h"
+#include "CSyncChange.h"
 #include "CViewerDlg.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 
+#include <algorithm>
 #include <cwchar>
 
 CQxOperationDialogs::CQxOperationDialogs(wxTopLevelWindow& frame) : CQxFrameDialogs(frame) {}
@@ -48,6 +58,28 @@ wxWindow* CQxOperationDialogs::OpenFileInfoWindow(wxWindow* owner, const FileInf
     return nullptr;
 }
 
+bool CQxOperationDialogs::RunDiff2Choice(wxWindow* owner, Diff2Choice& choice)
+{
+    CDiff2Dlg dialog(owner);
+    dialog.m_Spec[0] = choice.leftPath;
+    dialog.m_Spec[1] = choice.rightPath;
+    dialog.m_RevText[0] = dialog.m_HaveRevText[0] = choice.leftHave;
+    dialog.m_RevText[1] = dialog.m_HaveRevText[1] = choice.rightHave;
+    dialog.m_HeadRev[0] = choice.leftHead;
+    dialog.m_HeadRev[1] = choice.rightHead;
+    dialog.m_bFolders = choice.folders;
+    if (dialog.DoModal() != guiplatform::IDOK) return false;
+    // The specs carry the typed revision or specifier; the revision field
+    // its bare number.
+    choice.leftPath = dialog.m_Spec[0].ToStdWstring();
+    choice.rightPath = dialog.m_Spec[1].ToStdWstring();
+    choice.leftChoice = dialog.m_Choice[0];
+    choice.rightChoice = dialog.m_Choice[1];
+    choice.leftSecond = CDiff2Dlg::Suffix(dialog.m_RevText[0], '#').Mid(1).ToStdWstring();
+    choice.rightSecond = CDiff2Dlg::Suffix(dialog.m_RevText[1], '#').Mid(1).ToStdWstring();
+    return true;
+}
+
 bool CQxOperationDialogs::ChooseViewer(std::wstring& viewer)
 {
     CViewerDlg dialog(&m_Frame);
@@ -61,6 +93,79 @@ bool CQxOperationDialogs::RemoveViewer(const std::vector<std::wstring>&, std::ws
     CRemoveViewer dialog(&m_Frame);
     dialog.DoModal();
     return false;
+}
+
+bool CQxOperationDialogs::RunRevertList(std::vector<std::wstring>& lines, bool& removed)
+{
+    CRevertListDlg dialog(&m_Frame);
+    dialog.SetFileList(&lines);
+    if (dialog.DoModal() != guiplatform::IDOK) return false;
+    removed = dialog.m_bListChanged;
+    return true;
+}
+
+wxWindow* CQxOperationDialogs::OpenCustomSync(wxWindow* owner, int selected,
+                                              const SyncBrowse& browse)
+{
+    auto* dialog = new CCustomGetDlg(owner);
+    dialog->m_SelectionCount = selected;
+    dialog->m_BrowseTargets[CCustomGetDlg::kChangelist] = browse.changes;
+    dialog->m_BrowseTargets[CCustomGetDlg::kLabel] = browse.labels;
+    dialog->m_BrowseTargets[CCustomGetDlg::kClient] = browse.clients;
+    if (dialog->Create()) return dialog;
+    dialog->wxDialog::Destroy();
+    return nullptr;
+}
+
+bool CQxOperationDialogs::RunFileType(const std::wstring& rowText, bool modifiersOnly,
+                                      std::wstring& type)
+{
+    CFileType dialog(&m_Frame);
+    dialog.m_CurrentType = rowText;
+    dialog.m_Mode = modifiersOnly ? 1 : 0;
+    if (dialog.DoModal() != guiplatform::IDOK) return false;
+    type = dialog.m_NewType.ToStdWstring();
+    return true;
+}
+
+bool CQxOperationDialogs::RunAddList(AddList& io)
+{
+    CAddListDlg dialog(&m_Frame);
+    // A walk stopped by an unreadable path still shows what it found.
+    dialog.Setup(io.paths, io.choices, io.changeText,
+                 io.dropped ? CAddListDlg::kDropMode : CAddListDlg::kCommandMode, io.key);
+    if (dialog.DoModal() != guiplatform::IDOK) return false;
+    io.files = dialog.m_Files;
+    io.action = dialog.m_Action;
+    io.change = dialog.m_Change;
+    io.refresh = dialog.m_bNewChange;
+    return true;
+}
+
+bool CQxOperationDialogs::RunForceSync(ForceSyncChoice& io)
+{
+    CForceSyncDlg dialog(&m_Frame);
+    dialog.m_pEditedFiles = &io.edited;
+    dialog.m_pMissingFiles = &io.missing;
+    dialog.m_DefaultChoice = io.defaultChange;
+    // The default changelist leads, whether the pane listed it or not.
+    if (std::find(io.changeChoices.begin(), io.changeChoices.end(), io.defaultChange) ==
+        io.changeChoices.end())
+        dialog.m_ChangeChoices.push_back(io.defaultChange);
+    dialog.m_ChangeChoices.insert(dialog.m_ChangeChoices.end(), io.changeChoices.begin(),
+                                  io.changeChoices.end());
+    if (dialog.DoModal() != guiplatform::IDOK) return false;
+    io.choice = dialog.m_Choice;
+    io.change = dialog.m_Change;
+    return true;
+}
+
+wxWindow* CQxOperationDialogs::OpenSyncChange(wxWindow* owner)
+{
+    auto* dialog = new CSyncChange(owner);
+    if (dialog->Create()) return dialog;
+    dialog->Destroy();
+    return nullptr;
 }
 
 bool CQxOperationDialogs::RunJobFilter(std::wstring& filter, const wxRect& place)
@@ -125,4 +230,24 @@ wxWindow* CQxOperationDialogs::OpenDeleteFixes(wxWindow* owner, const DeleteFixe
     if (dialog->Create()) return dialog;
     dialog->DestroyWindow();
     return nullptr;
+}
+
+bool CQxOperationDialogs::OpenDepotHistory(wxWindow* owner, const DepotHistory& setup,
+                                           std::unique_ptr<CCmd_History>& command)
+{
+    if (!command) return false;
+    auto* dialog = new CHistoryDlg(owner);
+    dialog->SetHistory(&command->GetHistory(), setup.headType, setup.isText, setup.depotTarget,
+                       setup.haveRev, setup.openedHere, setup.startRev, setup.spec,
+                       setup.serverKey);
+    dialog->m_bOfferIntegOptions = setup.maySaveComplete;
+    dialog->m_ReloadBy = setup.reloadBy;
+    dialog->m_HistoryPath = setup.historyPath;
+    dialog->m_IsRemotePath = setup.isRemotePath;
+    dialog->m_pHistoryCommand = std::move(command);
+    if (dialog->Create()) return true;
+    // The command goes back to the caller with the failed window.
+    command = std::move(dialog->m_pHistoryCommand);
+    dialog->Destroy();
+    return false;
 }

@@ -57,6 +57,8 @@ public:
     bool IsEditWindowOpen(int /*pane*/) const override { return false; }
     // The pending pane is busy adding files.
     bool IsAddingFiles() const override { return false; }
+    // No pending pane: no changelist.
+    int NewChangelist(int /*key*/) override { return -1; }
     // The clients pane checks client on the server (a locked client of
     // another owner is refused) and makes it current, then the window
     // follows (ShowPreferences without its dialog). The stand-in asks
@@ -68,6 +70,7 @@ public:
     void SetPassword() override {}
     // The enable rule and text of the set-password item for user.
     bool CanSetPassword(const std::wstring& user) const override;
+    int RunSetPasswordDlg(bool, int) override { return 0; }
     void DescribeNamedChange() override {}
     void DescribeNamedJob() override {}
 

@@ -4,12 +4,12 @@
 // history window, the pending pane's merge dialogs and resolve
 // options, its add and revert lists, the viewer choices, the job and
 // owner filters, the move target, the changelist number and the fixes
-// to remove. The program fills the file information, the viewer
-// choices, the filters, those prompts and the fixes with its dialogs
+// to remove. The program fills the file information, the history, the
+// viewer choices, the filters, those prompts, the fixes, the add and
+// revert lists, the sync choices and the file type with its dialogs
 // (CQxOperationDialogs), for which this base shows nothing. For the rest
-// it stands in until they land: the history a plain list window, the
-// merge and resolve dialogs small choice dialogs, the add and revert
-// lists plain check lists, the password and the preferences do
+// it stands in until they land: the merge and resolve dialogs small
+// choice dialogs, the password and the preferences do
 // nothing. Tests put in their own.
 #pragma once
 
@@ -32,9 +32,21 @@ class IQxIntegrateDialog;
 
 // What a depot history window reports when it closes: its reload
 // request, its complete-history choice, the revision count it shows and
-// whether more revisions were asked for; it hands the command back.
+// whether more revisions were asked for; it hands the command back, and
+// the opener's way of reloading and its spec and revision.
 struct CQxHistoryClosing : guiplatform::MessagePayload
 {
+    // How a reload runs: the owner's own history command, the start-up
+    // history of the main window, or the history of spec again.
+    enum ReloadBy : int
+    {
+        kReloadOwner = 0,
+        kReloadStartup = 1,
+        kReloadSpec = 2,
+    };
+    int reloadBy = kReloadOwner;
+    std::wstring spec;
+    int startRev = -1;
     bool reload = false;
     int completeHistory = 0;
     bool maySaveComplete = false;
@@ -57,7 +69,10 @@ public:
         std::vector<std::wstring> openers;
     };
 
-    // The add dialog's setup and, after OK, what the user chose.
+    // The add dialog's setup and, after OK, what the user chose: the
+    // paths as chosen or dropped (the dialog walks the folders), the
+    // changelist choices and the one to start on, the drop mode, the
+    // pane's server-lock key (a new changelist is made under it).
     struct AddList
     {
         std::vector<std::wstring> paths;
@@ -69,7 +84,10 @@ public:
         // 3 open for delete.
         int action = 0;
         int change = 0;
+        // Set when OK made a new changelist, which the pane does not show
+        // yet: it refreshes.
         bool refresh = false;
+        // The walk's files, the most recently found first.
         std::vector<std::wstring> files;
     };
     // The fields from the file's state (null: not known) and its
@@ -87,19 +105,15 @@ public:
     virtual void RunFileInfo(const FileInfo& /*info*/) {}
     // The users pane's set-password dialog for a password the server
     // wants changed; its result (1: changed).
-    virtual intptr_t RunSetPassword(uintptr_t /*wParam*/, intptr_t /*lParam*/) { return 0; }
+    // The users pane runs it (wParam the must-change flag, lParam the
+    // waiting command's server-lock key).
+    virtual intptr_t RunSetPassword(uintptr_t wParam, intptr_t lParam);
     // The preferences: show the dialog, the port changed, the page the
     // caller suggests and the page it must show (0: none).
     virtual void ShowPreferences(bool /*show*/, bool /*portChanged*/, uint32_t /*suggestedPage*/,
                                  uint32_t /*page*/)
     {
     }
-    // Opens the history window over the command's revisions, selecting
-    // revision (-1: none); true when the window took the command. In the
-    // history mode closing the window ends the program.
-    virtual bool OpenHistory(std::unique_ptr<CCmd_History>& command, int revision,
-                             const std::wstring& nameShown, bool historyMode);
-
     // The merge dialog of one file of an interactive resolve. The
     // dialog stores its outcome in the request's m_Result (the merge
     // engine, GetMerge, is valid while the worker waits); force, text
@@ -163,33 +177,67 @@ public:
     // An existing program file picked in a file-open dialog; empty when
     // cancelled.
     virtual std::wstring PickProgramFile(const std::wstring& title, const std::wstring& filter);
-    // Runs the add dialog modally; true after OK.
-    virtual bool RunAddList(AddList& dialog);
+    // Runs the add dialog modally; true after OK. The program's dialog;
+    // nothing is added here.
+    virtual bool RunAddList(AddList& /*dialog*/) { return false; }
     // Shows the files to revert for confirmation; true after OK, lines
     // then holding the ones kept and removed whether the user took any out.
-    virtual bool RunRevertList(std::vector<std::wstring>& lines, bool& removed);
+    // The program's dialog; without it nothing is reverted.
+    virtual bool RunRevertList(std::vector<std::wstring>& /*lines*/, bool& /*removed*/)
+    {
+        return false;
+    }
     // The depot pane's sync dialogs. The custom sync is modeless under
     // owner (told the number of selected items, 100 for one folder) and
-    // sends WM_SYNC_OPTIONS_CHOSEN to the owner (wParam the button,
-    // lParam a std::wstring* revision text valid during the call); the
-    // owner destroys it. Null when it cannot be made.
-    virtual wxWindow* OpenCustomSync(wxWindow* owner, int selected);
-    // The reconcile's choice over the missing and the edited files:
-    // choice 1 restores the depot revisions, else they are opened in
-    // change (0 the default changelist). False when cancelled.
+    // posts WM_SYNC_OPTIONS_CHOSEN to the owner (wParam the button, 2
+    // for a cancel; lParam a std::wstring* revision text valid while the
+    // window lives); the owner destroys it. Its browse asks the panes
+    // whose targets are given (0: not there). The program's dialog; null
+    // here and when it cannot be made.
+    struct SyncBrowse
+    {
+        guiplatform::TargetId changes = 0, labels = 0, clients = 0;
+    };
+    virtual wxWindow* OpenCustomSync(wxWindow* /*owner*/, int /*selected*/,
+                                     const SyncBrowse& /*browse*/)
+    {
+        return nullptr;
+    }
+    // The submitted pane's sync-to-changelist choice, modeless under
+    // owner: it posts WM_SYNC_OPTIONS_CHOSEN to the owner (wParam 1079
+    // sync, 1080 preview, 2 cancel; lParam the choice: 0 the workspace as
+    // of the changelist, 1 its own files, 2 the revisions its description
+    // lists); the owner destroys it. The program's dialog; null here and
+    // when it cannot be made.
+    virtual wxWindow* OpenSyncChange(wxWindow* /*owner*/) { return nullptr; }
+    // The pending pane's change-file-type dialog over the current file's
+    // row text (its " <type>" part), in the modifiers-only mode when the
+    // selected files' types differ: false when cancelled, else type holds
+    // the new type text. The program's dialog; nothing here.
+    virtual bool RunFileType(const std::wstring& /*rowText*/, bool /*modifiersOnly*/,
+                             std::wstring& /*type*/)
+    {
+        return false;
+    }
+    // The reconcile's choice over the missing and the edited files
+    // (the dialog keeps them in the server's escaped form and takes out
+    // the rows the user removes): choice 1 restores the have revisions,
+    // 0 opens them in change (0 the default changelist). It starts with
+    // none (-1). False when cancelled; the program's dialog, none here.
     struct ForceSyncChoice
     {
         std::vector<std::wstring> missing, edited;
         std::wstring defaultChange;
         std::vector<std::wstring> changeChoices;
-        int choice = 1;
+        int choice = -1;
         int change = 0;
     };
-    virtual bool RunForceSync(ForceSyncChoice& io);
+    virtual bool RunForceSync(ForceSyncChoice& /*io*/) { return false; }
     // --- The depot pane's inquiries and integrate --------------------
     // The diff-choice dialog over two files or folders (modal). Each
     // side's choice comes back as 1 the have field, 2 the second field,
-    // anything else the head revision.
+    // 3 the path with a specifier appended ("@..."), anything else the
+    // head revision.
     struct Diff2Choice
     {
         std::wstring leftPath, rightPath;
@@ -273,14 +321,28 @@ public:
     }
     // The depot pane's history window: it takes the command when it
     // opens (true) and posts WM_HISTORY_CLOSED to owner with a
-    // CQxHistoryClosing payload when it closes.
+    // CQxHistoryClosing payload when it closes. The program's dialog;
+    // none here.
     struct DepotHistory
     {
+        // The mark in a history command's m_CallerItem of a history the
+        // main window handed on to the depot tree (the pending pane's).
+        static constexpr intptr_t kHandedOn = 1;
+        // WM_HISTORY_RELOAD's wParam when the window's sync failed.
+        static constexpr uintptr_t kSyncFailed = 1;
         std::wstring headType, spec;
         bool isText = false, openedHere = false, maySaveComplete = true;
         int haveRev = 0, startRev = -1, serverKey = 0;
         // The window's complete-history choice starts from the setting.
         int completeHistory = 0;
+        // The depot tree, which takes the replies of the window's syncs.
+        guiplatform::TargetId depotTarget = 0;
+        // CQxHistoryClosing::ReloadBy.
+        int reloadBy = 0;
+        // The name in the caption in the history start-up mode.
+        std::wstring historyPath;
+        // Whether a depot path lies in a remote depot.
+        std::function<bool(const std::wstring&)> isRemotePath;
     };
     virtual bool OpenDepotHistory(wxWindow* owner, const DepotHistory& setup,
                                   std::unique_ptr<CCmd_History>& command);

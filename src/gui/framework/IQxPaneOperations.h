@@ -52,6 +52,10 @@ public:
     virtual bool IsEditWindowOpen(int pane) const = 0;
     // The pending pane is busy adding files.
     virtual bool IsAddingFiles() const = 0;
+    // The pending pane makes a new changelist through its form, under
+    // the server-lock key (0: it takes its own): the number, -1 when none
+    // was made.
+    virtual int NewChangelist(int key) = 0;
     // The clients pane checks client on the server (a locked client of
     // another owner is refused) and makes it current, then the window
     // follows (ShowPreferences without its dialog).
@@ -62,6 +66,9 @@ public:
     virtual void SetPassword() = 0;
     // The enable rule and text of the set-password item for user.
     virtual bool CanSetPassword(const std::wstring& user) const = 0;
+    // The users pane's set-password box (must-change flag, the waiting
+    // command's server-lock key); 1 when it closed with OK, else 0.
+    virtual int RunSetPasswordDlg(bool mustChange, int key) = 0;
     virtual void DescribeNamedChange() = 0;
     virtual void DescribeNamedJob() = 0;
 };

@@ -491,6 +491,64 @@ TEST_F(WalkFixture, EveryEnabledContextMenuItemDoesSomething)
     Walk(*built, frame, "submitted context", submittedMenu);
 }
 
+TEST_F(WalkFixture, EveryEnabledItemOfAnOwnPendingFilesMenuDoesSomething)
+{
+    OpenLoaded();
+    frame->SwitchRightPane(0);
+    ASSERT_TRUE(PumpUntil([this] { return Idle(); }, 20000));
+    CDeltaTreeCtrl* tree =
+        static_cast<CQxLivePaneOperations&>(frame->GetPaneOperations()).GetPendingTree();
+    ASSERT_NE(tree, nullptr);
+    app.m_Settings.AddRecentViewer(L"xdg-open");
+    // The first own file of the own changelists.
+    const auto ownFile = [tree]
+    {
+        wxTreeItemIdValue c1, c2;
+        for (wxTreeItemId change = tree->GetFirstChild(tree->m_MyRoot, c1); change.IsOk();
+             change = tree->GetNextChild(tree->m_MyRoot, c1))
+            for (wxTreeItemId item = tree->GetFirstChild(change, c2); item.IsOk();
+                 item = tree->GetNextChild(change, c2))
+                if (tree->IsMyFileItem(item)) return item;
+        return wxTreeItemId();
+    };
+    std::unique_ptr<wxMenu> built;
+    const auto pendingMenu = [&]() -> wxMenu*
+    {
+        built.reset();
+        const wxTreeItemId file = ownFile();
+        if (!file.IsOk()) return nullptr;
+        CDeltaTreeCtrl::SetContextMenuHook(
+            [&](wxMenu& menu, const wxPoint&)
+            {
+                built = std::make_unique<wxMenu>();
+                std::function<void(wxMenu&, wxMenu&)> clone = [&](wxMenu& from, wxMenu& to)
+                {
+                    for (wxMenuItem* item : from.GetMenuItems())
+                        if (item->GetSubMenu())
+                        {
+                            auto* sub = new wxMenu;
+                            clone(*item->GetSubMenu(), *sub);
+                            to.AppendSubMenu(sub, item->GetItemLabel());
+                        }
+                        else if (!item->IsSeparator())
+                            to.Append(item->GetId(), item->GetItemLabel(), wxString(),
+                                      item->GetKind());
+                };
+                clone(menu, *built);
+            });
+        tree->UnselectAll();
+        tree->SetSelectState(file, true);
+        tree->Logic().m_hAnchor = tree->ToItem(file);
+        tree->ShowContextMenu(wxDefaultPosition);
+        CDeltaTreeCtrl::SetContextMenuHook(nullptr);
+        return built.get();
+    };
+    ASSERT_NE(pendingMenu(), nullptr);
+    const int before = invoked;
+    Walk(*built, frame, "pending file context", pendingMenu);
+    EXPECT_GT(invoked, before + 8) << "the file's inspections walked";
+}
+
 TEST_F(WalkFixture, CtrlQFromTheDepotTreeEndsAsExitDoesWithTheLayoutSaved)
 {
     closeOnExit = true;

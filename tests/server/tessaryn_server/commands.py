@@ -9,6 +9,7 @@ that came. When it ends, "release" follows.
 import difflib
 import inspect
 import posixpath
+import re
 import secrets
 import traceback
 
@@ -309,7 +310,8 @@ class Command:
         out = []
         for a in args:
             path, spec = split_rev(a)
-            out.append((a, self.to_depot(path, ws) if path else "//%s/..." % self.client, spec))
+            # A bare revision ("@3") stands for the client's whole view.
+            out.append((a, self.to_depot(path or "//%s/..." % self.client, ws), spec))
         return out
 
     def rev_at(self, path, spec, ws=None):
@@ -508,9 +510,9 @@ def spec_fields(cmd, kind, name):
         fresh.update({"Job": name, "Status": "open", "User": cmd.user, "Date": fmt_datetime(d.clock),
                       "Description": "<enter description here>"})
         return fresh, False
-    when = fmt_datetime(d.clock)
+    # A new object's form has no times yet: a describing client tells a missing one by that.
     key = kind.capitalize()
-    return {key: name, "Update": when, "Access": when, "Owner": cmd.user, "Description": "Created by %s." % cmd.user,
+    return {key: name, "Owner": cmd.user, "Description": "Created by %s." % cmd.user,
             "Options": "unlocked", "View": ["//depot/..." if kind == "label" else "//depot/... //depot/copy/..."]}, False
 
 
@@ -636,6 +638,10 @@ def store_spec(cmd, kind, name, fields):
     item = dict(spec_fields(cmd, kind, name)[0])
     item.update(fields)
     item[kind.capitalize()] = name
+    if kind in ("label", "branch"):
+        when = fmt_datetime(d.clock)
+        item["Update"] = when
+        item.setdefault("Access", when)
     if kind == "label":
         item["_revs"] = keep
     store[name] = item
@@ -889,9 +895,9 @@ def c_describe(cmd):
                     cmd.info(439, "%diff%", level=1, diff=text)
 
 
-def fstat_record(cmd, ws, path, opts):
+def fstat_record(cmd, ws, path, opts, at=""):
     d = cmd.depot
-    head = d.head(path)
+    head = cmd.rev_at(path, at, ws) if at else d.head(path)
     o = ws.opened.get(path) if ws else None
     rec = {"depotFile": path}
     if ws and ws.client_path(path):
@@ -958,6 +964,10 @@ def c_fstat(cmd):
                 paths = [p for p in paths if ws.opened[p].change == want]
         if "C" in opts and ws:
             paths = [p for p in paths if ws.client_path(p)]
+        # "@label", "@client", "@change": the files that revision holds, as of it.
+        at = spec if spec.startswith("@") else ""
+        if at:
+            paths = [p for p in paths if cmd.rev_at(p, at, ws)]
         if not paths:
             if opened_only:
                 cmd.warn(12, "%path% - file(s) not opened on this client.", path=arg)
@@ -970,7 +980,7 @@ def c_fstat(cmd):
             if limit is not None and shown >= limit:
                 return
             shown += 1
-            rec = fstat_record(cmd, ws, p, opts)
+            rec = fstat_record(cmd, ws, p, opts, at)
             if cmd.tagged:
                 cmd.record(rec)
             else:
@@ -1116,6 +1126,15 @@ def c_sync(cmd):
             cmd.not_in_view(arg)
             continue
         paths = cmd.mapped(ws, pattern)
+        # "@=N": only the files change N touched, at their revision in it;
+        # "@A,B": only the files changed in A to B, at their head at B.
+        own = re.fullmatch(r"@=(\d+)", spec)
+        span = re.fullmatch(r"@(\d+),@?(\d+)", spec)
+        if own or span:
+            low, high = (int(own.group(1)),) * 2 if own else (int(span.group(1)), int(span.group(2)))
+            paths = [p for p in paths
+                     if any(low <= r.change <= high for r in cmd.depot.files.get(p, []))]
+            spec = "@%d" % high
         if not paths:
             if cmd.depot.match(pattern):
                 cmd.not_in_view(arg)

@@ -6,10 +6,15 @@
 #include "CCmd_Delete.h"
 #include "CCmd_Describe.h"
 #include "CCmd_Fix.h"
+#include "CCmd_ListOp.h"
+#include "CCmd_ListOpStat.h"
 #include "CQxAppState.h"
+#include "CQxFrameDialogs.h"
 #include "CQxListCtrl.h"
 #include "CommandIds.h"
 #include "IQxDescribeWindow.h"
+#include "IQxPaneHost.h"
+#include "IQxPaneOperations.h"
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
@@ -27,6 +32,25 @@ namespace
 constexpr int kLevelDescribeListsFiles = 14;
 // The describe window's modes.
 constexpr int kDescribeChange = 3, kDescribeJob = 6;
+// A reopen that keeps each file in its changelist.
+constexpr int kSameChange = -1;
+
+// A changelist choice's first word: up to the first blank from its third
+// character on (the number, or the default or new changelist's word).
+std::wstring FirstWord(const std::wstring& choice)
+{
+    const size_t blank = choice.size() > 2 ? choice.find(L' ', 2) : std::wstring::npos;
+    return choice.substr(0, blank);
+}
+
+// The file type of an item text: between "<" and ">" after its last "#".
+std::wstring TypeOfText(const std::wstring& text)
+{
+    const size_t hash = text.rfind(L'#');
+    const size_t open = hash == std::wstring::npos ? hash : text.find(L'<', hash);
+    const size_t close = open == std::wstring::npos ? open : text.find(L'>', open);
+    return close == std::wstring::npos ? std::wstring() : text.substr(open + 1, close - open - 1);
+}
 } // namespace
 
 void CDeltaTreeCtrl::BindChangeOpsCommands()
@@ -36,6 +60,10 @@ void CDeltaTreeCtrl::BindChangeOpsCommands()
         {ID_PENDING_DESCRIBE_CHANGE, &CDeltaTreeCtrl::OnDescribeChange},
         {ID_JOB_DESCRIBE, &CDeltaTreeCtrl::OnDescribeJob},
         {ID_PENDING_REMOVE_FIX, &CDeltaTreeCtrl::OnRemoveFix},
+        {ID_PENDING_SWITCH_USER, &CDeltaTreeCtrl::OnSwitchToChangeUser},
+        {ID_PENDING_SWITCH_CLIENT, &CDeltaTreeCtrl::OnSwitchToChangeClient},
+        {ID_PENDING_MOVE_FILES, &CDeltaTreeCtrl::OnMoveFiles},
+        {ID_PENDING_FILE_TYPE, &CDeltaTreeCtrl::OnChangeFileType},
     };
     for (const auto& [id, handler] : commands)
         Bind(
@@ -280,6 +308,108 @@ void CDeltaTreeCtrl::OnRemoveFix()
     SetStatusText(LoadStringResource(IDS_PENDING_REMOVING_FIX));
     if (command->Run(m_WorkList, number, true))
         command.release();
+    else
+        SetStatusText(wxString());
+}
+
+// ---------------------------------------------------------------------------
+// Switching to the selected changelist's user or client
+
+void CDeltaTreeCtrl::OnSwitchToChangeUser()
+{
+    std::wstring user, client;
+    CQxSettings* settings = Settings();
+    IQxPaneHost* host = QxPaneHost();
+    if (!settings || !host || !SelectedChangeOwner(user, client) || user.empty()) return;
+    if (user == settings->GetUser()) return;
+    // For this run only; the window then follows as after the preferences.
+    settings->SetUser(user, true, false, false);
+    host->ShowPreferences(false, false, 0, 0);
+}
+
+void CDeltaTreeCtrl::OnSwitchToChangeClient()
+{
+    std::wstring user, client;
+    IQxPaneHost* host = QxPaneHost();
+    if (!host || !SelectedChangeOwner(user, client) || client.empty()) return;
+    host->GetPaneOperations().SwitchToClient(client, false, false);
+}
+
+// ---------------------------------------------------------------------------
+// Moving files to another changelist, changing their file type
+
+void CDeltaTreeCtrl::OnMoveFiles()
+{
+    IQxPaneHost* host = QxPaneHost();
+    const wxTreeItemId anchor = AnchorItem();
+    if (!host || !anchor.IsOk() || GetItemLevel(anchor) < 1) return;
+    const wxTreeItemId source = GetItemLevel(anchor) == 2 ? GetItemParent(anchor) : anchor;
+    const int sourceNumber = GetChangeNumber(source);
+    m_MoveSource = source;
+    const std::wstring sourceWord =
+        sourceNumber == 0 ? FirstWord(m_Words.defaultText) : std::to_wstring(sourceNumber);
+    std::vector<std::wstring> choices;
+    GetChangeChoices(choices);
+    CQxFrameDialogs::MoveTarget move;
+    for (const std::wstring& c : choices)
+        if (FirstWord(c) != sourceWord) move.choices.push_back(c);
+    // The new changelist's entry makes one through the form, as the
+    // pane's own New Changelist does.
+    move.newChangelist = [this] { return CreateChangelist(0, nullptr, false); };
+    host->AddAppModalCount(1);
+    const bool ok = host->GetFrameDialogs().RunMoveFiles(move);
+    host->AddAppModalCount(-1);
+    if (!ok || move.number < 0) return;
+    m_TargetChange = move.number;
+    m_TargetChangeItem = m_TargetChange == 0 ? m_DefaultItem : FindChangeItem(m_TargetChange);
+    m_FullRefreshAfterMove = m_TargetChangeItem.IsOk() ? move.madeNew : true;
+    m_DroppedFiles.clear();
+    m_DroppedJobs.clear();
+    for (int i = 0; i < CMultiSelTreeCtrl::GetSelectedCount(); ++i)
+    {
+        const wxTreeItemId item = GetSelectedItem(i);
+        if (GetItemLevel(item) != 2) continue;
+        const std::wstring text = GetItemText(item).ToStdWstring();
+        if (IsFileItem(item))
+            m_DroppedFiles.push_back(wxString(text.substr(0, text.rfind(L'#'))));
+        else
+            m_DroppedJobs.push_back(CPendingItemText::TrimLeft(text));
+    }
+    OnDropAddFiles();
+}
+
+void CDeltaTreeCtrl::OnChangeFileType()
+{
+    IQxPaneHost* host = QxPaneHost();
+    const wxTreeItemId anchor = AnchorItem();
+    if (!host || !anchor.IsOk()) return;
+    const CQxFileStats* file = GetFile(anchor);
+    if (!file)
+    {
+        guiplatform::ShowAppMessageBox(this, LoadStringResource(IDS_PENDING_FILE_TYPE_NOT_FILE),
+                                       guiplatform::MB_OK);
+        return;
+    }
+    const std::wstring rowText = file->GetFormattedChangeFile(true, true);
+    const std::wstring type = TypeOfText(GetItemText(anchor).ToStdWstring());
+    bool mixed = false;
+    for (int i = 0; i < CMultiSelTreeCtrl::GetSelectedCount(); ++i)
+    {
+        const wxTreeItemId item = GetSelectedItem(i);
+        if (IsFileItem(item) && TypeOfText(GetItemText(item).ToStdWstring()) != type) mixed = true;
+    }
+    std::wstring newType;
+    host->AddAppModalCount(1);
+    const bool ok = host->GetFrameDialogs().RunFileType(rowText, mixed, newType);
+    host->AddAppModalCount(-1);
+    if (!ok || newType.empty()) return;
+    GetSelectedDepotPaths(nullptr, true);
+    if (m_WorkList.empty()) return;
+    auto reopen = std::make_unique<CCmd_ListOpStat>();
+    reopen->Init(m_BusTarget, true, true);
+    SetStatusText(LoadStringResource(IDS_PENDING_MOVING_FILES));
+    if (reopen->Run(m_WorkList, CCmd_ListOp::kReopen, kSameChange, newType))
+        reopen.release(); // the reply hands it back
     else
         SetStatusText(wxString());
 }

@@ -36,7 +36,36 @@ constexpr uint32_t kRuled[] = {ID_CHANGE_NEW,
                                ID_PENDING_INTEG_SOURCE_HISTORY,
                                ID_PENDING_INTEG_SOURCE_INFO,
                                ID_JOB_DESCRIBE,
-                               ID_PENDING_REMOVE_FIX};
+                               ID_PENDING_REMOVE_FIX,
+                               ID_FILE_DIFF_HAVE,
+                               ID_DEPOT_FILE_INFO,
+                               ID_FILE_HISTORY,
+                               ID_DEPOT_ANNOTATE,
+                               ID_DEPOT_ANNOTATE_ALL,
+                               ID_DEPOT_ANNOTATE_CHANGES,
+                               ID_DEPOT_ANNOTATE_ALL_CHANGES,
+                               ID_FILE_VIEW,
+                               ID_DEPOT_VIEW_BROWSE,
+                               ID_FILE_OPEN_IN_EDITOR,
+                               ID_DEPOT_EDIT_BROWSE,
+                               ID_DEPOT_EDIT_CHOOSE,
+                               ID_DEPOT_VIEW_RECENT_0,
+                               ID_DEPOT_VIEW_RECENT_0 + 1,
+                               ID_DEPOT_VIEW_RECENT_0 + 2,
+                               ID_DEPOT_VIEW_RECENT_0 + 3,
+                               ID_DEPOT_VIEW_RECENT_0 + 4,
+                               ID_DEPOT_EDIT_RECENT_0,
+                               ID_DEPOT_EDIT_RECENT_0 + 1,
+                               ID_DEPOT_EDIT_RECENT_0 + 2,
+                               ID_DEPOT_EDIT_RECENT_0 + 3,
+                               ID_DEPOT_EDIT_RECENT_0 + 4,
+                               ID_FRAME_EXPLORER,
+                               ID_FRAME_COMMAND_PROMPT,
+                               ID_PENDING_SWITCH_USER,
+                               ID_PENDING_SWITCH_CLIENT,
+                               ID_PENDING_MOVE_FILES,
+                               ID_PENDING_FILE_TYPE};
+static_assert(CQxSettings::kRecentViewers == 5, "one rule per recent viewer slot");
 } // namespace
 
 void CDeltaTreeCtrl::BindCommandRules()
@@ -134,7 +163,65 @@ bool CDeltaTreeCtrl::GetCommandState(uint32_t id, bool& enabled, wxString& text)
         enabled = !busy && one && level == 2 && !IsFileItem(first);
         text = LoadStringResource(IDS_PENDING_MENU_REMOVE_FIX);
         return true;
-    default:
-        return false;
+    case ID_FILE_DIFF_HAVE:
+        enabled = !busy && count > 0 && first.IsOk() &&
+                  (IsMyFileItem(first) || (myChange && HasFileChild(first)));
+        text = LoadStringResource(one && level == 2 ? IDS_PENDING_MENU_DIFF_FILE
+                                                    : IDS_PENDING_MENU_DIFF_FILES);
+        return true;
+    case ID_DEPOT_FILE_INFO:
+    case ID_FILE_HISTORY:
+        enabled = !busy && one && level == 2 && fileInfoOk();
+        return true;
+    case ID_DEPOT_ANNOTATE:
+    case ID_DEPOT_ANNOTATE_ALL:
+    case ID_DEPOT_ANNOTATE_CHANGES:
+    case ID_DEPOT_ANNOTATE_ALL_CHANGES:
+        enabled = CanAnnotate();
+        return true;
+    case ID_PENDING_MOVE_FILES:
+        enabled = !busy && count > 0 && !m_ChangeFormOpen && SelectionHasMyFile();
+        return true;
+    case ID_PENDING_FILE_TYPE:
+        enabled = !busy && count > 0 && SelectionHasMyFile();
+        return true;
+    case ID_PENDING_SWITCH_USER:
+    {
+        const std::wstring owner = GetSelectedChangeUser();
+        enabled = !busy && one && level == 1 && !myChange && !owner.empty() && app &&
+                  owner != app->m_Settings.GetUser();
+        return true;
     }
+    case ID_PENDING_SWITCH_CLIENT:
+    {
+        bool underMine = false;
+        enabled = !busy && one && first.IsOk() && GetItemLevel(first, &underMine) == 1 &&
+                  !underMine && !GetSelectedChangeClient().empty();
+        return true;
+    }
+    case ID_FRAME_EXPLORER:
+    case ID_FRAME_COMMAND_PROMPT:
+        enabled = first.IsOk() && IsMyFileItem(first);
+        return true;
+    default:
+        break;
+    }
+    // Viewing and editing: one own file, and a recent slot only when used.
+    const bool recentView =
+        id >= ID_DEPOT_VIEW_RECENT_0 && id < ID_DEPOT_VIEW_RECENT_0 + CQxSettings::kRecentViewers;
+    const bool recentEdit =
+        id >= ID_DEPOT_EDIT_RECENT_0 && id < ID_DEPOT_EDIT_RECENT_0 + CQxSettings::kRecentViewers;
+    if (recentView || recentEdit || id == ID_FILE_VIEW || id == ID_DEPOT_VIEW_BROWSE ||
+        id == ID_FILE_OPEN_IN_EDITOR || id == ID_DEPOT_EDIT_BROWSE || id == ID_DEPOT_EDIT_CHOOSE)
+    {
+        enabled = !busy && SingleMyFileSelected();
+        if (recentView || recentEdit)
+        {
+            const int slot =
+                int(id - (recentView ? ID_DEPOT_VIEW_RECENT_0 : ID_DEPOT_EDIT_RECENT_0));
+            enabled = enabled && app && !app->m_Settings.GetRecentViewer(slot).empty();
+        }
+        return true;
+    }
+    return false;
 }

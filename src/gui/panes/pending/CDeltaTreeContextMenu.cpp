@@ -75,6 +75,13 @@ const ViewToggle kToggles[] = {
      &CQxSettings::m_SortChgFilesByResolve, false},
     {ID_PENDING_SHOW_BY_USER, IDS_PENDING_MENU_SHOW_BY_USER, &CQxSettings::m_ShowChgsByUser, true},
 };
+
+// The annotate submenu: command, text.
+const std::pair<uint32_t, uint32_t> kAnnotations[] = {
+    {ID_DEPOT_ANNOTATE, IDS_DEPOTCMD_ANNOTATE},
+    {ID_DEPOT_ANNOTATE_ALL, IDS_DEPOTCMD_ANNOTATE_ALL},
+    {ID_DEPOT_ANNOTATE_CHANGES, IDS_DEPOTCMD_ANNOTATE_CHANGES},
+    {ID_DEPOT_ANNOTATE_ALL_CHANGES, IDS_DEPOTCMD_ANNOTATE_ALL_CHANGES}};
 } // namespace
 
 void CDeltaTreeCtrl::SetContextMenuHook(std::function<void(wxMenu&, const wxPoint&)> hook)
@@ -146,7 +153,29 @@ void CDeltaTreeCtrl::RouteFromFrame()
     // binding goes with the tree.
     wxWindow* frame = wxGetTopLevelParent(this);
     if (!frame || frame == this) return;
-    std::vector<uint32_t> ids = {ID_JOB_DESCRIBE, ID_PENDING_REMOVE_FIX};
+    // (The file commands of the menu bar's own table, the diff, history,
+    // view and edit, reach the pane without this.)
+    std::vector<uint32_t> ids = {ID_JOB_DESCRIBE,
+                                 ID_PENDING_REMOVE_FIX,
+                                 ID_DEPOT_FILE_INFO,
+                                 ID_DEPOT_ANNOTATE,
+                                 ID_DEPOT_ANNOTATE_ALL,
+                                 ID_DEPOT_ANNOTATE_CHANGES,
+                                 ID_DEPOT_ANNOTATE_ALL_CHANGES,
+                                 ID_DEPOT_VIEW_BROWSE,
+                                 ID_DEPOT_EDIT_BROWSE,
+                                 ID_DEPOT_EDIT_CHOOSE,
+                                 ID_FRAME_EXPLORER,
+                                 ID_FRAME_COMMAND_PROMPT,
+                                 ID_PENDING_SWITCH_USER,
+                                 ID_PENDING_SWITCH_CLIENT,
+                                 ID_PENDING_MOVE_FILES,
+                                 ID_PENDING_FILE_TYPE};
+    for (int i = 0; i < CQxSettings::kRecentViewers; ++i)
+    {
+        ids.push_back(ID_DEPOT_VIEW_RECENT_0 + uint32_t(i));
+        ids.push_back(ID_DEPOT_EDIT_RECENT_0 + uint32_t(i));
+    }
     for (const ViewToggle& t : kToggles)
         ids.push_back(t.id);
     for (uint32_t id : ids)
@@ -295,6 +324,21 @@ void CDeltaTreeCtrl::BuildContextMenu(wxMenu& menu, const wxTreeItemId& item)
             fill.Sub(sub,
                      forFile ? IDS_PENDING_MENU_RESOLVE_FILES : IDS_PENDING_MENU_RESOLVE_CHANGE);
     };
+    // The view or edit submenu: the associated program, the used recent
+    // programs, another one.
+    auto viewerSub = [&](uint32_t associated, uint32_t associatedText, uint32_t firstRecent,
+                         uint32_t browse, uint32_t browseText)
+    {
+        auto* sub = new wxMenu;
+        sub->Append(ToWx(associated), LoadStringResource(associatedText));
+        for (int i = 0; app && i < CQxSettings::kRecentViewers; ++i)
+        {
+            const std::wstring name = app->m_Settings.GetRecentViewer(i);
+            if (!name.empty()) sub->Append(ToWx(firstRecent + uint32_t(i)), L"&" + name);
+        }
+        sub->Append(ToWx(browse), LoadStringResource(browseText));
+        return sub;
+    };
     // Texts their update rules give.
     auto ruled = [&](uint32_t id, uint32_t fallback)
     {
@@ -326,16 +370,55 @@ void CDeltaTreeCtrl::BuildContextMenu(wxMenu& menu, const wxTreeItemId& item)
         if (children)
         {
             fill.Item(ID_PENDING_REVERT_UNCHANGED, IDS_PENDING_MENU_REVERT_UNCHANGED);
+            fill.Item(ID_FILE_DIFF_HAVE, IDS_PENDING_MENU_DIFF_FILES);
             resolveSub(false);
         }
     }
     else if (level == 2 && IsMyChangeChild(item))
     {
-        if (SelectionHasMyFile()) resolveSub(IsFileItem(item));
+        if (SelectionHasMyFile())
+        {
+            const bool single = !busy && SingleMyFileSelected();
+            if (single && (SelectionHasIntegratedFile() || SelectionHasBranchedFile()))
+                fill.Sub(viewerSub(ID_FILE_VIEW, IDS_DEPOTCMD_VIEW_ASSOCIATED,
+                                   ID_DEPOT_VIEW_RECENT_0, ID_DEPOT_VIEW_BROWSE,
+                                   IDS_DEPOTCMD_VIEW_BROWSE),
+                         IDS_DEPOTCMD_VIEW_MENU);
+            if (single)
+                fill.Sub(viewerSub(ID_FILE_OPEN_IN_EDITOR, IDS_DEPOTCMD_EDIT_ASSOCIATED,
+                                   ID_DEPOT_EDIT_RECENT_0, ID_DEPOT_EDIT_BROWSE,
+                                   IDS_DEPOTCMD_EDIT_BROWSE),
+                         IDS_DEPOTCMD_EDIT_MENU);
+            ruled(ID_FILE_DIFF_HAVE, IDS_PENDING_MENU_DIFF_FILE);
+            if (!busy)
+            {
+                fill.Item(ID_PENDING_FILE_TYPE, IDS_PENDING_MENU_FILE_TYPE);
+                fill.Item(ID_PENDING_MOVE_FILES, IDS_PENDING_MENU_MOVE_FILES);
+            }
+            resolveSub(IsFileItem(item));
+        }
+        if (IsFileItem(item))
+        {
+            if (!busy && CanAnnotate())
+            {
+                auto* sub = new wxMenu;
+                for (const auto& [id, textId] : kAnnotations)
+                    sub->Append(ToWx(id), LoadStringResource(textId));
+                fill.Sub(sub, IDS_PENDING_MENU_ANNOTATE);
+            }
+            fill.Item(ID_DEPOT_FILE_INFO, IDS_DEPOTCMD_FILE_INFO);
+            fill.Item(ID_FILE_HISTORY, IDS_DEPOTCMD_HISTORY);
+        }
         if (IsFileItem(item) && GetChangeNumber(GetItemParent(item)) == 0)
         {
             fill.Separator();
             fill.Item(ID_PENDING_SUBMIT_SELECTED, IDS_PENDING_MENU_SUBMIT_DEFAULT);
+        }
+        if (IsFileItem(item))
+        {
+            fill.Separator();
+            fill.Item(ID_FRAME_EXPLORER, IDS_DEPOTCMD_EXPLORER);
+            fill.Item(ID_FRAME_COMMAND_PROMPT, IDS_DEPOTCMD_COMMAND_PROMPT);
         }
         if (SelectionHasJob())
         {
@@ -357,7 +440,13 @@ void CDeltaTreeCtrl::BuildContextMenu(wxMenu& menu, const wxTreeItemId& item)
     else if (level == 2)
     {
         // Another client's or user's file or job.
-        if (!IsFileItem(item)) ruled(ID_JOB_DESCRIBE, IDS_PENDING_MENU_DESCRIBE_JOB);
+        if (!IsFileItem(item))
+            ruled(ID_JOB_DESCRIBE, IDS_PENDING_MENU_DESCRIBE_JOB);
+        else
+        {
+            fill.Item(ID_DEPOT_FILE_INFO, IDS_DEPOTCMD_FILE_INFO);
+            fill.Item(ID_FILE_HISTORY, IDS_DEPOTCMD_HISTORY);
+        }
         return;
     }
 
@@ -366,6 +455,12 @@ void CDeltaTreeCtrl::BuildContextMenu(wxMenu& menu, const wxTreeItemId& item)
     fill.Item(ID_CHANGE_NEW, IDS_PENDING_MENU_NEW_CHANGE);
     for (const ViewToggle& t : kToggles)
         fill.Item(t.id, LoadStringResource(t.text), wxITEM_CHECK);
+    if (level == 1 && !IsMyChangeItem(item))
+    {
+        fill.Separator();
+        fill.Item(ID_PENDING_SWITCH_USER, IDS_PENDING_MENU_SWITCH_USER);
+    }
+    if (level == 1 && !mine) fill.Item(ID_PENDING_SWITCH_CLIENT, IDS_PENDING_MENU_SWITCH_CLIENT);
     if (level == 0 && item.IsOk() && !mine)
     {
         fill.Separator();

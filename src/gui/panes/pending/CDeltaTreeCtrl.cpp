@@ -74,6 +74,7 @@ bool CDeltaTreeCtrl::Create(wxWindow* parent, wxWindowID id)
     BindResolveCommands();
     BindListOpsCommands();
     BindChangeOpsCommands();
+    BindInspectCommands();
     BindCommandRules();
     BindContextMenu();
     return true;

@@ -476,11 +476,45 @@ public:
     // is destroyed here.
     intptr_t OnBrowseDialogDone(int id, IQxDescribeWindow* window);
     void OnRemoveFix();
+    // Commands 32977 and 32975: the selected changelist's owner becomes
+    // this run's user, or its client the current one.
+    void OnSwitchToChangeUser();
+    void OnSwitchToChangeClient();
+    // Commands 432 (the selected files to another changelist, as a drop
+    // moves them) and 33021 (their file type changed).
+    void OnMoveFiles();
+    void OnChangeFileType();
     void BindChangeOpsCommands();
     bool OnChangeOpsMessage(guiplatform::QxMessageEvent& event);
     // The changelist being deleted or described (-1 none).
     int m_DeletingChange = -1;
     int m_DescribedChange = -1;
+
+    // ---- File inspection ----------------------------------------------------
+    // Commands 404 (diff), 32923 (file information), 413 (history), the
+    // four annotations, viewing and editing through the depot pane (the
+    // associated program, a recent one, another chosen), the file manager
+    // and the terminal at the file's folder.
+    void BindInspectCommands();
+    void OnInspectCommand(uint32_t id);
+    void DiffSelection();
+    // The diff's reply when it looked for no files to revert.
+    void ReportDiff(const CCmd_Diff& command);
+    void ShowFileInfo();
+    void ShowHistory();
+    void Annotate(bool allRevisions, bool withChanges);
+    bool CanAnnotate();
+    // viewer: a recent viewer's slot (0-4), or the depot pane's other
+    // choices (the associated program, the viewer dialog, a browsed one).
+    void OpenInDepotViewer(int viewer, bool edit);
+    void OpenFileFolder(bool terminal);
+    // Command 32785's reopen for edit of the selected integrated and
+    // branched files (the deferred open waits for its reply).
+    void ReopenIntegratedForEdit();
+    static bool HasDepotRevision(const CQxFileStats& file);
+    static uint32_t OpenMessage(const CQxFileStats& file, bool edit);
+    // The anchor while selected, else the first selected item.
+    wxTreeItemId AnchorItem();
 
     // ---- Drag and drop ----------------------------------------------------
     // The formats the pane view's drop target takes for this tree, the
@@ -547,6 +581,8 @@ public:
     const CPendingItemText::Words& Words() const { return m_Words; }
 
 protected:
+    // Double click and Enter, by "DoubleClickOption".
+    void ActivateItem(const wxTreeItemId& item) override;
     void ShowHoverInfo(const wxTreeItemId& item) override;
     bool OnExpandItem(const wxTreeItemId& item) override;
     bool OnCollapseItem(const wxTreeItemId& item) override;
@@ -583,6 +619,10 @@ private:
     bool DropRefused() const;
     void SetDropHighlight(const wxTreeItemId& item);
     void PostToSelf(uint32_t message);
+    void PostCommandToSelf(uint32_t id);
+    void SendOpenRequest(uint32_t message, const std::wstring& path, int viewer);
+    // The status line of files the diff left out as unchanged.
+    void NoteUnchangedLeftOut(int count, int level);
     // The open describe windows, true for a job's.
     std::map<IQxDescribeWindow*, bool> m_DescribeWindows;
     static int DisplayCell(int kind);

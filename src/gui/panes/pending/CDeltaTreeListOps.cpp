@@ -235,7 +235,8 @@ void CDeltaTreeCtrl::OnListOpStatDone(std::unique_ptr<CCmd_ListOpStat> command)
         m_DeferredOpen = DeferredOpen();
         if (const guiplatform::TargetId depot = DepotTarget())
             if (auto* bus = guiplatform::MessageBus::Current())
-                bus->Send(depot, open.message, reinterpret_cast<uintptr_t>(open.path.c_str()),
+                // The depot pane reads the path as a string object.
+                bus->Send(depot, open.message, reinterpret_cast<uintptr_t>(&open.path),
                           open.viewer);
     }
     if (filter != 0)

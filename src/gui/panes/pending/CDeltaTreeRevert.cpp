@@ -233,6 +233,8 @@ void CDeltaTreeCtrl::OnDiffDone(std::unique_ptr<CCmd_Diff> command)
         const std::vector<std::wstring> unchanged = command->GetStrList();
         if (RevertFiles(unchanged, command->GetServerKey(), false) && !MainWindowClosing()) return;
     }
+    else
+        ReportDiff(*command);
     command->ReleaseServerLock();
     SetStatusText(wxString());
 }
