@@ -756,7 +756,7 @@ wxMenu* CHistoryDlg::BuildContextMenu(long clicked)
         if (!IsRemote(rev.m_FileName))
             menu->Append(ToWx(ID_DESCRIBE_CHANGE),
                          LoadStringResource(IDS_PENDING_MENU_DESCRIBE_CHANGE));
-        menu->Append(ToWx(ID_STATUS_FIND_IN_DEPOT), LoadStringResource(IDS_HISTORY_LOCATE));
+        menu->Append(ToWx(ID_STATUS_FIND_IN_DEPOT), LoadStringResource(IDS_LOCATE_IN_DEPOT_PANE));
     }
     else if (rows.size() == 2 && !IsDeletedAction(m_pList->GetRevision(rows[0])->m_Action) &&
              !IsDeletedAction(m_pList->GetRevision(rows[1])->m_Action))
