@@ -220,13 +220,14 @@ void COldChgListCtrl::OnDescribeDone(std::unique_ptr<CCmd_Describe> command)
     if (!command) return;
     IQxPaneHost* host = QxPaneHost();
     const auto& factory = GetDescribeWindowFactory();
+    // The number offered again by the describe-changelist prompt.
+    if (!command->GetError()) m_strDescribedName = command->GetObjectName();
     if (command->GetError() || (host && host->IsClosing()) || !factory)
     {
         if (host) host->SetPanesRedraw(true);
         SetStatusText(wxString());
         return;
     }
-    m_strDescribedName = command->GetObjectName();
     QxDescribeSetup setup;
     setup.serverKey = command->GetServerKey();
     setup.description = LfToCrLf(command->GetDescription());
