@@ -81,7 +81,8 @@ class Jobs(unittest.TestCase):
         self.assertEqual(recs[0]["Severity"], "A")
         self.assertIn("Severity;code:106;type:select;len:10;val:A/B/C", recs[0]["specdef"])
         # A new job's form leaves the empty custom fields out; the definition has them.
-        self.assertNotIn("Severity", self.s.run("job", "-o", "x_new")[0][0])
+        # (The comment block above the fields names them all.)
+        self.assertNotIn("\nSeverity:", self.s.run("job", "-o", "x_new")[0][0])
         saved = "Job:\tj9\nStatus:\topen\nUser:\talice\nDescription:\n\tNew.\n\nArea:\tcore\n"
         self.assertEqual(self.s.run("job", "-i", cu=ClientUser(form=saved))[0], ["Job j9 saved."])
         self.assertEqual(self.s.depot.jobs["j9"]["Area"], "core")
@@ -100,6 +101,14 @@ class Jobs(unittest.TestCase):
         fixed = {j for c in demo.changes.values() if c.status == "submitted"
                  for p, _ in c.files if p.startswith("//depot/src/") for j in c.jobs}
         self.assertTrue(3 <= len(fixed) < len(demo.jobs))
+
+    def test_status_values_in_a_block_of_their_own(self):
+        data = json.loads(json.dumps(JOBS))
+        data["jobspec"]["statusBlock"] = True
+        spec = Depot.from_data(data).jobspec.text()
+        self.assertIn("\nValues-Status:\topen/suspended/closed\n", spec)
+        self.assertNotIn("\n\tStatus open/", spec)
+        self.assertIn("\n\tSeverity A/B/C\n", spec)
 
     def test_a_spec_without_a_standard_field(self):
         data = json.loads(json.dumps(JOBS))

@@ -1,6 +1,10 @@
 #include "CQuorlWindowHost.h"
 
+#include "CDepotTreeCtrl.h"
+#include "CDepotView.h"
 #include "CMainFrame.h"
+#include "CQxListCtrl.h"
+#include "CQxPaneView.h"
 #include "CommandIds.h"
 
 void CQuorlWindowHost::AddModelessWindow(wxWindow* window)
@@ -68,4 +72,18 @@ bool CQuorlWindowHost::InHistoryMode() const
 bool CQuorlWindowHost::HasMorvaneTools() const
 {
     return m_Frame.m_bMorvaneRevGraph;
+}
+
+guiplatform::TargetId CQuorlWindowHost::GetPaneTarget(int pane) const
+{
+    auto* view = dynamic_cast<CQxPaneView*>(m_Frame.GetRightPane(pane));
+    auto* list = view ? dynamic_cast<CQxListCtrl*>(view->GetContent()) : nullptr;
+    return list ? list->GetBusTarget() : 0;
+}
+
+guiplatform::TargetId CQuorlWindowHost::GetDepotTarget() const
+{
+    auto* view = dynamic_cast<CDepotView*>(m_Frame.GetDepotView());
+    CDepotTreeCtrl* tree = view ? view->GetTree() : nullptr;
+    return tree ? tree->GetBusTarget() : 0;
 }

@@ -24,6 +24,8 @@ public:
     void PostFrameCommand(uint32_t command) override;
     bool InHistoryMode() const override;
     bool HasMorvaneTools() const override;
+    guiplatform::TargetId GetPaneTarget(int pane) const override;
+    guiplatform::TargetId GetDepotTarget() const override;
 
 private:
     CMainFrame& m_Frame;

@@ -58,6 +58,8 @@ inline constexpr int kLevelIntegrateBaseless = 8;
 // file of our own (below it, what we read is written here).
 inline constexpr int kLevelIntegrateFileType = 10;
 inline constexpr int kLevelPrintToFile = 10;
+// A fix can give its jobs a status.
+inline constexpr int kLevelFixStatus = 10;
 // Labels can be listed for files.
 inline constexpr int kLevelLabelsOfFiles = 11;
 // Changes can be listed by user and by client.
@@ -126,3 +128,10 @@ inline constexpr int kLevelChangeUpdate = 23;
 inline constexpr int kLevelAllIntegrations = 24;
 // Folders not in the client view are probed for what lies below.
 inline constexpr int kLevelFolderProbes = 25;
+
+// File types: "m" and "o" are modifiers of their own (below, "o" is "k").
+inline constexpr int kLevelModTimeModifier = 9;
+// File types: the "unicode" base type and the "l" modifier.
+inline constexpr int kLevelUnicodeType = 11;
+// File types: the "utf16" base type and a count after "+S".
+inline constexpr int kLevelUtf16Type = 23;

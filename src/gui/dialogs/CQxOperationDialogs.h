@@ -1,7 +1,10 @@
 // CQxOperationDialogs: the frame's dialog seams filled with the real
 // dialogs: the viewer choice, the removal of a recent viewer and the
 // file information (modal in the start-up mode, else modeless under its
-// owner). The rest stays with the base.
+// owner), the job and owner filters, the move target, the changelist
+// number, the fixes to remove, the add and revert lists, the custom
+// sync, the reconcile's choice, the file type. The rest stays with the
+// base.
 #pragma once
 
 #include "CQxFrameDialogs.h"
@@ -17,9 +20,22 @@ public:
     void RunFileInfo(const FileInfo& info) override;
     wxWindow* OpenFileInfoWindow(wxWindow* owner, const FileInfo& info) override;
     bool ChooseViewer(std::wstring& viewer) override;
+    // The diff choice over two files or folders.
+    bool RunDiff2Choice(wxWindow* owner, Diff2Choice& choice) override;
     // The dialog takes the chosen program off the list itself: false, so
     // that the caller removes nothing more.
     bool RemoveViewer(const std::vector<std::wstring>& viewers, std::wstring& viewer) override;
+    bool RunAddList(AddList& dialog) override;
+    bool RunRevertList(std::vector<std::wstring>& lines, bool& removed) override;
+    wxWindow* OpenCustomSync(wxWindow* owner, int selected, const SyncBrowse& browse) override;
+    bool RunForceSync(ForceSyncChoice& io) override;
+    wxWindow* OpenSyncChange(wxWindow* owner) override;
+    bool RunFileType(const std::wstring& rowText, bool modifiersOnly, std::wstring& type) override;
+    bool RunJobFilter(std::wstring& filter, const wxRect& place) override;
+    bool RunOwnerFilter(OwnerFilter& filter) override;
+    bool RunMoveFiles(MoveTarget& move) override;
+    bool RunChangeDescribe(std::wstring& text, std::wstring& number) override;
+    wxWindow* OpenDeleteFixes(wxWindow* owner, const DeleteFixes& setup) override;
 
     // The dialog's members from the fields.
     static void Fill(CFileInfoDlg& dialog, const FileInfo& info);

@@ -82,6 +82,15 @@ void CSpecDescDlg::SetCommandHandler(CommandHandler handler)
     Handler() = std::move(handler);
 }
 
+namespace
+{
+bool Dispatch(CSpecDescDlg& window, uint32_t command)
+{
+    if (Handler()) return Handler()(window, command);
+    return window.RunCommand(command);
+}
+} // namespace
+
 CSpecDescDlg::CSpecDescDlg(wxWindow* owner) : m_pOwner(owner), m_BusyTimer(this)
 {
     m_Caption = LoadStringResource(IDS_DESCRIBE_CAPTION);
@@ -151,6 +160,13 @@ bool CSpecDescDlg::Create(wxWindow* owner)
 
 void CSpecDescDlg::DestroyWindow()
 {
+    // The windows this one opened go first: they report to it.
+    for (CSpecDescDlg* child : std::vector<CSpecDescDlg*>(m_Children))
+        child->DestroyWindow();
+    m_Children.clear();
+    for (wxWindow* info : m_FileInfoWindows)
+        info->Destroy();
+    m_FileInfoWindows.clear();
     IQxWindowHost* host = IQxWindowHost::Get();
     if (m_bModeless && host && m_bCreated)
         host->ModelessClosed(this);
@@ -185,52 +201,49 @@ void CSpecDescDlg::BuildControls()
     m_pOK = new wxButton(panel, wxID_OK, LoadStringResource(IDS_DESCRIBE_BUTTON_OK));
     m_pPrint = new wxButton(panel, ToWx(IDC_DESCRIBE_PRINT),
                             LoadStringResource(IDS_DESCRIBE_BUTTON_PRINT));
-    const wxBitmap arrows = LoadBitmapResource(IDB_DESCRIBE_ARROWS);
-    if (arrows.IsOk() && arrows.GetWidth() >= 32)
+    // Only the buttons this window shows are made: each costs about a
+    // millisecond, and most windows show two of the eight.
+    if (m_bShowPrevNext)
     {
-        // Two 16-pixel images, white the transparent colour.
-        auto image = [&](int index)
+        const wxBitmap arrows = LoadBitmapResource(IDB_DESCRIBE_ARROWS);
+        if (arrows.IsOk() && arrows.GetWidth() >= 32)
         {
-            wxBitmap cell = arrows.GetSubBitmap(wxRect(16 * index, 0, 16, arrows.GetHeight()));
-            cell.SetMask(new wxMask(cell, *wxWHITE));
-            return cell;
-        };
-        m_pPrevious = new wxBitmapButton(panel, ToWx(IDC_DESCRIBE_PREVIOUS), image(0));
-        m_pNext = new wxBitmapButton(panel, ToWx(IDC_DESCRIBE_NEXT), image(1));
+            // Two 16-pixel images, white the transparent colour.
+            auto image = [&](int index)
+            {
+                wxBitmap cell = arrows.GetSubBitmap(wxRect(16 * index, 0, 16, arrows.GetHeight()));
+                cell.SetMask(new wxMask(cell, *wxWHITE));
+                return cell;
+            };
+            m_pPrevious = new wxBitmapButton(panel, ToWx(IDC_DESCRIBE_PREVIOUS), image(0));
+            m_pNext = new wxBitmapButton(panel, ToWx(IDC_DESCRIBE_NEXT), image(1));
+        }
+        else
+        {
+            m_pPrevious = new wxButton(panel, ToWx(IDC_DESCRIBE_PREVIOUS), "<");
+            m_pNext = new wxButton(panel, ToWx(IDC_DESCRIBE_NEXT), ">");
+        }
+        m_pPrevious->SetToolTip(LoadStringResource(IDS_DESCRIBE_PREVIOUS_TIP));
+        m_pNext->SetToolTip(LoadStringResource(IDS_DESCRIBE_NEXT_TIP));
     }
-    else
+    if (m_bCanEdit)
+        m_pEdit = new wxButton(panel, ToWx(IDC_DESCRIBE_EDIT),
+                               LoadStringResource(IDS_DESCRIBE_BUTTON_EDIT));
+    if (m_bShowFixes)
+        m_pFixes = new wxButton(panel, ToWx(IDC_DESCRIBE_FIXES),
+                                LoadStringResource(IDS_DESCRIBE_BUTTON_FIXES));
+    if (m_bShowLabelFiles)
+        m_pLabelFiles = new wxButton(panel, ToWx(IDC_DESCRIBE_LABEL_FILES),
+                                     LoadStringResource(IDS_DESCRIBE_BUTTON_LABEL_FILES));
+    if (m_bChangeDescription && m_ServerKey == 0)
     {
-        m_pPrevious = new wxButton(panel, ToWx(IDC_DESCRIBE_PREVIOUS), "<");
-        m_pNext = new wxButton(panel, ToWx(IDC_DESCRIBE_NEXT), ">");
-    }
-    m_pPrevious->SetToolTip(LoadStringResource(IDS_DESCRIBE_PREVIOUS_TIP));
-    m_pNext->SetToolTip(LoadStringResource(IDS_DESCRIBE_NEXT_TIP));
-    m_pEdit =
-        new wxButton(panel, ToWx(IDC_DESCRIBE_EDIT), LoadStringResource(IDS_DESCRIBE_BUTTON_EDIT));
-    m_pFixes = new wxButton(panel, ToWx(IDC_DESCRIBE_FIXES),
-                            LoadStringResource(IDS_DESCRIBE_BUTTON_FIXES));
-    m_pLabelFiles = new wxButton(panel, ToWx(IDC_DESCRIBE_LABEL_FILES),
-                                 LoadStringResource(IDS_DESCRIBE_BUTTON_LABEL_FILES));
-    m_pOption = new CCoolButton(panel, ToWx(IDC_DESCRIBE_OPTION),
-                                LoadStringResource(IDS_DESCRIBE_BUTTON_OPTION));
-    m_pPrevious->Show(m_bShowPrevNext);
-    m_pNext->Show(m_bShowPrevNext);
-    m_pEdit->Show(m_bCanEdit);
-    const bool option = m_bChangeDescription && m_ServerKey == 0;
-    m_pOption->Show(option);
-    if (option)
-    {
+        m_pOption = new CCoolButton(panel, ToWx(IDC_DESCRIBE_OPTION),
+                                    LoadStringResource(IDS_DESCRIBE_BUTTON_OPTION));
         m_pOption->SetDropDownIds(IDC_DESCRIBE_OPTION, m_DescribeOption == ID_DESCRIBE_OPTION_NONE
                                                            ? 0
                                                            : uint32_t(ID_DESCRIBE_OPTION_DROPDOWN));
         m_pOption->SetToolTip(LoadStringResource(IDS_DESCRIBE_OPTION_TIP));
     }
-    m_pFixes->Show(m_bShowFixes);
-    m_pLabelFiles->Show(m_bShowLabelFiles);
-    // The fixes and label-files requests come with the window's commands;
-    // until then their buttons stay disabled.
-    m_pFixes->Disable();
-    m_pLabelFiles->Disable();
     // Beyond the plain dialog size, room for the text.
     SetClientSize(FromDIP(wxSize(620, 420)));
 
@@ -244,6 +257,7 @@ void CSpecDescDlg::BuildControls()
     Bind(wxEVT_FIND, &CSpecDescDlg::OnFindDialog, this);
     Bind(wxEVT_FIND_NEXT, &CSpecDescDlg::OnFindDialog, this);
     Bind(wxEVT_FIND_CLOSE, &CSpecDescDlg::OnFindDialog, this);
+    Bind(wxEVT_QX_MESSAGE, &CSpecDescDlg::OnBusMessage, this);
     m_pText->Bind(wxEVT_KEY_DOWN, &CSpecDescDlg::OnTextKeyDown, this);
     m_pText->Bind(wxEVT_KEY_UP, &CSpecDescDlg::OnTextKeyUp, this);
     m_pText->Bind(wxEVT_LEFT_UP, &CSpecDescDlg::OnTextLeftUp, this);
@@ -253,19 +267,20 @@ void CSpecDescDlg::BuildControls()
                              static_cast<wxWindow*>(m_pPrevious), static_cast<wxWindow*>(m_pNext),
                              static_cast<wxWindow*>(m_pEdit), static_cast<wxWindow*>(m_pFixes),
                              static_cast<wxWindow*>(m_pLabelFiles)})
-        button->Bind(wxEVT_KEY_DOWN,
-                     [this](wxKeyEvent& event)
-                     {
-                         if (event.ControlDown() && event.GetKeyCode() == 'F')
-                             CallAfter([this] { OnFind(); });
-                         else if (event.GetKeyCode() == WXK_F3)
+        if (button)
+            button->Bind(wxEVT_KEY_DOWN,
+                         [this](wxKeyEvent& event)
                          {
-                             const bool next = !event.ShiftDown();
-                             CallAfter([this, next] { OnFindNextPrevious(next); });
-                         }
-                         else
-                             event.Skip();
-                     });
+                             if (event.ControlDown() && event.GetKeyCode() == 'F')
+                                 CallAfter([this] { OnFind(); });
+                             else if (event.GetKeyCode() == WXK_F3)
+                             {
+                                 const bool next = !event.ShiftDown();
+                                 CallAfter([this, next] { OnFindNextPrevious(next); });
+                             }
+                             else
+                                 event.Skip();
+                         });
     wxAcceleratorEntry keys[] = {
         {wxACCEL_NORMAL, WXK_RETURN, wxID_OK},
         {wxACCEL_NORMAL, WXK_ESCAPE, wxID_CANCEL},
@@ -467,7 +482,7 @@ bool CSpecDescDlg::IsCommandEnabled(uint32_t command) const
         return m_bChangeDescription && command != m_DescribeOption &&
                !(command == ID_DESCRIBE_OPTION_SHORT && m_DescribeOption == 0);
     const uint32_t group = CQxDescribeLinks::GroupOf(command);
-    if (group == 0 || !Handler() || !(ClassifySelection() & group)) return false;
+    if (group == 0 || !(ClassifySelection() & group)) return false;
     if (command == ID_STATUS_FIND_IN_DEPOT) return m_ServerKey == 0;
     return true;
 }
@@ -505,7 +520,7 @@ void CSpecDescDlg::OnLinkClick(long position, bool left)
         const uint32_t command = CQxDescribeLinks::ClickCommand(link.kind);
         if (command == 0) return;
         SetSel(link.start, link.end);
-        if (IsCommandEnabled(command)) Handler()(*this, command);
+        if (IsCommandEnabled(command)) Dispatch(*this, command);
         return;
     }
 }
@@ -658,10 +673,10 @@ void CSpecDescDlg::OnOptionDropDown()
 {
     if (std::unique_ptr<wxMenu> menu = MakeContextMenu(true))
     {
-        const wxRect r = m_pOption->GetRect();
+        const wxRect r = m_pOption ? m_pOption->GetRect() : wxRect();
         PopupMenu(menu.get(), wxPoint(r.GetLeft(), r.GetBottom() + 1));
     }
-    m_pOption->ResetDropDownState();
+    if (m_pOption) m_pOption->ResetDropDownState();
 }
 
 void CSpecDescDlg::OnEdit()
@@ -833,6 +848,12 @@ void CSpecDescDlg::OnCommand(wxCommandEvent& event)
     case ID_DESCRIBE_OPTION_DROPDOWN:
         OnOptionDropDown();
         return;
+    case IDC_DESCRIBE_FIXES:
+        OnFixes();
+        return;
+    case IDC_DESCRIBE_LABEL_FILES:
+        OnLabelFiles();
+        return;
     case IDC_DESCRIBE_PRINT:
         OnPrint();
         return;
@@ -876,7 +897,7 @@ void CSpecDescDlg::OnCommand(wxCommandEvent& event)
         const bool affected = id == WM_CLIENT_CHANGED ? (m_ObjectKind == 3 || m_ObjectKind == 4)
                                                       : (m_ObjectKind == 3 || m_ObjectKind == 9);
         // The object belongs to another client or user now.
-        if (affected && m_bCanEdit)
+        if (affected && m_pEdit)
         {
             m_pEdit->Disable();
             m_pEdit->Hide();
@@ -892,7 +913,7 @@ void CSpecDescDlg::OnCommand(wxCommandEvent& event)
         return;
     }
     if (IsCommandEnabled(id))
-        Handler()(*this, id);
+        Dispatch(*this, id);
     else if (CQxDescribeLinks::GroupOf(id) != 0)
         Beep();
 }
@@ -933,14 +954,14 @@ void CSpecDescDlg::LayoutControls()
     const int y = H - h - 4;
     m_pOK->SetSize(W - w - 4, y, w, h);
     m_pPrint->SetSize(4, y, w, h);
-    if (m_bShowPrevNext)
+    if (m_pPrevious)
     {
         m_pPrevious->SetSize(w + 8, y, w, h);
         m_pNext->SetSize(2 * w + 12, y, w, h);
     }
-    if (m_bCanEdit) m_pEdit->SetSize(3 * w + 16, y, w, h);
-    if (m_pOption->IsShown()) m_pOption->SetSize(4 * w + 20, y, w + 18, h);
-    if (m_bShowFixes) m_pFixes->SetSize(4 * w + 20, y, w, h);
-    if (m_bShowLabelFiles) m_pLabelFiles->SetSize(4 * w + 20, y, w, h);
+    if (m_pEdit) m_pEdit->SetSize(3 * w + 16, y, w, h);
+    if (m_pOption) m_pOption->SetSize(4 * w + 20, y, w + 18, h);
+    if (m_pFixes) m_pFixes->SetSize(4 * w + 20, y, w, h);
+    if (m_pLabelFiles) m_pLabelFiles->SetSize(4 * w + 20, y, w, h);
     m_pText->SetSize(4, 4, std::max(0, W - 8), std::max(0, H - h - 14));
 }

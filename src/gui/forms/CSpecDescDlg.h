@@ -13,6 +13,7 @@
 
 #include "CDialogPlacement.h"
 #include "CQxDescribeLinks.h"
+#include "MessageBus.h"
 
 #include <wx/frame.h>
 #include <wx/timer.h>
@@ -24,6 +25,17 @@
 #include <vector>
 
 class CCoolButton;
+class CCmd_Describe;
+class CCmd_Diff2;
+class CCmd_Fixes;
+class CCmd_Fstat;
+class CCmd_PrepBrowse;
+class CQxFileInfoCommand;
+class CQxFileStats;
+namespace guiplatform
+{
+class QxMessageEvent;
+}
 class CQxPlacedDialog;
 class wxButton;
 class wxFindDialogEvent;
@@ -71,10 +83,42 @@ public:
     static constexpr int kFindDown = 1, kFindWholeWord = 2, kFindMatchCase = 4;
 
     // The selection commands (describe a word, diff a path, ...) go to
-    // this handler, installed once for all windows; while none is, they
-    // stay disabled. True when the command was handled.
+    // this handler, installed once for all windows (tests record them);
+    // while none is, the window runs them itself. True when the command
+    // was handled.
     using CommandHandler = std::function<bool(CSpecDescDlg&, uint32_t command)>;
     static void SetCommandHandler(CommandHandler handler);
+
+    // The window's own handling of a selection command (the handler in
+    // place while no other is installed); true when it was one.
+    bool RunCommand(uint32_t command);
+
+    // --- What the commands read of a selection -------------------------
+    // The text up to the first '#' and the number after it (-1 for none:
+    // no '#', no number or 0); revText gets the text after the '#'.
+    static void SplitPathRevision(const wxString& selection, wxString& path, int& revision,
+                                  wxString* revText = nullptr);
+    // The name a describe command sends for the selection (a client
+    // after the at sign, a user before it), trimmed of blanks.
+    static wxString DescribeWord(uint32_t command, const wxString& selection);
+    // The server's text of a job that does not exist (its description
+    // the placeholder).
+    static bool IsMissingJob(const wxString& text);
+    // The two sides of a diff2 header line ("==== //a#1 (text) - //b#2
+    // (text) ===="); false when it does not parse.
+    struct Diff2Sides
+    {
+        wxString path1, type1, path2, type2;
+        int rev1 = -1, rev2 = -1;
+    };
+    static bool ParseDiff2Header(const wxString& text, Diff2Sides& sides);
+    // The line of the caret with the lines above it joined until one
+    // begins with '=' and holds "//".
+    wxString Diff2HeaderAtCaret() const;
+    // The child describe windows open now.
+    const std::vector<CSpecDescDlg*>& GetChildren() const { return m_Children; }
+    const wxString& GetSelectedWord() const { return m_SelectedWord; }
+    int GetSelectedKind() const { return m_SelectedKind; }
 
     // --- State the window shows --------------------------------------
     const wxString& GetText() const { return m_Text; }
@@ -101,6 +145,44 @@ public:
     bool FindText(int flags, const wxString& text);
 
 private:
+    // The commands (CSpecDescDlgCommands.cpp).
+    void DescribeSelection(int pane, int type, uint32_t option, const wxString& word);
+    void DescribeWithOption(uint32_t option);
+    bool RefusedAsOption(const wxString& word);
+    void OnLocateInDepot();
+    void OnHistory();
+    void OnSyncToRevision();
+    void OnRevisionGraph();
+    void OnOpenedBy();
+    void OnDiffWithWorkspace();
+    void OnDiffWithHead();
+    void OnDiffWithPrevious();
+    void OnAnnotate();
+    void OnViewWith();
+    void OnDiffHeaderFiles();
+    void OnMailTo();
+    void OnOpenUrl();
+    void OnTracker();
+    void OnFixes();
+    void OnLabelFiles();
+    // The file's state from a query on the window thread's wait (null
+    // when there is none or the wait did not run).
+    std::unique_ptr<CQxFileStats> QueryFile(const wxString& path, bool clientView);
+    bool ChooseViewer();
+    void StartDiff2(const wxString& path1, const wxString& path2, int rev1, int rev2,
+                    const wxString& type1, const wxString& type2, bool local2,
+                    guiplatform::TargetId reply);
+    void OpenChild(const wxString& text, const wxString& caption, int kind, uint32_t option,
+                   bool fileList = false);
+    void OnBusMessage(guiplatform::QxMessageEvent& event);
+    void OnDescribeDone(std::unique_ptr<CCmd_Describe> command);
+    void OnFileInfoDone(std::unique_ptr<CQxFileInfoCommand> command);
+    void OnPrepBrowseDone(std::unique_ptr<CCmd_PrepBrowse> command);
+    void OnDiff2Done(std::unique_ptr<CCmd_Diff2> command);
+    void OnFixesDone(std::unique_ptr<CCmd_Fixes> command);
+    void OnFstatDone(guiplatform::QxMessageEvent& event);
+    void ClearStatus();
+
     void BuildControls();
     void ShowText();
     void SkipCommentLines();
@@ -167,4 +249,16 @@ private:
     CDialogPlacement m_Placement;
     wxTimer m_BusyTimer;
     int m_BusyWaited = 0;
+
+    // The commands' state.
+    wxString m_SelectedWord;
+    int m_SelectedKind = 0;
+    wxString m_OpenedPath;
+    std::wstring m_Viewer = L"SHELLEXEC";
+    std::wstring m_ViewType;
+    bool m_bTextLikeFile = false;
+    wxString m_LabelFiles;
+    int m_LabelFileCount = 0;
+    std::vector<CSpecDescDlg*> m_Children;
+    std::vector<wxWindow*> m_FileInfoWindows;
 };

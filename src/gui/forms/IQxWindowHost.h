@@ -4,6 +4,8 @@
 // then left out.
 #pragma once
 
+#include "MessageBus.h"
+
 #include <wx/string.h>
 
 #include <cstdint>
@@ -34,6 +36,11 @@ public:
     virtual bool InHistoryMode() const = 0;
     // The companion client's revision graph is installed.
     virtual bool HasMorvaneTools() const = 0;
+    // The reply window of a list pane (1 labels, 2 branches, 3 users,
+    // 4 clients, 5 jobs, 6 submitted) and of the depot tree; 0 while the
+    // pane has none.
+    virtual guiplatform::TargetId GetPaneTarget(int /*pane*/) const { return 0; }
+    virtual guiplatform::TargetId GetDepotTarget() const { return 0; }
 
     static IQxWindowHost* Get();
     static void Set(IQxWindowHost* host);

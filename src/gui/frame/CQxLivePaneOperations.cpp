@@ -1,5 +1,6 @@
 #include "CQxLivePaneOperations.h"
 
+#include "CCmd_Describe.h"
 #include "CDeltaTreeCtrl.h"
 #include "CDeltaView.h"
 #include "CDepotTreeCtrl.h"
@@ -10,7 +11,10 @@
 #include "COldChgListCtrl.h"
 #include "COldChgView.h"
 #include "CQxAppState.h"
+#include "CQxFrameDialogs.h"
 #include "CQxPaneView.h"
+#include "QxResourceIds.h"
+#include "ResourceModule.h"
 
 CQxLivePaneOperations::CQxLivePaneOperations(CMainFrame& frame) : CQxPaneOperations(frame) {}
 
@@ -96,6 +100,24 @@ void CQxLivePaneOperations::DescribeNamedJob()
     if (CJobListCtrl* jobs = GetJobList()) jobs->DescribeNamedJob();
 }
 
+void CQxLivePaneOperations::DescribeNamedChange()
+{
+    COldChgListCtrl* list = GetSubmittedList();
+    if (!list) return;
+    // The last changelist the list described is offered again.
+    std::wstring text = list->m_strDescribedName.ToStdWstring(), number;
+    m_Frame.AddAppModalCount(1);
+    const bool chosen = m_Frame.GetFrameDialogs().RunChangeDescribe(text, number);
+    m_Frame.AddAppModalCount(-1);
+    if (!chosen || number.empty()) return;
+    list->m_strDescribedName = text;
+    auto command = std::make_unique<CCmd_Describe>();
+    command->Init(list->GetBusTarget(), true, false, 0);
+    if (!command->Run(CCmd_Describe::kChangeDescription, number)) return;
+    command.release(); // the list's reply hands it back
+    m_Frame.SetStatusBarText(guiplatform::LoadStringResource(IDS_DESCRIBING_CHANGE));
+}
+
 void CQxLivePaneOperations::RefreshDepot(bool update, int key)
 {
     CDepotTreeCtrl* tree = GetDepotTree();
@@ -156,4 +178,10 @@ void CQxLivePaneOperations::SetSubmittedFilter(bool user, const std::wstring& na
 void CQxLivePaneOperations::ClearSubmittedFilter()
 {
     if (COldChgListCtrl* list = GetSubmittedList()) list->ClearFilter();
+}
+
+int CQxLivePaneOperations::NewChangelist(int key)
+{
+    CDeltaTreeCtrl* pending = GetPendingTree();
+    return pending ? pending->CreateChangelist(key, nullptr, false) : -1;
 }

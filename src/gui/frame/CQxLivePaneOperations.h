@@ -33,6 +33,9 @@ public:
     void UpdateJobsCaption() override;
     std::wstring GetSelectedName(int pane) const override;
     void DescribeNamedJob() override;
+    // Asks for a changelist number and describes it in the submitted
+    // list.
+    void DescribeNamedChange() override;
     void SubmittedRefresh() override;
     void SetSubmittedFilter(bool user, const std::wstring& name) override;
     void ClearSubmittedFilter() override;
@@ -40,6 +43,7 @@ public:
     // Null until the frame's panes exist.
     CDepotTreeCtrl* GetDepotTree() const;
     CDeltaTreeCtrl* GetPendingTree() const;
+    int NewChangelist(int key) override;
     CJobListCtrl* GetJobList() const;
     COldChgListCtrl* GetSubmittedList() const;
 };

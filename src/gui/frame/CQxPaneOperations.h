@@ -57,6 +57,8 @@ public:
     bool IsEditWindowOpen(int /*pane*/) const override { return false; }
     // The pending pane is busy adding files.
     bool IsAddingFiles() const override { return false; }
+    // No pending pane: no changelist.
+    int NewChangelist(int /*key*/) override { return -1; }
     // The clients pane checks client on the server (a locked client of
     // another owner is refused) and makes it current, then the window
     // follows (ShowPreferences without its dialog). The stand-in asks

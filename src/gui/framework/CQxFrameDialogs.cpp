@@ -13,12 +13,9 @@
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
-#include <wx/checklst.h>
 #include <wx/choicdlg.h>
-#include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
-#include <wx/radiobox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -126,144 +123,12 @@ std::wstring CQxFrameDialogs::PickProgramFile(const std::wstring& title, const s
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath().ToStdWstring() : std::wstring();
 }
 
-namespace
-{
-// A modal check list of texts, all checked at first, above the dialog's
-// own controls; the texts left checked after OK.
-class CheckListDialog
-{
-public:
-    CheckListDialog(wxWindow* parent, uint32_t title, const std::vector<std::wstring>& texts)
-        : m_Dialog(parent, wxID_ANY, guiplatform::LoadStringResource(title), wxDefaultPosition,
-                   wxSize(560, 400), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
-    {
-        m_Sizer = new wxBoxSizer(wxVERTICAL);
-        wxArrayString items;
-        for (const std::wstring& t : texts)
-            items.Add(t);
-        m_List = new wxCheckListBox(&m_Dialog, wxID_ANY, wxDefaultPosition, wxDefaultSize, items);
-        for (unsigned i = 0; i < m_List->GetCount(); ++i)
-            m_List->Check(i);
-        m_Sizer->Add(m_List, 1, wxEXPAND | wxALL, 8);
-    }
-    wxDialog& Dialog() { return m_Dialog; }
-    wxSizer& Sizer() { return *m_Sizer; }
-    bool Run(std::vector<std::wstring>& checked)
-    {
-        m_Sizer->Add(m_Dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
-        m_Dialog.SetSizer(m_Sizer);
-        if (m_Dialog.ShowModal() != wxID_OK) return false;
-        checked.clear();
-        for (unsigned i = 0; i < m_List->GetCount(); ++i)
-            if (m_List->IsChecked(i)) checked.push_back(m_List->GetString(i).ToStdWstring());
-        return true;
-    }
-
-private:
-    wxDialog m_Dialog;
-    wxBoxSizer* m_Sizer;
-    wxCheckListBox* m_List;
-};
-} // namespace
-
-bool CQxFrameDialogs::RunAddList(AddList& dialog)
-{
-    CheckListDialog list(&m_Frame, IDS_LISTOPS_ADD_TITLE, dialog.paths);
-    wxWindow* parent = &list.Dialog();
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(
-        new wxStaticText(parent, wxID_ANY, guiplatform::LoadStringResource(IDS_LISTOPS_ADD_CHANGE)),
-        0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    wxArrayString choices;
-    for (const std::wstring& c : dialog.choices)
-        choices.Add(c);
-    auto* change = new wxComboBox(parent, wxID_ANY, dialog.changeText, wxDefaultPosition,
-                                  wxDefaultSize, choices);
-    row->Add(change, 1);
-    list.Sizer().Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
-    wxArrayString actions;
-    for (uint32_t id : {IDS_LISTOPS_ACTION_ADD, IDS_LISTOPS_ACTION_EDIT,
-                        IDS_LISTOPS_ACTION_ADD_OR_EDIT, IDS_LISTOPS_ACTION_DELETE})
-        actions.Add(guiplatform::LoadStringResource(id));
-    auto* action =
-        new wxRadioBox(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, actions, 1);
-    action->SetSelection(dialog.action);
-    list.Sizer().Add(action, 0, wxEXPAND | wxALL, 8);
-    if (!list.Run(dialog.files)) return false;
-    dialog.action = action->GetSelection();
-    // A changelist text that is no number stands for the default one.
-    long number = 0;
-    dialog.change =
-        change->GetValue().Trim().Trim(false).ToLong(&number) && number > 0 ? int(number) : 0;
-    return true;
-}
-
-bool CQxFrameDialogs::RunRevertList(std::vector<std::wstring>& lines, bool& removed)
-{
-    CheckListDialog list(&m_Frame, IDS_LISTOPS_REVERT_TITLE, lines);
-    const size_t before = lines.size();
-    if (!list.Run(lines)) return false;
-    removed = lines.size() != before;
-    return true;
-}
-
 bool CQxFrameDialogs::RunDiff2Choice(wxWindow* owner, Diff2Choice& choice)
 {
     CQxDiff2ChoiceStandIn dialog(owner, choice);
     if (dialog.ShowModal() != wxID_OK) return false;
     dialog.ReadBack(choice);
     return true;
-}
-
-bool CQxFrameDialogs::RunJobFilter(std::wstring& filter, const wxRect& place)
-{
-    wxDialog box(&m_Frame, wxID_ANY, guiplatform::LoadStringResource(IDS_JOB_FILTER_TITLE));
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(
-        new wxStaticText(&box, wxID_ANY, guiplatform::LoadStringResource(IDS_JOB_FILTER_LABEL)), 0,
-        wxALL, 8);
-    auto* text = new wxTextCtrl(&box, wxID_ANY, wxString(filter), wxDefaultPosition, wxDefaultSize,
-                                wxTE_PROCESS_ENTER);
-    sizer->Add(text, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
-    sizer->Add(box.CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
-    box.SetSizerAndFit(sizer);
-    text->Bind(wxEVT_TEXT_ENTER, [&box](wxCommandEvent&) { box.EndModal(wxID_OK); });
-    if (place.width > 0)
-    {
-        box.SetSize(wxSize(std::max(place.width, box.GetSize().x / 2), box.GetSize().y));
-        box.Move(place.GetLeft(), place.GetTop());
-    }
-    text->SelectAll();
-    text->SetFocus();
-    if (box.ShowModal() != wxID_OK) return false;
-    filter = text->GetValue().Trim().Trim(false).ToStdWstring();
-    return true;
-}
-
-bool CQxFrameDialogs::RunMoveFiles(MoveFiles& io)
-{
-    if (io.choices.empty()) return false;
-    wxArrayString choices;
-    for (const std::wstring& c : io.choices)
-        choices.Add(wxString(c));
-    wxSingleChoiceDialog box(&m_Frame, guiplatform::LoadStringResource(IDS_MOVE_FILES_PROMPT),
-                             guiplatform::LoadStringResource(IDS_MOVE_FILES_TITLE), choices);
-    if (box.ShowModal() != wxID_OK) return false;
-    io.chosen = box.GetSelection();
-    io.refresh = false;
-    return io.chosen >= 0;
-}
-
-bool CQxFrameDialogs::RunFileType(FileType& io)
-{
-    wxTextEntryDialog box(&m_Frame,
-                          guiplatform::FormatStringResource(io.mixed ? IDS_FILE_TYPE_MIXED_PROMPT
-                                                                     : IDS_FILE_TYPE_PROMPT,
-                                                            {wxString(io.text)}),
-                          guiplatform::LoadStringResource(IDS_FILE_TYPE_TITLE), wxString(io.type));
-    if (box.ShowModal() != wxID_OK) return false;
-    io.type = box.GetValue().Trim().Trim(false).ToStdWstring();
-    return !io.type.empty();
 }
 
 wxWindow* CQxFrameDialogs::OpenDiff2Output(wxWindow* owner, const Diff2Output& output)

@@ -2,12 +2,14 @@
 // that belong to other parts of the program: the file information, the
 // users pane's set-password dialog, the preferences at a page and the
 // history window, the pending pane's merge dialogs and resolve
-// options, its add and revert lists, the viewer choices. The program
-// fills the file information and the viewer choices with its dialogs
+// options, its add and revert lists, the viewer choices, the job and
+// owner filters, the move target, the changelist number and the fixes
+// to remove. The program fills the file information, the viewer
+// choices, the filters, those prompts, the fixes, the add and revert
+// lists, the sync choices and the file type with its dialogs
 // (CQxOperationDialogs), for which this base shows nothing. For the rest
 // it stands in until they land: the history a plain list window, the
-// merge and resolve dialogs small choice dialogs, the add and revert
-// lists plain check lists, the password and the preferences do
+// merge and resolve dialogs small choice dialogs, the password and the preferences do
 // nothing. Tests put in their own.
 #pragma once
 
@@ -55,7 +57,10 @@ public:
         std::vector<std::wstring> openers;
     };
 
-    // The add dialog's setup and, after OK, what the user chose.
+    // The add dialog's setup and, after OK, what the user chose: the
+    // paths as chosen or dropped (the dialog walks the folders), the
+    // changelist choices and the one to start on, the drop mode, the
+    // pane's server-lock key (a new changelist is made under it).
     struct AddList
     {
         std::vector<std::wstring> paths;
@@ -67,7 +72,10 @@ public:
         // 3 open for delete.
         int action = 0;
         int change = 0;
+        // Set when OK made a new changelist, which the pane does not show
+        // yet: it refreshes.
         bool refresh = false;
+        // The walk's files, the most recently found first.
         std::vector<std::wstring> files;
     };
     // The fields from the file's state (null: not known) and its
@@ -161,33 +169,67 @@ public:
     // An existing program file picked in a file-open dialog; empty when
     // cancelled.
     virtual std::wstring PickProgramFile(const std::wstring& title, const std::wstring& filter);
-    // Runs the add dialog modally; true after OK.
-    virtual bool RunAddList(AddList& dialog);
+    // Runs the add dialog modally; true after OK. The program's dialog;
+    // nothing is added here.
+    virtual bool RunAddList(AddList& /*dialog*/) { return false; }
     // Shows the files to revert for confirmation; true after OK, lines
     // then holding the ones kept and removed whether the user took any out.
-    virtual bool RunRevertList(std::vector<std::wstring>& lines, bool& removed);
+    // The program's dialog; without it nothing is reverted.
+    virtual bool RunRevertList(std::vector<std::wstring>& /*lines*/, bool& /*removed*/)
+    {
+        return false;
+    }
     // The depot pane's sync dialogs. The custom sync is modeless under
     // owner (told the number of selected items, 100 for one folder) and
-    // sends WM_SYNC_OPTIONS_CHOSEN to the owner (wParam the button,
-    // lParam a std::wstring* revision text valid during the call); the
-    // owner destroys it. Null when it cannot be made.
-    virtual wxWindow* OpenCustomSync(wxWindow* owner, int selected);
-    // The reconcile's choice over the missing and the edited files:
-    // choice 1 restores the depot revisions, else they are opened in
-    // change (0 the default changelist). False when cancelled.
+    // posts WM_SYNC_OPTIONS_CHOSEN to the owner (wParam the button, 2
+    // for a cancel; lParam a std::wstring* revision text valid while the
+    // window lives); the owner destroys it. Its browse asks the panes
+    // whose targets are given (0: not there). The program's dialog; null
+    // here and when it cannot be made.
+    struct SyncBrowse
+    {
+        guiplatform::TargetId changes = 0, labels = 0, clients = 0;
+    };
+    virtual wxWindow* OpenCustomSync(wxWindow* /*owner*/, int /*selected*/,
+                                     const SyncBrowse& /*browse*/)
+    {
+        return nullptr;
+    }
+    // The submitted pane's sync-to-changelist choice, modeless under
+    // owner: it posts WM_SYNC_OPTIONS_CHOSEN to the owner (wParam 1079
+    // sync, 1080 preview, 2 cancel; lParam the choice: 0 the workspace as
+    // of the changelist, 1 its own files, 2 the revisions its description
+    // lists); the owner destroys it. The program's dialog; null here and
+    // when it cannot be made.
+    virtual wxWindow* OpenSyncChange(wxWindow* /*owner*/) { return nullptr; }
+    // The pending pane's change-file-type dialog over the current file's
+    // row text (its " <type>" part), in the modifiers-only mode when the
+    // selected files' types differ: false when cancelled, else type holds
+    // the new type text. The program's dialog; nothing here.
+    virtual bool RunFileType(const std::wstring& /*rowText*/, bool /*modifiersOnly*/,
+                             std::wstring& /*type*/)
+    {
+        return false;
+    }
+    // The reconcile's choice over the missing and the edited files
+    // (the dialog keeps them in the server's escaped form and takes out
+    // the rows the user removes): choice 1 restores the have revisions,
+    // 0 opens them in change (0 the default changelist). It starts with
+    // none (-1). False when cancelled; the program's dialog, none here.
     struct ForceSyncChoice
     {
         std::vector<std::wstring> missing, edited;
         std::wstring defaultChange;
         std::vector<std::wstring> changeChoices;
-        int choice = 1;
+        int choice = -1;
         int change = 0;
     };
-    virtual bool RunForceSync(ForceSyncChoice& io);
+    virtual bool RunForceSync(ForceSyncChoice& /*io*/) { return false; }
     // --- The depot pane's inquiries and integrate --------------------
     // The diff-choice dialog over two files or folders (modal). Each
     // side's choice comes back as 1 the have field, 2 the second field,
-    // anything else the head revision.
+    // 3 the path with a specifier appended ("@..."), anything else the
+    // head revision.
     struct Diff2Choice
     {
         std::wstring leftPath, rightPath;
@@ -200,31 +242,60 @@ public:
     // False when the user cancelled.
     virtual bool RunDiff2Choice(wxWindow* owner, Diff2Choice& choice);
     // The job filter over place's top, left and right (screen): false
-    // when cancelled, else filter holds the expression. A one-line box
-    // stands in until the filter dialog with its recent filters comes.
-    virtual bool RunJobFilter(std::wstring& filter, const wxRect& place);
-    // The pending pane's move of files to another changelist over the
-    // changelist choices: false when cancelled, else the index of the
-    // chosen one and whether the changelists are refreshed in full after
-    // the move. A list of the choices stands in until the move dialog comes.
-    struct MoveFiles
+    // when cancelled, else filter holds the expression. The program's
+    // dialog; without it nothing is chosen.
+    virtual bool RunJobFilter(std::wstring& /*filter*/, const wxRect& /*place*/) { return false; }
+    // --- The panes' small prompts and the delete fixes dialog ---------
+    // The program's dialogs; without them nothing is chosen and no window
+    // opens. The owner filter of the branches and labels panes, preset
+    // and read back after OK (false when cancelled); userList is the
+    // users pane's window that Browse asks (0: no browse).
+    struct OwnerFilter
+    {
+        int mode = 0; // 0 all, 1 by owner
+        std::wstring owner;
+        bool incBlank = false, showIncBlank = false;
+        guiplatform::TargetId userList = 0;
+    };
+    virtual bool RunOwnerFilter(OwnerFilter& /*filter*/) { return false; }
+    // The changelist the pending pane's selected files move to, among
+    // choices (the default changelist's text, the new changelist's text
+    // or texts that begin with a number); newChangelist makes a new one
+    // (-1: none made). After OK number (0 the default changelist) and
+    // whether the dialog made it.
+    struct MoveTarget
     {
         std::vector<std::wstring> choices;
-        int chosen = -1;
-        bool refresh = false;
+        std::function<int()> newChangelist;
+        int number = -1;
+        bool madeNew = false;
     };
-    virtual bool RunMoveFiles(MoveFiles& io);
-    // The pending pane's new file type for the file of text (the item's
-    // text with its type and action; mixed: the selected files' types
-    // differ): false when cancelled, else type holds it. A line of text
-    // stands in until the file type dialog comes.
-    struct FileType
+    virtual bool RunMoveFiles(MoveTarget& /*move*/) { return false; }
+    // The changelist number to describe, text preset with the last one
+    // and read back; false when cancelled, else number is the number
+    // (empty: none to describe).
+    virtual bool RunChangeDescribe(std::wstring& /*text*/, std::wstring& /*number*/)
     {
-        std::wstring text;
-        bool mixed = false;
-        std::wstring type;
+        return false;
+    }
+    // The fixes of a submitted changelist to remove, modeless under
+    // owner: it posts WM_FIXES_CHOSEN to owner (wParam 1 after OK, with
+    // the ticked rows in fixes and the status in newStatus, empty to keep
+    // it; 2 after Cancel); the owner ends it through its host's OnModelessClosed. The pointed-to
+    // values belong to the owner and must outlive the window. Null when it cannot be made.
+    struct DeleteFixes
+    {
+        std::wstring caption;
+        std::vector<std::wstring>* fixes = nullptr; // rows in, ticked rows out
+        std::wstring* newStatus = nullptr;
+        const std::wstring* jobSpec = nullptr;
+        // The jobs pane's list, which shows a described job (0: none).
+        guiplatform::TargetId jobList = 0;
     };
-    virtual bool RunFileType(FileType& io);
+    virtual wxWindow* OpenDeleteFixes(wxWindow* /*owner*/, const DeleteFixes& /*setup*/)
+    {
+        return nullptr;
+    }
     // The modeless windows below belong to owner, a window of the bus:
     // each posts its closing message to owner with itself as lParam
     // (WM_DIFF2_OUTPUT_CLOSED, WM_FILE_INFO_CLOSED); null when the window

@@ -52,6 +52,10 @@ public:
     virtual bool IsEditWindowOpen(int pane) const = 0;
     // The pending pane is busy adding files.
     virtual bool IsAddingFiles() const = 0;
+    // The pending pane makes a new changelist through its form, under
+    // the server-lock key (0: it takes its own): the number, -1 when none
+    // was made.
+    virtual int NewChangelist(int key) = 0;
     // The clients pane checks client on the server (a locked client of
     // another owner is refused) and makes it current, then the window
     // follows (ShowPreferences without its dialog).

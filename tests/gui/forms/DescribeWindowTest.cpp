@@ -223,11 +223,11 @@ TEST_F(DescribeWindow, RightClickSelectsTheLinkAndTheMenuEnablesItsGroups)
             EXPECT_FALSE(menu->IsEnabled(CommandIds::ToWx(id))) << id;
         EXPECT_TRUE(menu->IsEnabled(CommandIds::ToWx(ID_EDIT_COPY)));
     }
-    // Help has no file here: disabled, like the commands without a handler.
+    // Help has no file here: disabled.
     EXPECT_FALSE(w->IsCommandEnabled(ID_HELP));
-    // Without a handler for the selection commands they stay disabled.
+    // Without another handler the window's own commands answer.
     CSpecDescDlg::SetCommandHandler(nullptr);
-    EXPECT_FALSE(w->IsCommandEnabled(ID_DESCRIBE_CLIENT));
+    EXPECT_TRUE(w->IsCommandEnabled(ID_FILE_HISTORY));
 }
 
 TEST_F(DescribeWindow, CommentLinesAreSkippedAndCarryNoLinks)

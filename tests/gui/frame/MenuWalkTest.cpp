@@ -12,6 +12,7 @@
 #include "CQxCommandRunner.h"
 #include "CQxLivePaneOperations.h"
 #include "CQxLiveStartupOperations.h"
+#include "CQxOperationDialogs.h"
 #include "CQxPaneView.h"
 #include "CQxSpecSheet.h"
 #include "CQxSpecSheetApi.h"
@@ -103,6 +104,8 @@ struct WalkFixture : FrameFixture
             app.m_Settings.SetClient(L"ws", false, false, false);
             f.SetPaneOperations(std::make_unique<CQxLivePaneOperations>(f));
             f.SetStartupOperations(std::make_unique<CQxLiveStartupOperations>(f));
+            // The program's dialogs, as the application installs them.
+            f.SetFrameDialogs(std::make_unique<CQxOperationDialogs>(f));
             // The application ends the program on this (closeOnExit);
             // the walk counts it.
             f.Bind(

@@ -504,13 +504,22 @@ TEST_F(ToolsFixture, DemoToolsImportAndTheMenusDropDown)
     // The capturing tool lists the workspace into the status pane.
     std::ofstream(home + "/listed-file.txt") << "x";
     frame->OnToolCommand(ID_TOOL_FIRST);
-    const std::vector<std::wstring> rows = StatusRows();
-    EXPECT_NE(std::find(rows.begin(), rows.end(), L"listed-file.txt"), rows.end());
+    // The captured lines may come after the tool's wait has ended.
+    auto listed = [&]
+    {
+        const std::vector<std::wstring> rows = StatusRows();
+        return std::find(rows.begin(), rows.end(), L"listed-file.txt") != rows.end();
+    };
+    EXPECT_TRUE(PumpUntil(listed, 10000));
 
     // The per-file tool counts each selected file.
     stub.local = {std::wstring(home.begin(), home.end()) + L"/listed-file.txt"};
     frame->OnToolCommand(ID_TOOL_FIRST + 1);
-    EXPECT_NE(StatusRows().back().find(L"1 "), std::wstring::npos) << StatusRows().back();
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        { return !StatusRows().empty() && StatusRows().back().find(L"1 ") != std::wstring::npos; },
+        10000))
+        << (StatusRows().empty() ? std::wstring() : StatusRows().back());
 
     {
         std::unique_ptr<wxMenu> copy(PopupCopy(menu));

@@ -508,9 +508,9 @@ def spec_fields(cmd, kind, name):
         fresh.update({"Job": name, "Status": "open", "User": cmd.user, "Date": fmt_datetime(d.clock),
                       "Description": "<enter description here>"})
         return fresh, False
-    when = fmt_datetime(d.clock)
+    # A new object's form has no times yet: a describing client tells a missing one by that.
     key = kind.capitalize()
-    return {key: name, "Update": when, "Access": when, "Owner": cmd.user, "Description": "Created by %s." % cmd.user,
+    return {key: name, "Owner": cmd.user, "Description": "Created by %s." % cmd.user,
             "Options": "unlocked", "View": ["//depot/..." if kind == "label" else "//depot/... //depot/copy/..."]}, False
 
 
@@ -533,6 +533,9 @@ def spec_output(cmd, kind, fields):
         rec.update(extra)
         cmd.record(rec)
     else:
+        # A job form opens with the fields' comment block, as the filter dialog shows it.
+        if kind == "job":
+            text = cmd.depot.jobspec.comments() + text
         cmd.say(M.info(300, "%data%", data=text), extra=extra)
 
 
@@ -633,6 +636,10 @@ def store_spec(cmd, kind, name, fields):
     item = dict(spec_fields(cmd, kind, name)[0])
     item.update(fields)
     item[kind.capitalize()] = name
+    if kind in ("label", "branch"):
+        when = fmt_datetime(d.clock)
+        item["Update"] = when
+        item.setdefault("Access", when)
     if kind == "label":
         item["_revs"] = keep
     store[name] = item
@@ -886,9 +893,9 @@ def c_describe(cmd):
                     cmd.info(439, "%diff%", level=1, diff=text)
 
 
-def fstat_record(cmd, ws, path, opts):
+def fstat_record(cmd, ws, path, opts, at=""):
     d = cmd.depot
-    head = d.head(path)
+    head = cmd.rev_at(path, at, ws) if at else d.head(path)
     o = ws.opened.get(path) if ws else None
     rec = {"depotFile": path}
     if ws and ws.client_path(path):
@@ -955,6 +962,10 @@ def c_fstat(cmd):
                 paths = [p for p in paths if ws.opened[p].change == want]
         if "C" in opts and ws:
             paths = [p for p in paths if ws.client_path(p)]
+        # "@label", "@client", "@change": the files that revision holds, as of it.
+        at = spec if spec.startswith("@") else ""
+        if at:
+            paths = [p for p in paths if cmd.rev_at(p, at, ws)]
         if not paths:
             if opened_only:
                 cmd.warn(12, "%path% - file(s) not opened on this client.", path=arg)
@@ -967,7 +978,7 @@ def c_fstat(cmd):
             if limit is not None and shown >= limit:
                 return
             shown += 1
-            rec = fstat_record(cmd, ws, p, opts)
+            rec = fstat_record(cmd, ws, p, opts, at)
             if cmd.tagged:
                 cmd.record(rec)
             else:

@@ -31,6 +31,9 @@ class JobSpec:
             self.fields.append((code, name, ftype, length, presence))
         self.values = dict(STANDARD_VALUES)
         self.values.update(data.get("values", {}))
+        # "statusBlock": the status values stand in a block of their own
+        # ("Values-Status:") instead of the "Values:" block.
+        self.status_block = bool(data.get("statusBlock", False))
 
     def names(self):
         return [f[1] for f in self.fields]
@@ -40,11 +43,25 @@ class JobSpec:
         out += ["\t%d %s %s %d %s" % f for f in self.fields]
         out += ["", "Required:"]
         out += ["\t%s" % f[1] for f in self.fields if f[4] in ("required", "always")]
+        status = self.status_field()
         out += ["", "Values:"]
-        out += ["\t%s %s" % (name, vals) for name, vals in self.values.items()]
+        out += ["\t%s %s" % (name, vals) for name, vals in self.values.items()
+                if not (self.status_block and name == status)]
+        if self.status_block and status in self.values:
+            out += ["", "Values-%s:\t%s" % (status, self.values[status])]
         out += ["", "Presets:", "\tStatus open", "\tUser $user", "\tDate $now",
                 "\tDescription $blank", ""]
         return "\n".join(out)
+
+    def status_field(self):
+        """The name of the field of code 102."""
+        return next((f[1] for f in self.fields if f[0] == 102), "Status")
+
+    def comments(self):
+        """The comment block a job form starts with: one line per field."""
+        out = ["# A Tessaryn Job Specification.", "#"]
+        out += ["#  %s: a %s field." % (f[1], f[2]) for f in self.fields]
+        return "\n".join(out) + "\n\n"
 
     def form_fields(self):
         """The job form's fields as the forms module defines a kind's: (tag, modifiers, lowest

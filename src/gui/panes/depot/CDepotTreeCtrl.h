@@ -512,8 +512,6 @@ private:
     // *cancelled (when given) tells that the user ended the server's wait.
     wxString LocalFolderOfItem(const wxTreeItemId& item, bool* cancelled = nullptr);
     wxTreeItemId ExploreItem();
-    bool StartEditApp(const std::wstring& file, bool programFile);
-    bool RunViewerProgram(const std::wstring& program, const std::wstring& file);
 
     // --- Diff, history, file information and integrate ----------------
     // (CDepotTreeDiff.cpp, CDepotTreeIntegrate.cpp)

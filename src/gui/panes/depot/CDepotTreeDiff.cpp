@@ -302,7 +302,8 @@ void CDepotTreeCtrl::OnDiffTwo()
     if (!ok) return;
 
     // Each side by its choice: 1 the have field, 2 the second field,
-    // else head (negated: no explicit revision, the file as named).
+    // else head (negated: no explicit revision, the file as named, with
+    // the specifier the dialog appended for choice 3).
     auto side = [&](wxString& path, int which, const std::wstring& have, const std::wstring& second,
                     int head, int& rev)
     {

@@ -157,8 +157,11 @@ void CDepotTreeCtrl::OnOperationReply(QxMessageEvent& event)
         break;
     case WM_SYNC_OPTIONS_CHOSEN:
     {
+        // The choice is posted: one that arrives after its dialog went
+        // points at nothing and is dropped.
         auto* text = reinterpret_cast<const std::wstring*>(event.GetLParam());
-        OnSyncOptionsChosen(int(event.GetWParam()), text ? wxString(*text) : wxString());
+        if (m_pCustomGetDlg)
+            OnSyncOptionsChosen(int(event.GetWParam()), text ? wxString(*text) : wxString());
         event.SetResult(0);
         break;
     }
@@ -277,13 +280,20 @@ void CDepotTreeCtrl::CustomSync()
 {
     IQxPaneHost* host = QxPaneHost();
     const int count = CMultiSelTreeCtrl::GetSelectedCount();
-    if (!host || host->IsPaneOperation() || count == 0 || m_pCustomGetDlg) return;
+    // One sync dialog at a time, and none beside another operation's.
+    if (!host || host->IsModelessOpDialog() || count == 0 || m_pCustomGetDlg) return;
     const int told = count == 1 && IsFolderItem(GetSelectedItem(0)) ? kOneFolderSelected : count;
-    host->SetPaneOperation(true);
-    m_pCustomGetDlg = host->GetFrameDialogs().OpenCustomSync(this, told);
+    host->SetModelessOpDialog(true);
+    CQxFrameDialogs::SyncBrowse browse;
+    auto target = [](wxWindow* pane)
+    { return pane ? guiplatform::WindowTarget::Attach(pane) : guiplatform::TargetId(0); };
+    browse.changes = target(m_hOldChgWnd);
+    browse.labels = target(m_hLabelWnd);
+    browse.clients = target(m_hClientWnd);
+    m_pCustomGetDlg = host->GetFrameDialogs().OpenCustomSync(this, told, browse);
     if (!m_pCustomGetDlg)
     {
-        host->SetPaneOperation(false);
+        host->SetModelessOpDialog(false);
         Tell(this, IDS_DEPOTOP_NO_DIALOG, guiplatform::MB_ICONERROR);
     }
 }
@@ -309,7 +319,7 @@ void CDepotTreeCtrl::OnSyncOptionsChosen(int button, const wxString& revision)
     }
     if (m_pCustomGetDlg) m_pCustomGetDlg->Destroy();
     m_pCustomGetDlg = nullptr;
-    if (IQxPaneHost* host = QxPaneHost()) host->SetPaneOperation(false);
+    if (IQxPaneHost* host = QxPaneHost()) host->SetModelessOpDialog(false);
 }
 
 // ---------------------------------------------------------------------------

@@ -113,6 +113,16 @@ bool COldChgListCtrl::Create(wxWindow* parent, wxWindowID id)
             e.Enable(host ? host->SetMenuItemBitmap(e, CanClearFilter()) : CanClearFilter());
         },
         toWx(ID_PANE_FILTER_CLEAR_C));
+    // Describe Changelist: the frame asks for the number and this list
+    // shows the changelist.
+    Bind(
+        wxEVT_UPDATE_UI,
+        [](wxUpdateUIEvent& e)
+        {
+            CQxAppState* app = GetAppState();
+            e.Enable(app && !app->m_ServerState.IsBusy());
+        },
+        toWx(ID_CHANGE_DESCRIBE_NAMED));
     // Copy takes the selected change's number: without one it has nothing
     // to copy.
     Bind(

@@ -350,21 +350,18 @@ void CDeltaTreeCtrl::OnMoveFiles()
         sourceNumber == 0 ? FirstWord(m_Words.defaultText) : std::to_wstring(sourceNumber);
     std::vector<std::wstring> choices;
     GetChangeChoices(choices);
-    CQxFrameDialogs::MoveFiles move;
+    CQxFrameDialogs::MoveTarget move;
     for (const std::wstring& c : choices)
-        // A new changelist is the drop's and the add's choice; the move
-        // goes to one that exists.
-        if (FirstWord(c) != sourceWord && c != m_Words.newChangeText) move.choices.push_back(c);
+        if (FirstWord(c) != sourceWord) move.choices.push_back(c);
+    move.newChangelist = [this] { return CreateChangelist(0, nullptr, false); };
     host->AddAppModalCount(1);
     const bool ok = host->GetFrameDialogs().RunMoveFiles(move);
     host->AddAppModalCount(-1);
-    if (!ok || move.chosen < 0 || size_t(move.chosen) >= move.choices.size()) return;
-    const std::wstring chosen = move.choices[size_t(move.chosen)];
-    m_TargetChange = chosen == m_Words.defaultText
-                         ? 0
-                         : int(std::wcstol(FirstWord(chosen).c_str(), nullptr, 10));
+    if (!ok || move.number < 0) return;
+    m_TargetChange = move.number;
     m_TargetChangeItem = m_TargetChange == 0 ? m_DefaultItem : FindChangeItem(m_TargetChange);
-    m_FullRefreshAfterMove = m_TargetChangeItem.IsOk() ? move.refresh : true;
+    // A changelist the tree has no item for yet comes with a full refresh.
+    m_FullRefreshAfterMove = !m_TargetChangeItem.IsOk() || move.madeNew;
     m_DroppedFiles.clear();
     m_DroppedJobs.clear();
     for (int i = 0; i < CMultiSelTreeCtrl::GetSelectedCount(); ++i)
@@ -392,26 +389,25 @@ void CDeltaTreeCtrl::OnChangeFileType()
                                        guiplatform::MB_OK);
         return;
     }
-    CQxFrameDialogs::FileType dialog;
-    dialog.text = file->GetFormattedChangeFile(true, true);
+    const std::wstring text = file->GetFormattedChangeFile(true, true);
     const std::wstring type = TypeOfText(GetItemText(anchor).ToStdWstring());
-    dialog.type = type;
+    bool mixed = false;
     for (int i = 0; i < CMultiSelTreeCtrl::GetSelectedCount(); ++i)
     {
         const wxTreeItemId item = GetSelectedItem(i);
-        if (IsFileItem(item) && TypeOfText(GetItemText(item).ToStdWstring()) != type)
-            dialog.mixed = true;
+        if (IsFileItem(item) && TypeOfText(GetItemText(item).ToStdWstring()) != type) mixed = true;
     }
+    std::wstring chosen;
     host->AddAppModalCount(1);
-    const bool ok = host->GetFrameDialogs().RunFileType(dialog);
+    const bool ok = host->GetFrameDialogs().RunFileType(text, mixed, chosen);
     host->AddAppModalCount(-1);
-    if (!ok || dialog.type.empty()) return;
+    if (!ok || chosen.empty()) return;
     GetSelectedDepotPaths(nullptr, true);
     if (m_WorkList.empty()) return;
     auto reopen = std::make_unique<CCmd_ListOpStat>();
     reopen->Init(m_BusTarget, true, true);
     SetStatusText(LoadStringResource(IDS_PENDING_MOVING_FILES));
-    if (reopen->Run(m_WorkList, CCmd_ListOp::kReopen, kSameChange, dialog.type))
+    if (reopen->Run(m_WorkList, CCmd_ListOp::kReopen, kSameChange, chosen))
         reopen.release(); // the reply hands it back
     else
         SetStatusText(wxString());

@@ -7,6 +7,7 @@
 #include "CCmd_Get.h"
 #include "CFindFilesDlg.h"
 #include "CQxFrameDialogs.h"
+#include "CQxOperationDialogs.h"
 #include "CommandIds.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
@@ -17,6 +18,8 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/modalhook.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/window.h>
@@ -177,7 +180,7 @@ struct OpsFixture : DepotPaneFixture
 };
 
 // Stands in for the user at the reconcile's modal window: a picture,
-// then OK.
+// then the have revisions chosen and OK.
 class ForceSyncAnswer : public wxModalDialogHook
 {
 protected:
@@ -189,7 +192,23 @@ protected:
                      {
                          SaveScreenshot("depot-force-sync.png", dialog, true);
                          shot = dialog->IsShownOnScreen();
-                         dialog->EndModal(wxID_OK);
+                         wxWindow* ok = dialog->FindWindow(wxID_OK);
+                         okBeforeChoice = ok && ok->IsEnabled();
+                         if (auto* sync = dynamic_cast<wxRadioButton*>(dialog->FindWindow(
+                                 guiplatform::CommandIds::ToWx(IDC_FORCE_SYNC_SYNC))))
+                         {
+                             sync->SetValue(true);
+                             wxCommandEvent chosen(wxEVT_RADIOBUTTON, sync->GetId());
+                             chosen.SetEventObject(sync);
+                             sync->GetEventHandler()->ProcessEvent(chosen);
+                         }
+                         if (ok)
+                         {
+                             wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+                             click.SetEventObject(ok);
+                             ok->GetEventHandler()->ProcessEvent(click);
+                         }
+                         if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
                      });
         m_Timer.StartOnce(800);
         return wxID_NONE;
@@ -198,6 +217,7 @@ protected:
 
 public:
     bool shot = false;
+    bool okBeforeChoice = true;
 
 private:
     wxTimer m_Timer;
@@ -208,7 +228,7 @@ class ScriptedDialogs : public CQxFrameDialogs
 {
 public:
     using CQxFrameDialogs::CQxFrameDialogs;
-    wxWindow* OpenCustomSync(wxWindow* owner, int selected) override
+    wxWindow* OpenCustomSync(wxWindow* owner, int selected, const SyncBrowse&) override
     {
         told = selected;
         return new wxWindow(owner, wxID_ANY);
@@ -432,7 +452,7 @@ TEST_F(OpsFixture, CustomSyncRunsTheChosenRevisionAndPreviewKeepsTheDialog)
     SelectItem(main);
     Tree().CustomSync();
     EXPECT_EQ(dialogs->told, 100);
-    EXPECT_TRUE(frame->m_bPaneOperation);
+    EXPECT_TRUE(frame->m_bModelessOpDialog);
     const std::wstring revision = L"#1";
     guiplatform::MessageBus& b = *guiplatform::MessageBus::Current();
     b.Send(Tree().GetBusTarget(), WM_SYNC_OPTIONS_CHOSEN, IDC_CUSTOM_SYNC_PREVIEW,
@@ -445,7 +465,7 @@ TEST_F(OpsFixture, CustomSyncRunsTheChosenRevisionAndPreviewKeepsTheDialog)
     Settle("sync -f");
     EXPECT_TRUE(Has("sync -f //depot/main/...#1"));
     EXPECT_EQ(Tree().GetCustomSyncDialog(), nullptr);
-    EXPECT_FALSE(frame->m_bPaneOperation);
+    EXPECT_FALSE(frame->m_bModelessOpDialog);
 }
 
 TEST_F(OpsFixture, ReconcileFindsMissingAndChangedFilesAndRestoresThem)
@@ -580,31 +600,56 @@ TEST_F(OpsFixture, AnAddAppliedInPlaceGoesToThePendingPaneOrGivesItsKeyBack)
 
 TEST_F(OpsFixture, TheProgramsSyncWindowsRunWhatTheUserChooses)
 {
+    frame->SetFrameDialogs(std::make_unique<CQxOperationDialogs>(*frame));
     const wxTreeItemId main = Folder("main");
-    SelectItem(main);
-    Tree().CustomSync();
-    auto* dialog = dynamic_cast<wxDialog*>(Tree().GetCustomSyncDialog());
+    auto press = [](wxWindow* dialog, uint32_t id)
+    {
+        wxWindow* w = dialog->FindWindow(guiplatform::CommandIds::ToWx(id));
+        ASSERT_NE(w, nullptr) << id;
+        const bool radio = dynamic_cast<wxRadioButton*>(w) != nullptr;
+        if (radio) static_cast<wxRadioButton*>(w)->SetValue(true);
+        wxCommandEvent click(radio ? wxEVT_RADIOBUTTON : wxEVT_BUTTON, w->GetId());
+        click.SetEventObject(w);
+        w->GetEventHandler()->ProcessEvent(click);
+    };
+    auto open = [&]
+    {
+        SelectItem(main);
+        Tree().CustomSync();
+        return dynamic_cast<wxDialog*>(Tree().GetCustomSyncDialog());
+    };
+    auto* dialog = open();
     ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(frame->m_bModelessOpDialog);
+    press(dialog, IDC_CUSTOM_SYNC_BY_REVISION);
+    dynamic_cast<wxTextCtrl*>(
+        dialog->FindWindow(guiplatform::CommandIds::ToWx(IDC_CUSTOM_SYNC_REVISION)))
+        ->SetValue("head");
     SaveScreenshot("depot-custom-sync.png", dialog, true);
     EXPECT_TRUE(dialog->IsShownOnScreen());
-    wxButton* preview = nullptr;
-    for (wxWindow* child : dialog->GetChildren())
-        if (auto* b = dynamic_cast<wxButton*>(child);
-            b && b->GetLabel() == guiplatform::LoadStringResource(IDS_DEPOTOP_CUSTOM_SYNC_PREVIEW))
-            preview = b;
-    ASSERT_NE(preview, nullptr);
-    wxCommandEvent click(wxEVT_BUTTON, preview->GetId());
-    click.SetEventObject(preview);
-    preview->GetEventHandler()->ProcessEvent(click);
+    // One folder: a revision number asks first; a preview keeps the window.
+    press(dialog, IDC_CUSTOM_SYNC_PREVIEW);
     Settle("sync -n");
+    EXPECT_TRUE(Asked(IDS_SYNC_MANY_TO_REVISION));
     EXPECT_TRUE(Has("sync -n //depot/main/...#head"));
     EXPECT_EQ(Tree().GetCustomSyncDialog(), dialog);
-    dialog->Close();
+    const int syncs = CountCommands("sync");
+    press(dialog, IDC_CUSTOM_SYNC_SYNC);
+    Settle("sync", syncs + 1);
+    EXPECT_TRUE(Has("sync //depot/main/...#head"));
+    EXPECT_EQ(Tree().GetCustomSyncDialog(), nullptr);
+    EXPECT_FALSE(frame->m_bModelessOpDialog);
+
+    // Cancel posts its code: the window goes and nothing runs.
+    dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    const int before = CountCommands("sync");
+    press(dialog, guiplatform::IDCANCEL);
     EXPECT_TRUE(PumpUntil(
         [&] { return Tree().GetCustomSyncDialog() == nullptr && NoEventsPending(); }, 10000))
         << "the dialog gone";
-    EXPECT_EQ(Tree().GetCustomSyncDialog(), nullptr);
-    EXPECT_FALSE(frame->m_bPaneOperation);
+    EXPECT_FALSE(frame->m_bModelessOpDialog);
+    EXPECT_EQ(CountCommands("sync"), before);
 
     // The reconcile's window: the depot revisions restored by default.
     std::filesystem::remove(root + "/main/a.c");
@@ -615,6 +660,9 @@ TEST_F(OpsFixture, TheProgramsSyncWindowsRunWhatTheUserChooses)
     Settle("sync -f");
     answerer.Unregister();
     EXPECT_TRUE(answerer.shot);
+    // OK waits for a choice; the have revisions are asked about first.
+    EXPECT_FALSE(answerer.okBeforeChoice);
+    EXPECT_TRUE(Asked(IDS_FORCE_SYNC_QUESTION));
     EXPECT_TRUE(std::filesystem::exists(root + "/main/a.c"));
 }
 

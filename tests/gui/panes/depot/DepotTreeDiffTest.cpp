@@ -80,7 +80,7 @@ TEST_F(DepotDiff, DiffTwoRefusesTextAgainstBinaryAndComparesFolders)
     dialogs->answer = [](CQxFrameDialogs::Diff2Choice& c)
     {
         c.leftChoice = 1;
-        c.rightChoice = 3;
+        c.rightChoice = 0;
     };
     Command(Tree(), ID_DEPOT_DIFF_TWO);
     ASSERT_EQ(dialogs->choices.size(), 1u);
@@ -100,11 +100,31 @@ TEST_F(DepotDiff, DiffTwoRefusesTextAgainstBinaryAndComparesFolders)
     CloseWindow(window);
     EXPECT_TRUE(PumpUntil([&] { return Tree().GetDiff2Output() == nullptr; }, 3000));
 
+    // A specifier the dialog appended names the side by itself.
+    dialogs->answer = [](CQxFrameDialogs::Diff2Choice& c)
+    {
+        c.leftChoice = 0;
+        c.rightPath += L"@1";
+        c.rightChoice = 3;
+    };
+    Command(Tree(), ID_DEPOT_DIFF_TWO);
+    ASSERT_TRUE(WaitCommands("diff2", 2));
+    const std::vector<std::string> all = Commands();
+    EXPECT_NE(
+        std::find(all.begin(), all.end(), "diff2 -q //depot/main/sub1/... //depot/main/sub2/...@1"),
+        all.end());
+    PumpUntil([&] { return Tree().GetDiff2Output() != nullptr; }, 5000);
+    if (wxWindow* second = Tree().GetDiff2Output())
+    {
+        CloseWindow(second);
+        EXPECT_TRUE(PumpUntil([&] { return Tree().GetDiff2Output() == nullptr; }, 3000));
+    }
+
     // A cancelled dialog runs nothing.
     dialogs->answer = nullptr;
     Tree().OnDiffTwo();
     Settle();
-    EXPECT_EQ(CountCommands("diff2"), 1);
+    EXPECT_EQ(CountCommands("diff2"), 2);
 }
 
 TEST_F(DepotDiff, HistoryRetriesWithoutIntegrationsAfterTheRemoteDepotError)

@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <functional>
 
-#include <wx/checklst.h>
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
@@ -628,52 +627,4 @@ TEST_F(ListOpsFixture, AddRepliesInsertInPlaceOrRefreshAndAnEditMarksItsFiles)
     ASSERT_TRUE(item.IsOk());
     EXPECT_EQ(tree->GetFile(item)->m_MyOpenAction, CQxFileStats::kActionEdit);
     EXPECT_EQ(tree->GetItemParent(item), tree->FindChangeItem(15));
-}
-
-TEST_F(ListOpsFixture, StandInListsKeepTheCheckedLines)
-{
-    Open();
-    CQxFrameDialogs standIns(*frame);
-    // The next modal dialog: a screenshot, its last line unchecked, OK.
-    auto answer = [&](const char* shot)
-    {
-        auto* timer = new wxTimer;
-        timer->Bind(wxEVT_TIMER,
-                    [timer, shot](wxTimerEvent&)
-                    {
-                        for (wxWindow* w : wxTopLevelWindows)
-                        {
-                            auto* dialog = dynamic_cast<wxDialog*>(w);
-                            if (!dialog || !dialog->IsModal()) continue;
-                            EXPECT_TRUE(dialog->IsShownOnScreen()) << shot;
-                            SaveScreenshot(shot, dialog);
-                            for (wxWindow* child : dialog->GetChildren())
-                                if (auto* list = dynamic_cast<wxCheckListBox*>(child))
-                                    list->Check(list->GetCount() - 1, false);
-                            dialog->EndModal(wxID_OK);
-                            timer->Stop();
-                            wxTheApp->CallAfter([timer] { delete timer; });
-                            return;
-                        }
-                    });
-        timer->Start(500);
-    };
-    std::vector<std::wstring> lines = {L"//depot/a.txt#1 - was edit, reverted",
-                                       L"//depot/b.txt#1 - was edit, reverted",
-                                       L"//depot/c.txt#1 - was edit, reverted"};
-    bool removed = false;
-    answer("quorl-revert-list.png");
-    ASSERT_TRUE(standIns.RunRevertList(lines, removed));
-    EXPECT_TRUE(removed);
-    EXPECT_EQ(lines.size(), 2u);
-
-    CQxFrameDialogs::AddList add;
-    add.paths = {Local("n1.txt"), Local("n2.txt")};
-    add.choices = {L"Default change", L"15"};
-    add.changeText = L"15";
-    answer("quorl-add-list.png");
-    ASSERT_TRUE(standIns.RunAddList(add));
-    EXPECT_EQ(add.files, std::vector<std::wstring>{Local("n1.txt")});
-    EXPECT_EQ(add.change, 15);
-    EXPECT_EQ(add.action, 0);
 }

@@ -8,26 +8,26 @@
 
 namespace
 {
-// Picks the move's target by its first word and answers the file type.
+// Picks the move's target by its number and answers the file type.
 struct ScriptedDialogs : CQxFrameDialogs
 {
     using CQxFrameDialogs::CQxFrameDialogs;
-    bool RunMoveFiles(MoveFiles& io) override
+    bool RunMoveFiles(MoveTarget& io) override
     {
         offered = io.choices;
-        for (size_t i = 0; i < io.choices.size(); ++i)
-            if (io.choices[i].rfind(target, 0) == 0) io.chosen = int(i);
-        return io.chosen >= 0;
+        for (const std::wstring& c : io.choices)
+            if (c.rfind(target, 0) == 0) io.number = std::stoi(c);
+        return io.number >= 0;
     }
-    bool RunFileType(FileType& io) override
+    bool RunFileType(const std::wstring& rowText, bool mixed, std::wstring& chosen) override
     {
-        asked.push_back(io);
-        io.type = type;
+        asked.push_back({rowText, mixed});
+        chosen = type;
         return true;
     }
     std::wstring target, type;
     std::vector<std::wstring> offered;
-    std::vector<FileType> asked;
+    std::vector<std::pair<std::wstring, bool>> asked;
 };
 
 struct Move : PendingFixture
@@ -90,7 +90,7 @@ TEST_F(Move, SelectedFilesMoveToTheChosenChangelistByOneReopen)
     dialogs->target = L"15 ";
     Command(ID_PENDING_MOVE_FILES);
     ASSERT_TRUE(Settle());
-    // Every other own changelist, never the files' own one nor a new one.
+    // Every other own changelist, never the files' own one.
     EXPECT_EQ(std::count_if(dialogs->offered.begin(), dialogs->offered.end(),
                             [](const std::wstring& c) { return c.rfind(L"Default", 0) == 0; }),
               0);
@@ -132,7 +132,7 @@ TEST_F(Move, TheFileTypeIsAskedWithTheFilesTextAndReopensThemAll)
     Command(ID_PENDING_FILE_TYPE);
     ASSERT_TRUE(Settle());
     ASSERT_EQ(dialogs->asked.size(), 1u);
-    EXPECT_EQ(dialogs->asked[0].text.rfind(L"//depot/b.txt", 0), 0u) << dialogs->asked[0].text;
+    EXPECT_EQ(dialogs->asked[0].first.rfind(L"//depot/b.txt", 0), 0u) << dialogs->asked[0].first;
     const auto reopens = Reopens();
     ASSERT_EQ(reopens.size(), 1u);
     EXPECT_TRUE(Has(reopens[0], "-t"));
