@@ -233,6 +233,23 @@ class Files(EngineCase):
         texts, _, cu = s.run("sync", "-n")
         self.assertEqual((texts, cu.files, ws.have), (["//depot/a.txt#1 - added as /ws/a.txt"], {}, {}))
 
+    def test_sync_to_a_changes_own_revisions_or_a_change_range(self):
+        # Change 3 edits a.txt only: "@=3" and "@3,3" leave sub/c.txt alone.
+        data = json.loads(json.dumps(SMALL))
+        data["changes"] += [
+            {"change": 3, "user": "alice", "desc": "Edit.", "files": [
+                {"path": "//depot/a.txt", "content": "one\n"}]},
+            {"change": 4, "user": "alice", "desc": "Add.", "files": [
+                {"path": "//depot/sub/c.txt", "content": "c\n"}]}]
+        s = DepotServer(depot=Depot.from_data(data))
+        self.addCleanup(s.close)
+        ws = s.depot.clients["ws"]
+        for arg in ("@=3", "@3,3", "//depot/...@=3"):
+            ws.have.clear()
+            self.assertEqual(s.run("sync", "-n", arg)[0], ["//depot/a.txt#2 - added as /ws/a.txt"], arg)
+        self.assertEqual(s.run("sync", "-n", "@3,4")[0],
+                         ["//depot/a.txt#2 - added as /ws/a.txt", "//depot/sub/c.txt#1 - added as /ws/sub/c.txt"])
+
     def test_declined_ack_keeps_the_have_list(self):
         self.s.depot.clients["ws"].have.clear()
         self.s.run("sync", cu=ClientUser(decline_acks=True))

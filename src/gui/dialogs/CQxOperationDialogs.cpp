@@ -5,12 +5,14 @@
 #include "CCustomGetDlg.h"
 #include "CDeleteFixes.h"
 #include "CDiff2Dlg.h"
+#include "CCmd_History.h"
 #include "CFileInfoDlg.h"
 #include "CFileType.h"
 #include "CFilterByOwnerDlg.h"
 #include "CForceSyncDlg.h"
 #include "CJobFilter.h"
 #include "CMoveFiles.h"
+#include "CHistoryDlg.h"
 #include "CRemoveViewer.h"
 #include "CRevertListDlg.h"
 #include "CSyncChange.h"
@@ -163,66 +165,89 @@ wxWindow* CQxOperationDialogs::OpenSyncChange(wxWindow* owner)
     auto* dialog = new CSyncChange(owner);
     if (dialog->Create()) return dialog;
     dialog->Destroy();
-    bool CQxOperationDialogs::RunJobFilter(std::wstring & filter, const wxRect& place)
-    {
-        CJobFilter dialog(&m_Frame);
-        dialog.m_OpenTop = place.GetTop();
-        dialog.m_OpenLeft = place.GetLeft();
-        dialog.m_OpenRight = place.GetRight() + 1;
-        dialog.m_Filter = filter;
-        if (dialog.DoModal() != guiplatform::IDOK) return false;
-        filter = dialog.m_Filter.ToStdWstring();
-        return true;
-    }
+    return nullptr;
+}
 
-    bool CQxOperationDialogs::RunOwnerFilter(OwnerFilter & filter)
-    {
-        CFilterByOwnerDlg dialog(&m_Frame);
-        dialog.m_Mode = filter.mode;
-        dialog.m_Owner = filter.owner;
-        dialog.m_bIncBlank = filter.incBlank;
-        dialog.m_bShowIncBlank = filter.showIncBlank;
-        dialog.m_UserList = filter.userList;
-        if (dialog.DoModal() != guiplatform::IDOK) return false;
-        filter.mode = dialog.m_Mode;
-        filter.owner = dialog.m_Owner.ToStdWstring();
-        filter.incBlank = dialog.m_bIncBlank;
-        return true;
-    }
+bool CQxOperationDialogs::RunJobFilter(std::wstring& filter, const wxRect& place)
+{
+    CJobFilter dialog(&m_Frame);
+    dialog.m_OpenTop = place.GetTop();
+    dialog.m_OpenLeft = place.GetLeft();
+    dialog.m_OpenRight = place.GetRight() + 1;
+    dialog.m_Filter = filter;
+    if (dialog.DoModal() != guiplatform::IDOK) return false;
+    filter = dialog.m_Filter.ToStdWstring();
+    return true;
+}
 
-    bool CQxOperationDialogs::RunMoveFiles(MoveTarget & move)
-    {
-        CMoveFiles dialog(&m_Frame);
-        for (const std::wstring& c : move.choices)
-            dialog.m_Choices.emplace_back(c);
-        dialog.m_NewChangelist = move.newChangelist;
-        if (dialog.DoModal() != guiplatform::IDOK) return false;
-        move.number = dialog.m_Number;
-        move.madeNew = dialog.m_bNewChange;
-        return true;
-    }
+bool CQxOperationDialogs::RunOwnerFilter(OwnerFilter& filter)
+{
+    CFilterByOwnerDlg dialog(&m_Frame);
+    dialog.m_Mode = filter.mode;
+    dialog.m_Owner = filter.owner;
+    dialog.m_bIncBlank = filter.incBlank;
+    dialog.m_bShowIncBlank = filter.showIncBlank;
+    dialog.m_UserList = filter.userList;
+    if (dialog.DoModal() != guiplatform::IDOK) return false;
+    filter.mode = dialog.m_Mode;
+    filter.owner = dialog.m_Owner.ToStdWstring();
+    filter.incBlank = dialog.m_bIncBlank;
+    return true;
+}
 
-    bool CQxOperationDialogs::RunChangeDescribe(std::wstring & text, std::wstring & number)
-    {
-        CChgDescribe dialog(&m_Frame);
-        dialog.m_Text = text;
-        if (dialog.DoModal() != guiplatform::IDOK) return false;
-        number = dialog.GetNumber().ToStdWstring();
-        text = dialog.m_Text.ToStdWstring();
-        return true;
-    }
+bool CQxOperationDialogs::RunMoveFiles(MoveTarget& move)
+{
+    CMoveFiles dialog(&m_Frame);
+    for (const std::wstring& c : move.choices)
+        dialog.m_Choices.emplace_back(c);
+    dialog.m_NewChangelist = move.newChangelist;
+    if (dialog.DoModal() != guiplatform::IDOK) return false;
+    move.number = dialog.m_Number;
+    move.madeNew = dialog.m_bNewChange;
+    return true;
+}
 
-    wxWindow* CQxOperationDialogs::OpenDeleteFixes(wxWindow * owner, const DeleteFixes& setup)
-    {
-        auto* dialog = new CDeleteFixes(owner);
-        dialog->m_Caption = setup.caption;
-        dialog->m_pFixList = setup.fixes;
-        dialog->m_pChosenList = setup.fixes;
-        dialog->m_pNewStatus = setup.newStatus;
-        dialog->m_pJobSpec = setup.jobSpec;
-        dialog->m_JobList = setup.jobList;
-        dialog->m_ReplyMsg = WM_FIXES_CHOSEN;
-        if (dialog->Create()) return dialog;
-        dialog->DestroyWindow();
-        return nullptr;
-    }
+bool CQxOperationDialogs::RunChangeDescribe(std::wstring& text, std::wstring& number)
+{
+    CChgDescribe dialog(&m_Frame);
+    dialog.m_Text = text;
+    if (dialog.DoModal() != guiplatform::IDOK) return false;
+    number = dialog.GetNumber().ToStdWstring();
+    text = dialog.m_Text.ToStdWstring();
+    return true;
+}
+
+wxWindow* CQxOperationDialogs::OpenDeleteFixes(wxWindow* owner, const DeleteFixes& setup)
+{
+    auto* dialog = new CDeleteFixes(owner);
+    dialog->m_Caption = setup.caption;
+    dialog->m_pFixList = setup.fixes;
+    dialog->m_pChosenList = setup.fixes;
+    dialog->m_pNewStatus = setup.newStatus;
+    dialog->m_pJobSpec = setup.jobSpec;
+    dialog->m_JobList = setup.jobList;
+    dialog->m_ReplyMsg = WM_FIXES_CHOSEN;
+    if (dialog->Create()) return dialog;
+    dialog->DestroyWindow();
+    return nullptr;
+}
+
+bool CQxOperationDialogs::OpenDepotHistory(wxWindow* owner, const DepotHistory& setup,
+                                           std::unique_ptr<CCmd_History>& command)
+{
+    if (!command) return false;
+    auto* dialog = new CHistoryDlg(owner);
+    dialog->SetHistory(&command->GetHistory(), setup.headType, setup.isText, setup.depotTarget,
+                       setup.haveRev, setup.openedHere, setup.startRev, setup.spec,
+                       setup.serverKey);
+    dialog->m_bOfferIntegOptions = setup.maySaveComplete;
+    dialog->m_ReloadBy = setup.reloadBy;
+    dialog->m_HistoryPath = setup.historyPath;
+    dialog->m_IsRemotePath = setup.isRemotePath;
+    dialog->m_pHistoryCommand = std::move(command);
+    if (dialog->Create()) return true;
+    // The command goes back to the caller with the failed window.
+    command = std::move(dialog->m_pHistoryCommand);
+    dialog->Destroy();
+    return false;
+}

@@ -2,16 +2,24 @@
 
 #include "CCmd_Describe.h"
 #include "CQxAppState.h"
+#include "CQxLauncher.h"
 #include "CReviewList.h"
+#include "CSpecDescDlg.h"
+#include "CommandIds.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
+#include "QxFolderPicker.h"
 #include "QxMessageBox.h"
+#include "QxResourceIds.h"
 #include "QxServerLevels.h"
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <cwctype>
 
 namespace
 {
@@ -25,6 +33,38 @@ constexpr int kAltRootsLines = 2;
 constexpr int kLongText = 64;      // a text field this long or longer has several lines
 constexpr int kEditPadding = 10;   // an edit's frame around one line of text
 constexpr int kCheckBoxLevel = 10; // two-value selects are check boxes above it
+constexpr int kTextColumns = 64;   // a long text field's line
+constexpr int kFewFields = 16;     // a form this small gives long texts four lines
+constexpr int kMinTextLines = 2;   // "MinMultiLineSize" below it means the default
+constexpr int kDefaultTextLines = 3;
+// The console client lists a changelist's files by status from this level.
+constexpr int kLevelConsoleChangeStatus = 10;
+constexpr const wchar_t* kPlacementSpecInfo = L"SpecInfo";
+// Servers of these levels give the first fields no places of their own.
+constexpr int kLevelFixedPlacesFrom = 8;
+constexpr int kLevelFixedPlacesTo = 15;
+
+// A fixed place: the first letter (0 keeps the field's), the row (0 a new
+// row, 1 the last row, 2 the row before it, -1 kept) and the second letter.
+struct FixedPlace
+{
+    int type;
+    int index;
+    wchar_t first;
+    int rowBack;
+    wchar_t second;
+};
+constexpr FixedPlace kFixedPlaces[] = {
+    {CCmd_Describe::kBranch, 1, L'B', 0, L'H'}, {CCmd_Describe::kBranch, 2, L'B', 0, L'H'},
+    {CCmd_Describe::kBranch, 3, L'M', 1, L'H'}, {CCmd_Describe::kLabel, 1, L'B', 0, L'H'},
+    {CCmd_Describe::kLabel, 2, L'B', 0, L'H'},  {CCmd_Describe::kLabel, 3, L'M', 1, L'H'},
+    {CCmd_Describe::kChange, 1, L'M', 0, L'H'}, {CCmd_Describe::kChange, 2, L'B', 1, L'H'},
+    {CCmd_Describe::kChange, 3, L'B', 0, L'H'}, {CCmd_Describe::kChange, 4, L'M', 1, L'H'},
+    {CCmd_Describe::kClient, 1, L'B', 0, L'H'}, {CCmd_Describe::kClient, 2, L'B', 0, L'H'},
+    {CCmd_Describe::kClient, 3, L'M', 2, L'H'}, {CCmd_Describe::kClient, 4, L'M', 0, L'H'},
+    {CCmd_Describe::kUser, 1, L'M', 0, L'H'},   {CCmd_Describe::kUser, 2, 0, 1, L'H'},
+    {CCmd_Describe::kUser, 3, 0, -1, L'H'},     {CCmd_Describe::kUser, 4, L'M', 1, L'H'},
+};
 
 CQxSettings* Settings()
 {
@@ -107,6 +147,12 @@ CQxSpecDlg::CQxSpecDlg(wxWindow* parent)
     };
     Bind(wxEVT_SCROLLWIN_PAGEDOWN, [page](wxScrollWinEvent&) { page(kPageStep / kLineStep); });
     Bind(wxEVT_SCROLLWIN_PAGEUP, [page](wxScrollWinEvent&) { page(-kPageStep / kLineStep); });
+    // Typing and choosing change the form; a tick of a check box does not.
+    Bind(wxEVT_TEXT, &CQxSpecDlg::NoteChange, this);
+    Bind(wxEVT_CHOICE, &CQxSpecDlg::NoteChange, this);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowseRoot(); },
+        guiplatform::CommandIds::ToWx(IDC_SPEC_BROWSE_ROOT));
 }
 
 CQxSpecDlg::~CQxSpecDlg()
@@ -144,7 +190,14 @@ void CQxSpecDlg::SetMetrics()
 
 int CQxSpecDlg::RowTop(const CSpecData::Field& f)
 {
-    if (!f.newRow && !m_RowTops.empty()) return m_RowTops.back();
+    const int back = m_RowBack < 0 ? (f.newRow ? 0 : 1) : m_RowBack;
+    m_RowBack = -1;
+    if (back > 0 && int(m_RowTops.size()) >= back)
+    {
+        const int top = m_RowTops[m_RowTops.size() - size_t(back)];
+        m_RowTops.push_back(top);
+        return top;
+    }
     m_RowTops.push_back(m_Y);
     return m_Y;
 }
@@ -228,6 +281,7 @@ bool CQxSpecDlg::BuildControls()
                 jobsBuilt = true;
             }
         }
+        PlaceForOldServer(i);
         if (f.type == CSpecData::kSelect)
             AddSelectField(i);
         else
@@ -305,6 +359,12 @@ void CQxSpecDlg::AddTextField(int field)
     {
         lines = kMultiLines;
         grows = true;
+        if (f.type == CSpecData::kText && f.length >= kLongText)
+        {
+            lines = TextLineCount();
+            if (m_Model.Store().Count() <= kFewFields) lines = std::max(lines, kMultiLines);
+            lines = std::max(lines, (f.length + kTextColumns - 1) / kTextColumns);
+        }
         if (f.tag == L"AltRoots")
         {
             lines = kAltRootsLines;
@@ -354,6 +414,12 @@ void CQxSpecDlg::AddTextField(int field)
     edit->ChangeValue(ToControl(value));
     AddPlaced(edit, multi ? kMultiEdit : kSingleEdit, &f, grows);
     AddControl(field, label, edit, multi ? kMultiEdit : kSingleEdit);
+    // The first root of a client form can be picked as a folder.
+    if (type == CCmd_Describe::kClient && f.tag == L"Root" && m_BrowseTag.empty() && editable)
+    {
+        m_BrowseTag = f.tag;
+        AddBrowseButton(edit);
+    }
     m_Y = std::max(m_Y, r.GetBottom() + 1 + m_M.rowGap);
 }
 
@@ -470,7 +536,10 @@ void CQxSpecDlg::DestroyControls()
     m_Controls.clear();
     m_RowTops.clear();
     m_LastGroup.clear();
+    m_BrowseTag.clear();
     m_bBuilt = false;
+    if (auto* info = dynamic_cast<CSpecDescDlg*>(m_pFieldInfo)) info->DestroyWindow();
+    m_pFieldInfo = nullptr;
 }
 
 wxWindow* CQxSpecDlg::ControlOf(const std::wstring& tag) const
@@ -619,7 +688,8 @@ void CQxSpecDlg::LayoutFor(const wxSize& size)
         const int widen = p.half ? dx / 2 : dx;
         r.x += p.middle ? dx / 2 : 0;
         r.y += rowShift;
-        if (p.kind != kLabel && p.kind != kCheckBox) r.width += widen;
+        if (p.kind == kBrowse) r.x += dx;
+        if (p.kind != kLabel && p.kind != kCheckBox && p.kind != kBrowse) r.width += widen;
         if (p.grows)
         {
             r.height += extra;
@@ -635,4 +705,163 @@ void CQxSpecDlg::OnSize(wxSizeEvent& event)
 {
     LayoutFor(GetClientSize());
     event.Skip();
+}
+
+void CQxSpecDlg::NoteChange(wxCommandEvent& event)
+{
+    event.Skip();
+    if (!m_bShown || m_bModified) return;
+    m_bModified = true;
+    if (m_OnModified) m_OnModified();
+}
+
+void CQxSpecDlg::AddBrowseButton(wxTextCtrl* edit)
+{
+    auto* button = new wxButton(this, guiplatform::CommandIds::ToWx(IDC_SPEC_BROWSE_ROOT),
+                                LoadStringResource(IDS_FORM_BROWSE_BUTTON), wxDefaultPosition,
+                                wxDefaultSize, wxBU_EXACTFIT);
+    button->SetFont(GetFont());
+    const wxSize size(button->GetBestSize().x, std::max(button->GetBestSize().y, m_M.line));
+    // The edit gives up the button's width; the button keeps to its right.
+    Placed& placed = m_Layout.back();
+    placed.rect.width -= size.x + m_M.labelGap;
+    placed.rect.height = std::max(placed.rect.height, size.y);
+    edit->SetSize(placed.rect);
+    button->SetSize(placed.rect.GetRight() + 1 + m_M.labelGap, placed.rect.y, size.x, size.y);
+    button->MoveAfterInTabOrder(edit);
+    AddPlaced(button, kBrowse, nullptr, false);
+}
+
+void CQxSpecDlg::OnBrowseRoot()
+{
+    auto* edit = dynamic_cast<wxTextCtrl*>(ControlOf(m_BrowseTag));
+    if (!edit) return;
+    const wxString title = FormatStringResource(IDS_FORM_BROWSE_FOLDER_TITLE, {m_BrowseTag});
+    const wxString folder =
+        guiplatform::BrowseForFolder(this, edit->GetValue(), title, guiplatform::kBrowseNewStyle);
+    if (!folder.empty()) edit->SetValue(folder);
+}
+
+int CQxSpecDlg::TextLineCount()
+{
+    CQxSettings* s = Settings();
+    const int lines = s ? int(std::wcstol(s->m_MinMultiLineSize.Get().c_str(), nullptr, 10)) : 0;
+    return lines < kMinTextLines ? kDefaultTextLines : lines;
+}
+
+bool CQxSpecDlg::ConsoleTexts(std::vector<std::wstring>& texts) const
+{
+    const CSpecData& d = m_Model.Store();
+    wxWindow* first = nullptr;
+    for (int i = 0; i < d.Count() && !first; ++i)
+        first = ControlOf(d.GetTag(i));
+    auto* edit = dynamic_cast<wxTextCtrl*>(first);
+    if (!edit) return false;
+    std::wstring name = FromControl(edit->GetValue());
+    const wchar_t* kind = nullptr;
+    switch (m_Model.FormType())
+    {
+    case CCmd_Describe::kBranch:
+        kind = L"branch";
+        break;
+    case CCmd_Describe::kChange:
+        kind = L"change";
+        break;
+    case CCmd_Describe::kClient:
+        kind = L"client";
+        break;
+    case CCmd_Describe::kJob:
+        kind = L"job";
+        break;
+    case CCmd_Describe::kLabel:
+        kind = L"label";
+        break;
+    case CCmd_Describe::kUser:
+        kind = L"user";
+        break;
+    default:
+        return false;
+    }
+    CQxSettings* s = Settings();
+    if (!s) return false;
+    texts = {L"-p", s->GetPort(), L"-c", s->GetClient(), L"-u", s->GetUser(), kind};
+    if (m_Model.FormType() == CCmd_Describe::kChange)
+    {
+        if (m_Model.StoredValue(L"Status") == L"submitted") texts.push_back(L"-f");
+        if (ServerLevel() >= kLevelConsoleChangeStatus) texts.push_back(L"-s");
+        if (name == L"new") name.clear();
+    }
+    // A name the server gives cannot pass as an option.
+    if (!name.empty() && name[0] == L'-') return false;
+    if (!name.empty()) texts.push_back(name);
+    return true;
+}
+
+bool CQxSpecDlg::EditInConsole()
+{
+    std::vector<std::wstring> words;
+    if (!ConsoleTexts(words)) return false;
+    CQxLauncher::Texts texts;
+    for (size_t i = 0; i < words.size() && i < texts.size(); ++i)
+        texts[i] = words[i];
+    std::wstring error;
+    CQxLauncher* launcher = GetLauncher();
+    if (launcher && launcher->RunApp(CQxLauncher::kConsoleClient, CQxLauncher::kWaitInPlace,
+                                     reinterpret_cast<LaunchOwner*>(wxGetTopLevelParent(this)), 0,
+                                     nullptr, &error, texts))
+        return true;
+    guiplatform::ShowAppMessageBox(
+        this, FormatStringResource(IDS_FORM_CONSOLE_NOT_STARTED, {words[6] + L" ", error}),
+        guiplatform::MB_OK | guiplatform::MB_ICONERROR);
+    return false;
+}
+
+void CQxSpecDlg::ShowFieldDescriptions()
+{
+    const std::wstring& header = m_Model.GetCommentHeader();
+    if (header.empty()) return;
+    if (m_pFieldInfo)
+    {
+        m_pFieldInfo->Raise();
+        return;
+    }
+    auto* info = new CSpecDescDlg(GetParent());
+    info->m_bModeless = true;
+    info->m_PlacementName = kPlacementSpecInfo;
+    info->m_Caption = LoadStringResource(IDS_FORM_FIELD_DESCRIPTIONS_CAPTION);
+    info->SetDescription(wxString(header), false);
+    if (info->Create(GetParent()))
+        m_pFieldInfo = info;
+    else
+        info->DestroyWindow();
+}
+
+void CQxSpecDlg::OnFieldDescriptionsDone(wxWindow* window)
+{
+    if (window && window == m_pFieldInfo)
+    {
+        m_pFieldInfo = nullptr;
+        static_cast<CSpecDescDlg*>(window)->DestroyWindow();
+    }
+}
+
+void CQxSpecDlg::PlaceForOldServer(int field)
+{
+    const int level = ServerLevel();
+    if (level < kLevelFixedPlacesFrom || level > kLevelFixedPlacesTo) return;
+    CSpecData& d = m_Model.Store();
+    const int type = m_Model.FormType();
+    if (type == CCmd_Describe::kChange && d.GetTag(field) == L"JobStatus")
+    {
+        d.SetPosition(field, L'I', L'H');
+        return;
+    }
+    for (const FixedPlace& p : kFixedPlaces)
+    {
+        if (p.type != type || p.index != field) continue;
+        const CSpecData::Field& f = d.At(field);
+        d.SetPosition(field, p.first ? p.first : f.first, p.second);
+        m_RowBack = p.rowBack;
+        return;
+    }
 }

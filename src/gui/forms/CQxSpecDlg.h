@@ -35,6 +35,7 @@ public:
         kChoice,
         kCheckBox,
         kCheckList,
+        kBrowse, // the root browse button: moves with the right edge
     };
     // One window of the page as it was placed at the minimum size.
     struct Placed
@@ -79,6 +80,31 @@ public:
     const std::vector<Placed>& Layout() const { return m_Layout; }
     // The comment of a field in the form's comment header; empty when none.
     std::wstring FindFieldComment(const std::wstring& tag) const;
+
+    // The text of the form's first field, the kind word and the flags as
+    // the console client takes them: "-p" port, "-c" client, "-u" user,
+    // the kind, "-f" and "-s" where they apply, the name. False when the
+    // page has no controls.
+    bool ConsoleTexts(std::vector<std::wstring>& texts) const;
+    // Edits the same object in the console client; true when it started
+    // (the owner then closes the form and refreshes the pane), else the
+    // reason in a message box.
+    bool EditInConsole();
+    // The describe window with the form's comment header; none without one.
+    void ShowFieldDescriptions();
+    // The describe window of the field descriptions has closed.
+    void OnFieldDescriptionsDone(wxWindow* window);
+    wxWindow* GetFieldDescriptions() const { return m_pFieldInfo; }
+    // The root browse button's folder picker.
+    void OnBrowseRoot();
+    // The number of lines of a long text field ("MinMultiLineSize").
+    static int TextLineCount();
+
+    // Set by the first typed change once the page is shown; a tick of a
+    // check box is no change. onModified runs once when it is set.
+    bool m_bShown = false;
+    bool m_bModified = false;
+    std::function<void()> m_OnModified;
 
     // The smallest page size that shows the controls at their built size.
     wxSize MinimumSize() const { return m_MinSize; }
@@ -129,11 +155,16 @@ private:
     void AddControl(int field, wxStaticText* label, wxWindow* control, Kind kind,
                     const std::wstring& unchecked = std::wstring());
     void OnSize(wxSizeEvent& event);
+    void NoteChange(wxCommandEvent& event);
+    // The fixed places of the first fields on old servers.
+    void PlaceForOldServer(int field);
+    void AddBrowseButton(wxTextCtrl* edit);
 
     CQxSpecModel m_Model;
     Metrics m_M;
     int m_Y = 0;
     std::vector<int> m_RowTops;
+    int m_RowBack = -1; // the next field's row by a fixed place; -1 its own
     std::wstring m_LastGroup;
     std::vector<Placed> m_Layout;
     std::vector<wxWindow*> m_Hidden; // controls outside the layout
@@ -142,4 +173,6 @@ private:
     wxSize m_MinSize;
     bool m_bBuilt = false;
     std::function<void()> m_DefaultAction;
+    std::wstring m_BrowseTag;         // the field of the root browse button
+    wxWindow* m_pFieldInfo = nullptr; // the describe window of the field descriptions
 };

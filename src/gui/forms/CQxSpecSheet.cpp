@@ -3,46 +3,147 @@
 #include "CCmd_Describe.h"
 #include "CCmd_EditSpec.h"
 #include "CCmd_SendSpec.h"
+#include "CDialogPlacement.h"
+#include "CMsgBox.h"
 #include "CQxAppState.h"
+#include "CQxCommandRunner.h"
 #include "CQxJob.h"
+#include "CQxPlacedDialog.h"
 #include "CQxSpecDlg.h"
 #include "CommandIds.h"
+#include "HostErrors.h"
 #include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
+#include "QxWideText.h"
 #include "WxMessageBus.h"
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/display.h>
+#include <wx/radiobut.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cwchar>
 #include <variant>
 #include <vector>
 
 namespace
 {
-// The client form's submit options as the unchanged-files mode.
-int UnchangedMode()
-{
-    CQxAppState* app = GetAppState();
-    switch (app ? app->m_SubmitOptions.load() : 0)
-    {
-    case 2:
-        return CCmd_SendSpec::kRevertUnchanged;
-    case 3:
-        return CCmd_SendSpec::kLeaveUnchanged;
-    default:
-        return CCmd_SendSpec::kSubmitUnchanged;
-    }
-}
+using guiplatform::CommandIds::ToWx;
 
 constexpr int kButtonGap = 6;
 // The result that tells the owner the program closed the sheet.
 constexpr int kResultClosedByProgram = 3;
+// The client form's submit options count from here only above this level.
+constexpr int kLevelClientSubmitOptions = kLevelSubmitRevertUnchanged + 1;
+// m_SubmitOptions: 1 submit, 2 revert, 3 leave; 4 added for "reopen".
+constexpr int kClientOptionRevert = 2;
+constexpr int kClientOptionReopen = 4;
+// The connection errors after which a refused submit may be tried again,
+// by their socket names and by the system's own texts for them.
+struct ConnectionError
+{
+    const wchar_t* name;
+    int number;
+};
+constexpr ConnectionError kConnectionErrors[] = {{L"WSAECONNABORTED", ECONNABORTED},
+                                                 {L"WSAECONNREFUSED", ECONNREFUSED},
+                                                 {L"WSAECONNRESET", ECONNRESET},
+                                                 {L"WSAETIMEDOUT", ETIMEDOUT},
+                                                 {L"WSAEHOSTUNREACH", EHOSTUNREACH}};
+
+bool IsConnectionError(const std::wstring& text)
+{
+    return std::any_of(std::begin(kConnectionErrors), std::end(kConnectionErrors),
+                       [&text](const ConnectionError& e)
+                       {
+                           return text.find(e.name) != std::wstring::npos ||
+                                  text.find(WideFromUtf8(platform::ErrnoText(e.number))) !=
+                                      std::wstring::npos;
+                       });
+}
+
+CQxSettings* Settings()
+{
+    CQxAppState* app = GetAppState();
+    return app ? &app->m_Settings : nullptr;
+}
+
+int ServerLevel()
+{
+    CQxAppState* app = GetAppState();
+    return app ? app->m_ServerState.m_ServerLevel.load() : 0;
+}
+
+// The choice of the settings: submit, or with "SubmitOnlyChged" revert or
+// leave the unchanged files.
+int ChoiceOfSettings(const CQxSettings& s)
+{
+    if (!s.m_SubmitOnlyChged.load()) return CCmd_SendSpec::kSubmitUnchanged;
+    return s.m_RevertUnchged.load() ? CCmd_SendSpec::kRevertUnchanged
+                                    : CCmd_SendSpec::kLeaveUnchanged;
+}
 } // namespace
+
+CQxSpecSheet::SubmitOptions CQxSpecSheet::SubmitOptionsFor(int level, const CQxSettings& s,
+                                                           int clientOption)
+{
+    SubmitOptions o;
+    // Without the choice on screen only "SubmitOnlyChged" counts.
+    o.choice = s.m_SubmitOnlyChged.load() ? CCmd_SendSpec::kLeaveUnchanged
+                                          : CCmd_SendSpec::kSubmitUnchanged;
+    if (level < kLevelSubmitReopen) return o;
+    o.reopenShown = true;
+    o.reopen = s.m_AutoReopen.load() != 0;
+    if (level < kLevelSubmitRevertUnchanged) return o;
+    o.choiceShown = true;
+    if (level >= kLevelClientSubmitOptions && s.m_UseClientSpecSubmitOpts.load() &&
+        clientOption != 0)
+    {
+        const int kind = clientOption % kClientOptionReopen;
+        o.choice = kind == 1                     ? CCmd_SendSpec::kSubmitUnchanged
+                   : kind == kClientOptionRevert ? CCmd_SendSpec::kRevertUnchanged
+                                                 : CCmd_SendSpec::kLeaveUnchanged;
+        o.reopen = clientOption > kClientOptionReopen;
+        return o;
+    }
+    o.choice = ChoiceOfSettings(s);
+    return o;
+}
+
+void CQxSpecSheet::SentSubmitOptions(int level, bool reopen, int choice, bool& sentReopen,
+                                     int& sentMode)
+{
+    sentReopen = reopen && level >= kLevelSubmitReopen;
+    sentMode = level >= kLevelSubmitRevertUnchanged ? choice : CCmd_SendSpec::kSubmitUnchanged;
+}
+
+std::wstring CQxSpecSheet::PlacementName(int type)
+{
+    switch (type)
+    {
+    case CCmd_Describe::kBranch:
+        return L"BranchSpecDlg";
+    case CCmd_Describe::kChange:
+        return L"ChangeSpecDlg";
+    case CCmd_Describe::kClient:
+        return L"ClientSpecDlg";
+    case CCmd_Describe::kJob:
+        return L"JobSpecDlg";
+    case CCmd_Describe::kLabel:
+        return L"LabelSpecDlg";
+    case CCmd_Describe::kUser:
+        return L"UserSpecDlg";
+    default:
+        return std::wstring();
+    }
+}
 
 CQxSpecSheet::CQxSpecSheet(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
@@ -51,23 +152,86 @@ CQxSpecSheet::CQxSpecSheet(wxWindow* parent)
     SetName("SpecSheet");
     m_pPage = new CQxSpecDlg(this);
     m_pPage->SetDefaultAction([this] { Store(); });
-    m_pOk = new wxButton(this, wxID_OK, wxString(LoadStringResource(IDS_FORM_BUTTON_UPDATE)));
-    auto* cancel =
-        new wxButton(this, wxID_CANCEL, wxString(LoadStringResource(IDS_FORM_BUTTON_CANCEL)));
+    m_pPage->m_OnModified = [this] { m_pConsole->Disable(); };
+    auto button = [this](int id, uint32_t text)
+    { return new wxButton(this, id, wxString(LoadStringResource(text))); };
+    m_pOk = button(wxID_OK, IDS_FORM_BUTTON_UPDATE);
+    m_pUpdate = button(ToWx(IDC_SPEC_UPDATE), IDS_FORM_BUTTON_UPDATE);
+    m_pConsole = button(ToWx(IDC_SPEC_CONSOLE_EDIT), IDS_FORM_BUTTON_CONSOLE);
+    m_pCancel = button(ToWx(IDC_SPEC_CANCEL), IDS_FORM_BUTTON_CANCEL);
+    m_pFields = button(ToWx(IDC_SPEC_FIELD_DESCRIPTIONS), IDS_FORM_BUTTON_FIELDS);
     m_pOk->SetDefault();
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->AddStretchSpacer();
-    buttons->Add(m_pOk, 0, wxRIGHT, kButtonGap);
-    buttons->Add(cancel, 0);
+    m_pUpdate->Hide();
+    m_pReopen = new wxCheckBox(this, ToWx(IDC_SPEC_REOPEN),
+                               wxString(LoadStringResource(IDS_FORM_REOPEN_FILES)));
+    m_pChoiceLabel = new wxStaticText(this, ToWx(IDC_SPEC_UNCHANGED_LABEL),
+                                      wxString(LoadStringResource(IDS_FORM_UNCHANGED_FILES_LABEL)));
+    const uint32_t choiceIds[] = {IDC_SPEC_SUBMIT_UNCHANGED, IDC_SPEC_REVERT_UNCHANGED,
+                                  IDC_SPEC_LEAVE_UNCHANGED};
+    const uint32_t choiceTexts[] = {IDS_FORM_UNCHANGED_SUBMIT, IDS_FORM_UNCHANGED_REVERT,
+                                    IDS_FORM_UNCHANGED_LEAVE};
+    for (int i = 0; i < 3; ++i)
+    {
+        m_pChoice[i] = new wxRadioButton(this, ToWx(choiceIds[i]),
+                                         wxString(LoadStringResource(choiceTexts[i])),
+                                         wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
+        m_pChoice[i]->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { ApplySubmitOptions(); });
+    }
+    m_pProgress = new wxStaticText(this, ToWx(IDC_SPEC_PROGRESS), wxString(), wxDefaultPosition,
+                                   wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
+    m_pCancelSend = button(ToWx(IDC_SPEC_CANCEL_SENDING), IDS_FORM_CANCEL_SENDING);
+    m_pProgress->Hide();
+    m_pCancelSend->Hide();
+
+    m_pButtonRow = new wxBoxSizer(wxHORIZONTAL);
+    m_pButtonRow->Add(m_pReopen, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, kButtonGap);
+    m_pButtonRow->Add(m_pChoiceLabel, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, kButtonGap);
+    for (wxRadioButton* radio : m_pChoice)
+        m_pButtonRow->Add(radio, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, kButtonGap);
+    m_pButtonRow->AddStretchSpacer();
+    for (wxButton* b : {m_pOk, m_pUpdate, m_pConsole, m_pCancel})
+        m_pButtonRow->Add(b, 0, wxRIGHT, kButtonGap);
+    m_pButtonRow->Add(m_pFields, 0);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_pPage, 1, wxEXPAND);
-    sizer->Add(buttons, 0, wxEXPAND | wxALL, kButtonGap);
+    sizer->Add(m_pProgress, 1, wxEXPAND | wxALL, kButtonGap);
+    sizer->Add(m_pCancelSend, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, kButtonGap);
+    sizer->Add(m_pButtonRow, 0, wxEXPAND | wxALL, kButtonGap);
     SetSizer(sizer);
+    m_pReopen->Hide();
+    m_pChoiceLabel->Hide();
+    for (wxRadioButton* radio : m_pChoice)
+        radio->Hide();
+
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { Store(); }, wxID_OK);
     Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { Cancel(); }, wxID_CANCEL);
+        wxEVT_BUTTON, [this](wxCommandEvent&) { StoreWithoutSubmit(); }, ToWx(IDC_SPEC_UPDATE));
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { EditInConsole(); }, ToWx(IDC_SPEC_CONSOLE_EDIT));
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { Cancel(); }, ToWx(IDC_SPEC_CANCEL));
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_pPage->ShowFieldDescriptions(); },
+        ToWx(IDC_SPEC_FIELD_DESCRIPTIONS));
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { CancelSending(); }, ToWx(IDC_SPEC_CANCEL_SENDING));
+    // Esc asks before discarding; the close box closes like Cancel.
+    Bind(wxEVT_CHAR_HOOK,
+         [this](wxKeyEvent& event)
+         {
+             if (event.GetKeyCode() == WXK_ESCAPE)
+                 Escape();
+             else
+                 event.Skip();
+         });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Cancel(); });
+    Bind(wxEVT_SHOW,
+         [this](wxShowEvent& event)
+         {
+             if (event.IsShown()) m_pPage->m_bShown = true;
+             event.Skip();
+         });
     if (guiplatform::MessageBus::Current()) m_BusTarget = guiplatform::WindowTarget::Attach(this);
     Bind(wxEVT_QX_MESSAGE, &CQxSpecSheet::OnBusMessage, this);
     // The main window closes its modeless windows: the owner hears of it.
@@ -78,11 +242,13 @@ CQxSpecSheet::CQxSpecSheet(wxWindow* parent)
             if (!m_bModal && m_pCommand && IsShown())
                 m_pCommand->EndSpecDlg(kResultClosedByProgram);
         },
-        guiplatform::CommandIds::ToWx(WM_CLOSE_MODELESS));
+        ToWx(WM_CLOSE_MODELESS));
 }
 
 CQxSpecSheet::~CQxSpecSheet()
 {
+    // A store still running answers to nobody.
+    if (m_pSend) CQxCommandRunner::Get().Cancel(m_pSend);
     if (m_BusTarget)
         if (auto* bus = guiplatform::MessageBus::Current()) bus->Unregister(m_BusTarget);
 }
@@ -94,15 +260,21 @@ bool CQxSpecSheet::SetSpec(const std::wstring& form, const std::wstring& definit
     m_bSubmit = submit && type == CCmd_Describe::kChange;
     if (!m_pPage->SetSpec(form, definition, type, submit) || !m_pPage->BuildControls())
         return false;
-    m_pOk->SetLabel(
-        wxString(LoadStringResource(m_bSubmit ? IDS_FORM_BUTTON_SUBMIT : IDS_FORM_BUTTON_UPDATE)));
+    m_pFields->Enable(!m_pPage->Model().GetCommentHeader().empty());
+    m_pPlaced = std::make_unique<CQxPlacedDialog>(this);
+    m_pPlacement = std::make_unique<CDialogPlacement>();
+    m_pPlacement->Init(m_pPlaced.get(), PlacementName(type));
+    SetChangeOptions(false, m_bSubmit, false, false, false, false);
     // The page's controls at their built size, within the work area.
-    const wxSize buttons = m_pOk->GetBestSize();
+    const wxSize buttons = m_pButtonRow->CalcMin();
     const wxSize min = m_pPage->MinimumSize();
     const int workArea = wxDisplay(this).GetClientArea().height;
     const wxSize page = CQxSpecDlg::ClampSize(min, min, workArea - buttons.y - 4 * kButtonGap);
-    SetClientSize(page.x, page.y + buttons.y + 2 * kButtonGap);
-    SetMinClientSize(wxSize(min.x, CQxSpecDlg::kMinHeight));
+    const int width = std::max(page.x, buttons.x + 2 * kButtonGap);
+    SetClientSize(width, page.y + buttons.y + 2 * kButtonGap);
+    SetMinClientSize(wxSize(width, CQxSpecDlg::kMinHeight));
+    m_pPlacement->m_nMinWidth = GetSize().x;
+    m_pPlacement->m_nMinHeight = CQxSpecDlg::kMinHeight;
     Layout();
     return true;
 }
@@ -112,6 +284,29 @@ void CQxSpecSheet::SetChangeOptions(bool, bool submit, bool, bool, bool, bool)
     m_bSubmit = submit && m_Type == CCmd_Describe::kChange;
     m_pOk->SetLabel(
         wxString(LoadStringResource(m_bSubmit ? IDS_FORM_BUTTON_SUBMIT : IDS_FORM_BUTTON_UPDATE)));
+    // A submit keeps Update beside it and leaves the console out.
+    m_pUpdate->Show(m_bSubmit);
+    m_pConsole->Show(!m_bSubmit);
+    SubmitOptions o;
+    CQxAppState* app = GetAppState();
+    if (m_bSubmit && app)
+        o = SubmitOptionsFor(ServerLevel(), app->m_Settings, app->m_SubmitOptions.load());
+    m_pReopen->Show(o.reopenShown);
+    m_pReopen->SetValue(o.reopen);
+    m_pChoiceLabel->Show(o.choiceShown);
+    for (int i = 0; i < 3; ++i)
+    {
+        m_pChoice[i]->Show(o.choiceShown);
+        m_pChoice[i]->SetValue(i == o.choice);
+    }
+    m_Choice = o.choice;
+    Layout();
+}
+
+void CQxSpecSheet::ApplySubmitOptions()
+{
+    for (int i = 0; i < 3; ++i)
+        if (m_pChoice[i]->GetValue()) m_Choice = i;
 }
 
 void CQxSpecSheet::SetClientRoot(const std::wstring& root, bool)
@@ -138,8 +333,19 @@ void CQxSpecSheet::DestroyControls()
     Hide();
 }
 
+void CQxSpecSheet::RestorePlacement()
+{
+    if (m_pPlacement && !m_pPlacement->m_strName.empty()) m_pPlacement->Restore();
+}
+
+void CQxSpecSheet::SavePlacement()
+{
+    if (m_pPlacement && !m_pPlacement->m_strName.empty() && IsShown()) m_pPlacement->Save();
+}
+
 bool CQxSpecSheet::CreateModeless(guiplatform::TargetId)
 {
+    RestorePlacement();
     if (!Show()) return false;
     if (IQxPaneHost* host = QxPaneHost())
     {
@@ -162,13 +368,26 @@ void CQxSpecSheet::Discard()
 int CQxSpecSheet::DoModal()
 {
     m_bModal = true;
-    return ShowModal() == wxID_OK ? CCmd_EditSpec::kIdOk : CCmd_EditSpec::kIdCancel;
+    RestorePlacement();
+    const int result = ShowModal();
+    m_pPage->DestroyControls();
+    return result;
 }
 
 void CQxSpecSheet::EndDialog(int result)
 {
     if (m_bModal)
-        EndModal(result == CCmd_EditSpec::kIdOk ? wxID_OK : wxID_CANCEL);
+        EndModal(result);
+    else
+        Hide();
+}
+
+void CQxSpecSheet::Close(int result)
+{
+    if (m_bModal)
+        EndModal(result);
+    else if (m_pCommand)
+        m_pCommand->EndSpecDlg(result);
     else
         Hide();
 }
@@ -176,36 +395,86 @@ void CQxSpecSheet::EndDialog(int result)
 void CQxSpecSheet::SetSending(bool sending)
 {
     m_bSending = sending;
-    m_pPage->Enable(!sending);
-    m_pOk->Enable(!sending);
+    // While the form is sent only its cancel shows.
+    m_pProgress->SetLabel(
+        wxString(LoadStringResource(m_bSentSubmit ? IDS_FORM_SUBMITTING : IDS_FORM_UPDATING)));
+    m_pPage->Show(!sending);
+    GetSizer()->Show(m_pButtonRow, !sending, true);
+    if (!sending)
+    {
+        // What the form and the level do not show stays hidden.
+        SetChangeOptionsShown();
+    }
+    m_pProgress->Show(sending);
+    m_pCancelSend->Show(sending);
+    m_pCancelSend->Enable(sending);
+    Layout();
+    SetCursor(sending ? wxCursor(wxCURSOR_WAIT) : wxNullCursor);
+}
+
+void CQxSpecSheet::SetChangeOptionsShown()
+{
+    m_pUpdate->Show(m_bSubmit);
+    m_pConsole->Show(!m_bSubmit);
+    SubmitOptions o;
+    CQxAppState* app = GetAppState();
+    if (m_bSubmit && app)
+        o = SubmitOptionsFor(ServerLevel(), app->m_Settings, app->m_SubmitOptions.load());
+    m_pReopen->Show(o.reopenShown);
+    m_pChoiceLabel->Show(o.choiceShown);
+    for (wxRadioButton* radio : m_pChoice)
+        radio->Show(o.choiceShown);
 }
 
 void CQxSpecSheet::Store()
 {
-    if (m_bSending) return;
-    if (m_bSubmit && !AnyFileChecked())
+    Send(m_bSubmit);
+}
+
+void CQxSpecSheet::StoreWithoutSubmit()
+{
+    Send(false);
+}
+
+bool CQxSpecSheet::Send(bool submit)
+{
+    if (m_bSending) return false;
+    if (submit && !AnyFileChecked())
     {
         guiplatform::ShowAppMessageBox(this, wxString(LoadStringResource(IDS_FORM_SUBMIT_NO_FILES)),
                                        guiplatform::MB_OK | guiplatform::MB_ICONWARNING);
-        return;
+        return false;
     }
-    if (!m_pCommand) return;
+    if (!m_pCommand) return false;
+    SavePlacement();
     // A refused check leaves everything as typed.
-    if (!m_pPage->Model().ComposeSpecText()) return;
+    if (!m_pPage->Model().ComposeSpecText()) return false;
+    bool reopen = false;
+    int mode = CCmd_SendSpec::kSubmitUnchanged;
+    if (submit)
+    {
+        ApplySubmitOptions();
+        SentSubmitOptions(ServerLevel(), m_pReopen->GetValue(), m_Choice, reopen, mode);
+    }
     auto send = std::make_unique<CCmd_SendSpec>();
     // The edit command gives its key back when the sheet has closed.
     send->Init(m_BusTarget, true, true, m_pCommand->GetServerKey());
     // Sending before the command runs, so that a quick reply finds it so.
+    m_bSentSubmit = submit;
+    m_pSend = send.get();
     SetSending(true);
-    if (!send->Run(m_Type, GetSpecText(), m_bSubmit, false, false, UnchangedMode()))
+    if (!send->Run(m_Type, GetSpecText(), submit, m_pCommand->GetForce(), reopen, mode,
+                   m_pCommand->GetUpdate()))
     {
+        m_pSend = nullptr;
         SetSending(false);
         // The runner's refusal is in the status pane; the bar says what became of the form.
         if (IQxPaneHost* host = QxPaneHost())
             host->SetStatusBarText(wxString(LoadStringResource(IDS_FORM_STORE_NOT_STARTED)));
-        return;
+        return false;
     }
     send.release(); // the reply hands it back
+    return true;
 }
 
 bool CQxSpecSheet::AnyFileChecked()
@@ -223,26 +492,76 @@ bool CQxSpecSheet::AnyFileChecked()
 void CQxSpecSheet::Cancel()
 {
     if (m_bSending) return;
-    if (m_bModal)
-        EndModal(wxID_CANCEL);
-    else if (m_pCommand)
-        m_pCommand->EndSpecDlg(CCmd_EditSpec::kIdCancel);
-    else
-        Hide();
+    SavePlacement();
+    Close(CCmd_EditSpec::kIdCancel);
+}
+
+void CQxSpecSheet::Escape()
+{
+    if (m_bSending) return;
+    CQxSettings* s = Settings();
+    if (m_pPage->m_bModified && s && !s->m_DontShowDiscardFormChgs.load())
+    {
+        bool dontShow = false;
+        const int answer = ShowMsgBox(IDS_FORM_DISCARD_CHANGES_ASK,
+                                      guiplatform::MB_ICONQUESTION | guiplatform::MB_DEFBUTTON2,
+                                      IDC_MSGBOX_MIDDLE, this, &dontShow);
+        if (answer == int(IDC_MSGBOX_MIDDLE)) return; // keep editing
+        if (dontShow) s->SetDontShowDiscardFormChgs(1);
+    }
+    Cancel();
+}
+
+void CQxSpecSheet::CancelSending()
+{
+    if (!m_bSending || !m_pSend) return;
+    const int answer = guiplatform::ShowAppMessageBox(
+        this, wxString(LoadStringResource(IDS_CANCEL_COMMAND_ASK)),
+        guiplatform::MB_YESNO | guiplatform::MB_ICONQUESTION | guiplatform::MB_DEFBUTTON2);
+    // The reply still comes, as a cancelled store, and leaves the sending state.
+    if (answer == guiplatform::IDYES && m_pSend)
+        m_bCancelAsked = CQxCommandRunner::Get().Cancel(m_pSend);
+}
+
+void CQxSpecSheet::EditInConsole()
+{
+    if (m_bSending || m_pPage->m_bModified) return;
+    if (!m_pPage->EditInConsole()) return;
+    Close(CCmd_EditSpec::kIdCancel);
+    if (IQxPaneHost* host = QxPaneHost())
+    {
+        wxCommandEvent refresh(wxEVT_MENU, ToWx(ID_VIEW_REFRESH_ACTIVE_PANE));
+        host->HostWindow().GetEventHandler()->AddPendingEvent(refresh);
+    }
 }
 
 void CQxSpecSheet::OnBusMessage(guiplatform::QxMessageEvent& event)
 {
+    if (event.GetMessage() == WM_BROWSE_DIALOG_DONE)
+    {
+        m_pPage->OnFieldDescriptionsDone(reinterpret_cast<wxWindow*>(event.GetLParam()));
+        event.SetResult(1);
+        return;
+    }
     if (event.GetMessage() != WM_SENDSPEC_DONE) return event.Skip();
     std::unique_ptr<CCmd_SendSpec> send = event.TakePayload<CCmd_SendSpec>();
+    m_pSend = nullptr;
     SetSending(false);
-    if (!send || send->GetError() || !m_pCommand) return; // the error is in the status pane
+    if (!send || !m_pCommand) return;
+    if (send->GetError())
+    {
+        // The error is in the status pane. A submit the server refused ends
+        // the form; after a lost connection, or a refused store, the form
+        // stays for another try.
+        const bool connection = IsConnectionError(send->GetErrorText());
+        const bool cancelled = m_bCancelAsked;
+        m_bCancelAsked = false;
+        if (m_bSentSubmit && !connection && !cancelled) Close(kResultFailed);
+        return;
+    }
     m_bSaved = true;
     m_pCommand->m_StoredChange = send->GetNewChange();
-    if (m_bModal)
-        EndModal(wxID_OK);
-    else
-        m_pCommand->EndSpecDlg(CCmd_EditSpec::kIdOk);
+    Close(m_bSentSubmit ? CCmd_EditSpec::kIdYes : CCmd_EditSpec::kIdOk);
 }
 
 void CQxSpecSheet::UpdateObject(CQxRowObject row)

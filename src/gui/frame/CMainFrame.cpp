@@ -1,5 +1,7 @@
 #include "CMainFrame.h"
 
+#include "CClientListCtrl.h"
+#include "CClientView.h"
 #include "CCmd_Info.h"
 #include "CDeltaView.h"
 #include "CDepotView.h"
@@ -20,6 +22,8 @@
 #include "CQxViewImageList.h"
 #include "CStatusView.h"
 #include "CTBDropTarget.h"
+#include "CUserListCtrl.h"
+#include "CUserView.h"
 #include "CommandIds.h"
 #include "MainFramePlacement.h"
 #include "MsecTimer.h"
@@ -248,6 +252,8 @@ bool CMainFrame::OnCreateClient()
                                       &m_Shared.toolImages, swap, &m_Shared.viewImages);
     constexpr int kJobsCell = 5;
     constexpr int kSubmittedIndex = 6;
+    constexpr int kUsersCell = 3;
+    constexpr int kClientsCell = 4;
     for (int i = 1; i < kRightPanes; ++i)
     {
         const wxString caption = guiplatform::LoadToolTipResource(kPaneCommands[i]);
@@ -257,6 +263,12 @@ bool CMainFrame::OnCreateClient()
         else if (i == kSubmittedIndex)
             m_pRightPanes[i] = new COldChgView(&m_wndPaneSplitter, GetPaneLogicalId(i), caption,
                                                false, &m_Shared.toolImages, swap);
+        else if (i == kClientsCell)
+            m_pRightPanes[i] = new CClientView(&m_wndPaneSplitter, GetPaneLogicalId(i), caption,
+                                               false, &m_Shared.toolImages, swap);
+        else if (i == kUsersCell)
+            m_pRightPanes[i] = new CUserView(&m_wndPaneSplitter, GetPaneLogicalId(i), caption,
+                                             false, &m_Shared.toolImages, swap);
         else
             m_pRightPanes[i] = new CPanePlaceholder(&m_wndPaneSplitter, GetPaneLogicalId(i),
                                                     caption, false, &m_Shared.toolImages, swap);
@@ -287,6 +299,32 @@ wxString CMainFrame::GetDraggedJob() const
     auto* view = dynamic_cast<CJobView*>(GetRightPane(kJobsCell));
     CJobListCtrl* list = view ? view->GetList() : nullptr;
     return list ? list->GetDragName() : wxString();
+}
+
+CClientListCtrl* CMainFrame::GetClientListWnd() const
+{
+    constexpr int kClientsCell = 4;
+    auto* view = dynamic_cast<CClientView*>(GetRightPane(kClientsCell));
+    return view ? view->GetList() : nullptr;
+}
+
+wxString CMainFrame::GetDraggedClient() const
+{
+    CClientListCtrl* list = GetClientListWnd();
+    return list ? list->GetDragName() : wxString();
+}
+
+wxString CMainFrame::GetDraggedUser() const
+{
+    CUserListCtrl* list = GetUserListWnd();
+    return list ? list->GetDragName() : wxString();
+}
+
+CUserListCtrl* CMainFrame::GetUserListWnd() const
+{
+    constexpr int kUsersCell = 3;
+    auto* view = dynamic_cast<CUserView*>(GetRightPane(kUsersCell));
+    return view ? view->GetList() : nullptr;
 }
 
 wxWindow* CMainFrame::GetDepotView() const
@@ -1655,6 +1693,11 @@ void CMainFrame::OnConnectionChanged(guiplatform::QxMessageEvent& event)
     // The clients and users panes follow with their lists; the kept
     // windows hear of it now.
     event.SetResult(0);
+    if (event.GetId() == int(WM_CLIENT_CHANGED))
+        if (CClientListCtrl* clients = GetClientListWnd())
+            clients->OnClientChanged(int(event.GetWParam()));
+    if (event.GetId() == int(WM_USER_CHANGED))
+        if (CUserListCtrl* users = GetUserListWnd()) users->OnUserChanged(int(event.GetWParam()));
     BroadcastToModeless(event.GetId() == int(WM_CLIENT_CHANGED) ? WM_CLIENT_CHANGED
                                                                 : WM_USER_CHANGED);
 }

@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+class CUserListCtrl;
+class CClientListCtrl;
 class CPanePlaceholder;
 class CQxPaneView;
 class CQxPaneOperations;
@@ -141,6 +143,11 @@ public:
     wxAuiToolBar* GetMainToolBar() const { return m_pToolBar; }
     wxWindow* GetRightPane(int index) const;
     wxString GetDraggedJob() const override;
+    // The users pane's dragged name and its list (null before the panes).
+    wxString GetDraggedUser() const;
+    CUserListCtrl* GetUserListWnd() const;
+    wxString GetDraggedClient() const;
+    CClientListCtrl* GetClientListWnd() const;
     wxWindow* GetDepotView() const;
     wxWindow* GetStatusView() const;
     uint32_t GetPaneLogicalId(int index) const;

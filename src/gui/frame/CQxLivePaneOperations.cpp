@@ -1,5 +1,7 @@
 #include "CQxLivePaneOperations.h"
 
+#include "CClientListCtrl.h"
+#include "CClientView.h"
 #include "CCmd_Describe.h"
 #include "CDeltaTreeCtrl.h"
 #include "CDeltaView.h"
@@ -13,6 +15,8 @@
 #include "CQxAppState.h"
 #include "CQxFrameDialogs.h"
 #include "CQxPaneView.h"
+#include "CUserListCtrl.h"
+#include "CUserView.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
 
@@ -36,7 +40,50 @@ namespace
 {
 constexpr int kJobsPane = 5;
 constexpr int kSubmittedPane = 6;
+constexpr int kUsersPane = 3;
+constexpr int kClientsPane = 4;
 } // namespace
+
+CClientListCtrl* CQxLivePaneOperations::GetClientList() const
+{
+    auto* view = dynamic_cast<CClientView*>(m_Frame.GetRightPane(kClientsPane));
+    return view ? view->GetList() : nullptr;
+}
+
+bool CQxLivePaneOperations::SwitchToClient(const std::wstring& client, bool flag, bool portChanged)
+{
+    CClientListCtrl* clients = GetClientList();
+    return clients ? clients->SwitchToClient(client, flag, portChanged)
+                   : CQxPaneOperations::SwitchToClient(client, flag, portChanged);
+}
+
+CUserListCtrl* CQxLivePaneOperations::GetUserList() const
+{
+    auto* view = dynamic_cast<CUserView*>(m_Frame.GetRightPane(kUsersPane));
+    return view ? view->GetList() : nullptr;
+}
+
+void CQxLivePaneOperations::ShowCurrentUser()
+{
+    if (CUserListCtrl* users = GetUserList()) users->ShowCurrentUser();
+}
+
+void CQxLivePaneOperations::SetPassword()
+{
+    if (CUserListCtrl* users = GetUserList()) users->OnSetPassword();
+}
+
+bool CQxLivePaneOperations::CanSetPassword(const std::wstring& user) const
+{
+    CUserListCtrl* users = GetUserList();
+    return users && users->CanSetPassword(user);
+}
+
+int CQxLivePaneOperations::RunSetPasswordDlg(bool mustChange, int key)
+{
+    CUserListCtrl* users = GetUserList();
+    return users ? users->RunSetPasswordDlg(mustChange, key) : 0;
+}
 
 CJobListCtrl* CQxLivePaneOperations::GetJobList() const
 {
@@ -58,6 +105,10 @@ int CQxLivePaneOperations::GetLoadState(int pane) const
         if (CJobListCtrl* jobs = GetJobList()) return jobs->m_nLoadState;
     if (pane == kSubmittedPane)
         if (COldChgListCtrl* list = GetSubmittedList()) return list->GetLoadState();
+    if (pane == kUsersPane)
+        if (CUserListCtrl* users = GetUserList()) return users->m_nLoadState;
+    if (pane == kClientsPane)
+        if (CClientListCtrl* clients = GetClientList()) return clients->m_nLoadState;
     return CQxPaneOperations::GetLoadState(pane);
 }
 
@@ -67,6 +118,10 @@ void CQxLivePaneOperations::RefreshList(int pane)
         jobs->RefreshList();
     else if (COldChgListCtrl* list = pane == kSubmittedPane ? GetSubmittedList() : nullptr)
         list->RefreshList();
+    else if (CUserListCtrl* users = pane == kUsersPane ? GetUserList() : nullptr)
+        users->RefreshList();
+    else if (CClientListCtrl* clients = pane == kClientsPane ? GetClientList() : nullptr)
+        clients->RefreshList();
     else
         CQxPaneOperations::RefreshList(pane);
 }
@@ -77,6 +132,10 @@ void CQxLivePaneOperations::ClearList(int pane)
         jobs->Clear();
     else if (COldChgListCtrl* list = pane == kSubmittedPane ? GetSubmittedList() : nullptr)
         list->Clear();
+    else if (CUserListCtrl* users = pane == kUsersPane ? GetUserList() : nullptr)
+        users->Clear();
+    else if (CClientListCtrl* clients = pane == kClientsPane ? GetClientList() : nullptr)
+        clients->Clear();
     else
         CQxPaneOperations::ClearList(pane);
 }
@@ -92,6 +151,10 @@ std::wstring CQxLivePaneOperations::GetSelectedName(int pane) const
         return jobs->GetSelectedItemText().ToStdWstring();
     if (COldChgListCtrl* list = pane == kSubmittedPane ? GetSubmittedList() : nullptr)
         return list->GetSelectedItemText().ToStdWstring();
+    if (CUserListCtrl* users = pane == kUsersPane ? GetUserList() : nullptr)
+        return users->GetSelectedItemText().ToStdWstring();
+    if (CClientListCtrl* clients = pane == kClientsPane ? GetClientList() : nullptr)
+        return clients->GetSelectedItemText().ToStdWstring();
     return CQxPaneOperations::GetSelectedName(pane);
 }
 
@@ -155,6 +218,10 @@ bool CQxLivePaneOperations::IsEditWindowOpen(int pane) const
 {
     if (pane == kJobsPane)
         if (CJobListCtrl* jobs = GetJobList()) return jobs->IsJobFormOpen();
+    if (pane == kUsersPane)
+        if (CUserListCtrl* users = GetUserList()) return users->IsUserFormOpen();
+    if (pane == kClientsPane)
+        if (CClientListCtrl* clients = GetClientList()) return clients->IsClientFormOpen();
     if (pane != 0) return CQxPaneOperations::IsEditWindowOpen(pane);
     CDeltaTreeCtrl* pending = GetPendingTree();
     return pending && pending->IsChangeFormOpen();

@@ -1,9 +1,8 @@
 // CQxLivePaneOperations: the pane operations over the panes that exist:
 // the depot methods act on the depot pane's tree, whose refresh reloads
 // the pending pane too; the pending pane's load state is its tree's; the
-// jobs pane (5) and the submitted pane (6) answer from their lists. The
-// other list panes keep the
-// base's behaviour.
+// jobs pane (5), the submitted pane (6), the users (3) and clients (4) panes answer
+// from their lists. The other list panes keep the base's behaviour.
 #pragma once
 
 #include "CQxPaneOperations.h"
@@ -12,6 +11,8 @@ class CDepotTreeCtrl;
 class CDeltaTreeCtrl;
 class CJobListCtrl;
 class COldChgListCtrl;
+class CUserListCtrl;
+class CClientListCtrl;
 
 class CQxLivePaneOperations : public CQxPaneOperations
 {
@@ -39,6 +40,13 @@ public:
     void SubmittedRefresh() override;
     void SetSubmittedFilter(bool user, const std::wstring& name) override;
     void ClearSubmittedFilter() override;
+    // The users pane (3).
+    void ShowCurrentUser() override;
+    void SetPassword() override;
+    bool CanSetPassword(const std::wstring& user) const override;
+    int RunSetPasswordDlg(bool mustChange, int key) override;
+    // The clients pane (4) checks the client's lock and switches.
+    bool SwitchToClient(const std::wstring& client, bool flag, bool portChanged) override;
 
     // Null until the frame's panes exist.
     CDepotTreeCtrl* GetDepotTree() const;
@@ -46,4 +54,6 @@ public:
     int NewChangelist(int key) override;
     CJobListCtrl* GetJobList() const;
     COldChgListCtrl* GetSubmittedList() const;
+    CUserListCtrl* GetUserList() const;
+    CClientListCtrl* GetClientList() const;
 };

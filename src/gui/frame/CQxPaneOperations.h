@@ -70,6 +70,7 @@ public:
     void SetPassword() override {}
     // The enable rule and text of the set-password item for user.
     bool CanSetPassword(const std::wstring& user) const override;
+    int RunSetPasswordDlg(bool, int) override { return 0; }
     void DescribeNamedChange() override {}
     void DescribeNamedJob() override {}
 

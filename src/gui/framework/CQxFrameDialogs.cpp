@@ -4,10 +4,11 @@
 #include "CQxAutoResolveStandIn.h"
 #include "CQxDiff2ChoiceStandIn.h"
 #include "CQxFileStats.h"
-#include "CQxHistoryStandIn.h"
 #include "CQxIntegrateStandIn.h"
 #include "CQxMergeStandIn.h"
 #include "CQxTextWindowStandIn.h"
+#include "IQxPaneHost.h"
+#include "IQxPaneOperations.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
@@ -66,15 +67,6 @@ CQxFrameDialogs::FileInfo CQxFrameDialogs::MakeFileInfo(CQxFileStats* stats,
         dialog.openers.insert(dialog.openers.begin(), line.ToStdWstring());
     }
     return dialog;
-}
-
-bool CQxFrameDialogs::OpenHistory(std::unique_ptr<CCmd_History>& command, int revision,
-                                  const std::wstring& nameShown, bool historyMode)
-{
-    auto* window =
-        new CQxHistoryStandIn(&m_Frame, std::move(command), revision, nameShown, historyMode);
-    window->Show();
-    return true;
 }
 
 int CQxFrameDialogs::RunMerge(CQxResolveRequest& request, const MergeOptions& options)
@@ -139,18 +131,19 @@ wxWindow* CQxFrameDialogs::OpenDiff2Output(wxWindow* owner, const Diff2Output& o
     return window;
 }
 
-bool CQxFrameDialogs::OpenDepotHistory(wxWindow* owner, const DepotHistory& setup,
-                                       std::unique_ptr<CCmd_History>& command)
+bool CQxFrameDialogs::OpenDepotHistory(wxWindow*, const DepotHistory&,
+                                       std::unique_ptr<CCmd_History>&)
 {
-    auto* window =
-        new CQxHistoryStandIn(owner, std::move(command), setup.haveRev, setup.spec, false);
-    window->ReportClosingTo(guiplatform::WindowTarget::Attach(owner), setup.completeHistory,
-                            setup.maySaveComplete);
-    window->Show();
-    return true;
+    return false;
 }
 
 std::unique_ptr<IQxIntegrateDialog> CQxFrameDialogs::MakeIntegrateDialog(wxWindow* owner)
 {
     return std::make_unique<CQxIntegrateStandIn>(owner);
+}
+
+intptr_t CQxFrameDialogs::RunSetPassword(uintptr_t wParam, intptr_t lParam)
+{
+    auto* host = dynamic_cast<IQxPaneHost*>(&m_Frame);
+    return host ? host->GetPaneOperations().RunSetPasswordDlg(wParam != 0, int(lParam)) : 0;
 }

@@ -66,6 +66,9 @@ public:
     virtual void SetPassword() = 0;
     // The enable rule and text of the set-password item for user.
     virtual bool CanSetPassword(const std::wstring& user) const = 0;
+    // The users pane's set-password box (must-change flag, the waiting
+    // command's server-lock key); 1 when it closed with OK, else 0.
+    virtual int RunSetPasswordDlg(bool mustChange, int key) = 0;
     virtual void DescribeNamedChange() = 0;
     virtual void DescribeNamedJob() = 0;
 };

@@ -9,6 +9,7 @@ that came. When it ends, "release" follows.
 import difflib
 import inspect
 import posixpath
+import re
 import secrets
 import traceback
 
@@ -309,7 +310,8 @@ class Command:
         out = []
         for a in args:
             path, spec = split_rev(a)
-            out.append((a, self.to_depot(path, ws) if path else "//%s/..." % self.client, spec))
+            # A bare revision ("@3") stands for the client's whole view.
+            out.append((a, self.to_depot(path or "//%s/..." % self.client, ws), spec))
         return out
 
     def rev_at(self, path, spec, ws=None):
@@ -1124,6 +1126,15 @@ def c_sync(cmd):
             cmd.not_in_view(arg)
             continue
         paths = cmd.mapped(ws, pattern)
+        # "@=N": only the files change N touched, at their revision in it;
+        # "@A,B": only the files changed in A to B, at their head at B.
+        own = re.fullmatch(r"@=(\d+)", spec)
+        span = re.fullmatch(r"@(\d+),@?(\d+)", spec)
+        if own or span:
+            low, high = (int(own.group(1)),) * 2 if own else (int(span.group(1)), int(span.group(2)))
+            paths = [p for p in paths
+                     if any(low <= r.change <= high for r in cmd.depot.files.get(p, []))]
+            spec = "@%d" % high
         if not paths:
             if cmd.depot.match(pattern):
                 cmd.not_in_view(arg)

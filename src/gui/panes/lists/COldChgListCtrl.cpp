@@ -1,12 +1,16 @@
 #include "COldChgListCtrl.h"
 
 #include "CCmd_Changes.h"
+#include "CCmd_Describe.h"
+#include "CCmd_EditSpec.h"
+#include "CCmd_Fix.h"
 #include "CCmd_MaxChange.h"
 #include "CQxAppState.h"
 #include "CQxMenu.h"
 #include "CQxPaneView.h"
 #include "CQxSettings.h"
 #include "CommandIds.h"
+#include "IQxDescribeWindow.h"
 #include "IQxPaneHost.h"
 #include "MsecTimer.h"
 #include "QxAppServices.h"
@@ -45,6 +49,11 @@ std::function<void(wxMenu&, const wxPoint&)>& MenuHook()
     return hook;
 }
 
+// The operations on the selected change, in the context menu's order.
+constexpr uint32_t kOperations[] = {ID_DESCRIBE_CHANGE, ID_PENDING_EDIT_CHANGE_FORM,
+                                    ID_SUBMITTED_SYNC, ID_DEPOT_INTEGRATE_SPECS,
+                                    ID_DEPOT_INTEGRATE_BRANCH};
+
 const CQxChange* ChangeOf(uintptr_t data)
 {
     return reinterpret_cast<const CQxChange*>(data);
@@ -58,6 +67,8 @@ COldChgListCtrl::COldChgListCtrl()
     m_nSortColumn = 0;
     m_bSortAscending = false;
     m_strTypeName = LoadStringResource(IDS_SUBMITTED_TYPE_NAME);
+    m_DepotFilesFormat.SetId(LoadStringResource(IDS_DEPOT_PATHS_FORMAT));
+    m_JobFormat.SetId(LoadStringResource(IDS_JOB_NAMES_FORMAT));
     if (CQxSettings* s = Settings())
     {
         m_FilteredByUser = s->m_FilteredByUser.load() ? 1 : 0;
@@ -113,6 +124,22 @@ bool COldChgListCtrl::Create(wxWindow* parent, wxWindowID id)
             e.Enable(host ? host->SetMenuItemBitmap(e, CanClearFilter()) : CanClearFilter());
         },
         toWx(ID_PANE_FILTER_CLEAR_C));
+    for (uint32_t command : kOperations)
+    {
+        Bind(wxEVT_MENU, &COldChgListCtrl::OnCommand, this, toWx(command));
+        Bind(
+            wxEVT_UPDATE_UI,
+            [this](wxUpdateUIEvent& e)
+            {
+                if (!GetCommandState(guiplatform::CommandIds::FromWx(e.GetId()), e)) e.Skip();
+            },
+            toWx(command));
+    }
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnFilterByDepotSelection(); },
+        toWx(ID_DEPOT_DROP_SUBMITTED));
+    wxWindow* rows = GetTargetWindow() ? GetTargetWindow() : this;
+    rows->Bind(wxEVT_LEFT_DCLICK, &COldChgListCtrl::OnDoubleClick, this);
     // Describe Changelist: the frame asks for the number and this list
     // shows the changelist.
     Bind(
@@ -321,6 +348,48 @@ void COldChgListCtrl::OnBusMessage(QxMessageEvent& event)
         RefreshList();
         event.SetResult(0);
         break;
+    case WM_FIX_DONE:
+        OnFixDone(event.TakePayload<CCmd_Fix>());
+        event.SetResult(0);
+        break;
+    case WM_DESCRIBE_DONE:
+        OnDescribeDone(event.TakePayload<CCmd_Describe>());
+        event.SetResult(0);
+        break;
+    case WM_BROWSE_DIALOG_DONE:
+        OnBrowseDialogDone(int(event.GetWParam()),
+                           reinterpret_cast<IQxDescribeWindow*>(event.GetLParam()));
+        event.SetResult(1);
+        break;
+    case WM_EDITSPEC_DONE:
+        OnEditSpecDone(event.TakePayload<CCmd_EditSpec>());
+        event.SetResult(0);
+        break;
+    case WM_SPEC_EDIT_DONE:
+        OnSpecEditDone(reinterpret_cast<CCmd_EditSpec*>(event.GetWParam()), int(event.GetLParam()));
+        event.SetResult(0);
+        break;
+    case WM_SYNC_OPTIONS_CHOSEN:
+        OnSyncOptionsChosen(int(event.GetWParam()), int(event.GetLParam()));
+        event.SetResult(0);
+        break;
+    case WM_ROLLBACK_SYNC_DONE:
+    case WM_ROLLBACK_PREVIEW_DONE:
+        OnRollbackDone(event.TakePayload<CCmd_Describe>(),
+                       event.GetMessage() == WM_ROLLBACK_PREVIEW_DONE);
+        event.SetResult(0);
+        break;
+    case WM_DESCRIBE_INTEG_DONE:
+        OnDescribeIntegDone(event.TakePayload<CCmd_Describe>());
+        event.SetResult(0);
+        break;
+    case WM_SYNC_DONE:
+        // The depot pane updates its items and reports the sync.
+        SetStatusText(wxString());
+        SendToDepot(WM_SYNC_DONE, event.GetWParam(), event.GetLParam(),
+                    event.TakePayload<guiplatform::MessagePayload>());
+        event.SetResult(0);
+        break;
     default:
         event.Skip();
         break;
@@ -390,6 +459,14 @@ void COldChgListCtrl::OnChangesDone(std::unique_ptr<CCmd_Changes> command)
     SetStatusText(wxString());
     if (host) host->ContinueStartup(false);
     MarkUpdated();
+    if (m_SwitchAfterLoad && host)
+    {
+        // Filtered by a depot drop: the pane shows its new rows.
+        m_SwitchAfterLoad = false;
+        wxCommandEvent show(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_VIEW_SUBMITTED));
+        show.SetEventObject(&host->HostWindow());
+        host->HostWindow().ProcessWindowEvent(show);
+    }
 }
 
 void COldChgListCtrl::OnMaxChangeDone(std::unique_ptr<CCmd_MaxChange> command)
@@ -487,6 +564,7 @@ void COldChgListCtrl::SetUserFilter(const std::wstring& name)
         s->SetUserFilter(name);
         s->SetFilteredByUser(m_FilteredByUser);
     }
+    SaveFileFilter();
     UpdateFilterCaption();
     OnRefresh();
 }
@@ -500,6 +578,7 @@ void COldChgListCtrl::SetClientFilter(const std::wstring& name)
         s->SetClientFilter(name);
         s->SetFilteredByClient(m_FilteredByClient);
     }
+    SaveFileFilter();
     UpdateFilterCaption();
     OnRefresh();
 }
@@ -517,6 +596,7 @@ void COldChgListCtrl::ClearFilter()
     m_IncludeIntegrations = false;
     m_FileFilter.clear();
     UpdateFilterCaption();
+    SaveFileFilter();
 }
 
 bool COldChgListCtrl::CanClearFilter() const
@@ -551,9 +631,28 @@ void COldChgListCtrl::ShowContextMenu(wxWindow* window, wxPoint point)
     int row = -1;
     GetContextMenuTarget(&row, &point);
     if (row >= 0) SelectRow(row, false);
-    // The operations on a change come with their own commands; until
-    // then the menu offers what works.
     CQxMenu menu;
+    auto add = [&](uint32_t id, wxMenu& into)
+    {
+        wxUpdateUIEvent state(guiplatform::CommandIds::ToWx(id));
+        state.SetText(wxString::Format("%u", id));
+        GetCommandState(id, state);
+        into.Append(guiplatform::CommandIds::ToWx(id), state.GetText());
+        into.Enable(guiplatform::CommandIds::ToWx(id),
+                    !state.GetSetEnabled() || state.GetEnabled());
+    };
+    if (row >= 0)
+    {
+        add(ID_DESCRIBE_CHANGE, menu);
+        add(ID_PENDING_EDIT_CHANGE_FORM, menu);
+        menu.AppendSeparator();
+        add(ID_SUBMITTED_SYNC, menu);
+        auto* integrate = new wxMenu;
+        add(ID_DEPOT_INTEGRATE_SPECS, *integrate);
+        add(ID_DEPOT_INTEGRATE_BRANCH, *integrate);
+        menu.AppendSubMenu(integrate, LoadStringResource(IDS_SUBMITTED_MENU_INTEGRATE));
+        menu.AppendSeparator();
+    }
     wxMenuItem* clear = menu.Append(guiplatform::CommandIds::ToWx(ID_PANE_FILTER_CLEAR_C),
                                     LoadStringResource(IDS_MENU_CLEAR_FILTER));
     menu.AppendSeparator();
@@ -561,10 +660,12 @@ void COldChgListCtrl::ShowContextMenu(wxWindow* window, wxPoint point)
                 LoadStringResource(IDS_MENU_REFRESH));
     if (host) host->AppendToolsToContextMenu(&menu);
     if (!owner) return;
-    menu.UpdateUI(owner->GetEventHandler());
-    if (!HasFilter()) clear->Enable(false);
+    menu.UpdateUI(GetEventHandler());
+    clear->Enable(CanClearFilter());
     if (MenuHook())
         MenuHook()(menu, point);
     else
-        menu.TrackPopupMenu(CQxMenu::kRightButton, point.x, point.y, owner);
+        // The list owns the menu: its commands come here first, the
+        // frame's climb on to the main window.
+        menu.TrackPopupMenu(CQxMenu::kRightButton, point.x, point.y, this);
 }

@@ -15,13 +15,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+class CCmd_Describe;
+class CCmd_EditSpec;
 class CCmd_MaxChange;
 class CQxSettings;
+class IQxDescribeWindow;
 
 class COldChgListCtrl : public CQxListCtrl
 {
@@ -39,6 +43,28 @@ public:
     void Clear() override;
     void ShowContextMenu(wxWindow* window, wxPoint point) override;
     int CompareItems(uintptr_t data1, uintptr_t data2, int column) override;
+    // Describes the selected change ("describe -s"); without one a box says so.
+    void DescribeItem() override;
+
+    // --- Operations on one change ---------------------------------------
+    // The number of the selected row; 0 when none is selected.
+    long SelectedChange();
+    // change 0: the selected one. mode: a describe option (33093 to 33098).
+    void DescribeChange(long change, uint32_t mode);
+    // The change form for its description (own: the user's own change on
+    // a server that updates it with "-u"); one form at a time.
+    void EditChangeDescription(long change, bool own);
+    // Whether the user-and-client text names the current user, on a server
+    // that lets the owner update a submitted change.
+    static bool IsOwnChange(const std::wstring& userAndClient, const std::wstring& user,
+                            int serverLevel);
+    // The user before the first at sign of a describe header ("Change 12
+    // by alice@ws on ..."): the word ending there; empty without one.
+    static std::wstring DescribedUser(const std::wstring& text);
+    // The rule of each operation's command, as the menu bar, the pane's
+    // menu and the frame ask; false for an id that is not this list's.
+    bool GetCommandState(uint32_t id, wxUpdateUIEvent& e);
+    wxWindow* GetSyncDialog() const { return m_pSyncDlg; }
 
     // The refresh command: a full reload that keeps the selected row.
     void OnRefresh();
@@ -58,6 +84,29 @@ public:
     void OnClearFilter();
     bool CanClearFilter() const;
     void UpdateFilterCaption();
+    // The file filter and the integrations switch, stored directly under
+    // the program key with the port they belong to; a filter stored on
+    // another port is not loaded and turns the user and client switches
+    // off. Load runs once, when the pane view is made.
+    void SaveFileFilter();
+    void LoadFileFilter();
+    // A stored file filter's entries: tab-separated, or, in the older
+    // form that ends with one, at-sign-separated; empty pieces skipped.
+    static std::vector<std::wstring> SplitStoredFilter(const std::wstring& text);
+    // Filter by the depot pane's selection (after depot files were
+    // dropped here): nothing selected warns and keeps the rows.
+    void OnFilterByDepotSelection();
+    // Fixes the jobs with change (0: nothing runs), setting their status
+    // when one is given.
+    void FixJobs(const std::vector<std::wstring>& jobs, long change, const std::wstring& status);
+
+    // --- Drops onto the pane ---------------------------------------------
+    wxDragResult DragEnter(wxDataObject* data, wxDragResult suggested, wxPoint point) override;
+    wxDragResult DragOver(wxDataObject* data, wxDragResult suggested, wxPoint point) override;
+    bool Drop(wxDataObject* data, wxDragResult effect, wxPoint point) override;
+    // The leading number of a dropped text as the row name ("%05d");
+    // empty without one.
+    static wxString DroppedChangeName(const wxString& text);
     int GetLoadState() const { return m_nLoadState; }
     // Tests take the built context menu (and its screen point) instead of
     // its being shown; null shows it again.
@@ -83,7 +132,43 @@ public:
     int32_t m_FetchMax = 0;
     uint32_t m_LastFetchTick = 0;
 
+    std::vector<std::wstring> m_FetchArgs;
+    int m_IntegOperation = 0;
+    std::vector<std::wstring> m_JobsToFix;
+    // The next completed load shows this pane (after a depot drop).
+    bool m_SwitchAfterLoad = false;
+    // What the drag under way offers: 0 nothing, then the formats below.
+    enum DropKind
+    {
+        kDropNone,
+        kDropDepotFiles,
+        kDropJob,
+        kDropText,
+    };
+    int m_DropFormat = kDropNone;
+    bool m_DropAllowed = false;
+
 private:
+    void OnCommand(wxCommandEvent& event);
+    void OnDoubleClick(wxMouseEvent& event);
+    void OnDescribeDone(std::unique_ptr<CCmd_Describe> command);
+    void OnBrowseDialogDone(int id, IQxDescribeWindow* window);
+    void OnEditSpecDone(std::unique_ptr<CCmd_EditSpec> command);
+    void OnSpecEditDone(CCmd_EditSpec* command, int result);
+    void OnSyncToChange();
+    void OnSyncOptionsChosen(int button, int scope);
+    void CloseSyncDialog();
+    // Starts the sync over m_FetchArgs (a preview when asked).
+    void RunSync(bool preview);
+    // A short describe of the selected change whose reply comes as reply.
+    bool DescribeSelectedFor(uint32_t reply);
+    void OnRollbackDone(std::unique_ptr<CCmd_Describe> command, bool preview);
+    void OnIntegrate(bool branch);
+    void OnDescribeIntegDone(std::unique_ptr<CCmd_Describe> command);
+    void SendToDepot(uint32_t message, uintptr_t wParam, intptr_t lParam,
+                     std::unique_ptr<guiplatform::MessagePayload> payload = nullptr);
+    void ShowBox(uint32_t text, unsigned type);
+    void OnFixDone(std::unique_ptr<class CCmd_Fix> command);
     // Starts the changes command for the newest maximum changes (0 all)
     // under key (0 none); false when it could not start.
     bool FetchChanges(int maximum, int key);
@@ -113,4 +198,13 @@ private:
     // Whether the server was handed the user and client names; when not
     // (old servers, a level not known yet) the list filters itself.
     bool m_FetchNamesPassed = false;
+    // The open form of a change description and its change.
+    std::unique_ptr<CCmd_EditSpec> m_pEditSpec;
+    long m_EditChange = 0;
+    // The texts of the open describe windows (the edit's own-change test).
+    std::map<IQxDescribeWindow*, std::wstring> m_DescribeTexts;
+    wxDataFormat m_DepotFilesFormat;
+    wxDataFormat m_JobFormat;
+    // The sync dialog while it is open.
+    wxWindow* m_pSyncDlg = nullptr;
 };

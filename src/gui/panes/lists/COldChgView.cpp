@@ -23,6 +23,7 @@ bool COldChgView::CreateContent()
     m_pList = new COldChgListCtrl();
     if (!m_pList->Create(this, kContentId)) return false;
     m_pContent = m_pList;
+    m_pList->LoadFileFilter();
     return true;
 }
 

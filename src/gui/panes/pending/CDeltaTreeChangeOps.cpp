@@ -353,6 +353,8 @@ void CDeltaTreeCtrl::OnMoveFiles()
     CQxFrameDialogs::MoveTarget move;
     for (const std::wstring& c : choices)
         if (FirstWord(c) != sourceWord) move.choices.push_back(c);
+    // The new changelist's entry makes one through the form, as the
+    // pane's own New Changelist does.
     move.newChangelist = [this] { return CreateChangelist(0, nullptr, false); };
     host->AddAppModalCount(1);
     const bool ok = host->GetFrameDialogs().RunMoveFiles(move);
@@ -360,8 +362,7 @@ void CDeltaTreeCtrl::OnMoveFiles()
     if (!ok || move.number < 0) return;
     m_TargetChange = move.number;
     m_TargetChangeItem = m_TargetChange == 0 ? m_DefaultItem : FindChangeItem(m_TargetChange);
-    // A changelist the tree has no item for yet comes with a full refresh.
-    m_FullRefreshAfterMove = !m_TargetChangeItem.IsOk() || move.madeNew;
+    m_FullRefreshAfterMove = m_TargetChangeItem.IsOk() ? move.madeNew : true;
     m_DroppedFiles.clear();
     m_DroppedJobs.clear();
     for (int i = 0; i < CMultiSelTreeCtrl::GetSelectedCount(); ++i)
@@ -389,7 +390,7 @@ void CDeltaTreeCtrl::OnChangeFileType()
                                        guiplatform::MB_OK);
         return;
     }
-    const std::wstring text = file->GetFormattedChangeFile(true, true);
+    const std::wstring rowText = file->GetFormattedChangeFile(true, true);
     const std::wstring type = TypeOfText(GetItemText(anchor).ToStdWstring());
     bool mixed = false;
     for (int i = 0; i < CMultiSelTreeCtrl::GetSelectedCount(); ++i)
@@ -397,17 +398,17 @@ void CDeltaTreeCtrl::OnChangeFileType()
         const wxTreeItemId item = GetSelectedItem(i);
         if (IsFileItem(item) && TypeOfText(GetItemText(item).ToStdWstring()) != type) mixed = true;
     }
-    std::wstring chosen;
+    std::wstring newType;
     host->AddAppModalCount(1);
-    const bool ok = host->GetFrameDialogs().RunFileType(text, mixed, chosen);
+    const bool ok = host->GetFrameDialogs().RunFileType(rowText, mixed, newType);
     host->AddAppModalCount(-1);
-    if (!ok || chosen.empty()) return;
+    if (!ok || newType.empty()) return;
     GetSelectedDepotPaths(nullptr, true);
     if (m_WorkList.empty()) return;
     auto reopen = std::make_unique<CCmd_ListOpStat>();
     reopen->Init(m_BusTarget, true, true);
     SetStatusText(LoadStringResource(IDS_PENDING_MOVING_FILES));
-    if (reopen->Run(m_WorkList, CCmd_ListOp::kReopen, kSameChange, chosen))
+    if (reopen->Run(m_WorkList, CCmd_ListOp::kReopen, kSameChange, newType))
         reopen.release(); // the reply hands it back
     else
         SetStatusText(wxString());

@@ -2,15 +2,27 @@
 // server: its rows, the incremental refresh under a clock the tests move,
 // the highest-change path, the self-filter of old servers, the sorting,
 // the user and client filters and its context menu.
+#include "CJobListCtrl.h"
+#include "CJobView.h"
 #include "COldChgListCtrl.h"
 #include "COldChgView.h"
 #include "CQxLivePaneOperations.h"
 #include "CommandIds.h"
+#include "IQxDescribeWindow.h"
+#include "IQxPaneHost.h"
 #include "MsecTimer.h"
+#include "ResourceModule.h"
 #include "panes/pending/PendingFixture.h"
 
 #include <atomic>
+#include <fstream>
 #include <set>
+
+#include <wx/dataobj.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
 
 namespace
 {
@@ -350,4 +362,345 @@ TEST_F(SubmittedFixture, ClearingTheFilterReloadsEverythingButNotWhileBusy)
     ui.Enable(true);
     bus->Send(List()->GetBusTarget(), WM_UPDATE_CMD_UI, 0, reinterpret_cast<intptr_t>(&ui));
     EXPECT_FALSE(ui.GetEnabled());
+}
+
+// ---------------------------------------------------------------------------
+// Operations on one change
+
+namespace
+{
+// Change 4 adds a.c and b.c, change 5 edits a.c and adds n.c.
+const char* kFileChanges =
+    R"(, {"change": 4, "user": "alice", "client": "ws", "desc": "Add a and b.", "files": [
+        {"path": "//depot/a.c", "content": "1\n"}, {"path": "//depot/b.c", "content": "b\n"}]},
+      {"change": 5, "user": "alice", "client": "ws", "desc": "Edit a, add n.", "files": [
+        {"path": "//depot/a.c", "content": "2\n"}, {"path": "//depot/n.c", "content": "n\n"}]})";
+
+// A describe window that records what it was given and is closed by the
+// test's WM_BROWSE_DIALOG_DONE.
+struct RecordedWindow : IQxDescribeWindow
+{
+    static inline std::vector<QxDescribeSetup> opened;
+    static inline int alive = 0;
+    QxDescribeSetup setup;
+    bool Create(wxWindow*, const QxDescribeSetup& s) override
+    {
+        setup = s;
+        opened.push_back(s);
+        ++alive;
+        return true;
+    }
+    wxString GetObjectName() const override { return setup.objectName; }
+    wxListCtrl* GetNavigationList() const override { return setup.navigationList; }
+    wxWindow* GetAskingDialog() const override { return nullptr; }
+    void DestroyWindow() override
+    {
+        --alive;
+        delete this;
+    }
+};
+
+struct SubmittedOpsFixture : SubmittedFixture
+{
+    void SetUp() override
+    {
+        SubmittedFixture::SetUp();
+        RecordedWindow::opened.clear();
+        RecordedWindow::alive = 0;
+        CQxListCtrl::SetDescribeWindowFactory(
+            [this]
+            {
+                auto* w = new RecordedWindow;
+                last = w;
+                return w;
+            });
+    }
+    void TearDown() override
+    {
+        CQxListCtrl::SetDescribeWindowFactory(nullptr);
+        SubmittedFixture::TearDown();
+    }
+    void Command(uint32_t id)
+    {
+        wxCommandEvent e(wxEVT_MENU, guiplatform::CommandIds::ToWx(id));
+        List()->GetEventHandler()->ProcessEvent(e);
+    }
+    void Select(int change)
+    {
+        const int row = List()->FindInList(wxString::Format("%05d", change));
+        ASSERT_GE(row, 0);
+        List()->SelectRow(row, true);
+    }
+    void Press(wxWindow* dialog, uint32_t id)
+    {
+        wxWindow* button = dialog->FindWindow(int(id));
+        ASSERT_NE(button, nullptr);
+        wxCommandEvent e(wxEVT_BUTTON, button->GetId());
+        e.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(e);
+    }
+    void ChooseScope(wxWindow* dialog, uint32_t id)
+    {
+        auto* radio = dynamic_cast<wxRadioButton*>(dialog->FindWindow(int(id)));
+        ASSERT_NE(radio, nullptr);
+        radio->SetValue(true);
+    }
+    void CloseWindow(int id)
+    {
+        bus->Send(List()->GetBusTarget(), WM_BROWSE_DIALOG_DONE, uintptr_t(id),
+                  reinterpret_cast<intptr_t>(static_cast<IQxDescribeWindow*>(last)));
+        ASSERT_TRUE(Settled());
+    }
+    std::vector<std::vector<std::string>> Commands(const std::string& name)
+    {
+        std::vector<std::vector<std::string>> out;
+        for (auto& c : Sent())
+            if (c[0] == name) out.emplace_back(c.begin() + 1, c.end());
+        return out;
+    }
+    bool ModelessFlag() { return QxPaneHost() && QxPaneHost()->IsModelessOpDialog(); }
+    RecordedWindow* last = nullptr;
+};
+} // namespace
+
+TEST_F(SubmittedOpsFixture, DescribeShowsTheShortDescribeAndPreviousAndNextMoveAlongTheList)
+{
+    OpenWith(Depot(0, kFileChanges));
+    frame->SwitchRightPane(6);
+    Refresh();
+    ASSERT_EQ(Numbers(), (std::vector<int>{5, 4, 3, 2, 1}));
+    Select(1);
+    Command(ID_DESCRIBE_CHANGE);
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(RecordedWindow::opened.size(), 1u);
+    EXPECT_EQ(Commands("describe").back(), (std::vector<std::string>{"-s", "1"}));
+    EXPECT_EQ(RecordedWindow::opened[0].objectName, L"1");
+    EXPECT_TRUE(RecordedWindow::opened[0].allowPrevNext);
+    EXPECT_TRUE(RecordedWindow::opened[0].allowEdit);
+    EXPECT_NE(RecordedWindow::opened[0].description.find(L"By bob."), wxString::npos);
+
+    // Next on the last row only closes the window.
+    CloseWindow(IDC_DESCRIBE_NEXT);
+    EXPECT_EQ(RecordedWindow::alive, 0);
+    EXPECT_EQ(RecordedWindow::opened.size(), 1u);
+    EXPECT_EQ(List()->GetSelectedItemText(), L"00001");
+
+    // Previous goes up to change 2 and describes it.
+    Select(1);
+    Command(ID_DESCRIBE_CHANGE);
+    ASSERT_TRUE(Settled());
+    CloseWindow(IDC_DESCRIBE_PREVIOUS);
+    ASSERT_EQ(RecordedWindow::opened.size(), 3u);
+    EXPECT_EQ(List()->GetSelectedItemText(), L"00002");
+    EXPECT_EQ(RecordedWindow::opened[2].objectName, L"2");
+    CloseWindow(0);
+    EXPECT_EQ(RecordedWindow::alive, 0);
+
+    // A describe option asks again with its diff flag.
+    Command(ID_DESCRIBE_CHANGE);
+    ASSERT_TRUE(Settled());
+    CloseWindow(ID_DESCRIBE_OPTION_DS);
+    EXPECT_EQ(Commands("describe").back(), (std::vector<std::string>{"-ds", "2"}));
+    CloseWindow(0);
+
+    // While a form of the pane is open the window offers no edit.
+    List()->m_bEditWindowOpen = true;
+    Command(ID_DESCRIBE_CHANGE);
+    ASSERT_TRUE(Settled());
+    EXPECT_FALSE(RecordedWindow::opened.back().allowEdit);
+    List()->m_bEditWindowOpen = false;
+    CloseWindow(0);
+
+    // Without a selection a box says so and nothing is asked.
+    List()->SetItemState(List()->GetSelectedItem(), 0, wxLIST_STATE_SELECTED);
+    const size_t describes = Commands("describe").size();
+    boxes.clear();
+    Command(ID_DESCRIBE_CHANGE);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Commands("describe").size(), describes);
+}
+
+TEST_F(SubmittedOpsFixture, SyncToAChangeByScopePreviewKeepsTheWindowAndRollbackGoesBackARevision)
+{
+    OpenWith(Depot(0, kFileChanges));
+    frame->SwitchRightPane(6);
+    Refresh();
+    Select(5);
+    Command(ID_SUBMITTED_SYNC);
+    wxWindow* dialog = List()->GetSyncDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(ModelessFlag());
+    SaveScreenshot(QUORL_SCREENSHOT_DIR "/submitted-sync-stand-in.png", dialog);
+
+    ChooseScope(dialog, IDC_SUBMITTED_SYNC_SCOPE_OWN);
+    Press(dialog, IDC_CUSTOM_SYNC_PREVIEW);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Commands("sync").back(), (std::vector<std::string>{"-n", "@=5"}));
+    EXPECT_EQ(List()->GetSyncDialog(), dialog) << "a preview keeps the window open";
+    EXPECT_TRUE(ModelessFlag());
+
+    ChooseScope(dialog, IDC_SUBMITTED_SYNC_SCOPE_ALL);
+    Press(dialog, IDC_CUSTOM_SYNC_PREVIEW);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Commands("sync").back(), (std::vector<std::string>{"-n", "@5"}));
+
+    // The roll-back reads the change's files from its short describe.
+    ChooseScope(dialog, IDC_SUBMITTED_SYNC_SCOPE_ROLLBACK);
+    Press(dialog, IDC_CUSTOM_SYNC_SYNC);
+    EXPECT_EQ(List()->GetSyncDialog(), nullptr) << "a sync closes the window";
+    EXPECT_FALSE(ModelessFlag());
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Commands("describe").back(), (std::vector<std::string>{"-s", "5"}));
+    EXPECT_EQ(Commands("sync").back(),
+              (std::vector<std::string>{"//depot/a.c#1", "//depot/n.c#none"}));
+
+    // Closing the window runs nothing.
+    Command(ID_SUBMITTED_SYNC);
+    ASSERT_NE(List()->GetSyncDialog(), nullptr);
+    const size_t syncs = Commands("sync").size();
+    List()->GetSyncDialog()->Close();
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(List()->GetSyncDialog(), nullptr);
+    EXPECT_FALSE(ModelessFlag());
+    EXPECT_EQ(Commands("sync").size(), syncs);
+}
+
+TEST_F(SubmittedOpsFixture, RollingBackTheDemosChangeTwelveSyncsToolToItsFirstRevision)
+{
+    Open();
+    StartDemoServer();
+    ASSERT_TRUE(Settled());
+    frame->ProcessCommand(guiplatform::CommandIds::ToWx(ID_VIEW_SUBMITTED));
+    ASSERT_TRUE(PumpUntil([&] { return List()->FindInList(L"00012") >= 0; }, 20000));
+    ASSERT_TRUE(Settled());
+    Select(12);
+    Command(ID_SUBMITTED_SYNC);
+    ASSERT_NE(List()->GetSyncDialog(), nullptr);
+    ChooseScope(List()->GetSyncDialog(), IDC_SUBMITTED_SYNC_SCOPE_ROLLBACK);
+    Press(List()->GetSyncDialog(), IDC_CUSTOM_SYNC_SYNC);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Commands("sync").back(), (std::vector<std::string>{"//projects/tool/tool.py#1"}));
+}
+
+TEST_F(SubmittedOpsFixture, IntegrateFromAChangeOpensTheDepotPanesIntegrateOverItsFiles)
+{
+    Open();
+    StartDemoServer();
+    ASSERT_TRUE(Settled());
+    frame->ProcessCommand(guiplatform::CommandIds::ToWx(ID_VIEW_SUBMITTED));
+    ASSERT_TRUE(PumpUntil([&] { return List()->FindInList(L"00012") >= 0; }, 20000));
+    ASSERT_TRUE(Settled());
+    Select(12);
+    Command(ID_DEPOT_INTEGRATE_SPECS);
+    wxWindow* integrate = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            integrate = wxWindow::FindWindowByName("IntegrateStandIn");
+            return integrate != nullptr;
+        },
+        20000));
+    EXPECT_EQ(Commands("describe").back(), (std::vector<std::string>{"-s", "12"}));
+    // The stand-in lists the sources it was given.
+    bool listed = false;
+    for (wxWindow* w : integrate->GetChildren())
+        if (auto* text = dynamic_cast<wxTextCtrl*>(w))
+            listed = listed || text->GetValue().Contains("//projects/tool/tool.py");
+    EXPECT_TRUE(listed);
+    SaveScreenshot(QUORL_SCREENSHOT_DIR "/submitted-integrate.png", frame);
+    integrate->Close();
+    ASSERT_TRUE(Settled());
+}
+
+// ---------------------------------------------------------------------------
+// Stored file filter and drops
+
+TEST(SubmittedRules, StoredFiltersAndDroppedTextsAreRead)
+{
+    struct Split
+    {
+        std::wstring text;
+        std::vector<std::wstring> entries;
+    } splits[] = {
+        {L"//depot/a/...\t//depot/b c/...\t", {L"//depot/a/...", L"//depot/b c/..."}},
+        {L"//depot/a/...@//depot/b/...@", {L"//depot/a/...", L"//depot/b/..."}},
+        {L"\t\t//x\t", {L"//x"}},
+        {L"", {}},
+    };
+    for (const Split& c : splits)
+        EXPECT_EQ(COldChgListCtrl::SplitStoredFilter(c.text), c.entries) << c.text;
+    const std::pair<const char*, const char*> drops[] = {
+        {"42", "00042"}, {"  7 and more", "00007"}, {"123456", "123456"}, {"x42", ""}, {"", ""}};
+    for (const auto& [text, name] : drops)
+        EXPECT_EQ(COldChgListCtrl::DroppedChangeName(text), wxString(name)) << text;
+}
+
+TEST_F(SubmittedOpsFixture, AFilterStoredOnAnotherPortIsNotLoadedAndTurnsTheSwitchesOff)
+{
+    OpenWith(Depot(0));
+    CQxProfile& profile = app.m_Settings.Profile();
+    profile.WriteProfileString(std::string(), "ChgFilter", L"//depot/a/...@//depot/b/...@");
+    profile.WriteProfileString(std::string(), "ChgFiltype", L"1");
+    profile.WriteProfileString(std::string(), "ChgFilPort", L"elsewhere:1666");
+    app.m_Settings.SetFilteredByUser(1);
+    List()->m_FilteredByUser = 1;
+    List()->LoadFileFilter();
+    EXPECT_TRUE(List()->m_FileFilter.empty());
+    EXPECT_FALSE(List()->m_IncludeIntegrations);
+    EXPECT_EQ(List()->m_FilteredByUser, 0);
+    EXPECT_EQ(app.m_Settings.m_FilteredByUser.load(), 0) << "the stored switch too";
+
+    // On its own port the older at-sign form loads as two entries.
+    profile.WriteProfileString(std::string(), "ChgFilPort", app.m_Settings.GetPort(false));
+    List()->LoadFileFilter();
+    EXPECT_EQ(List()->m_FileFilter,
+              (std::vector<std::wstring>{L"//depot/a/...", L"//depot/b/..."}));
+    EXPECT_TRUE(List()->m_IncludeIntegrations);
+    EXPECT_NE(List()->GetCaption().Find("//depot/a/..., //depot/b/..."), wxNOT_FOUND);
+
+    // A saved filter is written tab-separated under this port.
+    List()->SaveFileFilter();
+    std::wstring stored;
+    ASSERT_EQ(profile.GetProfileString(std::string(), "ChgFilter", stored), 0);
+    EXPECT_EQ(stored, L"//depot/a/...\t//depot/b/...\t");
+}
+
+TEST_F(SubmittedOpsFixture, DroppedTextSelectsItsChangeAndADroppedJobIsFixedAfterAsking)
+{
+    OpenWith(Depot(0, R"(, {"change": 4, "user": "alice", "client": "ws", "desc": "Four."})"));
+    frame->SwitchRightPane(6);
+    Refresh();
+    wxTextDataObject text("2 is the one");
+    ASSERT_EQ(List()->DragEnter(&text, wxDragCopy, wxPoint()), wxDragCopy);
+    EXPECT_TRUE(List()->Drop(&text, wxDragCopy, wxPoint()));
+    EXPECT_EQ(List()->GetSelectedItemText(), L"00002");
+
+    // A job row dropped on change 3's row asks, and fixes on Yes.
+    auto* jobs = static_cast<CJobView*>(frame->GetRightPane(5))->GetList();
+    jobs->m_strDragName = L"job000001";
+    wxDataObjectSimple jobRow(wxDataFormat(guiplatform::LoadStringResource(IDS_JOB_NAMES_FORMAT)));
+    wxRect rect;
+    ASSERT_TRUE(List()->GetItemRect(List()->FindInList(L"00003"), rect));
+    const wxPoint at = rect.GetPosition() + wxPoint(4, rect.height / 2);
+    std::vector<std::wstring> asked;
+    guiplatform::SetMessageBoxHook(
+        [&](const wxString& question, const wxString&, unsigned)
+        {
+            asked.push_back(question.ToStdWstring());
+            return int(guiplatform::IDYES);
+        });
+    ASSERT_EQ(List()->DragEnter(&jobRow, wxDragCopy, at), wxDragCopy);
+    EXPECT_TRUE(List()->Drop(&jobRow, wxDragCopy, at));
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find(L"job000001"), std::wstring::npos);
+    EXPECT_NE(asked[0].find(L"ab c"), std::wstring::npos) << "the row's description";
+    EXPECT_EQ(Commands("fix").back(), (std::vector<std::string>{"-c", "3", "job000001"}));
+    EXPECT_EQ(List()->GetSelectedItemText(), L"00003");
+
+    // While the server is busy nothing is taken.
+    app.m_ServerState.SetBusyFlag(true);
+    EXPECT_EQ(List()->DragEnter(&text, wxDragCopy, wxPoint()), wxDragNone);
+    app.m_ServerState.SetBusyFlag(false);
 }

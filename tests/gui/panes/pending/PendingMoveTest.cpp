@@ -8,26 +8,33 @@
 
 namespace
 {
-// Picks the move's target by its number and answers the file type.
+// Picks the move's target by its first word and answers the file type.
 struct ScriptedDialogs : CQxFrameDialogs
 {
     using CQxFrameDialogs::CQxFrameDialogs;
     bool RunMoveFiles(MoveTarget& io) override
     {
         offered = io.choices;
+        offeredNew = bool(io.newChangelist);
         for (const std::wstring& c : io.choices)
             if (c.rfind(target, 0) == 0) io.number = std::stoi(c);
         return io.number >= 0;
     }
-    bool RunFileType(const std::wstring& rowText, bool mixed, std::wstring& chosen) override
+    bool RunFileType(const std::wstring& rowText, bool modifiersOnly, std::wstring& newType) override
     {
-        asked.push_back({rowText, mixed});
-        chosen = type;
+        asked.push_back({rowText, modifiersOnly});
+        newType = type;
         return true;
     }
+    struct Asked
+    {
+        std::wstring text;
+        bool mixed = false;
+    };
     std::wstring target, type;
     std::vector<std::wstring> offered;
-    std::vector<std::pair<std::wstring, bool>> asked;
+    bool offeredNew = false;
+    std::vector<Asked> asked;
 };
 
 struct Move : PendingFixture
@@ -90,10 +97,11 @@ TEST_F(Move, SelectedFilesMoveToTheChosenChangelistByOneReopen)
     dialogs->target = L"15 ";
     Command(ID_PENDING_MOVE_FILES);
     ASSERT_TRUE(Settle());
-    // Every other own changelist, never the files' own one.
+    // Every other own changelist and a new one, never the files' own one.
     EXPECT_EQ(std::count_if(dialogs->offered.begin(), dialogs->offered.end(),
                             [](const std::wstring& c) { return c.rfind(L"Default", 0) == 0; }),
               0);
+    EXPECT_TRUE(dialogs->offeredNew) << "the new changelist's entry can make one";
     EXPECT_EQ(std::count_if(dialogs->offered.begin(), dialogs->offered.end(),
                             [](const std::wstring& c) { return c.rfind(L"12 ", 0) == 0; }),
               1);
@@ -132,7 +140,7 @@ TEST_F(Move, TheFileTypeIsAskedWithTheFilesTextAndReopensThemAll)
     Command(ID_PENDING_FILE_TYPE);
     ASSERT_TRUE(Settle());
     ASSERT_EQ(dialogs->asked.size(), 1u);
-    EXPECT_EQ(dialogs->asked[0].first.rfind(L"//depot/b.txt", 0), 0u) << dialogs->asked[0].first;
+    EXPECT_EQ(dialogs->asked[0].text.rfind(L"//depot/b.txt", 0), 0u) << dialogs->asked[0].text;
     const auto reopens = Reopens();
     ASSERT_EQ(reopens.size(), 1u);
     EXPECT_TRUE(Has(reopens[0], "-t"));

@@ -182,6 +182,7 @@ TEST_F(SubmitFixture, SubmitOptionsFollowTheClientFormFromLevel22)
 {
     // From level 19 the local digests decide; the edited a.txt differs.
     Start(22);
+    app.m_Settings.SetUseClientSpecSubmitOpts(1);
     app.m_SubmitOptions = 2;
     SelectChange(12);
     Command(ID_PENDING_SUBMIT_SELECTED);

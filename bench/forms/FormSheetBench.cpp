@@ -1,0 +1,186 @@
+// bench_form_sheet [rounds]: opens the form sheet (CQxSpecSheet) on a
+// changelist of 5 000 Files rows and on a client form with a 5 000-line
+// View, and a bare wxDialog holding a wxCheckListBox of the same rows or
+// a multi-line wxTextCtrl with the same View, alternating in every round,
+// and prints the median milliseconds to the painted window of each and
+// their ratio (above 1: the sheet is slower; the goal is at most 2).
+// Without a display it runs itself under xvfb-run.
+#include "../WxBench.h"
+#include "CCmd_Describe.h"
+#include "CQxAppState.h"
+#include "CQxSpecSheet.h"
+#include "ResourceModule.h"
+
+#include <wx/app.h>
+#include <wx/checklst.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kRows = 5000;
+constexpr int kServerLevel = 24;
+
+const wchar_t* const kClientDef =
+    L"Client;code:301;rq;ro;len:32;seq:1;;Update;code:302;type:date;ro;len:20;seq:2;;"
+    L"Owner;code:304;len:32;fmt:L;seq:3;;Host;code:305;len:32;fmt:R;seq:4;;"
+    L"View;code:311;type:wlist;words:2;len:64;;Description;code:306;type:text;len:128;seq:5;;"
+    L"Root;code:307;rq;type:line;len:64;seq:6;;Options;code:309;type:line;len:64;seq:7;;"
+    L"LineEnd;code:310;type:select;len:12;val:local/unix/mac/win/share;seq:8;;";
+const wchar_t* const kChangeDef =
+    L"Change;code:201;rq;len:10;;Date;code:202;type:date;ro;len:20;;Client;code:203;ro;len:32;;"
+    L"User;code:204;ro;len:32;;Status;code:205;ro;len:10;;Description;code:206;type:text;rq;;"
+    L"Files;code:210;type:llist;len:64;;";
+
+std::wstring ViewLine(int i)
+{
+    return L"//depot/p" + std::to_wstring(i) + L"/... //ws/p" + std::to_wstring(i) + L"/...";
+}
+
+std::wstring FileRow(int i)
+{
+    return L"//depot/dir/file" + std::to_wstring(i) + L".c";
+}
+
+std::wstring ClientForm()
+{
+    std::wstring text =
+        L"Client:\tws\n\nUpdate:\t2024/01/02 03:04:05\n\nOwner:\tbob\n\nHost:\th\n\n"
+        L"View:\n";
+    for (int i = 0; i < kRows; ++i)
+        text += L"\t" + ViewLine(i) + L"\n";
+    text += L"\nDescription:\n\tA workspace.\n\nRoot:\t/tmp/ws\n\n"
+            L"Options:\tnoallwrite clobber nocompress unlocked nomodtime normdir\n\n"
+            L"LineEnd:\tlocal\n";
+    return text;
+}
+
+std::wstring ChangeForm()
+{
+    std::wstring text = L"Change:\t3\n\nDate:\t2024/01/02 03:04:05\n\nClient:\tws\n\nUser:\tbob\n\n"
+                        L"Status:\tpending\n\nDescription:\n\tMany files.\n\nFiles:\n";
+    for (int i = 0; i < kRows; ++i)
+        text += L"\t" + FileRow(i) + L"\t# edit\n";
+    return text;
+}
+
+struct Pair
+{
+    double ours = 0, theirs = 0;
+};
+
+// The median of rounds of each: the sheet on form, and the bare dialog
+// that fill() fills.
+template <class Fill>
+Pair Measure(wxWindow* owner, int rounds, const std::wstring& form, const wchar_t* def, int type,
+             Fill fill)
+{
+    std::vector<double> a, b;
+    for (int r = 0; r < rounds; ++r)
+    {
+        CQxSpecSheet* sheet = nullptr;
+        a.push_back(PaintedMillis(owner,
+                                  [&]
+                                  {
+                                      sheet = new CQxSpecSheet(owner);
+                                      sheet->SetSpec(form, def, type, false);
+                                      sheet->Show();
+                                      sheet->Update();
+                                  }));
+        sheet->Destroy();
+        Settle();
+        wxDialog* bare = nullptr;
+        b.push_back(PaintedMillis(owner,
+                                  [&]
+                                  {
+                                      bare = new wxDialog(owner, wxID_ANY, "bare",
+                                                          wxDefaultPosition, wxSize(640, 480),
+                                                          wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+                                      auto* sizer = new wxBoxSizer(wxVERTICAL);
+                                      sizer->Add(fill(bare), 1, wxEXPAND);
+                                      bare->SetSizer(sizer);
+                                      bare->Show();
+                                      bare->Update();
+                                  }));
+        bare->Destroy();
+        Settle();
+    }
+    return {Median(a), Median(b)};
+}
+} // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+
+int main(int argc, char** argv)
+{
+    if (!EnsureDisplay(argc, argv, "bench_form_sheet")) return 1;
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const std::string home = MakeBenchHome("quorl-bench-formsheet");
+    if (home.empty()) return 1;
+
+    wxEntryStart(argc, argv);
+    Pair change, client;
+    {
+        guiplatform::LanguageModule module;
+        std::string error;
+        if (!module.LoadFile(QUORL_BIN_DIR "/quorl409.so")) return 1;
+        guiplatform::SetCurrentLanguageModule(&module);
+        if (!guiplatform::LoadXrcResources(module, error)) return 1;
+        CQxAppState state;
+        state.m_Settings.Profile().SetRegistryKey("Tessaryn");
+        state.m_Settings.LoadSettings();
+        state.m_ServerState.m_ServerLevel = kServerLevel;
+        SetAppState(&state);
+
+        auto* owner = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(0, 0), wxSize(200, 100));
+        owner->Show();
+        Settle();
+        change = Measure(owner, rounds, ChangeForm(), kChangeDef, CCmd_Describe::kChange,
+                         [](wxWindow* parent)
+                         {
+                             wxArrayString rows;
+                             for (int i = 0; i < kRows; ++i)
+                                 rows.Add(wxString(FileRow(i)));
+                             auto* list = new wxCheckListBox(parent, wxID_ANY, wxDefaultPosition,
+                                                             wxDefaultSize, rows);
+                             for (int i = 0; i < kRows; ++i)
+                                 list->Check(unsigned(i));
+                             return list;
+                         });
+        client = Measure(owner, rounds, ClientForm(), kClientDef, CCmd_Describe::kClient,
+                         [](wxWindow* parent)
+                         {
+                             wxString view;
+                             for (int i = 0; i < kRows; ++i)
+                                 view += wxString(ViewLine(i)) + "\n";
+                             return new wxTextCtrl(parent, wxID_ANY, view, wxDefaultPosition,
+                                                   wxDefaultSize,
+                                                   wxTE_MULTILINE | wxTE_DONTWRAP | wxHSCROLL);
+                         });
+        owner->Destroy();
+        Settle();
+        SetAppState(nullptr);
+        guiplatform::UnloadXrcResources();
+        guiplatform::SetCurrentLanguageModule(nullptr);
+    }
+    wxEntryCleanup();
+    std::filesystem::remove_all(home);
+    std::printf("changelist sheet   %8.2f ms to the painted window (%d Files rows, %d rounds)\n",
+                change.ours, kRows, rounds);
+    std::printf("bare check list    %8.2f ms\n", change.theirs);
+    std::printf("client sheet       %8.2f ms to the painted window (%d View lines)\n", client.ours,
+                kRows);
+    std::printf("bare multi-line    %8.2f ms\n", client.theirs);
+    std::printf("%-28s quorl/std = %.2f\n", "form sheet changelist",
+                change.theirs > 0 ? change.ours / change.theirs : 0.0);
+    std::printf("%-28s quorl/std = %.2f\n", "form sheet client",
+                client.theirs > 0 ? client.ours / client.theirs : 0.0);
+    return 0;
+}

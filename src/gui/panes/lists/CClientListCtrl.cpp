@@ -1,0 +1,653 @@
+#include "CClientListCtrl.h"
+
+#include "CCmd_Clients.h"
+#include "CCmd_Describe.h"
+#include "CQxAppState.h"
+#include "CQxClient.h"
+#include "CQxListFilters.h"
+#include "CQxMenu.h"
+#include "CQxPaneView.h"
+#include "CQxViewImageList.h"
+#include "CommandIds.h"
+#include "IQxPaneHost.h"
+#include "IQxPaneOperations.h"
+#include "QxAppServices.h"
+#include "QxListDates.h"
+#include "QxMessageBox.h"
+#include "QxResourceIds.h"
+#include "QxServerWait.h"
+#include "ResourceModule.h"
+#include "WxMessageBus.h"
+
+#include <wx/dnd.h>
+#include <wx/settings.h>
+
+#include <cwctype>
+
+using namespace guiplatform;
+using guiplatform::CommandIds::FromWx;
+using guiplatform::CommandIds::ToWx;
+
+namespace
+{
+constexpr int kClientsPane = 4;
+constexpr int kMenuNameChars = 50;
+constexpr int kCurrentClient = 0, kDefaultClient = 1;
+// A store entry that no longer stands for a row.
+constexpr const wchar_t* kGoneEntry = L"@@";
+
+IQxPaneHost* Host()
+{
+    return QxPaneHost();
+}
+
+CQxAppState* App()
+{
+    return GetAppState();
+}
+
+bool ServerBusy()
+{
+    CQxAppState* app = App();
+    return app && app->m_ServerState.IsBusy();
+}
+
+bool ModelessOpen()
+{
+    IQxPaneHost* h = Host();
+    return h && h->IsModelessOpDialog();
+}
+
+int FilterFlags()
+{
+    CQxAppState* app = App();
+    return app ? app->m_Settings.m_ClientFilteredFlags.load() : 0;
+}
+
+void StatusBar(const wxString& text)
+{
+    if (IQxPaneHost* h = Host()) h->SetStatusBarText(text, false);
+}
+
+std::wstring Client(int which)
+{
+    CQxAppState* app = App();
+    return app ? app->m_Settings.GetClient(which == kDefaultClient) : std::wstring();
+}
+
+std::wstring Upper(std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = wchar_t(std::towupper(wint_t(c)));
+    return text;
+}
+
+bool HasWord(const std::wstring& text, const std::wstring& word)
+{
+    for (size_t at = text.find(word); at != std::wstring::npos; at = text.find(word, at + 1))
+    {
+        const bool startOk = at == 0 || std::iswspace(wint_t(text[at - 1]));
+        const size_t end = at + word.size();
+        const bool endOk = end == text.size() || std::iswspace(wint_t(text[end]));
+        if (startOk && endOk) return true;
+    }
+    return false;
+}
+
+std::function<void(wxMenu&, const wxPoint&)>& ContextMenuHook()
+{
+    static std::function<void(wxMenu&, const wxPoint&)> hook;
+    return hook;
+}
+
+std::function<wxDragResult(wxDataObject&)>& DragHook()
+{
+    static std::function<wxDragResult(wxDataObject&)> hook;
+    return hook;
+}
+
+std::function<void(const wxString&)>& ProgressHook()
+{
+    static std::function<void(const wxString&)> hook;
+    return hook;
+}
+
+constexpr int kDragThresholdFallback = 4;
+
+int DragThreshold(wxSystemMetric metric, wxWindow* window)
+{
+    const int value = wxSystemSettings::GetMetric(metric, window);
+    return value > 0 ? value : kDragThresholdFallback;
+}
+
+constexpr uint32_t kCommands[] = {ID_PANE_REFRESH,       ID_DESCRIBE_CLIENT,     ID_CLIENT_DELETE,
+                                  ID_CLIENT_SWITCH,      ID_CLIENT_MAKE_DEFAULT, ID_PANE_FILTER_F,
+                                  ID_PANE_FILTER_CLEAR_E};
+
+std::vector<std::wstring> Texts(const CQxClient& c)
+{
+    return {c.m_Name, c.m_Owner, c.m_Host, c.m_UpdateDate, c.m_Root, TabsToBlanks(c.m_Description)};
+}
+} // namespace
+
+void CClientListCtrl::SetContextMenuHook(std::function<void(wxMenu&, const wxPoint&)> hook)
+{
+    ContextMenuHook() = std::move(hook);
+}
+
+void CClientListCtrl::SetDragHook(std::function<wxDragResult(wxDataObject&)> hook)
+{
+    DragHook() = std::move(hook);
+}
+
+void CClientListCtrl::SetProgressHook(std::function<void(const wxString&)> hook)
+{
+    ProgressHook() = std::move(hook);
+}
+
+CClientListCtrl::CClientListCtrl()
+{
+    m_bSortAscending = true;
+    m_nSortColumn = 0;
+    m_nSpecType = kSpecClient;
+    m_nImage = kRowImage;
+    m_strTypeName = LoadStringResource(IDS_CLIENT_TYPE_NAME);
+    m_strCaption = m_strTypeName;
+    m_ClientFormat.SetId(LoadStringResource(IDS_CLIENT_NAMES_FORMAT));
+}
+
+CClientListCtrl::~CClientListCtrl()
+{
+    for (int row = 0; row < GetRowCount(); ++row)
+        delete GetClient(row);
+}
+
+bool CClientListCtrl::Create(wxWindow* parent, wxWindowID id)
+{
+    if (!CQxListCtrl::Create(parent, id)) return false;
+    int widths[kColumns] = {90, 90, 90, 90, 150, 150};
+    RestoreColumnLayout(widths, kColumns, kLayoutName);
+    std::vector<wxString> names;
+    for (uint32_t text :
+         {IDS_CLIENT_COLUMN_NAME, IDS_CLIENT_COLUMN_OWNER, IDS_CLIENT_COLUMN_HOST,
+          IDS_CLIENT_COLUMN_DATE, IDS_CLIENT_COLUMN_ROOT, IDS_CLIENT_COLUMN_DESCRIPTION})
+        names.push_back(LoadStringResource(text));
+    InsertColumns(names, widths);
+    UpdateCaption();
+    Bind(wxEVT_QX_MESSAGE, &CClientListCtrl::OnBusMessage, this);
+    for (uint32_t command : kCommands)
+    {
+        Bind(wxEVT_MENU, &CClientListCtrl::OnCommand, this, ToWx(command));
+        Bind(wxEVT_UPDATE_UI, &CClientListCtrl::OnUpdateCommand, this, ToWx(command));
+    }
+    wxWindow* rows = GetTargetWindow() ? GetTargetWindow() : this;
+    rows->Bind(wxEVT_LEFT_DCLICK, &CClientListCtrl::OnDoubleClick, this);
+    rows->Bind(wxEVT_MOTION, &CClientListCtrl::OnDragMotion, this);
+    rows->Bind(wxEVT_LEFT_UP,
+               [this](wxMouseEvent& e)
+               {
+                   m_DragArmed = false;
+                   e.Skip();
+               });
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+wxString CClientListCtrl::UpdateCaption()
+{
+    wxString caption = LoadStringResource(IDS_CLIENT_TYPE_NAME);
+    const int flags = FilterFlags();
+    CQxAppState* app = App();
+    if (flags != 0 && app)
+    {
+        CQxSettings& s = app->m_Settings;
+        wxString summary;
+        if (flags & CQxListFilters::kOwnerIsMe)
+            summary = LoadStringResource(IDS_CLIENT_FILTER_MINE);
+        else if (flags & CQxListFilters::kOwnerIsNamed)
+            summary = wxString(s.m_ClientFilterOwner.Get());
+        if (flags & (CQxListFilters::kHostIsThisComputer | CQxListFilters::kHostIsNamed))
+        {
+            if (!summary.empty()) summary += ", ";
+            summary +=
+                wxString(flags & CQxListFilters::kHostIsThisComputer ? s.GetHost()
+                                                                     : s.m_ClientFilterHost.Get());
+        }
+        if (flags & CQxListFilters::kDescriptionHas)
+        {
+            if (!summary.empty()) summary += ", ";
+            summary += "\"" + wxString(s.m_ClientFilterDesc.Get()) + "\"";
+        }
+        caption += FormatStringResource(IDS_JOB_CAPTION_FILTER, {summary});
+    }
+    m_strCaption = caption;
+    if (CQxPaneView* view = GetPaneView()) view->UpdateCaption();
+    return caption;
+}
+
+void CClientListCtrl::RefreshList()
+{
+    m_strItemName = GetSelectedItemText();
+    UpdateCaption();
+    if (!GetImageList(wxIMAGE_LIST_SMALL))
+        if (CQxViewImageList* images = GetViewImageList()) SetImageList(images, wxIMAGE_LIST_SMALL);
+    auto command = std::make_unique<CCmd_Clients>();
+    command->Init(GetBusTarget(), true, false, 0);
+    if (!command->Run()) return;
+    command.release(); // the reply brings it back
+    StatusBar(LoadStringResource(IDS_CLIENT_LISTING));
+    if (IQxPaneHost* h = Host()) h->NotePaneRefreshed(kClientsPane);
+    Clear();
+    MarkUpdating();
+}
+
+void CClientListCtrl::OnClientsDone(std::unique_ptr<CCmd_Clients> command)
+{
+    const bool ok = command && !command->GetError();
+    if (!ok)
+        MarkNotUpdated();
+    else
+    {
+        const std::wstring current = Client(kCurrentClient), def = Client(kDefaultClient);
+        CQxAppState* app = App();
+        const std::wstring user = app ? app->m_Settings.GetUser(false) : std::wstring();
+        auto& clients = command->GetList();
+        const int count = int(clients.size());
+        Freeze();
+        int index = 0;
+        for (auto& client : clients)
+        {
+            AddClientRow(client.release(), index, current, def, user.c_str());
+            if (index % kProgressStep == 0)
+            {
+                const wxString text = FormatStringResource(IDS_CLIENT_ROWS_TO_COME,
+                                                           {wxString::Format("%d", count - index)});
+                StatusBar(text);
+                if (ProgressHook()) ProgressHook()(text);
+            }
+            ++index;
+        }
+        Thaw();
+        AddToStatus(
+            FormatStringResource(IDS_CLIENT_COUNT, {wxString::Format("%d", count)}).ToStdWstring(),
+            kStatusCompleted);
+        ReSort();
+        if (count > 0 && GetRowCount() > 0)
+        {
+            int row = FindInList(m_strItemName.empty() ? wxString(current) : m_strItemName);
+            if (row < 0) row = 0;
+            SelectRow(row, true);
+        }
+        MarkUpdated();
+    }
+    ContinueBrowse(ok);
+    StatusBar(wxString());
+}
+
+void CClientListCtrl::AddClientRow(CQxClient* client, int index, const std::wstring& current,
+                                   const std::wstring& defaultClient, const wchar_t* user)
+{
+    CQxAppState* app = App();
+    const bool hidden =
+        app && CQxListFilters(app->m_Settings)
+                   .IsClientFilteredOut(*client, user, current.c_str(), defaultClient.c_str());
+    const bool isCurrent = client->m_Name == current, isDefault = client->m_Name == defaultClient;
+    if (isDefault) m_DefaultRowName = client->m_Name;
+    if (isCurrent) m_CurrentRowName = client->m_Name;
+    std::vector<std::wstring> texts = Texts(*client);
+    // A row added after a load takes a store entry of its own at the end.
+    (void)index;
+    m_ListAll.Add(texts);
+    if (hidden)
+    {
+        delete client;
+        return;
+    }
+    AddRow(std::move(texts), reinterpret_cast<uintptr_t>(client),
+           GetClientImageIndex(isCurrent, isDefault));
+}
+
+void CClientListCtrl::OnRowDeleted(uintptr_t data)
+{
+    delete reinterpret_cast<CQxClient*>(data);
+}
+
+void CClientListCtrl::Clear()
+{
+    Freeze();
+    DeleteAllRows();
+    Thaw();
+    CQxListCtrl::Clear();
+}
+
+int CClientListCtrl::CompareItems(uintptr_t data1, uintptr_t data2, int column)
+{
+    const auto* a = reinterpret_cast<const CQxClient*>(data1);
+    const auto* b = reinterpret_cast<const CQxClient*>(data2);
+    if (!a || !b || column < 0 || column >= kColumns) return 0;
+    const std::wstring CQxClient::*fields[kColumns] = {
+        &CQxClient::m_Name,       &CQxClient::m_Owner, &CQxClient::m_Host,
+        &CQxClient::m_UpdateDate, &CQxClient::m_Root,  &CQxClient::m_Description};
+    std::wstring first = a->*fields[column], second = b->*fields[column];
+    if (column == 3) QxListDates::MakeDateSortKeys(first, second);
+    const int r = Upper(first).compare(Upper(second));
+    return m_bSortAscending ? r : -r;
+}
+
+// ---------------------------------------------------------------------------
+// Messages and commands
+
+void CClientListCtrl::OnBusMessage(QxMessageEvent& event)
+{
+    switch (event.GetMessage())
+    {
+    case WM_CLIENTS_DONE:
+        OnClientsDone(event.TakePayload<CCmd_Clients>());
+        event.SetResult(0);
+        break;
+    case WM_USER_CHANGED:
+        if (FilterFlags() & CQxListFilters::kOwnerIsMe) Clear();
+        event.SetResult(0);
+        break;
+    default:
+        event.Skip();
+        break;
+    }
+}
+
+void CClientListCtrl::OnCommand(wxCommandEvent& event)
+{
+    switch (FromWx(event.GetId()))
+    {
+    case ID_PANE_REFRESH:
+        RefreshList();
+        break;
+    case ID_DESCRIBE_CLIENT:
+        DescribeItem();
+        break;
+    case ID_CLIENT_DELETE:
+        DeleteItem(GetDeleteType());
+        break;
+    case ID_CLIENT_SWITCH:
+        if (const wxString name = GetSelectedItemText(); !name.empty())
+            SwitchToClient(name.ToStdWstring(), false, false);
+        break;
+    case ID_CLIENT_MAKE_DEFAULT:
+        OnMakeDefault();
+        break;
+    case ID_PANE_FILTER_CLEAR_E:
+        OnClearFilter();
+        break;
+    default:
+        event.Skip();
+        break;
+    }
+}
+
+void CClientListCtrl::OnUpdateCommand(wxUpdateUIEvent& event)
+{
+    if (!GetCommandState(FromWx(event.GetId()), event)) event.Skip();
+}
+
+bool CClientListCtrl::GetCommandState(uint32_t id, wxUpdateUIEvent& e)
+{
+    const bool idle = !ServerBusy();
+    const bool free = idle && !ModelessOpen();
+    const wxString selected = GetSelectedItemText();
+    const bool isCurrent = !selected.empty() && selected.ToStdWstring() == Client(kCurrentClient);
+    auto selection = [&](uint32_t format)
+    {
+        wxString text;
+        const bool on = SetMenuTextForSelection(&text, format);
+        e.SetText(text);
+        return on;
+    };
+    IQxPaneHost* h = Host();
+    switch (id)
+    {
+    case ID_PANE_REFRESH:
+        e.Enable(free);
+        return true;
+    case ID_DESCRIBE_CLIENT:
+        e.Enable(selection(IDS_CLIENT_MENU_DESCRIBE) && !ModelessOpen());
+        return true;
+    case ID_CLIENT_DELETE:
+        e.Enable(selection(IDS_CLIENT_MENU_DELETE) && isCurrent && !ModelessOpen());
+        return true;
+    case ID_CLIENT_SWITCH:
+        e.SetText(FormatStringResource(IDS_USER_MENU_SWITCH, {selected.Left(kMenuNameChars)}));
+        e.Enable(free && !selected.empty() && !isCurrent);
+        return true;
+    case ID_CLIENT_MAKE_DEFAULT:
+        e.SetText(
+            FormatStringResource(IDS_CLIENT_MENU_MAKE_DEFAULT, {selected.Left(kMenuNameChars)}));
+        e.Enable(free && isCurrent && selected.ToStdWstring() != Client(kDefaultClient));
+        return true;
+    case ID_PANE_FILTER_F:
+        // The filter box comes with its own work; until then the item is off.
+        e.SetText(LoadStringResource(IDS_CLIENT_MENU_FILTER));
+        e.Enable(h ? h->SetMenuItemBitmap(e, false) : false);
+        return true;
+    case ID_PANE_FILTER_CLEAR_E:
+    {
+        e.SetText(LoadStringResource(IDS_CLIENT_MENU_CLEAR_FILTER));
+        const bool on = idle && FilterFlags() != 0;
+        e.Enable(h ? h->SetMenuItemBitmap(e, on) : on);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void CClientListCtrl::ShowContextMenu(wxWindow*, wxPoint point)
+{
+    int row = -1;
+    GetContextMenuTarget(&row, &point);
+    if (IQxPaneHost* h = Host()) h->HostWindow().Raise();
+    if (row >= 0) SelectRow(row, false);
+    const bool current = row >= 0 && GetRowText(row, 0) == Client(kCurrentClient);
+    CQxMenu menu;
+    auto add = [&](uint32_t id)
+    {
+        wxUpdateUIEvent state(ToWx(id));
+        GetCommandState(id, state);
+        menu.Append(ToWx(id), state.GetText());
+        menu.Enable(ToWx(id), !state.GetSetEnabled() || state.GetEnabled());
+    };
+    if (row >= 0)
+    {
+        add(ID_DESCRIBE_CLIENT);
+        add(ID_CLIENT_DELETE);
+        menu.AppendSeparator();
+        add(current ? ID_CLIENT_MAKE_DEFAULT : ID_CLIENT_SWITCH);
+        menu.AppendSeparator();
+    }
+    add(ID_PANE_FILTER_F);
+    add(ID_PANE_FILTER_CLEAR_E);
+    menu.AppendSeparator();
+    menu.Append(ToWx(ID_VIEW_REFRESH_ACTIVE_PANE), LoadStringResource(IDS_MENU_REFRESH));
+    menu.Enable(ToWx(ID_VIEW_REFRESH_ACTIVE_PANE), !ServerBusy());
+    if (IQxPaneHost* h = Host()) h->AppendToolsToContextMenu(&menu);
+    if (ContextMenuHook())
+    {
+        ContextMenuHook()(menu, point);
+        return;
+    }
+    menu.TrackPopupMenu(CQxMenu::kRightButton, point.x, point.y, this);
+}
+
+void CClientListCtrl::OnDoubleClick(wxMouseEvent& event)
+{
+    int flags = 0;
+    const long row = HitTest(event.GetPosition(), flags);
+    if (row < 0 || !(flags & wxLIST_HITTEST_ONITEM))
+    {
+        event.Skip();
+        return;
+    }
+    SelectRow(row, false);
+    DescribeItem();
+}
+
+bool CClientListCtrl::OkToDelete()
+{
+    if (GetSelectedItemText().ToStdWstring() == Client(kCurrentClient)) return true;
+    ShowAppMessageBox(this, LoadStringResource(IDS_CLIENT_DELETE_ONLY_CURRENT), MB_ICONINFORMATION);
+    return false;
+}
+
+void CClientListCtrl::OnClearFilter()
+{
+    if (CQxAppState* app = App()) app->m_Settings.SetClientFilteredFlags(0);
+    RefreshList();
+}
+
+// ---------------------------------------------------------------------------
+// Switching
+
+void CClientListCtrl::SaveExpandPath()
+{
+    CQxAppState* app = App();
+    IQxPaneHost* h = Host();
+    if (app && h && app->m_Settings.m_ExpandFlag.load() == 1)
+        app->m_Settings.SaveConnectionExpandPath(h->GetPaneOperations().GetSelectedDepotPath());
+}
+
+bool CClientListCtrl::SwitchToClient(const std::wstring& name, bool force, bool portChanged)
+{
+    CQxAppState* app = App();
+    if (!app) return false;
+    // The client's form, asked while the window waits: a locked client
+    // belongs to its owner. A describe that fails is no obstacle.
+    CCmd_Describe describe;
+    if (RunAndWait(describe, [&] { return describe.Run(CCmd_Describe::kClient, name); })
+            .Succeeded(describe))
+    {
+        const std::wstring form = describe.GetDescription();
+        const std::wstring options = GetSpecFieldValue(L"Options", form);
+        if (!HasWord(options, L"unlocked") && HasWord(options, L"locked"))
+        {
+            const std::wstring owner = GetSpecFieldValue(L"Owner", form);
+            const std::wstring user = app->m_Settings.GetUser(false);
+            if (owner != user)
+            {
+                const wxString text =
+                    FormatStringResource(IDS_CLIENT_LOCKED_BY_OWNER, {name, owner, user});
+                AddToStatus(text.ToStdWstring(), kStatusWarning);
+                ShowAppMessageBox(this, text, MB_ICONWARNING);
+                return false;
+            }
+        }
+    }
+    m_strItemName = name;
+    if (MakeSelectedCurrent(force))
+        if (IQxPaneHost* h = Host()) h->ShowPreferences(false, portChanged, 0, 0);
+    return true;
+}
+
+bool CClientListCtrl::MakeSelectedCurrent(bool force)
+{
+    CQxAppState* app = App();
+    if (!app || (!force && m_strItemName.ToStdWstring() == Client(kCurrentClient))) return false;
+    SaveExpandPath();
+    if (!app->m_Settings.SetClient(m_strItemName.ToStdWstring(), true, false, false))
+    {
+        ShowAppMessageBox(this, LoadStringResource(IDS_CLIENT_SWITCH_FAILED), MB_ICONWARNING);
+        m_strItemName = Client(kCurrentClient);
+        return false;
+    }
+    if (IQxPaneHost* h = Host()) h->UpdateCaption(true);
+    return true;
+}
+
+void CClientListCtrl::OnMakeDefault()
+{
+    CQxAppState* app = App();
+    const wxString selected = GetSelectedItemText();
+    if (!app || selected.empty() || selected.ToStdWstring() != Client(kCurrentClient)) return;
+    SaveExpandPath();
+    if (app->m_Settings.SetClient(selected.ToStdWstring(), true, true, true))
+        AddToStatus(FormatStringResource(IDS_CLIENT_MADE_DEFAULT, {selected}).ToStdWstring(),
+                    kStatusInfo);
+    else
+    {
+        ShowAppMessageBox(this, LoadStringResource(IDS_CLIENT_SWITCH_FAILED), MB_ICONWARNING);
+        m_strItemName = selected;
+    }
+}
+
+void CClientListCtrl::OnClientChanged(int which)
+{
+    if (m_nLoadState == 0) return;
+    std::wstring& mark = which == kDefaultClient ? m_DefaultRowName : m_CurrentRowName;
+    const std::wstring now = Client(which);
+    const std::wstring current = Client(kCurrentClient), def = Client(kDefaultClient);
+    // Each row shows both marks as they stand now.
+    for (const std::wstring& name : {mark, now})
+        if (const int row = FindInList(name); row >= 0)
+            SetRowImage(row, GetClientImageIndex(name == current, name == def));
+    if (FindInList(now) < 0 && FilterFlags() != 0)
+        if (const int entry = FindInNames(now); entry >= 0)
+        {
+            // A client the filter hid is in use now: its row comes back,
+            // its old entry gives way to the new one.
+            auto& columns = m_ListAll.m_Columns;
+            auto* client = new CQxClient;
+            const size_t e = size_t(entry);
+            client->Create(columns[0][e], columns[1][e], columns[2][e], columns[3][e],
+                           columns[4][e], columns[5][e]);
+            columns[0][e] = kGoneEntry;
+            AddClientRow(client, m_ListAll.GetCount(), current, def, nullptr);
+            ReSort();
+        }
+    mark = now;
+}
+
+// ---------------------------------------------------------------------------
+// Drag and drop
+
+int CClientListCtrl::BeginDrag()
+{
+    m_strItemName = GetSelectedItemText();
+    m_DragArmed = !m_strDragName.empty();
+    m_DragFrom =
+        m_rcDragStart.GetPosition() + wxPoint(m_rcDragStart.width / 2, m_rcDragStart.height / 2);
+    return 0;
+}
+
+void CClientListCtrl::OnDragMotion(wxMouseEvent& event)
+{
+    event.Skip();
+    if (!m_DragArmed) return;
+    if (!event.LeftIsDown())
+    {
+        m_DragArmed = false;
+        return;
+    }
+    wxWindow* rows = GetTargetWindow() ? GetTargetWindow() : this;
+    const wxPoint moved = rows->ClientToScreen(event.GetPosition()) - m_DragFrom;
+    if (std::abs(moved.x) <= DragThreshold(wxSYS_DRAG_X, this) &&
+        std::abs(moved.y) <= DragThreshold(wxSYS_DRAG_Y, this))
+        return;
+    m_DragArmed = false;
+    RunDrag();
+}
+
+bool CClientListCtrl::RunDrag()
+{
+    if (m_strDragName.empty()) return false;
+    // The format alone: a target reads the name from the main window.
+    wxCustomDataObject data(m_ClientFormat);
+    wxDragResult result;
+    if (DragHook())
+        result = DragHook()(data);
+    else
+    {
+        wxDropSource source(data, this);
+        result = source.DoDragDrop(wxDrag_CopyOnly);
+    }
+    return result != wxDragNone && result != wxDragCancel && result != wxDragError;
+}

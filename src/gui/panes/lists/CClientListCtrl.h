@@ -1,0 +1,94 @@
+// CClientListCtrl: the clients pane's list: one row per client workspace
+// (name, owner, host, date, root, description), each row owning its
+// CQxClient, the current and the default client marked by their icons.
+// The stored filter hides rows but never the clients in use; every
+// client of the last load stays in the base's store. The list describes
+// and deletes clients (only the current one may be deleted), switches
+// the run to another client (a locked client of another owner is
+// refused) and makes the current client the default. Depot drops wait
+// for the client forms, which add them to the view.
+#pragma once
+
+#include "CQxListCtrl.h"
+
+#include <wx/dataobj.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class CCmd_Clients;
+class CQxClient;
+class wxMenu;
+class wxUpdateUIEvent;
+
+class CClientListCtrl : public CQxListCtrl
+{
+public:
+    static constexpr const wchar_t* kLayoutName = L"Client List";
+    static constexpr int kColumns = 6;
+    static constexpr int kRowImage = 23;
+    // The status bar tells the rows still to come once every this many.
+    static constexpr int kProgressStep = 8192;
+    static constexpr const wchar_t* kNoMark = L"@";
+
+    CClientListCtrl();
+    ~CClientListCtrl() override;
+    bool Create(wxWindow* parent, wxWindowID id);
+
+    // --- The list ---------------------------------------------------------
+    void RefreshList() override;
+    void Clear() override;
+    int CompareItems(uintptr_t data1, uintptr_t data2, int column) override;
+    bool OkToDelete() override;
+    void ShowContextMenu(wxWindow* window, wxPoint point) override;
+    wxString UpdateCaption();
+    // Adds the client at store position index (a row too unless the
+    // filter hides it; a hidden client is deleted).
+    void AddClientRow(CQxClient* client, int index, const std::wstring& current,
+                      const std::wstring& defaultClient, const wchar_t* user);
+    CQxClient* GetClient(long row) const { return reinterpret_cast<CQxClient*>(GetRowData(row)); }
+    wxString GetSelectedName() override { return GetSelectedItemText(); }
+    int GetSelectedRow() override { return GetSelectedItem(); }
+    void SelectByName(const wxString& name) override { CQxListCtrl::SelectByName(name); }
+
+    // --- Commands ---------------------------------------------------------
+    bool GetCommandState(uint32_t id, wxUpdateUIEvent& event);
+    // Checks the client's lock on the server (the window waits with its
+    // input off) and makes it current; false when refused or unchanged.
+    bool SwitchToClient(const std::wstring& name, bool force, bool portChanged);
+    void OnClientChanged(int which);
+    void OnMakeDefault();
+    void OnClearFilter();
+    bool IsClientFormOpen() const { return m_bEditWindowOpen; }
+    static void SetContextMenuHook(std::function<void(wxMenu& menu, const wxPoint& at)> hook);
+
+    // --- Drag and drop ----------------------------------------------------
+    int BeginDrag() override;
+    bool RunDrag();
+    static void SetDragHook(std::function<wxDragResult(wxDataObject& data)> hook);
+    const wxString& GetDragName() const { return m_strDragName; }
+
+    void OnClientsDone(std::unique_ptr<CCmd_Clients> command);
+    // Tests see each progress text the status bar gets.
+    static void SetProgressHook(std::function<void(const wxString& text)> hook);
+
+    wxDataFormat m_ClientFormat;
+    std::wstring m_DefaultRowName = kNoMark;
+    std::wstring m_CurrentRowName = kNoMark;
+
+protected:
+    void OnRowDeleted(uintptr_t data) override;
+
+private:
+    bool MakeSelectedCurrent(bool force);
+    void SaveExpandPath();
+    void OnBusMessage(guiplatform::QxMessageEvent& event);
+    void OnCommand(wxCommandEvent& event);
+    void OnUpdateCommand(wxUpdateUIEvent& event);
+    void OnDoubleClick(wxMouseEvent& event);
+    void OnDragMotion(wxMouseEvent& event);
+
+    bool m_DragArmed = false;
+    wxPoint m_DragFrom;
+};

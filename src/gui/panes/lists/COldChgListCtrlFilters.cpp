@@ -1,0 +1,255 @@
+// COldChgListCtrl's stored file filter, the filter by the depot pane's
+// selection, the job fixes and what every kind of drop onto the pane does.
+#include "COldChgListCtrl.h"
+
+#include "CCmd_Fix.h"
+#include "CQxAppState.h"
+#include "CQxOleDropTarget.h"
+#include "CQxPaneView.h"
+#include "CQxSettings.h"
+#include "CommandIds.h"
+#include "IQxPaneHost.h"
+#include "QxAppServices.h"
+#include "QxMessageBox.h"
+#include "QxResourceIds.h"
+#include "ResourceModule.h"
+#include "WxMessageBus.h"
+
+#include <wx/dataobj.h>
+
+#include <cwctype>
+
+using guiplatform::FormatStringResource;
+using guiplatform::LoadStringResource;
+
+namespace
+{
+// The values stored directly under the program key.
+const char* const kFilterValue = "ChgFilter";
+const char* const kFilterTypeValue = "ChgFiltype";
+const char* const kFilterPortValue = "ChgFilPort";
+// The depot pane's selection without the remote depots' paths.
+constexpr intptr_t kLocalDepotsOnly = 1;
+// WM_DROP_POINT's kind for this pane.
+constexpr uintptr_t kDropOnSubmitted = 2;
+// The description shown in the fix question, at most.
+constexpr size_t kQuestionDescription = 1028;
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The stored file filter
+
+std::vector<std::wstring> COldChgListCtrl::SplitStoredFilter(const std::wstring& text)
+{
+    const wchar_t separator = !text.empty() && text.back() == L'@' ? L'@' : L'\t';
+    std::vector<std::wstring> out;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find(separator, start);
+        if (end == std::wstring::npos) end = text.size();
+        if (end > start) out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+void COldChgListCtrl::SaveFileFilter()
+{
+    CQxSettings* s = Settings();
+    if (!s) return;
+    std::wstring text;
+    for (const auto& entry : m_FileFilter)
+        text += entry + L"\t";
+    CQxProfile& profile = s->Profile();
+    profile.WriteProfileString(std::string(), kFilterValue, text);
+    if (!text.empty()) s->AddRecentChgFilter(text);
+    profile.WriteProfileString(std::string(), kFilterTypeValue,
+                               m_IncludeIntegrations ? L"1" : L"0");
+    profile.WriteProfileString(std::string(), kFilterPortValue, s->GetPort(false));
+}
+
+void COldChgListCtrl::LoadFileFilter()
+{
+    CQxSettings* s = Settings();
+    if (!s) return;
+    CQxProfile& profile = s->Profile();
+    m_FileFilter.clear();
+    m_IncludeIntegrations = false;
+    std::wstring port;
+    if (profile.GetProfileString(std::string(), kFilterPortValue, port) != 0) port.clear();
+    if (!port.empty() && port == s->GetPort(false))
+    {
+        std::wstring text, type;
+        if (profile.GetProfileString(std::string(), kFilterValue, text) == 0)
+            m_FileFilter = SplitStoredFilter(text);
+        if (profile.GetProfileString(std::string(), kFilterTypeValue, type) == 0 && !type.empty())
+            m_IncludeIntegrations = (type[0] & 1) != 0;
+    }
+    else
+    {
+        // Another server's filter: its user and client need not exist here.
+        m_FilteredByUser = 0;
+        m_FilteredByClient = 0;
+        s->SetFilteredByUser(0);
+        s->SetFilteredByClient(0);
+    }
+    UpdateFilterCaption();
+}
+
+void COldChgListCtrl::OnFilterByDepotSelection()
+{
+    guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
+    m_FileFilter.clear();
+    if (bus && m_hDepotWnd)
+        bus->Send(guiplatform::WindowTarget::Attach(m_hDepotWnd, *bus), WM_GET_DEPOT_SELECTION,
+                  reinterpret_cast<uintptr_t>(&m_FileFilter), kLocalDepotsOnly);
+    if (m_FileFilter.empty())
+    {
+        // The rows and the caption stay; the empty filter counts at the next load.
+        AddToStatus(LoadStringResource(IDS_SUBMITTED_NO_DEPOT_SELECTION).ToStdWstring(),
+                    kStatusWarning);
+        return;
+    }
+    SaveFileFilter();
+    UpdateFilterCaption();
+    OnRefresh();
+}
+
+// ---------------------------------------------------------------------------
+// Job fixes
+
+void COldChgListCtrl::FixJobs(const std::vector<std::wstring>& jobs, long change,
+                              const std::wstring& status)
+{
+    m_JobsToFix.assign(jobs.rbegin(), jobs.rend());
+    if (change == 0) return;
+    auto command = std::make_unique<CCmd_Fix>();
+    command->Init(GetBusTarget(), true);
+    if (!command->Run(m_JobsToFix, int(change), false, status)) return;
+    command.release();
+    SetStatusText(LoadStringResource(IDS_PENDING_FIXING_JOBS));
+}
+
+void COldChgListCtrl::OnFixDone(std::unique_ptr<CCmd_Fix> command)
+{
+    m_JobsToFix.clear();
+    if (!command) return;
+    if (!command->GetError())
+        for (auto& fix : command->GetList())
+            if (fix)
+                AddToStatus(
+                    FormatStringResource(
+                        command->IsRemove() ? IDS_SUBMITTED_FIX_REMOVED : IDS_SUBMITTED_FIX_ADDED,
+                        {wxString(fix->m_JobName), wxString::Format("%d", fix->m_ChangeNumber)})
+                        .ToStdWstring(),
+                    kStatusInfo);
+    SetStatusText(wxString());
+}
+
+// ---------------------------------------------------------------------------
+// Drops
+
+wxString COldChgListCtrl::DroppedChangeName(const wxString& text)
+{
+    wxString trimmed = text;
+    trimmed.Trim(false);
+    long number = 0;
+    size_t digits = 0;
+    while (digits < trimmed.size() && std::iswdigit(trimmed[digits]))
+        ++digits;
+    if (digits == 0 || !trimmed.Left(digits).ToLong(&number)) return wxString();
+    return wxString::Format("%05ld", number);
+}
+
+wxDragResult COldChgListCtrl::DragEnter(wxDataObject* data, wxDragResult, wxPoint)
+{
+    m_DropFormat = kDropNone;
+    m_DropAllowed = false;
+    CQxAppState* app = GetAppState();
+    if (!data || !app || app->m_ServerState.IsBusy()) return wxDragNone;
+    // The pane's drop target takes every format the program knows; what
+    // the drag offers is its matching pair. Data handed over directly
+    // says for itself.
+    CQxPaneView* view = GetPaneView();
+    CQxOleDropTarget* target = view ? view->GetPaneDropTarget() : nullptr;
+    const bool ours = target && target->GetDataObject() == data;
+    const wxDataFormat matched = ours ? target->GetMatchingPair() : wxDataFormat();
+    auto offers = [&](const wxDataFormat& format)
+    { return ours ? matched == format : data->IsSupported(format); };
+    if (offers(m_DepotFilesFormat))
+        m_DropFormat = kDropDepotFiles;
+    else if (offers(m_JobFormat))
+        m_DropFormat = kDropJob;
+    else if (offers(wxDataFormat(wxDF_UNICODETEXT)) || offers(wxDataFormat(wxDF_TEXT)))
+        m_DropFormat = kDropText;
+    else
+        return wxDragNone;
+    m_DropAllowed = true;
+    return wxDragCopy;
+}
+
+wxDragResult COldChgListCtrl::DragOver(wxDataObject*, wxDragResult, wxPoint)
+{
+    CQxAppState* app = GetAppState();
+    if (!app || app->m_ServerState.IsBusy()) m_DropAllowed = false;
+    return m_DropAllowed ? wxDragCopy : wxDragNone;
+}
+
+bool COldChgListCtrl::Drop(wxDataObject* data, wxDragResult, wxPoint point)
+{
+    CQxAppState* app = GetAppState();
+    if (!data || !app || app->m_ServerState.IsBusy() || !m_DropAllowed) return false;
+    switch (m_DropFormat)
+    {
+    case kDropDepotFiles:
+    {
+        // The depot pane, the drag's source, sends the filter command once
+        // its drag has ended.
+        const wxPoint screen = ClientToScreen(point);
+        const uint32_t packed =
+            (uint32_t(uint16_t(int16_t(screen.y))) << 16) | uint32_t(uint16_t(int16_t(screen.x)));
+        m_SwitchAfterLoad = true;
+        SendToDepot(WM_DROP_POINT, kDropOnSubmitted, intptr_t(packed));
+        return true;
+    }
+    case kDropJob:
+    {
+        IQxPaneHost* host = QxPaneHost();
+        if (!host) return false;
+        if (const int selected = GetSelectedItem(); selected >= 0)
+            SetItemState(selected, 0, wxLIST_STATE_SELECTED);
+        wxPoint at = ClientToScreen(point);
+        const int row = SelectAtPoint(&at);
+        const long change = row >= 0 ? SelectedChange() : 0;
+        const wxString job = host->GetDraggedJob();
+        const std::wstring description =
+            row >= 0 ? GetRowText(row, 3).substr(0, kQuestionDescription) : std::wstring();
+        if (change == 0 || job.empty()) return true;
+        const wxString question =
+            FormatStringResource(IDS_SUBMITTED_FIX_QUESTION,
+                                 {job, wxString::Format("%ld", change), wxString(description)});
+        if (guiplatform::ShowAppMessageBox(this, question,
+                                           guiplatform::MB_YESNO | guiplatform::MB_ICONQUESTION) ==
+            guiplatform::IDYES)
+            FixJobs({job.ToStdWstring()}, change, std::wstring());
+        return true;
+    }
+    case kDropText:
+    {
+        wxTextDataObject text;
+        const wxDataFormat format = data->IsSupported(wxDataFormat(wxDF_UNICODETEXT))
+                                        ? wxDataFormat(wxDF_UNICODETEXT)
+                                        : wxDataFormat(wxDF_TEXT);
+        const size_t size = data->GetDataSize(format);
+        std::string bytes(size, '\0');
+        if (size && data->GetDataHere(format, bytes.data()))
+            text.SetData(format, size, bytes.data());
+        const wxString name = DroppedChangeName(text.GetText());
+        if (!name.empty()) SelectByName(name);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
