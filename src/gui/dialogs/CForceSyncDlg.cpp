@@ -266,8 +266,8 @@ void CForceSyncDlg::OnMessage(QxMessageEvent& event)
         else if (command->GetDiffCount() < files)
         {
             const int same = files - command->GetDiffCount();
-            AddToStatus((same == 1 ? LoadStringResource(IDS_FORCE_SYNC_ONE_SAME)
-                                   : FormatStringResource(IDS_FORCE_SYNC_SOME_SAME,
+            AddToStatus((same == 1 ? LoadStringResource(IDS_PENDING_DIFF_ONE_UNCHANGED)
+                                   : FormatStringResource(IDS_PENDING_DIFF_UNCHANGED,
                                                           {wxString::Format("%d", same)}))
                             .ToStdWstring(),
                         kStatusCompleted);
