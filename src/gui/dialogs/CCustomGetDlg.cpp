@@ -24,8 +24,8 @@ template <class T> T* Control(wxWindow* dialog, uint32_t id)
 }
 
 // The type list's entries and the only-this box's text of each kind.
-const uint32_t kKindNames[CCustomGetDlg::kKinds] = {IDS_DIFF2_KIND_CHANGE, IDS_DIFF2_KIND_LABEL,
-                                                    IDS_DIFF2_KIND_DATE, IDS_DIFF2_KIND_CLIENT};
+const uint32_t kKindNames[CCustomGetDlg::kKinds] = {IDS_REVSPEC_CHANGELIST, IDS_REVSPEC_LABEL,
+                                                    IDS_REVSPEC_DATE, IDS_REVSPEC_CLIENT};
 const uint32_t kOnlyThisTexts[CCustomGetDlg::kKinds] = {
     IDS_SYNC_ONLY_THIS_CHANGELIST, IDS_SYNC_ONLY_THIS_LABEL, IDS_SYNC_ONLY_THIS_DATE,
     IDS_SYNC_ONLY_THIS_CLIENT};

@@ -37,8 +37,8 @@ const uint32_t kRadios[2][4] = {
 const uint32_t kDefaults[2][3] = {
     {IDC_DIFF2_DEFAULT1_HEAD, IDC_DIFF2_DEFAULT1_WORKSPACE, IDC_DIFF2_DEFAULT1_REVISION},
     {IDC_DIFF2_DEFAULT2_HEAD, IDC_DIFF2_DEFAULT2_WORKSPACE, IDC_DIFF2_DEFAULT2_REVISION}};
-const uint32_t kKindTexts[] = {IDS_DIFF2_KIND_CHANGE, IDS_DIFF2_KIND_LABEL, IDS_DIFF2_KIND_DATE,
-                               IDS_DIFF2_KIND_CLIENT};
+const uint32_t kKindTexts[] = {IDS_REVSPEC_CHANGELIST, IDS_REVSPEC_LABEL, IDS_REVSPEC_DATE,
+                               IDS_REVSPEC_CLIENT};
 
 TargetId PaneOfKind(int kind)
 {

@@ -266,8 +266,8 @@ void CForceSyncDlg::OnMessage(QxMessageEvent& event)
         else if (command->GetDiffCount() < files)
         {
             const int same = files - command->GetDiffCount();
-            AddToStatus((same == 1 ? LoadStringResource(IDS_PENDING_DIFF_ONE_UNCHANGED)
-                                   : FormatStringResource(IDS_PENDING_DIFF_UNCHANGED,
+            AddToStatus((same == 1 ? LoadStringResource(IDS_DIFF_ONE_UNCHANGED)
+                                   : FormatStringResource(IDS_DIFF_SOME_UNCHANGED,
                                                           {wxString::Format("%d", same)}))
                             .ToStdWstring(),
                         kStatusCompleted);
@@ -304,7 +304,7 @@ void CForceSyncDlg::OnRightClick(const wxPoint& point)
                     LoadStringResource(IDS_FORCE_SYNC_MENU_DIFF));
         if (selected == 1)
             menu.Append(CommandIds::ToWx(ID_STATUS_FIND_IN_DEPOT),
-                        LoadStringResource(IDS_FORCE_SYNC_MENU_LOCATE));
+                        LoadStringResource(IDS_LOCATE_IN_DEPOT_PANE));
         menu.AppendSeparator();
     }
     menu.Append(CommandIds::ToWx(ID_EDIT_SELECT_ALL),

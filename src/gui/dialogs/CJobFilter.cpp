@@ -153,7 +153,7 @@ void CJobFilter::OnMessage(QxMessageEvent& event)
             window->m_bModeless = true;
             window->m_ServerKey = command->GetServerKey();
             window->SetDescription(CommentBlock(describe->GetDescription()), false);
-            window->m_Caption = LoadStringResource(IDS_JOB_FIELDS_CAPTION);
+            window->m_Caption = LoadStringResource(IDS_FORM_FIELD_DESCRIPTIONS_CAPTION);
             window->m_PlacementName = kFieldsLayout;
             if (window->Create(this))
                 m_pDescribe = window;

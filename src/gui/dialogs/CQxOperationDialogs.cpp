@@ -5,12 +5,14 @@
 #include "CCustomGetDlg.h"
 #include "CDeleteFixes.h"
 #include "CDiff2Dlg.h"
+#include "CCmd_History.h"
 #include "CFileInfoDlg.h"
 #include "CFileType.h"
 #include "CFilterByOwnerDlg.h"
 #include "CForceSyncDlg.h"
 #include "CJobFilter.h"
 #include "CMoveFiles.h"
+#include "CHistoryDlg.h"
 #include "CRemoveViewer.h"
 #include "CRevertListDlg.h"
 #include "CSyncChange.h"
@@ -228,4 +230,24 @@ wxWindow* CQxOperationDialogs::OpenDeleteFixes(wxWindow* owner, const DeleteFixe
     if (dialog->Create()) return dialog;
     dialog->DestroyWindow();
     return nullptr;
+}
+
+bool CQxOperationDialogs::OpenDepotHistory(wxWindow* owner, const DepotHistory& setup,
+                                           std::unique_ptr<CCmd_History>& command)
+{
+    if (!command) return false;
+    auto* dialog = new CHistoryDlg(owner);
+    dialog->SetHistory(&command->GetHistory(), setup.headType, setup.isText, setup.depotTarget,
+                       setup.haveRev, setup.openedHere, setup.startRev, setup.spec,
+                       setup.serverKey);
+    dialog->m_bOfferIntegOptions = setup.maySaveComplete;
+    dialog->m_ReloadBy = setup.reloadBy;
+    dialog->m_HistoryPath = setup.historyPath;
+    dialog->m_IsRemotePath = setup.isRemotePath;
+    dialog->m_pHistoryCommand = std::move(command);
+    if (dialog->Create()) return true;
+    // The command goes back to the caller with the failed window.
+    command = std::move(dialog->m_pHistoryCommand);
+    dialog->Destroy();
+    return false;
 }

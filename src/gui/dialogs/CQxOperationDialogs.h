@@ -1,9 +1,10 @@
 // CQxOperationDialogs: the frame's dialog seams filled with the real
 // dialogs: the viewer choice, the removal of a recent viewer and the
 // file information (modal in the start-up mode, else modeless under its
-// owner), the job and owner filters, the move target, the changelist
-// number, the fixes to remove, the add and revert lists, the custom
-// sync, the reconcile's choice, the file type. The rest stays with the
+// owner), the depot tree's history window, the job and owner filters,
+// the move target, the changelist number, the fixes to remove, the add
+// and revert lists, the custom sync, the reconcile's choice, the file
+// type. The rest stays with the
 // base.
 #pragma once
 
@@ -36,6 +37,9 @@ public:
     bool RunMoveFiles(MoveTarget& move) override;
     bool RunChangeDescribe(std::wstring& text, std::wstring& number) override;
     wxWindow* OpenDeleteFixes(wxWindow* owner, const DeleteFixes& setup) override;
+
+    bool OpenDepotHistory(wxWindow* owner, const DepotHistory& setup,
+                          std::unique_ptr<CCmd_History>& command) override;
 
     // The dialog's members from the fields.
     static void Fill(CFileInfoDlg& dialog, const FileInfo& info);

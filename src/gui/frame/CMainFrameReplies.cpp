@@ -8,12 +8,14 @@
 #include "CQxAppState.h"
 #include "CQxFileInfoCommand.h"
 #include "CQxFrameDialogs.h"
+#include "CQxPaneContent.h"
 #include "CQxPaneOperations.h"
 #include "CQxStartupFields.h"
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
+#include "WxMessageBus.h"
 
 void CMainFrame::SetFrameDialogs(std::unique_ptr<CQxFrameDialogs> dialogs)
 {
@@ -122,9 +124,16 @@ void CMainFrame::OnHistoryDone(guiplatform::QxMessageEvent& event)
     {
         if (history->GetHistory().GetRevisionCount() > 0)
         {
-            const int revision = history->m_CallerValue;
-            const std::wstring name = history->m_CallerText;
-            m_pDialogs->OpenHistory(history, revision, name, historyMode);
+            // The depot tree opens the history window: it takes the
+            // window's syncs and reloads.
+            CQxPaneContent* tree = DepotPaneContent();
+            guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
+            if (tree && tree->GetWnd() && bus)
+            {
+                if (!historyMode) history->m_CallerItem = CQxFrameDialogs::DepotHistory::kHandedOn;
+                bus->Post(guiplatform::WindowTarget::Attach(tree->GetWnd()), WM_HISTORY_DONE, 0, 0,
+                          std::move(history));
+            }
         }
     }
     else if (history && historyMode)

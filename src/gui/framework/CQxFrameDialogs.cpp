@@ -4,7 +4,6 @@
 #include "CQxAutoResolveStandIn.h"
 #include "CQxDiff2ChoiceStandIn.h"
 #include "CQxFileStats.h"
-#include "CQxHistoryStandIn.h"
 #include "CQxIntegrateStandIn.h"
 #include "CQxMergeStandIn.h"
 #include "CQxTextWindowStandIn.h"
@@ -70,15 +69,6 @@ CQxFrameDialogs::FileInfo CQxFrameDialogs::MakeFileInfo(CQxFileStats* stats,
     return dialog;
 }
 
-bool CQxFrameDialogs::OpenHistory(std::unique_ptr<CCmd_History>& command, int revision,
-                                  const std::wstring& nameShown, bool historyMode)
-{
-    auto* window =
-        new CQxHistoryStandIn(&m_Frame, std::move(command), revision, nameShown, historyMode);
-    window->Show();
-    return true;
-}
-
 int CQxFrameDialogs::RunMerge(CQxResolveRequest& request, const MergeOptions& options)
 {
     CQxMergeStandIn dialog(&m_Frame, request, options);
@@ -141,15 +131,10 @@ wxWindow* CQxFrameDialogs::OpenDiff2Output(wxWindow* owner, const Diff2Output& o
     return window;
 }
 
-bool CQxFrameDialogs::OpenDepotHistory(wxWindow* owner, const DepotHistory& setup,
-                                       std::unique_ptr<CCmd_History>& command)
+bool CQxFrameDialogs::OpenDepotHistory(wxWindow*, const DepotHistory&,
+                                       std::unique_ptr<CCmd_History>&)
 {
-    auto* window =
-        new CQxHistoryStandIn(owner, std::move(command), setup.haveRev, setup.spec, false);
-    window->ReportClosingTo(guiplatform::WindowTarget::Attach(owner), setup.completeHistory,
-                            setup.maySaveComplete);
-    window->Show();
-    return true;
+    return false;
 }
 
 std::unique_ptr<IQxIntegrateDialog> CQxFrameDialogs::MakeIntegrateDialog(wxWindow* owner)

@@ -4,12 +4,12 @@
 // history window, the pending pane's merge dialogs and resolve
 // options, its add and revert lists, the viewer choices, the job and
 // owner filters, the move target, the changelist number and the fixes
-// to remove. The program fills the file information, the viewer
-// choices, the filters, those prompts, the fixes, the add and revert
-// lists, the sync choices and the file type with its dialogs
+// to remove. The program fills the file information, the history, the
+// viewer choices, the filters, those prompts, the fixes, the add and
+// revert lists, the sync choices and the file type with its dialogs
 // (CQxOperationDialogs), for which this base shows nothing. For the rest
-// it stands in until they land: the history a plain list window, the
-// merge and resolve dialogs small choice dialogs, the password and the preferences do
+// it stands in until they land: the merge and resolve dialogs small
+// choice dialogs, the password and the preferences do
 // nothing. Tests put in their own.
 #pragma once
 
@@ -32,9 +32,21 @@ class IQxIntegrateDialog;
 
 // What a depot history window reports when it closes: its reload
 // request, its complete-history choice, the revision count it shows and
-// whether more revisions were asked for; it hands the command back.
+// whether more revisions were asked for; it hands the command back, and
+// the opener's way of reloading and its spec and revision.
 struct CQxHistoryClosing : guiplatform::MessagePayload
 {
+    // How a reload runs: the owner's own history command, the start-up
+    // history of the main window, or the history of spec again.
+    enum ReloadBy : int
+    {
+        kReloadOwner = 0,
+        kReloadStartup = 1,
+        kReloadSpec = 2,
+    };
+    int reloadBy = kReloadOwner;
+    std::wstring spec;
+    int startRev = -1;
     bool reload = false;
     int completeHistory = 0;
     bool maySaveComplete = false;
@@ -102,12 +114,6 @@ public:
                                  uint32_t /*page*/)
     {
     }
-    // Opens the history window over the command's revisions, selecting
-    // revision (-1: none); true when the window took the command. In the
-    // history mode closing the window ends the program.
-    virtual bool OpenHistory(std::unique_ptr<CCmd_History>& command, int revision,
-                             const std::wstring& nameShown, bool historyMode);
-
     // The merge dialog of one file of an interactive resolve. The
     // dialog stores its outcome in the request's m_Result (the merge
     // engine, GetMerge, is valid while the worker waits); force, text
@@ -315,14 +321,28 @@ public:
     }
     // The depot pane's history window: it takes the command when it
     // opens (true) and posts WM_HISTORY_CLOSED to owner with a
-    // CQxHistoryClosing payload when it closes.
+    // CQxHistoryClosing payload when it closes. The program's dialog;
+    // none here.
     struct DepotHistory
     {
+        // The mark in a history command's m_CallerItem of a history the
+        // main window handed on to the depot tree (the pending pane's).
+        static constexpr intptr_t kHandedOn = 1;
+        // WM_HISTORY_RELOAD's wParam when the window's sync failed.
+        static constexpr uintptr_t kSyncFailed = 1;
         std::wstring headType, spec;
         bool isText = false, openedHere = false, maySaveComplete = true;
         int haveRev = 0, startRev = -1, serverKey = 0;
         // The window's complete-history choice starts from the setting.
         int completeHistory = 0;
+        // The depot tree, which takes the replies of the window's syncs.
+        guiplatform::TargetId depotTarget = 0;
+        // CQxHistoryClosing::ReloadBy.
+        int reloadBy = 0;
+        // The name in the caption in the history start-up mode.
+        std::wstring historyPath;
+        // Whether a depot path lies in a remote depot.
+        std::function<bool(const std::wstring&)> isRemotePath;
     };
     virtual bool OpenDepotHistory(wxWindow* owner, const DepotHistory& setup,
                                   std::unique_ptr<CCmd_History>& command);

@@ -279,7 +279,7 @@ TEST_F(JobFilterServer, JobFieldsShowTheFormsCommentBlockInADescribeWindow)
             ASSERT_TRUE(PumpUntil([&] { return d.GetDescribeWindow() != nullptr; }, 15000));
             CSpecDescDlg* window = d.GetDescribeWindow();
             EXPECT_EQ(window->GetParent(), &d);
-            EXPECT_EQ(window->GetTitle(), LoadStringResource(IDS_JOB_FIELDS_CAPTION));
+            EXPECT_EQ(window->GetTitle(), LoadStringResource(IDS_FORM_FIELD_DESCRIPTIONS_CAPTION));
             const wxString text = window->GetText();
             EXPECT_FALSE(text.empty());
             // Comment lines only: the form's fields are cut off.

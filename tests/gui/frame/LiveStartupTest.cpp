@@ -2,16 +2,20 @@
 // server: the history opens its window on the revision asked for, the
 // file information and the diff end the program after their reply, and
 // a local path maps to its depot path.
+#include "CHistList.h"
+#include "CHistoryDlg.h"
 #include "CMainFrame.h"
 #include "CQxAppHost.h"
 #include "CQxAppState.h"
 #include "CQxFrameDialogs.h"
-#include "CQxHistoryStandIn.h"
 #include "CQxLiveStartupOperations.h"
+#include "CQxOperationDialogs.h"
+#include "CRevision.h"
 #include "CommandIds.h"
 #include "FrameFixture.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
+#include "ResourceModule.h"
 #include "WxMessageBus.h"
 
 #include <wx/filedlg.h>
@@ -28,9 +32,9 @@ namespace
 {
 
 // The file information is recorded; the history window is the program's.
-struct RecordingDialogs : CQxFrameDialogs
+struct RecordingDialogs : CQxOperationDialogs
 {
-    using CQxFrameDialogs::CQxFrameDialogs;
+    using CQxOperationDialogs::CQxOperationDialogs;
     void RunFileInfo(const FileInfo& info) override { fileInfos.push_back(info); }
     std::vector<FileInfo> fileInfos;
 };
@@ -73,7 +77,7 @@ struct LiveFixture : FrameFixture
     void TearDown() override
     {
         for (wxWindow* w : wxTopLevelWindows)
-            if (dynamic_cast<CQxHistoryStandIn*>(w)) w->Destroy();
+            if (dynamic_cast<CHistoryDlg*>(w)) w->Destroy();
         if (frame) frame->Destroy();
         frame = nullptr;
         EXPECT_TRUE(WaitGone());
@@ -83,11 +87,19 @@ struct LiveFixture : FrameFixture
         guiplatform::SetMessageBoxHook(nullptr);
         guiplatform::MessageBus::SetCurrent(nullptr);
     }
-    static CQxHistoryStandIn* HistoryWindow()
+    static CHistoryDlg* HistoryWindow()
     {
         for (wxWindow* w : wxTopLevelWindows)
-            if (auto* h = dynamic_cast<CQxHistoryStandIn*>(w); h && !h->IsBeingDeleted()) return h;
+            if (auto* h = dynamic_cast<CHistoryDlg*>(w);
+                h && !h->IsBeingDeleted() && h->IsShown() && !wxPendingDelete.Member(h))
+                return h;
         return nullptr;
+    }
+    // The revision of the selected row (0: none or several).
+    static int SelectedRevision(CHistoryDlg& history)
+    {
+        const std::vector<long> rows = history.GetList()->GetSelectedRows();
+        return rows.size() == 1 ? int(history.GetList()->GetRevision(rows[0])->m_Revision) : 0;
     }
     std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
@@ -120,21 +132,29 @@ TEST_F(LiveFixture, HistoryModeOpensTheHistoryOnTheRevisionAndEndsWithIt)
         startup.m_HistoryPath = Wide(path);
         exits = 0;
         Open();
-        CQxHistoryStandIn* history = nullptr;
+        CHistoryDlg* history = nullptr;
         ASSERT_TRUE(PumpUntil([&] { return (history = HistoryWindow()) != nullptr; }, 15000))
             << path;
-        EXPECT_TRUE(PumpUntil([&] { return history->GetList()->GetCount() == 2u; }, 15000))
-            << "the history's two revisions listed";
-        EXPECT_EQ(history->GetTitle(), "//depot/src/main.c");
-        EXPECT_EQ(history->GetList()->GetCount(), 2u);
-        EXPECT_EQ(history->RevisionOfRow(history->GetList()->GetSelection()), r.revision) << path;
+        EXPECT_EQ(history->GetList()->GetItemCount(), 2) << "the history's two revisions listed";
+        EXPECT_EQ(history->GetTitle(),
+                  guiplatform::FormatStringResource(IDS_HISTORY_CAPTION, {"//depot/src/main.c"}));
+        EXPECT_EQ(SelectedRevision(*history), r.revision) << path;
         // The client form was read first.
         EXPECT_EQ(app.GetClientRoot(), Wide(root));
         EXPECT_TRUE(boxes.empty());
         if (r.revision == 2)
         {
             EXPECT_TRUE(history->IsShownOnScreen());
-            SaveScreenshot("quorl-history-standin.png", history);
+            // A reload goes back through the main window's start-up
+            // history: a new window, and the program goes on.
+            history->m_bReload = true;
+            history->Close();
+            CHistoryDlg* again = nullptr;
+            ASSERT_TRUE(PumpUntil(
+                [&] { return (again = HistoryWindow()) != nullptr && again != history; }, 15000));
+            EXPECT_EQ(exits, 0);
+            EXPECT_EQ(again->GetList()->GetItemCount(), 2);
+            history = again;
         }
         // Closing the history window of the history mode ends the program.
         history->Close();

@@ -436,6 +436,17 @@ void CDepotTreeCtrl::OnHistoryDone(std::unique_ptr<CCmd_History> command)
             setup.spec = command->m_CallerText;
             setup.serverKey = command->GetServerKey();
             setup.completeHistory = settings.m_FetchCompleteHist.load();
+            setup.depotTarget = m_BusTarget;
+            // The start-up history reloads through the main window, one
+            // handed on from another pane by its spec, the tree's own by
+            // the tree's history command.
+            setup.reloadBy = historyMode ? CQxHistoryClosing::kReloadStartup
+                             : command->m_CallerItem == CQxFrameDialogs::DepotHistory::kHandedOn
+                                 ? CQxHistoryClosing::kReloadSpec
+                                 : CQxHistoryClosing::kReloadOwner;
+            if (historyMode) setup.historyPath = command->m_CallerText;
+            setup.isRemotePath = [this](const std::wstring& path)
+            { return IsRemoteDepotPath(wxString(path)); };
             file.reset();
             host->GetFrameDialogs().OpenDepotHistory(this, setup, command);
         }
@@ -490,10 +501,25 @@ void CDepotTreeCtrl::OnHistoryClosed(wxWindow* window, std::unique_ptr<CQxHistor
             MessageBox(this, LoadStringResource(IDS_DEPOT_SETTING_NOT_SAVED),
                        guiplatform::MB_ICONERROR);
     }
+    const int reloadBy = closing->reloadBy;
+    const std::wstring spec = closing->spec;
+    const int startRev = closing->startRev;
     closing.reset();
     if (window) window->Destroy();
     IQxPaneHost* host = QxPaneHost();
-    if (reload)
+    if (reload && reloadBy == CQxHistoryClosing::kReloadStartup && host)
+        PostCommand(&host->HostWindow(), ID_STARTUP_HISTORY);
+    else if (reload && reloadBy == CQxHistoryClosing::kReloadSpec)
+    {
+        auto command = std::make_unique<CCmd_History>();
+        command->Init(m_BusTarget, true);
+        command->m_CallerValue = startRev;
+        command->m_CallerText = spec;
+        command->m_CallerItem = CQxFrameDialogs::DepotHistory::kHandedOn;
+        StartCommand(std::move(command), IDS_HISTORY_STARTING,
+                     [&](auto& c) { return c.Run(spec); });
+    }
+    else if (reload)
         PostCommand(this, ID_FILE_HISTORY);
     else if (host && host->IsInHistoryMode())
         PostCommand(&host->HostWindow(), ID_APP_EXIT);

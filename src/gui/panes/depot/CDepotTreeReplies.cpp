@@ -10,6 +10,7 @@
 #include "CCmd_ListOp.h"
 #include "CCmd_ListOpStat.h"
 #include "CCmd_Refresh.h"
+#include "CQxFrameDialogs.h"
 #include "CQxViewImageList.h"
 #include "CommandIds.h"
 #include "DepotOperationSupport.h"
@@ -98,6 +99,11 @@ void CDepotTreeCtrl::OnSyncDone(CCmd_Get* raw)
     if (command->GetError())
     {
         if (integrate && m_pIntegDlg) m_pIntegDlg->EnableButtons(true);
+        // The history window that started it leaves its busy state; its
+        // have revision stays.
+        if (command->m_NotifyTarget)
+            guiplatform::MessageBus::Current()->Post(command->m_NotifyTarget, WM_HISTORY_RELOAD,
+                                                     CQxFrameDialogs::DepotHistory::kSyncFailed, 0);
         StatusBar(0);
         return;
     }

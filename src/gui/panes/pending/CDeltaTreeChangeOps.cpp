@@ -60,8 +60,8 @@ void CDeltaTreeCtrl::BindChangeOpsCommands()
         {ID_PENDING_DESCRIBE_CHANGE, &CDeltaTreeCtrl::OnDescribeChange},
         {ID_JOB_DESCRIBE, &CDeltaTreeCtrl::OnDescribeJob},
         {ID_PENDING_REMOVE_FIX, &CDeltaTreeCtrl::OnRemoveFix},
-        {ID_PENDING_SWITCH_USER, &CDeltaTreeCtrl::OnSwitchToChangeUser},
-        {ID_PENDING_SWITCH_CLIENT, &CDeltaTreeCtrl::OnSwitchToChangeClient},
+        {ID_USER_SWITCH, &CDeltaTreeCtrl::OnSwitchToChangeUser},
+        {ID_CLIENT_SWITCH, &CDeltaTreeCtrl::OnSwitchToChangeClient},
         {ID_PENDING_MOVE_FILES, &CDeltaTreeCtrl::OnMoveFiles},
         {ID_PENDING_FILE_TYPE, &CDeltaTreeCtrl::OnChangeFileType},
     };

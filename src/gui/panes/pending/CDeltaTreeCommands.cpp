@@ -61,8 +61,8 @@ constexpr uint32_t kRuled[] = {ID_CHANGE_NEW,
                                ID_DEPOT_EDIT_RECENT_0 + 4,
                                ID_FRAME_EXPLORER,
                                ID_FRAME_COMMAND_PROMPT,
-                               ID_PENDING_SWITCH_USER,
-                               ID_PENDING_SWITCH_CLIENT,
+                               ID_USER_SWITCH,
+                               ID_CLIENT_SWITCH,
                                ID_PENDING_MOVE_FILES,
                                ID_PENDING_FILE_TYPE};
 static_assert(CQxSettings::kRecentViewers == 5, "one rule per recent viewer slot");
@@ -185,14 +185,14 @@ bool CDeltaTreeCtrl::GetCommandState(uint32_t id, bool& enabled, wxString& text)
     case ID_PENDING_FILE_TYPE:
         enabled = !busy && count > 0 && SelectionHasMyFile();
         return true;
-    case ID_PENDING_SWITCH_USER:
+    case ID_USER_SWITCH:
     {
         const std::wstring owner = GetSelectedChangeUser();
         enabled = !busy && one && level == 1 && !myChange && !owner.empty() && app &&
                   owner != app->m_Settings.GetUser();
         return true;
     }
-    case ID_PENDING_SWITCH_CLIENT:
+    case ID_CLIENT_SWITCH:
     {
         bool underMine = false;
         enabled = !busy && one && first.IsOk() && GetItemLevel(first, &underMine) == 1 &&

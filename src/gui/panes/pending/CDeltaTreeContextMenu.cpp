@@ -167,8 +167,8 @@ void CDeltaTreeCtrl::RouteFromFrame()
                                  ID_DEPOT_EDIT_CHOOSE,
                                  ID_FRAME_EXPLORER,
                                  ID_FRAME_COMMAND_PROMPT,
-                                 ID_PENDING_SWITCH_USER,
-                                 ID_PENDING_SWITCH_CLIENT,
+                                 ID_USER_SWITCH,
+                                 ID_CLIENT_SWITCH,
                                  ID_PENDING_MOVE_FILES,
                                  ID_PENDING_FILE_TYPE};
     for (int i = 0; i < CQxSettings::kRecentViewers; ++i)
@@ -458,9 +458,9 @@ void CDeltaTreeCtrl::BuildContextMenu(wxMenu& menu, const wxTreeItemId& item)
     if (level == 1 && !IsMyChangeItem(item))
     {
         fill.Separator();
-        fill.Item(ID_PENDING_SWITCH_USER, IDS_PENDING_MENU_SWITCH_USER);
+        fill.Item(ID_USER_SWITCH, IDS_PENDING_MENU_SWITCH_USER);
     }
-    if (level == 1 && !mine) fill.Item(ID_PENDING_SWITCH_CLIENT, IDS_PENDING_MENU_SWITCH_CLIENT);
+    if (level == 1 && !mine) fill.Item(ID_CLIENT_SWITCH, IDS_PENDING_MENU_SWITCH_CLIENT);
     if (level == 0 && item.IsOk() && !mine)
     {
         fill.Separator();

@@ -262,8 +262,8 @@ void CDeltaTreeCtrl::NoteUnchangedLeftOut(int count, int level)
 {
     if (count <= 0) return;
     const wxString text =
-        count == 1 ? LoadStringResource(IDS_PENDING_DIFF_ONE_UNCHANGED)
-                   : FormatStringResource(IDS_PENDING_DIFF_UNCHANGED, {std::to_wstring(count)});
+        count == 1 ? LoadStringResource(IDS_DIFF_ONE_UNCHANGED)
+                   : FormatStringResource(IDS_DIFF_SOME_UNCHANGED, {std::to_wstring(count)});
     AddToStatus(text.ToStdWstring(), level);
 }
 

@@ -95,7 +95,7 @@ struct RecordingDialogs : CQxOperationDialogs
                           std::unique_ptr<CCmd_History>& command) override
     {
         histories.push_back(setup);
-        return CQxFrameDialogs::OpenDepotHistory(owner, setup, command);
+        return CQxOperationDialogs::OpenDepotHistory(owner, setup, command);
     }
     std::unique_ptr<IQxIntegrateDialog> MakeIntegrateDialog(wxWindow*) override
     {

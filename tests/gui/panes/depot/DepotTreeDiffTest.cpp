@@ -5,14 +5,17 @@
 
 #include "CCmd_History.h"
 #include "CFileInfoDlg.h"
-#include "CQxHistoryStandIn.h"
+#include "CHistList.h"
+#include "CHistoryDlg.h"
 #include "CQxPaneView.h"
 #include "CQxTextWindowStandIn.h"
+#include "CRevision.h"
 #include "CommandIds.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
 
 #include <wx/listbox.h>
+#include <wx/menu.h>
 
 namespace
 {
@@ -146,10 +149,10 @@ TEST_F(DepotDiff, HistoryRetriesWithoutIntegrationsAfterTheRemoteDepotError)
     EXPECT_TRUE(shown.isText);
 
     // Closing the window without a changed choice reloads nothing.
-    std::vector<wxWindow*> windows = OpenWindows("HistoryStandIn");
+    std::vector<wxWindow*> windows = OpenWindows("HistoryDlg");
     ASSERT_EQ(windows.size(), 1u);
     CloseWindow(windows[0]);
-    ASSERT_TRUE(PumpUntil([] { return OpenWindows("HistoryStandIn").empty(); }, 3000));
+    ASSERT_TRUE(PumpUntil([] { return OpenWindows("HistoryDlg").empty(); }, 3000));
     Settle();
     EXPECT_EQ(CountCommands("filelog"), 2);
 
@@ -171,9 +174,9 @@ TEST_F(DepotDiff, HistoryRetriesWithoutIntegrationsAfterTheRemoteDepotError)
         if (c.rfind("filelog", 0) == 0) filelogs.push_back(c);
     ASSERT_EQ(filelogs.size(), 4u) << ::testing::PrintToString(filelogs);
     EXPECT_NE(filelogs[2].find(" -i -m 150 "), std::string::npos) << filelogs[2];
-    for (wxWindow* w : OpenWindows("HistoryStandIn"))
+    for (wxWindow* w : OpenWindows("HistoryDlg"))
         CloseWindow(w);
-    ASSERT_TRUE(PumpUntil([] { return OpenWindows("HistoryStandIn").empty(); }, 3000));
+    ASSERT_TRUE(PumpUntil([] { return OpenWindows("HistoryDlg").empty(); }, 3000));
 
     // A file the server has no revisions of opens no window.
     Tree().GetFileRecord(Child(main, "f3.txt"))->m_DepotPath = L"//depot/main/none.txt";
@@ -241,9 +244,9 @@ TEST_F(DepotDiff, DemoMenuReachesTheHistoryAndTheIntegrateDialog)
     Command(*frame, ID_FILE_HISTORY);
     ASSERT_TRUE(PumpUntil([&] { return !dialogs->histories.empty(); }, 10000));
     EXPECT_EQ(dialogs->histories[0].spec, L"//depot/src/main.c");
-    std::vector<wxWindow*> windows = OpenWindows("HistoryStandIn");
+    std::vector<wxWindow*> windows = OpenWindows("HistoryDlg");
     ASSERT_EQ(windows.size(), 1u);
-    EXPECT_EQ(static_cast<CQxHistoryStandIn*>(windows[0])->GetList()->GetCount(), 2u);
+    EXPECT_EQ(static_cast<CHistoryDlg*>(windows[0])->GetList()->GetItemCount(), 2);
     CloseWindow(windows[0]);
     Command(*frame, ID_DEPOT_INTEGRATE_SPECS);
     EXPECT_EQ(dialogs->integ.specs, (std::vector<std::wstring>{L"//depot/src/main.c"}));
@@ -260,4 +263,87 @@ TEST_F(DepotDiff, DemoMenuReachesTheHistoryAndTheIntegrateDialog)
     Tree().OnHistory();
     ASSERT_TRUE(PumpUntil([&] { return dialogs->histories.size() == 2; }, 10000));
     EXPECT_EQ(dialogs->histories[1].spec, L"//depot/src/main.c");
+}
+
+TEST_F(DepotDiff, RecoverFromTheHistoryStillReachesTheTreeWhenTheDialogClosedMeanwhile)
+{
+    StartDemoServer();
+    OpenConnected();
+    auto d = std::make_unique<RecordingDialogs>(*frame);
+    dialogs = d.get();
+    frame->SetFrameDialogs(std::move(d));
+    const wxTreeItemId depot = OpenFolder(Child(Tree().GetRootItem(), "//depot"));
+    const wxTreeItemId doc = OpenFolder(Child(depot, " doc"));
+    Select({Child(doc, "old.txt")});
+    Tree().OnHistory();
+    ASSERT_TRUE(PumpUntil([&] { return !OpenWindows("HistoryDlg").empty(); }, 10000));
+    auto* history = static_cast<CHistoryDlg*>(OpenWindows("HistoryDlg")[0]);
+    CHistList& list = *history->GetList();
+    // Deleted at head: the live row offers recover, the delete none.
+    long live = -1;
+    for (long row = 0; row < list.GetItemCount(); ++row)
+    {
+        list.DeselectAll();
+        list.SelectRow(row, true);
+        std::unique_ptr<wxMenu> menu(history->BuildContextMenu(row));
+        const bool deleted = list.GetRevision(row)->m_Action.rfind(L"delete", 0) == 0;
+        EXPECT_EQ(menu->FindItem(guiplatform::CommandIds::ToWx(ID_FILE_RECOVER_DELETED)) != nullptr,
+                  !deleted);
+        if (!deleted) live = row;
+    }
+    ASSERT_GE(live, 0);
+    const int revision = list.GetRevision(live)->m_Revision;
+    list.DeselectAll();
+    list.SelectRow(live, true);
+    Command(*history, ID_FILE_RECOVER_DELETED);
+    EXPECT_TRUE(history->IsBusy());
+    // Closed while the sync runs: the tree still takes the reply and
+    // opens the file for add.
+    CloseWindow(history);
+    ASSERT_TRUE(PumpUntil([] { return OpenWindows("HistoryDlg").empty(); }, 3000));
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            for (const std::string& c : Commands())
+                if (c.rfind("add", 0) == 0 && c.find("//depot/doc/old.txt") != std::string::npos)
+                    return true;
+            return false;
+        },
+        10000));
+    EXPECT_NE(FirstCommand("sync").find("//depot/doc/old.txt#" + std::to_string(revision)),
+              std::string::npos);
+}
+
+TEST_F(DepotDiff, FetchMoreAsksForTheRowsShownAndTheUsualCount)
+{
+    StartDemoServer();
+    OpenConnected();
+    auto d = std::make_unique<RecordingDialogs>(*frame);
+    dialogs = d.get();
+    frame->SetFrameDialogs(std::move(d));
+    app.m_Settings.SetFetchAllHist(0);
+    app.m_Settings.SetFetchHistCount(2);
+    const wxTreeItemId depot = OpenFolder(Child(Tree().GetRootItem(), "//depot"));
+    const wxTreeItemId src = OpenFolder(Child(depot, " src"));
+    Select({Child(src, "main.c")});
+    Tree().OnHistory();
+    ASSERT_TRUE(PumpUntil([&] { return !OpenWindows("HistoryDlg").empty(); }, 10000));
+    auto* history = static_cast<CHistoryDlg*>(OpenWindows("HistoryDlg")[0]);
+    EXPECT_NE(FirstCommand("filelog").find(" -m 2 "), std::string::npos) << FirstCommand("filelog");
+    // As many rows as asked for: there may be more.
+    wxWindow* more = history->FindWindow(guiplatform::CommandIds::ToWx(IDC_HISTORY_MORE));
+    ASSERT_NE(more, nullptr);
+    ASSERT_TRUE(more->IsShown());
+    wxCommandEvent click(wxEVT_BUTTON, more->GetId());
+    click.SetEventObject(more);
+    more->GetEventHandler()->ProcessEvent(click);
+    ASSERT_TRUE(PumpUntil([&] { return CountCommands("filelog") == 2; }, 10000));
+    std::vector<std::string> filelogs;
+    for (const std::string& c : Commands())
+        if (c.rfind("filelog", 0) == 0) filelogs.push_back(c);
+    EXPECT_NE(filelogs[1].find(" -m 4 "), std::string::npos) << filelogs[1];
+    ASSERT_TRUE(PumpUntil([&] { return dialogs->histories.size() == 2; }, 10000));
+    for (wxWindow* w : OpenWindows("HistoryDlg"))
+        CloseWindow(w);
+    ASSERT_TRUE(PumpUntil([] { return OpenWindows("HistoryDlg").empty(); }, 3000));
 }

@@ -6,6 +6,7 @@
 #include "CCmd_AutoResolve.h"
 #include "CCmd_Get.h"
 #include "CCmd_History.h"
+#include "CHistoryDlg.h"
 #include "CQxAutoResolveStandIn.h"
 #include "CQxMergeStandIn.h"
 #include "CQxOperationDialogs.h"
@@ -73,10 +74,11 @@ struct AnsweringDialogs : CQxOperationDialogs
         reResolve = false;
         return true;
     }
-    bool OpenHistory(std::unique_ptr<CCmd_History>& command, int revision, const std::wstring& name,
-                     bool) override
+    bool OpenDepotHistory(wxWindow* owner, const DepotHistory& setup,
+                          std::unique_ptr<CCmd_History>& command) override
     {
-        histories.push_back({name, revision});
+        histories.push_back({setup.spec, setup.startRev});
+        if (realHistory) return CQxOperationDialogs::OpenDepotHistory(owner, setup, command);
         command.reset();
         return true;
     }
@@ -92,6 +94,7 @@ struct AnsweringDialogs : CQxOperationDialogs
     bool mergeSeen = true;
     std::vector<std::pair<bool, bool>> flagsAsked;
     std::vector<std::pair<std::wstring, int>> histories;
+    bool realHistory = false; // the program's history window
     std::vector<FileInfo> fileInfos;
 };
 
@@ -374,6 +377,35 @@ TEST_F(ResolveFixture, TheSourceOfAPendingIntegration)
     EXPECT_EQ(Resolves().back(), (Args{"resolve", "-at", "-n", "-f", "//depot/d.txt"}));
     ASSERT_TRUE(Settled());
     EXPECT_TRUE(Stats("d.txt")->m_Unresolved);
+}
+
+TEST_F(ResolveFixture, TheSourceHistoryWindowReloadsItsOwnFile)
+{
+    Start();
+    dialogs->realHistory = true;
+    auto shown = []
+    {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* h = dynamic_cast<CHistoryDlg*>(w);
+                h && h->IsShown() && !wxPendingDelete.Member(h))
+                return h;
+        return static_cast<CHistoryDlg*>(nullptr);
+    };
+    Select(File("d.txt"));
+    Command(ID_PENDING_INTEG_SOURCE_HISTORY);
+    CHistoryDlg* history = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (history = shown()) != nullptr; }, 20000));
+    EXPECT_EQ(history->GetFileName(), L"//depot/e.txt");
+    // A reload fetches the source's history again, not the depot pane's
+    // selection.
+    history->m_bReload = true;
+    history->Close();
+    ASSERT_TRUE(PumpUntil([&] { return dialogs->histories.size() == 2; }, 20000));
+    EXPECT_EQ(dialogs->histories[1].first, L"//depot/e.txt");
+    ASSERT_TRUE(PumpUntil([&] { return (history = shown()) != nullptr; }, 20000));
+    history->Close();
+    ASSERT_TRUE(PumpUntil([&] { return shown() == nullptr; }, 5000));
+    ASSERT_TRUE(Settled());
 }
 
 // The source's file information comes back to the pane, which shows it

@@ -64,23 +64,23 @@ TEST_F(Switch, AChangelistOfAnotherUserOrClientSwitchesToIt)
         Select(item);
         // Another client's changelist loads its files once selected.
         ASSERT_TRUE(Settle());
-        EXPECT_EQ(Enabled(ID_PENDING_SWITCH_USER), row.user);
-        EXPECT_EQ(Enabled(ID_PENDING_SWITCH_CLIENT), row.client);
+        EXPECT_EQ(Enabled(ID_USER_SWITCH), row.user);
+        EXPECT_EQ(Enabled(ID_CLIENT_SWITCH), row.client);
     }
     Select(tree->m_MyRoot);
-    EXPECT_FALSE(Enabled(ID_PENDING_SWITCH_USER));
-    EXPECT_FALSE(Enabled(ID_PENDING_SWITCH_CLIENT));
+    EXPECT_FALSE(Enabled(ID_USER_SWITCH));
+    EXPECT_FALSE(Enabled(ID_CLIENT_SWITCH));
 
     // bob's client, then (the tree reloaded for it) bob himself.
     Select(tree->FindChangeItem(20));
     ASSERT_TRUE(Settle());
-    Command(ID_PENDING_SWITCH_CLIENT);
+    Command(ID_CLIENT_SWITCH);
     ASSERT_TRUE(Settle());
     EXPECT_EQ(app.m_Settings.GetClient(), L"bobws");
     EXPECT_EQ(app.m_Settings.GetUser(), L"alice");
     ASSERT_TRUE(PumpUntil([&] { return Tree()->FindChangeItem(16).IsOk() && Settle(); }, 20000));
     Select(Tree()->FindChangeItem(16));
-    Command(ID_PENDING_SWITCH_USER);
+    Command(ID_USER_SWITCH);
     ASSERT_TRUE(Settle());
     EXPECT_EQ(app.m_Settings.GetUser(), L"bob");
 }
