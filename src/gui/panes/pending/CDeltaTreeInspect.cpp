@@ -69,7 +69,8 @@ void CDeltaTreeCtrl::BindInspectCommands()
                                  ID_DEPOT_EDIT_BROWSE,
                                  ID_DEPOT_EDIT_CHOOSE,
                                  ID_FRAME_EXPLORER,
-                                 ID_FRAME_COMMAND_PROMPT};
+                                 ID_FRAME_COMMAND_PROMPT,
+                                 ID_STATUS_FIND_IN_PENDING};
     for (int i = 0; i < CQxSettings::kRecentViewers; ++i)
     {
         ids.push_back(ID_DEPOT_VIEW_RECENT_0 + uint32_t(i));
@@ -133,6 +134,9 @@ void CDeltaTreeCtrl::OnInspectCommand(uint32_t id)
         break;
     case ID_FRAME_COMMAND_PROMPT:
         OpenFileFolder(true);
+        break;
+    case ID_STATUS_FIND_IN_PENDING:
+        FindInOtherClients();
         break;
     default:
         break;
@@ -476,4 +480,31 @@ void CDeltaTreeCtrl::ReopenIntegratedForEdit()
         m_DeferredOpen = DeferredOpen();
         SetStatusText(wxString());
     }
+}
+
+// ---------------------------------------------------------------------------
+// Finding the file among the other clients' changelists
+
+bool CDeltaTreeCtrl::CanFindInOtherClients()
+{
+    if (CMultiSelTreeCtrl::GetSelectedCount() != 1) return false;
+    const CQxFileStats* f = GetFile(FirstSelected());
+    return f && (QxServerLevel() < kLevelOpenedFstat || f->m_OtherOpens > 0 ||
+                 f->m_OtherOpenAction != CQxFileStats::kActionNone);
+}
+
+void CDeltaTreeCtrl::FindInOtherClients()
+{
+    m_FindPath.clear();
+    const wxTreeItemId file = FirstSelected();
+    const CQxFileStats* f = file.IsOk() ? GetFile(file) : nullptr;
+    if (!f || !m_OtherRoot.IsOk()) return;
+    const std::wstring path = f->m_DepotPath;
+    // From another client's changelist the search goes on with the next
+    // one, so that repeating it walks them all.
+    wxTreeItemId start;
+    const wxTreeItemId change = GetItemParent(file);
+    if (GetItemParent(change) == m_OtherRoot) start = wxTreeCtrl::GetNextSibling(change);
+    Expand(m_OtherRoot);
+    if (FindFileInOtherChanges(path, start, m_OtherRoot, true, false) == -1) m_FindPath = path;
 }
