@@ -23,6 +23,9 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -316,4 +319,61 @@ TEST_F(Diff2OutputWindow, WholeOutputAndClosingKeepTheWidths)
     CDiff2Output* again = Open();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->GetList()->GetColumnWidth(0), 210);
+}
+
+namespace
+{
+// The demo depot's server as alice on ws, for the compare of a row.
+class Diff2OutputCompare : public Diff2OutputWindow
+{
+protected:
+    void SetUp() override
+    {
+        Diff2OutputWindow::SetUp();
+        const std::string portFile = home + "/port";
+        port = StartTestServer(
+            {QUORL_SOURCE_DIR "/tests/server/tessaryn_server", "--demo", "--port-file", portFile},
+            portFile, pid);
+        ASSERT_NE(port, 0);
+        setenv("QXPORT", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
+        setenv("QXUSER", "alice", 1);
+        setenv("QXCLIENT", "ws", 1);
+        state->m_Settings.LoadSettings();
+        // A diff program that ends at once.
+        state->m_Settings.SetDiffApp(L"true");
+    }
+    void TearDown() override
+    {
+        Diff2OutputWindow::TearDown();
+        if (pid)
+        {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        for (const char* name : {"QXPORT", "QXUSER", "QXCLIENT"})
+            unsetenv(name);
+    }
+
+    int port = 0;
+    pid_t pid = 0;
+};
+} // namespace
+
+TEST_F(Diff2OutputCompare, ADoubleClickComparesTheRowLikeTheButton)
+{
+    CQxOperationDialogs dialogs(*owner);
+    CQxFrameDialogs::Diff2Output output;
+    output.text = L"==== //depot/src/main.c#1 (text) - //depot/src/main.c#2 (text) ==== content\n";
+    output.leftPath = L"//depot/src/...";
+    output.rightPath = L"//depot/src/...";
+    auto* window = dynamic_cast<CDiff2Output*>(dialogs.OpenDiff2Output(owner, output));
+    ASSERT_NE(window, nullptr);
+    Select(*window, 0);
+    wxListEvent activate(wxEVT_LIST_ITEM_ACTIVATED, window->GetList()->GetId());
+    activate.SetEventObject(window->GetList());
+    activate.m_itemIndex = 0;
+    window->GetList()->GetEventHandler()->ProcessEvent(activate);
+    // The compare started (its status shown) and its reply came back.
+    EXPECT_EQ(host.status, LoadStringResource(IDS_DEPOT_DIFF2_RUNNING));
+    EXPECT_TRUE(PumpUntil([&] { return host.status.empty(); }, 15000)) << host.status;
 }
