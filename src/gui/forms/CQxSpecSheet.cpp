@@ -382,7 +382,7 @@ void CQxSpecSheet::EndDialog(int result)
         Hide();
 }
 
-void CQxSpecSheet::Close(int result)
+void CQxSpecSheet::CloseWith(int result)
 {
     if (m_bModal)
         EndModal(result);
@@ -493,7 +493,7 @@ void CQxSpecSheet::Cancel()
 {
     if (m_bSending) return;
     SavePlacement();
-    Close(CCmd_EditSpec::kIdCancel);
+    CloseWith(CCmd_EditSpec::kIdCancel);
 }
 
 void CQxSpecSheet::Escape()
@@ -527,7 +527,7 @@ void CQxSpecSheet::EditInConsole()
 {
     if (m_bSending || m_pPage->m_bModified) return;
     if (!m_pPage->EditInConsole()) return;
-    Close(CCmd_EditSpec::kIdCancel);
+    CloseWith(CCmd_EditSpec::kIdCancel);
     if (IQxPaneHost* host = QxPaneHost())
     {
         wxCommandEvent refresh(wxEVT_MENU, ToWx(ID_VIEW_REFRESH_ACTIVE_PANE));
@@ -556,12 +556,12 @@ void CQxSpecSheet::OnBusMessage(guiplatform::QxMessageEvent& event)
         const bool connection = IsConnectionError(send->GetErrorText());
         const bool cancelled = m_bCancelAsked;
         m_bCancelAsked = false;
-        if (m_bSentSubmit && !connection && !cancelled) Close(kResultFailed);
+        if (m_bSentSubmit && !connection && !cancelled) CloseWith(kResultFailed);
         return;
     }
     m_bSaved = true;
     m_pCommand->m_StoredChange = send->GetNewChange();
-    Close(m_bSentSubmit ? CCmd_EditSpec::kIdYes : CCmd_EditSpec::kIdOk);
+    CloseWith(m_bSentSubmit ? CCmd_EditSpec::kIdYes : CCmd_EditSpec::kIdOk);
 }
 
 void CQxSpecSheet::UpdateObject(CQxRowObject row)

@@ -105,7 +105,8 @@ private:
     bool Send(bool submit);
     void ApplySubmitOptions();
     void SetChangeOptionsShown();
-    void Close(int result);
+    // Ends the form with a close result (not wx's Close).
+    void CloseWith(int result);
     void SavePlacement();
     void RestorePlacement();
 

@@ -4,6 +4,7 @@
 #include "CCmd_Describe.h"
 #include "CCmd_EditSpec.h"
 #include "CCmd_Fix.h"
+#include "CCmd_Fixes.h"
 #include "CCmd_MaxChange.h"
 #include "CQxAppState.h"
 #include "CQxMenu.h"
@@ -50,9 +51,9 @@ std::function<void(wxMenu&, const wxPoint&)>& MenuHook()
 }
 
 // The operations on the selected change, in the context menu's order.
-constexpr uint32_t kOperations[] = {ID_DESCRIBE_CHANGE, ID_PENDING_EDIT_CHANGE_FORM,
-                                    ID_SUBMITTED_SYNC, ID_DEPOT_INTEGRATE_SPECS,
-                                    ID_DEPOT_INTEGRATE_BRANCH};
+constexpr uint32_t kOperations[] = {ID_DESCRIBE_CHANGE,        ID_PENDING_EDIT_CHANGE_FORM,
+                                    ID_SUBMITTED_SYNC,         ID_DEPOT_INTEGRATE_SPECS,
+                                    ID_DEPOT_INTEGRATE_BRANCH, ID_PENDING_REMOVE_FIX};
 
 const CQxChange* ChangeOf(uintptr_t data)
 {
@@ -350,6 +351,14 @@ void COldChgListCtrl::OnBusMessage(QxMessageEvent& event)
         break;
     case WM_FIX_DONE:
         OnFixDone(event.TakePayload<CCmd_Fix>());
+        event.SetResult(0);
+        break;
+    case WM_FIXES_DONE:
+        OnFixesDone(event.TakePayload<CCmd_Fixes>());
+        event.SetResult(0);
+        break;
+    case WM_FIXES_CHOSEN:
+        OnFixesChosen(int(event.GetWParam()));
         event.SetResult(0);
         break;
     case WM_DESCRIBE_DONE:
@@ -651,6 +660,7 @@ void COldChgListCtrl::ShowContextMenu(wxWindow* window, wxPoint point)
         add(ID_DEPOT_INTEGRATE_SPECS, *integrate);
         add(ID_DEPOT_INTEGRATE_BRANCH, *integrate);
         menu.AppendSubMenu(integrate, LoadStringResource(IDS_SUBMITTED_MENU_INTEGRATE));
+        add(ID_PENDING_REMOVE_FIX, menu);
         menu.AppendSeparator();
     }
     wxMenuItem* clear = menu.Append(guiplatform::CommandIds::ToWx(ID_PANE_FILTER_CLEAR_C),

@@ -135,6 +135,15 @@ public:
     std::vector<std::wstring> m_FetchArgs;
     int m_IntegOperation = 0;
     std::vector<std::wstring> m_JobsToFix;
+    // The removal of fixes: the change, the dialog's lines (the job name
+    // first), the status the jobs get (empty: kept) and whether the fix
+    // under way is the status step before the unlink.
+    long m_FixesChange = 0;
+    std::vector<std::wstring> m_FixLines;
+    std::wstring m_NewJobStatus;
+    std::wstring m_JobSpec;
+    bool m_StatusStep = false;
+    wxWindow* m_pDeleteFixesDlg = nullptr;
     // The next completed load shows this pane (after a depot drop).
     bool m_SwitchAfterLoad = false;
     // What the drag under way offers: 0 nothing, then the formats below.
@@ -169,6 +178,10 @@ private:
                      std::unique_ptr<guiplatform::MessagePayload> payload = nullptr);
     void ShowBox(uint32_t text, unsigned type);
     void OnFixDone(std::unique_ptr<class CCmd_Fix> command);
+    void OnRemoveFixes();
+    void OnFixesDone(std::unique_ptr<class CCmd_Fixes> command);
+    void OnFixesChosen(int button);
+    void CloseDeleteFixes();
     // Starts the changes command for the newest maximum changes (0 all)
     // under key (0 none); false when it could not start.
     bool FetchChanges(int maximum, int key);

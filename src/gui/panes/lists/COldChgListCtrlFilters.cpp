@@ -3,7 +3,9 @@
 #include "COldChgListCtrl.h"
 
 #include "CCmd_Fix.h"
+#include "CCmd_Fixes.h"
 #include "CQxAppState.h"
+#include "CQxFrameDialogs.h"
 #include "CQxOleDropTarget.h"
 #include "CQxPaneView.h"
 #include "CQxSettings.h"
@@ -135,16 +137,133 @@ void COldChgListCtrl::OnFixDone(std::unique_ptr<CCmd_Fix> command)
 {
     m_JobsToFix.clear();
     if (!command) return;
+    const bool statusStep = m_StatusStep;
+    m_StatusStep = false;
     if (!command->GetError())
         for (auto& fix : command->GetList())
-            if (fix)
-                AddToStatus(
-                    FormatStringResource(
-                        command->IsRemove() ? IDS_SUBMITTED_FIX_REMOVED : IDS_SUBMITTED_FIX_ADDED,
-                        {wxString(fix->m_JobName), wxString::Format("%d", fix->m_ChangeNumber)})
-                        .ToStdWstring(),
-                    kStatusInfo);
+        {
+            if (!fix) continue;
+            uint32_t text =
+                command->IsRemove() ? IDS_SUBMITTED_FIX_REMOVED : IDS_SUBMITTED_FIX_ADDED;
+            if (statusStep)
+            {
+                m_JobsToFix.push_back(fix->m_JobName);
+                text = IDS_SUBMITTED_FIX_STATUS_SET;
+            }
+            AddToStatus(FormatStringResource(text, {wxString(fix->m_JobName),
+                                                    wxString::Format("%d", fix->m_ChangeNumber)})
+                            .ToStdWstring(),
+                        kStatusInfo);
+        }
     SetStatusText(wxString());
+    if (!statusStep || m_JobsToFix.empty()) return;
+    // The status is set; now the fixes go.
+    auto unlink = std::make_unique<CCmd_Fix>();
+    unlink->Init(GetBusTarget(), true);
+    if (!unlink->Run(m_JobsToFix, int(m_FixesChange), true)) return;
+    unlink.release();
+    SetStatusText(LoadStringResource(IDS_PENDING_REMOVING_FIX));
+}
+
+void COldChgListCtrl::OnRemoveFixes()
+{
+    const long change = SelectedChange();
+    if (change == 0 || m_pDeleteFixesDlg) return;
+    auto command = std::make_unique<CCmd_Fixes>();
+    command->Init(GetBusTarget(), true);
+    if (!command->Run(int(change), 0, false, std::wstring()))
+    {
+        Refresh();
+        SetStatusText(wxString());
+        return;
+    }
+    command.release();
+    SetStatusText(LoadStringResource(IDS_PENDING_FETCHING_FIXES));
+}
+
+void COldChgListCtrl::OnFixesDone(std::unique_ptr<CCmd_Fixes> command)
+{
+    if (!command) return;
+    SetStatusText(wxString());
+    if (command->GetError()) return;
+    m_FixesChange = command->GetChange();
+    auto& fixes = command->GetList();
+    IQxPaneHost* host = QxPaneHost();
+    if (fixes.empty() || m_pDeleteFixesDlg || !host)
+    {
+        AddToStatus(
+            FormatStringResource(IDS_SUBMITTED_NO_FIXES, {wxString::Format("%ld", m_FixesChange)})
+                .ToStdWstring(),
+            kStatusInfo);
+        return;
+    }
+    m_FixLines.clear();
+    for (auto& fix : fixes)
+        if (fix)
+            m_FixLines.push_back(
+                FormatStringResource(
+                    IDS_SUBMITTED_FIX_LINE,
+                    {wxString(fix->m_JobName), wxString(fix->m_User), wxString(fix->m_Date)})
+                    .ToStdWstring());
+    // The status choice comes from the jobs pane's job specification.
+    m_JobSpec.clear();
+    guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
+    guiplatform::TargetId jobs = 0;
+    if (bus && m_hJobWnd)
+    {
+        jobs = guiplatform::WindowTarget::Attach(m_hJobWnd, *bus);
+        if (auto* spec = reinterpret_cast<const std::wstring*>(bus->Send(jobs, WM_GET_JOB_SPEC)))
+            m_JobSpec = *spec;
+    }
+    m_NewJobStatus.clear();
+    CQxFrameDialogs::DeleteFixes setup;
+    setup.caption = FormatStringResource(IDS_SUBMITTED_DELETE_FIXES_TITLE,
+                                         {wxString::Format("%ld", m_FixesChange)})
+                        .ToStdWstring();
+    setup.fixes = &m_FixLines;
+    setup.newStatus = &m_NewJobStatus;
+    setup.jobSpec = m_JobSpec.empty() ? nullptr : &m_JobSpec;
+    setup.jobList = jobs;
+    m_pDeleteFixesDlg = host->GetFrameDialogs().OpenDeleteFixes(this, setup);
+    if (!m_pDeleteFixesDlg) host->SetModelessOpDialog(false);
+}
+
+void COldChgListCtrl::CloseDeleteFixes()
+{
+    IQxPaneHost* host = QxPaneHost();
+    if (m_pDeleteFixesDlg && host) host->OnModelessClosed(m_pDeleteFixesDlg);
+    m_pDeleteFixesDlg = nullptr;
+    if (host) host->SetModelessOpDialog(false);
+}
+
+void COldChgListCtrl::OnFixesChosen(int button)
+{
+    constexpr int kChosenOK = 1;
+    if (button == kChosenOK)
+    {
+        m_JobsToFix.clear();
+        for (const std::wstring& line : m_FixLines)
+            if (const size_t blank = line.find(L' '); blank != std::wstring::npos)
+                m_JobsToFix.push_back(line.substr(0, blank));
+        m_FixLines.clear();
+        if (m_JobsToFix.empty())
+            AddToStatus(LoadStringResource(IDS_SUBMITTED_NO_FIX_CHOSEN).ToStdWstring(),
+                        kStatusInfo);
+        else
+        {
+            auto command = std::make_unique<CCmd_Fix>();
+            command->Init(GetBusTarget(), true);
+            m_StatusStep = !m_NewJobStatus.empty();
+            if (command->Run(m_JobsToFix, int(m_FixesChange), true, m_NewJobStatus))
+            {
+                command.release();
+                SetStatusText(LoadStringResource(IDS_PENDING_REMOVING_FIX));
+            }
+            else
+                m_StatusStep = false;
+        }
+    }
+    CloseDeleteFixes();
 }
 
 // ---------------------------------------------------------------------------

@@ -118,6 +118,9 @@ void COldChgListCtrl::OnCommand(wxCommandEvent& event)
     case ID_DEPOT_INTEGRATE_BRANCH:
         OnIntegrate(true);
         break;
+    case ID_PENDING_REMOVE_FIX:
+        OnRemoveFixes();
+        break;
     default:
         event.Skip();
         break;
@@ -155,6 +158,9 @@ bool COldChgListCtrl::GetCommandState(uint32_t id, wxUpdateUIEvent& e)
     case ID_DEPOT_INTEGRATE_BRANCH:
         e.SetText(LoadStringResource(IDS_SUBMITTED_MENU_INTEGRATE_BRANCH));
         e.Enable(idle && !modeless && GetSelectedItem() >= 0 && m_hDepotWnd && m_hBranchWnd);
+        return true;
+    case ID_PENDING_REMOVE_FIX:
+        e.Enable(selection(IDS_SUBMITTED_MENU_REMOVE_FIXES) && !m_pDeleteFixesDlg);
         return true;
     default:
         return false;
@@ -214,13 +220,14 @@ void COldChgListCtrl::OnDescribeDone(std::unique_ptr<CCmd_Describe> command)
     if (!command) return;
     IQxPaneHost* host = QxPaneHost();
     const auto& factory = GetDescribeWindowFactory();
+    // The number offered again by the describe-changelist prompt.
+    if (!command->GetError()) m_strDescribedName = command->GetObjectName();
     if (command->GetError() || (host && host->IsClosing()) || !factory)
     {
         if (host) host->SetPanesRedraw(true);
         SetStatusText(wxString());
         return;
     }
-    m_strDescribedName = command->GetObjectName();
     QxDescribeSetup setup;
     setup.serverKey = command->GetServerKey();
     setup.description = LfToCrLf(command->GetDescription());

@@ -64,7 +64,8 @@ constexpr uint32_t kRuled[] = {ID_CHANGE_NEW,
                                ID_USER_SWITCH,
                                ID_CLIENT_SWITCH,
                                ID_PENDING_MOVE_FILES,
-                               ID_PENDING_FILE_TYPE};
+                               ID_PENDING_FILE_TYPE,
+                               ID_STATUS_FIND_IN_PENDING};
 static_assert(CQxSettings::kRecentViewers == 5, "one rule per recent viewer slot");
 } // namespace
 
@@ -178,6 +179,11 @@ bool CDeltaTreeCtrl::GetCommandState(uint32_t id, bool& enabled, wxString& text)
     case ID_DEPOT_ANNOTATE_CHANGES:
     case ID_DEPOT_ANNOTATE_ALL_CHANGES:
         enabled = CanAnnotate();
+        return true;
+    case ID_STATUS_FIND_IN_PENDING:
+        // A new search starts afresh.
+        m_FindPath.clear();
+        enabled = CanFindInOtherClients();
         return true;
     case ID_PENDING_MOVE_FILES:
         enabled = !busy && count > 0 && !m_ChangeFormOpen && SelectionHasMyFile();

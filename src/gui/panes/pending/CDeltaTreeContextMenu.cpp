@@ -170,7 +170,8 @@ void CDeltaTreeCtrl::RouteFromFrame()
                                  ID_USER_SWITCH,
                                  ID_CLIENT_SWITCH,
                                  ID_PENDING_MOVE_FILES,
-                                 ID_PENDING_FILE_TYPE};
+                                 ID_PENDING_FILE_TYPE,
+                                 ID_STATUS_FIND_IN_PENDING};
     for (int i = 0; i < CQxSettings::kRecentViewers; ++i)
     {
         ids.push_back(ID_DEPOT_VIEW_RECENT_0 + uint32_t(i));
@@ -417,6 +418,8 @@ void CDeltaTreeCtrl::BuildContextMenu(wxMenu& menu, const wxTreeItemId& item)
         if (IsFileItem(item))
         {
             fill.Separator();
+            if (CanFindInOtherClients())
+                fill.Item(ID_STATUS_FIND_IN_PENDING, IDS_PENDING_MENU_FIND_IN_OTHERS);
             fill.Item(ID_FRAME_EXPLORER, IDS_DEPOTCMD_EXPLORER);
             fill.Item(ID_FRAME_COMMAND_PROMPT, IDS_DEPOTCMD_COMMAND_PROMPT);
         }
@@ -446,6 +449,7 @@ void CDeltaTreeCtrl::BuildContextMenu(wxMenu& menu, const wxTreeItemId& item)
         {
             fill.Item(ID_DEPOT_FILE_INFO, IDS_DEPOTCMD_FILE_INFO);
             fill.Item(ID_FILE_HISTORY, IDS_DEPOTCMD_HISTORY);
+            fill.Item(ID_STATUS_FIND_IN_PENDING, IDS_PENDING_MENU_FIND_IN_OTHERS);
         }
         return;
     }

@@ -508,6 +508,10 @@ public:
     // choices (the associated program, the viewer dialog, a browsed one).
     void OpenInDepotViewer(int viewer, bool edit);
     void OpenFileFolder(bool terminal);
+    // Command 33079: the selected file among the other clients' changelists,
+    // after the one it was last found in.
+    void FindInOtherClients();
+    bool CanFindInOtherClients();
     // Command 32785's reopen for edit of the selected integrated and
     // branched files (the deferred open waits for its reply).
     void ReopenIntegratedForEdit();

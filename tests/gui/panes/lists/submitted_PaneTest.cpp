@@ -6,6 +6,7 @@
 #include "CJobView.h"
 #include "COldChgListCtrl.h"
 #include "COldChgView.h"
+#include "CQxFrameDialogs.h"
 #include "CQxLivePaneOperations.h"
 #include "CommandIds.h"
 #include "IQxDescribeWindow.h"
@@ -19,6 +20,7 @@
 #include <set>
 
 #include <wx/dataobj.h>
+#include <wx/dialog.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/radiobut.h>
@@ -703,4 +705,84 @@ TEST_F(SubmittedOpsFixture, DroppedTextSelectsItsChangeAndADroppedJobIsFixedAfte
     app.m_ServerState.SetBusyFlag(true);
     EXPECT_EQ(List()->DragEnter(&text, wxDragCopy, wxPoint()), wxDragNone);
     app.m_ServerState.SetBusyFlag(false);
+}
+
+namespace
+{
+// The delete-fixes window as the test answers it: a plain window, the
+// lines and status the pane handed over kept to be changed.
+struct FixesDialogs : CQxFrameDialogs
+{
+    using CQxFrameDialogs::CQxFrameDialogs;
+    wxWindow* OpenDeleteFixes(wxWindow* owner, const DeleteFixes& s) override
+    {
+        setup = s;
+        window = new wxDialog(owner, wxID_ANY, wxString(s.caption));
+        return window;
+    }
+    DeleteFixes setup;
+    wxWindow* window = nullptr;
+};
+
+std::string WithJobs(std::string depot)
+{
+    depot.insert(1, R"("jobs": [{"name": "j1", "status": "open", "user": "alice", "desc": "One."},
+                               {"name": "j2", "status": "open", "user": "alice", "desc": "Two."}],)");
+    return depot;
+}
+} // namespace
+
+TEST_F(SubmittedOpsFixture, RemovingFixesWithAStatusSetsItFirstAndWithoutOneUnlinksAtOnce)
+{
+    FixesDialogs* dialogs = nullptr;
+    beforeCreate = [&](CMainFrame& f)
+    {
+        f.SetPaneOperations(std::make_unique<CQxLivePaneOperations>(f));
+        auto d = std::make_unique<FixesDialogs>(f);
+        dialogs = d.get();
+        f.SetFrameDialogs(std::move(d));
+    };
+    OpenWith(WithJobs(Depot(0, R"(, {"change": 4, "user": "alice", "client": "ws",
+                                     "desc": "Four.", "jobs": ["j1", "j2"]})")));
+    frame->SwitchRightPane(6);
+    Refresh();
+    struct Case
+    {
+        const char* name;
+        std::wstring status;
+        std::vector<std::vector<std::string>> fixes;
+    } cases[] = {
+        {"with a status", L"closed", {{"-s", "closed", "-c", "4"}, {"-d", "-c", "4"}}},
+        {"without one", L"", {{"-d", "-c", "4"}}},
+    };
+    for (const Case& c : cases)
+    {
+        Select(4);
+        const size_t before = Commands("fix").size();
+        Command(ID_PENDING_REMOVE_FIX);
+        ASSERT_TRUE(PumpUntil([&] { return dialogs->window != nullptr; }, 20000)) << c.name;
+        ASSERT_TRUE(Settled());
+        ASSERT_NE(dialogs->setup.fixes, nullptr);
+        ASSERT_FALSE(dialogs->setup.fixes->empty()) << c.name;
+        // The user keeps the first row and picks the status.
+        std::vector<std::wstring>& lines = *dialogs->setup.fixes;
+        lines.resize(1);
+        const std::string job = wxString(lines[0]).BeforeFirst(' ').ToStdString();
+        ASSERT_TRUE(job == "j1" || job == "j2") << c.name;
+        std::vector<std::vector<std::string>> expected = c.fixes;
+        for (auto& fix : expected)
+            fix.push_back(job);
+        *dialogs->setup.newStatus = c.status;
+        dialogs->window = nullptr;
+        bus->Post(List()->GetBusTarget(), WM_FIXES_CHOSEN, 1, 0);
+        ASSERT_TRUE(
+            PumpUntil([&] { return Commands("fix").size() == before + c.fixes.size(); }, 20000))
+            << c.name;
+        ASSERT_TRUE(Settled());
+        const auto all = Commands("fix");
+        EXPECT_EQ(std::vector<std::vector<std::string>>(all.begin() + long(before), all.end()),
+                  expected)
+            << c.name;
+        EXPECT_FALSE(ModelessFlag());
+    }
 }

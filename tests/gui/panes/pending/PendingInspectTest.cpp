@@ -398,3 +398,34 @@ TEST_F(Inspect, TheFileManagerAndTheTerminalOpenAtTheFilesFolder)
     EXPECT_FALSE(started[1].argv.empty());
     EXPECT_EQ(started[1].directory, home + "/ws");
 }
+
+TEST_F(Inspect, AFileIsFoundInTheNextOtherClientsChangelistThatHasItOpen)
+{
+    Start();
+    CDeltaTreeCtrl* tree = Tree();
+    // c.txt: bob has it open here (change 16) and on bobws (change 20).
+    wxTreeItemId here;
+    for (const wxTreeItemId& item : {tree->FindChangeItem(16)})
+    {
+        tree->Expand(item);
+        ASSERT_TRUE(Settle());
+        wxTreeItemIdValue cookie;
+        here = tree->GetFirstChild(item, cookie);
+    }
+    ASSERT_TRUE(here.IsOk() && tree->IsFileItem(here));
+    Select(here);
+    ASSERT_TRUE(Enabled(ID_STATUS_FIND_IN_PENDING));
+    Command(ID_STATUS_FIND_IN_PENDING);
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(tree->GetSelectedCount(), 1);
+    const wxTreeItemId found = tree->GetSelectedItem(0);
+    EXPECT_EQ(tree->GetItemParent(tree->GetItemParent(found)), tree->m_OtherRoot);
+    EXPECT_EQ(tree->GetChangeNumber(tree->GetItemParent(found)), 20);
+    EXPECT_TRUE(tree->m_FindPath.empty());
+
+    // A file no other client has open is remembered for their next load.
+    Select(File(L"//depot/b.txt"));
+    EXPECT_FALSE(Enabled(ID_STATUS_FIND_IN_PENDING));
+    tree->FindInOtherClients();
+    EXPECT_EQ(tree->m_FindPath, L"//depot/b.txt");
+}
