@@ -5,6 +5,7 @@
 #include "CCustomGetDlg.h"
 #include "CDeleteFixes.h"
 #include "CDiff2Dlg.h"
+#include "CDiff2Output.h"
 #include "CCmd_History.h"
 #include "CFileInfoDlg.h"
 #include "CFileType.h"
@@ -55,6 +56,18 @@ wxWindow* CQxOperationDialogs::OpenFileInfoWindow(wxWindow* owner, const FileInf
     Fill(*dialog, info);
     if (dialog->Create()) return dialog;
     dialog->Destroy();
+    return nullptr;
+}
+
+wxWindow* CQxOperationDialogs::OpenDiff2Output(wxWindow* owner, const Diff2Output& output)
+{
+    auto* window = new CDiff2Output(owner);
+    window->m_Caption = output.title;
+    window->m_Output = output.text;
+    window->m_ServerKey = output.serverKey;
+    window->m_Specs = {output.leftPath, output.rightPath};
+    if (window->Create()) return window;
+    window->Destroy();
     return nullptr;
 }
 

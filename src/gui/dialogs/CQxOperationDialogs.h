@@ -4,7 +4,7 @@
 // owner), the depot tree's history window, the job and owner filters,
 // the move target, the changelist number, the fixes to remove, the add
 // and revert lists, the custom sync, the reconcile's choice, the file
-// type. The rest stays with the
+// type, the folder-diff list. The rest stays with the
 // base.
 #pragma once
 
@@ -23,6 +23,8 @@ public:
     bool ChooseViewer(std::wstring& viewer) override;
     // The diff choice over two files or folders.
     bool RunDiff2Choice(wxWindow* owner, Diff2Choice& choice) override;
+    // The folder compare's list of differing files.
+    wxWindow* OpenDiff2Output(wxWindow* owner, const Diff2Output& output) override;
     // The dialog takes the chosen program off the list itself: false, so
     // that the caller removes nothing more.
     bool RemoveViewer(const std::vector<std::wstring>& viewers, std::wstring& viewer) override;

@@ -1,0 +1,485 @@
+#include "CDiff2Output.h"
+
+#include "CCmd_Describe.h"
+#include "CCmd_Diff2.h"
+#include "CCmd_History.h"
+#include "CQxAppState.h"
+#include "CQxPlacedDialog.h"
+#include "CSpecDescDlg.h"
+#include "CommandIds.h"
+#include "IQxPaneHost.h"
+#include "IQxWindowHost.h"
+#include "QxClipboard.h"
+#include "QxMessageBox.h"
+#include "QxResourceIds.h"
+#include "QxSound.h"
+#include "QxWideText.h"
+#include "ResourceModule.h"
+#include "WxMessageBus.h"
+
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <sstream>
+
+using namespace guiplatform;
+using guiplatform::CommandIds::ToWx;
+
+namespace
+{
+constexpr const wchar_t* kTrimmed = L" =\t\r\n";
+constexpr const wchar_t* kMissingMark = L"   ";
+constexpr const char* kWidthsName = "Column Widths";
+constexpr int kStoredColumns = 10;
+constexpr int kCellPadding = 20;
+constexpr int kFillGap = 8;
+constexpr int kKeyboardMenuOffset = 8;
+
+std::string LayoutSection()
+{
+    return "Layout\\" + Utf8FromWide(CDiff2Output::kPlacementName);
+}
+
+std::wstring TrimLeft(const std::wstring& text, const wchar_t* set)
+{
+    const size_t at = text.find_first_not_of(set);
+    return at == std::wstring::npos ? std::wstring() : text.substr(at);
+}
+
+std::wstring TrimRight(const std::wstring& text, const wchar_t* set)
+{
+    const size_t at = text.find_last_not_of(set);
+    return at == std::wstring::npos ? std::wstring() : text.substr(0, at + 1);
+}
+
+// A side's cell: the server's text for a missing file, set off by blanks,
+// or the path with the side's prefix cut.
+std::wstring Cell(const std::wstring& part, const std::wstring& prefix, bool& comparable)
+{
+    if (part.empty() || part[0] != L'/')
+    {
+        comparable = false;
+        return kMissingMark + part;
+    }
+    if (!prefix.empty() && part.compare(0, prefix.size(), prefix) == 0)
+        return part.substr(prefix.size());
+    return part;
+}
+} // namespace
+
+CDiff2Output::CDiff2Output(wxWindow* owner) : m_pOwner(owner) {}
+
+CDiff2Output::~CDiff2Output()
+{
+    if (IQxWindowHost* host = IQxWindowHost::Get()) host->DelayAutoRefresh();
+}
+
+// ---------------------------------------------------------------------------
+// Parsing
+
+size_t CDiff2Output::PrefixLength(const std::wstring& spec)
+{
+    const size_t at = spec.find(L"/...");
+    return at == std::wstring::npos ? 0 : at + 1;
+}
+
+std::vector<CDiff2Output::Row> CDiff2Output::ParseRows(const std::wstring& output,
+                                                       const std::array<std::wstring, 2>& prefixes)
+{
+    std::vector<Row> rows;
+    for (size_t from = 0;;)
+    {
+        const size_t lf = output.find(L'\n', from);
+        if (lf == std::wstring::npos) break;
+        const std::wstring line = TrimLeft(output.substr(from, lf - from), kTrimmed);
+        from = lf + 1;
+        size_t start = 0;
+        if (!line.empty() && line[0] == L'/')
+            if (const size_t hash = line.find(L'#'); hash != std::wstring::npos) start = hash;
+        const size_t separator = line.find(L" - ", start);
+        // A line without the separator pairs nothing.
+        if (separator == std::wstring::npos) continue;
+        const std::wstring left = line.substr(0, separator);
+        std::wstring right = TrimLeft(line.substr(separator + 3), L" ");
+        if (!right.empty() && right[0] == L'/')
+            if (const size_t hash = right.find(L'#'); hash != std::wstring::npos)
+                if (const size_t content = right.find(L" content", hash);
+                    content != std::wstring::npos)
+                    right.erase(content);
+        right = TrimRight(right, kTrimmed);
+        Row row;
+        row.comparable = true;
+        row.left = Cell(left, prefixes[0], row.comparable);
+        row.right = Cell(right, prefixes[1], row.comparable);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+CDiff2Output::File CDiff2Output::CellToFile(const std::wstring& cell, const std::wstring& prefix)
+{
+    std::wstring text = !cell.empty() && cell[0] == L'/' ? cell : prefix + cell;
+    File file;
+    if (const size_t paren = text.rfind(L'('); paren != std::wstring::npos)
+    {
+        file.type = text.substr(paren + 1);
+        if (const size_t close = file.type.rfind(L')'); close != std::wstring::npos)
+            file.type.erase(close);
+        text = TrimRight(text.substr(0, paren), L" ");
+    }
+    if (const size_t hash = text.find(L'#'); hash != std::wstring::npos)
+    {
+        const int revision = int(std::wcstol(text.c_str() + hash + 1, nullptr, 10));
+        file.revision = revision == 0 ? kNoRevision : revision;
+        text.erase(hash);
+    }
+    file.path = text;
+    return file;
+}
+
+std::wstring CDiff2Output::CopyText(const File& file)
+{
+    if (file.revision <= 0) return file.path;
+    return file.path + L"#" + std::to_wstring(file.revision);
+}
+
+std::array<int, 2> CDiff2Output::InitialWidths(const std::wstring& stored)
+{
+    std::array<int, 2> widths = {kDefaultWidths[0], kDefaultWidths[1]};
+    std::vector<int> numbers;
+    std::wstringstream in(stored);
+    std::wstring item;
+    while (std::getline(in, item, L','))
+        numbers.push_back(std::max(0, int(std::wcstol(item.c_str(), nullptr, 10))));
+    const bool allZero = std::all_of(numbers.begin(), numbers.end(), [](int n) { return n == 0; });
+    if (numbers.size() >= 2 && !allZero)
+        for (int i = 0; i < 2; ++i)
+            widths[size_t(i)] = numbers[size_t(i)];
+    for (int& width : widths)
+        width = std::max(kMinWidth, width);
+    return widths;
+}
+
+// ---------------------------------------------------------------------------
+// Opening and closing
+
+bool CDiff2Output::Create()
+{
+    if (!OnInitDialog()) return false;
+    if (IQxWindowHost* host = IQxWindowHost::Get())
+    {
+        host->AddModelessWindow(this);
+        m_bRegistered = true;
+    }
+    Show();
+    m_pList->SetFocus();
+    return true;
+}
+
+bool CDiff2Output::OnInitDialog()
+{
+    if (!LoadDialogResource(this, m_pOwner, IDD_DIFF2_OUTPUT)) return false;
+    m_pList = dynamic_cast<wxListCtrl*>(FindWindow(ToWx(IDC_DIFF2_OUTPUT_LIST)));
+    if (!m_pList) return false;
+    Fit();
+    SetMinSize(GetSize());
+    m_pPlaced = std::make_unique<CQxPlacedDialog>(this);
+    m_Placement.Init(m_pPlaced.get(), kPlacementName);
+    m_Placement.Restore();
+    SetTitle(m_Caption);
+    if (m_pOwner) m_pList->SetFont(m_pOwner->GetFont());
+    for (size_t i = 0; i < 2; ++i)
+        m_Prefixes[i] = m_Specs[i].substr(0, PrefixLength(m_Specs[i]));
+    InsertColumns();
+    FillRows();
+    UpdateCompareButton();
+    Bind(wxEVT_BUTTON, &CDiff2Output::OnButton, this);
+    Bind(wxEVT_MENU, &CDiff2Output::OnMenu, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CDiff2Output::OnClose, this);
+    Bind(wxEVT_QX_MESSAGE, &CDiff2Output::OnMessage, this);
+    m_pList->Bind(wxEVT_CONTEXT_MENU, &CDiff2Output::OnContextMenu, this);
+    m_pList->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CDiff2Output::OnActivated, this);
+    m_pList->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { UpdateCompareButton(); });
+    m_pList->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { UpdateCompareButton(); });
+    return true;
+}
+
+void CDiff2Output::InsertColumns()
+{
+    std::wstring stored;
+    if (CQxAppState* app = GetAppState())
+        app->m_Settings.Profile().GetProfileString(LayoutSection(), kWidthsName, stored);
+    const std::array<int, 2> widths = InitialWidths(stored);
+    const int scroll = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+    const int listWidth = m_pList->GetClientSize().GetWidth();
+    m_pList->AppendColumn(wxString(m_Specs[0]), wxLIST_FORMAT_LEFT, widths[0]);
+    m_pList->AppendColumn(wxString(m_Specs[1]), wxLIST_FORMAT_LEFT,
+                          std::max(widths[1], listWidth - scroll - widths[0] - 4));
+}
+
+void CDiff2Output::FillRows()
+{
+    m_Rows = ParseRows(m_Output, m_Prefixes);
+    int needed = m_pList->GetTextExtent(wxString(m_Specs[1])).GetWidth() + kCellPadding;
+    for (size_t i = 0; i < m_Rows.size(); ++i)
+    {
+        const long item = m_pList->InsertItem(long(i), wxString(m_Rows[i].left));
+        m_pList->SetItem(item, 1, wxString(m_Rows[i].right));
+        m_pList->SetItemData(item, m_Rows[i].comparable ? 1 : 0);
+        needed = std::max(needed, m_pList->GetTextExtent(wxString(m_Rows[i].right)).GetWidth() +
+                                      kCellPadding);
+    }
+    const int scroll = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+    const int listWidth = m_pList->GetClientSize().GetWidth();
+    m_pList->SetColumnWidth(
+        1, std::max(needed + scroll, listWidth - scroll - m_pList->GetColumnWidth(0) - kFillGap));
+}
+
+bool CDiff2Output::Destroy()
+{
+    IQxWindowHost* host = IQxWindowHost::Get();
+    if (m_bRegistered && host)
+    {
+        // The host drops it from its list and destroys it again.
+        m_bRegistered = false;
+        host->ModelessClosed(this);
+        return true;
+    }
+    return wxDialog::Destroy();
+}
+
+void CDiff2Output::SaveAndReport()
+{
+    if (m_bReported) return;
+    m_bReported = true;
+    m_Placement.Save();
+    if (CQxAppState* app = GetAppState())
+    {
+        std::wstring widths;
+        for (int i = 0; i < kStoredColumns; ++i)
+        {
+            const int width = i < m_pList->GetColumnCount() ? m_pList->GetColumnWidth(i) : 0;
+            widths += (i ? L"," : L"") + std::to_wstring(width);
+        }
+        app->m_Settings.Profile().WriteProfileString(LayoutSection(), kWidthsName, widths);
+    }
+    Hide();
+    MessageBus* bus = MessageBus::Current();
+    if (!m_pOwner || !bus)
+    {
+        Destroy();
+        return;
+    }
+    bus->Post(WindowTarget::Attach(m_pOwner), WM_DIFF2_OUTPUT_CLOSED, 0,
+              reinterpret_cast<intptr_t>(static_cast<wxWindow*>(this)));
+}
+
+void CDiff2Output::OnClose(wxCloseEvent& event)
+{
+    if (!event.CanVeto())
+    {
+        Destroy();
+        return;
+    }
+    event.Veto();
+    SaveAndReport();
+}
+
+// ---------------------------------------------------------------------------
+// Rows and commands
+
+long CDiff2Output::SelectedRow() const
+{
+    return m_pList ? m_pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) : -1;
+}
+
+CDiff2Output::File CDiff2Output::CellFile(long row, int column) const
+{
+    const std::vector<Row>::size_type at = size_t(row);
+    const std::wstring& cell = column == 0 ? m_Rows[at].left : m_Rows[at].right;
+    return CellToFile(cell, m_Prefixes[size_t(column)]);
+}
+
+void CDiff2Output::UpdateCompareButton()
+{
+    const long row = SelectedRow();
+    if (wxWindow* compare = FindWindow(ToWx(IDC_DIFF2_OUTPUT_COMPARE)))
+        compare->Enable(row >= 0 && m_Rows[size_t(row)].comparable);
+}
+
+void CDiff2Output::SetStatusBarText(const wxString& text)
+{
+    if (IQxWindowHost* host = IQxWindowHost::Get()) host->SetStatusBarText(text);
+}
+
+void CDiff2Output::Compare()
+{
+    const long row = SelectedRow();
+    if (row < 0) return;
+    if (!m_Rows[size_t(row)].comparable)
+    {
+        MessageBeep(MB_OK);
+        return;
+    }
+    File files[2] = {CellFile(row, 0), CellFile(row, 1)};
+    for (File& file : files)
+        if (file.type.empty()) file.type = L"text";
+    auto command = std::make_unique<CCmd_Diff2>();
+    command->Init(WindowTarget::Attach(this), true, false, m_ServerKey);
+    if (!command->Run(files[0].path, files[1].path, files[0].revision, files[1].revision,
+                      files[0].type, files[1].type, false, false, false))
+        return;
+    command.release(); // the reply hands it back
+    SetStatusBarText(LoadStringResource(IDS_DEPOT_DIFF2_RUNNING));
+}
+
+void CDiff2Output::History()
+{
+    const long row = SelectedRow();
+    if (row < 0 || !m_pOwner) return;
+    const File file = CellFile(row, m_ClickedColumn);
+    auto command = std::make_unique<CCmd_History>();
+    // The depot tree opens the history window from the reply.
+    command->Init(WindowTarget::Attach(m_pOwner), true, false, m_ServerKey);
+    command->m_CallerValue = file.revision;
+    command->m_CallerText = file.path;
+    if (!command->Run(file.path)) return;
+    command.release();
+    SetStatusBarText(LoadStringResource(IDS_HISTORY_STARTING));
+}
+
+void CDiff2Output::ShowWholeOutput()
+{
+    m_pList->SetFocus();
+    auto* window = new CSpecDescDlg(m_pOwner);
+    window->m_bModeless = true;
+    window->m_ServerKey = m_ServerKey;
+    window->SetDescription(wxString(m_Output), true);
+    window->m_Subject = wxString(m_Prefixes[0]) + "... <> " + wxString(m_Prefixes[1]) + "...";
+    window->m_Caption = m_Caption;
+    window->m_ObjectKind = CCmd_Describe::kChangeDescription;
+    if (!window->Create(m_pOwner)) window->DestroyWindow();
+}
+
+void CDiff2Output::RunCommand(int id)
+{
+    switch (id)
+    {
+    case IDC_DIFF2_OUTPUT_COMPARE:
+        Compare();
+        return;
+    case IDC_DIFF2_OUTPUT_WHOLE:
+        ShowWholeOutput();
+        return;
+    case ID_DIFF2_OUTPUT_HISTORY:
+        History();
+        return;
+    }
+    const long row = SelectedRow();
+    if (row < 0) return;
+    const File file = CellFile(row, m_ClickedColumn);
+    if (id == ID_DIFF2_OUTPUT_COPY)
+        CopyTextToClipboard(wxString(CopyText(file)));
+    else if (id == ID_DIFF2_OUTPUT_LOCATE)
+    {
+        if (IQxPaneHost* host = QxPaneHost()) host->ExpandDepotToPath(file.path, 1);
+    }
+}
+
+wxMenu* CDiff2Output::BuildContextMenu(int column)
+{
+    auto* menu = new wxMenu;
+    const long row = SelectedRow();
+    if (row >= 0)
+    {
+        m_ClickedColumn = column;
+        const Row& r = m_Rows[size_t(row)];
+        if (r.comparable)
+        {
+            menu->Append(ToWx(IDC_DIFF2_OUTPUT_COMPARE),
+                         LoadStringResource(IDS_DIFF2_OUTPUT_COMPARE));
+            menu->AppendSeparator();
+        }
+        const std::wstring& cell = column == 0 ? r.left : r.right;
+        if (r.comparable || cell.find(L'<') == std::wstring::npos)
+        {
+            menu->Append(ToWx(ID_DIFF2_OUTPUT_COPY), LoadStringResource(IDS_FORCE_SYNC_MENU_COPY));
+            menu->Append(ToWx(ID_DIFF2_OUTPUT_LOCATE),
+                         LoadStringResource(IDS_LOCATE_IN_DEPOT_PANE));
+            // The history window belongs to the depot tree that opened the list.
+            if (m_pOwner)
+                menu->Append(ToWx(ID_DIFF2_OUTPUT_HISTORY),
+                             LoadStringResource(IDS_DEPOTCMD_HISTORY));
+            menu->AppendSeparator();
+        }
+    }
+    menu->Append(ToWx(IDC_DIFF2_OUTPUT_WHOLE), LoadStringResource(IDS_DIFF2_OUTPUT_WHOLE));
+    return menu;
+}
+
+void CDiff2Output::OnContextMenu(wxContextMenuEvent& event)
+{
+    CQxAppState* app = GetAppState();
+    if (m_ServerKey == 0 && app && app->m_ServerState.IsBusy()) return;
+    const long row = SelectedRow();
+    const wxPoint screen = event.GetPosition();
+    const bool fromKeyboard = screen == wxDefaultPosition;
+    wxPoint at = fromKeyboard ? wxPoint(kKeyboardMenuOffset, kKeyboardMenuOffset)
+                              : m_pList->ScreenToClient(screen);
+    int column = 0;
+    if (row >= 0 && !fromKeyboard)
+    {
+        int flags = 0;
+        long subItem = -1;
+        const long hit = m_pList->HitTest(at, flags, &subItem);
+        if (hit == row && subItem >= 0)
+            column = int(subItem);
+        else
+        {
+            wxRect rect;
+            m_pList->GetItemRect(row, rect);
+            at = rect.GetPosition() + wxPoint(kKeyboardMenuOffset, kKeyboardMenuOffset);
+        }
+    }
+    std::unique_ptr<wxMenu> menu(BuildContextMenu(column));
+    m_pList->PopupMenu(menu.get(), at);
+}
+
+void CDiff2Output::OnActivated(wxListEvent&)
+{
+    Compare();
+}
+
+void CDiff2Output::OnButton(wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    if (id == wxID_CANCEL || id == wxID_OK)
+        SaveAndReport();
+    else if (id == ToWx(IDC_DIFF2_OUTPUT_COMPARE) || id == ToWx(IDC_DIFF2_OUTPUT_WHOLE))
+        RunCommand(int(CommandIds::FromWx(id)));
+    else
+        event.Skip();
+}
+
+void CDiff2Output::OnMenu(wxCommandEvent& event)
+{
+    RunCommand(int(CommandIds::FromWx(event.GetId())));
+}
+
+void CDiff2Output::OnMessage(QxMessageEvent& event)
+{
+    if (event.GetMessage() != WM_DIFF2_DONE)
+    {
+        event.Skip();
+        return;
+    }
+    std::unique_ptr<CQxCommand> command = event.TakePayload<CQxCommand>();
+    auto* diff = dynamic_cast<CCmd_Diff2*>(command.get());
+    if (diff && !diff->GetOutput().empty())
+        ShowAppMessageBox(this, wxString(diff->GetOutput()), MB_OK | MB_ICONINFORMATION);
+    SetStatusBarText(wxString());
+}

@@ -1,0 +1,123 @@
+// CDiff2Output: the modeless list of a folder compare's differing files
+// (template 462), the first folder's file on the left, the second's on
+// the right, read from the summary output. From a row the user compares
+// the pair, copies or locates a file, reads its history, or opens the
+// whole output in a describe window. On closing it posts
+// WM_DIFF2_OUTPUT_CLOSED (lParam this window) to its owner, which
+// destroys it.
+//
+// User-interface thread only; its commands reply to it (the history to
+// the owner, the depot tree).
+#pragma once
+
+#include "CDialogPlacement.h"
+
+#include <wx/dialog.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CQxCommand;
+class CQxPlacedDialog;
+class wxListCtrl;
+class wxListEvent;
+class wxMenu;
+
+namespace guiplatform
+{
+class QxMessageEvent;
+}
+
+class CDiff2Output : public wxDialog
+{
+public:
+    static constexpr const wchar_t* kPlacementName = L"Diff2Output";
+    static constexpr int kDefaultWidths[2] = {120, 3000};
+    static constexpr int kMinWidth = 5;
+    static constexpr int kNoRevision = -1;
+
+    // One summary line: each side's cell and whether both name a file.
+    struct Row
+    {
+        std::wstring left, right;
+        bool comparable = false;
+    };
+    // A cell read back as a file; revision kNoRevision when it gives none.
+    struct File
+    {
+        std::wstring path;
+        int revision = kNoRevision;
+        std::wstring type;
+    };
+
+    explicit CDiff2Output(wxWindow* owner);
+    ~CDiff2Output() override;
+
+    // Makes and shows the window; false when it cannot be made (the
+    // opener then destroys it).
+    bool Create();
+    // Also takes the window off the main window's list of modeless ones.
+    bool Destroy() override;
+
+    // --- Set by the opener before Create --------------------------------
+    wxString m_Caption;
+    std::wstring m_Output;
+    int m_ServerKey = 0;
+    std::array<std::wstring, 2> m_Specs;
+
+    // --- The parsing, for the window and the tests ----------------------
+    // The length of a spec's part up to and including the "/" before its
+    // first "..." (0 without one).
+    static size_t PrefixLength(const std::wstring& spec);
+    // The rows of a summary output; text after the last line feed is not
+    // a line yet.
+    static std::vector<Row> ParseRows(const std::wstring& output,
+                                      const std::array<std::wstring, 2>& prefixes);
+    static File CellToFile(const std::wstring& cell, const std::wstring& prefix);
+    // What the copy puts on the clipboard: the path and its revision, or
+    // the path alone for a cell without one (a "#0" would remove the file
+    // when pasted into a sync).
+    static std::wstring CopyText(const File& file);
+    // The two columns' widths from a stored "Column Widths" text.
+    static std::array<int, 2> InitialWidths(const std::wstring& stored);
+
+    // --- For the tests ---------------------------------------------------
+    wxListCtrl* GetList() const { return m_pList; }
+    const std::vector<Row>& GetRows() const { return m_Rows; }
+    const std::array<std::wstring, 2>& GetPrefixes() const { return m_Prefixes; }
+    // The menu of the selected row clicked in column (the caller owns it).
+    wxMenu* BuildContextMenu(int column);
+    void RunCommand(int id);
+    void Compare();
+
+private:
+    bool OnInitDialog();
+    void InsertColumns();
+    void FillRows();
+    long SelectedRow() const;
+    File CellFile(long row, int column) const;
+    void UpdateCompareButton();
+    void ShowWholeOutput();
+    void History();
+    void SaveAndReport();
+    void SetStatusBarText(const wxString& text);
+
+    void OnButton(wxCommandEvent& event);
+    void OnMenu(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnActivated(wxListEvent& event);
+    void OnMessage(guiplatform::QxMessageEvent& event);
+
+    wxWindow* m_pOwner;
+    wxListCtrl* m_pList = nullptr;
+    std::vector<Row> m_Rows;
+    std::array<std::wstring, 2> m_Prefixes;
+    int m_ClickedColumn = 0;
+    bool m_bRegistered = false;
+    bool m_bReported = false;
+    std::unique_ptr<CQxPlacedDialog> m_pPlaced;
+    CDialogPlacement m_Placement;
+};
