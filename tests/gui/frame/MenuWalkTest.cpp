@@ -488,7 +488,8 @@ TEST_F(WalkFixture, EveryEnabledContextMenuItemDoesSomething)
         return built.get();
     };
     ASSERT_NE(submittedMenu(), nullptr);
-    Walk(*built, frame, "submitted context", submittedMenu);
+    // From the list, which pops the menu up: its own items go to it first.
+    Walk(*built, submitted, "submitted context", submittedMenu);
 }
 
 TEST_F(WalkFixture, EveryEnabledItemOfAnOwnPendingFilesMenuDoesSomething)

@@ -57,7 +57,10 @@ std::wstring WithoutTimes(const std::wstring& text)
         size_t end = text.find(L'\n', at);
         if (end == std::wstring::npos) end = text.size();
         std::wstring line = text.substr(at, end - at);
-        if (line.rfind(L"Update:", 0) != 0 && line.rfind(L"Access:", 0) != 0) out += line + L"\n";
+        // A new label or branch takes the clock's time when stored.
+        if (line.rfind(L"Update:", 0) != 0 && line.rfind(L"Access:", 0) != 0 &&
+            line.rfind(L"Date:", 0) != 0)
+            out += line + L"\n";
         at = end + 1;
     }
     return out;

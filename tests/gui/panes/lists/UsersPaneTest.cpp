@@ -283,9 +283,12 @@ TEST_F(UsersFixture, DroppedDepotFoldersJoinTheCurrentUsersReviewsOnce)
     EXPECT_EQ(count(L"//depot/doc/..."), 1) << form;
     EXPECT_TRUE(List()->m_ReviewAdditions.empty());
     SaveScreenshot("quorl-users-form.png", frame);
-    wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
-    cancel.SetEventObject(sheet);
-    sheet->ProcessWindowEvent(cancel);
+    // The sheet's own Cancel button, as a click sends it.
+    wxWindow* button = sheet->FindWindow(guiplatform::CommandIds::ToWx(IDC_SPEC_CANCEL));
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent cancel(wxEVT_BUTTON, button->GetId());
+    cancel.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(cancel);
     ASSERT_TRUE(PumpUntil([&] { return !List()->IsUserFormOpen() && NoEventsPending(); }, 20000));
 }
 

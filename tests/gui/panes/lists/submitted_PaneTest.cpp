@@ -8,6 +8,7 @@
 #include "COldChgView.h"
 #include "CQxFrameDialogs.h"
 #include "CQxLivePaneOperations.h"
+#include "CQxOperationDialogs.h"
 #include "CommandIds.h"
 #include "IQxDescribeWindow.h"
 #include "IQxPaneHost.h"
@@ -435,7 +436,8 @@ struct SubmittedOpsFixture : SubmittedFixture
     }
     void Press(wxWindow* dialog, uint32_t id)
     {
-        wxWindow* button = dialog->FindWindow(int(id));
+        wxWindow* button =
+            dialog->FindWindow(id == wxID_OK ? int(id) : guiplatform::CommandIds::ToWx(id));
         ASSERT_NE(button, nullptr);
         wxCommandEvent e(wxEVT_BUTTON, button->GetId());
         e.SetEventObject(button);
@@ -443,7 +445,8 @@ struct SubmittedOpsFixture : SubmittedFixture
     }
     void ChooseScope(wxWindow* dialog, uint32_t id)
     {
-        auto* radio = dynamic_cast<wxRadioButton*>(dialog->FindWindow(int(id)));
+        auto* radio =
+            dynamic_cast<wxRadioButton*>(dialog->FindWindow(guiplatform::CommandIds::ToWx(id)));
         ASSERT_NE(radio, nullptr);
         radio->SetValue(true);
     }
@@ -526,6 +529,7 @@ TEST_F(SubmittedOpsFixture, DescribeShowsTheShortDescribeAndPreviousAndNextMoveA
 TEST_F(SubmittedOpsFixture, SyncToAChangeByScopePreviewKeepsTheWindowAndRollbackGoesBackARevision)
 {
     OpenWith(Depot(0, kFileChanges));
+    frame->SetFrameDialogs(std::make_unique<CQxOperationDialogs>(*frame));
     frame->SwitchRightPane(6);
     Refresh();
     Select(5);
@@ -533,26 +537,26 @@ TEST_F(SubmittedOpsFixture, SyncToAChangeByScopePreviewKeepsTheWindowAndRollback
     wxWindow* dialog = List()->GetSyncDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(ModelessFlag());
-    SaveScreenshot(QUORL_SCREENSHOT_DIR "/submitted-sync-stand-in.png", dialog);
+    SaveScreenshot(QUORL_SCREENSHOT_DIR "/submitted-sync.png", dialog);
 
-    ChooseScope(dialog, IDC_SUBMITTED_SYNC_SCOPE_OWN);
-    Press(dialog, IDC_CUSTOM_SYNC_PREVIEW);
+    ChooseScope(dialog, IDC_SYNC_CHANGE_OWN);
+    Press(dialog, IDC_SYNC_CHANGE_PREVIEW);
     ASSERT_TRUE(Settled());
     EXPECT_EQ(Commands("sync").back(), (std::vector<std::string>{"-n", "@=5"}));
     EXPECT_EQ(List()->GetSyncDialog(), dialog) << "a preview keeps the window open";
     EXPECT_TRUE(ModelessFlag());
 
-    ChooseScope(dialog, IDC_SUBMITTED_SYNC_SCOPE_ALL);
-    Press(dialog, IDC_CUSTOM_SYNC_PREVIEW);
+    ChooseScope(dialog, IDC_SYNC_CHANGE_AS_OF);
+    Press(dialog, IDC_SYNC_CHANGE_PREVIEW);
     ASSERT_TRUE(Settled());
     EXPECT_EQ(Commands("sync").back(), (std::vector<std::string>{"-n", "@5"}));
 
     // The roll-back reads the change's files from its short describe.
-    ChooseScope(dialog, IDC_SUBMITTED_SYNC_SCOPE_ROLLBACK);
-    Press(dialog, IDC_CUSTOM_SYNC_SYNC);
+    ChooseScope(dialog, IDC_SYNC_CHANGE_LISTED);
+    Press(dialog, wxID_OK);
+    ASSERT_TRUE(Settled());
     EXPECT_EQ(List()->GetSyncDialog(), nullptr) << "a sync closes the window";
     EXPECT_FALSE(ModelessFlag());
-    ASSERT_TRUE(Settled());
     EXPECT_EQ(Commands("describe").back(), (std::vector<std::string>{"-s", "5"}));
     EXPECT_EQ(Commands("sync").back(),
               (std::vector<std::string>{"//depot/a.c#1", "//depot/n.c#none"}));
@@ -571,6 +575,7 @@ TEST_F(SubmittedOpsFixture, SyncToAChangeByScopePreviewKeepsTheWindowAndRollback
 TEST_F(SubmittedOpsFixture, RollingBackTheDemosChangeTwelveSyncsToolToItsFirstRevision)
 {
     Open();
+    frame->SetFrameDialogs(std::make_unique<CQxOperationDialogs>(*frame));
     StartDemoServer();
     ASSERT_TRUE(Settled());
     frame->ProcessCommand(guiplatform::CommandIds::ToWx(ID_VIEW_SUBMITTED));
@@ -579,8 +584,8 @@ TEST_F(SubmittedOpsFixture, RollingBackTheDemosChangeTwelveSyncsToolToItsFirstRe
     Select(12);
     Command(ID_SUBMITTED_SYNC);
     ASSERT_NE(List()->GetSyncDialog(), nullptr);
-    ChooseScope(List()->GetSyncDialog(), IDC_SUBMITTED_SYNC_SCOPE_ROLLBACK);
-    Press(List()->GetSyncDialog(), IDC_CUSTOM_SYNC_SYNC);
+    ChooseScope(List()->GetSyncDialog(), IDC_SYNC_CHANGE_LISTED);
+    Press(List()->GetSyncDialog(), wxID_OK);
     ASSERT_TRUE(Settled());
     EXPECT_EQ(Commands("sync").back(), (std::vector<std::string>{"//projects/tool/tool.py#1"}));
 }

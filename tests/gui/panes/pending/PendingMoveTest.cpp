@@ -20,7 +20,8 @@ struct ScriptedDialogs : CQxFrameDialogs
             if (c.rfind(target, 0) == 0) io.number = std::stoi(c);
         return io.number >= 0;
     }
-    bool RunFileType(const std::wstring& rowText, bool modifiersOnly, std::wstring& newType) override
+    bool RunFileType(const std::wstring& rowText, bool modifiersOnly,
+                     std::wstring& newType) override
     {
         asked.push_back({rowText, modifiersOnly});
         newType = type;
