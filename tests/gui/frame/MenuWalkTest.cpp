@@ -3,6 +3,8 @@
 // leaves the program running and does something the user sees (a window
 // or a question, a status line, a server command, a pane switch, a
 // toggled mark); disabled items are left alone.
+#include "CClientListCtrl.h"
+#include "CClientView.h"
 #include "CDeltaTreeCtrl.h"
 #include "CDepotTreeCtrl.h"
 #include "CMainFrame.h"
@@ -490,6 +492,29 @@ TEST_F(WalkFixture, EveryEnabledContextMenuItemDoesSomething)
     ASSERT_NE(submittedMenu(), nullptr);
     // From the list, which pops the menu up: its own items go to it first.
     Walk(*built, submitted, "submitted context", submittedMenu);
+
+    // The clients pane's menu on the current client's row (its filter
+    // item opens the filter dialog).
+    frame->SwitchRightPane(4);
+    CClientListCtrl* clients = static_cast<CClientView*>(frame->GetRightPane(4))->GetList();
+    clients->RefreshList();
+    ASSERT_TRUE(PumpUntil([&] { return clients->m_nLoadState == 2 && Idle(); }, 20000));
+    ASSERT_GT(clients->GetRowCount(), 0);
+    const auto clientsMenu = [&]() -> wxMenu*
+    {
+        built.reset();
+        CClientListCtrl::SetContextMenuHook([&](wxMenu& menu, const wxPoint&) { copyOf(menu); });
+        clients->SetFocus();
+        clients->SelectRow(clients->FindInList("ws"), true);
+        clients->ShowContextMenu(clients, wxDefaultPosition);
+        CClientListCtrl::SetContextMenuHook(nullptr);
+        return built.get();
+    };
+    ASSERT_NE(clientsMenu(), nullptr);
+    ASSERT_NE(built->FindItem(ToWx(ID_PANE_FILTER_F)), nullptr);
+    const int dialogsBefore = dialogs.count;
+    Walk(*built, clients, "clients context", clientsMenu);
+    EXPECT_GT(dialogs.count, dialogsBefore) << "the filter dialog opened";
 }
 
 TEST_F(WalkFixture, EveryEnabledItemOfAnOwnPendingFilesMenuDoesSomething)

@@ -1,5 +1,6 @@
 #include "CClientListCtrl.h"
 
+#include "CClientFilterDlg.h"
 #include "CCmd_Clients.h"
 #include "CCmd_Describe.h"
 #include "CQxAppState.h"
@@ -11,6 +12,7 @@
 #include "CommandIds.h"
 #include "IQxPaneHost.h"
 #include "IQxPaneOperations.h"
+#include "IQxWindowHost.h"
 #include "QxAppServices.h"
 #include "QxListDates.h"
 #include "QxMessageBox.h"
@@ -30,7 +32,7 @@ using guiplatform::CommandIds::ToWx;
 
 namespace
 {
-constexpr int kClientsPane = 4;
+constexpr int kUsersPane = 3, kClientsPane = 4;
 constexpr int kMenuNameChars = 50;
 constexpr int kCurrentClient = 0, kDefaultClient = 1;
 // A store entry that no longer stands for a row.
@@ -377,6 +379,9 @@ void CClientListCtrl::OnCommand(wxCommandEvent& event)
     case ID_CLIENT_MAKE_DEFAULT:
         OnMakeDefault();
         break;
+    case ID_PANE_FILTER_F:
+        OnFilterClients();
+        break;
     case ID_PANE_FILTER_CLEAR_E:
         OnClearFilter();
         break;
@@ -426,9 +431,8 @@ bool CClientListCtrl::GetCommandState(uint32_t id, wxUpdateUIEvent& e)
         e.Enable(free && isCurrent && selected.ToStdWstring() != Client(kDefaultClient));
         return true;
     case ID_PANE_FILTER_F:
-        // The filter box comes with its own work; until then the item is off.
         e.SetText(LoadStringResource(IDS_CLIENT_MENU_FILTER));
-        e.Enable(h ? h->SetMenuItemBitmap(e, false) : false);
+        e.Enable(h ? h->SetMenuItemBitmap(e, idle) : idle);
         return true;
     case ID_PANE_FILTER_CLEAR_E:
     {
@@ -497,6 +501,13 @@ bool CClientListCtrl::OkToDelete()
     if (GetSelectedItemText().ToStdWstring() == Client(kCurrentClient)) return true;
     ShowAppMessageBox(this, LoadStringResource(IDS_CLIENT_DELETE_ONLY_CURRENT), MB_ICONINFORMATION);
     return false;
+}
+
+void CClientListCtrl::OnFilterClients()
+{
+    IQxWindowHost* windows = IQxWindowHost::Get();
+    CClientFilterDlg dialog(this, windows ? windows->GetPaneTarget(kUsersPane) : 0);
+    if (dialog.DoModal() == IDOK) RefreshList();
 }
 
 void CClientListCtrl::OnClearFilter()

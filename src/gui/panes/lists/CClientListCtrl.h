@@ -59,6 +59,8 @@ public:
     bool SwitchToClient(const std::wstring& name, bool force, bool portChanged);
     void OnClientChanged(int which);
     void OnMakeDefault();
+    // The filter dialog; the list reloads unless it was cancelled.
+    void OnFilterClients();
     void OnClearFilter();
     bool IsClientFormOpen() const { return m_bEditWindowOpen; }
     static void SetContextMenuHook(std::function<void(wxMenu& menu, const wxPoint& at)> hook);

@@ -46,3 +46,8 @@ void CClientView::SetToolBarButtons()
     AddToolButton(ID_PANE_FILTER_F, kStyleButton, kImageFilter);
     AddToolButton(ID_PANE_FILTER_CLEAR_E, kStyleButton, kImageFilterClear);
 }
+
+void CClientView::OnCaptionDblClick()
+{
+    if (m_pList) m_pList->OnFilterClients();
+}
