@@ -195,7 +195,13 @@ void CDeltaTreeCtrl::OnFrameCommand(wxCommandEvent& event)
 void CDeltaTreeCtrl::OnFrameCommandUpdate(wxUpdateUIEvent& event)
 {
     if (CQxPaneView::GetActiveView() != GetPaneView())
+    {
+        // Off for this pane, yet the depot pane answers the commands the
+        // two share (file information, annotate, find in pending
+        // changelists) when it is the active one.
         event.Enable(false);
+        event.Skip();
+    }
     else if (!ProcessWindowEventLocally(event))
         event.Skip();
 }
