@@ -143,6 +143,8 @@ TEST_F(SingleInstance, HandOverBetweenProcesses)
         {
         }
         instance.StopListening();
+        // This side's own task threads end before it exits.
+        tasks.End();
         std::string report = std::to_string(sink.offered) + "\n";
         for (const std::wstring& path : sink.taken)
             report += Utf8FromWide(path) + "\n";
