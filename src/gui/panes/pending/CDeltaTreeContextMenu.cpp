@@ -19,6 +19,7 @@
 #include <vector>
 
 using guiplatform::LoadStringResource;
+using guiplatform::CommandIds::FromWx;
 using guiplatform::CommandIds::ToWx;
 
 namespace
@@ -186,6 +187,16 @@ void CDeltaTreeCtrl::RouteFromFrame()
     }
 }
 
+namespace
+{
+bool IsViewToggle(uint32_t id)
+{
+    for (const ViewToggle& t : kToggles)
+        if (t.id == id) return true;
+    return false;
+}
+} // namespace
+
 void CDeltaTreeCtrl::OnFrameCommand(wxCommandEvent& event)
 {
     if (CQxPaneView::GetActiveView() != GetPaneView() || !ProcessWindowEventLocally(event))
@@ -196,11 +207,12 @@ void CDeltaTreeCtrl::OnFrameCommandUpdate(wxUpdateUIEvent& event)
 {
     if (CQxPaneView::GetActiveView() != GetPaneView())
     {
-        // Off for this pane, yet the depot pane answers the commands the
-        // two share (file information, annotate, find in pending
-        // changelists) when it is the active one.
+        // Off for this pane. The view options are this pane's alone and
+        // stay off; the depot pane answers the commands the two share
+        // (file information, annotate, find in pending changelists) when
+        // it is the active one.
         event.Enable(false);
-        event.Skip();
+        if (!IsViewToggle(FromWx(event.GetId()))) event.Skip();
     }
     else if (!ProcessWindowEventLocally(event))
         event.Skip();
