@@ -19,10 +19,12 @@
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
+#include <wx/settings.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwctype>
 #include <memory>
 
@@ -30,6 +32,21 @@ using namespace guiplatform;
 
 namespace
 {
+
+std::function<wxDragResult(wxDataObject&)>& DragHook()
+{
+    static std::function<wxDragResult(wxDataObject&)> hook;
+    return hook;
+}
+
+// Some desktops report no drag rectangle.
+constexpr int kDragThresholdFallback = 4;
+
+int DragThreshold(wxSystemMetric metric, wxWindow* window)
+{
+    const int value = wxSystemSettings::GetMetric(metric, window);
+    return value > 0 ? value : kDragThresholdFallback;
+}
 // The program's own commands.
 CQxCommand* MakeRealCommand(CQxListCtrl::CommandKind kind)
 {
@@ -129,6 +146,13 @@ bool CQxListCtrl::Create(wxWindow* parent, wxWindowID id)
     // The rows' window takes the mouse: the presses are the list's own.
     wxWindow* rows = GetTargetWindow() ? GetTargetWindow() : this;
     rows->Bind(wxEVT_LEFT_DOWN, &CQxListCtrl::OnLeftDown, this);
+    rows->Bind(wxEVT_MOTION, &CQxListCtrl::OnDragMotion, this);
+    rows->Bind(wxEVT_LEFT_UP,
+               [this](wxMouseEvent& e)
+               {
+                   m_DragArmed = false;
+                   e.Skip();
+               });
     rows->Bind(wxEVT_RIGHT_DOWN, &CQxListCtrl::OnRightDown, this);
     rows->Bind(wxEVT_RIGHT_UP, &CQxListCtrl::OnRightUp, this);
     rows->Bind(wxEVT_SET_CURSOR, &CQxListCtrl::OnSetCursor, this);
@@ -611,6 +635,53 @@ void CQxListCtrl::OnLeftDown(wxMouseEvent& event)
     const int right = std::max(screen.x + 2, 0), bottom = std::max(screen.y + 2, 0);
     m_rcDragStart = wxRect(wxPoint(left, top), wxPoint(right, bottom));
     BeginDrag();
+}
+
+int CQxListCtrl::BeginDrag()
+{
+    m_DragArmed = !m_strDragName.empty() && GetDragFormat().GetType() != wxDF_INVALID;
+    m_DragFrom =
+        m_rcDragStart.GetPosition() + wxPoint(m_rcDragStart.width / 2, m_rcDragStart.height / 2);
+    return 0;
+}
+
+void CQxListCtrl::OnDragMotion(wxMouseEvent& event)
+{
+    event.Skip();
+    if (!m_DragArmed) return;
+    if (!event.LeftIsDown())
+    {
+        m_DragArmed = false;
+        return;
+    }
+    wxWindow* rows = GetTargetWindow() ? GetTargetWindow() : this;
+    const wxPoint moved = rows->ClientToScreen(event.GetPosition()) - m_DragFrom;
+    if (std::abs(moved.x) <= DragThreshold(wxSYS_DRAG_X, this) &&
+        std::abs(moved.y) <= DragThreshold(wxSYS_DRAG_Y, this))
+        return;
+    m_DragArmed = false;
+    RunDrag();
+}
+
+bool CQxListCtrl::RunDrag()
+{
+    const wxDataFormat format = GetDragFormat();
+    if (m_strDragName.empty() || format.GetType() == wxDF_INVALID) return false;
+    wxCustomDataObject data(format);
+    wxDragResult result;
+    if (DragHook())
+        result = DragHook()(data);
+    else
+    {
+        wxDropSource source(data, this);
+        result = source.DoDragDrop(wxDrag_CopyOnly);
+    }
+    return result == wxDragCopy;
+}
+
+void CQxListCtrl::SetDragHook(std::function<wxDragResult(wxDataObject&)> hook)
+{
+    DragHook() = std::move(hook);
 }
 
 void CQxListCtrl::OnRightDown(wxMouseEvent&)

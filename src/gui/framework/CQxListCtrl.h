@@ -18,6 +18,7 @@
 #include "MessageBus.h"
 #include "QxListAll.h"
 
+#include <wx/dnd.h>
 #include <wx/listctrl.h>
 
 #include <array>
@@ -90,7 +91,9 @@ public:
     virtual void DescribeItem();
     virtual void DeleteItem(int deleteType);
     virtual bool OkToDelete() { return false; }
-    virtual int BeginDrag() { return 0; }
+    // A press on a row arms a drag of its name (m_strDragName) in the
+    // list's drag format; see GetDragFormat.
+    virtual int BeginDrag();
     virtual void Clear();
     virtual void EditSpec(wxString* name) { (void)name; }
     virtual void MarkUpdated();
@@ -128,6 +131,15 @@ public:
     void SelectRow(long row, bool show);
     int HitTestRow(wxPoint* point, bool screen);
     int SelectAtPoint(wxPoint* point);
+
+    // --- Dragging a row's name ------------------------------------------
+    // The drag starts once the mouse, button down, leaves the system's
+    // drag rectangle, so a plain click starts none. It carries the format
+    // alone: a target reads the name from the main window. True when the
+    // target took the copy.
+    bool RunDrag();
+    // Tests answer the drag in place of the desktop's drag loop.
+    static void SetDragHook(std::function<wxDragResult(wxDataObject& data)> hook);
     void GetContextMenuTarget(int* row, wxPoint* point);
     int GetColumnNames(std::vector<wxString>* names);
     void GetAllItemNames(std::vector<wxString>* names);
@@ -234,6 +246,9 @@ public:
     int m_nSpecType = 0;
 
 protected:
+    // The format a drag from this list offers; the invalid format (the
+    // default) starts no drag.
+    virtual wxDataFormat GetDragFormat() const { return wxDataFormat(); }
     // A row goes (DeleteRow, DeleteAllRows, the delete reply): the list
     // frees its row object.
     virtual void OnRowDeleted(uintptr_t data) { (void)data; }
@@ -263,6 +278,7 @@ private:
     void OnKeyDown(wxListEvent& event);
     void OnListColumnClick(wxListEvent& event);
     void OnLeftDown(wxMouseEvent& event);
+    void OnDragMotion(wxMouseEvent& event);
     void OnRightDown(wxMouseEvent& event);
     void OnRightUp(wxMouseEvent& event);
     void OnSetCursor(wxSetCursorEvent& event);
@@ -275,4 +291,6 @@ private:
     uint64_t m_nNextSerial = 1;
     guiplatform::TargetId m_BusTarget = 0;
     std::map<const CQxCommand*, BrowseOrigin> m_BrowseOrigins;
+    bool m_DragArmed = false;
+    wxPoint m_DragFrom;
 };

@@ -102,24 +102,10 @@ std::function<void(wxMenu&, const wxPoint&)>& ContextMenuHook()
     return hook;
 }
 
-std::function<wxDragResult(wxDataObject&)>& DragHook()
-{
-    static std::function<wxDragResult(wxDataObject&)> hook;
-    return hook;
-}
-
 std::function<void(const wxString&)>& ProgressHook()
 {
     static std::function<void(const wxString&)> hook;
     return hook;
-}
-
-constexpr int kDragThresholdFallback = 4;
-
-int DragThreshold(wxSystemMetric metric, wxWindow* window)
-{
-    const int value = wxSystemSettings::GetMetric(metric, window);
-    return value > 0 ? value : kDragThresholdFallback;
 }
 
 constexpr uint32_t kCommands[] = {ID_PANE_REFRESH,       ID_DESCRIBE_CLIENT,     ID_CLIENT_DELETE,
@@ -135,11 +121,6 @@ std::vector<std::wstring> Texts(const CQxClient& c)
 void CClientListCtrl::SetContextMenuHook(std::function<void(wxMenu&, const wxPoint&)> hook)
 {
     ContextMenuHook() = std::move(hook);
-}
-
-void CClientListCtrl::SetDragHook(std::function<wxDragResult(wxDataObject&)> hook)
-{
-    DragHook() = std::move(hook);
 }
 
 void CClientListCtrl::SetProgressHook(std::function<void(const wxString&)> hook)
@@ -184,13 +165,6 @@ bool CClientListCtrl::Create(wxWindow* parent, wxWindowID id)
     }
     wxWindow* rows = GetTargetWindow() ? GetTargetWindow() : this;
     rows->Bind(wxEVT_LEFT_DCLICK, &CClientListCtrl::OnDoubleClick, this);
-    rows->Bind(wxEVT_MOTION, &CClientListCtrl::OnDragMotion, this);
-    rows->Bind(wxEVT_LEFT_UP,
-               [this](wxMouseEvent& e)
-               {
-                   m_DragArmed = false;
-                   e.Skip();
-               });
     return true;
 }
 
@@ -619,46 +593,3 @@ void CClientListCtrl::OnClientChanged(int which)
 
 // ---------------------------------------------------------------------------
 // Drag and drop
-
-int CClientListCtrl::BeginDrag()
-{
-    m_strItemName = GetSelectedItemText();
-    m_DragArmed = !m_strDragName.empty();
-    m_DragFrom =
-        m_rcDragStart.GetPosition() + wxPoint(m_rcDragStart.width / 2, m_rcDragStart.height / 2);
-    return 0;
-}
-
-void CClientListCtrl::OnDragMotion(wxMouseEvent& event)
-{
-    event.Skip();
-    if (!m_DragArmed) return;
-    if (!event.LeftIsDown())
-    {
-        m_DragArmed = false;
-        return;
-    }
-    wxWindow* rows = GetTargetWindow() ? GetTargetWindow() : this;
-    const wxPoint moved = rows->ClientToScreen(event.GetPosition()) - m_DragFrom;
-    if (std::abs(moved.x) <= DragThreshold(wxSYS_DRAG_X, this) &&
-        std::abs(moved.y) <= DragThreshold(wxSYS_DRAG_Y, this))
-        return;
-    m_DragArmed = false;
-    RunDrag();
-}
-
-bool CClientListCtrl::RunDrag()
-{
-    if (m_strDragName.empty()) return false;
-    // The format alone: a target reads the name from the main window.
-    wxCustomDataObject data(m_ClientFormat);
-    wxDragResult result;
-    if (DragHook())
-        result = DragHook()(data);
-    else
-    {
-        wxDropSource source(data, this);
-        result = source.DoDragDrop(wxDrag_CopyOnly);
-    }
-    return result != wxDragNone && result != wxDragCancel && result != wxDragError;
-}

@@ -66,9 +66,6 @@ public:
     static void SetContextMenuHook(std::function<void(wxMenu& menu, const wxPoint& at)> hook);
 
     // --- Drag and drop ----------------------------------------------------
-    int BeginDrag() override;
-    bool RunDrag();
-    static void SetDragHook(std::function<wxDragResult(wxDataObject& data)> hook);
     const wxString& GetDragName() const { return m_strDragName; }
 
     void OnClientsDone(std::unique_ptr<CCmd_Clients> command);
@@ -80,6 +77,7 @@ public:
     std::wstring m_CurrentRowName = kNoMark;
 
 protected:
+    wxDataFormat GetDragFormat() const override { return m_ClientFormat; }
     void OnRowDeleted(uintptr_t data) override;
 
 private:
@@ -89,8 +87,4 @@ private:
     void OnCommand(wxCommandEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
     void OnDoubleClick(wxMouseEvent& event);
-    void OnDragMotion(wxMouseEvent& event);
-
-    bool m_DragArmed = false;
-    wxPoint m_DragFrom;
 };

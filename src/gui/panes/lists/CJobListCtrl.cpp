@@ -151,26 +151,8 @@ std::function<int(CJobsConfigure&)>& ColumnDialogHook()
 
 namespace
 {
-std::function<wxDragResult(wxDataObject&)>& DragHook()
-{
-    static std::function<wxDragResult(wxDataObject&)> hook;
-    return hook;
-}
-
 // Where the system gives no drag threshold.
-constexpr int kDragThresholdFallback = 4;
-
-int DragThreshold(wxSystemMetric metric, wxWindow* window)
-{
-    const int value = wxSystemSettings::GetMetric(metric, window);
-    return value > 0 ? value : kDragThresholdFallback;
-}
 } // namespace
-
-void CJobListCtrl::SetDragHook(std::function<wxDragResult(wxDataObject& data)> hook)
-{
-    DragHook() = std::move(hook);
-}
 
 void CJobListCtrl::SetColumnDialogHook(std::function<int(CJobsConfigure&)> hook)
 {
@@ -217,13 +199,6 @@ bool CJobListCtrl::Create(wxWindow* parent, wxWindowID id)
         wxEVT_MENU, [](wxCommandEvent&) { FrameCalls::ShowPreferences(); }, ToWx(ID_PREFERENCES));
     wxWindow* rows = GetTargetWindow() ? GetTargetWindow() : this;
     rows->Bind(wxEVT_LEFT_DCLICK, &CJobListCtrl::OnDoubleClick, this);
-    rows->Bind(wxEVT_MOTION, &CJobListCtrl::OnDragMotion, this);
-    rows->Bind(wxEVT_LEFT_UP,
-               [this](wxMouseEvent& e)
-               {
-                   m_DragArmed = false;
-                   e.Skip();
-               });
     return true;
 }
 
@@ -1032,51 +1007,6 @@ void CJobListCtrl::OnConfigureColumns()
 
 // ---------------------------------------------------------------------------
 // Drag and drop
-
-int CJobListCtrl::BeginDrag()
-{
-    // A press only arms the drag: it starts once the mouse, button down,
-    // leaves the system's drag rectangle, so a plain click starts none.
-    m_DragArmed = !m_strDragName.empty();
-    m_DragFrom =
-        m_rcDragStart.GetPosition() + wxPoint(m_rcDragStart.width / 2, m_rcDragStart.height / 2);
-    return 0;
-}
-
-void CJobListCtrl::OnDragMotion(wxMouseEvent& event)
-{
-    event.Skip();
-    if (!m_DragArmed) return;
-    if (!event.LeftIsDown())
-    {
-        m_DragArmed = false;
-        return;
-    }
-    wxWindow* rows = GetTargetWindow() ? GetTargetWindow() : this;
-    const wxPoint moved = rows->ClientToScreen(event.GetPosition()) - m_DragFrom;
-    if (std::abs(moved.x) <= DragThreshold(wxSYS_DRAG_X, this) &&
-        std::abs(moved.y) <= DragThreshold(wxSYS_DRAG_Y, this))
-        return;
-    m_DragArmed = false;
-    RunDrag();
-}
-
-bool CJobListCtrl::RunDrag()
-{
-    if (m_strDragName.empty()) return false;
-    // The format alone, rendering nothing: a target reads the job's name
-    // from the main window (GetDraggedJob).
-    wxCustomDataObject data(m_JobFormat);
-    wxDragResult result;
-    if (DragHook())
-        result = DragHook()(data);
-    else
-    {
-        wxDropSource source(data, this);
-        result = source.DoDragDrop(wxDrag_CopyOnly);
-    }
-    return result == wxDragCopy;
-}
 
 wxDragResult CJobListCtrl::DragEnter(wxDataObject* data, wxDragResult, wxPoint)
 {

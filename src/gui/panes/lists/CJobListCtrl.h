@@ -84,12 +84,6 @@ public:
     static void SetColumnDialogHook(std::function<int(CJobsConfigure& dialog)> hook);
 
     // --- Drag and drop ----------------------------------------------------
-    int BeginDrag() override;
-    // Makes the drag source and runs it; true when the drop was made.
-    bool RunDrag();
-    // Tests answer the drag instead of the system: the hook gets the
-    // offered data and gives the effect; null restores the real drag.
-    static void SetDragHook(std::function<wxDragResult(wxDataObject& data)> hook);
     const wxString& GetDragName() const { return m_strDragName; }
     wxDragResult DragEnter(wxDataObject* data, wxDragResult suggested, wxPoint point) override;
     wxDragResult DragOver(wxDataObject* data, wxDragResult suggested, wxPoint point) override;
@@ -131,6 +125,7 @@ public:
     bool m_JobSpecLoaded = false;
 
 protected:
+    wxDataFormat GetDragFormat() const override { return m_JobFormat; }
     void OnRowDeleted(uintptr_t data) override;
 
 private:
@@ -141,9 +136,6 @@ private:
     void OnCommand(wxCommandEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
     void OnDoubleClick(wxMouseEvent& event);
-    void OnDragMotion(wxMouseEvent& event);
 
     std::unique_ptr<CCmd_EditSpec> m_pEditSpec;
-    bool m_DragArmed = false;
-    wxPoint m_DragFrom;
 };

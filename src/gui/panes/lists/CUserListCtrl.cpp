@@ -113,20 +113,6 @@ std::function<void(wxMenu&, const wxPoint&)>& ContextMenuHook()
     return hook;
 }
 
-std::function<wxDragResult(wxDataObject&)>& DragHook()
-{
-    static std::function<wxDragResult(wxDataObject&)> hook;
-    return hook;
-}
-
-constexpr int kDragThresholdFallback = 4;
-
-int DragThreshold(wxSystemMetric metric, wxWindow* window)
-{
-    const int value = wxSystemSettings::GetMetric(metric, window);
-    return value > 0 ? value : kDragThresholdFallback;
-}
-
 // The commands the list handles itself.
 constexpr uint32_t kCommands[] = {ID_PANE_REFRESH,      ID_DESCRIBE_USER,      ID_USER_DELETE,
                                   ID_USER_SWITCH,       ID_USER_MAKE_DEFAULT,  ID_USER_SET_PASSWORD,
@@ -136,11 +122,6 @@ constexpr uint32_t kCommands[] = {ID_PANE_REFRESH,      ID_DESCRIBE_USER,      I
 void CUserListCtrl::SetContextMenuHook(std::function<void(wxMenu&, const wxPoint&)> hook)
 {
     ContextMenuHook() = std::move(hook);
-}
-
-void CUserListCtrl::SetDragHook(std::function<wxDragResult(wxDataObject&)> hook)
-{
-    DragHook() = std::move(hook);
 }
 
 CUserListCtrl::CUserListCtrl()
@@ -178,13 +159,6 @@ bool CUserListCtrl::Create(wxWindow* parent, wxWindowID id)
     }
     wxWindow* rows = GetTargetWindow() ? GetTargetWindow() : this;
     rows->Bind(wxEVT_LEFT_DCLICK, &CUserListCtrl::OnDoubleClick, this);
-    rows->Bind(wxEVT_MOTION, &CUserListCtrl::OnDragMotion, this);
-    rows->Bind(wxEVT_LEFT_UP,
-               [this](wxMouseEvent& e)
-               {
-                   m_DragArmed = false;
-                   e.Skip();
-               });
     return true;
 }
 
@@ -718,50 +692,6 @@ int CUserListCtrl::RunSetPasswordDlg(bool mustChange, int serverKey)
 
 // ---------------------------------------------------------------------------
 // Drag and drop
-
-int CUserListCtrl::BeginDrag()
-{
-    // A press only arms the drag: it starts once the mouse, button down,
-    // leaves the system's drag rectangle.
-    m_DragArmed = !m_strDragName.empty();
-    m_DragFrom =
-        m_rcDragStart.GetPosition() + wxPoint(m_rcDragStart.width / 2, m_rcDragStart.height / 2);
-    return 0;
-}
-
-void CUserListCtrl::OnDragMotion(wxMouseEvent& event)
-{
-    event.Skip();
-    if (!m_DragArmed) return;
-    if (!event.LeftIsDown())
-    {
-        m_DragArmed = false;
-        return;
-    }
-    wxWindow* rows = GetTargetWindow() ? GetTargetWindow() : this;
-    const wxPoint moved = rows->ClientToScreen(event.GetPosition()) - m_DragFrom;
-    if (std::abs(moved.x) <= DragThreshold(wxSYS_DRAG_X, this) &&
-        std::abs(moved.y) <= DragThreshold(wxSYS_DRAG_Y, this))
-        return;
-    m_DragArmed = false;
-    RunDrag();
-}
-
-bool CUserListCtrl::RunDrag()
-{
-    if (m_strDragName.empty()) return false;
-    // The format alone: a target reads the name from the main window.
-    wxCustomDataObject data(m_UsersFormat);
-    wxDragResult result;
-    if (DragHook())
-        result = DragHook()(data);
-    else
-    {
-        wxDropSource source(data, this);
-        result = source.DoDragDrop(wxDrag_CopyOnly);
-    }
-    return result != wxDragNone && result != wxDragCancel && result != wxDragError;
-}
 
 wxDragResult CUserListCtrl::DragEnter(wxDataObject* data, wxDragResult, wxPoint)
 {

@@ -72,9 +72,6 @@ public:
     static void SetContextMenuHook(std::function<void(wxMenu& menu, const wxPoint& at)> hook);
 
     // --- Drag and drop ----------------------------------------------------
-    int BeginDrag() override;
-    bool RunDrag();
-    static void SetDragHook(std::function<wxDragResult(wxDataObject& data)> hook);
     const wxString& GetDragName() const { return m_strDragName; }
     wxDragResult DragEnter(wxDataObject* data, wxDragResult suggested, wxPoint point) override;
     wxDragResult DragOver(wxDataObject* data, wxDragResult suggested, wxPoint point) override;
@@ -97,6 +94,7 @@ public:
     std::wstring m_CurrentMark = kNoMark;
 
 protected:
+    wxDataFormat GetDragFormat() const override { return m_UsersFormat; }
     void OnRowDeleted(uintptr_t data) override;
 
 private:
@@ -109,9 +107,6 @@ private:
     void OnCommand(wxCommandEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
     void OnDoubleClick(wxMouseEvent& event);
-    void OnDragMotion(wxMouseEvent& event);
 
     std::unique_ptr<CCmd_EditSpec> m_pEditSpec;
-    bool m_DragArmed = false;
-    wxPoint m_DragFrom;
 };
