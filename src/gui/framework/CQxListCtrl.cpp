@@ -6,6 +6,7 @@
 #include "CQxAppState.h"
 #include "CQxCommand.h"
 #include "CQxListBrowse.h"
+#include "CQxMenu.h"
 #include "CQxPaneView.h"
 #include "CQxViewImageList.h"
 #include "CommandIds.h"
@@ -32,6 +33,12 @@ using namespace guiplatform;
 
 namespace
 {
+
+std::function<void(wxMenu&, const wxPoint&)>& ContextMenuHook()
+{
+    static std::function<void(wxMenu&, const wxPoint&)> hook;
+    return hook;
+}
 
 std::function<wxDragResult(wxDataObject&)>& DragHook()
 {
@@ -147,6 +154,7 @@ bool CQxListCtrl::Create(wxWindow* parent, wxWindowID id)
     wxWindow* rows = GetTargetWindow() ? GetTargetWindow() : this;
     rows->Bind(wxEVT_LEFT_DOWN, &CQxListCtrl::OnLeftDown, this);
     rows->Bind(wxEVT_MOTION, &CQxListCtrl::OnDragMotion, this);
+    rows->Bind(wxEVT_LEFT_DCLICK, &CQxListCtrl::OnRowDoubleClick, this);
     rows->Bind(wxEVT_LEFT_UP,
                [this](wxMouseEvent& e)
                {
@@ -682,6 +690,32 @@ bool CQxListCtrl::RunDrag()
 void CQxListCtrl::SetDragHook(std::function<wxDragResult(wxDataObject&)> hook)
 {
     DragHook() = std::move(hook);
+}
+
+void CQxListCtrl::OnRowDoubleClick(wxMouseEvent& event)
+{
+    int flags = 0;
+    const long row = HitTest(event.GetPosition(), flags);
+    if (row < 0 || !(flags & wxLIST_HITTEST_ONITEM))
+    {
+        event.Skip();
+        return;
+    }
+    SelectRow(row, false);
+    DescribeItem();
+}
+
+void CQxListCtrl::SetContextMenuHook(std::function<void(wxMenu&, const wxPoint&)> hook)
+{
+    ContextMenuHook() = std::move(hook);
+}
+
+void CQxListCtrl::PopUpListMenu(CQxMenu& menu, wxPoint point)
+{
+    if (ContextMenuHook())
+        ContextMenuHook()(menu, point);
+    else
+        menu.TrackPopupMenu(CQxMenu::kRightButton, point.x, point.y, this);
 }
 
 void CQxListCtrl::OnRightDown(wxMouseEvent&)

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+class CQxMenu;
+
 class CQxCommand;
 class IQxDescribeWindow;
 namespace guiplatform
@@ -138,6 +140,9 @@ public:
     // alone: a target reads the name from the main window. True when the
     // target took the copy.
     bool RunDrag();
+    // Tests take the context menu and its screen point in place of a
+    // popup; null restores the popup.
+    static void SetContextMenuHook(std::function<void(wxMenu& menu, const wxPoint& at)> hook);
     // Tests answer the drag in place of the desktop's drag loop.
     static void SetDragHook(std::function<wxDragResult(wxDataObject& data)> hook);
     void GetContextMenuTarget(int* row, wxPoint* point);
@@ -249,6 +254,10 @@ protected:
     // The format a drag from this list offers; the invalid format (the
     // default) starts no drag.
     virtual wxDataFormat GetDragFormat() const { return wxDataFormat(); }
+    // Shows a context menu the list built at a screen point. The list
+    // owns the menu: its commands come here first, the frame's climb on
+    // to the main window.
+    void PopUpListMenu(CQxMenu& menu, wxPoint point);
     // A row goes (DeleteRow, DeleteAllRows, the delete reply): the list
     // frees its row object.
     virtual void OnRowDeleted(uintptr_t data) { (void)data; }
@@ -279,6 +288,8 @@ private:
     void OnListColumnClick(wxListEvent& event);
     void OnLeftDown(wxMouseEvent& event);
     void OnDragMotion(wxMouseEvent& event);
+    // A double click on a row describes it.
+    void OnRowDoubleClick(wxMouseEvent& event);
     void OnRightDown(wxMouseEvent& event);
     void OnRightUp(wxMouseEvent& event);
     void OnSetCursor(wxSetCursorEvent& event);

@@ -96,12 +96,6 @@ bool HasWord(const std::wstring& text, const std::wstring& word)
     return false;
 }
 
-std::function<void(wxMenu&, const wxPoint&)>& ContextMenuHook()
-{
-    static std::function<void(wxMenu&, const wxPoint&)> hook;
-    return hook;
-}
-
 std::function<void(const wxString&)>& ProgressHook()
 {
     static std::function<void(const wxString&)> hook;
@@ -117,11 +111,6 @@ std::vector<std::wstring> Texts(const CQxClient& c)
     return {c.m_Name, c.m_Owner, c.m_Host, c.m_UpdateDate, c.m_Root, TabsToBlanks(c.m_Description)};
 }
 } // namespace
-
-void CClientListCtrl::SetContextMenuHook(std::function<void(wxMenu&, const wxPoint&)> hook)
-{
-    ContextMenuHook() = std::move(hook);
-}
 
 void CClientListCtrl::SetProgressHook(std::function<void(const wxString&)> hook)
 {
@@ -163,8 +152,6 @@ bool CClientListCtrl::Create(wxWindow* parent, wxWindowID id)
         Bind(wxEVT_MENU, &CClientListCtrl::OnCommand, this, ToWx(command));
         Bind(wxEVT_UPDATE_UI, &CClientListCtrl::OnUpdateCommand, this, ToWx(command));
     }
-    wxWindow* rows = GetTargetWindow() ? GetTargetWindow() : this;
-    rows->Bind(wxEVT_LEFT_DCLICK, &CClientListCtrl::OnDoubleClick, this);
     return true;
 }
 
@@ -449,25 +436,7 @@ void CClientListCtrl::ShowContextMenu(wxWindow*, wxPoint point)
     menu.Append(ToWx(ID_VIEW_REFRESH_ACTIVE_PANE), LoadStringResource(IDS_MENU_REFRESH));
     menu.Enable(ToWx(ID_VIEW_REFRESH_ACTIVE_PANE), !ServerBusy());
     if (IQxPaneHost* h = Host()) h->AppendToolsToContextMenu(&menu);
-    if (ContextMenuHook())
-    {
-        ContextMenuHook()(menu, point);
-        return;
-    }
-    menu.TrackPopupMenu(CQxMenu::kRightButton, point.x, point.y, this);
-}
-
-void CClientListCtrl::OnDoubleClick(wxMouseEvent& event)
-{
-    int flags = 0;
-    const long row = HitTest(event.GetPosition(), flags);
-    if (row < 0 || !(flags & wxLIST_HITTEST_ONITEM))
-    {
-        event.Skip();
-        return;
-    }
-    SelectRow(row, false);
-    DescribeItem();
+    PopUpListMenu(menu, point);
 }
 
 bool CClientListCtrl::OkToDelete()

@@ -63,7 +63,6 @@ public:
     void OnFilterClients();
     void OnClearFilter();
     bool IsClientFormOpen() const { return m_bEditWindowOpen; }
-    static void SetContextMenuHook(std::function<void(wxMenu& menu, const wxPoint& at)> hook);
 
     // --- Drag and drop ----------------------------------------------------
     const wxString& GetDragName() const { return m_strDragName; }
@@ -86,5 +85,4 @@ private:
     void OnBusMessage(guiplatform::QxMessageEvent& event);
     void OnCommand(wxCommandEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
-    void OnDoubleClick(wxMouseEvent& event);
 };

@@ -120,12 +120,6 @@ wxString Format(uint32_t id, const std::vector<wxString>& inserts)
     return FormatStringResource(id, inserts);
 }
 
-std::function<void(wxMenu&, const wxPoint&)>& ContextMenuHook()
-{
-    static std::function<void(wxMenu&, const wxPoint&)> hook;
-    return hook;
-}
-
 // The commands the list handles itself.
 constexpr uint32_t kCommands[] = {ID_JOB_NEW,
                                   ID_JOB_EDIT,
@@ -157,11 +151,6 @@ namespace
 void CJobListCtrl::SetColumnDialogHook(std::function<int(CJobsConfigure&)> hook)
 {
     ColumnDialogHook() = std::move(hook);
-}
-
-void CJobListCtrl::SetContextMenuHook(std::function<void(wxMenu&, const wxPoint&)> hook)
-{
-    ContextMenuHook() = std::move(hook);
 }
 
 CJobListCtrl::CJobListCtrl()
@@ -197,8 +186,6 @@ bool CJobListCtrl::Create(wxWindow* parent, wxWindowID id)
     }
     Bind(
         wxEVT_MENU, [](wxCommandEvent&) { FrameCalls::ShowPreferences(); }, ToWx(ID_PREFERENCES));
-    wxWindow* rows = GetTargetWindow() ? GetTargetWindow() : this;
-    rows->Bind(wxEVT_LEFT_DCLICK, &CJobListCtrl::OnDoubleClick, this);
     return true;
 }
 
@@ -723,27 +710,7 @@ void CJobListCtrl::ShowContextMenu(wxWindow*, wxPoint point)
     menu.Append(ToWx(ID_VIEW_REFRESH_ACTIVE_PANE), LoadStringResource(IDS_MENU_REFRESH));
     menu.Enable(ToWx(ID_VIEW_REFRESH_ACTIVE_PANE), !ServerBusy());
     FrameCalls::AppendTools(&menu);
-    if (ContextMenuHook())
-    {
-        ContextMenuHook()(menu, point);
-        return;
-    }
-    // The list owns the menu: its commands come here first, the frame's
-    // climb on to the main window.
-    menu.TrackPopupMenu(CQxMenu::kRightButton, point.x, point.y, this);
-}
-
-void CJobListCtrl::OnDoubleClick(wxMouseEvent& event)
-{
-    int flags = 0;
-    const long row = HitTest(event.GetPosition(), flags);
-    if (row < 0 || !(flags & wxLIST_HITTEST_ONITEM))
-    {
-        event.Skip();
-        return;
-    }
-    SelectRow(row, false);
-    DescribeItem();
+    PopUpListMenu(menu, point);
 }
 
 // ---------------------------------------------------------------------------

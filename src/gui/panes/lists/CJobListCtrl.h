@@ -76,9 +76,6 @@ public:
     // the context menu ask; false for a command the list does not know.
     bool GetCommandState(uint32_t id, wxUpdateUIEvent& event);
     bool IsJobFormOpen() const { return m_bEditWindowOpen; }
-    // Tests take the context menu and its screen point instead of a
-    // popup; null restores the popup.
-    static void SetContextMenuHook(std::function<void(wxMenu& menu, const wxPoint& at)> hook);
     // Tests answer the column dialog instead of the user: the hook gets
     // the filled dialog and gives its result; null restores the dialog.
     static void SetColumnDialogHook(std::function<int(CJobsConfigure& dialog)> hook);
@@ -135,7 +132,6 @@ private:
     void OnBusMessage(guiplatform::QxMessageEvent& event);
     void OnCommand(wxCommandEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
-    void OnDoubleClick(wxMouseEvent& event);
 
     std::unique_ptr<CCmd_EditSpec> m_pEditSpec;
 };

@@ -44,12 +44,6 @@ constexpr uint32_t kHeadings[COldChgListCtrl::kColumns] = {
     IDS_SUBMITTED_COLUMN_CHANGE, IDS_SUBMITTED_COLUMN_DATE, IDS_SUBMITTED_COLUMN_USER,
     IDS_FORM_DESCRIPTION_TAG};
 
-std::function<void(wxMenu&, const wxPoint&)>& MenuHook()
-{
-    static std::function<void(wxMenu&, const wxPoint&)> hook;
-    return hook;
-}
-
 // The operations on the selected change, in the context menu's order.
 constexpr uint32_t kOperations[] = {ID_DESCRIBE_CHANGE,        ID_PENDING_EDIT_CHANGE_FORM,
                                     ID_SUBMITTED_SYNC,         ID_DEPOT_INTEGRATE_SPECS,
@@ -139,8 +133,6 @@ bool COldChgListCtrl::Create(wxWindow* parent, wxWindowID id)
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnFilterByDepotSelection(); },
         toWx(ID_DEPOT_DROP_SUBMITTED));
-    wxWindow* rows = GetTargetWindow() ? GetTargetWindow() : this;
-    rows->Bind(wxEVT_LEFT_DCLICK, &COldChgListCtrl::OnDoubleClick, this);
     // Describe Changelist: the frame asks for the number and this list
     // shows the changelist.
     Bind(
@@ -625,11 +617,6 @@ void COldChgListCtrl::OnClearFilter()
 // ---------------------------------------------------------------------------
 // Context menu
 
-void COldChgListCtrl::SetContextMenuHook(std::function<void(wxMenu&, const wxPoint&)> hook)
-{
-    MenuHook() = std::move(hook);
-}
-
 void COldChgListCtrl::ShowContextMenu(wxWindow* window, wxPoint point)
 {
     (void)window;
@@ -672,10 +659,5 @@ void COldChgListCtrl::ShowContextMenu(wxWindow* window, wxPoint point)
     if (!owner) return;
     menu.UpdateUI(GetEventHandler());
     clear->Enable(CanClearFilter());
-    if (MenuHook())
-        MenuHook()(menu, point);
-    else
-        // The list owns the menu: its commands come here first, the
-        // frame's climb on to the main window.
-        menu.TrackPopupMenu(CQxMenu::kRightButton, point.x, point.y, this);
+    PopUpListMenu(menu, point);
 }

@@ -110,7 +110,6 @@ public:
     int GetLoadState() const { return m_nLoadState; }
     // Tests take the built context menu (and its screen point) instead of
     // its being shown; null shows it again.
-    static void SetContextMenuHook(std::function<void(wxMenu&, const wxPoint&)> hook);
 
     // The row texts of a change, in column order.
     static std::vector<std::wstring> RowTexts(const CQxChange& change);
@@ -159,7 +158,6 @@ public:
 
 private:
     void OnCommand(wxCommandEvent& event);
-    void OnDoubleClick(wxMouseEvent& event);
     void OnDescribeDone(std::unique_ptr<CCmd_Describe> command);
     void OnBrowseDialogDone(int id, IQxDescribeWindow* window);
     void OnEditSpecDone(std::unique_ptr<CCmd_EditSpec> command);

@@ -167,19 +167,6 @@ bool COldChgListCtrl::GetCommandState(uint32_t id, wxUpdateUIEvent& e)
     }
 }
 
-void COldChgListCtrl::OnDoubleClick(wxMouseEvent& event)
-{
-    int flags = 0;
-    const long row = HitTest(event.GetPosition(), flags);
-    if (row < 0 || !(flags & wxLIST_HITTEST_ONITEM))
-    {
-        event.Skip();
-        return;
-    }
-    SelectRow(row, false);
-    DescribeItem();
-}
-
 // ---------------------------------------------------------------------------
 // Describing
 

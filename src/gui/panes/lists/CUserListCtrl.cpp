@@ -107,22 +107,11 @@ std::wstring Upper(std::wstring text)
     return text;
 }
 
-std::function<void(wxMenu&, const wxPoint&)>& ContextMenuHook()
-{
-    static std::function<void(wxMenu&, const wxPoint&)> hook;
-    return hook;
-}
-
 // The commands the list handles itself.
 constexpr uint32_t kCommands[] = {ID_PANE_REFRESH,      ID_DESCRIBE_USER,      ID_USER_DELETE,
                                   ID_USER_SWITCH,       ID_USER_MAKE_DEFAULT,  ID_USER_SET_PASSWORD,
                                   ID_USER_SHOW_CURRENT, ID_DEPOT_FORWARD_USERS};
 } // namespace
-
-void CUserListCtrl::SetContextMenuHook(std::function<void(wxMenu&, const wxPoint&)> hook)
-{
-    ContextMenuHook() = std::move(hook);
-}
 
 CUserListCtrl::CUserListCtrl()
 {
@@ -157,8 +146,6 @@ bool CUserListCtrl::Create(wxWindow* parent, wxWindowID id)
         Bind(wxEVT_MENU, &CUserListCtrl::OnCommand, this, ToWx(command));
         Bind(wxEVT_UPDATE_UI, &CUserListCtrl::OnUpdateCommand, this, ToWx(command));
     }
-    wxWindow* rows = GetTargetWindow() ? GetTargetWindow() : this;
-    rows->Bind(wxEVT_LEFT_DCLICK, &CUserListCtrl::OnDoubleClick, this);
     return true;
 }
 
@@ -458,25 +445,7 @@ void CUserListCtrl::ShowContextMenu(wxWindow*, wxPoint point)
         menu.Enable(item->GetId(), !state.GetSetEnabled() || state.GetEnabled());
     }
     if (IQxPaneHost* h = Host()) h->AppendToolsToContextMenu(&menu);
-    if (ContextMenuHook())
-    {
-        ContextMenuHook()(menu, point);
-        return;
-    }
-    menu.TrackPopupMenu(CQxMenu::kRightButton, point.x, point.y, this);
-}
-
-void CUserListCtrl::OnDoubleClick(wxMouseEvent& event)
-{
-    int flags = 0;
-    const long row = HitTest(event.GetPosition(), flags);
-    if (row < 0 || !(flags & wxLIST_HITTEST_ONITEM))
-    {
-        event.Skip();
-        return;
-    }
-    SelectRow(row, false);
-    DescribeItem();
+    PopUpListMenu(menu, point);
 }
 
 bool CUserListCtrl::OkToDelete()

@@ -67,9 +67,6 @@ public:
     void OnSwitchUser();
     void OnMakeDefault();
     void OnAddReviews();
-    // Tests take the context menu and its screen point instead of a
-    // popup; null restores the popup.
-    static void SetContextMenuHook(std::function<void(wxMenu& menu, const wxPoint& at)> hook);
 
     // --- Drag and drop ----------------------------------------------------
     const wxString& GetDragName() const { return m_strDragName; }
@@ -106,7 +103,6 @@ private:
     void OnBusMessage(guiplatform::QxMessageEvent& event);
     void OnCommand(wxCommandEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
-    void OnDoubleClick(wxMouseEvent& event);
 
     std::unique_ptr<CCmd_EditSpec> m_pEditSpec;
 };
