@@ -85,11 +85,14 @@ struct Inspect : PendingFixture
         wxCommandEvent event(wxEVT_MENU, guiplatform::CommandIds::ToWx(id));
         Tree()->GetEventHandler()->ProcessEvent(event);
     }
-    void Select(const wxTreeItemId& item)
+    void Select(const wxTreeItemId& item, bool settle = true)
     {
         Tree()->UnselectAll();
         Tree()->SetSelectState(item, true);
         Tree()->Logic().m_hAnchor = Tree()->ToItem(item);
+        // A changelist coming into view loads its fixes, which keeps the
+        // server busy for a moment: the tests look at the quiet state.
+        if (settle) EXPECT_TRUE(Settle()) << "what the selection shows has loaded";
     }
     bool Enabled(uint32_t id, wxString* text = nullptr)
     {
@@ -122,7 +125,7 @@ struct Inspect : PendingFixture
     }
     wxTreeItemId File(const wchar_t* path) { return Tree()->FindFileItem(path); }
     // Every item of the item's context menu, its submenus' too, with its text.
-    std::map<int, wxString> MenuOf(const wxTreeItemId& item)
+    std::map<int, wxString> MenuOf(const wxTreeItemId& item, bool settle = true)
     {
         std::map<int, wxString> shown;
         std::function<void(wxMenu&)> walk = [&](wxMenu& m)
@@ -134,7 +137,7 @@ struct Inspect : PendingFixture
             }
         };
         CDeltaTreeCtrl::SetContextMenuHook([&](wxMenu& menu, const wxPoint&) { walk(menu); });
-        Select(item);
+        Select(item, settle);
         Tree()->ShowContextMenu(wxDefaultPosition);
         CDeltaTreeCtrl::SetContextMenuHook(nullptr);
         return shown;
@@ -233,7 +236,7 @@ TEST_F(Inspect, AnOwnFilesMenuOffersItsProgramsInformationAndFolder)
     // While busy no submenu at all.
     int key = 0;
     ASSERT_TRUE(app.GetServerLock(key));
-    const auto busy = MenuOf(File(L"//depot/b.txt"));
+    const auto busy = MenuOf(File(L"//depot/b.txt"), false);
     app.ReleaseServerLock(key);
     EXPECT_FALSE(Has(busy, ID_FILE_OPEN_IN_EDITOR));
     EXPECT_FALSE(Has(busy, ID_DEPOT_ANNOTATE));
