@@ -380,7 +380,7 @@ void CNewWindowDlg::OnOK()
         if (m_Host.switchClient && m_Host.switchClient(m_Client, portChanged))
         {
             if (m_bDefaultClient && !settings.SetClient(m_Client, true, true, true))
-                ShowMessageBox(this, LoadStringResource(IDS_NEWWIN_CLIENT_NOT_STORED), wxString(),
+                ShowMessageBox(this, LoadStringResource(IDS_CLIENT_SWITCH_FAILED), wxString(),
                                MB_OK | MB_ICONWARNING);
             EndModal(wxID_OK);
             return;
@@ -487,8 +487,7 @@ void CNewWindowDlg::StartFetch(bool clients)
     command.release(); // the reply hands it back
     m_bFetching = true;
     Disable();
-    SetStatus(m_Host, LoadStringResource(clients ? IDS_NEWWIN_FETCHING_CLIENTS
-                                                 : IDS_NEWWIN_FETCHING_USERS));
+    SetStatus(m_Host, LoadStringResource(clients ? IDS_CLIENT_LISTING : IDS_USER_LISTING));
 }
 
 void CNewWindowDlg::OnMessage(QxMessageEvent& event)
@@ -526,9 +525,8 @@ int CNewWindowDlg::RunChooser(std::vector<std::vector<std::wstring>>& rows, bool
                               bool filtered, wxString& chosen)
 {
     const std::vector<wxString>& names = clients ? m_Host.clientColumns : m_Host.userColumns;
-    SetStatus(m_Host,
-              FormatStringResource(clients ? IDS_NEWWIN_CLIENT_COUNT : IDS_NEWWIN_USER_COUNT,
-                                   {wxString::Format("%zu", rows.size())}));
+    SetStatus(m_Host, FormatStringResource(clients ? IDS_CLIENT_COUNT : IDS_USER_COUNT,
+                                           {wxString::Format("%zu", rows.size())}));
     // No list pane for a parent: a describe from it would ask the
     // current server about another server's object.
     CQxListBrowse chooser(nullptr, false, false);
@@ -537,7 +535,7 @@ int CNewWindowDlg::RunChooser(std::vector<std::vector<std::wstring>>& rows, bool
     chooser.SetColumnNames(&names);
     chooser.SetInitialName(&initial);
     chooser.m_Font = GetFont();
-    chooser.m_strTitle = LoadStringResource(clients ? IDS_NEWWIN_CLIENTS : IDS_NEWWIN_USERS);
+    chooser.m_strTitle = LoadStringResource(clients ? IDS_CLIENT_TYPE_NAME : IDS_USER_TYPE_NAME);
     if (filtered) chooser.m_strTitle += LoadStringResource(IDS_NEWWIN_FILTERED);
     chooser.m_strLayoutName = clients ? L"Client List" : L"User List";
     chooser.m_nSpecType = clients ? kClientSortKind : kUserSortKind;
@@ -589,7 +587,7 @@ void CNewWindowDlg::OnClientsDone(QxMessageEvent& event)
     if (rows.empty())
         ShowMessageBox(this,
                        FormatStringResource(IDS_LIST_NOTHING_TO_BROWSE,
-                                            {LoadStringResource(IDS_NEWWIN_CLIENTS)}),
+                                            {LoadStringResource(IDS_CLIENT_TYPE_NAME)}),
                        wxString(), MB_OK | MB_ICONWARNING);
     while (!rows.empty())
     {
@@ -639,7 +637,7 @@ void CNewWindowDlg::OnUsersDone(QxMessageEvent& event)
     if (rows.empty())
         ShowMessageBox(this,
                        FormatStringResource(IDS_LIST_NOTHING_TO_BROWSE,
-                                            {LoadStringResource(IDS_NEWWIN_USERS)}),
+                                            {LoadStringResource(IDS_USER_TYPE_NAME)}),
                        wxString(), MB_OK | MB_ICONWARNING);
     else
     {

@@ -455,5 +455,5 @@ TEST_F(NewWindowSecondServer, AFilterHidingEveryClientOpensTheChooserUnfiltered)
             ASSERT_TRUE(PumpUntil([&] { return !title.empty() && !d.IsFetching(); }, 15000));
         });
     EXPECT_EQ(shown, 3);
-    EXPECT_EQ(title, LoadStringResource(IDS_NEWWIN_CLIENTS));
+    EXPECT_EQ(title, LoadStringResource(IDS_CLIENT_TYPE_NAME));
 }
