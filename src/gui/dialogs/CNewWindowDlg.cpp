@@ -1,11 +1,13 @@
 #include "CNewWindowDlg.h"
 
 #include "CCmd_Clients.h"
+#include "CCmd_Describe.h"
 #include "CCmd_Users.h"
 #include "CQxAppState.h"
 #include "CQxClientEnviro.h"
 #include "CQxListBrowse.h"
 #include "CQxListFilters.h"
+#include "CSpecDescDlg.h"
 #include "CommandIds.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
@@ -82,7 +84,10 @@ CNewWindowDlg::CNewWindowDlg(wxWindow* parent, Host host)
     m_StartWith = settings.m_QxStartWith.load();
 }
 
-CNewWindowDlg::~CNewWindowDlg() = default;
+CNewWindowDlg::~CNewWindowDlg()
+{
+    CloseDescribe();
+}
 
 int CNewWindowDlg::DoModal()
 {
@@ -516,6 +521,13 @@ void CNewWindowDlg::OnMessage(QxMessageEvent& event)
     case WM_NEWWIN_USERS:
         BrowseUsers();
         break;
+    case WM_DESCRIBE_DONE:
+        OnDescribeDone(event);
+        break;
+    case WM_BROWSE_DIALOG_DONE:
+        if (reinterpret_cast<CSpecDescDlg*>(event.GetLParam()) == m_pDescribe) CloseDescribe();
+        event.SetResult(1);
+        break;
     default:
         event.Skip();
     }
@@ -541,9 +553,58 @@ int CNewWindowDlg::RunChooser(std::vector<std::vector<std::wstring>>& rows, bool
     chooser.m_nSpecType = clients ? kClientSortKind : kUserSortKind;
     chooser.m_nImage = clients ? kClientIcon : kUserIcon;
     chooser.m_bMoreRows = filtered;
+    chooser.m_DescribeName = [this, clients](const wxString& name)
+    { DescribeChosen(name, clients); };
+    m_pChooser = &chooser;
     const int result = chooser.DoModal();
+    m_pChooser = nullptr;
+    // Its describe window belongs to this showing of the rows.
+    CloseDescribe();
     chosen = chooser.m_strResult;
     return result;
+}
+
+void CNewWindowDlg::DescribeChosen(const wxString& name, bool client)
+{
+    auto command = std::make_unique<CCmd_Describe>();
+    // The same server and user the rows came from.
+    command->SetOwnConnection(m_Port, client ? m_User : std::wstring());
+    command->Init(WindowTarget::Attach(this), true);
+    if (!command->Run(client ? CCmd_Describe::kClient : CCmd_Describe::kUser, name.ToStdWstring()))
+        return;
+    command.release(); // the reply hands it back
+    SetStatus(m_Host, LoadStringResource(IDS_LIST_DESCRIBING));
+}
+
+void CNewWindowDlg::OnDescribeDone(QxMessageEvent& event)
+{
+    std::unique_ptr<CQxCommand> command = event.TakePayload<CQxCommand>();
+    SetStatus(m_Host, wxString());
+    auto* describe = dynamic_cast<CCmd_Describe*>(command.get());
+    // A reply after its chooser closed is dropped.
+    if (!describe || command->GetError() || !m_pChooser) return;
+    CloseDescribe();
+    auto* window = new CSpecDescDlg(m_pChooser);
+    window->m_bModeless = true;
+    window->m_bOtherServer = true;
+    window->SetDescription(describe->GetDescription(), true);
+    window->m_Subject = describe->GetObjectName();
+    window->m_Caption = FormatStringResource(IDS_LIST_DESCRIBE_CAPTION, {window->m_Subject});
+    window->m_ObjectKind = describe->GetType();
+    // It reports its closing here, not to the chooser.
+    if (!window->Create(m_pChooser))
+    {
+        window->DestroyWindow();
+        return;
+    }
+    window->m_pOwner = this;
+    m_pDescribe = window;
+}
+
+void CNewWindowDlg::CloseDescribe()
+{
+    if (m_pDescribe) m_pDescribe->DestroyWindow();
+    m_pDescribe = nullptr;
 }
 
 void CNewWindowDlg::OnClientsDone(QxMessageEvent& event)

@@ -19,6 +19,7 @@
 #include <vector>
 
 class CQxClientEnviro;
+class CSpecDescDlg;
 class wxComboBox;
 namespace guiplatform
 {
@@ -76,6 +77,9 @@ public:
     // True while another server's list is being fetched.
     bool IsFetching() const { return m_bFetching; }
 
+    // The describe window of a row the chooser showed, while it is up.
+    CSpecDescDlg* GetDescribeWindow() const { return m_pDescribe; }
+
     // The handlers (also for tests, which drive them by events).
     void PortCheck();
     void OnNewWindow();
@@ -100,6 +104,10 @@ private:
     void OnMessage(guiplatform::QxMessageEvent& event);
     void OnClientsDone(guiplatform::QxMessageEvent& event);
     void OnUsersDone(guiplatform::QxMessageEvent& event);
+    // The chooser's Describe: the object asked of the server it came from.
+    void DescribeChosen(const wxString& name, bool client);
+    void OnDescribeDone(guiplatform::QxMessageEvent& event);
+    void CloseDescribe();
     // Shows the chooser over rows; true when a name was chosen.
     int RunChooser(std::vector<std::vector<std::wstring>>& rows, bool clients, bool filtered,
                    wxString& chosen);
@@ -109,4 +117,6 @@ private:
     wxComboBox* m_pRecent = nullptr;
     wxComboBox* m_pPort = nullptr;
     bool m_bFetching = false;
+    wxWindow* m_pChooser = nullptr;
+    CSpecDescDlg* m_pDescribe = nullptr;
 };

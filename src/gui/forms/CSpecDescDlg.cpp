@@ -400,6 +400,7 @@ void CSpecDescDlg::MoveCaretPastComments()
 
 void CSpecDescDlg::ScanLinks()
 {
+    if (m_bOtherServer) return;
     CQxDescribeLinks::Keywords keys;
     keys.separator = LoadStringResource(IDS_DESCRIBE_PATH_SEPARATOR).ToStdWstring();
     keys.shelvedHeading =
@@ -482,7 +483,7 @@ bool CSpecDescDlg::IsCommandEnabled(uint32_t command) const
         return m_bChangeDescription && command != m_DescribeOption &&
                !(command == ID_DESCRIBE_OPTION_SHORT && m_DescribeOption == 0);
     const uint32_t group = CQxDescribeLinks::GroupOf(command);
-    if (group == 0 || !(ClassifySelection() & group)) return false;
+    if (m_bOtherServer || group == 0 || !(ClassifySelection() & group)) return false;
     if (command == ID_STATUS_FIND_IN_DEPOT) return m_ServerKey == 0;
     return true;
 }

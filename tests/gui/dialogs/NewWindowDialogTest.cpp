@@ -6,6 +6,7 @@
 #include "CQxClientEnviro.h"
 #include "CQxListBrowse.h"
 #include "CQxListFilters.h"
+#include "CSpecDescDlg.h"
 #include "CommandIds.h"
 #include "DialogsFixture.h"
 #include "GuiTestSupport.h"
@@ -456,4 +457,50 @@ TEST_F(NewWindowSecondServer, AFilterHidingEveryClientOpensTheChooserUnfiltered)
         });
     EXPECT_EQ(shown, 3);
     EXPECT_EQ(title, LoadStringResource(IDS_CLIENT_TYPE_NAME));
+}
+
+TEST_F(NewWindowSecondServer, TheChoosersDescribeAsksTheServerThatListedTheRow)
+{
+    CQxSettings& s = state->m_Settings;
+    wxString text;
+    size_t links = 1;
+    bool closedWithChooser = false;
+    Run(
+        [&](CNewWindowDlg& d)
+        {
+            SetPort(d, "127.0.0.1:" + std::to_string(port));
+            bool done = false;
+            WhenChooserShows(
+                [&](CQxListBrowse* chooser)
+                {
+                    long row = 0;
+                    while (row < chooser->GetShownCount() &&
+                           chooser->GetShownRow(row)->at(0) != L"far-ws")
+                        ++row;
+                    ASSERT_LT(row, chooser->GetShownCount());
+                    chooser->GetList()->SetItemState(row, wxLIST_STATE_SELECTED,
+                                                     wxLIST_STATE_SELECTED);
+                    Click(chooser, CommandIds::ToWx(IDC_LIST_BROWSE_DESCRIBE));
+                    if (PumpUntil([&] { return d.GetDescribeWindow() != nullptr; }, 15000))
+                    {
+                        CSpecDescDlg* window = d.GetDescribeWindow();
+                        text = window->GetText();
+                        links = window->GetLinks().size();
+                        PumpUntil([&] { return window->IsShownOnScreen(); });
+                        SaveScreenshot("new-window-chooser-describe.png", window, true);
+                    }
+                    chooser->OnCancel();
+                    done = true;
+                });
+            Click(&d, CommandIds::ToWx(IDC_NEWWIN_BROWSE_CLIENTS));
+            ASSERT_TRUE(PumpUntil([&] { return done && !d.IsFetching(); }, 15000));
+            closedWithChooser = d.GetDescribeWindow() == nullptr;
+        });
+    // The second server's own form of the row, its names no links here.
+    EXPECT_NE(text.Find("Client:\tfar-ws"), wxNOT_FOUND) << text;
+    EXPECT_NE(text.Find("Carol's workspace on the second server."), wxNOT_FOUND) << text;
+    EXPECT_EQ(links, 0u);
+    EXPECT_TRUE(closedWithChooser);
+    EXPECT_EQ(s.GetPort(), L"here:1666");
+    EXPECT_EQ(s.GetPassword(), L"here-secret");
 }
