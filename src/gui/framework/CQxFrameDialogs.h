@@ -249,6 +249,17 @@ public:
     };
     // False when the user cancelled.
     virtual bool RunDiff2Choice(wxWindow* owner, Diff2Choice& choice);
+    // Two labels (kind 1) or two client workspaces (kind 3) to compare by
+    // name, name1 preset with the selected one: false when cancelled,
+    // else both names, neither empty. The opener then compares
+    // "//...@" and each name as folders, with the depot tree as reply
+    // window. The program's dialog; nothing is chosen here.
+    struct Diff2Objects
+    {
+        int kind = 1;
+        std::wstring name1, name2;
+    };
+    virtual bool RunDiff2Objects(wxWindow* /*owner*/, Diff2Objects& /*objects*/) { return false; }
     // The job filter over place's top, left and right (screen): false
     // when cancelled, else filter holds the expression. The program's
     // dialog; without it nothing is chosen.
@@ -319,6 +330,24 @@ public:
     {
         return nullptr;
     }
+    // The connection dialog (modal) of the new-window command, with what
+    // it asks of the main window: whether it took a client (false:
+    // refused), its caption and recent-connection menu rebuilt, a
+    // connection change without a client switch, the depot pane's first
+    // selected path, the status bar, and the clients and users panes'
+    // lists (0: not there) with their column names. The program's
+    // dialog; nothing here.
+    struct Connection
+    {
+        std::function<bool(const std::wstring& client, bool portChanged)> switchClient;
+        std::function<void(bool add)> updateCaption;
+        std::function<void(bool portChanged)> applyChange;
+        std::function<std::wstring()> selectedDepotPath;
+        std::function<void(const std::wstring&)> setStatusText;
+        guiplatform::TargetId clientList = 0, userList = 0;
+        std::vector<std::wstring> clientColumns, userColumns;
+    };
+    virtual void RunConnection(const Connection& /*connection*/) {}
     // The depot pane's history window: it takes the command when it
     // opens (true) and posts WM_HISTORY_CLOSED to owner with a
     // CQxHistoryClosing payload when it closes. The program's dialog;
