@@ -3,15 +3,24 @@
 #include "CCmd_Describe.h"
 #include "CCmd_Diff2.h"
 #include "CCmd_History.h"
+#include "CCmd_PrepBrowse.h"
+#include "CCmd_Where.h"
+#include "CFileInfoDlg.h"
 #include "CQxAppState.h"
+#include "CQxFileInfoCommand.h"
+#include "CQxLauncher.h"
+#include "CQxOperationDialogs.h"
 #include "CQxPlacedDialog.h"
 #include "CSpecDescDlg.h"
+#include "CViewerDlg.h"
 #include "CommandIds.h"
 #include "IQxPaneHost.h"
 #include "IQxWindowHost.h"
 #include "QxClipboard.h"
+#include "QxCopyOpener.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
+#include "QxServerWait.h"
 #include "QxSound.h"
 #include "QxWideText.h"
 #include "ResourceModule.h"
@@ -147,6 +156,15 @@ std::wstring CDiff2Output::CopyText(const File& file)
     return file.path + L"#" + std::to_wstring(file.revision);
 }
 
+std::wstring CDiff2Output::LocalFolder(const std::wstring& spec)
+{
+    // A depot path begins with "//", a local one with a single "/".
+    static const std::wstring kAll = L"/...";
+    if (spec.size() < 2 || spec[0] != L'/' || spec[1] == L'/') return std::wstring();
+    const size_t at = spec.find(kAll);
+    return at == std::wstring::npos ? std::wstring() : spec.substr(0, at);
+}
+
 std::array<int, 2> CDiff2Output::InitialWidths(const std::wstring& stored)
 {
     std::array<int, 2> widths = {kDefaultWidths[0], kDefaultWidths[1]};
@@ -193,7 +211,11 @@ bool CDiff2Output::OnInitDialog()
     SetTitle(m_Caption);
     if (m_pOwner) m_pList->SetFont(m_pOwner->GetFont());
     for (size_t i = 0; i < 2; ++i)
+    {
+        MapLocalFolder(i);
         m_Prefixes[i] = m_Specs[i].substr(0, PrefixLength(m_Specs[i]));
+        if (m_Roots[i].empty()) m_Roots[i] = m_Prefixes[i];
+    }
     InsertColumns();
     FillRows();
     UpdateCompareButton();
@@ -237,6 +259,20 @@ void CDiff2Output::FillRows()
     const int listWidth = m_pList->GetClientSize().GetWidth();
     m_pList->SetColumnWidth(
         1, std::max(needed + scroll, listWidth - scroll - m_pList->GetColumnWidth(0) - kFillGap));
+}
+
+void CDiff2Output::MapLocalFolder(size_t side)
+{
+    const std::wstring folder = LocalFolder(m_Specs[side]);
+    if (folder.empty()) return;
+    m_Roots[side] = folder + L"/";
+    // The rows name depot files: the spec in its depot form, so that the
+    // side's prefix can be cut from them.
+    CCmd_Where where;
+    const ServerWaitResult waited = RunAndWait(
+        where, [&] { return where.Run(folder); }, m_ServerKey, this);
+    if (!waited.Succeeded(where) || where.GetDepotPath().empty()) return;
+    m_Specs[side] = where.GetDepotPath() + m_Specs[side].substr(folder.size());
 }
 
 bool CDiff2Output::Destroy()
@@ -352,6 +388,104 @@ void CDiff2Output::History()
     SetStatusBarText(LoadStringResource(IDS_HISTORY_STARTING));
 }
 
+bool CDiff2Output::ChooseViewer()
+{
+    IQxPaneHost* pane = QxPaneHost();
+    if (pane) pane->AddAppModalCount(1);
+    CViewerDlg dialog(nullptr);
+    const bool chosen = dialog.DoModal() == IDOK;
+    if (pane) pane->AddAppModalCount(-1);
+    if (!chosen) return false;
+    const std::wstring viewer = dialog.GetViewer().ToStdWstring();
+    m_Viewer = viewer;
+    if (viewer != QxCopyOpener::kAssociated)
+        if (CQxAppState* app = GetAppState()) app->m_Settings.AddRecentViewer(viewer);
+    return true;
+}
+
+void CDiff2Output::View()
+{
+    const long row = SelectedRow();
+    if (row < 0) return;
+    File file = CellFile(row, m_ClickedColumn);
+    if (file.type.empty()) file.type = L"text";
+    if (!ChooseViewer()) return;
+    m_ViewType = file.type;
+    m_bTextLike = file.type.find(L"text") != std::wstring::npos ||
+                  file.type.find(L"symlink") != std::wstring::npos;
+    auto command = std::make_unique<CCmd_PrepBrowse>();
+    command->Init(WindowTarget::Attach(this), true, m_ServerKey != 0, m_ServerKey);
+    command->m_TextKind = m_bTextLike ? 1 : 2;
+    if (!command->Run(file.path, file.type, file.revision, false)) return;
+    command.release(); // the reply hands it back
+    SetStatusBarText(LoadStringResource(IDS_DEPOT_STATUS_FETCH_VIEW));
+}
+
+void CDiff2Output::OnPrepBrowseDone(QxMessageEvent& event)
+{
+    std::unique_ptr<CQxCommand> command = event.TakePayload<CQxCommand>();
+    SetStatusBarText(wxString());
+    auto* browse = dynamic_cast<CCmd_PrepBrowse*>(command.get());
+    if (!browse || browse->GetError()) return;
+    if (CQxAppState* app = GetAppState()) app->m_TempCopies.Add(browse->GetTempFilePath());
+    // Through the one opener, which never hands a program to the desktop.
+    QxCopyOpener::Request request;
+    request.file = browse->GetTempFilePath();
+    request.viewer = m_Viewer;
+    request.fileType = m_ViewType;
+    request.text = m_bTextLike;
+    QxCopyOpener::Open(this, request,
+                       [this](std::wstring& viewer)
+                       {
+                           if (!ChooseViewer()) return false;
+                           viewer = m_Viewer;
+                           return true;
+                       });
+    m_Viewer = request.viewer;
+}
+
+void CDiff2Output::FileInformation()
+{
+    const long row = SelectedRow();
+    if (row < 0) return;
+    m_FileInfoPath = CellFile(row, m_ClickedColumn).path;
+    // Opened by every client, then the file's own state, on the worker
+    // under the one lock.
+    auto command = std::make_unique<CQxFileInfoCommand>(m_FileInfoPath);
+    command->Init(WindowTarget::Attach(this), true, true, m_ServerKey);
+    command->SetReplyMsg(WM_FILE_INFO_DONE);
+    if (!command->Run()) return;
+    command.release();
+    SetStatusBarText(LoadStringResource(IDS_STARTUP_FILE_INFO));
+}
+
+void CDiff2Output::OnFileInfoDone(QxMessageEvent& event)
+{
+    std::unique_ptr<CQxCommand> command = event.TakePayload<CQxCommand>();
+    auto* info = dynamic_cast<CQxFileInfoCommand*>(command.get());
+    // The lock the query took goes back on every path, unless the key is
+    // the list's own.
+    if (info && m_ServerKey == 0) info->ReleaseServerLock();
+    CQxAppState* app = GetAppState();
+    IQxPaneHost* pane = QxPaneHost();
+    if (info && !info->GetError() && app && !(pane && pane->IsClosing()))
+    {
+        CQxSettings& settings = app->m_Settings;
+        settings.UpdateUserAtClient();
+        const CQxFrameDialogs::FileInfo fields =
+            CQxFrameDialogs::MakeFileInfo(info->m_pStats.get(), m_FileInfoPath,
+                                          info->GetFileStatsList(), settings.GetUserAtClient());
+        info->GetFileStatsList().clear();
+        auto* dialog = new CFileInfoDlg(this);
+        CQxOperationDialogs::Fill(*dialog, fields);
+        if (dialog->Create())
+            m_FileInfoWindows.push_back(dialog);
+        else
+            dialog->Destroy();
+    }
+    SetStatusBarText(wxString());
+}
+
 void CDiff2Output::ShowWholeOutput()
 {
     m_pList->SetFocus();
@@ -359,7 +493,7 @@ void CDiff2Output::ShowWholeOutput()
     window->m_bModeless = true;
     window->m_ServerKey = m_ServerKey;
     window->SetDescription(wxString(m_Output), true);
-    window->m_Subject = wxString(m_Prefixes[0]) + "... <> " + wxString(m_Prefixes[1]) + "...";
+    window->m_Subject = wxString(m_Roots[0]) + "... <> " + wxString(m_Roots[1]) + "...";
     window->m_Caption = m_Caption;
     window->m_ObjectKind = CCmd_Describe::kChangeDescription;
     if (!window->Create(m_pOwner)) window->DestroyWindow();
@@ -378,6 +512,12 @@ void CDiff2Output::RunCommand(int id)
     case ID_DIFF2_OUTPUT_HISTORY:
         History();
         return;
+    case IDC_DIFF2_OUTPUT_VIEW:
+        View();
+        return;
+    case IDC_DIFF2_OUTPUT_FILE_INFO:
+        FileInformation();
+        return;
     }
     const long row = SelectedRow();
     if (row < 0) return;
@@ -387,6 +527,16 @@ void CDiff2Output::RunCommand(int id)
     else if (id == ID_DIFF2_OUTPUT_LOCATE)
     {
         if (IQxPaneHost* host = QxPaneHost()) host->ExpandDepotToPath(file.path, 1);
+    }
+    else if (id == IDC_DIFF2_OUTPUT_REVISION_GRAPH || id == IDC_DIFF2_OUTPUT_ANNOTATE)
+    {
+        if (CQxLauncher* launcher = GetLauncher())
+        {
+            if (id == IDC_DIFF2_OUTPUT_REVISION_GRAPH)
+                launcher->RunMorvaneRevisionGraph(file.path);
+            else
+                launcher->RunMorvaneAnnotate(file.path);
+        }
     }
 }
 
@@ -410,6 +560,17 @@ wxMenu* CDiff2Output::BuildContextMenu(int column)
             menu->Append(ToWx(ID_DIFF2_OUTPUT_COPY), LoadStringResource(IDS_FORCE_SYNC_MENU_COPY));
             menu->Append(ToWx(ID_DIFF2_OUTPUT_LOCATE),
                          LoadStringResource(IDS_LOCATE_IN_DEPOT_PANE));
+            menu->Append(ToWx(IDC_DIFF2_OUTPUT_VIEW), LoadStringResource(IDS_DIFF2_OUTPUT_VIEW));
+            menu->Append(ToWx(IDC_DIFF2_OUTPUT_FILE_INFO),
+                         LoadStringResource(IDS_DEPOTCMD_FILE_INFO));
+            // The companion client's items only where it is there.
+            IQxPaneHost* host = QxPaneHost();
+            if (host && host->HasRevisionGraph())
+                menu->Append(ToWx(IDC_DIFF2_OUTPUT_REVISION_GRAPH),
+                             LoadStringResource(IDS_DEPOTCMD_REVISION_GRAPH));
+            if (host && host->HasAnnotate())
+                menu->Append(ToWx(IDC_DIFF2_OUTPUT_ANNOTATE),
+                             LoadStringResource(IDS_DEPOTCMD_ANNOTATE_COMPANION));
             // The history window belongs to the depot tree that opened the list.
             if (m_pOwner)
                 menu->Append(ToWx(ID_DIFF2_OUTPUT_HISTORY),
@@ -472,8 +633,29 @@ void CDiff2Output::OnMenu(wxCommandEvent& event)
 
 void CDiff2Output::OnMessage(QxMessageEvent& event)
 {
-    if (event.GetMessage() != WM_DIFF2_DONE)
+    switch (event.GetMessage())
     {
+    case WM_PREPBROWSE_DONE:
+        OnPrepBrowseDone(event);
+        return;
+    case WM_FILE_INFO_DONE:
+        OnFileInfoDone(event);
+        return;
+    case WM_FILE_INFO_CLOSED:
+    {
+        auto* window = reinterpret_cast<wxWindow*>(event.GetLParam());
+        const auto it = std::find(m_FileInfoWindows.begin(), m_FileInfoWindows.end(), window);
+        if (it != m_FileInfoWindows.end())
+        {
+            m_FileInfoWindows.erase(it);
+            window->Destroy();
+        }
+        event.SetResult(1);
+        return;
+    }
+    case WM_DIFF2_DONE:
+        break;
+    default:
         event.Skip();
         return;
     }
