@@ -612,6 +612,12 @@ void CSpecDescDlg::OnBusyTick(wxTimerEvent&)
 void CSpecDescDlg::FinishOK()
 {
     m_Placement.Save();
+    // A window that reports to nobody ends itself, as its closing does.
+    if (!m_bModeless)
+    {
+        Destroy();
+        return;
+    }
     PostToOwner(0);
     Hide();
 }
