@@ -23,6 +23,7 @@
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -464,7 +465,7 @@ TEST_F(NewWindowSecondServer, TheChoosersDescribeAsksTheServerThatListedTheRow)
     CQxSettings& s = state->m_Settings;
     wxString text;
     size_t links = 1;
-    bool closedWithChooser = false;
+    bool closedWithChooser = false, closedByClick = false;
     Run(
         [&](CNewWindowDlg& d)
         {
@@ -488,6 +489,19 @@ TEST_F(NewWindowSecondServer, TheChoosersDescribeAsksTheServerThatListedTheRow)
                         links = window->GetLinks().size();
                         PumpUntil([&] { return window->IsShownOnScreen(); });
                         SaveScreenshot("new-window-chooser-describe.png", window, true);
+                        // It takes the user's input beside the modal chooser:
+                        // a real click on its OK closes it.
+                        wxWindow* ok = window->FindWindow(wxID_OK);
+                        window->Raise();
+                        PumpIdle();
+                        wxUIActionSimulator sim;
+                        sim.MouseMove(
+                            ok->ClientToScreen(wxPoint(ok->GetSize().x / 2, ok->GetSize().y / 2)));
+                        PumpInput();
+                        sim.MouseClick();
+                        PumpInput();
+                        closedByClick =
+                            PumpUntil([&] { return d.GetDescribeWindow() == nullptr; }, 5000);
                     }
                     chooser->OnCancel();
                     done = true;
@@ -500,6 +514,7 @@ TEST_F(NewWindowSecondServer, TheChoosersDescribeAsksTheServerThatListedTheRow)
     EXPECT_NE(text.Find("Client:\tfar-ws"), wxNOT_FOUND) << text;
     EXPECT_NE(text.Find("Carol's workspace on the second server."), wxNOT_FOUND) << text;
     EXPECT_EQ(links, 0u);
+    EXPECT_TRUE(closedByClick);
     EXPECT_TRUE(closedWithChooser);
     EXPECT_EQ(s.GetPort(), L"here:1666");
     EXPECT_EQ(s.GetPassword(), L"here-secret");
