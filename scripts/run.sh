@@ -22,7 +22,7 @@ python3 tests/server/tessaryn_server --demo --demo-root "$work/ws" --port-file "
   >"$work/server.log" 2>&1 &
 server=$!
 # A second server with clients and users of its own, for the connection dialog.
-python3 tests/server/tessaryn_server --depot tests/server/fixtures/second-server.json \
+python3 tests/server/tessaryn_server --depot tests/server/fixtures/second-server.json --idle-timeout 0 \
   --port-file "$work/port2" >"$work/server2.log" 2>&1 &
 server2=$!
 for _ in $(seq 100); do [ -s "$work/port" ] && [ -s "$work/port2" ] && break; sleep 0.1; done
@@ -50,7 +50,8 @@ with open(os.path.join(folder, "registry.lock"), "a") as lock:
         end = at
         while end < len(lines) and not lines[end].startswith("["):
             end += 1
-        lines[at:end] = [l for l in lines[at:end] if not l.lower().startswith("port1=")]
+        lines[at:end] = [l for l in lines[at:end]
+                         if not l.lower().startswith(("port1=", "charset1="))]
         lines.insert(at, "Port1=" + sys.argv[1])
     else:
         lines += [section, "Port1=" + sys.argv[1]]
