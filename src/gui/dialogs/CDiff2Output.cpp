@@ -30,10 +30,12 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
+#include <wx/xrc/xmlres.h>
 
 #include <algorithm>
 #include <cwchar>
 #include <sstream>
+#include <string_view>
 
 using namespace guiplatform;
 using guiplatform::CommandIds::ToWx;
@@ -47,16 +49,13 @@ constexpr int kStoredColumns = 10;
 constexpr int kCellPadding = 20;
 constexpr int kFillGap = 8;
 constexpr int kKeyboardMenuOffset = 8;
+// The column's width is taken from this many of the longest right cells
+// (by characters): measuring every one of a large compare costs seconds.
+constexpr size_t kMeasuredCells = 200;
 
 std::string LayoutSection()
 {
     return "Layout\\" + Utf8FromWide(CDiff2Output::kPlacementName);
-}
-
-std::wstring TrimLeft(const std::wstring& text, const wchar_t* set)
-{
-    const size_t at = text.find_first_not_of(set);
-    return at == std::wstring::npos ? std::wstring() : text.substr(at);
 }
 
 std::wstring TrimRight(const std::wstring& text, const wchar_t* set)
@@ -65,20 +64,54 @@ std::wstring TrimRight(const std::wstring& text, const wchar_t* set)
     return at == std::wstring::npos ? std::wstring() : text.substr(0, at + 1);
 }
 
+std::wstring_view TrimLeftView(std::wstring_view text, const wchar_t* set)
+{
+    const size_t at = text.find_first_not_of(set);
+    return at == std::wstring_view::npos ? std::wstring_view() : text.substr(at);
+}
+
+std::wstring_view TrimRightView(std::wstring_view text, const wchar_t* set)
+{
+    const size_t at = text.find_last_not_of(set);
+    return at == std::wstring_view::npos ? std::wstring_view() : text.substr(0, at + 1);
+}
+
 // A side's cell: the server's text for a missing file, set off by blanks,
 // or the path with the side's prefix cut.
-std::wstring Cell(const std::wstring& part, const std::wstring& prefix, bool& comparable)
+std::wstring Cell(std::wstring_view part, const std::wstring& prefix, bool& comparable)
 {
     if (part.empty() || part[0] != L'/')
     {
         comparable = false;
-        return kMissingMark + part;
+        return kMissingMark + std::wstring(part);
     }
     if (!prefix.empty() && part.compare(0, prefix.size(), prefix) == 0)
-        return part.substr(prefix.size());
-    return part;
+        part.remove_prefix(prefix.size());
+    return std::wstring(part);
 }
 } // namespace
+
+// The list: virtual over the parsed rows, so that a large compare opens
+// at once.
+class CDiff2Output::RowList : public wxListCtrl
+{
+public:
+    RowList(CDiff2Output* window)
+        : wxListCtrl(window, int(ToWx(IDC_DIFF2_OUTPUT_LIST)), wxDefaultPosition, wxDefaultSize,
+                     wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL),
+          m_pWindow(window)
+    {
+    }
+    wxString OnGetItemText(long item, long column) const override
+    {
+        const std::vector<Row>& rows = m_pWindow->m_Rows;
+        if (item < 0 || size_t(item) >= rows.size()) return wxString();
+        return wxString(column == 0 ? rows[size_t(item)].left : rows[size_t(item)].right);
+    }
+
+private:
+    CDiff2Output* m_pWindow;
+};
 
 CDiff2Output::CDiff2Output(wxWindow* owner) : m_pOwner(owner) {}
 
@@ -99,27 +132,30 @@ size_t CDiff2Output::PrefixLength(const std::wstring& spec)
 std::vector<CDiff2Output::Row> CDiff2Output::ParseRows(const std::wstring& output,
                                                        const std::array<std::wstring, 2>& prefixes)
 {
+    // Views into the output: a large compare's lines are not copied.
+    const std::wstring_view all(output);
     std::vector<Row> rows;
+    rows.reserve(size_t(std::count(all.begin(), all.end(), L'\n')));
     for (size_t from = 0;;)
     {
-        const size_t lf = output.find(L'\n', from);
-        if (lf == std::wstring::npos) break;
-        const std::wstring line = TrimLeft(output.substr(from, lf - from), kTrimmed);
+        const size_t lf = all.find(L'\n', from);
+        if (lf == std::wstring_view::npos) break;
+        const std::wstring_view line = TrimLeftView(all.substr(from, lf - from), kTrimmed);
         from = lf + 1;
         size_t start = 0;
         if (!line.empty() && line[0] == L'/')
-            if (const size_t hash = line.find(L'#'); hash != std::wstring::npos) start = hash;
+            if (const size_t hash = line.find(L'#'); hash != std::wstring_view::npos) start = hash;
         const size_t separator = line.find(L" - ", start);
         // A line without the separator pairs nothing.
-        if (separator == std::wstring::npos) continue;
-        const std::wstring left = line.substr(0, separator);
-        std::wstring right = TrimLeft(line.substr(separator + 3), L" ");
+        if (separator == std::wstring_view::npos) continue;
+        const std::wstring_view left = line.substr(0, separator);
+        std::wstring_view right = TrimLeftView(line.substr(separator + 3), L" ");
         if (!right.empty() && right[0] == L'/')
-            if (const size_t hash = right.find(L'#'); hash != std::wstring::npos)
+            if (const size_t hash = right.find(L'#'); hash != std::wstring_view::npos)
                 if (const size_t content = right.find(L" content", hash);
-                    content != std::wstring::npos)
-                    right.erase(content);
-        right = TrimRight(right, kTrimmed);
+                    content != std::wstring_view::npos)
+                    right = right.substr(0, content);
+        right = TrimRightView(right, kTrimmed);
         Row row;
         row.comparable = true;
         row.left = Cell(left, prefixes[0], row.comparable);
@@ -201,8 +237,13 @@ bool CDiff2Output::Create()
 bool CDiff2Output::OnInitDialog()
 {
     if (!LoadDialogResource(this, m_pOwner, IDD_DIFF2_OUTPUT)) return false;
-    m_pList = dynamic_cast<wxListCtrl*>(FindWindow(ToWx(IDC_DIFF2_OUTPUT_LIST)));
-    if (!m_pList) return false;
+    auto* list = new RowList(this);
+    if (!wxXmlResource::Get()->AttachUnknownControl("ctl1284", list, this))
+    {
+        delete list;
+        return false;
+    }
+    m_pList = list;
     Fit();
     SetMinSize(GetSize());
     m_pPlaced = std::make_unique<CQxPlacedDialog>(this);
@@ -246,15 +287,19 @@ void CDiff2Output::InsertColumns()
 void CDiff2Output::FillRows()
 {
     m_Rows = ParseRows(m_Output, m_Prefixes);
+    m_pList->SetItemCount(long(m_Rows.size()));
     int needed = m_pList->GetTextExtent(wxString(m_Specs[1])).GetWidth() + kCellPadding;
-    for (size_t i = 0; i < m_Rows.size(); ++i)
-    {
-        const long item = m_pList->InsertItem(long(i), wxString(m_Rows[i].left));
-        m_pList->SetItem(item, 1, wxString(m_Rows[i].right));
-        m_pList->SetItemData(item, m_Rows[i].comparable ? 1 : 0);
-        needed = std::max(needed, m_pList->GetTextExtent(wxString(m_Rows[i].right)).GetWidth() +
-                                      kCellPadding);
-    }
+    std::vector<size_t> longest(m_Rows.size());
+    for (size_t i = 0; i < longest.size(); ++i)
+        longest[i] = i;
+    const size_t measured = std::min(kMeasuredCells, longest.size());
+    std::partial_sort(longest.begin(), longest.begin() + long(measured), longest.end(),
+                      [this](size_t a, size_t b)
+                      { return m_Rows[a].right.size() > m_Rows[b].right.size(); });
+    for (size_t k = 0; k < measured; ++k)
+        needed =
+            std::max(needed, m_pList->GetTextExtent(wxString(m_Rows[longest[k]].right)).GetWidth() +
+                                 kCellPadding);
     const int scroll = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
     const int listWidth = m_pList->GetClientSize().GetWidth();
     m_pList->SetColumnWidth(

@@ -101,6 +101,7 @@ public:
     void Compare();
 
 private:
+    class RowList;
     bool OnInitDialog();
     void InsertColumns();
     void FillRows();
