@@ -592,6 +592,18 @@ class Forms(EngineCase):
         self.assertIn("Client new1 2023/11/14 root /r 'Created by the test server.'", s.run("clients")[0])
         self.assertEqual(s.run("client", "-d", "new1")[0], ["Client new1 deleted."])
 
+    def test_bulk_clients_beside_the_named_ones(self):
+        data = {"users": [{"name": "dave"}],
+                "clients": [{"name": "far-ws", "owner": "carol", "root": "/far"}],
+                "bulkClients": {"count": 3, "prefix": "far-bulk", "owner": "dave", "host": "far"}}
+        server = DepotServer(Depot.from_data(data))
+        self.addCleanup(server.close)
+        _, records, _ = server.run("clients", user="dave", client="far-ws", tag=True)
+        self.assertEqual(sorted(r["client"] for r in records),
+                         ["far-bulk000000", "far-bulk000001", "far-bulk000002", "far-ws"])
+        bulk = [r for r in records if r["client"] == "far-bulk000001"][0]
+        self.assertEqual((bulk["Owner"], bulk["Host"]), ("dave", "far"))
+
     def test_other_specs(self):
         s = self.s
         self.assertEqual(s.run("job", "-i", cu=ClientUser(form="Job:\tjob1\nStatus:\topen\nUser:\talice\n"

@@ -504,7 +504,10 @@ wxFrame* CQuorlApp::CreateMainWindow()
                         { return new CQxSpecSheet(g_pMainFrame.load()); });
     // The real dialogs in the frame's seams, the describe window for the
     // list panes, and the frame's services for both.
-    frame->SetFrameDialogs(std::make_unique<CQxOperationDialogs>(*frame));
+    auto dialogs = std::make_unique<CQxOperationDialogs>(*frame);
+    // A further program window starts this program's own file.
+    dialogs->SetInstanceStart(ModulePath(), m_pEnviro.get());
+    frame->SetFrameDialogs(std::move(dialogs));
     CQxListCtrl::SetDescribeWindowFactory([] { return new CQxDescribeWindowAdapter; });
     static std::unique_ptr<CQuorlWindowHost> windowHost;
     windowHost = std::make_unique<CQuorlWindowHost>(*frame);

@@ -4,10 +4,14 @@
 #include "CQxAppState.h"
 #include "CQxCommandRunner.h"
 #include "CQxLauncher.h"
-#include "CQxTextWindowStandIn.h"
+#include "CSpecDescDlg.h"
 #include "MessageBus.h"
 #include "QxAppTasks.h"
 #include "QxRunApp.h"
+
+#include <wx/evtloop.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <memory>
 
@@ -89,22 +93,33 @@ void InstallCommandLaunch()
             OnUiThread(
                 [&]
                 {
-                    // Owned by the main window while there is one; it
-                    // goes away by itself when closed.
-                    auto* window = new CQxTextWindowStandIn(g_pMainFrame.load(), wxString(title),
-                                                            wxString(text), 0);
-                    window->PrepareForDiff();
+                    // A describe window owned by the main window while
+                    // there is one; reporting to nobody, it ends itself
+                    // when closed.
+                    wxWindow* main = g_pMainFrame.load();
+                    auto* window = new CSpecDescDlg(main);
+                    window->SetDescription(wxString(text), false);
+                    window->m_Caption = wxString(title);
+                    if (!window->Create(main))
+                    {
+                        window->DestroyWindow();
+                        return;
+                    }
                     shown = true;
                     // The diff start-up mode ends the program after the
-                    // diff: the text stays until the user has read it.
+                    // diff: the text stays, the only window taking input,
+                    // until the user has read it.
                     CQxAppState* app = GetAppState();
-                    if (app && !app->GetDiffPath().empty())
-                    {
-                        window->ShowModal();
-                        window->Destroy();
-                    }
-                    else
-                        window->Show();
+                    if (!app || app->GetDiffPath().empty()) return;
+                    wxWindowDisabler others(window);
+                    wxGUIEventLoop loop;
+                    window->Bind(wxEVT_DESTROY,
+                                 [&loop, window](wxWindowDestroyEvent& e)
+                                 {
+                                     e.Skip();
+                                     if (e.GetEventObject() == window) loop.Exit();
+                                 });
+                    loop.Run();
                 });
             return shown;
         });

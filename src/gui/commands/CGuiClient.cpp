@@ -204,7 +204,7 @@ void CGuiClient::ReadServerProtocol()
     const char* levelText = GetProtocol("server2");
     if (!levelText) levelText = GetProtocol("server");
     int level = levelText ? std::atoi(levelText) : 0;
-    if (level)
+    if (level && !m_bForeign)
     {
         state.m_ServerLevel = level;
         if (const char* security = GetProtocol("security"))

@@ -70,7 +70,12 @@ public:
     // For tests: the next SyncCharset behaves as the program's first.
     static void ResetFirstSync();
 
+    // A connection to another server than the current one: what it
+    // learns of its server stays out of the server state.
+    void SetForeign() { m_bForeign = true; }
+
 private:
+    bool m_bForeign = false;
     CGuiClientUser* m_pUi;
     CNarrowText m_Port, m_Client, m_User, m_Password;
     std::vector<CQxCommand*> m_Commands;

@@ -150,7 +150,15 @@ void CQxCommand::OnErrorPause(const std::wstring& text, Error*)
 
 bool CQxCommand::AllowPasswordRetry()
 {
-    return true;
+    return !m_OwnConnection;
+}
+
+void CQxCommand::SetOwnConnection(const std::wstring& port, const std::wstring& user)
+{
+    m_OwnConnection = true;
+    m_OwnUser = user;
+    m_pClient->SetForeign();
+    m_pClient->SetPort(port);
 }
 void CQxCommand::OnInputData(StrBuf*, Error*) {}
 int CQxCommand::OnResolve(ClientMerge*, Error*)
@@ -318,6 +326,13 @@ bool CQxCommand::InitConnection()
     }
     m_Connected = true;
     announce();
+    if (m_OwnConnection)
+    {
+        // This run's password belongs to the current server.
+        if (!m_OwnUser.empty()) m_pClient->SetUser(m_OwnUser);
+        m_pClient->SetPassword(std::wstring());
+        return true;
+    }
 
     std::wstring client = AnsiToWide(m_pClient->GetClient());
     if (client != settings.GetClient(true)) settings.SetClient(client, false, true, false);

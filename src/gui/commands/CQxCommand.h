@@ -66,6 +66,10 @@ public:
     // A synchronous sub-command that owner runs on its own worker, under
     // owner's key.
     bool InitUnder(const CQxCommand& owner) { return Init(0, false, false, owner.GetServerKey()); }
+    // Before Run: the command goes to that port as that user (empty: the
+    // library's own) and leaves the settings store, the server state and
+    // this run's password alone; for lists of another server.
+    void SetOwnConnection(const std::wstring& port, const std::wstring& user);
 
     // The server's output. match is the message without translation, the
     // one to compare; display the one to show (the same without a
@@ -200,6 +204,8 @@ protected:
     bool m_TriggerFailed = false;
     bool m_PasswordCancelled = false;
     bool m_IgnorePermissionError = false;
+    bool m_OwnConnection = false;
+    std::wstring m_OwnUser;
     std::wstring m_ErrorText;
     bool m_CharsetRetry = false;
     const Error* m_pCurrentError = nullptr;

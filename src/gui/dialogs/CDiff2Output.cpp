@@ -3,15 +3,24 @@
 #include "CCmd_Describe.h"
 #include "CCmd_Diff2.h"
 #include "CCmd_History.h"
+#include "CCmd_PrepBrowse.h"
+#include "CCmd_Where.h"
+#include "CFileInfoDlg.h"
 #include "CQxAppState.h"
+#include "CQxFileInfoCommand.h"
+#include "CQxLauncher.h"
+#include "CQxOperationDialogs.h"
 #include "CQxPlacedDialog.h"
 #include "CSpecDescDlg.h"
+#include "CViewerDlg.h"
 #include "CommandIds.h"
 #include "IQxPaneHost.h"
 #include "IQxWindowHost.h"
 #include "QxClipboard.h"
+#include "QxCopyOpener.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
+#include "QxServerWait.h"
 #include "QxSound.h"
 #include "QxWideText.h"
 #include "ResourceModule.h"
@@ -21,10 +30,12 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
+#include <wx/xrc/xmlres.h>
 
 #include <algorithm>
 #include <cwchar>
 #include <sstream>
+#include <string_view>
 
 using namespace guiplatform;
 using guiplatform::CommandIds::ToWx;
@@ -38,16 +49,13 @@ constexpr int kStoredColumns = 10;
 constexpr int kCellPadding = 20;
 constexpr int kFillGap = 8;
 constexpr int kKeyboardMenuOffset = 8;
+// The column's width is taken from this many of the longest right cells
+// (by characters): measuring every one of a large compare costs seconds.
+constexpr size_t kMeasuredCells = 200;
 
 std::string LayoutSection()
 {
     return "Layout\\" + Utf8FromWide(CDiff2Output::kPlacementName);
-}
-
-std::wstring TrimLeft(const std::wstring& text, const wchar_t* set)
-{
-    const size_t at = text.find_first_not_of(set);
-    return at == std::wstring::npos ? std::wstring() : text.substr(at);
 }
 
 std::wstring TrimRight(const std::wstring& text, const wchar_t* set)
@@ -56,20 +64,54 @@ std::wstring TrimRight(const std::wstring& text, const wchar_t* set)
     return at == std::wstring::npos ? std::wstring() : text.substr(0, at + 1);
 }
 
+std::wstring_view TrimLeftView(std::wstring_view text, const wchar_t* set)
+{
+    const size_t at = text.find_first_not_of(set);
+    return at == std::wstring_view::npos ? std::wstring_view() : text.substr(at);
+}
+
+std::wstring_view TrimRightView(std::wstring_view text, const wchar_t* set)
+{
+    const size_t at = text.find_last_not_of(set);
+    return at == std::wstring_view::npos ? std::wstring_view() : text.substr(0, at + 1);
+}
+
 // A side's cell: the server's text for a missing file, set off by blanks,
 // or the path with the side's prefix cut.
-std::wstring Cell(const std::wstring& part, const std::wstring& prefix, bool& comparable)
+std::wstring Cell(std::wstring_view part, const std::wstring& prefix, bool& comparable)
 {
     if (part.empty() || part[0] != L'/')
     {
         comparable = false;
-        return kMissingMark + part;
+        return kMissingMark + std::wstring(part);
     }
     if (!prefix.empty() && part.compare(0, prefix.size(), prefix) == 0)
-        return part.substr(prefix.size());
-    return part;
+        part.remove_prefix(prefix.size());
+    return std::wstring(part);
 }
 } // namespace
+
+// The list: virtual over the parsed rows, so that a large compare opens
+// at once.
+class CDiff2Output::RowList : public wxListCtrl
+{
+public:
+    RowList(CDiff2Output* window)
+        : wxListCtrl(window, int(ToWx(IDC_DIFF2_OUTPUT_LIST)), wxDefaultPosition, wxDefaultSize,
+                     wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL),
+          m_pWindow(window)
+    {
+    }
+    wxString OnGetItemText(long item, long column) const override
+    {
+        const std::vector<Row>& rows = m_pWindow->m_Rows;
+        if (item < 0 || size_t(item) >= rows.size()) return wxString();
+        return wxString(column == 0 ? rows[size_t(item)].left : rows[size_t(item)].right);
+    }
+
+private:
+    CDiff2Output* m_pWindow;
+};
 
 CDiff2Output::CDiff2Output(wxWindow* owner) : m_pOwner(owner) {}
 
@@ -90,27 +132,30 @@ size_t CDiff2Output::PrefixLength(const std::wstring& spec)
 std::vector<CDiff2Output::Row> CDiff2Output::ParseRows(const std::wstring& output,
                                                        const std::array<std::wstring, 2>& prefixes)
 {
+    // Views into the output: a large compare's lines are not copied.
+    const std::wstring_view all(output);
     std::vector<Row> rows;
+    rows.reserve(size_t(std::count(all.begin(), all.end(), L'\n')));
     for (size_t from = 0;;)
     {
-        const size_t lf = output.find(L'\n', from);
-        if (lf == std::wstring::npos) break;
-        const std::wstring line = TrimLeft(output.substr(from, lf - from), kTrimmed);
+        const size_t lf = all.find(L'\n', from);
+        if (lf == std::wstring_view::npos) break;
+        const std::wstring_view line = TrimLeftView(all.substr(from, lf - from), kTrimmed);
         from = lf + 1;
         size_t start = 0;
         if (!line.empty() && line[0] == L'/')
-            if (const size_t hash = line.find(L'#'); hash != std::wstring::npos) start = hash;
+            if (const size_t hash = line.find(L'#'); hash != std::wstring_view::npos) start = hash;
         const size_t separator = line.find(L" - ", start);
         // A line without the separator pairs nothing.
-        if (separator == std::wstring::npos) continue;
-        const std::wstring left = line.substr(0, separator);
-        std::wstring right = TrimLeft(line.substr(separator + 3), L" ");
+        if (separator == std::wstring_view::npos) continue;
+        const std::wstring_view left = line.substr(0, separator);
+        std::wstring_view right = TrimLeftView(line.substr(separator + 3), L" ");
         if (!right.empty() && right[0] == L'/')
-            if (const size_t hash = right.find(L'#'); hash != std::wstring::npos)
+            if (const size_t hash = right.find(L'#'); hash != std::wstring_view::npos)
                 if (const size_t content = right.find(L" content", hash);
-                    content != std::wstring::npos)
-                    right.erase(content);
-        right = TrimRight(right, kTrimmed);
+                    content != std::wstring_view::npos)
+                    right = right.substr(0, content);
+        right = TrimRightView(right, kTrimmed);
         Row row;
         row.comparable = true;
         row.left = Cell(left, prefixes[0], row.comparable);
@@ -145,6 +190,15 @@ std::wstring CDiff2Output::CopyText(const File& file)
 {
     if (file.revision <= 0) return file.path;
     return file.path + L"#" + std::to_wstring(file.revision);
+}
+
+std::wstring CDiff2Output::LocalFolder(const std::wstring& spec)
+{
+    // A depot path begins with "//", a local one with a single "/".
+    static const std::wstring kAll = L"/...";
+    if (spec.size() < 2 || spec[0] != L'/' || spec[1] == L'/') return std::wstring();
+    const size_t at = spec.find(kAll);
+    return at == std::wstring::npos ? std::wstring() : spec.substr(0, at);
 }
 
 std::array<int, 2> CDiff2Output::InitialWidths(const std::wstring& stored)
@@ -183,8 +237,13 @@ bool CDiff2Output::Create()
 bool CDiff2Output::OnInitDialog()
 {
     if (!LoadDialogResource(this, m_pOwner, IDD_DIFF2_OUTPUT)) return false;
-    m_pList = dynamic_cast<wxListCtrl*>(FindWindow(ToWx(IDC_DIFF2_OUTPUT_LIST)));
-    if (!m_pList) return false;
+    auto* list = new RowList(this);
+    if (!wxXmlResource::Get()->AttachUnknownControl("ctl1284", list, this))
+    {
+        delete list;
+        return false;
+    }
+    m_pList = list;
     Fit();
     SetMinSize(GetSize());
     m_pPlaced = std::make_unique<CQxPlacedDialog>(this);
@@ -193,7 +252,11 @@ bool CDiff2Output::OnInitDialog()
     SetTitle(m_Caption);
     if (m_pOwner) m_pList->SetFont(m_pOwner->GetFont());
     for (size_t i = 0; i < 2; ++i)
+    {
+        MapLocalFolder(i);
         m_Prefixes[i] = m_Specs[i].substr(0, PrefixLength(m_Specs[i]));
+        if (m_Roots[i].empty()) m_Roots[i] = m_Prefixes[i];
+    }
     InsertColumns();
     FillRows();
     UpdateCompareButton();
@@ -224,19 +287,37 @@ void CDiff2Output::InsertColumns()
 void CDiff2Output::FillRows()
 {
     m_Rows = ParseRows(m_Output, m_Prefixes);
+    m_pList->SetItemCount(long(m_Rows.size()));
     int needed = m_pList->GetTextExtent(wxString(m_Specs[1])).GetWidth() + kCellPadding;
-    for (size_t i = 0; i < m_Rows.size(); ++i)
-    {
-        const long item = m_pList->InsertItem(long(i), wxString(m_Rows[i].left));
-        m_pList->SetItem(item, 1, wxString(m_Rows[i].right));
-        m_pList->SetItemData(item, m_Rows[i].comparable ? 1 : 0);
-        needed = std::max(needed, m_pList->GetTextExtent(wxString(m_Rows[i].right)).GetWidth() +
-                                      kCellPadding);
-    }
+    std::vector<size_t> longest(m_Rows.size());
+    for (size_t i = 0; i < longest.size(); ++i)
+        longest[i] = i;
+    const size_t measured = std::min(kMeasuredCells, longest.size());
+    std::partial_sort(longest.begin(), longest.begin() + long(measured), longest.end(),
+                      [this](size_t a, size_t b)
+                      { return m_Rows[a].right.size() > m_Rows[b].right.size(); });
+    for (size_t k = 0; k < measured; ++k)
+        needed =
+            std::max(needed, m_pList->GetTextExtent(wxString(m_Rows[longest[k]].right)).GetWidth() +
+                                 kCellPadding);
     const int scroll = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
     const int listWidth = m_pList->GetClientSize().GetWidth();
     m_pList->SetColumnWidth(
         1, std::max(needed + scroll, listWidth - scroll - m_pList->GetColumnWidth(0) - kFillGap));
+}
+
+void CDiff2Output::MapLocalFolder(size_t side)
+{
+    const std::wstring folder = LocalFolder(m_Specs[side]);
+    if (folder.empty()) return;
+    m_Roots[side] = folder + L"/";
+    // The rows name depot files: the spec in its depot form, so that the
+    // side's prefix can be cut from them.
+    CCmd_Where where;
+    const ServerWaitResult waited = RunAndWait(
+        where, [&] { return where.Run(folder); }, m_ServerKey, this);
+    if (!waited.Succeeded(where) || where.GetDepotPath().empty()) return;
+    m_Specs[side] = where.GetDepotPath() + m_Specs[side].substr(folder.size());
 }
 
 bool CDiff2Output::Destroy()
@@ -352,6 +433,104 @@ void CDiff2Output::History()
     SetStatusBarText(LoadStringResource(IDS_HISTORY_STARTING));
 }
 
+bool CDiff2Output::ChooseViewer()
+{
+    IQxPaneHost* pane = QxPaneHost();
+    if (pane) pane->AddAppModalCount(1);
+    CViewerDlg dialog(nullptr);
+    const bool chosen = dialog.DoModal() == IDOK;
+    if (pane) pane->AddAppModalCount(-1);
+    if (!chosen) return false;
+    const std::wstring viewer = dialog.GetViewer().ToStdWstring();
+    m_Viewer = viewer;
+    if (viewer != QxCopyOpener::kAssociated)
+        if (CQxAppState* app = GetAppState()) app->m_Settings.AddRecentViewer(viewer);
+    return true;
+}
+
+void CDiff2Output::View()
+{
+    const long row = SelectedRow();
+    if (row < 0) return;
+    File file = CellFile(row, m_ClickedColumn);
+    if (file.type.empty()) file.type = L"text";
+    if (!ChooseViewer()) return;
+    m_ViewType = file.type;
+    m_bTextLike = file.type.find(L"text") != std::wstring::npos ||
+                  file.type.find(L"symlink") != std::wstring::npos;
+    auto command = std::make_unique<CCmd_PrepBrowse>();
+    command->Init(WindowTarget::Attach(this), true, m_ServerKey != 0, m_ServerKey);
+    command->m_TextKind = m_bTextLike ? 1 : 2;
+    if (!command->Run(file.path, file.type, file.revision, false)) return;
+    command.release(); // the reply hands it back
+    SetStatusBarText(LoadStringResource(IDS_DEPOT_STATUS_FETCH_VIEW));
+}
+
+void CDiff2Output::OnPrepBrowseDone(QxMessageEvent& event)
+{
+    std::unique_ptr<CQxCommand> command = event.TakePayload<CQxCommand>();
+    SetStatusBarText(wxString());
+    auto* browse = dynamic_cast<CCmd_PrepBrowse*>(command.get());
+    if (!browse || browse->GetError()) return;
+    if (CQxAppState* app = GetAppState()) app->m_TempCopies.Add(browse->GetTempFilePath());
+    // Through the one opener, which never hands a program to the desktop.
+    QxCopyOpener::Request request;
+    request.file = browse->GetTempFilePath();
+    request.viewer = m_Viewer;
+    request.fileType = m_ViewType;
+    request.text = m_bTextLike;
+    QxCopyOpener::Open(this, request,
+                       [this](std::wstring& viewer)
+                       {
+                           if (!ChooseViewer()) return false;
+                           viewer = m_Viewer;
+                           return true;
+                       });
+    m_Viewer = request.viewer;
+}
+
+void CDiff2Output::FileInformation()
+{
+    const long row = SelectedRow();
+    if (row < 0) return;
+    m_FileInfoPath = CellFile(row, m_ClickedColumn).path;
+    // Opened by every client, then the file's own state, on the worker
+    // under the one lock.
+    auto command = std::make_unique<CQxFileInfoCommand>(m_FileInfoPath);
+    command->Init(WindowTarget::Attach(this), true, true, m_ServerKey);
+    command->SetReplyMsg(WM_FILE_INFO_DONE);
+    if (!command->Run()) return;
+    command.release();
+    SetStatusBarText(LoadStringResource(IDS_STARTUP_FILE_INFO));
+}
+
+void CDiff2Output::OnFileInfoDone(QxMessageEvent& event)
+{
+    std::unique_ptr<CQxCommand> command = event.TakePayload<CQxCommand>();
+    auto* info = dynamic_cast<CQxFileInfoCommand*>(command.get());
+    // The lock the query took goes back on every path, unless the key is
+    // the list's own.
+    if (info && m_ServerKey == 0) info->ReleaseServerLock();
+    CQxAppState* app = GetAppState();
+    IQxPaneHost* pane = QxPaneHost();
+    if (info && !info->GetError() && app && !(pane && pane->IsClosing()))
+    {
+        CQxSettings& settings = app->m_Settings;
+        settings.UpdateUserAtClient();
+        const CQxFrameDialogs::FileInfo fields =
+            CQxFrameDialogs::MakeFileInfo(info->m_pStats.get(), m_FileInfoPath,
+                                          info->GetFileStatsList(), settings.GetUserAtClient());
+        info->GetFileStatsList().clear();
+        auto* dialog = new CFileInfoDlg(this);
+        CQxOperationDialogs::Fill(*dialog, fields);
+        if (dialog->Create())
+            m_FileInfoWindows.push_back(dialog);
+        else
+            dialog->Destroy();
+    }
+    SetStatusBarText(wxString());
+}
+
 void CDiff2Output::ShowWholeOutput()
 {
     m_pList->SetFocus();
@@ -359,7 +538,7 @@ void CDiff2Output::ShowWholeOutput()
     window->m_bModeless = true;
     window->m_ServerKey = m_ServerKey;
     window->SetDescription(wxString(m_Output), true);
-    window->m_Subject = wxString(m_Prefixes[0]) + "... <> " + wxString(m_Prefixes[1]) + "...";
+    window->m_Subject = wxString(m_Roots[0]) + "... <> " + wxString(m_Roots[1]) + "...";
     window->m_Caption = m_Caption;
     window->m_ObjectKind = CCmd_Describe::kChangeDescription;
     if (!window->Create(m_pOwner)) window->DestroyWindow();
@@ -378,6 +557,12 @@ void CDiff2Output::RunCommand(int id)
     case ID_DIFF2_OUTPUT_HISTORY:
         History();
         return;
+    case IDC_DIFF2_OUTPUT_VIEW:
+        View();
+        return;
+    case IDC_DIFF2_OUTPUT_FILE_INFO:
+        FileInformation();
+        return;
     }
     const long row = SelectedRow();
     if (row < 0) return;
@@ -387,6 +572,16 @@ void CDiff2Output::RunCommand(int id)
     else if (id == ID_DIFF2_OUTPUT_LOCATE)
     {
         if (IQxPaneHost* host = QxPaneHost()) host->ExpandDepotToPath(file.path, 1);
+    }
+    else if (id == IDC_DIFF2_OUTPUT_REVISION_GRAPH || id == IDC_DIFF2_OUTPUT_ANNOTATE)
+    {
+        if (CQxLauncher* launcher = GetLauncher())
+        {
+            if (id == IDC_DIFF2_OUTPUT_REVISION_GRAPH)
+                launcher->RunMorvaneRevisionGraph(file.path);
+            else
+                launcher->RunMorvaneAnnotate(file.path);
+        }
     }
 }
 
@@ -410,6 +605,17 @@ wxMenu* CDiff2Output::BuildContextMenu(int column)
             menu->Append(ToWx(ID_DIFF2_OUTPUT_COPY), LoadStringResource(IDS_FORCE_SYNC_MENU_COPY));
             menu->Append(ToWx(ID_DIFF2_OUTPUT_LOCATE),
                          LoadStringResource(IDS_LOCATE_IN_DEPOT_PANE));
+            menu->Append(ToWx(IDC_DIFF2_OUTPUT_VIEW), LoadStringResource(IDS_DIFF2_OUTPUT_VIEW));
+            menu->Append(ToWx(IDC_DIFF2_OUTPUT_FILE_INFO),
+                         LoadStringResource(IDS_DEPOTCMD_FILE_INFO));
+            // The companion client's items only where it is there.
+            IQxPaneHost* host = QxPaneHost();
+            if (host && host->HasRevisionGraph())
+                menu->Append(ToWx(IDC_DIFF2_OUTPUT_REVISION_GRAPH),
+                             LoadStringResource(IDS_DEPOTCMD_REVISION_GRAPH));
+            if (host && host->HasAnnotate())
+                menu->Append(ToWx(IDC_DIFF2_OUTPUT_ANNOTATE),
+                             LoadStringResource(IDS_DEPOTCMD_ANNOTATE_COMPANION));
             // The history window belongs to the depot tree that opened the list.
             if (m_pOwner)
                 menu->Append(ToWx(ID_DIFF2_OUTPUT_HISTORY),
@@ -472,8 +678,29 @@ void CDiff2Output::OnMenu(wxCommandEvent& event)
 
 void CDiff2Output::OnMessage(QxMessageEvent& event)
 {
-    if (event.GetMessage() != WM_DIFF2_DONE)
+    switch (event.GetMessage())
     {
+    case WM_PREPBROWSE_DONE:
+        OnPrepBrowseDone(event);
+        return;
+    case WM_FILE_INFO_DONE:
+        OnFileInfoDone(event);
+        return;
+    case WM_FILE_INFO_CLOSED:
+    {
+        auto* window = reinterpret_cast<wxWindow*>(event.GetLParam());
+        const auto it = std::find(m_FileInfoWindows.begin(), m_FileInfoWindows.end(), window);
+        if (it != m_FileInfoWindows.end())
+        {
+            m_FileInfoWindows.erase(it);
+            window->Destroy();
+        }
+        event.SetResult(1);
+        return;
+    }
+    case WM_DIFF2_DONE:
+        break;
+    default:
         event.Skip();
         return;
     }

@@ -1,8 +1,10 @@
 // CDiff2Output: the modeless list of a folder compare's differing files
 // (template 462), the first folder's file on the left, the second's on
 // the right, read from the summary output. From a row the user compares
-// the pair, copies or locates a file, reads its history, or opens the
-// whole output in a describe window. On closing it posts
+// the pair, copies or locates a file, views a revision with a chosen
+// program, shows a file's information or history, or opens the whole
+// output in a describe window. A local folder spec is shown in its depot
+// form, mapped by where when the window opens. On closing it posts
 // WM_DIFF2_OUTPUT_CLOSED (lParam this window) to its owner, which
 // destroys it.
 //
@@ -82,17 +84,24 @@ public:
     static std::wstring CopyText(const File& file);
     // The two columns' widths from a stored "Column Widths" text.
     static std::array<int, 2> InitialWidths(const std::wstring& stored);
+    // The folder of a local spec (a local path ending in "/..."), empty
+    // for a depot spec.
+    static std::wstring LocalFolder(const std::wstring& spec);
 
     // --- For the tests ---------------------------------------------------
     wxListCtrl* GetList() const { return m_pList; }
     const std::vector<Row>& GetRows() const { return m_Rows; }
     const std::array<std::wstring, 2>& GetPrefixes() const { return m_Prefixes; }
+    const std::array<std::wstring, 2>& GetRoots() const { return m_Roots; }
+    // The file information windows open now.
+    const std::vector<wxWindow*>& GetFileInfoWindows() const { return m_FileInfoWindows; }
     // The menu of the selected row clicked in column (the caller owns it).
     wxMenu* BuildContextMenu(int column);
     void RunCommand(int id);
     void Compare();
 
 private:
+    class RowList;
     bool OnInitDialog();
     void InsertColumns();
     void FillRows();
@@ -101,6 +110,12 @@ private:
     void UpdateCompareButton();
     void ShowWholeOutput();
     void History();
+    void MapLocalFolder(size_t side);
+    void View();
+    bool ChooseViewer();
+    void FileInformation();
+    void OnPrepBrowseDone(guiplatform::QxMessageEvent& event);
+    void OnFileInfoDone(guiplatform::QxMessageEvent& event);
     void SaveAndReport();
     void SetStatusBarText(const wxString& text);
 
@@ -115,7 +130,13 @@ private:
     wxListCtrl* m_pList = nullptr;
     std::vector<Row> m_Rows;
     std::array<std::wstring, 2> m_Prefixes;
+    std::array<std::wstring, 2> m_Roots;
     int m_ClickedColumn = 0;
+    std::wstring m_FileInfoPath;
+    std::vector<wxWindow*> m_FileInfoWindows;
+    std::wstring m_Viewer = L"SHELLEXEC";
+    std::wstring m_ViewType;
+    bool m_bTextLike = false;
     bool m_bRegistered = false;
     bool m_bReported = false;
     std::unique_ptr<CQxPlacedDialog> m_pPlaced;

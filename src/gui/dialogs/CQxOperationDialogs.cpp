@@ -6,6 +6,7 @@
 #include "CCustomGetDlg.h"
 #include "CDeleteFixes.h"
 #include "CDiff2Dlg.h"
+#include "CDiff2ObjsDlg.h"
 #include "CDiff2Output.h"
 #include "CFileInfoDlg.h"
 #include "CFileType.h"
@@ -14,6 +15,7 @@
 #include "CHistoryDlg.h"
 #include "CJobFilter.h"
 #include "CMoveFiles.h"
+#include "CNewWindowDlg.h"
 #include "CRemoveViewer.h"
 #include "CRevertListDlg.h"
 #include "CSyncChange.h"
@@ -90,6 +92,18 @@ bool CQxOperationDialogs::RunDiff2Choice(wxWindow* owner, Diff2Choice& choice)
     choice.rightChoice = dialog.m_Choice[1];
     choice.leftSecond = CDiff2Dlg::Suffix(dialog.m_RevText[0], '#').Mid(1).ToStdWstring();
     choice.rightSecond = CDiff2Dlg::Suffix(dialog.m_RevText[1], '#').Mid(1).ToStdWstring();
+    return true;
+}
+
+bool CQxOperationDialogs::RunDiff2Objects(wxWindow* owner, Diff2Objects& objects)
+{
+    CDiff2ObjsDlg dialog(owner ? owner : &m_Frame);
+    dialog.m_ObjectKind = objects.kind;
+    dialog.m_Name1 = objects.name1;
+    dialog.m_Name2 = objects.name2;
+    if (dialog.DoModal() != guiplatform::IDOK) return false;
+    objects.name1 = dialog.m_Name1.ToStdWstring();
+    objects.name2 = dialog.m_Name2.ToStdWstring();
     return true;
 }
 
@@ -228,6 +242,26 @@ bool CQxOperationDialogs::RunChangeDescribe(std::wstring& text, std::wstring& nu
     number = dialog.GetNumber().ToStdWstring();
     text = dialog.m_Text.ToStdWstring();
     return true;
+}
+
+void CQxOperationDialogs::RunConnection(const Connection& connection)
+{
+    CNewWindowDlg::Host host;
+    host.switchClient = connection.switchClient;
+    host.updateCaption = connection.updateCaption;
+    host.applyChange = connection.applyChange;
+    host.selectedDepotPath = connection.selectedDepotPath;
+    if (connection.setStatusText)
+        host.setStatusText = [set = connection.setStatusText](const wxString& text)
+        { set(text.ToStdWstring()); };
+    host.clientList = connection.clientList;
+    host.userList = connection.userList;
+    host.clientColumns.assign(connection.clientColumns.begin(), connection.clientColumns.end());
+    host.userColumns.assign(connection.userColumns.begin(), connection.userColumns.end());
+    host.enviro = m_pEnviro;
+    host.programPath = m_ProgramPath;
+    CNewWindowDlg dialog(nullptr, std::move(host));
+    dialog.DoModal();
 }
 
 wxWindow* CQxOperationDialogs::OpenDeleteFixes(wxWindow* owner, const DeleteFixes& setup)

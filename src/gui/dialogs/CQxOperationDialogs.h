@@ -11,6 +11,7 @@
 #include "CQxFrameDialogs.h"
 
 class CFileInfoDlg;
+class CQxClientEnviro;
 
 class CQxOperationDialogs : public CQxFrameDialogs
 {
@@ -23,6 +24,8 @@ public:
     bool ChooseViewer(std::wstring& viewer) override;
     // The diff choice over two files or folders.
     bool RunDiff2Choice(wxWindow* owner, Diff2Choice& choice) override;
+    // The two labels or client workspaces to compare.
+    bool RunDiff2Objects(wxWindow* owner, Diff2Objects& objects) override;
     // The folder compare's list of differing files.
     wxWindow* OpenDiff2Output(wxWindow* owner, const Diff2Output& output) override;
     // The dialog takes the chosen program off the list itself: false, so
@@ -39,10 +42,23 @@ public:
     bool RunMoveFiles(MoveTarget& move) override;
     bool RunChangeDescribe(std::wstring& text, std::wstring& number) override;
     wxWindow* OpenDeleteFixes(wxWindow* owner, const DeleteFixes& setup) override;
+    // The connection dialog; its further instance starts the program
+    // file given here and its defaults go to enviro (either unset: the
+    // dialog says it could not).
+    void RunConnection(const Connection& connection) override;
+    void SetInstanceStart(std::string programPath, CQxClientEnviro* enviro)
+    {
+        m_ProgramPath = std::move(programPath);
+        m_pEnviro = enviro;
+    }
 
     bool OpenDepotHistory(wxWindow* owner, const DepotHistory& setup,
                           std::unique_ptr<CCmd_History>& command) override;
 
     // The dialog's members from the fields.
     static void Fill(CFileInfoDlg& dialog, const FileInfo& info);
+
+private:
+    std::string m_ProgramPath;
+    CQxClientEnviro* m_pEnviro = nullptr;
 };

@@ -77,7 +77,9 @@ public:
                 if (!IsBlank(T[p - 1]))
                 {
                     size_t b = 0, e = 0;
-                    if (Word(p, s, true, b, e))
+                    // A name on both sides: "@@" at a line's start or a
+                    // word ending in the at sign names nobody.
+                    if (Word(p, s, true, b, e) && b < p && p + 1 < e)
                     {
                         if (T.find(L'.', p + 1) < e)
                             Add(b, e, CQxDescribeLinks::kMail);

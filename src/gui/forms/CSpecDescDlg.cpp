@@ -20,6 +20,10 @@
 #include <wx/stc/stc.h>
 #include <wx/utils.h>
 
+#include <wx/dialog.h>
+
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cwchar>
 
@@ -28,6 +32,30 @@ using CommandIds::ToWx;
 
 namespace
 {
+// A window opened while a modal dialog runs (a chooser's describe) would
+// get no input under that dialog's grab: in a window group of its own
+// the grab leaves it alone, as the modal dialog leaves it on Windows.
+void OutsideModalGrab(wxWindow* window)
+{
+    bool modalShown = false;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal())
+            modalShown = true;
+    if (!modalShown || !window->GetHandle()) return;
+    using NewGroup = void* (*)();
+    using AddWindow = void (*)(void* group, void* window);
+    using Unref = void (*)(void* object);
+    static const auto newGroup =
+        reinterpret_cast<NewGroup>(dlsym(RTLD_DEFAULT, "gtk_window_group_new"));
+    static const auto add =
+        reinterpret_cast<AddWindow>(dlsym(RTLD_DEFAULT, "gtk_window_group_add_window"));
+    static const auto unref = reinterpret_cast<Unref>(dlsym(RTLD_DEFAULT, "g_object_unref"));
+    if (!newGroup || !add || !unref) return;
+    void* group = newGroup();
+    if (!group) return;
+    add(group, window->GetHandle());
+    unref(group); // the window holds it
+}
 constexpr int kLinkStyle = 1;
 constexpr int kBusyTickMs = 50;
 // The mark of a repeated search (F3, Shift+F3).
@@ -152,6 +180,7 @@ bool CSpecDescDlg::Create(wxWindow* owner)
     if (IQxWindowHost* host = IQxWindowHost::Get()) host->SetPanesRedraw(true);
     m_bCreated = true;
     LayoutControls();
+    OutsideModalGrab(this);
     Show();
     Raise();
     m_pText->SetFocus();
@@ -400,6 +429,7 @@ void CSpecDescDlg::MoveCaretPastComments()
 
 void CSpecDescDlg::ScanLinks()
 {
+    if (m_bOtherServer) return;
     CQxDescribeLinks::Keywords keys;
     keys.separator = LoadStringResource(IDS_DESCRIBE_PATH_SEPARATOR).ToStdWstring();
     keys.shelvedHeading =
@@ -482,7 +512,7 @@ bool CSpecDescDlg::IsCommandEnabled(uint32_t command) const
         return m_bChangeDescription && command != m_DescribeOption &&
                !(command == ID_DESCRIBE_OPTION_SHORT && m_DescribeOption == 0);
     const uint32_t group = CQxDescribeLinks::GroupOf(command);
-    if (group == 0 || !(ClassifySelection() & group)) return false;
+    if (m_bOtherServer || group == 0 || !(ClassifySelection() & group)) return false;
     if (command == ID_STATUS_FIND_IN_DEPOT) return m_ServerKey == 0;
     return true;
 }
@@ -611,6 +641,12 @@ void CSpecDescDlg::OnBusyTick(wxTimerEvent&)
 void CSpecDescDlg::FinishOK()
 {
     m_Placement.Save();
+    // A window that reports to nobody ends itself, as its closing does.
+    if (!m_bModeless)
+    {
+        Destroy();
+        return;
+    }
     PostToOwner(0);
     Hide();
 }

@@ -75,6 +75,9 @@ public:
     uint32_t m_DescribeOption = 0;
     wxString m_FindText;
     int m_FindFlags = 1;
+    // The text came from another server than this window's: its names
+    // are shown without links and the server commands stay off.
+    bool m_bOtherServer = false;
     // The lParam of the owner messages; 0 stands for this window.
     intptr_t m_ReportAs = 0;
 

@@ -421,7 +421,7 @@ void CMainFrame::MakeMenuBitmap(const ToolButton& button, int)
     {
         m_MenuBitmapIds[slot] = button.id == ID_BOOKMARKS ? kBookmarksSlot : kFavoritesSlot;
         const size_t menuIndex = button.id == ID_BOOKMARKS ? 2 : 3;
-        const size_t fromEnd = button.id == ID_BOOKMARKS ? 4 : 3;
+        const size_t fromEnd = 4;
         if (bar && menuIndex < bar->GetMenuCount())
         {
             wxMenu* menu = bar->GetMenu(menuIndex);

@@ -512,6 +512,8 @@ public:
     void OnMakeConnectionDefault();
     // Command 33136: "logout", synchronously.
     void OnLogout();
+    // Command 32998: the connection dialog.
+    void OnNewWindow();
     // Applies changed settings or a changed connection; with show the
     // preferences dialog first, at its start page.
     void ShowPreferences(bool show, bool portChanged, uint32_t suggestedPage,

@@ -76,7 +76,7 @@ constexpr uint32_t kOwnRules[] = {
     ID_LABEL_NEW,         ID_JOB_NEW,           ID_FILE_ADD,
     ID_CLIENT_NEW,        ID_USER_NEW,          ID_CLIENT_SHOW_CURRENT,
     ID_USER_SHOW_CURRENT, ID_USER_SET_PASSWORD, ID_INDICATOR_FRAME_TEXT,
-    ID_EDIT_PASTE,        ID_FRAME_LOGOUT};
+    ID_EDIT_PASTE,        ID_FRAME_LOGOUT,      ID_NEW_WINDOW};
 
 // Commands the frame hands to one right-hand pane whichever pane is
 // active; onlyShown: they act on that pane's selection, so only while it
@@ -342,6 +342,9 @@ bool CMainFrame::UpdateFrameRule(wxUpdateUIEvent& e, uint32_t id)
         // The answer of the last question; a new one goes out meanwhile.
         if (!m_bClipboardAsking) m_bClipboardAsking = wxTheClipboard->IsSupportedAsync(this);
         e.Enable(idle && m_bClipboardFormats);
+        return true;
+    case ID_NEW_WINDOW:
+        e.Enable(idle && !m_bModelessOpDialog);
         return true;
     case ID_FRAME_LOGOUT:
     {

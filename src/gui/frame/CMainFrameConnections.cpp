@@ -2,14 +2,17 @@
 // and the switch it shares with the favorites, the stored default, the
 // logout, the settings-change refresh, and the programs started for the
 // user on the connection (a terminal, the file manager).
+#include "CClientListCtrl.h"
 #include "CCmd_Logout.h"
 #include "CMainFrame.h"
 #include "CQxAppState.h"
+#include "CQxFrameDialogs.h"
 #include "CQxPaneOperations.h"
 #include "CQxPreferencesRefresh.h"
 #include "CQxRecentConnections.h"
 #include "CQxStartupOperations.h"
 #include "CStatusView.h"
+#include "CUserListCtrl.h"
 #include "CommandIds.h"
 #include "ProcessSpawn.h"
 #include "QxChildEnvironment.h"
@@ -263,6 +266,7 @@ void CMainFrame::BindConnectionCommands()
     const auto bind = [this](uint32_t id, void (CMainFrame::*handler)()) { BindMenu(id, handler); };
     bind(ID_MAKE_CONNECTION_DEFAULT, &CMainFrame::OnMakeConnectionDefault);
     bind(ID_FRAME_LOGOUT, &CMainFrame::OnLogout);
+    bind(ID_NEW_WINDOW, &CMainFrame::OnNewWindow);
     bind(ID_FRAME_COMMAND_PROMPT, &CMainFrame::OnCommandPrompt);
     bind(ID_FRAME_EXPLORER, &CMainFrame::OnExplorer);
     Bind(
@@ -274,4 +278,35 @@ void CMainFrame::BindConnectionCommands()
         },
         ToWx(ID_PREFERENCES));
     LoadRecentConnectionsMenu();
+}
+
+void CMainFrame::OnNewWindow()
+{
+    // Not beside a pane's modeless operation dialog.
+    if (m_bModelessOpDialog) return;
+    CQxFrameDialogs::Connection c;
+    c.switchClient = [this](const std::wstring& client, bool portChanged)
+    { return SwitchClient(client, true, portChanged); };
+    c.updateCaption = [this](bool add) { UpdateCaption(add); };
+    c.applyChange = [this](bool portChanged) { ShowPreferences(false, portChanged, 0, 0); };
+    c.selectedDepotPath = [this] { return m_pPaneOps->GetSelectedDepotPath(); };
+    c.setStatusText = [this](const std::wstring& text) { SetStatusBarText(text); };
+    auto columns = [](CQxListCtrl* list, std::vector<std::wstring>& names)
+    {
+        std::vector<wxString> texts;
+        list->GetColumnNames(&texts);
+        for (const wxString& text : texts)
+            names.push_back(text.ToStdWstring());
+    };
+    if (CQxListCtrl* clients = GetClientListWnd())
+    {
+        c.clientList = clients->GetBusTarget();
+        columns(clients, c.clientColumns);
+    }
+    if (CQxListCtrl* users = GetUserListWnd())
+    {
+        c.userList = users->GetBusTarget();
+        columns(users, c.userColumns);
+    }
+    GetFrameDialogs().RunConnection(c);
 }

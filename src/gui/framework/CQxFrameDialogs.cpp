@@ -2,11 +2,9 @@
 
 #include "CCmd_History.h"
 #include "CQxAutoResolveStandIn.h"
-#include "CQxDiff2ChoiceStandIn.h"
 #include "CQxFileStats.h"
 #include "CQxIntegrateStandIn.h"
 #include "CQxMergeStandIn.h"
-#include "CQxTextWindowStandIn.h"
 #include "IQxPaneHost.h"
 #include "IQxPaneOperations.h"
 #include "QxMessageBox.h"
@@ -113,22 +111,6 @@ std::wstring CQxFrameDialogs::PickProgramFile(const std::wstring& title, const s
     wxFileDialog dialog(&m_Frame, title, wxString(), wxString(), filter,
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath().ToStdWstring() : std::wstring();
-}
-
-bool CQxFrameDialogs::RunDiff2Choice(wxWindow* owner, Diff2Choice& choice)
-{
-    CQxDiff2ChoiceStandIn dialog(owner, choice);
-    if (dialog.ShowModal() != wxID_OK) return false;
-    dialog.ReadBack(choice);
-    return true;
-}
-
-wxWindow* CQxFrameDialogs::OpenDiff2Output(wxWindow* owner, const Diff2Output& output)
-{
-    auto* window = new CQxTextWindowStandIn(owner, wxString(output.title), wxString(output.text),
-                                            WM_DIFF2_OUTPUT_CLOSED);
-    window->Show();
-    return window;
 }
 
 bool CQxFrameDialogs::OpenDepotHistory(wxWindow*, const DepotHistory&,

@@ -6,7 +6,8 @@
 // owner filters, the move target, the changelist number and the fixes
 // to remove. The program fills the file information, the history, the
 // viewer choices, the filters, those prompts, the fixes, the add and
-// revert lists, the sync choices and the file type with its dialogs
+// revert lists, the sync choices, the file type, the diff choices, the
+// folder-diff list and the connection dialog with its dialogs
 // (CQxOperationDialogs), for which this base shows nothing. For the rest
 // it stands in until they land: the merge and resolve dialogs small
 // choice dialogs, the password and the preferences do
@@ -234,7 +235,8 @@ public:
     };
     virtual bool RunForceSync(ForceSyncChoice& /*io*/) { return false; }
     // --- The depot pane's inquiries and integrate --------------------
-    // The diff-choice dialog over two files or folders (modal). Each
+    // The diff-choice dialog over two files or folders (modal; the
+    // program's dialog, nothing is chosen here). Each
     // side's choice comes back as 1 the have field, 2 the second field,
     // 3 the path with a specifier appended ("@..."), anything else the
     // head revision.
@@ -248,7 +250,18 @@ public:
         int leftChoice = 0, rightChoice = 0;
     };
     // False when the user cancelled.
-    virtual bool RunDiff2Choice(wxWindow* owner, Diff2Choice& choice);
+    virtual bool RunDiff2Choice(wxWindow* /*owner*/, Diff2Choice& /*choice*/) { return false; }
+    // Two labels (kind 1) or two client workspaces (kind 3) to compare by
+    // name, name1 preset with the selected one: false when cancelled,
+    // else both names, neither empty. The opener then compares
+    // "//...@" and each name as folders, with the depot tree as reply
+    // window. The program's dialog; nothing is chosen here.
+    struct Diff2Objects
+    {
+        int kind = 1;
+        std::wstring name1, name2;
+    };
+    virtual bool RunDiff2Objects(wxWindow* /*owner*/, Diff2Objects& /*objects*/) { return false; }
     // The job filter over place's top, left and right (screen): false
     // when cancelled, else filter holds the expression. The program's
     // dialog; without it nothing is chosen.
@@ -307,18 +320,39 @@ public:
     // The modeless windows below belong to owner, a window of the bus:
     // each posts its closing message to owner with itself as lParam
     // (WM_DIFF2_OUTPUT_CLOSED, WM_FILE_INFO_CLOSED); null when the window
-    // cannot be made.
+    // cannot be made (always here: both are the program's).
     struct Diff2Output
     {
         int serverKey = 0;
         std::wstring text, leftPath, rightPath, title;
     };
-    virtual wxWindow* OpenDiff2Output(wxWindow* owner, const Diff2Output& output);
+    virtual wxWindow* OpenDiff2Output(wxWindow* /*owner*/, const Diff2Output& /*output*/)
+    {
+        return nullptr;
+    }
     // The program's file information; null here.
     virtual wxWindow* OpenFileInfoWindow(wxWindow* /*owner*/, const FileInfo& /*info*/)
     {
         return nullptr;
     }
+    // The connection dialog (modal) of the new-window command, with what
+    // it asks of the main window: whether it took a client (false:
+    // refused), its caption and recent-connection menu rebuilt, a
+    // connection change without a client switch, the depot pane's first
+    // selected path, the status bar, and the clients and users panes'
+    // lists (0: not there) with their column names. The program's
+    // dialog; nothing here.
+    struct Connection
+    {
+        std::function<bool(const std::wstring& client, bool portChanged)> switchClient;
+        std::function<void(bool add)> updateCaption;
+        std::function<void(bool portChanged)> applyChange;
+        std::function<std::wstring()> selectedDepotPath;
+        std::function<void(const std::wstring&)> setStatusText;
+        guiplatform::TargetId clientList = 0, userList = 0;
+        std::vector<std::wstring> clientColumns, userColumns;
+    };
+    virtual void RunConnection(const Connection& /*connection*/) {}
     // The depot pane's history window: it takes the command when it
     // opens (true) and posts WM_HISTORY_CLOSED to owner with a
     // CQxHistoryClosing payload when it closes. The program's dialog;

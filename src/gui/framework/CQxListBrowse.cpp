@@ -347,5 +347,9 @@ void CQxListBrowse::OnDescribe()
     const long row = m_List->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
     if (row < 0) return;
     m_strResult = FieldOf(GetShownRow(row), 0);
-    if (!m_strResult.empty() && m_pParent) m_pParent->DescribeForBrowse(m_strResult, this, m_List);
+    if (m_strResult.empty()) return;
+    if (m_pParent)
+        m_pParent->DescribeForBrowse(m_strResult, this, m_List);
+    else if (m_DescribeName)
+        m_DescribeName(m_strResult);
 }

@@ -16,6 +16,7 @@
 #include <wx/font.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,9 @@ public:
     const Rows* m_pRows = nullptr;
     const wxString* m_pInitialName = nullptr;
     const std::vector<wxString>* m_pColumnNames = nullptr;
+    // Without a parent list the opener describes a chosen name itself
+    // (rows of another server, which no pane of this window can ask).
+    std::function<void(const wxString& name)> m_DescribeName;
     wxString m_strResult;
     wxString m_strLayoutName;
     bool m_bSortAscending = false;

@@ -9,7 +9,7 @@
 #include "CQxAppState.h"
 #include "CQxCommandRunner.h"
 #include "CQxLauncher.h"
-#include "CQxTextWindowStandIn.h"
+#include "CSpecDescDlg.h"
 #include "GuiTestSupport.h"
 #include "QxAppServices.h"
 #include "QxCommandLaunch.h"
@@ -143,7 +143,7 @@ struct DiffProgramFixture : testing::Test
         PumpUntil([] { return CQxCommandRunner::Get().Running() == 0; }, 10000);
         std::vector<wxWindow*> gone;
         for (wxWindow* w : wxTopLevelWindows)
-            if (dynamic_cast<CQxTextWindowStandIn*>(w)) gone.push_back(w);
+            if (dynamic_cast<CSpecDescDlg*>(w)) gone.push_back(w);
         gone.push_back(main);
         // All are given up before any is deleted: a window may take others with it.
         for (wxWindow* w : gone)
@@ -171,13 +171,13 @@ struct DiffProgramFixture : testing::Test
         files = {L"//depot/README.txt"};
         ASSERT_TRUE(diff->Run(files));
     }
-    static CQxTextWindowStandIn* TextWindow()
+    static CSpecDescDlg* TextWindow()
     {
         // A closed window waiting for the idle step to delete it is not
         // one the user sees, even when wx's flag says shown (a map event
         // that comes after the hide sets it again).
         for (wxWindow* w : wxTopLevelWindows)
-            if (auto* t = dynamic_cast<CQxTextWindowStandIn*>(w);
+            if (auto* t = dynamic_cast<CSpecDescDlg*>(w);
                 t && t->IsShown() && !wxTheApp->IsScheduledForDestruction(t))
                 return t;
         return nullptr;
@@ -207,7 +207,7 @@ struct DiffProgramFixture : testing::Test
 TEST_F(DiffProgramFixture, WithNoDiffProgramTheTextWindowShowsTheUnifiedDiff)
 {
     DiffAgainstHave();
-    CQxTextWindowStandIn* window = nullptr;
+    CSpecDescDlg* window = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (window = TextWindow()) != nullptr; }, 15000))
         << (recorder.status.empty() ? "" : Utf8FromWide(recorder.status.back()));
     EXPECT_EQ(window->GetText().ToStdString(), "--- //depot/README.txt#1\n"
@@ -289,13 +289,14 @@ TEST_F(DiffProgramFixture, InTheDiffStartupModeTheTextStaysUntilClosed)
     app.SetDiffPath(WideFromUtf8(readme));
     bool modal = false;
     int repliesWhileOpen = -1;
-    wxWeakRef<CQxTextWindowStandIn> closed;
+    wxWeakRef<CSpecDescDlg> closed;
     wxTimer closer;
     closer.Bind(wxEVT_TIMER,
                 [&](wxTimerEvent&)
                 {
-                    CQxTextWindowStandIn* window = TextWindow();
-                    if (!window || !window->IsModal()) return;
+                    // Up, and the only window taking input.
+                    CSpecDescDlg* window = TextWindow();
+                    if (!window || main->IsEnabled()) return;
                     closer.Stop();
                     modal = true;
                     repliesWhileOpen = recorder.replies;

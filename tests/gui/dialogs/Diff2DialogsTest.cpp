@@ -3,6 +3,7 @@
 // and refuses, folder mode and the two-object dialog's empty name.
 #include "CDiff2Dlg.h"
 #include "CDiff2ObjsDlg.h"
+#include "CQxOperationDialogs.h"
 #include "CommandIds.h"
 #include "DialogsFixture.h"
 #include "GuiTestSupport.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/choice.h>
+#include <wx/frame.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
@@ -265,4 +267,38 @@ TEST_F(Diff2Dialogs, TheTwoObjectDialogNeedsBothNames)
     EXPECT_EQ(answer, IDOK);
     EXPECT_EQ(dialog.m_Name2, "release-2.0");
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Diff2Dialogs, TheFrameSeamRunsTheTwoObjectDialogAndHandsBackBothNames)
+{
+    wxFrame owner(nullptr, wxID_ANY, "owner");
+    CQxOperationDialogs dialogs(owner);
+    for (bool confirm : {true, false})
+    {
+        SCOPED_TRACE(confirm);
+        CQxFrameDialogs::Diff2Objects objects;
+        objects.kind = CDiff2ObjsDlg::kClients;
+        objects.name1 = L"ws";
+        wxString title, first;
+        owner.CallAfter(
+            [&]
+            {
+                CDiff2ObjsDlg* shown = nullptr;
+                for (wxWindow* w : wxTopLevelWindows)
+                    if (auto* d = dynamic_cast<CDiff2ObjsDlg*>(w); d && d->IsModal()) shown = d;
+                ASSERT_NE(shown, nullptr);
+                title = shown->GetTitle();
+                first = Find<wxTextCtrl>(shown, IDC_DIFF2_SPEC1)->GetValue();
+                Type(shown, IDC_DIFF2_SPEC2, " build-ws ");
+                DialogsFixture::Click(shown, confirm ? wxID_OK : wxID_CANCEL);
+            });
+        EXPECT_EQ(dialogs.RunDiff2Objects(&owner, objects), confirm);
+        EXPECT_EQ(title, LoadStringResource(IDS_DIFF2_OBJECTS_CLIENTS));
+        EXPECT_EQ(first, "ws");
+        if (confirm)
+        {
+            EXPECT_EQ(objects.name1, L"ws");
+            EXPECT_EQ(objects.name2, L"build-ws");
+        }
+    }
 }

@@ -4,8 +4,10 @@
 // and context menu per row and column, the copy, the whole output in a
 // describe window, and the closing report with the widths kept.
 #include "CDiff2Output.h"
+#include "CFileInfoDlg.h"
 #include "CQxOperationDialogs.h"
 #include "CSpecDescDlg.h"
+#include "CViewerDlg.h"
 #include "CommandIds.h"
 #include "DialogsFixture.h"
 #include "GuiTestSupport.h"
@@ -27,6 +29,9 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +137,23 @@ TEST(Diff2OutputCells, ACellReadsBackAsAFileAndItsCopyNeverWritesRevisionZero)
         EXPECT_EQ(file.type, c.type) << c.cell;
         EXPECT_EQ(CDiff2Output::CopyText(file), c.copy) << c.cell;
     }
+}
+
+TEST(Diff2OutputSpecs, OnlyALocalPathEndingInTheWildcardIsALocalFolder)
+{
+    const struct
+    {
+        const wchar_t* spec;
+        const wchar_t* folder;
+    } cases[] = {
+        {L"/home/u/ws/src/...", L"/home/u/ws/src"},
+        {L"//depot/src/...", L""},
+        {L"/home/u/ws/src", L""},
+        {L"src/...", L""},
+        {L"/...", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CDiff2Output::LocalFolder(c.spec), c.folder) << c.spec;
 }
 
 TEST(Diff2OutputWidths, StoredWidthsWithTheirDefaultsAndFloor)
@@ -240,7 +262,9 @@ TEST_F(Diff2OutputWindow, TheRowsOfferWhatTheirCellsAllow)
     wxWindow* compare = window->FindWindow(CommandIds::ToWx(IDC_DIFF2_OUTPUT_COMPARE));
     ASSERT_NE(compare, nullptr);
 
+    // The companion client is not here: no revision graph, no annotation.
     const std::vector<uint32_t> fileItems = {ID_DIFF2_OUTPUT_COPY, ID_DIFF2_OUTPUT_LOCATE,
+                                             IDC_DIFF2_OUTPUT_VIEW, IDC_DIFF2_OUTPUT_FILE_INFO,
                                              ID_DIFF2_OUTPUT_HISTORY};
     std::vector<uint32_t> comparable = {IDC_DIFF2_OUTPUT_COMPARE};
     comparable.insert(comparable.end(), fileItems.begin(), fileItems.end());
@@ -331,9 +355,9 @@ protected:
     {
         Diff2OutputWindow::SetUp();
         const std::string portFile = home + "/port";
-        port = StartTestServer(
-            {QUORL_SOURCE_DIR "/tests/server/tessaryn_server", "--demo", "--port-file", portFile},
-            portFile, pid);
+        port = StartTestServer({QUORL_SOURCE_DIR "/tests/server/tessaryn_server", "--demo",
+                                "--demo-root", home + "/ws", "--port-file", portFile},
+                               portFile, pid);
         ASSERT_NE(port, 0);
         setenv("QXPORT", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
         setenv("QXUSER", "alice", 1);
@@ -376,4 +400,69 @@ TEST_F(Diff2OutputCompare, ADoubleClickComparesTheRowLikeTheButton)
     // The compare started (its status shown) and its reply came back.
     EXPECT_EQ(host.status, LoadStringResource(IDS_DEPOT_DIFF2_RUNNING));
     EXPECT_TRUE(PumpUntil([&] { return host.status.empty(); }, 15000)) << host.status;
+}
+
+TEST_F(Diff2OutputCompare, ALocalFolderIsShownInItsDepotFormAndARowOpensItsFileInformation)
+{
+    CQxOperationDialogs dialogs(*owner);
+    CQxFrameDialogs::Diff2Output output;
+    output.text = L"==== //depot/src/main.c#1 (text) - //depot/src/main.c#2 (text) ==== content\n";
+    output.leftPath = L"//depot/src/...";
+    output.rightPath = std::wstring(wxString(home + "/ws/depot/src/...").ToStdWstring());
+    auto* window = dynamic_cast<CDiff2Output*>(dialogs.OpenDiff2Output(owner, output));
+    ASSERT_NE(window, nullptr);
+    // Mapped by where: the right cell loses the depot prefix too.
+    EXPECT_EQ(window->GetPrefixes()[1], L"//depot/src/");
+    EXPECT_EQ(window->GetRoots()[1], wxString(home + "/ws/depot/src/").ToStdWstring());
+    EXPECT_EQ(window->GetList()->GetItemText(0, 1), "main.c#2 (text)");
+
+    Select(*window, 0);
+    std::unique_ptr<wxMenu> menu(window->BuildContextMenu(1));
+    window->RunCommand(IDC_DIFF2_OUTPUT_FILE_INFO);
+    ASSERT_TRUE(PumpUntil([&] { return !window->GetFileInfoWindows().empty(); }, 15000));
+    auto* info = dynamic_cast<CFileInfoDlg*>(window->GetFileInfoWindows()[0]);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->m_DepotPath, "//depot/src/main.c");
+    // The query gave the server lock back.
+    int key = 0;
+    ASSERT_TRUE(state->GetServerLock(key));
+    state->ReleaseServerLock(key);
+    // Closing it reports to the list, which destroys it.
+    static_cast<wxWindow*>(info)->Close();
+    EXPECT_TRUE(PumpUntil([&] { return window->GetFileInfoWindows().empty(); }, 3000));
+}
+
+TEST_F(Diff2OutputCompare, ViewHandsTheRevisionsCopyToTheChosenProgram)
+{
+    // The viewer a recording script, chosen as the newest recent one.
+    const std::string script = home + "/viewer.sh", seen = home + "/seen";
+    std::ofstream(script) << "#!/bin/sh\ncat \"$1\" > '" << seen << ".part' && mv '" << seen
+                          << ".part' '" << seen << "'\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    state->m_Settings.AddRecentViewer(wxString(script).ToStdWstring());
+    CQxOperationDialogs dialogs(*owner);
+    CQxFrameDialogs::Diff2Output output;
+    output.text = L"==== //depot/src/main.c#1 (text) - //depot/src/main.c#2 (text) ====\n";
+    output.leftPath = output.rightPath = L"//depot/src/...";
+    auto* window = dynamic_cast<CDiff2Output*>(dialogs.OpenDiff2Output(owner, output));
+    ASSERT_NE(window, nullptr);
+    Select(*window, 0);
+    std::unique_ptr<wxMenu> menu(window->BuildContextMenu(0));
+    wxString chooserTitle;
+    window->CallAfter(
+        [&]
+        {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* d = dynamic_cast<CViewerDlg*>(w); d && d->IsModal())
+                {
+                    chooserTitle = d->GetTitle();
+                    Click(d, wxID_OK);
+                }
+        });
+    window->RunCommand(IDC_DIFF2_OUTPUT_VIEW);
+    EXPECT_FALSE(chooserTitle.empty());
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(seen); }, 15000));
+    std::ifstream in(seen);
+    const std::string copy((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(copy.empty());
 }

@@ -86,6 +86,10 @@ TEST(DescribeLinks, ScanFindsTheNamesOfTheServerText)
          true},
         {"no links", L"Nothing to see here.\nReally nothing.\n", {}},
         {"empty owner value", L"Owner:\t\n", {}},
+        // A unified diff's hunk line: no user or client of no name.
+        {"an at sign with nothing before or after",
+         L"--- //depot/a.c#1\n@@ -1 +1,2 @@\nx @ y and z@ w\n",
+         {L"1://depot/a.c#1"}},
     };
     for (const ScanCase& c : cases)
         EXPECT_EQ(Shown(c.text, c.objectKind, c.diff2), c.links) << c.name;

@@ -208,7 +208,9 @@ TEST_F(FrameCommands, TheMenuBarHasItsItemsWhereTheyAreCounted)
     wxMenu* connection = bar->GetMenu(3);
     EXPECT_EQ(connection->FindItemByPosition(4)->GetSubMenu(), frame->GetRecentConnectionsMenu());
     EXPECT_EQ(connection->FindItemByPosition(5)->GetSubMenu(), frame->GetFavoritesMenu());
-    EXPECT_EQ(connection->GetMenuItemCount() - 3, 5u);
+    // Its picture goes four from the end: the new-window item, a
+    // separator and Log Out follow it.
+    EXPECT_EQ(connection->GetMenuItemCount() - 4, 5u);
     EXPECT_EQ(bar->GetMenu(10), frame->GetToolsMenu());
 
     // The screenshot for review: the connection menu open with its recent

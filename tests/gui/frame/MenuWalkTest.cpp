@@ -622,3 +622,47 @@ TEST_F(WalkFixture, TheStatusPaneOpensItsMenuFromTheKeyboardBelowTheSelectedRow)
         }
     }
 }
+
+TEST_F(WalkFixture, TheConnectionMenusNewItemOpensTheConnectionDialogOnlyWhenFree)
+{
+    OpenLoaded();
+    wxMenu* connection = frame->GetMenuBar()->GetMenu(3);
+    ASSERT_NE(connection, nullptr);
+    // After the favorites, which stay where the frame counts on them.
+    ASSERT_GT(connection->GetMenuItemCount(), 6u);
+    EXPECT_NE(connection->FindItemByPosition(4)->GetSubMenu(), nullptr);
+    EXPECT_NE(
+        connection->FindItemByPosition(5)->GetSubMenu()->FindItem(ToWx(ID_FAVORITES_ADD_CURRENT)),
+        nullptr);
+    wxMenuItem* item = connection->FindItemByPosition(6);
+    ASSERT_EQ(item->GetId(), ToWx(ID_NEW_WINDOW));
+    const auto enabled = [&]
+    {
+        connection->UpdateUI(frame);
+        return item->IsEnabled();
+    };
+    const auto invoke = [&]
+    {
+        wxCommandEvent event(wxEVT_MENU, ToWx(ID_NEW_WINDOW));
+        event.SetEventObject(connection);
+        static_cast<wxEvtHandler*>(frame)->ProcessEvent(event);
+        PumpPending();
+    };
+    EXPECT_TRUE(enabled());
+    const int before = dialogs.count;
+    invoke();
+    EXPECT_EQ(dialogs.count, before + 1);
+
+    // Not beside a pane's modeless operation dialog, not while a command
+    // holds the server.
+    frame->SetModelessOpDialog(true);
+    EXPECT_FALSE(enabled());
+    invoke();
+    EXPECT_EQ(dialogs.count, before + 1);
+    frame->SetModelessOpDialog(false);
+    int key = 0;
+    ASSERT_TRUE(app.GetServerLock(key));
+    EXPECT_FALSE(enabled());
+    app.ReleaseServerLock(key);
+    EXPECT_TRUE(enabled());
+}

@@ -1,10 +1,7 @@
-// The plain stand-ins of the depot pane's operation windows: the
-// integrate dialog's common folder, refusal and buttons, the diff
-// choice's defaults and the text windows' closing report. Each window is
-// saved as a screenshot in the build folder.
-#include "CQxDiff2ChoiceStandIn.h"
+// The plain stand-in of the depot pane's integrate dialog: its common
+// folder, refusal and buttons. The window is saved as a screenshot in the
+// build folder.
 #include "CQxIntegrateStandIn.h"
-#include "CQxTextWindowStandIn.h"
 #include "FrameFixture.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
@@ -126,37 +123,4 @@ TEST_F(StandIns, IntegrateDialogRefusesSpecsWithoutParentAndReportsItsButtons)
     EXPECT_FALSE(buttons[0]->IsEnabled());
     dialog.DestroyDialog();
     EXPECT_EQ(dialog.GetWindow(), nullptr);
-}
-
-TEST_F(StandIns, DiffChoiceStartsFromHaveAndTextWindowsReportTheirClosing)
-{
-    CQxFrameDialogs::Diff2Choice choice;
-    choice.leftPath = L"//depot/main/a.c";
-    choice.rightPath = L"//depot/main/f2.txt";
-    choice.leftHave = choice.leftSecond = L"2";
-    choice.leftHead = 2;
-    choice.rightHead = 1; // not synced: no have revision
-    auto* dialog = new CQxDiff2ChoiceStandIn(owner, choice);
-    dialog->Show();
-    Shot(dialog, "diff-choice-standin");
-    dialog->ReadBack(choice);
-    EXPECT_EQ(choice.leftChoice, 1);
-    EXPECT_EQ(choice.rightChoice, 3);
-    EXPECT_EQ(choice.leftSecond, L"2");
-    dialog->Destroy();
-
-    auto* info = new CQxTextWindowStandIn(owner, "//depot/main/f1.txt",
-                                          "//depot/main/f1.txt\n/ws/main/f1.txt\n#1/1  edit",
-                                          WM_FILE_INFO_CLOSED);
-    info->Show();
-    Shot(info, "file-info-standin");
-    info->Close();
-    ASSERT_TRUE(PumpUntil([&] { return !got.empty(); }, 2000));
-    EXPECT_EQ(got[0].message, uint32_t(WM_FILE_INFO_CLOSED));
-    EXPECT_EQ(got[0].lParam, reinterpret_cast<intptr_t>(static_cast<wxWindow*>(info)));
-    // A second close reports nothing more; the owner destroys it.
-    info->Close();
-    EXPECT_TRUE(PumpPending()) << "the second close handled";
-    EXPECT_EQ(got.size(), 1u);
-    info->Destroy();
 }

@@ -397,7 +397,7 @@ class Depot:
     def _seed(self, data):
         unknown = set(data) - {"depots", "users", "clients", "changes", "labels", "branches", "jobs", "opened",
                                "time", "failures", "bulk", "jobspec", "bulkJobs",
-                               "bulkChanges"}
+                               "bulkChanges", "bulkClients"}
         if unknown:
             raise DepotError("unknown depot keys: %s" % ", ".join(sorted(unknown)))
         self.clock = int(data.get("time", DEFAULT_TIME))
@@ -418,6 +418,13 @@ class Depot:
             ws.on_disk = bool(c.get("onDisk", False))
             ws.local_files = dict(c.get("localFiles", {}))
             self.clients[ws.name] = ws
+        bulk = data.get("bulkClients")
+        if bulk:  # {"count": N, "prefix": "bulk", "owner": ..., "host": ...}: N workspaces "<prefix><i, 6 digits>"
+            for i in range(int(bulk["count"])):
+                name = "%s%06d" % (bulk.get("prefix", "bulk"), i)
+                self.clients[name] = Workspace(name, bulk.get("owner", ""), "/tmp/%s" % name, None,
+                                               bulk.get("host", ""), "Bulk workspace %d." % i,
+                                               nocase=self.nocase)
         for ch in sorted(data.get("changes", []), key=lambda c: int(c["change"])):
             self._seed_change(ch)
         for entry in data.get("bulk", []):

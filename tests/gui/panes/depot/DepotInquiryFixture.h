@@ -84,7 +84,7 @@ struct RecordingDialogs : CQxOperationDialogs
     wxWindow* OpenDiff2Output(wxWindow* owner, const Diff2Output& output) override
     {
         outputs.push_back(output);
-        return CQxFrameDialogs::OpenDiff2Output(owner, output);
+        return CQxOperationDialogs::OpenDiff2Output(owner, output);
     }
     wxWindow* OpenFileInfoWindow(wxWindow* owner, const FileInfo& info) override
     {

@@ -8,7 +8,6 @@
 #include "CHistList.h"
 #include "CHistoryDlg.h"
 #include "CQxPaneView.h"
-#include "CQxTextWindowStandIn.h"
 #include "CRevision.h"
 #include "CommandIds.h"
 #include "QxResourceIds.h"

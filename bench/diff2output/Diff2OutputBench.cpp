@@ -1,0 +1,147 @@
+// bench_diff2output [rounds]: opens the folder-diff list (CDiff2Output) on
+// the summary output of a compare of two folders with 50 000 differing
+// files, parsed and filled, and a bare virtual wxListCtrl in a dialog with
+// the same two-column rows made beforehand, alternating the two in every
+// round, and prints the median milliseconds to the first paint of each and
+// their ratio (above 1: the list is slower; the goal is at most 2).
+// Without a display it runs itself under xvfb-run.
+#include "../WxBench.h"
+#include "CDiff2Output.h"
+#include "CQxAppState.h"
+#include "ResourceModule.h"
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kFiles = 50000;
+const std::wstring kLeft = L"//depot/main/...", kRight = L"//depot/rel/...";
+
+std::wstring Output()
+{
+    std::wstring text;
+    for (int i = 0; i < kFiles; ++i)
+    {
+        const std::wstring file =
+            L"src/mod" + std::to_wstring(i % 500) + L"/file" + std::to_wstring(i) + L".cpp";
+        if (i % 10 == 9)
+            text += L"==== <none> - //depot/rel/" + file + L"#1 (text) ====\n";
+        else
+            text += L"==== //depot/main/" + file + L"#" + std::to_wstring(1 + i % 7) +
+                    L" (text) - //depot/rel/" + file + L"#" + std::to_wstring(2 + i % 7) +
+                    L" (text) ==== content\n";
+    }
+    return text;
+}
+
+// The bare list: the same cells, made before it is shown.
+class BareList : public wxListCtrl
+{
+public:
+    BareList(wxWindow* parent, const std::vector<CDiff2Output::Row>& rows)
+        : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxSize(560, 280),
+                     wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL),
+          m_Rows(rows)
+    {
+        AppendColumn(wxString(kLeft), wxLIST_FORMAT_LEFT, 120);
+        AppendColumn(wxString(kRight), wxLIST_FORMAT_LEFT, 400);
+        SetItemCount(long(m_Rows.size()));
+    }
+
+protected:
+    wxString OnGetItemText(long item, long column) const override
+    {
+        const CDiff2Output::Row& row = m_Rows[size_t(item)];
+        return wxString(column == 0 ? row.left : row.right);
+    }
+
+private:
+    const std::vector<CDiff2Output::Row>& m_Rows;
+};
+} // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+
+int main(int argc, char** argv)
+{
+    if (!EnsureDisplay(argc, argv, "bench_diff2output")) return 1;
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const std::string home = MakeBenchHome("quorl-bench-diff2output");
+    if (home.empty()) return 1;
+
+    wxEntryStart(argc, argv);
+    double ours = 0, theirs = 0;
+    size_t shown = 0;
+    {
+        guiplatform::LanguageModule module;
+        std::string error;
+        if (!module.LoadFile(QUORL_BIN_DIR "/quorl409.so")) return 1;
+        guiplatform::SetCurrentLanguageModule(&module);
+        if (!guiplatform::LoadXrcResources(module, error)) return 1;
+        CQxAppState state;
+        state.m_Settings.Profile().SetRegistryKey("Tessaryn");
+        state.m_Settings.LoadSettings();
+        SetAppState(&state);
+
+        const std::wstring output = Output();
+        const std::vector<CDiff2Output::Row> rows =
+            CDiff2Output::ParseRows(output, {L"//depot/main/", L"//depot/rel/"});
+        auto* owner = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(0, 0), wxSize(200, 100));
+        owner->Show();
+        Settle();
+        std::vector<double> a, b;
+        for (int r = 0; r < rounds; ++r)
+        {
+            CDiff2Output* window = nullptr;
+            a.push_back(PaintedMillis(owner,
+                                      [&]
+                                      {
+                                          window = new CDiff2Output(owner);
+                                          window->m_Caption = "Differences";
+                                          window->m_Output = output;
+                                          window->m_Specs = {kLeft, kRight};
+                                          window->Create();
+                                          window->Update();
+                                      }));
+            shown = size_t(window->GetList()->GetItemCount());
+            window->Destroy();
+            Settle();
+            wxDialog* bare = nullptr;
+            b.push_back(PaintedMillis(owner,
+                                      [&]
+                                      {
+                                          bare = new wxDialog(owner, wxID_ANY, "bare");
+                                          auto* sizer = new wxBoxSizer(wxVERTICAL);
+                                          sizer->Add(new BareList(bare, rows), 1, wxEXPAND);
+                                          bare->SetSizerAndFit(sizer);
+                                          bare->Show();
+                                          bare->Update();
+                                      }));
+            bare->Destroy();
+            Settle();
+        }
+        ours = Median(a);
+        theirs = Median(b);
+        owner->Destroy();
+        Settle();
+        SetAppState(nullptr);
+        guiplatform::UnloadXrcResources();
+        guiplatform::SetCurrentLanguageModule(nullptr);
+    }
+    wxEntryCleanup();
+    std::filesystem::remove_all(home);
+    std::printf("folder-diff list   %8.2f ms to the first paint (%zu rows, %d rounds)\n", ours,
+                shown, rounds);
+    std::printf("bare virtual list  %8.2f ms\n", theirs);
+    std::printf("%-28s quorl/std = %.2f\n", "diff2output", theirs > 0 ? ours / theirs : 0.0);
+    return 0;
+}
