@@ -5,6 +5,8 @@
 // nobody waits for the answer.
 #include "CMerge2Dlg.h"
 #include "CMerge3Dlg.h"
+#include "CQxLaunchHost.h"
+#include "CQxLauncher.h"
 #include "CQxResolveRequest.h"
 #include "CQxSettings.h"
 #include "ClientMerge.h"
@@ -22,6 +24,8 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
+#include <wx/window.h>
 
 #include <filesystem>
 #include <fstream>
@@ -101,6 +105,18 @@ struct FileMerge : ClientMerge
     std::unique_ptr<FileSys> baseFile, yours, theirs, result;
     std::string resultPath;
     int chunks[4] = {1, 1, 0, 0};
+};
+
+// The launcher's side of the program, as far as a wait in place needs.
+struct PlainLaunchHost : CQxLaunchHost
+{
+    Facts GetFacts() override { return {}; }
+    void AddToStatus(const std::wstring&, int) override {}
+    void BeginModalWait(LaunchOwner*, const std::wstring&, bool) override {}
+    void PumpModalWait() override { wxYield(); }
+    void EndModalWait() override {}
+    void RunAfter(int, std::function<void()> step) override { wxTheApp->CallAfter(step); }
+    void HideMainWindow() override {}
 };
 
 class MergeDialogs : public DialogsFixture
@@ -412,4 +428,78 @@ TEST_F(MergeDialogs, EveryOtherWayOutSkips)
         EXPECT_EQ(end, row.end);
         EXPECT_EQ(request->m_Result, CQxResolveRequest::kSkip);
     }
+}
+
+TEST_F(MergeDialogs, TheMergeProgramRunsAtOnceWhenAskedAndOnlyAfterYesForMixedEncodings)
+{
+    // A merge program that notes its arguments and takes the conflict
+    // out of the result (its fourth).
+    const std::string program = home + "/merge.sh";
+    std::ofstream(program) << "#!/bin/sh\necho \"$@\" >> '" << home
+                           << "/merged'\nprintf 'a\\nB\\nC\\n' > \"$4\"\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    state->m_Settings.SetMergeAppInternal(0);
+    state->m_Settings.SetMergeApp(std::wstring(program.begin(), program.end()));
+    PlainLaunchHost host;
+    CQxLauncher launcher(*state, host);
+    SetLauncher(&launcher);
+    auto runs = [&]
+    {
+        std::ifstream in(home + "/merged");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    };
+
+    // Asked for at once: it runs when the dialog first shows, the status
+    // follows the result and the focus lands on Accept.
+    Prepare(kBase, kConflict);
+    merge->chunks[3] = 1;
+    {
+        CMerge3Dlg dialog(nullptr);
+        dialog.m_bRunMergeTool = true;
+        const int end = Run<CMerge3Dlg>(
+            dialog,
+            [&](CMerge3Dlg& d)
+            {
+                ASSERT_TRUE(PumpUntil([&] { return !runs().empty(); }, 10000));
+                EXPECT_TRUE(PumpUntil(
+                    [&]
+                    { return d.GetResultStatus() == LoadStringResource(IDS_MERGE_STATUS_READY); },
+                    5000));
+                EXPECT_EQ(wxWindow::FindFocus(), d.FindWindow(ToWx(IDC_MERGE_ACCEPT)));
+                Click(&d, ToWx(IDC_MERGE_ACCEPT));
+            });
+        EXPECT_EQ(end, IDOK);
+        // The result made by the program is an edit, without a question.
+        EXPECT_EQ(request->m_Result, CQxResolveRequest::kEdit);
+        EXPECT_TRUE(boxes.empty());
+        ASSERT_EQ(runs().size(), 1u);
+        EXPECT_EQ(runs()[0],
+                  dir + "/base " + dir + "/theirs.txt " + dir + "/yours.txt " + dir + "/result");
+    }
+
+    // Base and theirs in unicode, yours not: No to the question runs
+    // nothing; Yes runs it.
+    for (int reply : {IDNO, IDYES})
+    {
+        SCOPED_TRACE(reply);
+        answer = reply;
+        boxes.clear();
+        Prepare(kBase, kConflict);
+        merge->baseFile->SetType(FST_UNICODE);
+        merge->theirs->SetType(FST_UNICODE);
+        const size_t before = runs().size();
+        CMerge3Dlg dialog(nullptr);
+        Run<CMerge3Dlg>(dialog,
+                        [&](CMerge3Dlg& d)
+                        {
+                            d.OnRunMergeTool();
+                            Click(&d, wxID_CANCEL);
+                        });
+        EXPECT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(runs().size(), before + (reply == IDYES ? 1 : 0));
+    }
+    SetLauncher(nullptr);
 }
