@@ -32,6 +32,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <dlfcn.h>
+
 #include <cwchar>
 #include <cwctype>
 
@@ -49,6 +51,26 @@ CQxSettings* Settings()
 {
     CQxAppState* app = GetAppState();
     return app ? &app->m_Settings : nullptr;
+}
+
+// A window in a window group of its own takes input while a modal
+// dialog's grab holds the others.
+void ReleaseFromModalGrab(wxWindow* window)
+{
+    using NewGroup = void* (*)();
+    using AddWindow = void (*)(void* group, void* window);
+    using Unref = void (*)(void* object);
+    static const auto newGroup =
+        reinterpret_cast<NewGroup>(dlsym(RTLD_DEFAULT, "gtk_window_group_new"));
+    static const auto add =
+        reinterpret_cast<AddWindow>(dlsym(RTLD_DEFAULT, "gtk_window_group_add_window"));
+    static const auto unref = reinterpret_cast<Unref>(dlsym(RTLD_DEFAULT, "g_object_unref"));
+    void* widget = window ? static_cast<void*>(window->GetHandle()) : nullptr;
+    if (!newGroup || !add || !unref || !widget) return;
+    void* group = newGroup();
+    if (!group) return;
+    add(group, widget);
+    unref(group); // the window holds it
 }
 
 bool SameNoCase(const std::wstring& a, const wchar_t* b)
@@ -78,7 +100,23 @@ void CMergeDlgBase::SetRequest(CQxResolveRequest* request, int serverKey)
 int CMergeDlgBase::DoModal()
 {
     if (!m_pRequest) return IDCANCEL;
+    for (wxWindow* window : wxTopLevelWindows)
+        m_Before.insert(window);
     return ShowModal();
+}
+
+void CMergeDlgBase::ReleaseNewWindows()
+{
+    // The file information and history windows opened from here are
+    // used while this dialog waits; a modal one holds its own grab.
+    for (wxWindow* window : wxTopLevelWindows)
+    {
+        if (window == this || m_Before.count(window) || !window->IsShown()) continue;
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (dialog && dialog->IsModal()) continue;
+        m_Before.insert(window);
+        ReleaseFromModalGrab(window);
+    }
 }
 
 bool CMergeDlgBase::LoadTemplate()
@@ -239,6 +277,7 @@ void CMergeDlgBase::OnClose(wxCloseEvent&)
 
 void CMergeDlgBase::OnPoll()
 {
+    if (IsModal()) ReleaseNewWindows();
     CQxAppState* app = GetAppState();
     if (!m_pRequest || !m_pRequest->GetMerge() || (app && app->m_ServerState.IsQuitting()))
         Finish(CQxResolveRequest::kSkip, IDCANCEL);
@@ -521,6 +560,7 @@ void CMergeDlgBase::OnFileInfoDone(std::unique_ptr<CQxCommand> command)
                                           info->GetFileStatsList(), settings->GetUserAtClient());
         info->GetFileStatsList().clear();
         host->GetFrameDialogs().OpenFileInfoWindow(this, shown);
+        if (IsModal()) ReleaseNewWindows();
     }
     if (IQxWindowHost* window = IQxWindowHost::Get()) window->SetStatusBarText(wxString());
 }

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 class CCoolButton;
@@ -137,6 +138,8 @@ private:
     void OnPrepBrowseDone(std::unique_ptr<CQxCommand> command);
     void OnFileInfoDone(std::unique_ptr<CQxCommand> command);
     void OnEditFocus(wxFocusEvent& event, int side);
+    // Lets the windows opened since the dialog started take input.
+    void ReleaseNewWindows();
 
     wxWindow* m_pOwner;
     uint32_t m_TemplateId;
@@ -147,4 +150,6 @@ private:
     std::wstring m_InfoPath;
     wxTimer m_Poll;
     bool m_bFinished = false;
+    // The top-level windows that were there, or were let go already.
+    std::set<wxWindow*> m_Before;
 };

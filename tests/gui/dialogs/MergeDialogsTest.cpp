@@ -21,9 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -502,4 +504,41 @@ TEST_F(MergeDialogs, TheMergeProgramRunsAtOnceWhenAskedAndOnlyAfterYesForMixedEn
         EXPECT_EQ(runs().size(), before + (reply == IDYES ? 1 : 0));
     }
     SetLauncher(nullptr);
+}
+
+TEST_F(MergeDialogs, WindowsOpenedWhileItRunsTakePointerClicks)
+{
+    // The file information opens under the dialog, the history window
+    // under the main window: both must be usable while the dialog waits.
+    Prepare(kBase, kMerged);
+    CMerge3Dlg dialog(nullptr);
+    Run<CMerge3Dlg>(dialog,
+                    [&](CMerge3Dlg& d)
+                    {
+                        struct Opened
+                        {
+                            wxWindow* owner;
+                            wxPoint at;
+                            bool clicked = false;
+                        } opened[] = {{&d, wxPoint(600, 400)}, {nullptr, wxPoint(600, 650)}};
+                        for (Opened& o : opened)
+                        {
+                            auto* window =
+                                new wxDialog(o.owner, wxID_ANY, "opened", o.at, wxSize(200, 120));
+                            auto* button = new wxButton(window, wxID_ANY, "press", wxPoint(10, 10),
+                                                        wxSize(100, 40));
+                            button->Bind(wxEVT_BUTTON, [&o](wxCommandEvent&) { o.clicked = true; });
+                            window->Show();
+                            ASSERT_TRUE(PumpUntil([&] { return button->IsShownOnScreen(); }, 3000));
+                            // The dialog lets it go within its next look.
+                            PumpUntil([] { return false; }, 500);
+                            wxUIActionSimulator pointer;
+                            pointer.MouseMove(button->GetScreenPosition() + wxPoint(20, 20));
+                            PumpUntil([] { return false; }, 100);
+                            pointer.MouseClick();
+                            EXPECT_TRUE(PumpUntil([&] { return o.clicked; }, 3000))
+                                << (o.owner ? "under the dialog" : "under the main window");
+                            window->Destroy();
+                        }
+                    });
 }
