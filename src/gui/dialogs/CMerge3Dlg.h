@@ -38,6 +38,7 @@ protected:
     void OnAccept() override;
     void OnDiffMenu() override;
     void OnDiffButton() override;
+    void OnResultOpened() override { UpdateMergeStatus(); }
 
 private:
     void AcceptMerged();

@@ -235,7 +235,10 @@ void CMergeDlgBase::OnButton(wxCommandEvent& event)
         RestoreDiffFocus();
     }
     else if (id == ToWx(IDC_MERGE_OPEN))
+    {
         ViewFile(SideFile(m_Side));
+        if (m_Side == kResult) OnResultOpened();
+    }
     else if (id == ToWx(IDC_MERGE_FILE_INFO))
         OnFileInfo();
     else if (id == ToWx(IDC_MERGE_HISTORY))

@@ -103,6 +103,8 @@ protected:
     virtual void OnDiffMenu() = 0;
     // The diff button's own click.
     virtual void OnDiffButton() = 0;
+    // The merge result was opened with a program, which may have changed it.
+    virtual void OnResultOpened() {}
     // The label a side's file shows in a diff.
     wxString SideLabel(int side) const;
     MergeFile SideFile(int side) const;
