@@ -151,36 +151,61 @@ void CHistList::SortItems(int column, bool ascending)
         selected.push_back(GetRevision(row));
     CRevision* focused = GetRevision(GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED));
     DeselectAll();
-    // One comparison per column, chosen once: the order SortCompare gives.
-    auto sortBy = [&](auto less)
+    // The number columns sort by keys copied next to the row's place, so
+    // the sort never reaches into the revisions; the place breaks ties,
+    // which keeps equal rows in their order as a stable sort would. The
+    // order is the one SortCompare gives.
+    struct Key
     {
+        int32_t first;
+        int32_t second;
+        uint32_t place;
+    };
+    auto keyOf = [column](const CRevision& rev) -> std::pair<int32_t, int32_t>
+    {
+        switch (column)
+        {
+        case 0:
+            return {rev.m_Revision, 0};
+        case 1:
+            // The file counter counts down.
+            return {-rev.m_FileCounter, rev.m_Change};
+        default:
+            return {rev.m_Change, 0};
+        }
+    };
+    if (column >= 0 && column <= 3)
+    {
+        std::vector<Key> keys(m_Rows.size());
+        for (size_t i = 0; i < m_Rows.size(); ++i)
+        {
+            const auto [first, second] = keyOf(*m_Rows[i].rev);
+            keys[i] = {first, second, uint32_t(i)};
+        }
+        auto before = [ascending](const Key& a, const Key& b)
+        {
+            if (a.first != b.first) return ascending ? a.first < b.first : b.first < a.first;
+            if (a.second != b.second) return ascending ? a.second < b.second : b.second < a.second;
+            return a.place < b.place;
+        };
+        // The history comes newest first: the usual order needs no sort.
+        if (!std::is_sorted(keys.begin(), keys.end(), before))
+        {
+            std::sort(keys.begin(), keys.end(), before);
+            std::vector<Row> sorted;
+            sorted.reserve(m_Rows.size());
+            for (const Key& key : keys)
+                sorted.push_back(m_Rows[key.place]);
+            m_Rows = std::move(sorted);
+        }
+    }
+    else if (column >= 4 && column <= 6)
         std::stable_sort(m_Rows.begin(), m_Rows.end(),
                          [&](const Row& a, const Row& b)
-                         { return ascending ? less(*a.rev, *b.rev) : less(*b.rev, *a.rev); });
-    };
-    switch (column)
-    {
-    case 0:
-        sortBy([](const CRevision& a, const CRevision& b) { return a.m_Revision < b.m_Revision; });
-        break;
-    case 1:
-        sortBy(
-            [](const CRevision& a, const CRevision& b)
-            {
-                return a.m_FileCounter != b.m_FileCounter ? a.m_FileCounter > b.m_FileCounter
-                                                          : a.m_Change < b.m_Change;
-            });
-        break;
-    case 2:
-    case 3:
-        sortBy([](const CRevision& a, const CRevision& b) { return a.m_Change < b.m_Change; });
-        break;
-    default:
-        if (column >= 4 && column <= 6)
-            sortBy([column](const CRevision& a, const CRevision& b)
-                   { return SortCompare(a, b, column) < 0; });
-        break;
-    }
+                         {
+                             return ascending ? SortCompare(*a.rev, *b.rev, column) < 0
+                                              : SortCompare(*b.rev, *a.rev, column) < 0;
+                         });
     for (size_t i = 0; i < m_Rows.size(); ++i)
     {
         CRevision* rev = m_Rows[i].rev;

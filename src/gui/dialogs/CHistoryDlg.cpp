@@ -225,10 +225,11 @@ bool CHistoryDlg::OnInitDialog()
 
     m_RowCount = m_pList->GetItemCount();
     const int limit = app ? app->m_HistoryRequestedRevs.load() : 0;
-    if (limit == 0 || m_RowCount < limit || m_ServerKey != 0)
+    if (limit != 0 && m_RowCount >= limit && m_ServerKey == 0)
     {
-        ShowControl(IDC_HISTORY_MORE, false);
-        EnableControl(IDC_HISTORY_MORE, false);
+        auto* more =
+            new wxButton(this, ToWx(IDC_HISTORY_MORE), LoadStringResource(IDS_HISTORY_MORE));
+        if (wxWindow* close = FindWindow(ToWx(IDOK))) more->MoveBeforeInTabOrder(close);
     }
 
     Bind(wxEVT_CLOSE_WINDOW, &CHistoryDlg::OnClose, this);
@@ -263,45 +264,52 @@ void CHistoryDlg::SetUpIntegControls()
 {
     CQxAppState* app = GetAppState();
     const int level = app ? app->m_ServerState.m_ServerLevel.load() : 0;
-    auto* check = dynamic_cast<wxCheckBox*>(FindWindow(ToWx(IDC_HISTORY_SHOW_INTEGS)));
-    const uint32_t radios[] = {IDC_HISTORY_INTEG_NONE, IDC_HISTORY_INTEG_RECORDS,
-                               IDC_HISTORY_INTEG_CONTENT};
-    // The radio group is shown only when offered on a new enough server.
+    // The check box below the radio group's level, the radio group from
+    // it on; neither inside the opener's locked operation, where a reload
+    // cannot happen.
+    bool showCheck = false;
     bool showRadios = false;
     if (!m_bOfferIntegOptions || !app || app->m_Settings.m_EnableRevHistShowIntegs.load() == 0)
-    {
-        ShowControl(IDC_HISTORY_SHOW_INTEGS, false);
-        EnableControl(IDC_HISTORY_SHOW_INTEGS, false);
         m_IntegMode = kIntegNone;
-    }
     else
     {
         m_CheckValue = m_RadioValue = m_IntegMode = app->m_Settings.m_FetchCompleteHist.load();
         if (level < kIntegRadioLevel)
         {
             if (m_CheckValue > 1) m_CheckValue = m_IntegMode = 1;
+            showCheck = m_ServerKey == 0;
         }
         else
-        {
-            ShowControl(IDC_HISTORY_SHOW_INTEGS, false);
-            EnableControl(IDC_HISTORY_SHOW_INTEGS, false);
             showRadios = m_ServerKey == 0;
-        }
     }
-    ShowControl(IDC_HISTORY_INTEG_GROUP, showRadios);
+    // Only the controls shown are made: each costs about a millisecond of
+    // the time to the shown window.
+    wxWindow* after = FindWindow(ToWx(IDC_HISTORY_DESCRIPTION));
+    auto place = [&after](wxWindow* control)
+    {
+        if (after) control->MoveAfterInTabOrder(after);
+        after = control;
+    };
+    if (showCheck)
+    {
+        auto* check = new wxCheckBox(this, ToWx(IDC_HISTORY_SHOW_INTEGS),
+                                     LoadStringResource(IDS_HISTORY_SHOW_INTEGS));
+        check->SetValue(m_CheckValue != 0);
+        place(check);
+    }
+    if (!showRadios) return;
+    place(new wxStaticText(this, ToWx(IDC_HISTORY_INTEG_GROUP),
+                           LoadStringResource(IDS_HISTORY_INTEG_GROUP)));
+    const uint32_t radios[] = {IDC_HISTORY_INTEG_NONE, IDC_HISTORY_INTEG_RECORDS,
+                               IDC_HISTORY_INTEG_CONTENT};
+    const uint32_t labels[] = {IDS_HISTORY_INTEG_NONE, IDS_HISTORY_INTEG_RECORDS,
+                               IDS_HISTORY_INTEG_CONTENT};
     for (size_t i = 0; i < 3; ++i)
     {
-        ShowControl(radios[i], showRadios);
-        EnableControl(radios[i], showRadios);
-        if (auto* radio = dynamic_cast<wxRadioButton*>(FindWindow(ToWx(radios[i]))))
-            radio->SetValue(int(i) == std::clamp(m_RadioValue, 0, 2));
-    }
-    if (check) check->SetValue(m_CheckValue != 0);
-    // A reload cannot happen inside the opener's locked operation.
-    if (m_ServerKey != 0)
-    {
-        ShowControl(IDC_HISTORY_SHOW_INTEGS, false);
-        EnableControl(IDC_HISTORY_SHOW_INTEGS, false);
+        auto* radio = new wxRadioButton(this, ToWx(radios[i]), LoadStringResource(labels[i]),
+                                        wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
+        radio->SetValue(int(i) == std::clamp(m_RadioValue, 0, 2));
+        place(radio);
     }
 }
 

@@ -14,8 +14,11 @@
 #include "CForceSyncDlg.h"
 #include "CHistoryDlg.h"
 #include "CJobFilter.h"
+#include "CMerge2Dlg.h"
+#include "CMerge3Dlg.h"
 #include "CMoveFiles.h"
 #include "CNewWindowDlg.h"
+#include "CQxResolveRequest.h"
 #include "CRemoveViewer.h"
 #include "CRevertListDlg.h"
 #include "CSyncChange.h"
@@ -297,4 +300,23 @@ bool CQxOperationDialogs::OpenDepotHistory(wxWindow* owner, const DepotHistory& 
     command = std::move(dialog->m_pHistoryCommand);
     dialog->Destroy();
     return false;
+}
+
+int CQxOperationDialogs::RunMerge(CQxResolveRequest& request, const MergeOptions& options)
+{
+    request.m_Result = CQxResolveRequest::kSkip;
+    if (!options.threeWay)
+    {
+        CMerge2Dlg dialog(nullptr);
+        dialog.SetRequest(&request, options.serverKey);
+        if (!dialog.Create()) return guiplatform::IDCANCEL;
+        return dialog.DoModal();
+    }
+    CMerge3Dlg dialog(nullptr);
+    dialog.SetRequest(&request, options.serverKey);
+    dialog.m_bReResolve = options.force;
+    dialog.m_bTextMerge = options.textMerge;
+    dialog.m_bRunMergeTool = options.runMergeTool;
+    if (!dialog.Create()) return guiplatform::IDCANCEL;
+    return dialog.DoModal();
 }

@@ -4,7 +4,7 @@
 #include "CQxAutoResolveStandIn.h"
 #include "CQxFileStats.h"
 #include "CQxIntegrateStandIn.h"
-#include "CQxMergeStandIn.h"
+#include "CQxResolveRequest.h"
 #include "IQxPaneHost.h"
 #include "IQxPaneOperations.h"
 #include "QxMessageBox.h"
@@ -67,10 +67,11 @@ CQxFrameDialogs::FileInfo CQxFrameDialogs::MakeFileInfo(CQxFileStats* stats,
     return dialog;
 }
 
-int CQxFrameDialogs::RunMerge(CQxResolveRequest& request, const MergeOptions& options)
+int CQxFrameDialogs::RunMerge(CQxResolveRequest& request, const MergeOptions& /*options*/)
 {
-    CQxMergeStandIn dialog(&m_Frame, request, options);
-    return dialog.ShowModal();
+    // The program's dialogs decide; without them the file is skipped.
+    request.m_Result = CQxResolveRequest::kSkip;
+    return guiplatform::IDCANCEL;
 }
 
 bool CQxFrameDialogs::RunResolveFlags(bool& reResolve, bool& textMerge)

@@ -7,11 +7,11 @@
 // to remove. The program fills the file information, the history, the
 // viewer choices, the filters, those prompts, the fixes, the add and
 // revert lists, the sync choices, the file type, the diff choices, the
-// folder-diff list and the connection dialog with its dialogs
-// (CQxOperationDialogs), for which this base shows nothing. For the rest
-// it stands in until they land: the merge and resolve dialogs small
-// choice dialogs, the password and the preferences do
-// nothing. Tests put in their own.
+// folder-diff list, the connection dialog and the merge dialogs with
+// their dialogs (CQxOperationDialogs), for which this base shows nothing
+// (a merge is skipped). For the rest it stands in until they land: the
+// resolve options small choice dialogs, the password and the preferences
+// do nothing. Tests put in their own.
 #pragma once
 
 #include <wx/gdicmn.h>

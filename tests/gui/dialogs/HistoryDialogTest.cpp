@@ -280,8 +280,11 @@ TEST_F(HistoryDialog, SelectsTheAskedRevisionOfItsOwnFileAndSortsByTheHeader)
     PumpInput();
     ClickHeader(*dialog, 0);
     EXPECT_FALSE(dialog->IsSortAscending());
+    // Equal revisions keep their order in either direction.
+    EXPECT_LT(RowOf(*dialog, kOwn, 2), RowOf(*dialog, kOther, 2));
     ClickHeader(*dialog, 0);
     EXPECT_TRUE(dialog->IsSortAscending());
+    EXPECT_LT(RowOf(*dialog, kOwn, 2), RowOf(*dialog, kOther, 2));
     ClickHeader(*dialog, 3);
     EXPECT_TRUE(dialog->IsSortAscending());
     EXPECT_EQ(Changes(*dialog), (std::vector<int>{5, 10, 15, 20, 30, 40}));

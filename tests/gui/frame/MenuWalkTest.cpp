@@ -35,6 +35,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -49,13 +50,15 @@ namespace
 // Every modal dialog is counted and answered with Cancel unseen.
 struct CancelDialogs : wxModalDialogHook
 {
-    int Enter(wxDialog*) override
+    int Enter(wxDialog* dialog) override
     {
         ++count;
+        names.push_back(dialog->GetName().ToStdString());
         return wxID_CANCEL;
     }
     void Exit(wxDialog*) override {}
     int count = 0;
+    std::vector<std::string> names;
 };
 
 struct WalkFixture : FrameFixture
@@ -573,6 +576,23 @@ TEST_F(WalkFixture, EveryEnabledItemOfAnOwnPendingFilesMenuDoesSomething)
     const int before = invoked;
     Walk(*built, frame, "pending file context", pendingMenu);
     EXPECT_GT(invoked, before + 8) << "the file's inspections walked";
+    // File > Resolve on the demo's integrated tool.py reaches the
+    // three-way resolve dialog (answered Cancel: skipped).
+    const wxTreeItemId tool = tree->FindFileItem(L"//depot/tool/tool.py");
+    ASSERT_TRUE(tool.IsOk());
+    tree->UnselectAll();
+    tree->SetSelectState(tool, true);
+    tree->SetFocus();
+    EXPECT_TRUE(PumpPending());
+    ASSERT_TRUE(frame->ProcessCommand(ToWx(ID_PENDING_RESOLVE)));
+    EXPECT_TRUE(PumpUntil(
+        [this]
+        {
+            return std::find(dialogs.names.begin(), dialogs.names.end(), "Merge3Dlg") !=
+                   dialogs.names.end();
+        },
+        20000));
+    EXPECT_TRUE(PumpUntil([this] { return Idle(); }, 20000));
 }
 
 TEST_F(WalkFixture, CtrlQFromTheDepotTreeEndsAsExitDoesWithTheLayoutSaved)

@@ -1,5 +1,5 @@
 // The pending pane's resolves against the test server: interactive, file
-// by file through the merge dialog (the stop button ends the queue), the
+// by file through the merge dialogs (the stop button ends the queue), the
 // options asked first, automatic over every file through the program's
 // stand-in dialog with the marks renewed, the main window closing while
 // a worker waits, and the source of a pending integration.
@@ -7,8 +7,9 @@
 #include "CCmd_Get.h"
 #include "CCmd_History.h"
 #include "CHistoryDlg.h"
+#include "CMerge2Dlg.h"
+#include "CMerge3Dlg.h"
 #include "CQxAutoResolveStandIn.h"
-#include "CQxMergeStandIn.h"
 #include "CQxOperationDialogs.h"
 #include "CQxResolveRequest.h"
 #include "CStatusView.h"
@@ -111,6 +112,8 @@ struct ResolveFixture : PendingFixture
             dialogs = d.get();
             frame->SetFrameDialogs(std::move(d));
         }
+        else
+            frame->SetFrameDialogs(std::make_unique<CQxOperationDialogs>(*frame));
         StartServer(19, kResolveDepot);
         std::filesystem::create_directories(home + "/ws");
         std::ofstream(home + "/ws/a.txt") << "a\nb\nc\nd\n";
@@ -171,7 +174,7 @@ struct ResolveFixture : PendingFixture
                   {
                       for (wxWindow* w : wxTopLevelWindows)
                           if (auto* dialog = dynamic_cast<T*>(w);
-                              dialog && w->GetName() == name && dialog->IsModal())
+                              dialog && (!*name || w->GetName() == name) && dialog->IsModal())
                           {
                               if (!everyTime) poll.Stop();
                               answer(*dialog);
@@ -317,15 +320,18 @@ TEST_F(ResolveFixture, ClosingTheMainWindowWhileAWorkerWaitsEndsTheResolve)
 {
     Start(true);
     bool shown = false;
-    WhenShown<CQxMergeStandIn>("MergeStandIn",
-                               [&](CQxMergeStandIn& dialog)
-                               {
-                                   shown = true;
-                                   EXPECT_TRUE(dialog.CanAcceptMerged());
-                                   EXPECT_TRUE(dialog.IsShownOnScreen());
-                                   SaveScreenshot("quorl-merge-dialog.png", &dialog);
-                                   frame->Close(true);
-                               });
+    WhenShown<CMerge3Dlg>("Merge3Dlg",
+                          [&](CMerge3Dlg& dialog)
+                          {
+                              shown = true;
+                              // The merge's own counts: one change of each side.
+                              EXPECT_EQ(dialog.GetResultStatus(),
+                                        guiplatform::LoadStringResource(IDS_MERGE_STATUS_READY));
+                              EXPECT_EQ(dialog.m_Chunks[3], 0);
+                              EXPECT_TRUE(dialog.IsShownOnScreen());
+                              SaveScreenshot("quorl-merge-dialog.png", &dialog);
+                              frame->Close(true);
+                          });
     Select(Tree()->FindChangeItem(12));
     Command(ID_PENDING_RESOLVE);
     ASSERT_TRUE(PumpUntil([&] { return shown; }, 20000));
@@ -440,9 +446,10 @@ TEST_F(ResolveFixture, TheSourcesFileInformationLeavesTheProgramRunning)
     EXPECT_EQ(g_pMainFrame.load(), frame);
 }
 
-TEST_F(ResolveFixture, AfterASyncTheDemosFilesMergeThroughTheStandIn)
+TEST_F(ResolveFixture, AfterASyncTheDemosFilesMergeThroughTheThreeWayDialog)
 {
     Open();
+    frame->SetFrameDialogs(std::make_unique<CQxOperationDialogs>(*frame));
     StartDemoServer();
     app.SetClientRoot(std::wstring(home.begin(), home.end()) + L"/ws");
     {
@@ -459,12 +466,17 @@ TEST_F(ResolveFixture, AfterASyncTheDemosFilesMergeThroughTheStandIn)
     ASSERT_TRUE(util.IsOk() && tool.IsOk());
     ASSERT_TRUE(Tree()->GetFile(util)->m_Unresolved);
     int shown = 0;
-    WhenShown<CQxMergeStandIn>(
-        "MergeStandIn",
-        [&](CQxMergeStandIn& dialog)
+    WhenShown<CMerge3Dlg>(
+        "Merge3Dlg",
+        [&](CMerge3Dlg& dialog)
         {
             ++shown;
-            dialog.Choose(CQxResolveRequest::kMerged);
+            // Accept on the merge result, as it opens.
+            wxWindow* accept = dialog.FindWindow(guiplatform::CommandIds::ToWx(IDC_MERGE_ACCEPT));
+            ASSERT_NE(accept, nullptr);
+            wxCommandEvent click(wxEVT_BUTTON, accept->GetId());
+            click.SetEventObject(accept);
+            accept->GetEventHandler()->ProcessEvent(click);
         },
         true);
     Select(Tree()->m_DefaultItem);
@@ -479,4 +491,57 @@ TEST_F(ResolveFixture, AfterASyncTheDemosFilesMergeThroughTheStandIn)
     EXPECT_EQ(Disk("depot/tool/tool.py"), "print('tool 2')\nprint('run from the depot')\n");
     EXPECT_TRUE(Tree()->GetFile(util)->m_Resolved && Tree()->GetFile(tool)->m_Resolved);
     EXPECT_EQ(Tree()->GetKindImage(Tree()->m_DefaultItem), CDeltaTreeCtrl::kImageMyChange);
+}
+
+TEST_F(ResolveFixture, TheResolveDialogsAcceptTheirsAfterAskingAndTheNextFileComes)
+{
+    Start(true);
+    app.m_Settings.SetResolve2wayDefault(1);
+    app.m_Settings.SetResolve3wayDefault(1);
+    std::vector<std::wstring> asked;
+    guiplatform::SetMessageBoxHook(
+        [&](const wxString& text, const wxString&, unsigned)
+        {
+            asked.push_back(text.ToStdWstring());
+            return int(guiplatform::IDYES);
+        });
+    // Each dialog opens on theirs and accepts it; the first one also
+    // skips once through Cancel, so the file stays unresolved.
+    std::vector<std::string> opened;
+    WhenShown<CMergeDlgBase>(
+        "",
+        [&](CMergeDlgBase& dialog)
+        {
+            opened.push_back(dialog.GetName().ToStdString());
+            EXPECT_EQ(dialog.GetSide(), CMergeDlgBase::kTheirs);
+            const bool skip = opened.size() == 1;
+            const int id = skip ? wxID_CANCEL : guiplatform::CommandIds::ToWx(IDC_MERGE_ACCEPT);
+            wxWindow* button = dialog.FindWindow(id);
+            ASSERT_NE(button, nullptr);
+            wxCommandEvent click(wxEVT_BUTTON, id);
+            click.SetEventObject(button);
+            button->GetEventHandler()->ProcessEvent(click);
+        },
+        true);
+    // b.txt and a.txt merge three-way; d.txt has no base: two-way.
+    for (const char* name : {"b.txt", "a.txt", "d.txt"})
+    {
+        Select(File(name));
+        Command(ID_PENDING_RESOLVE);
+        ASSERT_TRUE(Settled()) << name;
+    }
+    poll.Stop();
+    EXPECT_EQ(opened, (std::vector<std::string>{"Merge3Dlg", "Merge3Dlg", "Merge2Dlg"}));
+    // The skipped file keeps its content; theirs replaced the others.
+    EXPECT_EQ(Disk("b.txt"), "x\ny\nz\n");
+    EXPECT_TRUE(Stats("b.txt")->m_Unresolved);
+    EXPECT_EQ(Disk("a.txt"), "a\nB\nc\n");
+    EXPECT_TRUE(Stats("a.txt")->m_Resolved);
+    EXPECT_EQ(Disk("d.txt"), "e\n");
+    EXPECT_TRUE(Stats("d.txt")->m_Resolved);
+    // Theirs was asked about in both dialogs that accepted it: a.txt has
+    // a change of its own.
+    const std::wstring question =
+        guiplatform::LoadStringResource(IDS_MERGE_ACCEPT_THEIRS_ASK).ToStdWstring();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), question), 2);
 }
