@@ -161,6 +161,7 @@ bool CQxOperationDialogs::RunForceSync(ForceSyncChoice& io)
     dialog.m_pEditedFiles = &io.edited;
     dialog.m_pMissingFiles = &io.missing;
     dialog.m_DefaultChoice = io.defaultChange;
+    dialog.m_DepotTarget = io.depotTarget;
     // The default changelist leads, whether the pane listed it or not.
     if (std::find(io.changeChoices.begin(), io.changeChoices.end(), io.defaultChange) ==
         io.changeChoices.end())

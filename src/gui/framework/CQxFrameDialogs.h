@@ -231,6 +231,8 @@ public:
         std::vector<std::wstring> changeChoices;
         int choice = -1;
         int change = 0;
+        // The depot tree, which opens a listed file's history.
+        guiplatform::TargetId depotTarget = 0;
     };
     virtual bool RunForceSync(ForceSyncChoice& /*io*/) { return false; }
     // --- The depot pane's inquiries and integrate --------------------
