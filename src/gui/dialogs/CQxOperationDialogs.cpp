@@ -1,6 +1,7 @@
 #include "CQxOperationDialogs.h"
 
 #include "CAddListDlg.h"
+#include "CBookMarkAdd.h"
 #include "CChgDescribe.h"
 #include "CCmd_History.h"
 #include "CCustomGetDlg.h"
@@ -172,6 +173,19 @@ bool CQxOperationDialogs::RunForceSync(ForceSyncChoice& io)
     io.choice = dialog.m_Choice;
     io.change = dialog.m_Change;
     return true;
+}
+
+bool CQxOperationDialogs::AddBookmark(const std::wstring& path, const std::wstring& title,
+                                      const std::wstring& text, std::wstring& bookmark)
+{
+    CBookMarkAdd dialog(&m_Frame);
+    dialog.m_Caption = title;
+    dialog.m_Label = text;
+    dialog.m_Bookmark = path;
+    dialog.m_Mode = CBookMarkAdd::kKindHidden;
+    if (dialog.DoModal() != guiplatform::IDOK) return false;
+    bookmark = dialog.GetBookmark();
+    return !bookmark.empty();
 }
 
 wxWindow* CQxOperationDialogs::OpenSyncChange(wxWindow* owner)

@@ -158,10 +158,13 @@ public:
     };
     virtual bool RunAutoResolve(AutoResolveChoice& choice);
     // The bookmark dialog for a new bookmark preset with path, its window
-    // title and its text: false when cancelled, else the composed
-    // bookmark text.
-    virtual bool AddBookmark(const std::wstring& path, const std::wstring& title,
-                             const std::wstring& text, std::wstring& bookmark);
+    // title and its label: false when cancelled, else the composed
+    // bookmark text. The program's dialog; nothing here.
+    virtual bool AddBookmark(const std::wstring& /*path*/, const std::wstring& /*title*/,
+                             const std::wstring& /*text*/, std::wstring& /*bookmark*/)
+    {
+        return false;
+    }
     // The viewer dialog: false when cancelled, else the choice
     // ("SHELLEXEC" for the program associated with the file). The
     // program's dialog; without it nothing is chosen.
