@@ -534,8 +534,8 @@ TEST_F(ToolsFixture, DemoToolsImportAndTheMenusDropDown)
     const size_t rows = StatusRows().size();
     frame->OnToolCommand(ID_TOOL_FIRST + 2);
     EXPECT_TRUE(browse);
-    EXPECT_EQ(asked, FormatStringResource(IDS_TOOL_PROMPT_TEXT,
-                                          {wxString("Compare With..."), "the file to compare with"}));
+    EXPECT_EQ(asked, FormatStringResource(IDS_TOOL_PROMPT_TEXT, {wxString("Compare With..."),
+                                                                 "the file to compare with"}));
     EXPECT_EQ(StatusRows().size(), rows);
     frame->m_UserMenuHooks.prompt = nullptr;
 
