@@ -250,6 +250,44 @@ class Files(EngineCase):
         self.assertEqual(s.run("sync", "-n", "@3,4")[0],
                          ["//depot/a.txt#2 - added as /ws/a.txt", "//depot/sub/c.txt#1 - added as /ws/sub/c.txt"])
 
+    def test_sync_to_dates_labels_and_clients_and_their_own_ranges(self):
+        # Change 3 (2024/01/02 10:00) edits a.txt, change 4 (2024/01/03 09:00) adds c.txt;
+        # label "rel" holds a.txt#2, client ws2 has c.txt#1 only.
+        day2, day3 = 1704189600, 1704272400
+        data = json.loads(json.dumps(SMALL))
+        for change in data["changes"]:
+            change["time"] = day2 - 86400 * 30
+        data["changes"] += [
+            {"change": 3, "user": "alice", "desc": "Edit.", "time": day2, "files": [
+                {"path": "//depot/a.txt", "content": "one\n"}]},
+            {"change": 4, "user": "alice", "desc": "Add.", "time": day3, "files": [
+                {"path": "//depot/sub/c.txt", "content": "c\n"}]}]
+        data["labels"] = [{"name": "rel", "revs": {"//depot/a.txt": 2}}]
+        s = DepotServer(depot=Depot.from_data(data))
+        self.addCleanup(s.close)
+        s.depot.clients["ws2"].have = {"//depot/sub/c.txt": 1}
+        a1, a2 = "//depot/a.txt#1 - added as /ws/a.txt", "//depot/a.txt#2 - added as /ws/a.txt"
+        c1 = "//depot/sub/c.txt#1 - added as /ws/sub/c.txt"
+        rows = [("@2024/01/02", [a1]),
+                ("@2024/01/02:23:59:59", [a2]),
+                ("@2024/01/03 09:00:00", [a2, c1]),
+                ("@2024/01/02:00:00:00,@2024/01/02:23:59:59", [a2]),
+                ("@2024/01/03:00:00:00,@2024/01/03:23:59:59", [c1]),
+                ("@rel", [a2]),
+                ("@rel,@rel", [a2]),
+                ("@ws2,@ws2", [c1])]
+        ws = s.depot.clients["ws"]
+        for arg, want in rows:
+            ws.have.clear()
+            self.assertEqual(s.run("sync", "-n", arg)[0], want, arg)
+        ws.have.clear()
+        self.assertEqual(s.run("sync", "-n", "@2024/13/40")[0],
+                         ["Invalid changelist/client/label/date '@2024/13/40'."])
+        # A forced sync at the have revision sends the file again.
+        s.run("sync", "@rel,@rel")
+        texts, _, cu = s.run("sync", "-f", "//depot/a.txt#have")
+        self.assertEqual((texts, list(cu.files)), (["//depot/a.txt#2 - refreshing /ws/a.txt"], ["/ws/a.txt"]))
+
     def test_declined_ack_keeps_the_have_list(self):
         self.s.depot.clients["ws"].have.clear()
         self.s.run("sync", cu=ClientUser(decline_acks=True))

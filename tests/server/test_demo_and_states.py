@@ -162,6 +162,18 @@ class DemoWorkspace(unittest.TestCase):
         self.assertEqual(types, {"//depot/dist/setup.exe": "binary", "//depot/scripts/build.sh": "text+x",
                                  "//depot/scripts/demo-tool.desktop": "text"})
 
+    def test_new_files_and_the_unopened_changes_on_disk(self):
+        files = read_tree(self.root)
+        new = os.path.join(self.root, "depot", "new")
+        self.assertEqual(sorted(p for p in files if p.startswith(new + os.sep)),
+                         [os.path.join(new, "notes.txt"), os.path.join(new, "plan.md"),
+                          os.path.join(new, "sub", "data.csv")])
+        doc = os.path.join(self.root, "depot", "doc")
+        rows = [("-se", [os.path.join(doc, "manual.txt")]), ("-sd", [os.path.join(doc, "logo.bin")])]
+        for option, want in rows:
+            self.assertEqual(self.s.run("diff", option, "//depot/doc/...", cu=self.workspace())[0], want, option)
+        self.assertFalse(os.stat(os.path.join(doc, "manual.txt")).st_mode & stat.S_IWUSR)
+
     def test_change_5_submits_the_edited_readme(self):
         texts, _, _ = self.s.run("revert", "-an", "-c", "5", cu=self.workspace())
         self.assertEqual(texts, [])            # edited on disk: nothing unchanged

@@ -14,9 +14,12 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/dcclient.h>
 #include <wx/evtloop.h>
 #include <wx/radiobut.h>
 #include <wx/xrc/xmlres.h>
+
+#include <algorithm>
 
 #include <cwchar>
 #include <filesystem>
@@ -85,14 +88,19 @@ bool CAddListDlg::Setup(const std::vector<std::wstring>& paths,
     m_Key = key;
     m_bModified = m_bCancelled = false;
     m_Count = 0;
+    bool walked = true;
     for (const std::wstring& path : paths)
-        if (!Walk(path)) return false;
-    return true;
+        if (!(walked = Walk(path))) break;
+    // Found appends; the list holds the most recently found first.
+    std::reverse(m_Files.begin(), m_Files.end());
+    return walked;
 }
 
 bool CAddListDlg::Found(const std::wstring& file, bool single)
 {
-    m_Files.insert(m_Files.begin(), file);
+    // Appended, turned round once the walk ends: a front insert per file
+    // made a large walk quadratic.
+    m_Files.push_back(file);
     ++m_Count;
     if (m_WarnLimit <= 0 || m_Count % m_WarnLimit != 0) return true;
     const wxString text = FormatStringResource(m_Count == m_WarnLimit ? IDS_ADD_LIST_MANY_FILES
@@ -240,8 +248,28 @@ bool CAddListDlg::OnInitDialog()
                        wxLB_SORT | wxLB_EXTENDED | wxLB_HSCROLL | wxBORDER_SUNKEN);
     if (!wxXmlResource::Get()->AttachUnknownControl("ctl1047", m_pList, this)) return false;
     m_pList->Freeze();
+    // One sorted insert of all rows, then the widest row.
+    wxArrayString rows;
+    rows.reserve(m_Files.size());
     for (const std::wstring& file : m_Files)
-        m_pList->AddString(wxString(file));
+        rows.Add(wxString(file));
+    m_pList->Append(rows);
+    if (!rows.empty())
+    {
+        // Measured with one context (a context per row was most of the
+        // time of a large list); the list widens to the widest.
+        wxClientDC dc(m_pList);
+        dc.SetFont(m_pList->GetFont());
+        size_t widest = 0;
+        int most = -1;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (const int w = dc.GetTextExtent(rows[i]).GetWidth(); w > most)
+            {
+                most = w;
+                widest = i;
+            }
+        m_pList->WidenExtent(rows[widest]);
+    }
     m_pList->Thaw();
 
     m_pList->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { UpdateRemove(); });

@@ -1,6 +1,9 @@
 #include "CForceSyncDlg.h"
 
 #include "CCmd_Diff.h"
+#include "CCmd_Fstat.h"
+#include "CCmd_History.h"
+#include "CQxFrameDialogs.h"
 #include "CQxListBox.h"
 #include "CQxMenu.h"
 #include "CQxPlacedDialog.h"
@@ -13,6 +16,7 @@
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxServerText.h"
+#include "QxServerWait.h"
 #include "ResourceModule.h"
 #include "StrUtil.h"
 #include "WxMessageBus.h"
@@ -139,6 +143,11 @@ bool CForceSyncDlg::OnInitDialog()
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnDiff(); }, CommandIds::ToWx(ID_FILE_DIFF_HAVE));
     Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnDiffHave(); },
+        CommandIds::ToWx(ID_FORCE_SYNC_DIFF_HAVE));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnHistory(); }, CommandIds::ToWx(ID_FILE_HISTORY));
+    Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnLocateInDepot(); },
         CommandIds::ToWx(ID_STATUS_FIND_IN_DEPOT));
     Bind(wxEVT_QX_MESSAGE, &CForceSyncDlg::OnMessage, this);
@@ -215,6 +224,16 @@ void CForceSyncDlg::OnEditCopy()
 
 void CForceSyncDlg::OnDiff()
 {
+    DiffSelected(false);
+}
+
+void CForceSyncDlg::OnDiffHave()
+{
+    DiffSelected(true);
+}
+
+void CForceSyncDlg::DiffSelected(bool throughHave)
+{
     m_DiffSpecs.clear();
     const std::vector<int> rows = SelectedRows();
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
@@ -234,6 +253,24 @@ void CForceSyncDlg::OnDiff()
             AddToStatus(LoadStringResource(IDS_FORCE_SYNC_NOTHING_TO_DIFF).ToStdWstring(),
                         kStatusCompleted);
         return;
+    }
+    if (throughHave)
+    {
+        // The depot paths, at the have revision where it is not the head.
+        CCmd_Fstat fstat;
+        const ServerWaitResult asked = RunAndWait(
+            fstat, [&] { return fstat.Run(false, m_DiffSpecs, false, 0); }, 0, this);
+        if (asked.Succeeded(fstat) && fstat.GetFileStatsList())
+        {
+            std::vector<std::wstring> specs;
+            for (const auto& file : *fstat.GetFileStatsList())
+                specs.push_back(file->m_HeadRev == file->m_HaveRev
+                                    ? file->m_DepotPath
+                                    : file->m_DepotPath + L"#" + std::to_wstring(file->m_HaveRev));
+            if (!specs.empty()) m_DiffSpecs = std::move(specs);
+        }
+        else if (asked.Cancelled())
+            return;
     }
     auto command = std::make_unique<CCmd_Diff>();
     command->Init(WindowTarget::Attach(this), true);
@@ -277,6 +314,26 @@ void CForceSyncDlg::OnMessage(QxMessageEvent& event)
     event.SetResult(0);
 }
 
+void CForceSyncDlg::OnHistory()
+{
+    const std::vector<int> rows = SelectedRows();
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+    {
+        const std::wstring spec = Escape(m_pList->GetString(unsigned(*it)).ToStdWstring());
+        auto command = std::make_unique<CCmd_History>();
+        // The depot tree opens the history window from the reply; its
+        // reload runs the same spec again there, since this dialog may be
+        // closed by then.
+        command->Init(m_DepotTarget, true);
+        command->m_CallerValue = -1;
+        command->m_CallerText = spec;
+        command->m_CallerItem = CQxFrameDialogs::DepotHistory::kHandedOn;
+        if (!m_DepotTarget || !command->Run(spec)) continue;
+        command.release(); // the reply hands it back
+        StatusBar(IDS_HISTORY_STARTING);
+    }
+}
+
 void CForceSyncDlg::OnLocateInDepot()
 {
     const std::vector<int> rows = SelectedRows();
@@ -302,9 +359,17 @@ void CForceSyncDlg::OnRightClick(const wxPoint& point)
         menu.AppendSeparator();
         menu.Append(CommandIds::ToWx(ID_FILE_DIFF_HAVE),
                     LoadStringResource(IDS_FORCE_SYNC_MENU_DIFF));
+        menu.Append(CommandIds::ToWx(ID_FORCE_SYNC_DIFF_HAVE),
+                    LoadStringResource(IDS_FORCE_SYNC_MENU_DIFF_HAVE));
         if (selected == 1)
+        {
             menu.Append(CommandIds::ToWx(ID_STATUS_FIND_IN_DEPOT),
                         LoadStringResource(IDS_LOCATE_IN_DEPOT_PANE));
+            // The history window belongs to the depot tree.
+            if (m_DepotTarget)
+                menu.Append(CommandIds::ToWx(ID_FILE_HISTORY),
+                            LoadStringResource(IDS_DEPOTCMD_HISTORY));
+        }
         menu.AppendSeparator();
     }
     menu.Append(CommandIds::ToWx(ID_EDIT_SELECT_ALL),

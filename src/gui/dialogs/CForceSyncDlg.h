@@ -52,18 +52,24 @@ public:
     // Makes a new changelist: its number, -1 when none was made. Tests
     // put in their own.
     std::function<int()> m_NewChangelist;
+    // The depot tree, which shows the history of a row; 0 leaves the
+    // history out.
+    guiplatform::TargetId m_DepotTarget = 0;
 
     // The handlers (tests reach them through the controls' events too).
     void OnRemove();
     void OnEditCopy();
     void OnSelectAll();
     void OnDiff();
+    void OnDiffHave();
+    void OnHistory();
     void OnLocateInDepot();
     void OnOK();
 
 private:
     bool OnInitDialog();
     void OnChoice(int choice);
+    void DiffSelected(bool throughHave);
     void UpdateRemoveButton();
     void OnRightClick(const wxPoint& point);
     void OnMessage(guiplatform::QxMessageEvent& event);

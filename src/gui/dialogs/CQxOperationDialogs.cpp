@@ -1,6 +1,7 @@
 #include "CQxOperationDialogs.h"
 
 #include "CAddListDlg.h"
+#include "CBookMarkAdd.h"
 #include "CChgDescribe.h"
 #include "CCmd_History.h"
 #include "CCustomGetDlg.h"
@@ -178,6 +179,7 @@ bool CQxOperationDialogs::RunForceSync(ForceSyncChoice& io)
     dialog.m_pEditedFiles = &io.edited;
     dialog.m_pMissingFiles = &io.missing;
     dialog.m_DefaultChoice = io.defaultChange;
+    dialog.m_DepotTarget = io.depotTarget;
     // The default changelist leads, whether the pane listed it or not.
     if (std::find(io.changeChoices.begin(), io.changeChoices.end(), io.defaultChange) ==
         io.changeChoices.end())
@@ -188,6 +190,19 @@ bool CQxOperationDialogs::RunForceSync(ForceSyncChoice& io)
     io.choice = dialog.m_Choice;
     io.change = dialog.m_Change;
     return true;
+}
+
+bool CQxOperationDialogs::AddBookmark(const std::wstring& path, const std::wstring& title,
+                                      const std::wstring& text, std::wstring& bookmark)
+{
+    CBookMarkAdd dialog(&m_Frame);
+    dialog.m_Caption = title;
+    dialog.m_Label = text;
+    dialog.m_Bookmark = path;
+    dialog.m_Mode = CBookMarkAdd::kKindHidden;
+    if (dialog.DoModal() != guiplatform::IDOK) return false;
+    bookmark = dialog.GetBookmark();
+    return !bookmark.empty();
 }
 
 wxWindow* CQxOperationDialogs::OpenSyncChange(wxWindow* owner)

@@ -35,6 +35,8 @@ public:
     bool RunRevertList(std::vector<std::wstring>& lines, bool& removed) override;
     wxWindow* OpenCustomSync(wxWindow* owner, int selected, const SyncBrowse& browse) override;
     bool RunForceSync(ForceSyncChoice& io) override;
+    bool AddBookmark(const std::wstring& path, const std::wstring& title, const std::wstring& text,
+                     std::wstring& bookmark) override;
     wxWindow* OpenSyncChange(wxWindow* owner) override;
     bool RunFileType(const std::wstring& rowText, bool modifiersOnly, std::wstring& type) override;
     bool RunJobFilter(std::wstring& filter, const wxRect& place) override;

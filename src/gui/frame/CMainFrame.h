@@ -686,7 +686,10 @@ private:
     void OnExportTools();
     void OnImportTools();
     void EditToolsStandIn();
-    void EditListStandIn(bool favorites);
+    // The favorite connections and bookmarks editors; the menu follows
+    // either way.
+    void OrganizeFavorites();
+    void OrganizeBookmarks();
     std::array<wxMenu*, 16> m_ToolSubMenus{};
     std::array<wxMenu*, 32> m_BookmarkSubMenus{};
     std::array<wxMenu*, 16> m_FavoriteSubMenus{};

@@ -1,6 +1,9 @@
 // CMainFrame: the bookmarks and favorites menus: their builds from the
 // stored slots, choosing an entry, adding the current connection to the
 // favorites, and the stand-ins of the two list editors.
+#include "CBookmarks.h"
+#include "CFavEditDlg.h"
+#include "CFavorites.h"
 #include "CMainFrame.h"
 #include "CPanePlaceholder.h"
 #include "CQxPaneView.h"
@@ -10,7 +13,6 @@
 #include "ResourceModule.h"
 
 #include <wx/menu.h>
-#include <wx/textdlg.h>
 #include <wx/tokenzr.h>
 #include <wx/utils.h>
 
@@ -377,15 +379,13 @@ void CMainFrame::OnAddCurrentToFavorites()
         ok = m_UserMenuHooks.favoriteEdit(caption, edited);
     else
     {
-        // Stand-in for the favorite editor: the description after "#".
-        wxString shown = edited;
-        shown.Replace("\t", "#", false);
-        wxTextEntryDialog dialog(
-            nullptr, LoadStringResource(IDS_FAVORITE_EDIT_TEXT),
-            caption.empty() ? LoadStringResource(IDS_FAVORITES_EDITOR_TITLE) : caption, shown);
-        ok = dialog.ShowModal() == wxID_OK;
-        edited = dialog.GetValue();
-        edited.Replace("#", "\t", false);
+        CFavEditDlg dialog(this);
+        dialog.SetCaption(caption);
+        dialog.SetEntry(edited.ToStdWstring());
+        dialog.SetMode(CFavEditDlg::kNoSubMenu);
+        dialog.SetFocusDescription(true);
+        ok = dialog.DoModal() == guiplatform::IDOK;
+        edited = dialog.GetEntry();
     }
     if (!ok || edited.empty()) return;
     const std::wstring result = edited.ToStdWstring();
@@ -424,60 +424,20 @@ void CMainFrame::OnAddCurrentToFavorites()
     AddStatusMessage(said + LoadStringResource(IDS_FAVORITE_ADDED).ToStdWstring(), 0, false);
 }
 
-// The list editors' stand-in: one slot a line, "[name]" a heading.
-void CMainFrame::EditListStandIn(bool favorites)
+void CMainFrame::OrganizeFavorites()
 {
-    CQxSettings& s = m_Shared.settings;
-    const int n = favorites ? CQxSettings::kFavoriteSlots : CQxSettings::kBookmarkSlots;
-    auto text = [&](int i)
-    { return favorites ? s.GetFavoriteMenuName(i) : s.GetBookmarkMenuName(i); };
-    auto heading = [&](int i)
-    { return favorites ? s.GetFavoriteIsSubMenu(i) : s.GetBookmarkIsSubMenu(i); };
-    int used = -1;
-    for (int i = 0; i < n; ++i)
-        if (!text(i).empty() || heading(i)) used = i;
-    wxString lines;
-    for (int i = 0; i <= used; ++i)
-        lines += (heading(i) ? "[" + wxString(text(i)) + "]" : wxString(text(i))) + "\n";
-    const wxString title =
-        LoadStringResource(favorites ? IDS_FAVORITES_EDITOR_TITLE : IDS_BOOKMARKS_EDITOR_TITLE);
-    bool ok;
-    if (m_UserMenuHooks.listEdit)
-        ok = m_UserMenuHooks.listEdit(title, lines);
-    else
-    {
-        wxTextEntryDialog dialog(nullptr, LoadStringResource(IDS_LIST_EDITOR_TEXT), title, lines,
-                                 wxOK | wxCANCEL | wxTE_MULTILINE);
-        dialog.SetSize(wxSize(600, 400));
-        ok = dialog.ShowModal() == wxID_OK;
-        lines = dialog.GetValue();
-    }
-    if (ok)
-    {
-        wxArrayString rows = wxSplit(lines, '\n', '\0');
-        while (!rows.empty() && rows.Last().empty())
-            rows.RemoveAt(rows.size() - 1);
-        for (int i = 0; i < n; ++i)
-        {
-            wxString row = i < int(rows.size()) ? rows[size_t(i)] : wxString();
-            const bool isHeading = row.StartsWith("[") && row.EndsWith("]");
-            if (isHeading) row = row.Mid(1, row.size() - 2);
-            if (favorites)
-            {
-                s.SetFavoriteMenuName(i, row.ToStdWstring());
-                s.SetFavoriteIsSubMenu(i, isHeading);
-            }
-            else
-            {
-                s.SetBookmarkMenuName(i, row.ToStdWstring());
-                s.SetBookmarkIsSubMenu(i, isHeading);
-            }
-        }
-    }
-    if (favorites)
-        LoadFavoritesMenu();
-    else
-        LoadBookmarksMenu();
+    CFavorites dialog(this);
+    if (m_UserMenuHooks.file) dialog.m_PickFile = m_UserMenuHooks.file;
+    dialog.DoModal();
+    LoadFavoritesMenu();
+}
+
+void CMainFrame::OrganizeBookmarks()
+{
+    CBookmarks dialog(this);
+    if (m_UserMenuHooks.file) dialog.m_PickFile = m_UserMenuHooks.file;
+    dialog.DoModal();
+    LoadBookmarksMenu();
 }
 
 void CMainFrame::DropUserMenu(wxAuiToolBarEvent& event)

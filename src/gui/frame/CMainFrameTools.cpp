@@ -10,6 +10,7 @@
 #include "CQxToolCapture.h"
 #include "CQxToolLine.h"
 #include "CQxToolsFile.h"
+#include "CToolsArgs.h"
 #include "ChildReaper.h"
 #include "CommandIds.h"
 #include "HostErrors.h"
@@ -170,11 +171,9 @@ void CMainFrame::CreateUserMenus()
         wxEVT_MENU, [this](wxCommandEvent&) { OnAddCurrentToFavorites(); },
         ToWx(ID_FAVORITES_ADD_CURRENT));
     Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { EditListStandIn(false); },
-        ToWx(ID_BOOKMARKS_ORGANIZE));
+        wxEVT_MENU, [this](wxCommandEvent&) { OrganizeBookmarks(); }, ToWx(ID_BOOKMARKS_ORGANIZE));
     Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { EditListStandIn(true); },
-        ToWx(ID_FAVORITES_ORGANIZE));
+        wxEVT_MENU, [this](wxCommandEvent&) { OrganizeFavorites(); }, ToWx(ID_FAVORITES_ORGANIZE));
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { PopUserMenu(ID_BOOKMARKS); }, ToWx(ID_BOOKMARKS));
     Bind(
@@ -359,11 +358,13 @@ void CMainFrame::OnToolCommand(uint32_t id)
             ok = m_UserMenuHooks.prompt(question, commandText, e.isShowBrowse != 0, typed);
         else
         {
-            // Stand-in for the arguments dialog: a plain text entry.
-            wxTextEntryDialog dialog(nullptr, question + "\n" + commandText,
-                                     LoadStringResource(IDS_TOOL_PROMPT_TITLE));
-            ok = dialog.ShowModal() == wxID_OK;
-            typed = dialog.GetValue();
+            CToolsArgs dialog(this);
+            dialog.m_Caption = question;
+            dialog.m_StatusText = commandText;
+            dialog.m_bShowBrowse = e.isShowBrowse != 0;
+            dialog.m_ClientRoot = [this](std::wstring& root) { return ClientRootForTool(root); };
+            ok = dialog.DoModal() == guiplatform::IDOK;
+            typed = dialog.GetArgs();
         }
         SetMessageText(wxString());
         if (!ok) return;

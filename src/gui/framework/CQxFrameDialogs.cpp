@@ -18,7 +18,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/textdlg.h>
 #include <wx/toplevel.h>
 
 CQxHistoryClosing::~CQxHistoryClosing() = default;
@@ -96,15 +95,6 @@ bool CQxFrameDialogs::RunAutoResolve(AutoResolveChoice& choice)
 {
     CQxAutoResolveStandIn dialog(&m_Frame, choice);
     return dialog.ShowModal() == guiplatform::IDOK;
-}
-
-bool CQxFrameDialogs::AddBookmark(const std::wstring& path, const std::wstring& title,
-                                  const std::wstring& text, std::wstring& bookmark)
-{
-    wxTextEntryDialog dialog(&m_Frame, text, title, path);
-    if (dialog.ShowModal() != wxID_OK) return false;
-    bookmark = dialog.GetValue().Trim().Trim(false).ToStdWstring();
-    return true;
 }
 
 std::wstring CQxFrameDialogs::PickProgramFile(const std::wstring& title, const std::wstring& filter)

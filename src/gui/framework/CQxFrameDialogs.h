@@ -159,10 +159,13 @@ public:
     };
     virtual bool RunAutoResolve(AutoResolveChoice& choice);
     // The bookmark dialog for a new bookmark preset with path, its window
-    // title and its text: false when cancelled, else the composed
-    // bookmark text.
-    virtual bool AddBookmark(const std::wstring& path, const std::wstring& title,
-                             const std::wstring& text, std::wstring& bookmark);
+    // title and its label: false when cancelled, else the composed
+    // bookmark text. The program's dialog; nothing here.
+    virtual bool AddBookmark(const std::wstring& /*path*/, const std::wstring& /*title*/,
+                             const std::wstring& /*text*/, std::wstring& /*bookmark*/)
+    {
+        return false;
+    }
     // The viewer dialog: false when cancelled, else the choice
     // ("SHELLEXEC" for the program associated with the file). The
     // program's dialog; without it nothing is chosen.
@@ -232,6 +235,8 @@ public:
         std::vector<std::wstring> changeChoices;
         int choice = -1;
         int change = 0;
+        // The depot tree, which opens a listed file's history.
+        guiplatform::TargetId depotTarget = 0;
     };
     virtual bool RunForceSync(ForceSyncChoice& /*io*/) { return false; }
     // --- The depot pane's inquiries and integrate --------------------

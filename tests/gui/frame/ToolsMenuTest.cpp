@@ -498,7 +498,7 @@ TEST_F(ToolsFixture, DemoToolsImportAndTheMenusDropDown)
     frame->ImportToolsFile(QUORL_DEMO_TOOLS, error);
     EXPECT_TRUE(error.empty()) << error;
     wxMenu* menu = frame->GetToolsMenu();
-    ASSERT_EQ(menu->GetMenuItemCount(), 3u + 1 + 2);
+    ASSERT_EQ(menu->GetMenuItemCount(), 3u + 1 + 3);
     EXPECT_EQ(menu->FindItemByPosition(4)->GetItemLabel(), "&List Workspace");
 
     // The capturing tool lists the workspace into the status pane.
@@ -520,6 +520,24 @@ TEST_F(ToolsFixture, DemoToolsImportAndTheMenusDropDown)
         { return !StatusRows().empty() && StatusRows().back().find(L"1 ") != std::wstring::npos; },
         10000))
         << (StatusRows().empty() ? std::wstring() : StatusRows().back());
+
+    // The prompting tool asks first, offering its browse; a cancel runs nothing.
+    bool browse = false;
+    wxString asked;
+    frame->m_UserMenuHooks.prompt = [&](const wxString& q, const wxString&, bool b, wxString&)
+    {
+        asked = q;
+        browse = b;
+        return false;
+    };
+    stub.local = {std::wstring(home.begin(), home.end()) + L"/listed-file.txt"};
+    const size_t rows = StatusRows().size();
+    frame->OnToolCommand(ID_TOOL_FIRST + 2);
+    EXPECT_TRUE(browse);
+    EXPECT_EQ(asked, FormatStringResource(IDS_TOOL_PROMPT_TEXT, {wxString("Compare With..."),
+                                                                 "the file to compare with"}));
+    EXPECT_EQ(StatusRows().size(), rows);
+    frame->m_UserMenuHooks.prompt = nullptr;
 
     {
         std::unique_ptr<wxMenu> copy(PopupCopy(menu));

@@ -6,6 +6,8 @@ function names it waits for; the connection resumes it with the message
 that came. When it ends, "release" follows.
 """
 
+import calendar
+import datetime
 import difflib
 import inspect
 import posixpath
@@ -333,6 +335,10 @@ class Command:
             name = spec[1:]
             if name.isdigit():
                 return d.head(path, at_change=int(name))
+            when = parse_date_spec(name)
+            if when is not None:
+                revs = [r for r in d.files.get(path, []) if r.time <= when]
+                return revs[-1] if revs else None
             if name in d.labels:
                 n = d.labels[name]["_revs"].get(path)
                 return d.rev(path, n) if n else None
@@ -341,6 +347,25 @@ class Command:
                 return d.rev(path, n) if n else None
             fail(61, "Invalid changelist/client/label/date '@%name%'.", generic=M.G_USAGE, name=name)
         fail(60, "Invalid revision number '%rev%'.", generic=M.G_USAGE, rev=spec)
+
+    def in_range(self, path, low, high, ws=None):
+        """The revision a sync over "low,high" takes for path: its revision at high when
+        one revision up to that lies at or after low (a change number, a date, or the
+        revision a label or client names), else None."""
+        target = self.rev_at(path, high, ws)
+        if target is None:
+            return None
+        name = low[1:] if low.startswith("@") else None
+        when = parse_date_spec(name) if name is not None else None
+        if name is not None and name.isdigit():
+            after = lambda r: r.change >= int(name)
+        elif when is not None:
+            after = lambda r: r.time >= when
+        else:
+            start = self.rev_at(path, low, ws)
+            after = lambda r: start is not None and r.rev >= start.rev
+        revs = self.depot.files.get(path, [])[:target.rev]
+        return target if any(after(r) for r in revs) else None
 
     def no_such(self, arg):
         self.warn(10, "%path% - no such file(s).", path=arg)
@@ -1101,6 +1126,19 @@ def c_annotate(cmd):
             cmd.send(Message([("data", b""), ("func", "client-OutputText")]))
 
 
+def parse_date_spec(name):
+    """Seconds since the epoch (UTC, as the server keeps them) of "YYYY/MM/DD" with an
+    optional ":HH:MM:SS" or " HH:MM:SS"; None for any other text."""
+    m = re.fullmatch(r"(\d{4})/(\d{1,2})/(\d{1,2})(?:[: ](\d{1,2}):(\d{1,2}):(\d{1,2}))?", name)
+    if not m:
+        return None
+    parts = [int(g) if g else 0 for g in m.groups()]
+    try:
+        return calendar.timegm(datetime.datetime(*parts).timetuple())
+    except ValueError:
+        return None
+
+
 # --- sync ---------------------------------------------------------------------------------
 
 def c_sync(cmd):
@@ -1128,13 +1166,14 @@ def c_sync(cmd):
         paths = cmd.mapped(ws, pattern)
         # "@=N": only the files change N touched, at their revision in it;
         # "@A,B": only the files changed in A to B, at their head at B.
+        # "@A,@B" with labels, clients or dates: the files with a revision from A to B.
         own = re.fullmatch(r"@=(\d+)", spec)
-        span = re.fullmatch(r"@(\d+),@?(\d+)", spec)
+        span = re.fullmatch(r"(@[^,@]+),@?([^,@]+)", spec)
+        targets = None
         if own or span:
-            low, high = (int(own.group(1)),) * 2 if own else (int(span.group(1)), int(span.group(2)))
-            paths = [p for p in paths
-                     if any(low <= r.change <= high for r in cmd.depot.files.get(p, []))]
-            spec = "@%d" % high
+            low, high = ("@" + own.group(1),) * 2 if own else (span.group(1), "@" + span.group(2))
+            targets = {p: cmd.in_range(p, low, high, ws) for p in paths}
+            paths = [p for p in paths if targets[p] is not None]
         if not paths:
             if cmd.depot.match(pattern):
                 cmd.not_in_view(arg)
@@ -1143,7 +1182,7 @@ def c_sync(cmd):
             continue
         changed = False
         for p in paths:
-            target = cmd.rev_at(p, spec, ws)
+            target = targets[p] if targets is not None else cmd.rev_at(p, spec, ws)
             have = ws.have.get(p, 0)
             local = ws.local_path(p)
             o = ws.opened.get(p)

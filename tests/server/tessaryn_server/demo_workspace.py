@@ -1,5 +1,6 @@
 """What the demo adds for the depot pane's file operations and the pending pane's submit and
-resolve: a workspace on disk, a file another user locked, a file to resolve after a sync, a
+resolve: a workspace on disk (with new files to add, and in //depot/doc a file changed without
+being opened and one missing), a file another user locked, a file to resolve after a sync, a
 pending integration to resolve, files that must never run when viewed, and a branch with
 integration records both ways.
 
@@ -19,6 +20,14 @@ def extend(data):
     ws = next(c for c in data["clients"] if c["name"] == "ws")
     ws["onDisk"] = True
     ws["localFiles"] = {"depot/scratch.txt": "Notes of the workspace only; the depot has no such file.\n"}
+    # New files to add, with a subfolder for the add walk.
+    ws["localFiles"].update({"depot/new/notes.txt": "New notes, not yet added.\n",
+                             "depot/new/plan.md": "# Plan\n\nNot yet added.\n",
+                             "depot/new/sub/data.csv": "a,b\n1,2\n"})
+    # In //depot/doc for the reconcile: manual.txt changed on disk without being opened, logo.bin
+    # missing from disk.
+    ws["diskEdits"] = {"//depot/doc/manual.txt": "The manual, changed without being opened.\n"}
+    ws["notOnDisk"] = ["//depot/doc/logo.bin"]
     data["clients"].append({"name": "bob-laptop", "owner": "bob", "root": "/tmp/quorl-demo-bob",
                             "view": ["//depot/... //bob-laptop/..."], "have": "head"})
     for o in data["opened"]:

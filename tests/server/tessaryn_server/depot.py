@@ -222,6 +222,8 @@ class Workspace:
         self.opened = {}         # depot file -> Opened
         self.on_disk = False     # a fixture asks for the have revisions written under the root
         self.local_files = {}    # path below the root -> content, files the depot does not know
+        self.disk_edits = {}     # depot path -> content on disk of a file synced, not opened
+        self.not_on_disk = set() # depot paths synced but missing from disk
 
     def set_view(self, lines):
         self.view = View(lines, self.nocase)
@@ -417,6 +419,8 @@ class Depot:
                            c.get("submitOptions", "submitunchanged"), c.get("lineEnd", "local"), self.nocase)
             ws.on_disk = bool(c.get("onDisk", False))
             ws.local_files = dict(c.get("localFiles", {}))
+            ws.disk_edits = dict(c.get("diskEdits", {}))
+            ws.not_on_disk = set(c.get("notOnDisk", []))
             self.clients[ws.name] = ws
         bulk = data.get("bulkClients")
         if bulk:  # {"count": N, "prefix": "bulk", "owner": ..., "host": ...}: N workspaces "<prefix><i, 6 digits>"

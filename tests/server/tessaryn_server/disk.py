@@ -49,8 +49,10 @@ def fill(depot, ws):
         rev = depot.rev(path, number)
         if rev is None or rev.deleted or ws.local_path(path) is None or not inside(root, ws.local_path(path)):
             continue
+        if path in ws.not_on_disk:
+            continue
         o = ws.opened.get(path)
-        content = o.disk if o is not None and o.disk is not None else rev.content
+        content = o.disk if o is not None and o.disk is not None else ws.disk_edits.get(path, rev.content)
         _write(root, ws.local_path(path), content, o is not None or allwrite, is_executable(rev.type), rev.time)
     for path, o in sorted(ws.opened.items()):
         if path not in ws.have and o.disk is not None and ws.local_path(path) and inside(root, ws.local_path(path)):

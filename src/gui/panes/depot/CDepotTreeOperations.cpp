@@ -717,6 +717,7 @@ void CDepotTreeCtrl::OnReconcileDiffDone(CCmd_Diff* diff, wchar_t mode)
     choice.missing = m_WorkList;
     choice.edited = m_WorkList2;
     choice.defaultChange = LoadStringResource(IDS_PENDING_DEFAULT_CAPTION).ToStdWstring();
+    choice.depotTarget = m_BusTarget;
     if (guiplatform::TargetId pending = PendingTarget())
         guiplatform::MessageBus::Current()->Send(
             pending, WM_GET_CHANGE_CHOICES, reinterpret_cast<uintptr_t>(&choice.changeChoices));
