@@ -1,6 +1,7 @@
 #include "CQxOperationDialogs.h"
 
 #include "CAddListDlg.h"
+#include "CAutoResolveDlg.h"
 #include "CChgDescribe.h"
 #include "CCmd_History.h"
 #include "CCustomGetDlg.h"
@@ -15,6 +16,7 @@
 #include "CJobFilter.h"
 #include "CMoveFiles.h"
 #include "CRemoveViewer.h"
+#include "CResolveFlagsDlg.h"
 #include "CRevertListDlg.h"
 #include "CSyncChange.h"
 #include "CViewerDlg.h"
@@ -263,4 +265,36 @@ bool CQxOperationDialogs::OpenDepotHistory(wxWindow* owner, const DepotHistory& 
     command = std::move(dialog->m_pHistoryCommand);
     dialog->Destroy();
     return false;
+}
+
+bool CQxOperationDialogs::RunResolveFlags(bool& reResolve, bool& textMerge)
+{
+    CResolveFlagsDlg dialog(&m_Frame);
+    dialog.m_ReResolve = reResolve;
+    dialog.m_TextMerge = textMerge;
+    if (dialog.DoModal() != guiplatform::IDOK) return false;
+    reResolve = dialog.m_ReResolve != 0;
+    textMerge = dialog.m_TextMerge != 0;
+    return true;
+}
+
+bool CQxOperationDialogs::RunAutoResolve(AutoResolveChoice& choice)
+{
+    CAutoResolveDlg dialog(&m_Frame);
+    dialog.m_NothingToResolve = choice.noResolveState;
+    dialog.m_SelectionResolved = choice.selectedResolved;
+    dialog.m_AnyResolved = choice.anyResolved;
+    dialog.m_ChangeSelected = choice.changeSelected;
+    dialog.m_ReResolve = choice.reResolve;
+    dialog.m_ResolvedFiles = choice.resolvedFiles;
+    // The defaults button stays disabled until the preferences dialog
+    // has its resolve page.
+    if (dialog.DoModal() != guiplatform::IDOK) return false;
+    choice.mode = dialog.m_Mode;
+    choice.preview = dialog.m_Preview != 0;
+    choice.reResolve = dialog.m_ReResolve != 0;
+    choice.textMerge = dialog.m_TextMerge != 0;
+    choice.whiteSpace = dialog.m_WhiteSpace;
+    choice.allFiles = dialog.m_Scope == 1;
+    return true;
 }

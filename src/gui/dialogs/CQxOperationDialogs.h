@@ -4,8 +4,8 @@
 // owner), the depot tree's history window, the job and owner filters,
 // the move target, the changelist number, the fixes to remove, the add
 // and revert lists, the custom sync, the reconcile's choice, the file
-// type, the folder-diff list. The rest stays with the
-// base.
+// type, the folder-diff list, the automatic resolve and the options of an
+// interactive resolve. The rest stays with the base.
 #pragma once
 
 #include "CQxFrameDialogs.h"
@@ -39,6 +39,8 @@ public:
     bool RunMoveFiles(MoveTarget& move) override;
     bool RunChangeDescribe(std::wstring& text, std::wstring& number) override;
     wxWindow* OpenDeleteFixes(wxWindow* owner, const DeleteFixes& setup) override;
+    bool RunResolveFlags(bool& reResolve, bool& textMerge) override;
+    bool RunAutoResolve(AutoResolveChoice& choice) override;
 
     bool OpenDepotHistory(wxWindow* owner, const DepotHistory& setup,
                           std::unique_ptr<CCmd_History>& command) override;

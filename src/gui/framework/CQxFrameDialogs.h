@@ -6,11 +6,11 @@
 // owner filters, the move target, the changelist number and the fixes
 // to remove. The program fills the file information, the history, the
 // viewer choices, the filters, those prompts, the fixes, the add and
-// revert lists, the sync choices and the file type with its dialogs
-// (CQxOperationDialogs), for which this base shows nothing. For the rest
-// it stands in until they land: the merge and resolve dialogs small
-// choice dialogs, the password and the preferences do
-// nothing. Tests put in their own.
+// revert lists, the sync choices, the file type and the automatic
+// resolve with its options with its dialogs (CQxOperationDialogs), for
+// which this base shows nothing. For the rest it stands in until they
+// land: the merge dialogs a small choice dialog, the password and the
+// preferences do nothing. Tests put in their own.
 #pragma once
 
 #include <wx/gdicmn.h>
