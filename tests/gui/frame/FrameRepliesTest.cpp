@@ -286,9 +286,9 @@ TEST_F(RepliesFixture, ListOperationRefreshesTheDepotOnlyAfterItsOwnOperations)
 TEST_F(RepliesFixture, PasswordAndCharsetRequestsOpenTheirDialogs)
 {
     EXPECT_EQ(Reply(WM_PASSWORD_MUST_CHANGE, nullptr, 1, 7), 1);
-    EXPECT_EQ(Reply(WM_CHARSET_UNKNOWN, nullptr, IDD_OPTIONS_FIRST_PAGE, IDD_OPTIONS_FIRST_PAGE),
+    EXPECT_EQ(Reply(WM_CHARSET_UNKNOWN, nullptr, IDD_PREF_PAGE_CONNECTION, IDD_PREF_PAGE_CONNECTION),
               1);
-    const std::string page = std::to_string(IDD_OPTIONS_FIRST_PAGE);
+    const std::string page = std::to_string(IDD_PREF_PAGE_CONNECTION);
     EXPECT_EQ(dialogs->calls,
               (std::vector<std::string>{"password 1 7", "preferences 10 " + page + " " + page}));
 }

@@ -617,7 +617,7 @@ TEST_F(Actions, RemoveViewerTheEditQuestionAndThePreferencesPage)
     // "OptionStartUpOption" leaves the choice to the caller.
     app.m_Settings.SetOptionStartUpOption(0);
     Command(ID_PREFERENCES);
-    EXPECT_TRUE(Asked(IDS_PREFERENCES_STAND_IN, {wxString::Format("%u", ID_OPTIONS_PAGE_DEPOT)}))
+    EXPECT_TRUE(Asked(IDS_PREFERENCES_STAND_IN, {wxString::Format("%u", IDD_PREF_PAGE_DEPOT)}))
         << ::testing::PrintToString(questions);
 }
 
