@@ -1,5 +1,18 @@
 #include "COptionsTreeDlg.h"
 
+#include "CAutoResolvePage.h"
+#include "CChangelistsPage.h"
+#include "CClientsPage.h"
+#include "CDepotPage.h"
+#include "CDialogsPage.h"
+#include "CDisplayPage.h"
+#include "CDoubleClickPage.h"
+#include "CEditorsPage.h"
+#include "CFileUtilitiesPage.h"
+#include "CHistoryPage.h"
+#include "CJobsPage.h"
+#include "CLabelsPage.h"
+
 #include "CQxAppState.h"
 #include "CQxOptionsPageHost.h"
 #include "CommandIds.h"
@@ -85,6 +98,30 @@ std::unique_ptr<CQxOptionsPage> COptionsTreeDlg::MakePage(uint32_t item)
         if (auto page = s_MakePage(item)) return page;
     switch (item)
     {
+    case IDD_PREF_PAGE_DIALOGS:
+        return std::make_unique<CDialogsPage>();
+    case IDD_PREF_PAGE_DISPLAY:
+        return std::make_unique<CDisplayPage>();
+    case IDD_PREF_PAGE_DOUBLE_CLICK:
+        return std::make_unique<CDoubleClickPage>();
+    case IDD_PREF_PAGE_FILE_UTILITIES:
+        return std::make_unique<CFileUtilitiesPage>();
+    case IDD_PREF_PAGE_AUTO_RESOLVE:
+        return std::make_unique<CAutoResolvePage>();
+    case IDD_PREF_PAGE_DEPOT:
+        return std::make_unique<CDepotPage>();
+    case IDD_PREF_PAGE_CHANGELISTS:
+        return std::make_unique<CChangelistsPage>();
+    case IDD_PREF_PAGE_LABELS:
+        return std::make_unique<CLabelsPage>();
+    case IDD_PREF_PAGE_CLIENTS:
+        return std::make_unique<CClientsPage>();
+    case IDD_PREF_PAGE_JOBS:
+        return std::make_unique<CJobsPage>();
+    case IDD_PREF_PAGE_HISTORY:
+        return std::make_unique<CHistoryPage>();
+    case IDD_PREF_PAGE_EDITORS:
+        return std::make_unique<CEditorsPage>();
     default:
         // A page still to come: it selects and stores nothing.
         return std::make_unique<CQxOptionsPage>(0);
