@@ -20,6 +20,7 @@
 #include "CRevertListDlg.h"
 #include "CSyncChange.h"
 #include "CViewerDlg.h"
+#include "IQxPaneHost.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 
@@ -287,8 +288,10 @@ bool CQxOperationDialogs::RunAutoResolve(AutoResolveChoice& choice)
     dialog.m_ChangeSelected = choice.changeSelected;
     dialog.m_ReResolve = choice.reResolve;
     dialog.m_ResolvedFiles = choice.resolvedFiles;
-    // The defaults button stays disabled until the preferences dialog
-    // has its resolve page.
+    // The defaults button opens the preferences at the resolve defaults.
+    if (auto* host = dynamic_cast<IQxPaneHost*>(&m_Frame))
+        dialog.m_ShowPreferences = [host]
+        { host->ShowPreferences(true, false, 0, IDD_PREF_PAGE_AUTO_RESOLVE); };
     if (dialog.DoModal() != guiplatform::IDOK) return false;
     choice.mode = dialog.m_Mode;
     choice.preview = dialog.m_Preview != 0;

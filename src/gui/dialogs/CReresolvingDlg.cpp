@@ -22,10 +22,19 @@ bool CReresolvingDlg::OnInitDialog()
     if (!LoadDialogResource(this, m_pOwner, IDD_RERESOLVING)) return false;
     m_pList = new CQxListBox(this, wxID_ANY);
     if (!wxXmlResource::Get()->AttachUnknownControl("ctl1284", m_pList, this)) return false;
-    m_pList->Freeze();
+    // One insertion of every row: a list of many thousand files opens
+    // at once. The extent follows the longest path (measuring each row
+    // would cost as much as the rows themselves).
+    wxArrayString rows;
+    rows.reserve(m_Files.size());
+    const std::wstring* longest = nullptr;
     for (const std::wstring& file : m_Files)
-        m_pList->AddString(file);
-    m_pList->Thaw();
+    {
+        rows.push_back(file);
+        if (!longest || file.size() > longest->size()) longest = &file;
+    }
+    m_pList->Append(rows);
+    if (longest) m_pList->WidenExtent(*longest);
     Fit();
     CentreOnParent();
     return true;
