@@ -222,7 +222,13 @@ TEST_F(AutoResolveDialogs, OkAsksForTheirsAndForTheFilesResolvedAgain)
                               if (auto* list = dynamic_cast<CReresolvingDlg*>(w);
                                   list && list->IsModal())
                               {
-                                  if (++lists == 1) SaveScreenshot("reresolving.png", list, true);
+                                  if (++lists == 1)
+                                  {
+                                      listPoll.Stop();
+                                      PumpIdle(2000);
+                                      SaveScreenshot("reresolving.png", list, true);
+                                      listPoll.Start(30);
+                                  }
                                   for (unsigned i = 0; i < list->m_pList->GetCount(); ++i)
                                       rowsShown.push_back(list->m_pList->GetString(i));
                                   Press(list, r.listAccepted ? uint32_t(IDOK) : uint32_t(IDCANCEL));
