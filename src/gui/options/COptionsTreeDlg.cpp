@@ -1,5 +1,6 @@
 #include "COptionsTreeDlg.h"
 
+#include "CIntegOptionsPage.h"
 #include "CQxAppState.h"
 #include "CQxOptionsPageHost.h"
 #include "CommandIds.h"
@@ -85,6 +86,8 @@ std::unique_ptr<CQxOptionsPage> COptionsTreeDlg::MakePage(uint32_t item)
         if (auto page = s_MakePage(item)) return page;
     switch (item)
     {
+    case IDD_PREF_PAGE_INTEGRATE:
+        return std::make_unique<CIntegOptionsPage>();
     default:
         // A page still to come: it selects and stores nothing.
         return std::make_unique<CQxOptionsPage>(0);
