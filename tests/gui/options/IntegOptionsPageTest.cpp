@@ -210,6 +210,11 @@ TEST_F(IntegOptionsPageTest, PreferencesApplyStoresAllInOrderAndStopsAtAFailure)
     s.SetIntegDefIsDeleteSource(1);
     s.SetSyncFirstDefault(0);
     CIntegOptionsPage& p = InPreferences(18);
+    // The host grows to the page: nothing of it is cut off.
+    const wxSize best = p.GetWindow()->GetBestSize(), room = p.GetWindow()->GetSize();
+    EXPECT_GE(room.x, best.x);
+    EXPECT_GE(room.y, best.y);
+    SaveScreenshot(QUORL_SCREENSHOT_DIR "/options-integrate.png", tree.get());
     for (uint32_t id :
          {IDC_INTEGOPT_NO_COPY, IDC_INTEGOPT_FORCE, IDC_INTEGOPT_FORCE_DIRECT,
           IDC_INTEGOPT_PERMIT_DEL_READD, IDC_INTEGOPT_BASELESS, IDC_INTEGOPT_PROPAGATE_TYPES,
