@@ -17,6 +17,7 @@
 namespace
 {
 std::vector<std::string> g_Log;
+std::vector<uint32_t> g_Leaves;
 // Added to what the pages store, so that each apply writes anew.
 int g_Round = 0;
 
@@ -32,7 +33,20 @@ public:
         return true;
     }
 
+    // The depot page's value is refused, by its leave check or its
+    // exchange.
+    static inline int s_Refuse = 0;
+
 protected:
+    bool RunLeaveChecks() override
+    {
+        g_Leaves.push_back(m_Item);
+        return !(s_Refuse == 1 && m_Item == IDD_PREF_PAGE_DEPOT);
+    }
+    bool DoDataExchange(bool save) override
+    {
+        return !(save && s_Refuse == 2 && m_Item == IDD_PREF_PAGE_DEPOT);
+    }
     void StoreValues() override
     {
         g_Log.push_back("apply " + std::to_string(m_Item));
@@ -50,6 +64,7 @@ struct OptionsTreeDialogTest : OptionsFixture
         OptionsFixture::SetUp();
         g_Log.clear();
         g_Round = 0;
+        CRecordingPage::s_Refuse = 0;
     }
     void TearDown() override
     {
@@ -233,5 +248,27 @@ TEST_F(OptionsTreeDialogTest, CloseRemembersThePageByTheOption)
         dialog.reset();
         EXPECT_EQ(Stored([](CQxSettings& s) { return s.m_OptionStartUpPage.load(); }), r.stored)
             << r.option << " " << r.select;
+    }
+}
+
+TEST_F(OptionsTreeDialogTest, ARefusedValueStopsOnlyItsPage)
+{
+    Record();
+    for (int refuse : {1, 2})
+    {
+        CRecordingPage::s_Refuse = refuse;
+        g_Log.clear();
+        g_Leaves.clear();
+        COptionsTreeDlg& d = Open(IDD_PREF_PAGE_DEPOT);
+        ASSERT_TRUE(d.SelectItem(IDD_PREF_PAGE_JOBS));
+        Click(&d, wxID_OK);
+        // The leave checks run in the apply itself, before the values are
+        // read; the refused page stores nothing, the others do, OK closes.
+        EXPECT_EQ(g_Leaves, (std::vector<uint32_t>{IDD_PREF_PAGE_DEPOT, IDD_PREF_PAGE_JOBS}));
+        EXPECT_EQ(g_Log, std::vector<std::string>{"apply 33119"}) << refuse;
+        EXPECT_FALSE(d.IsShown());
+        EXPECT_EQ(Stored([](CQxSettings& s) { return s.m_IntegDefDelReaddType.load(); }),
+                  int(IDD_PREF_PAGE_JOBS));
+        dialog.reset();
     }
 }
