@@ -108,12 +108,6 @@ public:
     // The users pane runs it (wParam the must-change flag, lParam the
     // waiting command's server-lock key).
     virtual intptr_t RunSetPassword(uintptr_t wParam, intptr_t lParam);
-    // The preferences: show the dialog, the port changed, the page the
-    // caller suggests and the page it must show (0: none).
-    virtual void ShowPreferences(bool /*show*/, bool /*portChanged*/, uint32_t /*suggestedPage*/,
-                                 uint32_t /*page*/)
-    {
-    }
     // The merge dialog of one file of an interactive resolve. The
     // dialog stores its outcome in the request's m_Result (the merge
     // engine, GetMerge, is valid while the worker waits); force, text

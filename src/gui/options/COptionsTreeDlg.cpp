@@ -10,9 +10,9 @@
 #include "CEditorsPage.h"
 #include "CFileUtilitiesPage.h"
 #include "CHistoryPage.h"
+#include "CIntegOptionsPage.h"
 #include "CJobsPage.h"
 #include "CLabelsPage.h"
-
 #include "CQxAppState.h"
 #include "CQxOptionsPageHost.h"
 #include "CommandIds.h"
@@ -122,6 +122,8 @@ std::unique_ptr<CQxOptionsPage> COptionsTreeDlg::MakePage(uint32_t item)
         return std::make_unique<CHistoryPage>();
     case IDD_PREF_PAGE_EDITORS:
         return std::make_unique<CEditorsPage>();
+    case IDD_PREF_PAGE_INTEGRATE:
+        return std::make_unique<CIntegOptionsPage>();
     default:
         // A page still to come: it selects and stores nothing.
         return std::make_unique<CQxOptionsPage>(0);

@@ -43,6 +43,9 @@ public:
     // are read (a refused value stops the page), then StoreValues, and
     // message 130 once when a write failed.
     virtual void OnOK();
+    // Reads the controls into the fields (a sheet's OK, which stores
+    // nothing); false when a value is refused. True before OnInitDialog.
+    bool TakeControls() { return !m_bInitialized || DoDataExchange(true); }
     // The host's Cancel tells the page first; true lets it close.
     virtual bool OnCancelNotice() { return true; }
     // Failed writes of the last apply.
