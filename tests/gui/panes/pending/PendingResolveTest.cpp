@@ -8,6 +8,7 @@
 #include "CCmd_Get.h"
 #include "CCmd_History.h"
 #include "CHistoryDlg.h"
+#include "COptionsTreeDlg.h"
 #include "CQxListBox.h"
 #include "CQxMergeStandIn.h"
 #include "CQxOperationDialogs.h"
@@ -384,6 +385,46 @@ TEST_F(ResolveFixture, AutoResolvePreviewAndTheListOfFilesResolvedAgain)
     EXPECT_EQ(Resolves(), (std::vector<Args>{
                               {"resolve", "-am", "-n", "-f", "//depot/f.txt", "//depot/g.txt"}}));
     EXPECT_EQ(listed, (std::vector<wxString>{"//depot/g.txt", "//depot/f.txt"}));
+}
+
+TEST_F(ResolveFixture, TheDefaultsButtonOpensTheResolvePreferencesAndFollowsThem)
+{
+    Start(true);
+    // The preferences open at the resolve defaults; safe is chosen there.
+    uint32_t shownPage = 0;
+    wxTimer prefsPoll;
+    prefsPoll.Bind(wxEVT_TIMER,
+                   [&](wxTimerEvent&)
+                   {
+                       for (wxWindow* w : wxTopLevelWindows)
+                           if (auto* prefs = dynamic_cast<COptionsTreeDlg*>(w);
+                               prefs && prefs->IsModal())
+                           {
+                               prefsPoll.Stop();
+                               shownPage = prefs->GetSelectedItem();
+                               CQxOptionsPage* page = prefs->GetPage(IDD_PREF_PAGE_AUTO_RESOLVE);
+                               ASSERT_TRUE(page && page->GetWindow());
+                               ChooseRadio(*page->GetWindow(), IDC_PREF_RESOLVE_SAFE);
+                               prefs->OnOK();
+                           }
+                   });
+    bool safe = false;
+    WhenShown<CAutoResolveDlg>(
+        "dlg277",
+        [&](CAutoResolveDlg& dialog)
+        {
+            prefsPoll.Start(50);
+            Press(dialog, IDC_AUTO_RESOLVE_DEFAULTS);
+            safe = Find<wxRadioButton>(dialog, IDC_AUTO_RESOLVE_SAFE)->GetValue();
+            Press(dialog, guiplatform::IDCANCEL);
+        });
+    Select(File("a.txt"));
+    Command(ID_PENDING_AUTO_RESOLVE);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(shownPage, IDD_PREF_PAGE_AUTO_RESOLVE);
+    EXPECT_TRUE(safe);
+    EXPECT_EQ(app.m_Settings.m_ResolveDefault.load(), 2);
+    EXPECT_TRUE(Resolves().empty());
 }
 
 TEST_F(ResolveFixture, ClosingTheMainWindowWhileAWorkerWaitsEndsTheResolve)
