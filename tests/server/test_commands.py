@@ -749,6 +749,38 @@ class TreeAndIntegrate(EngineCase):
                          ["//depot/c.txt#1 - branch/sync from //depot/a.txt#1,#1"])
         self.assertEqual(s.depot.clients["ws"].opened["//depot/c.txt"].action, "branch")
 
+    def test_integ_source_ranges_reverse_and_source_specs(self):
+        data = {"users": [{"name": "alice"}],
+                "clients": [{"name": "ws", "owner": "alice", "root": "/ws", "have": "head"}],
+                "changes": [{"change": n, "user": "alice", "desc": "Edit.", "files": [
+                    {"path": "//depot/a.txt", "action": "add" if n == 1 else "edit", "content": "%d\n" % n}]}
+                    for n in (1, 2, 3, 4)],
+                "labels": [{"name": "rel", "revs": {"//depot/a.txt": 2}}],
+                "branches": [{"name": "br", "view": ["//depot/a.txt //depot/b.txt"]}]}
+        data["changes"].append({"change": 5, "user": "alice", "desc": "Branch.", "files": [
+            {"path": "//depot/c.txt", "action": "branch", "from": "//depot/a.txt#1"},
+            {"path": "//depot/b.txt", "action": "branch", "from": "//depot/a.txt#1"}]})
+        s = DepotServer(Depot.from_data(data))
+        self.addCleanup(s.close)
+        # The range on the source picks the revisions; -n opens nothing.
+        rows = [("//depot/a.txt#2,#3", "//depot/c.txt#2 - integrate from //depot/a.txt#2,#3"),
+                ("//depot/a.txt@rel", "//depot/c.txt#2 - integrate from //depot/a.txt#2"),
+                ("//depot/a.txt@1,@3", "//depot/c.txt#2 - integrate from //depot/a.txt#2,#3"),
+                ("//depot/a.txt#3,#head", "//depot/c.txt#2 - integrate from //depot/a.txt#3,#4"),
+                ("//depot/a.txt#4,#2", "//depot/a.txt#4,#2 - no revision(s) in that range.")]
+        for source, line in rows:
+            self.assertEqual(s.run("integ", "-n", source, "//depot/c.txt")[0], [line], source)
+        self.assertEqual(s.depot.clients["ws"].opened, {})
+        self.assertEqual(s.run("integ", "-n", "-b", "br", "//depot/b.txt@rel")[0],
+                         ["//depot/b.txt#2 - integrate from //depot/a.txt#2"])
+        # -r: the view the other way round; -s: the arguments name sources.
+        self.assertEqual(s.run("integ", "-n", "-r", "-b", "br")[0],
+                         ["//depot/a.txt#5 - integrate from //depot/b.txt#1"])
+        self.assertEqual(s.run("integ", "-n", "-b", "br", "-s", "//depot/b.txt")[0],
+                         ["//depot/b.txt - no such file(s)."])
+        self.assertEqual(s.run("integ", "-n", "-b", "br", "-s", "//depot/a.txt#3,#3")[0],
+                         ["//depot/b.txt#2 - integrate from //depot/a.txt#3,#3"])
+
     def test_submit_options_and_renumbering(self):
         s = self.s
         ws = s.depot.clients["ws"]

@@ -365,6 +365,21 @@ public:
         return SetAssoc(kMergeAssoc, ext, {});
     }
 
+    // The entries of a kind ("extension|program") in the list's order,
+    // as the preference pages list them.
+    std::vector<std::wstring> GetAssociationList() const
+    {
+        return AssocEntries(kEditAssoc);
+    }
+    std::vector<std::wstring> GetDiffAssociationList() const
+    {
+        return AssocEntries(kDiffAssoc);
+    }
+    std::vector<std::wstring> GetMergeAssociationList() const
+    {
+        return AssocEntries(kMergeAssoc);
+    }
+
     // The registry key of the client library's environment.
     static constexpr const char* kEnviroKey = "Software\\Tessaryn\\environment";
 
@@ -494,6 +509,11 @@ private:
     int FindAssocLocked(AssocList list, const std::wstring& ext) const;
     std::wstring GetAssoc(AssocList list, const std::wstring& ext) const;
     bool SetAssoc(AssocList list, const std::wstring& ext, const std::wstring& program);
+    std::vector<std::wstring> AssocEntries(AssocList list) const
+    {
+        std::lock_guard<std::mutex> hold(m_AssocLock);
+        return m_Assoc[list];
+    }
 
     CQxProfile m_Profile;
     CQxSettingsHost* m_pHost = nullptr;

@@ -173,8 +173,8 @@ void CGuiClient::SyncCharset()
         {
             if (guiplatform::MessageBus* bus = guiplatform::MessageBus::Current())
                 if (app->GetMainWindow())
-                    bus->Post(app->GetMainWindow(), WM_CHARSET_UNKNOWN, IDD_OPTIONS_FIRST_PAGE,
-                              IDD_OPTIONS_FIRST_PAGE);
+                    bus->Post(app->GetMainWindow(), WM_CHARSET_UNKNOWN, IDD_PREF_PAGE_CONNECTION,
+                              IDD_PREF_PAGE_CONNECTION);
             PostStatusMsg(FormatStringResource(
                               id == -1 ? IDS_CHARSET_UNKNOWN : IDS_CHARSET_UNSUPPORTED, {charset}),
                           kStatusError);

@@ -1,6 +1,7 @@
 #include "CQxOperationDialogs.h"
 
 #include "CAddListDlg.h"
+#include "CAutoResolveDlg.h"
 #include "CBookMarkAdd.h"
 #include "CChgDescribe.h"
 #include "CCmd_History.h"
@@ -21,9 +22,11 @@
 #include "CNewWindowDlg.h"
 #include "CQxResolveRequest.h"
 #include "CRemoveViewer.h"
+#include "CResolveFlagsDlg.h"
 #include "CRevertListDlg.h"
 #include "CSyncChange.h"
 #include "CViewerDlg.h"
+#include "IQxPaneHost.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 
@@ -334,4 +337,38 @@ int CQxOperationDialogs::RunMerge(CQxResolveRequest& request, const MergeOptions
     dialog.m_bRunMergeTool = options.runMergeTool;
     if (!dialog.Create()) return guiplatform::IDCANCEL;
     return dialog.DoModal();
+}
+
+bool CQxOperationDialogs::RunResolveFlags(bool& reResolve, bool& textMerge)
+{
+    CResolveFlagsDlg dialog(&m_Frame);
+    dialog.m_ReResolve = reResolve;
+    dialog.m_TextMerge = textMerge;
+    if (dialog.DoModal() != guiplatform::IDOK) return false;
+    reResolve = dialog.m_ReResolve != 0;
+    textMerge = dialog.m_TextMerge != 0;
+    return true;
+}
+
+bool CQxOperationDialogs::RunAutoResolve(AutoResolveChoice& choice)
+{
+    CAutoResolveDlg dialog(&m_Frame);
+    dialog.m_NothingToResolve = choice.noResolveState;
+    dialog.m_SelectionResolved = choice.selectedResolved;
+    dialog.m_AnyResolved = choice.anyResolved;
+    dialog.m_ChangeSelected = choice.changeSelected;
+    dialog.m_ReResolve = choice.reResolve;
+    dialog.m_ResolvedFiles = choice.resolvedFiles;
+    // The defaults button opens the preferences at the resolve defaults.
+    if (auto* host = dynamic_cast<IQxPaneHost*>(&m_Frame))
+        dialog.m_ShowPreferences = [host]
+        { host->ShowPreferences(true, false, 0, IDD_PREF_PAGE_AUTO_RESOLVE); };
+    if (dialog.DoModal() != guiplatform::IDOK) return false;
+    choice.mode = dialog.m_Mode;
+    choice.preview = dialog.m_Preview != 0;
+    choice.reResolve = dialog.m_ReResolve != 0;
+    choice.textMerge = dialog.m_TextMerge != 0;
+    choice.whiteSpace = dialog.m_WhiteSpace;
+    choice.allFiles = dialog.m_Scope == 1;
+    return true;
 }

@@ -4,7 +4,8 @@
 // owner), the depot tree's history window, the job and owner filters,
 // the move target, the changelist number, the fixes to remove, the add
 // and revert lists, the custom sync, the reconcile's choice, the file
-// type, the folder-diff list, the resolve dialogs. The rest stays with the
+// type, the folder-diff list, the resolve dialogs, the automatic resolve
+// and the options of an interactive resolve. The rest stays with the
 // base.
 #pragma once
 
@@ -56,6 +57,9 @@ public:
 
     // The two-way or three-way resolve dialog, without an owner.
     int RunMerge(CQxResolveRequest& request, const MergeOptions& options) override;
+
+    bool RunResolveFlags(bool& reResolve, bool& textMerge) override;
+    bool RunAutoResolve(AutoResolveChoice& choice) override;
 
     bool OpenDepotHistory(wxWindow* owner, const DepotHistory& setup,
                           std::unique_ptr<CCmd_History>& command) override;

@@ -746,7 +746,7 @@ void CSpecDescDlg::OnFont()
     const std::wstring face = s.m_DialogFontFace.Get();
     const int size = s.m_DialogFontSize, weight = s.m_DialogFontWeight,
               italic = s.m_DialogFontItalic;
-    host->ShowPreferencesPage(ID_DESCRIBE_FONT_PAGE);
+    host->ShowPreferencesPage(IDD_PREF_PAGE_FORMS);
     if (face != s.m_DialogFontFace.Get() || size != s.m_DialogFontSize ||
         weight != s.m_DialogFontWeight || italic != s.m_DialogFontItalic)
         CreateTextFont();

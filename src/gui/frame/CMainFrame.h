@@ -514,12 +514,18 @@ public:
     void OnLogout();
     // Command 32998: the connection dialog.
     void OnNewWindow();
+    // A new pending changelist through the pending pane, under the
+    // server-lock key (0: it takes one), with a description (null: the
+    // changelist form asks for it; flag set when one is given): its
+    // number, or -1 when the server is busy, the form is cancelled or the
+    // creation fails.
+    int NewChangelist(int key, const std::wstring* description, bool flag);
     // Applies changed settings or a changed connection; with show the
     // preferences dialog first, at its start page.
     void ShowPreferences(bool show, bool portChanged, uint32_t suggestedPage,
                          uint32_t page) override;
-    // The preferences dialog at a start page (0: its own default); the
-    // program's stand-in says it is still to come, tests answer it.
+    // Runs the preferences dialog at a start page (0: no page); empty,
+    // the dialog itself runs. Tests answer it.
     std::function<void(uint32_t startPage)> m_PreferencesDialog;
     // Commands 33022 and 33009: a terminal in the client root, the file
     // manager on it.

@@ -5,6 +5,7 @@
 #include "CClientListCtrl.h"
 #include "CCmd_Logout.h"
 #include "CMainFrame.h"
+#include "COptionsTreeDlg.h"
 #include "CQxAppState.h"
 #include "CQxFrameDialogs.h"
 #include "CQxPaneOperations.h"
@@ -148,6 +149,11 @@ void CMainFrame::OnLogout()
         logout, [&] { return logout.Run(false); }, 0, this);
 }
 
+int CMainFrame::NewChangelist(int key, const std::wstring* description, bool flag)
+{
+    return m_pPaneOps ? m_pPaneOps->CreateChangelist(key, description, flag) : -1;
+}
+
 void CMainFrame::ShowPreferences(bool show, bool portChanged, uint32_t suggestedPage, uint32_t page)
 {
     CQxSettings& s = m_Shared.settings;
@@ -160,11 +166,13 @@ void CMainFrame::ShowPreferences(bool show, bool portChanged, uint32_t suggested
         if (m_PreferencesDialog)
             m_PreferencesDialog(start);
         else
-            guiplatform::ShowAppMessageBox(
-                this,
-                guiplatform::FormatStringResource(IDS_PREFERENCES_STAND_IN,
-                                                  {wxString::Format("%u", start)}),
-                guiplatform::MB_ICONINFORMATION);
+        {
+            // Its result does not matter: an Apply may have stored values
+            // before a Cancel.
+            COptionsTreeDlg dialog;
+            dialog.m_StartPage = start;
+            dialog.DoModal();
+        }
         AddAppModalCount(-1);
     }
     else

@@ -163,7 +163,8 @@ void CMainFrame::OnPasswordMustChange(guiplatform::QxMessageEvent& event)
 
 void CMainFrame::OnCharsetUnknown(guiplatform::QxMessageEvent& event)
 {
-    m_pDialogs->ShowPreferences(true, false, uint32_t(event.GetWParam()),
-                                uint32_t(event.GetLParam()));
+    // The dialog on the connection page, then the refresh its changes
+    // call for.
+    ShowPreferences(true, false, uint32_t(event.GetWParam()), uint32_t(event.GetLParam()));
     event.SetResult(1);
 }

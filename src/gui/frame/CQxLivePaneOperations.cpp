@@ -249,6 +249,11 @@ void CQxLivePaneOperations::ClearSubmittedFilter()
 
 int CQxLivePaneOperations::NewChangelist(int key)
 {
+    return CreateChangelist(key, nullptr, false);
+}
+
+int CQxLivePaneOperations::CreateChangelist(int key, const std::wstring* description, bool flag)
+{
     CDeltaTreeCtrl* pending = GetPendingTree();
-    return pending ? pending->CreateChangelist(key, nullptr, false) : -1;
+    return pending ? pending->CreateChangelist(key, description, flag) : -1;
 }

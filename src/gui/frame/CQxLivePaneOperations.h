@@ -52,6 +52,7 @@ public:
     CDepotTreeCtrl* GetDepotTree() const;
     CDeltaTreeCtrl* GetPendingTree() const;
     int NewChangelist(int key) override;
+    int CreateChangelist(int key, const std::wstring* description, bool flag) override;
     CJobListCtrl* GetJobList() const;
     COldChgListCtrl* GetSubmittedList() const;
     CUserListCtrl* GetUserList() const;

@@ -1,6 +1,7 @@
 #include "CQxPreferencesRefresh.h"
 
 #include "CQxSettings.h"
+#include "QxResourceIds.h"
 
 CQxPreferencesRefresh::Snapshot CQxPreferencesRefresh::Take(const CQxSettings& s)
 {
@@ -52,6 +53,7 @@ uint32_t CQxPreferencesRefresh::StartPage(uint32_t suggested, uint32_t page, int
 {
     if (page) return page;
     if (suggested && startUpOption == 0) return suggested;
+    // A stored page of 0 shows none; only the stored page may.
     if (startUpOption == 1) return uint32_t(startUpPage);
-    return 0;
+    return IDD_PREF_PAGE_CONNECTION;
 }

@@ -37,7 +37,7 @@ public:
 
     // The dialog's start page: page when given; else the suggested page
     // when "OptionStartUpOption" is 0; else "OptionStartUpPage" when it
-    // is 1; else 0 (the dialog's own default).
+    // is 1 (0 there: no page); else the connection page.
     static uint32_t StartPage(uint32_t suggested, uint32_t page, int startUpOption,
                               int startUpPage);
 };

@@ -1,7 +1,6 @@
 #include "CQxFrameDialogs.h"
 
 #include "CCmd_History.h"
-#include "CQxAutoResolveStandIn.h"
 #include "CQxFileStats.h"
 #include "CQxIntegrateStandIn.h"
 #include "CQxResolveRequest.h"
@@ -12,7 +11,6 @@
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
-#include <wx/choicdlg.h>
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/sizer.h>
@@ -73,28 +71,15 @@ int CQxFrameDialogs::RunMerge(CQxResolveRequest& request, const MergeOptions& /*
     return guiplatform::IDCANCEL;
 }
 
-bool CQxFrameDialogs::RunResolveFlags(bool& reResolve, bool& textMerge)
+// The program's dialogs (CQxOperationDialogs); nothing is chosen here.
+bool CQxFrameDialogs::RunResolveFlags(bool&, bool&)
 {
-    wxArrayString options;
-    options.Add(guiplatform::LoadStringResource(IDS_RESOLVE_FLAGS_AGAIN));
-    options.Add(guiplatform::LoadStringResource(IDS_RESOLVE_FLAGS_TEXT));
-    wxMultiChoiceDialog dialog(&m_Frame, wxString(),
-                               guiplatform::LoadStringResource(IDS_RESOLVE_FLAGS_TITLE), options);
-    wxArrayInt on;
-    if (reResolve) on.Add(0);
-    if (textMerge) on.Add(1);
-    dialog.SetSelections(on);
-    if (dialog.ShowModal() != wxID_OK) return false;
-    on = dialog.GetSelections();
-    reResolve = on.Index(0) != wxNOT_FOUND;
-    textMerge = on.Index(1) != wxNOT_FOUND;
-    return true;
+    return false;
 }
 
-bool CQxFrameDialogs::RunAutoResolve(AutoResolveChoice& choice)
+bool CQxFrameDialogs::RunAutoResolve(AutoResolveChoice&)
 {
-    CQxAutoResolveStandIn dialog(&m_Frame, choice);
-    return dialog.ShowModal() == guiplatform::IDOK;
+    return false;
 }
 
 std::wstring CQxFrameDialogs::PickProgramFile(const std::wstring& title, const std::wstring& filter)

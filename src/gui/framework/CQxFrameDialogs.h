@@ -7,11 +7,12 @@
 // to remove. The program fills the file information, the history, the
 // viewer choices, the filters, those prompts, the fixes, the add and
 // revert lists, the sync choices, the file type, the diff choices, the
-// folder-diff list, the connection dialog and the merge dialogs with
-// their dialogs (CQxOperationDialogs), for which this base shows nothing
-// (a merge is skipped). For the rest it stands in until they land: the
-// resolve options small choice dialogs, the password and the preferences
-// do nothing. Tests put in their own.
+// folder-diff list, the connection dialog, the merge dialogs and the
+// automatic resolve with its options, with their dialogs
+// (CQxOperationDialogs), for which this base shows nothing (a merge is
+// skipped). For the rest it stands in until they land: a small choice
+// dialog, the password and the preferences do nothing. Tests put in
+// their own.
 #pragma once
 
 #include <wx/gdicmn.h>
@@ -109,12 +110,6 @@ public:
     // The users pane runs it (wParam the must-change flag, lParam the
     // waiting command's server-lock key).
     virtual intptr_t RunSetPassword(uintptr_t wParam, intptr_t lParam);
-    // The preferences: show the dialog, the port changed, the page the
-    // caller suggests and the page it must show (0: none).
-    virtual void ShowPreferences(bool /*show*/, bool /*portChanged*/, uint32_t /*suggestedPage*/,
-                                 uint32_t /*page*/)
-    {
-    }
     // The merge dialog of one file of an interactive resolve. The
     // dialog stores its outcome in the request's m_Result (the merge
     // engine, GetMerge, is valid while the worker waits); force, text

@@ -56,6 +56,12 @@ public:
     // the server-lock key (0: it takes its own): the number, -1 when none
     // was made.
     virtual int NewChangelist(int key) = 0;
+    // The same with a description (flag set: no form is shown for it);
+    // without a pending pane, -1.
+    virtual int CreateChangelist(int /*key*/, const std::wstring* /*description*/, bool /*flag*/)
+    {
+        return -1;
+    }
     // The clients pane checks client on the server (a locked client of
     // another owner is refused) and makes it current, then the window
     // follows (ShowPreferences without its dialog).

@@ -288,7 +288,7 @@ TEST_F(DescribeWindow, SearchKeysSelectTheMatchesAndStopAtTheLast)
     press('F', wxMOD_CONTROL);
     EXPECT_FALSE(w->IsCommandEnabled(ID_FRAME_FIND));
     press('T', wxMOD_CONTROL);
-    EXPECT_EQ(host.preferencesPage, uint32_t(ID_DESCRIBE_FONT_PAGE));
+    EXPECT_EQ(host.preferencesPage, uint32_t(IDD_PREF_PAGE_FORMS));
 }
 
 TEST_F(DescribeWindow, OkSavesThePlacementEscDoesNotAndBothReportClosing)

@@ -2,6 +2,7 @@
 // refresh and its start page, and the programs started on the
 // connection (a recording fake program stands for the terminal).
 #include "CMainFrame.h"
+#include "COptionsTreeDlg.h"
 #include "CQxAppState.h"
 #include "CQxPaneOperations.h"
 #include "CQxPreferencesRefresh.h"
@@ -16,7 +17,9 @@
 #include "QxWideText.h"
 #include "RegistryStore.h"
 
+#include <wx/checkbox.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,11 +95,11 @@ TEST(PreferencesStartPage, PageSuggestionOrStoredPage)
         uint32_t start;
     };
     const Row rows[] = {
-        {33119, 0, 0, 33120, 33119}, // the jobs pane's own page
-        {33119, 0, 1, 33120, 33120}, // the stored page instead
-        {33119, 0, 2, 33120, 0},     // the dialog's default
-        {0, 33125, 1, 33120, 33125}, // a fixed page wins
-        {0, 0, 0, 33120, 0},
+        {33119, 0, 0, 33120, 33119},                      // the jobs pane's own page
+        {33119, 0, 1, 33120, 33120},                      // the stored page instead
+        {33119, 0, 2, 33120, 33112},                      // the connection page
+        {0, 33125, 1, 33120, 33125},                      // a fixed page wins
+        {0, 0, 0, 33120, 33112},     {33119, 0, 1, 0, 0}, // a stored 0: no page at all
     };
     for (const Row& r : rows)
         EXPECT_EQ(CQxPreferencesRefresh::StartPage(r.suggested, r.page, r.option, r.stored),
@@ -479,4 +482,82 @@ TEST_F(ConnectionsFixture, FavoriteDescriptionsStayOutOfTheAccelerator)
     EXPECT_EQ(switched, (std::vector<std::wstring>{L"my host:1666|ws|bob", L"host11:1666|ws|bob"}));
     frame->OnBookmark(ID_BOOKMARK_BASE + 1);
     EXPECT_TRUE(boxes.empty());
+}
+
+namespace
+{
+// Runs fn on the preferences dialog as soon as it shows modally.
+void OnModalPreferences(wxTimer& poll, const std::function<void(COptionsTreeDlg&)>& fn)
+{
+    poll.Bind(wxEVT_TIMER,
+              [&poll, fn](wxTimerEvent&)
+              {
+                  for (wxWindow* w : wxTopLevelWindows)
+                      if (auto* d = dynamic_cast<COptionsTreeDlg*>(w); d && d->IsModal())
+                      {
+                          poll.Stop();
+                          fn(*d);
+                          return;
+                      }
+              });
+    poll.Start(20);
+}
+} // namespace
+
+TEST_F(ConnectionsFixture, PreferencesOpenersStartOnTheirPageAndApplyStays)
+{
+    OpenWithPanes();
+    frame->m_PreferencesDialog = nullptr;
+    struct Row
+    {
+        int option, stored;
+        uint32_t suggested, selected;
+    };
+    const Row rows[] = {
+        {0, IDD_PREF_PAGE_JOBS, IDD_PREF_PAGE_DEPOT, IDD_PREF_PAGE_DEPOT},
+        {0, IDD_PREF_PAGE_JOBS, IDD_PREF_PAGE_STATUS, IDD_PREF_PAGE_STATUS},
+        {1, IDD_PREF_PAGE_JOBS, IDD_PREF_PAGE_DEPOT, IDD_PREF_PAGE_JOBS},
+        {2, IDD_PREF_PAGE_JOBS, IDD_PREF_PAGE_DEPOT, IDD_PREF_PAGE_CONNECTION},
+        {0, IDD_PREF_PAGE_JOBS, 0, IDD_PREF_PAGE_CONNECTION},
+        {1, 0, IDD_PREF_PAGE_STATUS, 0},
+    };
+    for (const Row& r : rows)
+    {
+        s().SetOptionStartUpOption(r.option);
+        s().SetOptionStartUpPage(r.stored);
+        uint32_t selected = 1;
+        wxTimer poll;
+        OnModalPreferences(poll,
+                           [&](COptionsTreeDlg& d)
+                           {
+                               selected = d.GetSelectedItem();
+                               d.OnCancel();
+                           });
+        frame->ShowPreferences(true, false, r.suggested, 0);
+        EXPECT_EQ(selected, r.selected) << r.option << " " << r.suggested;
+    }
+
+    // Connection > Preferences; Apply on the integrate page, then Cancel:
+    // what Apply stored stays.
+    s().SetOptionStartUpOption(0);
+    s().SetIntegDefIsNoCopy(0);
+    wxTimer poll;
+    OnModalPreferences(poll,
+                       [&](COptionsTreeDlg& d)
+                       {
+                           d.SelectItem(IDD_PREF_PAGE_INTEGRATE);
+                           auto* check =
+                               dynamic_cast<wxCheckBox*>(d.FindWindow(ToWx(IDC_INTEGOPT_NO_COPY)));
+                           ASSERT_NE(check, nullptr);
+                           check->SetValue(true);
+                           d.OnApply();
+                           d.OnCancel();
+                       });
+    wxCommandEvent menu(wxEVT_MENU, ToWx(ID_PREFERENCES));
+    frame->ProcessWindowEvent(menu);
+    EXPECT_EQ(s().m_IntegDefIsNoCopy.load(), 1);
+    CQxSettings fresh;
+    fresh.Profile().SetRegistryKey("Tessaryn");
+    fresh.LoadSettings();
+    EXPECT_EQ(fresh.m_IntegDefIsNoCopy.load(), 1);
 }

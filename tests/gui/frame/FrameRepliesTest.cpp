@@ -35,11 +35,6 @@ struct FakeDialogs : CQxFrameDialogs
         calls.push_back("password " + std::to_string(w) + " " + std::to_string(l));
         return 1;
     }
-    void ShowPreferences(bool show, bool portChanged, uint32_t suggested, uint32_t page) override
-    {
-        calls.push_back("preferences " + std::to_string(show) + std::to_string(portChanged) + " " +
-                        std::to_string(suggested) + " " + std::to_string(page));
-    }
     std::vector<FileInfo> fileInfos, modelessInfos;
     std::vector<std::string> calls;
 };
@@ -51,7 +46,14 @@ struct FakePanes : CQxPaneOperations
     {
         refreshes.push_back(std::to_string(update) + " " + std::to_string(key));
     }
-    std::vector<std::string> refreshes;
+    int CreateChangelist(int key, const std::wstring* description, bool flag) override
+    {
+        made.push_back(std::to_string(key) + " " +
+                       (description ? wxString(*description).ToStdString() : "-") + " " +
+                       std::to_string(flag));
+        return made.size() == 1 ? 12 : -1;
+    }
+    std::vector<std::string> refreshes, made;
 };
 
 struct RepliesFixture : FrameFixture
@@ -286,9 +288,29 @@ TEST_F(RepliesFixture, ListOperationRefreshesTheDepotOnlyAfterItsOwnOperations)
 TEST_F(RepliesFixture, PasswordAndCharsetRequestsOpenTheirDialogs)
 {
     EXPECT_EQ(Reply(WM_PASSWORD_MUST_CHANGE, nullptr, 1, 7), 1);
-    EXPECT_EQ(Reply(WM_CHARSET_UNKNOWN, nullptr, IDD_OPTIONS_FIRST_PAGE, IDD_OPTIONS_FIRST_PAGE),
-              1);
-    const std::string page = std::to_string(IDD_OPTIONS_FIRST_PAGE);
-    EXPECT_EQ(dialogs->calls,
-              (std::vector<std::string>{"password 1 7", "preferences 10 " + page + " " + page}));
+    EXPECT_EQ(dialogs->calls, std::vector<std::string>{"password 1 7"});
+    // The unknown character set opens the connection page, whatever page
+    // the user keeps, and what the dialog changed is refreshed after it.
+    app.m_Settings.SetOptionStartUpOption(1);
+    app.m_Settings.SetOptionStartUpPage(IDD_PREF_PAGE_JOBS);
+    uint32_t shown = 0;
+    frame->m_PreferencesDialog = [&](uint32_t start)
+    {
+        shown = start;
+        app.m_Settings.SetShowDeleted(!app.m_Settings.m_ShowDeleted.load());
+    };
+    EXPECT_EQ(
+        Reply(WM_CHARSET_UNKNOWN, nullptr, IDD_PREF_PAGE_CONNECTION, IDD_PREF_PAGE_CONNECTION), 1);
+    EXPECT_EQ(shown, uint32_t(IDD_PREF_PAGE_CONNECTION));
+    EXPECT_FALSE(panes->refreshes.empty());
+}
+
+TEST_F(RepliesFixture, NewChangelistGoesToThePendingPane)
+{
+    // The number the pane made, or its -1, with the key, the description
+    // and the flag as given.
+    const std::wstring description = L"Rename a to b";
+    EXPECT_EQ(frame->NewChangelist(0, nullptr, false), 12);
+    EXPECT_EQ(frame->NewChangelist(7, &description, true), -1);
+    EXPECT_EQ(panes->made, (std::vector<std::string>{"0 - 0", "7 Rename a to b 1"}));
 }

@@ -1818,22 +1818,56 @@ def integ_pairs(cmd, opts, rest):
         branch = d.branches.get(opts["b"])
         if branch is None:
             fail(580, "No such branch '%branch%'.", branch=opts["b"])
-        view = View(branch.get("View", []), d.nocase)
+        lines = branch.get("View", [])
+        if "r" in opts:
+            # Reversed: the view's right side is the source.
+            lines = [" ".join(reversed(line.split())) for line in lines]
+        view = View(lines, d.nocase)
         wanted = [split_rev(a)[0] for a in rest]
         pairs = []
         for p in sorted(d.files):
             t = view.to_client(p)
-            if t and (not wanted or any(cmd.matches(t, w) or cmd.matches(p, w) for w in wanted)):
+            # -s: the file arguments name sources; else either side.
+            hit = any(cmd.matches(p, w) if "s" in opts else cmd.matches(t, w) or cmd.matches(p, w)
+                      for w in wanted) if t else False
+            if t and (not wanted or hit):
                 pairs.append((p, t))
         return pairs
     if len(rest) != 2:
-        usage("integ [ -c change -n -r -v -d -i -t -f -1 -h ] [ -b branch ] fromFile[rev] toFile")
+        usage("integ [ -c change -n -r -v -d -i -t -f -1 -h ] [ -b branch [ -s ] ] fromFile[rev] toFile")
     source, _ = split_rev(rest[0])
     target = rest[1]
     if has_wildcard(source):
         view = View(["%s %s" % (source, target)], d.nocase)
         return [(p, view.to_client(p)) for p in d.match(source) if view.to_client(p)]
     return [(source, target)]
+
+
+def integ_range(cmd, rest):
+    """(low, high) revision specs of the source's range ("" for none): "#3,#5", "@2,@4",
+    "@label" or "#7" (up to that one)."""
+    for a in rest[:1]:
+        spec = split_rev(a)[1]
+        if spec:
+            low, _, high = spec.rpartition(",")
+            return low, high
+    return "", ""
+
+
+def integ_revs(cmd, source, low, high):
+    """The first and last source revisions in the range, or None when none is in it."""
+    top = cmd.rev_at(source, high) if high else cmd.depot.head(source)
+    if top is None or top.deleted:
+        return None
+    first = 1
+    if low:
+        bottom = cmd.rev_at(source, low)
+        # "@n" as the lower end starts after the revisions at that change.
+        if low.startswith("@") and low[1:].isdigit():
+            first = (bottom.rev + 1) if bottom else 1
+        else:
+            first = bottom.rev if bottom else 1
+    return (first, top.rev) if first <= top.rev else None
 
 
 def c_integ(cmd):
@@ -1849,12 +1883,21 @@ def c_integ(cmd):
     if not pairs:
         cmd.no_such(rest[0] if rest else opts.get("b", ""))
         return
+    low, high = integ_range(cmd, rest)
     for source, target in pairs:
         head = d.head(source)
         if head is None or head.deleted:
             if "b" not in opts:   # a branch view passes over deleted files
                 cmd.no_such(source)
             continue
+        span = integ_revs(cmd, source, low, high)
+        if span is None:
+            if "b" not in opts:
+                cmd.info(584, "%source%%range% - no revision(s) in that range.", source=source,
+                         range=split_rev(rest[0])[1])
+            continue
+        first, last = span
+        head = d.rev(source, last)
         if not ws.client_path(target):
             cmd.not_in_view(target)
             continue
@@ -1864,12 +1907,13 @@ def c_integ(cmd):
             continue
         have = d.head(target)
         if have is None or have.deleted:
-            cmd.info(582, "%target%#1 - branch/sync from %source%#1,#%rev%", target=target, source=source,
-                     rev=head.rev)
+            cmd.info(582, "%target%#1 - branch/sync from %source%#%first%,#%rev%", target=target,
+                     source=source, first=first, rev=head.rev)
             opened = Opened(target, "branch", number, head.type, 0)
         else:
-            cmd.info(583, "%target%#%next% - integrate from %source%#%rev%", target=target,
-                     next=have.rev + 1, source=source, rev=head.rev)
+            span_text = "#%d" % head.rev if first <= 1 or not low else "#%d,#%d" % (first, head.rev)
+            cmd.info(583, "%target%#%next% - integrate from %source%%span%", target=target,
+                     next=have.rev + 1, source=source, span=span_text)
             opened = Opened(target, "integrate", number, have.type, ws.have.get(target, 0))
             # Merged from the source: the last revision integrated before is the base.
             done = [n for r in d.files.get(target, []) for how, src, n in r.sources if src == source]

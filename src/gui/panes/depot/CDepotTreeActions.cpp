@@ -210,7 +210,7 @@ void CDepotTreeCtrl::OnActionCommand(wxCommandEvent& event)
         RemoveViewer();
         break;
     case ID_PREFERENCES:
-        if (host) host->ShowPreferences(true, false, ID_OPTIONS_PAGE_DEPOT, 0);
+        if (host) host->ShowPreferences(true, false, IDD_PREF_PAGE_DEPOT, 0);
         break;
     default:
         event.Skip();

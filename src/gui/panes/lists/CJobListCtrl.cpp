@@ -80,7 +80,7 @@ void ShowJobsPane()
 }
 void ShowPreferences()
 {
-    if (IQxPaneHost* h = Host()) h->ShowPreferences(true, false, ID_PREFERENCES_JOBS_PAGE, 0);
+    if (IQxPaneHost* h = Host()) h->ShowPreferences(true, false, IDD_PREF_PAGE_JOBS, 0);
 }
 void AppendTools(wxMenu* menu)
 {

@@ -616,9 +616,10 @@ TEST_F(Actions, RemoveViewerTheEditQuestionAndThePreferencesPage)
     // The preferences from the depot pane suggest its page, taken while
     // "OptionStartUpOption" leaves the choice to the caller.
     app.m_Settings.SetOptionStartUpOption(0);
+    uint32_t start = 0;
+    frame->m_PreferencesDialog = [&](uint32_t page) { start = page; };
     Command(ID_PREFERENCES);
-    EXPECT_TRUE(Asked(IDS_PREFERENCES_STAND_IN, {wxString::Format("%u", ID_OPTIONS_PAGE_DEPOT)}))
-        << ::testing::PrintToString(questions);
+    EXPECT_EQ(start, uint32_t(IDD_PREF_PAGE_DEPOT));
 }
 
 // The demo's workspace file the depot lacks: offered for add in the

@@ -1,24 +1,27 @@
 // The pending pane's resolves against the test server: interactive, file
 // by file through the merge dialogs (the stop button ends the queue), the
 // options asked first, automatic over every file through the program's
-// stand-in dialog with the marks renewed, the main window closing while
+// dialog with the marks renewed, its preview, the main window closing while
 // a worker waits, and the source of a pending integration.
+#include "CAutoResolveDlg.h"
 #include "CCmd_AutoResolve.h"
 #include "CCmd_Get.h"
 #include "CCmd_History.h"
 #include "CHistoryDlg.h"
 #include "CMerge2Dlg.h"
 #include "CMerge3Dlg.h"
-#include "CQxAutoResolveStandIn.h"
+#include "COptionsTreeDlg.h"
+#include "CQxListBox.h"
 #include "CQxOperationDialogs.h"
 #include "CQxResolveRequest.h"
+#include "CReresolvingDlg.h"
 #include "CStatusView.h"
 #include "CommandIds.h"
 #include "PendingFixture.h"
 #include "QxMessageBox.h"
 
 #include <wx/checkbox.h>
-#include <wx/radiobox.h>
+#include <wx/radiobut.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
@@ -185,6 +188,28 @@ struct ResolveFixture : PendingFixture
     }
 
     void ResolveChangeTwelve(int endCode, bool screenshot);
+    template <class T> static T* Find(wxWindow& dialog, uint32_t id)
+    {
+        return dynamic_cast<T*>(dialog.FindWindow(guiplatform::CommandIds::ToWx(id)));
+    }
+    // A button pressed or a radio chosen as a click would.
+    static void Press(wxWindow& dialog, uint32_t id)
+    {
+        wxWindow* button = dialog.FindWindow(guiplatform::CommandIds::ToWx(id));
+        ASSERT_NE(button, nullptr) << id;
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+    }
+    static void ChooseRadio(wxWindow& dialog, uint32_t id)
+    {
+        auto* radio = Find<wxRadioButton>(dialog, id);
+        ASSERT_NE(radio, nullptr) << id;
+        radio->SetValue(true);
+        wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
+        event.SetEventObject(radio);
+        radio->GetEventHandler()->ProcessEvent(event);
+    }
 
     AnsweringDialogs* dialogs = nullptr;
     wxTimer poll;
@@ -287,18 +312,18 @@ TEST_F(ResolveFixture, AutoResolveOfAllFilesNamesNoneAndRenewsTheMarks)
 {
     Start(true);
     bool shown = false;
-    WhenShown<CQxAutoResolveStandIn>("AutoResolveStandIn",
-                                     [&](CQxAutoResolveStandIn& dialog)
-                                     {
-                                         shown = true;
-                                         // The mode starts from the setting: merge.
-                                         EXPECT_EQ(dialog.m_pMode->GetSelection(),
-                                                   CCmd_AutoResolve::kMerge);
-                                         EXPECT_TRUE(dialog.IsShownOnScreen());
-                                         SaveScreenshot("quorl-auto-resolve.png", &dialog);
-                                         dialog.m_pAll->SetValue(true);
-                                         dialog.Accept();
-                                     });
+    WhenShown<CAutoResolveDlg>(
+        "dlg277",
+        [&](CAutoResolveDlg& dialog)
+        {
+            shown = true;
+            // The mode starts from the setting: merge.
+            EXPECT_TRUE(Find<wxRadioButton>(dialog, IDC_AUTO_RESOLVE_MERGE)->GetValue());
+            EXPECT_TRUE(dialog.IsShownOnScreen());
+            SaveScreenshot("quorl-auto-resolve.png", &dialog);
+            ChooseRadio(dialog, IDC_AUTO_RESOLVE_EVERY_FILE);
+            Press(dialog, guiplatform::IDOK);
+        });
     Select(File("a.txt"));
     Command(ID_PENDING_AUTO_RESOLVE);
     EXPECT_TRUE(shown);
@@ -314,6 +339,93 @@ TEST_F(ResolveFixture, AutoResolveOfAllFilesNamesNoneAndRenewsTheMarks)
     EXPECT_EQ(LastStatusLine(),
               guiplatform::FormatStringResource(IDS_PENDING_AUTO_RESOLVED, {"2"}).ToStdWstring());
     EXPECT_EQ(Disk("a.txt"), "a\nB\nc\nd\n");
+}
+
+TEST_F(ResolveFixture, AutoResolvePreviewAndTheListOfFilesResolvedAgain)
+{
+    Start(true);
+    // The resolved f.txt and g.txt of change 16: the box starts on, and the
+    // list shows the pane's collected files in reverse. Declined, the
+    // dialog stays; a preview then runs without the list.
+    std::vector<wxString> listed;
+    int lists = 0;
+    // Its own timer: the auto-resolve dialog's answer runs inside the
+    // fixture's, which does not fire again while the list is modal.
+    wxTimer listPoll;
+    listPoll.Bind(wxEVT_TIMER,
+                  [&](wxTimerEvent&)
+                  {
+                      for (wxWindow* w : wxTopLevelWindows)
+                          if (auto* list = dynamic_cast<CReresolvingDlg*>(w);
+                              list && list->IsModal())
+                          {
+                              ++lists;
+                              for (unsigned i = 0; i < list->m_pList->GetCount(); ++i)
+                                  listed.push_back(list->m_pList->GetString(i));
+                              Press(*list, guiplatform::IDCANCEL);
+                          }
+                  });
+    listPoll.Start(50);
+    bool stayed = false;
+    WhenShown<CAutoResolveDlg>(
+        "dlg277",
+        [&](CAutoResolveDlg& dialog)
+        {
+            EXPECT_TRUE(Find<wxCheckBox>(dialog, IDC_AUTO_RESOLVE_AGAIN)->GetValue());
+            Press(dialog, guiplatform::IDOK);
+            stayed = dialog.IsModal();
+            Press(dialog, IDC_AUTO_RESOLVE_PREVIEW);
+        });
+    Select(Tree()->FindChangeItem(16));
+    Command(ID_PENDING_AUTO_RESOLVE);
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(lists, 1);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_TRUE(Stats("f.txt")->m_Resolved);
+    EXPECT_EQ(Resolves(), (std::vector<Args>{
+                              {"resolve", "-am", "-n", "-f", "//depot/f.txt", "//depot/g.txt"}}));
+    EXPECT_EQ(listed, (std::vector<wxString>{"//depot/g.txt", "//depot/f.txt"}));
+}
+
+TEST_F(ResolveFixture, TheDefaultsButtonOpensTheResolvePreferencesAndFollowsThem)
+{
+    Start(true);
+    // The preferences open at the resolve defaults; safe is chosen there.
+    uint32_t shownPage = 0;
+    wxTimer prefsPoll;
+    prefsPoll.Bind(wxEVT_TIMER,
+                   [&](wxTimerEvent&)
+                   {
+                       for (wxWindow* w : wxTopLevelWindows)
+                           if (auto* prefs = dynamic_cast<COptionsTreeDlg*>(w);
+                               prefs && prefs->IsModal())
+                           {
+                               prefsPoll.Stop();
+                               shownPage = prefs->GetSelectedItem();
+                               CQxOptionsPage* page = prefs->GetPage(IDD_PREF_PAGE_AUTO_RESOLVE);
+                               ASSERT_TRUE(page && page->GetWindow());
+                               ChooseRadio(*page->GetWindow(), IDC_PREF_RESOLVE_SAFE);
+                               prefs->OnOK();
+                           }
+                   });
+    bool safe = false;
+    WhenShown<CAutoResolveDlg>(
+        "dlg277",
+        [&](CAutoResolveDlg& dialog)
+        {
+            prefsPoll.Start(50);
+            Press(dialog, IDC_AUTO_RESOLVE_DEFAULTS);
+            safe = Find<wxRadioButton>(dialog, IDC_AUTO_RESOLVE_SAFE)->GetValue();
+            Press(dialog, guiplatform::IDCANCEL);
+        });
+    Select(File("a.txt"));
+    Command(ID_PENDING_AUTO_RESOLVE);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(shownPage, IDD_PREF_PAGE_AUTO_RESOLVE);
+    EXPECT_TRUE(safe);
+    EXPECT_EQ(app.m_Settings.m_ResolveDefault.load(), 2);
+    EXPECT_TRUE(Resolves().empty());
 }
 
 TEST_F(ResolveFixture, ClosingTheMainWindowWhileAWorkerWaitsEndsTheResolve)
