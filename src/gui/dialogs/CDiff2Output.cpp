@@ -76,18 +76,25 @@ std::wstring_view TrimRightView(std::wstring_view text, const wchar_t* set)
     return at == std::wstring_view::npos ? std::wstring_view() : text.substr(0, at + 1);
 }
 
-// A side's cell: the server's text for a missing file, set off by blanks,
-// or the path with the side's prefix cut.
-std::wstring Cell(std::wstring_view part, const std::wstring& prefix, bool& comparable)
+// A side's part cut to its cell: a missing file's text (no path) is marked,
+// a path loses the side's prefix.
+std::wstring_view CutCell(std::wstring_view part, const std::wstring& prefix, bool& missing)
 {
-    if (part.empty() || part[0] != L'/')
-    {
-        comparable = false;
-        return kMissingMark + std::wstring(part);
-    }
-    if (!prefix.empty() && part.compare(0, prefix.size(), prefix) == 0)
+    missing = part.empty() || part[0] != L'/';
+    if (!missing && !prefix.empty() && part.compare(0, prefix.size(), prefix) == 0)
         part.remove_prefix(prefix.size());
-    return std::wstring(part);
+    return part;
+}
+
+// A right cell's length in characters, its mark counted.
+template <class Cells> size_t RightLength(const Cells& cells)
+{
+    return cells.size[1] + (cells.missing[1] ? std::wcslen(kMissingMark) : 0);
+}
+
+std::wstring MarkedCell(std::wstring_view cell, bool missing)
+{
+    return missing ? kMissingMark + std::wstring(cell) : std::wstring(cell);
 }
 } // namespace
 
@@ -104,9 +111,8 @@ public:
     }
     wxString OnGetItemText(long item, long column) const override
     {
-        const std::vector<Row>& rows = m_pWindow->m_Rows;
-        if (item < 0 || size_t(item) >= rows.size()) return wxString();
-        return wxString(column == 0 ? rows[size_t(item)].left : rows[size_t(item)].right);
+        if (item < 0 || size_t(item) >= m_pWindow->m_Rows.size()) return wxString();
+        return m_pWindow->CellWxText(size_t(item), int(column));
     }
 
 private:
@@ -129,13 +135,11 @@ size_t CDiff2Output::PrefixLength(const std::wstring& spec)
     return at == std::wstring::npos ? 0 : at + 1;
 }
 
-std::vector<CDiff2Output::Row> CDiff2Output::ParseRows(const std::wstring& output,
-                                                       const std::array<std::wstring, 2>& prefixes)
+template <class Take>
+void CDiff2Output::ParseCells(std::wstring_view all, const std::array<std::wstring, 2>& prefixes,
+                              Take take)
 {
     // Views into the output: a large compare's lines are not copied.
-    const std::wstring_view all(output);
-    std::vector<Row> rows;
-    rows.reserve(size_t(std::count(all.begin(), all.end(), L'\n')));
     for (size_t from = 0;;)
     {
         const size_t lf = all.find(L'\n', from);
@@ -156,13 +160,46 @@ std::vector<CDiff2Output::Row> CDiff2Output::ParseRows(const std::wstring& outpu
                     content != std::wstring_view::npos)
                     right = right.substr(0, content);
         right = TrimRightView(right, kTrimmed);
-        Row row;
-        row.comparable = true;
-        row.left = Cell(left, prefixes[0], row.comparable);
-        row.right = Cell(right, prefixes[1], row.comparable);
-        rows.push_back(std::move(row));
+        bool missing[2];
+        const std::wstring_view cells[2] = {CutCell(left, prefixes[0], missing[0]),
+                                            CutCell(right, prefixes[1], missing[1])};
+        take(cells, missing);
     }
+}
+
+std::vector<CDiff2Output::Row> CDiff2Output::ParseRows(const std::wstring& output,
+                                                       const std::array<std::wstring, 2>& prefixes)
+{
+    std::vector<Row> rows;
+    ParseCells(output, prefixes,
+               [&rows](const std::wstring_view* cells, const bool* missing)
+               {
+                   Row row;
+                   row.left = MarkedCell(cells[0], missing[0]);
+                   row.right = MarkedCell(cells[1], missing[1]);
+                   row.comparable = !missing[0] && !missing[1];
+                   rows.push_back(std::move(row));
+               });
     return rows;
+}
+
+std::wstring CDiff2Output::CellText(size_t row, int column) const
+{
+    const Cells& cells = m_Rows[row];
+    const size_t side = column == 0 ? 0 : 1;
+    return MarkedCell(std::wstring_view(m_Output).substr(cells.from[side], cells.size[side]),
+                      cells.missing[side]);
+}
+
+wxString CDiff2Output::CellWxText(size_t row, int column) const
+{
+    const Cells& cells = m_Rows[row];
+    const size_t side = column == 0 ? 0 : 1;
+    const wchar_t* text = m_Output.data() + cells.from[side];
+    if (!cells.missing[side]) return wxString(text, cells.size[side]);
+    wxString marked(kMissingMark);
+    marked.append(text, cells.size[side]);
+    return marked;
 }
 
 CDiff2Output::File CDiff2Output::CellToFile(const std::wstring& cell, const std::wstring& prefix)
@@ -286,7 +323,21 @@ void CDiff2Output::InsertColumns()
 
 void CDiff2Output::FillRows()
 {
-    m_Rows = ParseRows(m_Output, m_Prefixes);
+    m_Rows.clear();
+    const std::wstring_view all(m_Output);
+    m_Rows.reserve(size_t(std::count(all.begin(), all.end(), L'\n')));
+    ParseCells(all, m_Prefixes,
+               [this, all](const std::wstring_view* cells, const bool* missing)
+               {
+                   Cells row;
+                   for (size_t side = 0; side < 2; ++side)
+                   {
+                       row.from[side] = size_t(cells[side].data() - all.data());
+                       row.size[side] = cells[side].size();
+                       row.missing[side] = missing[side];
+                   }
+                   m_Rows.push_back(row);
+               });
     m_pList->SetItemCount(long(m_Rows.size()));
     int needed = m_pList->GetTextExtent(wxString(m_Specs[1])).GetWidth() + kCellPadding;
     std::vector<size_t> longest(m_Rows.size());
@@ -295,11 +346,10 @@ void CDiff2Output::FillRows()
     const size_t measured = std::min(kMeasuredCells, longest.size());
     std::partial_sort(longest.begin(), longest.begin() + long(measured), longest.end(),
                       [this](size_t a, size_t b)
-                      { return m_Rows[a].right.size() > m_Rows[b].right.size(); });
+                      { return RightLength(m_Rows[a]) > RightLength(m_Rows[b]); });
     for (size_t k = 0; k < measured; ++k)
-        needed =
-            std::max(needed, m_pList->GetTextExtent(wxString(m_Rows[longest[k]].right)).GetWidth() +
-                                 kCellPadding);
+        needed = std::max(needed, m_pList->GetTextExtent(CellWxText(longest[k], 1)).GetWidth() +
+                                      kCellPadding);
     const int scroll = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
     const int listWidth = m_pList->GetClientSize().GetWidth();
     m_pList->SetColumnWidth(
@@ -380,16 +430,14 @@ long CDiff2Output::SelectedRow() const
 
 CDiff2Output::File CDiff2Output::CellFile(long row, int column) const
 {
-    const std::vector<Row>::size_type at = size_t(row);
-    const std::wstring& cell = column == 0 ? m_Rows[at].left : m_Rows[at].right;
-    return CellToFile(cell, m_Prefixes[size_t(column)]);
+    return CellToFile(CellText(size_t(row), column), m_Prefixes[size_t(column)]);
 }
 
 void CDiff2Output::UpdateCompareButton()
 {
     const long row = SelectedRow();
     if (wxWindow* compare = FindWindow(ToWx(IDC_DIFF2_OUTPUT_COMPARE)))
-        compare->Enable(row >= 0 && m_Rows[size_t(row)].comparable);
+        compare->Enable(row >= 0 && m_Rows[size_t(row)].Comparable());
 }
 
 void CDiff2Output::SetStatusBarText(const wxString& text)
@@ -401,7 +449,7 @@ void CDiff2Output::Compare()
 {
     const long row = SelectedRow();
     if (row < 0) return;
-    if (!m_Rows[size_t(row)].comparable)
+    if (!m_Rows[size_t(row)].Comparable())
     {
         MessageBeep(MB_OK);
         return;
@@ -592,15 +640,15 @@ wxMenu* CDiff2Output::BuildContextMenu(int column)
     if (row >= 0)
     {
         m_ClickedColumn = column;
-        const Row& r = m_Rows[size_t(row)];
-        if (r.comparable)
+        const bool comparable = m_Rows[size_t(row)].Comparable();
+        if (comparable)
         {
             menu->Append(ToWx(IDC_DIFF2_OUTPUT_COMPARE),
                          LoadStringResource(IDS_DIFF2_OUTPUT_COMPARE));
             menu->AppendSeparator();
         }
-        const std::wstring& cell = column == 0 ? r.left : r.right;
-        if (r.comparable || cell.find(L'<') == std::wstring::npos)
+        const std::wstring cell = CellText(size_t(row), column);
+        if (comparable || cell.find(L'<') == std::wstring::npos)
         {
             menu->Append(ToWx(ID_DIFF2_OUTPUT_COPY), LoadStringResource(IDS_FORCE_SYNC_MENU_COPY));
             menu->Append(ToWx(ID_DIFF2_OUTPUT_LOCATE),

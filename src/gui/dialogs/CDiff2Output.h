@@ -19,6 +19,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CQxCommand;
@@ -90,7 +91,6 @@ public:
 
     // --- For the tests ---------------------------------------------------
     wxListCtrl* GetList() const { return m_pList; }
-    const std::vector<Row>& GetRows() const { return m_Rows; }
     const std::array<std::wstring, 2>& GetPrefixes() const { return m_Prefixes; }
     const std::array<std::wstring, 2>& GetRoots() const { return m_Roots; }
     // The file information windows open now.
@@ -102,6 +102,19 @@ public:
 
 private:
     class RowList;
+    // A row as places in m_Output, so that a large compare's cells are not
+    // copied; a cell with its mark is a missing file's text.
+    struct Cells
+    {
+        size_t from[2] = {0, 0}, size[2] = {0, 0};
+        bool missing[2] = {false, false};
+        bool Comparable() const { return !missing[0] && !missing[1]; }
+    };
+    template <class Take>
+    static void ParseCells(std::wstring_view output, const std::array<std::wstring, 2>& prefixes,
+                           Take take);
+    std::wstring CellText(size_t row, int column) const;
+    wxString CellWxText(size_t row, int column) const;
     bool OnInitDialog();
     void InsertColumns();
     void FillRows();
@@ -128,7 +141,7 @@ private:
 
     wxWindow* m_pOwner;
     wxListCtrl* m_pList = nullptr;
-    std::vector<Row> m_Rows;
+    std::vector<Cells> m_Rows;
     std::array<std::wstring, 2> m_Prefixes;
     std::array<std::wstring, 2> m_Roots;
     int m_ClickedColumn = 0;

@@ -18,6 +18,9 @@
 #include <wx/xrc/xmlres.h>
 
 #include <algorithm>
+#include <cwctype>
+#include <numeric>
+#include <string_view>
 
 CQxListBrowse* CQxListBrowse::g_pListBrowse = nullptr;
 int CQxListBrowse::g_nBrowseSpecType = 0;
@@ -32,6 +35,36 @@ const std::wstring& FieldOf(const std::vector<std::wstring>* row, int column)
 {
     static const std::wstring empty;
     return row && column >= 0 && size_t(column) < row->size() ? (*row)[size_t(column)] : empty;
+}
+
+wchar_t Fold(wchar_t c)
+{
+    return wchar_t(std::towlower(wint_t(c)));
+}
+
+// A field as it sorts: folded to lower case, a changelist number padded so
+// that numbers sort as numbers.
+void AppendSortKey(std::wstring& keys, const std::wstring& field, bool number)
+{
+    if (number)
+    {
+        keys += wxString::Format("%09d", wxAtoi(wxString(field))).ToStdWstring();
+        return;
+    }
+    const size_t from = keys.size();
+    keys.resize(from + field.size());
+    std::transform(field.begin(), field.end(), keys.begin() + long(from), Fold);
+}
+
+// Whether a field is the name looked for (already folded when the server
+// ignores case), without a copy of either.
+bool SameName(const std::wstring& field, const std::wstring& wanted, bool noCase)
+{
+    if (field.size() != wanted.size()) return false;
+    if (!noCase) return field == wanted;
+    for (size_t i = 0; i < field.size(); ++i)
+        if (Fold(field[i]) != wanted[i]) return false;
+    return true;
 }
 
 } // namespace
@@ -214,13 +247,14 @@ void CQxListBrowse::FillRows()
     m_Shown.clear();
     if (m_pRows)
     {
-        const std::wstring host = m_strHost.ToStdWstring();
+        std::wstring host = m_strHost.ToStdWstring();
+        std::transform(host.begin(), host.end(), host.begin(), Fold);
+        m_Shown.reserve(m_pRows->size());
         for (const auto& row : *m_pRows)
         {
             // A row without a host field counts as one of no host.
             const std::wstring& rowHost = FieldOf(&row, 2);
-            if (m_bFilterByHost && !rowHost.empty() && wxString(rowHost).CmpNoCase(host) != 0)
-                continue;
+            if (m_bFilterByHost && !rowHost.empty() && !SameName(rowHost, host, true)) continue;
             m_Shown.push_back(&row);
         }
     }
@@ -235,9 +269,12 @@ void CQxListBrowse::FillRows()
     long chosen = m_Shown.empty() ? -1 : 0;
     if (m_pInitialName && !m_pInitialName->empty())
     {
-        const std::wstring wanted = m_pInitialName->Left(1023).ToStdWstring();
+        const CQxAppState* app = GetAppState();
+        const bool noCase = app && app->m_ServerState.m_NoCase.load(std::memory_order_relaxed);
+        std::wstring wanted = m_pInitialName->Left(1023).ToStdWstring();
+        if (noCase) std::transform(wanted.begin(), wanted.end(), wanted.begin(), Fold);
         for (size_t i = 0; i < m_Shown.size(); ++i)
-            if (CompareServerCase(FieldOf(m_Shown[i], 0), wanted) == 0)
+            if (SameName(FieldOf(m_Shown[i], 0), wanted, noCase))
             {
                 chosen = long(i);
                 break;
@@ -251,9 +288,67 @@ void CQxListBrowse::SortShown(int column)
 {
     const auto* selected =
         GetShownRow(m_List ? m_List->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) : -1);
-    std::stable_sort(m_Shown.begin(), m_Shown.end(),
-                     [column](const auto* a, const auto* b)
-                     { return CompareRows(a, b, column) < 0; });
+    // The chain of keys: the column, then, while rows tie on a column other
+    // than the first, the stored key after it (each column once, so that a
+    // chain that comes back to a column ends).
+    struct Key
+    {
+        int column;
+        bool ascending;
+    };
+    std::vector<Key> chain = {{column, m_bSortAscending}};
+    for (int at = column; at != 0;)
+    {
+        const int next = NextSortKey(at);
+        if (next == 0) break;
+        at = std::abs(next) - 1;
+        if (std::any_of(chain.begin(), chain.end(), [at](const Key& k) { return k.column == at; }))
+            break;
+        chain.push_back({at, next > 0});
+    }
+    // Every row's keys made once into one text: folding a pair of fields
+    // at each comparison cost most of a large list's opening.
+    const size_t count = m_Shown.size(), keys = chain.size();
+    std::wstring text;
+    text.reserve(count * keys * 16);
+    std::vector<std::pair<size_t, size_t>> spans(count * keys);
+    for (size_t i = 0; i < count; ++i)
+        for (size_t k = 0; k < keys; ++k)
+        {
+            const size_t from = text.size();
+            AppendSortKey(text, FieldOf(m_Shown[i], chain[k].column),
+                          g_nBrowseSpecType == CQxListCtrl::kSpecChange && chain[k].column == 0);
+            spans[i * keys + k] = {from, text.size() - from};
+        }
+    const std::wstring_view all(text);
+    std::vector<size_t> order(count);
+    std::iota(order.begin(), order.end(), size_t(0));
+    const auto before = [&](size_t a, size_t b)
+    {
+        for (size_t k = 0; k < keys; ++k)
+        {
+            const auto& x = spans[a * keys + k];
+            const auto& y = spans[b * keys + k];
+            int r = all.substr(x.first, x.second).compare(all.substr(y.first, y.second));
+            if (!chain[k].ascending) r = -r;
+            if (r != 0) return r < 0;
+        }
+        return false;
+    };
+    // A server's list comes sorted by name: rows already in order, or in
+    // the reverse order without ties, need no sort.
+    if (!std::is_sorted(order.begin(), order.end(), before))
+    {
+        if (std::adjacent_find(order.begin(), order.end(),
+                               [&](size_t a, size_t b) { return !before(b, a); }) == order.end())
+            std::reverse(order.begin(), order.end());
+        else
+            std::stable_sort(order.begin(), order.end(), before);
+    }
+    std::vector<const std::vector<std::wstring>*> sorted(count);
+    for (size_t i = 0; i < count; ++i)
+        sorted[i] = m_Shown[order[i]];
+    m_Shown.swap(sorted);
     m_List->SetItemCount(long(m_Shown.size()));
     m_List->Refresh();
     if (selected)
@@ -269,38 +364,6 @@ void CQxListBrowse::SelectShown(long row)
     m_List->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                          wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     m_List->EnsureVisible(row);
-}
-
-int CQxListBrowse::CompareRows(const std::vector<std::wstring>* a,
-                               const std::vector<std::wstring>* b, int column)
-{
-    CQxListBrowse* dialog = g_pListBrowse;
-    if (!dialog) return 0;
-    wxString x, y;
-    if (g_nBrowseSpecType == CQxListCtrl::kSpecChange && column == 0)
-    {
-        // Changelist numbers as numbers.
-        x = wxString::Format("%09d", wxAtoi(wxString(FieldOf(a, 0))));
-        y = wxString::Format("%09d", wxAtoi(wxString(FieldOf(b, 0))));
-    }
-    else
-    {
-        x = FieldOf(a, column);
-        y = FieldOf(b, column);
-    }
-    int r = dialog->m_bSortAscending ? x.CmpNoCase(y) : y.CmpNoCase(x);
-    if (r == 0 && column != 0)
-    {
-        const int k = dialog->NextSortKey(column);
-        if (k != 0)
-        {
-            const bool saved = dialog->m_bSortAscending;
-            dialog->m_bSortAscending = k > 0;
-            r = CompareRows(a, b, std::abs(k) - 1);
-            dialog->m_bSortAscending = saved;
-        }
-    }
-    return r;
 }
 
 int CQxListBrowse::NextSortKey(int column) const

@@ -43,9 +43,6 @@ public:
     // Builds the dialog and runs it; the result as above.
     int DoModal();
 
-    // The sort compare function over the process's one browse dialog.
-    static int CompareRows(const std::vector<std::wstring>* a, const std::vector<std::wstring>* b,
-                           int column);
     int NextSortKey(int column) const;
     void ReadLayout(std::array<int, 16>& widths);
     void FillRows();

@@ -1091,6 +1091,41 @@ TEST_F(ListFixture, BrowseSortsChangelistsAsNumbersAndFollowsTheChain)
     bus->Unregister(from);
 }
 
+// Rows that tie keep their order in both directions, and a stored chain
+// that comes back to a column ends instead of comparing for ever.
+TEST_F(ListFixture, BrowseSortKeepsTiesInOrderAndEndsACircularChain)
+{
+    Open(0);
+    list->m_strLayoutName = "Test List";
+    settings().Profile().WriteProfileString("Layout\\Test List", "Sort Columns", L"2,3,2,0");
+    list->Fill({{L"c", L"x", L"h"}, {L"a", L"X", L"h"}, {L"b", L"w", L"h"}, {L"d", L"x", L"H"}});
+    Asker asker;
+    const TargetId from = bus->Register(&asker);
+    std::vector<std::vector<std::wstring>> orders;
+    WhenBrowseShown(
+        [&](CQxListBrowse& dialog)
+        {
+            orders.push_back(ShownColumn(dialog, 0));
+            for (int column : {1, 0, 0})
+            {
+                dialog.OnColumnClick(column);
+                orders.push_back(ShownColumn(dialog, 0));
+            }
+            Press(dialog, wxID_CANCEL);
+        });
+    Request(WM_BROWSE_OBJECTS, from);
+    using Names = std::vector<std::wstring>;
+    // The ties on "x" come in the pane's order, which the dialog keeps.
+    ASSERT_EQ(orders.size(), 4u);
+    const Names& first = orders[0];
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_EQ(first[0], L"b");
+    EXPECT_EQ(orders[1], (Names{first[1], first[2], first[3], L"b"}));
+    EXPECT_EQ(orders[2], (Names{L"d", L"c", L"b", L"a"}));
+    EXPECT_EQ(orders[3], (Names{L"a", L"b", L"c", L"d"}));
+    bus->Unregister(from);
+}
+
 // The dialog opens where it was left: its normal rectangle is stored
 // under its layout name when it closes and restored when it opens again.
 TEST_F(ListFixture, BrowseReopensAtItsSavedPlace)
