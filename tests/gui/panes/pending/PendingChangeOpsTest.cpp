@@ -2,9 +2,12 @@
 // test server: deleting a changelist, describing a changelist or a job
 // in the describe window, removing a fix, the rules that offer them, and
 // moving files by dropping them on another changelist.
+#include "CJobListCtrl.h"
 #include "CJobListDlg.h"
+#include "CJobView.h"
 #include "COldChgFilterDlg.h"
 #include "CQxListCtrl.h"
+#include "CStatusView.h"
 #include "CommandIds.h"
 #include "IQxDescribeWindow.h"
 
@@ -709,4 +712,34 @@ TEST_F(ChangeOps, TheOtherClientsFilterDialogStoresTheChoice)
     EXPECT_TRUE(answer.pendingMode);
     EXPECT_TRUE(answer.typedOff);
     EXPECT_EQ(app.m_Settings.m_FilterPendChgsByMyClient.load(), 1);
+}
+
+TEST_F(ChangeOps, AJobDroppedOnANumberedChangelistIsFixedThereAndRefusedOnTheDefault)
+{
+    Start();
+    CDeltaTreeCtrl* tree = Tree();
+    auto* jobs = static_cast<CJobView*>(frame->GetRightPane(5))->GetList();
+    jobs->m_strDragName = L"job1";
+    const wxPoint fifteen = At(tree, tree->FindChangeItem(15));
+    EXPECT_EQ(tree->EnterWith(tree->m_cfJobs), wxDragCopy);
+    tree->DragOver(nullptr, wxDragCopy, fifteen);
+    EXPECT_TRUE(tree->DropWith(tree->m_cfJobs, nullptr, fifteen));
+    EXPECT_TRUE(PumpUntil([&] { return CountSent({"fix", "-c", "15", "job1"}) == 1; }, 20000));
+    ASSERT_TRUE(Settle());
+
+    // On the default changelist: a warning, nothing fixed.
+    const size_t fixes = CountSent({"fix", "-c", "0", "job1"});
+    const wxPoint defaultAt = At(tree, tree->m_DefaultItem);
+    EXPECT_EQ(tree->EnterWith(tree->m_cfJobs), wxDragCopy);
+    tree->DragOver(nullptr, wxDragCopy, defaultAt);
+    EXPECT_FALSE(tree->DropWith(tree->m_cfJobs, nullptr, defaultAt));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(CountSent({"fix", "-c", "0", "job1"}), int(fixes));
+    bool warned = false;
+    CStatusView* status = frame->GetStatusPane();
+    for (int i = 0; i < status->GetRowCount(); ++i)
+        warned |= status->GetRowText(i) ==
+                  LoadStringResource(IDS_PENDING_NO_FIX_ON_DEFAULT).ToStdWstring();
+    EXPECT_TRUE(warned);
+    jobs->m_strDragName.clear();
 }
