@@ -17,6 +17,8 @@ bool CQxDescribeWindowAdapter::Create(wxWindow* parent, const QxDescribeSetup& s
     m_pWindow->m_bShowFixes = setup.isJob;
     m_pWindow->m_bShowLabelFiles = setup.isLabel;
     m_pWindow->m_ObjectKind = setup.specType;
+    m_pWindow->m_bChangeDescription = setup.allowModeChoice;
+    m_pWindow->m_DescribeOption = setup.describeMode;
     m_pWindow->m_ReportAs = reinterpret_cast<intptr_t>(static_cast<IQxDescribeWindow*>(this));
     return m_pWindow->Create(parent);
 }

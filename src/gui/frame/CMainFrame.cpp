@@ -7,14 +7,17 @@
 #include "CDepotView.h"
 #include "CEmptyPaneContent.h"
 #include "CJobListCtrl.h"
+#include "CJobListDlg.h"
 #include "CJobView.h"
 #include "CMsgBox.h"
+#include "COldChgFilterDlg.h"
 #include "COldChgView.h"
 #include "CPanePlaceholder.h"
 #include "CQuorlToolBarImageList.h"
 #include "CQxAppState.h"
 #include "CQxCommandRunner.h"
 #include "CQxFrameDialogs.h"
+#include "CQxJob.h"
 #include "CQxPaneOperations.h"
 #include "CQxRecentConnections.h"
 #include "CQxStartupFields.h"
@@ -299,6 +302,53 @@ wxString CMainFrame::GetDraggedJob() const
     auto* view = dynamic_cast<CJobView*>(GetRightPane(kJobsCell));
     CJobListCtrl* list = view ? view->GetList() : nullptr;
     return list ? list->GetDragName() : wxString();
+}
+
+int CMainFrame::RunJobList(wxWindow* owner, JobListChoice& choice)
+{
+    constexpr int kJobsCell = 5;
+    auto* view = dynamic_cast<CJobView*>(GetRightPane(kJobsCell));
+    CJobListCtrl* jobs = view ? view->GetList() : nullptr;
+    guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
+    if (!jobs || !bus || !owner) return CJobListDlg::kCancel;
+    // Copies of the pane's jobs, the dialog's to sort; the pane's
+    // jobspec, columns and selected name stay the pane's.
+    const guiplatform::TargetId target = jobs->GetBusTarget();
+    std::unique_ptr<CJobListDlg::Jobs> list(
+        reinterpret_cast<CJobListDlg::Jobs*>(bus->Send(target, WM_GET_JOB_LIST)));
+    const auto* spec = reinterpret_cast<const std::wstring*>(bus->Send(target, WM_GET_JOB_SPEC));
+    const auto* columns =
+        reinterpret_cast<const std::vector<std::wstring>*>(bus->Send(target, WM_GET_JOB_COLUMNS));
+    const auto* selected =
+        reinterpret_cast<const std::wstring*>(bus->Send(target, WM_GET_SELECTED_JOB));
+    CJobListDlg dialog(owner);
+    dialog.SetJobs(list.get());
+    dialog.SetJobSpec(spec);
+    dialog.SetColumnFields(columns);
+    if (selected) dialog.SetSelectName(*selected);
+    dialog.SetListFont(owner->GetFont());
+    SetPanesRedraw(true);
+    const int result = dialog.DoModal();
+    choice.chosen.clear();
+    for (const wxString& name : dialog.m_Chosen)
+        choice.chosen.push_back(name.ToStdWstring());
+    choice.status = dialog.m_Status.ToStdWstring();
+    return result;
+}
+
+bool CMainFrame::RunPendingFilter(wxWindow* owner, PendingFilterChoice& choice)
+{
+    COldChgFilterDlg dialog(owner ? owner : this);
+    dialog.m_PendingMode = true;
+    dialog.m_Integrations = false;
+    dialog.m_DepotSelection = choice.depotSelection;
+    dialog.m_SelectionText = choice.selectionText;
+    dialog.m_FileChoice = choice.fileChoice;
+    if (dialog.DoModal() != wxID_OK) return false;
+    choice.fileChoice = dialog.m_FileChoice;
+    choice.typed = dialog.m_TypedFilter.ToStdWstring();
+    choice.where = dialog.m_Where;
+    return true;
 }
 
 CClientListCtrl* CMainFrame::GetClientListWnd() const

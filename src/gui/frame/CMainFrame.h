@@ -144,9 +144,9 @@ public:
     wxWindow* GetRightPane(int index) const;
     wxString GetDraggedJob() const override;
     // The users pane's dragged name and its list (null before the panes).
-    wxString GetDraggedUser() const;
+    wxString GetDraggedUser() const override;
     CUserListCtrl* GetUserListWnd() const;
-    wxString GetDraggedClient() const;
+    wxString GetDraggedClient() const override;
     CClientListCtrl* GetClientListWnd() const;
     wxWindow* GetDepotView() const;
     wxWindow* GetStatusView() const;
@@ -318,7 +318,7 @@ public:
     // command holds the server lock the continuation waits on the timer,
     // never in sleeps on this thread.
     void ContinueStartup(bool submittedRefreshDue) override;
-    void ExpandToStartupPath();
+    void ExpandToStartupPath() override;
     // The server does not know the current client (WM_CLIENT_UNKNOWN):
     // the clients pane, then the client workspace wizard until a client
     // is made or chosen, or the user gives up.
@@ -483,6 +483,9 @@ public:
     // each once the expansion before it and its commands have ended;
     // the rest follows from a timer, so the window is never held.
     void PasteProjectItems(const std::vector<uint8_t>& block);
+    bool SelectDepotPaths(const std::vector<std::wstring>& paths) override;
+    int RunJobList(wxWindow* owner, JobListChoice& choice) override;
+    bool RunPendingFilter(wxWindow* owner, PendingFilterChoice& choice) override;
     CQxPaneContent* DepotPaneContent() const;
 
     // The row filters of the branch and client lists (CQxListFilters).
@@ -648,6 +651,8 @@ private:
     // whether the expansion before them has ended.
     std::vector<std::wstring> m_PastePaths;
     size_t m_PasteNext = 0;
+    // The paths pasted are depot paths (a pane's selection of its files).
+    bool m_bPasteDepotPaths = false;
     wxTimer m_PasteStep;
     void PasteNextProjectItem();
     uint32_t m_dwQuitTime = 0;

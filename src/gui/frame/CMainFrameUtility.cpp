@@ -420,7 +420,21 @@ void CMainFrame::PasteProjectItems(const std::vector<uint8_t>& block)
     tree->BeginLocateBatch();
     m_PastePaths = paths;
     m_PasteNext = 0;
+    m_bPasteDepotPaths = false;
     PasteNextProjectItem();
+}
+
+bool CMainFrame::SelectDepotPaths(const std::vector<std::wstring>& paths)
+{
+    CQxPaneContent* tree = DepotPaneContent();
+    if (!tree || !m_PastePaths.empty()) return false;
+    if (paths.empty()) return true;
+    tree->BeginLocateBatch();
+    m_PastePaths = paths;
+    m_PasteNext = 0;
+    m_bPasteDepotPaths = true;
+    PasteNextProjectItem();
+    return true;
 }
 
 void CMainFrame::PasteNextProjectItem()
@@ -448,7 +462,8 @@ void CMainFrame::PasteNextProjectItem()
     while (m_PasteNext < m_PastePaths.size())
     {
         const std::wstring path = m_PastePaths[m_PasteNext++];
-        if (!CQxPasteText::IsLocalAbsolute(path)) continue;
+        const bool depotPath = m_bPasteDepotPaths && path.rfind(L"//", 0) == 0;
+        if (!depotPath && !CQxPasteText::IsLocalAbsolute(path)) continue;
         if (CQxPasteText::IsWildcardPath(path))
         {
             tree->LocateFiles(wxString(path));

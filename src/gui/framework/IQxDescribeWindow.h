@@ -9,6 +9,8 @@
 #pragma once
 #include <wx/string.h>
 
+#include <cstdint>
+
 class wxListCtrl;
 class wxWindow;
 
@@ -26,6 +28,11 @@ struct QxDescribeSetup
     wxWindow* askingDialog = nullptr; // a browse dialog that asked, else null
     wxListCtrl* navigationList = nullptr;
     bool allowEdit = false;
+    // A change's describe: the describe-mode button and menu (none when
+    // the command held a server key) and the mode shown (33093 to 33098;
+    // 0 the plain describe).
+    bool allowModeChoice = false;
+    uint32_t describeMode = 0;
 };
 
 class IQxDescribeWindow

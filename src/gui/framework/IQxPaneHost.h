@@ -89,6 +89,36 @@ public:
     // The name of the job being dragged out of the jobs pane; drop
     // targets read it, the drag's data carries only its format.
     virtual wxString GetDraggedJob() const = 0;
+    // The names being dragged out of the clients and users panes.
+    virtual wxString GetDraggedClient() const = 0;
+    virtual wxString GetDraggedUser() const = 0;
+    // After a pane's load: the depot pane expands once to the start-up
+    // path.
+    virtual void ExpandToStartupPath() = 0;
+    // Selects the depot paths in the depot pane, one expansion after the
+    // other as a paste does; false when a paste is still under way.
+    virtual bool SelectDepotPaths(const std::vector<std::wstring>& paths) = 0;
+    // The job list dialog over copies of the jobs pane's jobs, for a pane
+    // that borrows them (after the jobs pane's WM_JOBS_DONE): 1 OK with
+    // the names chosen and the status, 2 Cancel, 4 the job filter changed.
+    struct JobListChoice
+    {
+        std::vector<std::wstring> chosen;
+        std::wstring status;
+    };
+    virtual int RunJobList(wxWindow* owner, JobListChoice& choice) = 0;
+    // The changelist filter dialog in its pending mode: the choice (0 all,
+    // 1 the current client, 2 typed, 3 the depot selection), the typed
+    // text and the where switch come back after OK.
+    struct PendingFilterChoice
+    {
+        int fileChoice = 0;
+        std::wstring typed;
+        std::vector<std::wstring> depotSelection;
+        std::wstring selectionText;
+        bool where = false;
+    };
+    virtual bool RunPendingFilter(wxWindow* owner, PendingFilterChoice& choice) = 0;
     // A pane operation is under way.
     virtual bool IsPaneOperation() const = 0;
     virtual void SetPaneOperation(bool running) = 0;

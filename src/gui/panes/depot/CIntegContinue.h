@@ -6,20 +6,12 @@
 #pragma once
 
 #include "CCmd_Integrate.h"
+#include "CQxIntegrateChangeRequest.h"
 
 #include <string>
 #include <vector>
 
 class IQxIntegrateDialog;
-
-// WM_DEPOT_INTEGRATE_CHANGE's lParam, valid during the call: the
-// submitted pane's integrate of a changelist's files.
-struct CQxIntegrateChangeRequest
-{
-    int branchMode = 0;
-    int change = 0;
-    const std::vector<std::wstring>* specs = nullptr;
-};
 
 class CIntegContinue
 {

@@ -54,6 +54,10 @@ void StatusBar(const wxString& text)
 {
     if (IQxPaneHost* h = Host()) h->SetStatusBarText(text, false);
 }
+void ExpandToStartupPath()
+{
+    if (IQxPaneHost* h = Host()) h->ExpandToStartupPath();
+}
 void NoteRefreshed()
 {
     if (IQxPaneHost* h = Host()) h->NotePaneRefreshed(kJobsPane);
@@ -383,6 +387,7 @@ void CJobListCtrl::OnJobsDone(std::unique_ptr<CCmd_Jobs> command)
     AnswerRequest();
     ContinueBrowse(ok);
     FrameCalls::StatusBar(wxString());
+    FrameCalls::ExpandToStartupPath();
 }
 
 void CJobListCtrl::AnswerRequest()

@@ -1,20 +1,32 @@
 #include "CJobsConfigure.h"
 
+#include "CCmd_Describe.h"
+#include "CJobFilter.h"
 #include "CQxListBox.h"
+#include "CSpecDescDlg.h"
 #include "CWordTokenizer.h"
 #include "CommandIds.h"
+#include "IQxWindowHost.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
+#include "WxMessageBus.h"
 
 #include <wx/button.h>
+#include <wx/gdicmn.h>
 #include <wx/sizer.h>
-#include <wx/stattext.h>
 
-using guiplatform::LoadStringResource;
+#include <algorithm>
+#include <memory>
+
+using namespace guiplatform;
 using guiplatform::CommandIds::ToWx;
 
 namespace
 {
+// The name of the new job whose form carries the fields' comments.
+constexpr const wchar_t* kNewJobName = L"0";
+constexpr const wchar_t* kFieldsLayout = L"JobSpecInfo";
+
 std::vector<std::wstring> Words(const std::wstring& text)
 {
     CWordTokenizer words;
@@ -27,51 +39,50 @@ std::vector<std::wstring> Words(const std::wstring& text)
 } // namespace
 
 CJobsConfigure::CJobsConfigure(wxWindow* parent)
-    : wxDialog(parent, ToWx(IDD_JOB_COLUMNS), LoadStringResource(IDS_JOB_COLUMNS_TITLE),
-               wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
-    Build();
+    m_bLoaded = Build(parent);
 }
 
-void CJobsConfigure::Build()
+CJobsConfigure::~CJobsConfigure()
 {
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* lists = new wxBoxSizer(wxHORIZONTAL);
-    auto* left = new wxBoxSizer(wxVERTICAL);
-    left->Add(new wxStaticText(this, wxID_ANY, LoadStringResource(IDS_JOB_COLUMNS_SHOWN)));
-    m_pColumns = new CQxListBox(this, ToWx(IDC_JOB_COLUMNS_SHOWN), wxDefaultPosition,
-                                wxSize(180, 240), wxLB_SINGLE | wxLB_HSCROLL);
-    left->Add(m_pColumns, 1, wxEXPAND | wxTOP, 4);
-    auto* buttons = new wxBoxSizer(wxVERTICAL);
-    auto button = [&](uint32_t id, uint32_t text)
+    CloseDescribeWindow();
+}
+
+bool CJobsConfigure::Build(wxWindow* parent)
+{
+    if (!LoadDialogResource(this, parent, IDD_JOB_COLUMNS)) return false;
+    // Made inside the template's holders, so that GTK never moves them.
+    wxWindow* shown = FindWindowByName("ctl1332_container", this);
+    wxWindow* fields = FindWindowByName("ctl1333_container", this);
+    if (!shown || !fields) return false;
+    m_pColumns = new CQxListBox(shown, ToWx(IDC_JOB_COLUMNS_SHOWN), wxDefaultPosition,
+                                wxDefaultSize, wxLB_SINGLE | wxLB_HSCROLL | wxBORDER_SUNKEN);
+    m_pFields = new CQxListBox(fields, ToWx(IDC_JOB_COLUMNS_FIELDS), wxDefaultPosition,
+                               wxDefaultSize, wxLB_SINGLE | wxLB_HSCROLL | wxBORDER_SUNKEN);
+    for (wxWindow* list : {static_cast<wxWindow*>(m_pColumns), static_cast<wxWindow*>(m_pFields)})
     {
-        auto* b = new wxButton(this, ToWx(id), LoadStringResource(text));
-        buttons->Add(b, 0, wxEXPAND | wxBOTTOM, 6);
-        return b;
-    };
-    buttons->AddSpacer(20);
-    m_pAdd = button(IDC_JOB_COLUMNS_ADD, IDS_JOB_COLUMNS_ADD);
-    m_pRemove = button(IDC_JOB_COLUMNS_REMOVE, IDS_JOB_COLUMNS_REMOVE);
-    m_pUp = button(IDC_JOB_COLUMNS_UP, IDS_JOB_COLUMNS_UP);
-    m_pDown = button(IDC_JOB_COLUMNS_DOWN, IDS_JOB_COLUMNS_DOWN);
-    wxButton* defaults = button(IDC_JOB_COLUMNS_DEFAULTS, IDS_JOB_COLUMNS_DEFAULTS);
-    auto* right = new wxBoxSizer(wxVERTICAL);
-    right->Add(new wxStaticText(this, wxID_ANY, LoadStringResource(IDS_JOB_COLUMNS_FIELDS)));
-    m_pFields = new CQxListBox(this, ToWx(IDC_JOB_COLUMNS_FIELDS), wxDefaultPosition,
-                               wxSize(180, 240), wxLB_SINGLE | wxLB_HSCROLL);
-    right->Add(m_pFields, 1, wxEXPAND | wxTOP, 4);
-    lists->Add(left, 1, wxEXPAND | wxALL, 8);
-    lists->Add(buttons, 0, wxTOP | wxBOTTOM, 8);
-    lists->Add(right, 1, wxEXPAND | wxALL, 8);
-    top->Add(lists, 1, wxEXPAND);
-    top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
-    SetSizerAndFit(top);
+        auto* fill = new wxBoxSizer(wxVERTICAL);
+        fill->Add(list, 1, wxEXPAND);
+        list->GetParent()->SetSizer(fill);
+    }
+    m_pAdd = dynamic_cast<wxButton*>(FindWindow(ToWx(IDC_JOB_COLUMNS_ADD)));
+    m_pRemove = dynamic_cast<wxButton*>(FindWindow(ToWx(IDC_JOB_COLUMNS_REMOVE)));
+    m_pUp = dynamic_cast<wxButton*>(FindWindow(ToWx(IDC_JOB_COLUMNS_UP)));
+    m_pDown = dynamic_cast<wxButton*>(FindWindow(ToWx(IDC_JOB_COLUMNS_DOWN)));
+    if (!m_pAdd || !m_pRemove || !m_pUp || !m_pDown) return false;
+    Fit();
+    SetMinSize(GetSize());
 
     m_pAdd->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Add(); });
     m_pRemove->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Remove(); });
     m_pUp->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { MoveUp(); });
     m_pDown->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { MoveDown(); });
-    defaults->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kDefaults); });
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kDefaults); },
+        ToWx(IDC_JOB_COLUMNS_DEFAULTS));
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { ShowFieldDescriptions(); },
+        ToWx(IDC_JOB_COLUMNS_FIELD_DESCRIPTIONS));
     m_pFields->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { Add(); });
     m_pColumns->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { UpdateButtons(true); });
     m_pFields->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { UpdateButtons(false); });
@@ -90,10 +101,85 @@ void CJobsConfigure::Build()
                         UpdateButtons(false);
                     });
     Bind(wxEVT_BUTTON, &CJobsConfigure::OnOk, this, wxID_OK);
+    Bind(wxEVT_QX_MESSAGE, &CJobsConfigure::OnMessage, this);
+    return true;
+}
+
+bool CJobsConfigure::ShowFieldDescriptions()
+{
+    // A new job's form: its leading comments describe the jobspec's fields.
+    auto command = std::make_unique<CCmd_Describe>();
+    command->Init(WindowTarget::Attach(this), true, false, 0);
+    const bool started = command->Run(CCmd_Describe::kJob, kNewJobName);
+    if (started)
+    {
+        command.release(); // the reply hands it back
+        if (IQxWindowHost* host = IQxWindowHost::Get())
+            host->SetStatusBarText(LoadStringResource(IDS_LIST_DESCRIBING));
+    }
+    m_pFields->SetFocus();
+    return started;
+}
+
+void CJobsConfigure::OnMessage(QxMessageEvent& event)
+{
+    switch (event.GetMessage())
+    {
+    case WM_DESCRIBE_DONE:
+    {
+        std::unique_ptr<CQxCommand> command = event.TakePayload<CQxCommand>();
+        auto* describe = dynamic_cast<CCmd_Describe*>(command.get());
+        if (IQxWindowHost* host = IQxWindowHost::Get()) host->SetStatusBarText(wxString());
+        if (describe && !command->GetError())
+        {
+            CloseDescribeWindow();
+            auto* window = new CSpecDescDlg(this);
+            window->m_bModeless = true;
+            window->m_ServerKey = command->GetServerKey();
+            window->SetDescription(CJobFilter::CommentBlock(describe->GetDescription()), false);
+            window->m_Caption = LoadStringResource(IDS_FORM_FIELD_DESCRIPTIONS_CAPTION);
+            window->m_PlacementName = kFieldsLayout;
+            if (window->Create(this))
+            {
+                // Below this dialog, as wide and tall as the screen allows.
+                const wxRect own = GetScreenRect();
+                const wxRect screen = wxGetClientDisplayRect();
+                const int top = own.GetBottom() - 10;
+                window->SetSize(own.GetLeft(), top,
+                                std::max(200, screen.GetRight() - own.GetLeft()),
+                                std::max(150, screen.GetBottom() - top));
+                m_pDescribe = window;
+            }
+            else
+                window->DestroyWindow();
+        }
+        if (m_pFields) m_pFields->SetFocus();
+        event.SetResult(0);
+        break;
+    }
+    case WM_BROWSE_DIALOG_DONE:
+    {
+        auto* window = reinterpret_cast<CSpecDescDlg*>(event.GetLParam());
+        if (window == m_pDescribe) m_pDescribe = nullptr;
+        if (window) window->DestroyWindow();
+        event.SetResult(1);
+        break;
+    }
+    default:
+        event.Skip();
+        break;
+    }
+}
+
+void CJobsConfigure::CloseDescribeWindow()
+{
+    if (m_pDescribe) m_pDescribe->DestroyWindow();
+    m_pDescribe = nullptr;
 }
 
 void CJobsConfigure::Fill()
 {
+    if (!m_bLoaded) return;
     m_pColumns->ResetContent();
     m_pFields->ResetContent();
     for (const std::wstring& w : Words(m_ColumnsText))
@@ -106,6 +192,7 @@ void CJobsConfigure::Fill()
 
 int CJobsConfigure::DoModal()
 {
+    if (!m_bLoaded) return kCancel;
     Fill();
     const int result = ShowModal();
     if (result == wxID_OK) return kOk;

@@ -1,9 +1,10 @@
 // CJobsConfigure: the jobs pane's column dialog. The chosen columns
 // (list 1332, display order) and the jobspec's other fields (list 1333);
 // add, remove, up and down; the first column, the job name, never moves
-// or goes; at most 16 columns. DoModal gives kOk (m_ColumnsText then
-// holds the chosen words, each followed by a blank), kCancel or
-// kDefaults (the caller restores the default layout).
+// or goes; at most 16 columns. A button shows the jobspec's field
+// descriptions in a modeless describe window owned by the dialog. DoModal gives kOk (m_ColumnsText
+// then holds the chosen words, each followed by a blank), kCancel or kDefaults (the caller restores
+// the default layout).
 #pragma once
 
 #include <wx/dialog.h>
@@ -11,7 +12,13 @@
 #include <string>
 
 class CQxListBox;
+class CSpecDescDlg;
 class wxButton;
+
+namespace guiplatform
+{
+class QxMessageEvent;
+}
 
 class CJobsConfigure : public wxDialog
 {
@@ -24,7 +31,9 @@ public:
     };
     static constexpr unsigned kMaxColumns = 16;
 
+    // Made from its template; kCancel from DoModal when that is missing.
     explicit CJobsConfigure(wxWindow* parent);
+    ~CJobsConfigure() override;
     int DoModal();
     // The lists from the two texts (DoModal does it first).
     void Fill();
@@ -45,10 +54,19 @@ public:
     void UpdateButtons(bool columnsActive);
     // OK's step before the dialog ends: m_ColumnsText from the list.
     void TakeColumns();
+    // The field descriptions button: the new-job form asked on a worker;
+    // false when the command did not start.
+    bool ShowFieldDescriptions();
+    CSpecDescDlg* GetDescribeWindow() const { return m_pDescribe; }
 
 private:
-    void Build();
+    bool Build(wxWindow* parent);
     void OnOk(wxCommandEvent& event);
+    void OnMessage(guiplatform::QxMessageEvent& event);
+    void CloseDescribeWindow();
+
+    bool m_bLoaded = false;
+    CSpecDescDlg* m_pDescribe = nullptr;
 
     CQxListBox* m_pColumns = nullptr;
     CQxListBox* m_pFields = nullptr;

@@ -47,7 +47,8 @@ constexpr uint32_t kHeadings[COldChgListCtrl::kColumns] = {
 // The operations on the selected change, in the context menu's order.
 constexpr uint32_t kOperations[] = {ID_DESCRIBE_CHANGE,        ID_PENDING_EDIT_CHANGE_FORM,
                                     ID_SUBMITTED_SYNC,         ID_DEPOT_INTEGRATE_SPECS,
-                                    ID_DEPOT_INTEGRATE_BRANCH, ID_PENDING_REMOVE_FIX};
+                                    ID_DEPOT_INTEGRATE_BRANCH, ID_PENDING_REMOVE_FIX,
+                                    ID_PENDING_ADD_FIX,        ID_STATUS_FIND_IN_DEPOT};
 
 const CQxChange* ChangeOf(uintptr_t data)
 {
@@ -64,6 +65,8 @@ COldChgListCtrl::COldChgListCtrl()
     m_strTypeName = LoadStringResource(IDS_SUBMITTED_TYPE_NAME);
     m_DepotFilesFormat.SetId(LoadStringResource(IDS_DEPOT_PATHS_FORMAT));
     m_JobFormat.SetId(LoadStringResource(IDS_JOB_NAMES_FORMAT));
+    m_ClientFormat.SetId(LoadStringResource(IDS_CLIENT_NAMES_FORMAT));
+    m_UserFormat.SetId(LoadStringResource(IDS_USER_NAMES_FORMAT));
     if (CQxSettings* s = Settings())
     {
         m_FilteredByUser = s->m_FilteredByUser.load() ? 1 : 0;
@@ -133,6 +136,19 @@ bool COldChgListCtrl::Create(wxWindow* parent, wxWindowID id)
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnFilterByDepotSelection(); },
         toWx(ID_DEPOT_DROP_SUBMITTED));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnFilterDialog(); }, toWx(ID_PANE_FILTER_C));
+    Bind(
+        wxEVT_UPDATE_UI,
+        [](wxUpdateUIEvent& e)
+        {
+            CQxAppState* app = GetAppState();
+            const bool idle = app && !app->m_ServerState.IsBusy();
+            e.SetText(LoadStringResource(IDS_SUBMITTED_MENU_FILTER));
+            IQxPaneHost* host = QxPaneHost();
+            e.Enable(host ? host->SetMenuItemBitmap(e, idle) : idle);
+        },
+        toWx(ID_PANE_FILTER_C));
     // Describe Changelist: the frame asks for the number and this list
     // shows the changelist.
     Bind(
@@ -345,6 +361,10 @@ void COldChgListCtrl::OnBusMessage(QxMessageEvent& event)
         OnFixDone(event.TakePayload<CCmd_Fix>());
         event.SetResult(0);
         break;
+    case WM_JOBS_DONE:
+        OnJobsForFixes(long(event.GetWParam()));
+        event.SetResult(0);
+        break;
     case WM_FIXES_DONE:
         OnFixesDone(event.TakePayload<CCmd_Fixes>());
         event.SetResult(0);
@@ -382,6 +402,10 @@ void COldChgListCtrl::OnBusMessage(QxMessageEvent& event)
         break;
     case WM_DESCRIBE_INTEG_DONE:
         OnDescribeIntegDone(event.TakePayload<CCmd_Describe>());
+        event.SetResult(0);
+        break;
+    case WM_DESCRIBE_SPEC_DONE:
+        OnDescribeFilesDone(event.TakePayload<CCmd_Describe>());
         event.SetResult(0);
         break;
     case WM_SYNC_DONE:
@@ -643,13 +667,17 @@ void COldChgListCtrl::ShowContextMenu(wxWindow* window, wxPoint point)
         add(ID_PENDING_EDIT_CHANGE_FORM, menu);
         menu.AppendSeparator();
         add(ID_SUBMITTED_SYNC, menu);
+        add(ID_STATUS_FIND_IN_DEPOT, menu);
         auto* integrate = new wxMenu;
         add(ID_DEPOT_INTEGRATE_SPECS, *integrate);
         add(ID_DEPOT_INTEGRATE_BRANCH, *integrate);
         menu.AppendSubMenu(integrate, LoadStringResource(IDS_SUBMITTED_MENU_INTEGRATE));
+        add(ID_PENDING_ADD_FIX, menu);
         add(ID_PENDING_REMOVE_FIX, menu);
         menu.AppendSeparator();
     }
+    menu.Append(guiplatform::CommandIds::ToWx(ID_PANE_FILTER_C),
+                LoadStringResource(IDS_SUBMITTED_MENU_FILTER));
     wxMenuItem* clear = menu.Append(guiplatform::CommandIds::ToWx(ID_PANE_FILTER_CLEAR_C),
                                     LoadStringResource(IDS_MENU_CLEAR_FILTER));
     menu.AppendSeparator();

@@ -96,6 +96,9 @@ public:
     // Filter by the depot pane's selection (after depot files were
     // dropped here): nothing selected warns and keeps the rows.
     void OnFilterByDepotSelection();
+    // The filter dialog (its command and the caption's double click): its
+    // answers become the user, client and file filter; the list reloads.
+    void OnFilterDialog();
     // Fixes the jobs with change (0: nothing runs), setting their status
     // when one is given.
     void FixJobs(const std::vector<std::wstring>& jobs, long change, const std::wstring& status);
@@ -145,6 +148,8 @@ public:
     wxWindow* m_pDeleteFixesDlg = nullptr;
     // The next completed load shows this pane (after a depot drop).
     bool m_SwitchAfterLoad = false;
+    // The jobs pane was asked for its jobs for the add-fixes dialog.
+    bool m_bFixesAsked = false;
     // What the drag under way offers: 0 nothing, then the formats below.
     enum DropKind
     {
@@ -152,6 +157,8 @@ public:
         kDropDepotFiles,
         kDropJob,
         kDropText,
+        kDropClient,
+        kDropUser,
     };
     int m_DropFormat = kDropNone;
     bool m_DropAllowed = false;
@@ -172,11 +179,18 @@ private:
     void OnRollbackDone(std::unique_ptr<CCmd_Describe> command, bool preview);
     void OnIntegrate(bool branch);
     void OnDescribeIntegDone(std::unique_ptr<CCmd_Describe> command);
+    // The change's files, from its short describe, selected in the depot
+    // pane.
+    void OnDescribeFilesDone(std::unique_ptr<CCmd_Describe> command);
     void SendToDepot(uint32_t message, uintptr_t wParam, intptr_t lParam,
                      std::unique_ptr<guiplatform::MessagePayload> payload = nullptr);
     void ShowBox(uint32_t text, unsigned type);
     void OnFixDone(std::unique_ptr<class CCmd_Fix> command);
     void OnRemoveFixes();
+    // Add fixes: the jobs pane is asked for its jobs, then the job list
+    // dialog runs over copies of them (a changed job filter asks again).
+    void OnAddFixes();
+    void OnJobsForFixes(long change);
     void OnFixesDone(std::unique_ptr<class CCmd_Fixes> command);
     void OnFixesChosen(int button);
     void CloseDeleteFixes();
@@ -216,6 +230,8 @@ private:
     std::map<IQxDescribeWindow*, std::wstring> m_DescribeTexts;
     wxDataFormat m_DepotFilesFormat;
     wxDataFormat m_JobFormat;
+    wxDataFormat m_ClientFormat;
+    wxDataFormat m_UserFormat;
     // The sync dialog while it is open.
     wxWindow* m_pSyncDlg = nullptr;
 };

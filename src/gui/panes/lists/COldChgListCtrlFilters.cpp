@@ -4,16 +4,23 @@
 
 #include "CCmd_Fix.h"
 #include "CCmd_Fixes.h"
+#include "CCmd_JobSpec.h"
+#include "CCmd_Where.h"
+#include "CJobListDlg.h"
+#include "COldChgFilterDlg.h"
 #include "CQxAppState.h"
 #include "CQxFrameDialogs.h"
+#include "CQxJob.h"
 #include "CQxOleDropTarget.h"
 #include "CQxPaneView.h"
 #include "CQxSettings.h"
 #include "CommandIds.h"
 #include "IQxPaneHost.h"
 #include "QxAppServices.h"
+#include "QxChangeFilter.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
+#include "QxServerWait.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
@@ -99,6 +106,102 @@ void COldChgListCtrl::LoadFileFilter()
     UpdateFilterCaption();
 }
 
+namespace
+{
+std::wstring JoinTrimmed(const std::vector<std::wstring>& entries)
+{
+    std::wstring text;
+    for (const auto& entry : entries)
+        text += entry + L" ";
+    while (!text.empty() && text.back() == L' ')
+        text.pop_back();
+    return text;
+}
+} // namespace
+
+void COldChgListCtrl::OnFilterDialog()
+{
+    CQxSettings* s = Settings();
+    if (!s) return;
+    COldChgFilterDlg dialog(this);
+    dialog.m_ClientBox = m_FilteredByClient != 0;
+    dialog.m_Client = m_ClientFilter;
+    dialog.m_UserBox = m_FilteredByUser != 0;
+    dialog.m_User = m_UserFilter;
+    dialog.m_Integrations = m_IncludeIntegrations;
+    guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
+    if (bus && m_hDepotWnd)
+        bus->Send(guiplatform::WindowTarget::Attach(m_hDepotWnd, *bus), WM_GET_DEPOT_SELECTION,
+                  reinterpret_cast<uintptr_t>(&dialog.m_DepotSelection), 0);
+    const std::wstring selection = JoinTrimmed(dialog.m_DepotSelection);
+    dialog.m_SelectionText = selection;
+    if (m_FileFilter.empty())
+        dialog.m_FileChoice = COldChgFilterDlg::kAllFiles;
+    else
+        dialog.m_FileChoice = JoinTrimmed(m_FileFilter) == selection
+                                  ? COldChgFilterDlg::kDepotSelection
+                                  : COldChgFilterDlg::kTyped;
+    IQxPaneHost* host = QxPaneHost();
+    if (host) host->IncModalCount();
+    const int result = dialog.DoModal();
+    if (host) host->DecModalCount();
+    if (result != wxID_OK) return;
+
+    m_FilteredByClient = dialog.m_ClientBox ? 1 : 0;
+    s->SetFilteredByClient(m_FilteredByClient);
+    if (m_FilteredByClient)
+    {
+        m_ClientFilter = dialog.m_Client.ToStdWstring();
+        s->SetClientFilter(m_ClientFilter);
+    }
+    m_FilteredByUser = dialog.m_UserBox ? 1 : 0;
+    s->SetFilteredByUser(m_FilteredByUser);
+    if (m_FilteredByUser)
+    {
+        m_UserFilter = dialog.m_User.ToStdWstring();
+        s->SetUserFilter(m_UserFilter);
+    }
+    m_IncludeIntegrations = dialog.m_Integrations;
+    m_FileFilter.clear();
+    switch (dialog.m_FileChoice)
+    {
+    case COldChgFilterDlg::kClientView:
+        m_FileFilter.push_back(L"//" + s->GetClient(false) + L"/...");
+        break;
+    case COldChgFilterDlg::kTyped:
+        m_FileFilter = QxChangeFilter::SplitTypedFilter(dialog.m_TypedFilter.ToStdWstring());
+        break;
+    case COldChgFilterDlg::kDepotSelection:
+        for (const std::wstring& path : dialog.m_DepotSelection)
+        {
+            if (!dialog.m_Where)
+            {
+                m_FileFilter.push_back(path);
+                continue;
+            }
+            // The client's names of the path; the path itself when the
+            // server names none.
+            CCmd_Where where;
+            const guiplatform::ServerWaitResult waited = guiplatform::RunAndWait(
+                where, [&] { return where.Run(path); }, 0, this);
+            if (waited.Succeeded(where) && !where.GetClientPaths().empty())
+                m_FileFilter.insert(m_FileFilter.end(), where.GetClientPaths().begin(),
+                                    where.GetClientPaths().end());
+            else
+                m_FileFilter.push_back(path);
+        }
+        if (!dialog.m_RangeText.empty())
+            for (auto& entry : m_FileFilter)
+                entry += dialog.m_RangeText.ToStdWstring();
+        break;
+    default:
+        break;
+    }
+    SaveFileFilter();
+    UpdateFilterCaption();
+    OnRefresh();
+}
+
 void COldChgListCtrl::OnFilterByDepotSelection()
 {
     guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
@@ -131,6 +234,49 @@ void COldChgListCtrl::FixJobs(const std::vector<std::wstring>& jobs, long change
     if (!command->Run(m_JobsToFix, int(change), false, status)) return;
     command.release();
     SetStatusText(LoadStringResource(IDS_PENDING_FIXING_JOBS));
+}
+
+void COldChgListCtrl::OnAddFixes()
+{
+    CQxAppState* app = GetAppState();
+    const long change = SelectedChange();
+    guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
+    IQxPaneHost* host = QxPaneHost();
+    if (!app || app->m_ServerState.IsBusy() || change == 0 || !bus || !m_hJobWnd)
+    {
+        // A changed filter's dialog left drawing off.
+        if (host) host->SetPanesRedraw(true);
+        return;
+    }
+    // Held until the dialog has closed.
+    if (host) host->AddAppModalCount(1);
+    m_bFixesAsked = true;
+    bus->Send(guiplatform::WindowTarget::Attach(m_hJobWnd, *bus), WM_REQUEST_JOBS,
+              uintptr_t(change), intptr_t(GetBusTarget()));
+}
+
+void COldChgListCtrl::OnJobsForFixes(long change)
+{
+    if (!m_bFixesAsked) return;
+    m_bFixesAsked = false;
+    IQxPaneHost* host = QxPaneHost();
+    if (!host) return;
+    IQxPaneHost::JobListChoice choice;
+    const int result = host->RunJobList(this, choice);
+    if (host->GetAppModalCount() > 0) host->AddAppModalCount(-1);
+    if (result == CJobListDlg::kOk && !choice.chosen.empty())
+        FixJobs(choice.chosen, change, choice.status);
+    else if (result == CJobListDlg::kFilterChanged)
+    {
+        // The jobs pane reloads under its new filter; the dialog opens again.
+        guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
+        if (bus && m_hJobWnd)
+            bus->Send(guiplatform::WindowTarget::Attach(m_hJobWnd, *bus), WM_JOB_FILTER_CLEAR);
+        wxCommandEvent again(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_PENDING_ADD_FIX));
+        again.SetEventObject(this);
+        wxPostEvent(GetEventHandler(), again);
+    }
+    SetStatusText(wxString());
 }
 
 void COldChgListCtrl::OnFixDone(std::unique_ptr<CCmd_Fix> command)
@@ -214,6 +360,14 @@ void COldChgListCtrl::OnFixesDone(std::unique_ptr<CCmd_Fixes> command)
         jobs = guiplatform::WindowTarget::Attach(m_hJobWnd, *bus);
         if (auto* spec = reinterpret_cast<const std::wstring*>(bus->Send(jobs, WM_GET_JOB_SPEC)))
             m_JobSpec = *spec;
+    }
+    if (m_JobSpec.empty())
+    {
+        // The jobs pane has not loaded: the server's, on a worker.
+        CCmd_JobSpec command;
+        const guiplatform::ServerWaitResult waited = guiplatform::RunAndWait(
+            command, [&] { return command.Run(); }, 0, this);
+        if (waited.Succeeded(command)) command.GetSpec(m_JobSpec);
     }
     m_NewJobStatus.clear();
     CQxFrameDialogs::DeleteFixes setup;
@@ -300,6 +454,10 @@ wxDragResult COldChgListCtrl::DragEnter(wxDataObject* data, wxDragResult, wxPoin
         m_DropFormat = kDropDepotFiles;
     else if (offers(m_JobFormat))
         m_DropFormat = kDropJob;
+    else if (offers(m_ClientFormat))
+        m_DropFormat = kDropClient;
+    else if (offers(m_UserFormat))
+        m_DropFormat = kDropUser;
     else if (offers(wxDataFormat(wxDF_UNICODETEXT)) || offers(wxDataFormat(wxDF_TEXT)))
         m_DropFormat = kDropText;
     else
@@ -352,6 +510,22 @@ bool COldChgListCtrl::Drop(wxDataObject* data, wxDragResult, wxPoint point)
                                            guiplatform::MB_YESNO | guiplatform::MB_ICONQUESTION) ==
             guiplatform::IDYES)
             FixJobs({job.ToStdWstring()}, change, std::wstring());
+        return true;
+    }
+    case kDropClient:
+    case kDropUser:
+    {
+        // The rows carry no data: the dragging pane names them.
+        IQxPaneHost* host = QxPaneHost();
+        if (!host) return false;
+        const std::wstring name =
+            (m_DropFormat == kDropClient ? host->GetDraggedClient() : host->GetDraggedUser())
+                .ToStdWstring();
+        if (name.empty()) return false;
+        if (m_DropFormat == kDropClient)
+            SetClientFilter(name);
+        else
+            SetUserFilter(name);
         return true;
     }
     case kDropText:

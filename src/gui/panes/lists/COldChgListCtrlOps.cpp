@@ -8,6 +8,7 @@
 #include "CCmd_Get.h"
 #include "CQxAppState.h"
 #include "CQxFrameDialogs.h"
+#include "CQxIntegrateChangeRequest.h"
 #include "CQxSettings.h"
 #include "CommandIds.h"
 #include "IQxDescribeWindow.h"
@@ -34,14 +35,6 @@ namespace
 constexpr int kFormCancel = 2, kFormKept = 3;
 constexpr int kScopeAll = 0, kScopeOwn = 1, kScopeRollback = 2;
 
-// The record WM_DEPOT_INTEGRATE_CHANGE hands the depot pane (lParam, valid
-// during the call), in the depot pane's field order.
-struct IntegrateChangeRecord
-{
-    int operation = 0;
-    int change = 0;
-    const std::vector<std::wstring>* files = nullptr;
-};
 constexpr int kIntegrateFiles = 0, kIntegrateBranch = 1;
 
 wxString Padded(long change)
@@ -121,6 +114,12 @@ void COldChgListCtrl::OnCommand(wxCommandEvent& event)
     case ID_PENDING_REMOVE_FIX:
         OnRemoveFixes();
         break;
+    case ID_PENDING_ADD_FIX:
+        OnAddFixes();
+        break;
+    case ID_STATUS_FIND_IN_DEPOT:
+        DescribeSelectedFor(WM_DESCRIBE_SPEC_DONE);
+        break;
     default:
         event.Skip();
         break;
@@ -161,6 +160,12 @@ bool COldChgListCtrl::GetCommandState(uint32_t id, wxUpdateUIEvent& e)
         return true;
     case ID_PENDING_REMOVE_FIX:
         e.Enable(selection(IDS_SUBMITTED_MENU_REMOVE_FIXES) && !m_pDeleteFixesDlg);
+        return true;
+    case ID_PENDING_ADD_FIX:
+        e.Enable(selection(IDS_SUBMITTED_MENU_ADD_FIXES) && m_hJobWnd);
+        return true;
+    case ID_STATUS_FIND_IN_DEPOT:
+        e.Enable(selection(IDS_SUBMITTED_MENU_SELECT_FILES) && m_hDepotWnd);
         return true;
     default:
         return false;
@@ -224,6 +229,8 @@ void COldChgListCtrl::OnDescribeDone(std::unique_ptr<CCmd_Describe> command)
     setup.specType = kSpecChange;
     setup.navigationList = this;
     setup.allowEdit = !command->HasServerKey() && !m_bEditWindowOpen;
+    setup.allowModeChoice = !command->HasServerKey();
+    setup.describeMode = command->GetDiffMode();
     IQxDescribeWindow* window = factory();
     if (window && window->Create(this, setup))
         m_DescribeTexts[window] = setup.description.ToStdWstring();
@@ -447,12 +454,31 @@ void COldChgListCtrl::OnIntegrate(bool branch)
     if (branch)
     {
         const std::vector<std::wstring> none(1);
-        IntegrateChangeRecord record{kIntegrateBranch, int(change), &none};
+        CQxIntegrateChangeRequest record{kIntegrateBranch, int(change), &none};
         SendToDepot(WM_DEPOT_INTEGRATE_CHANGE, 0, reinterpret_cast<intptr_t>(&record));
         return;
     }
     m_IntegOperation = kIntegrateFiles;
     DescribeSelectedFor(WM_DESCRIBE_INTEG_DONE);
+}
+
+void COldChgListCtrl::OnDescribeFilesDone(std::unique_ptr<CCmd_Describe> command)
+{
+    if (!command) return;
+    SetStatusText(wxString());
+    if (command->GetError()) return;
+    std::vector<QxChangeFiles::File> files;
+    if (!QxChangeFiles::Parse(command->GetDescription(), files))
+    {
+        ShowBox(IDS_SUBMITTED_ROLLBACK_PARSE_FAILED,
+                guiplatform::MB_OK | guiplatform::MB_ICONEXCLAMATION);
+        return;
+    }
+    std::vector<std::wstring> paths;
+    for (const auto& f : files)
+        paths.push_back(f.path);
+    // The main window expands to one path after the other, as a paste.
+    if (IQxPaneHost* host = QxPaneHost(); host && !host->SelectDepotPaths(paths)) wxBell();
 }
 
 void COldChgListCtrl::OnDescribeIntegDone(std::unique_ptr<CCmd_Describe> command)
@@ -473,6 +499,6 @@ void COldChgListCtrl::OnDescribeIntegDone(std::unique_ptr<CCmd_Describe> command
     if (paths.empty()) return;
     long change = 0;
     wxString(command->GetObjectName()).ToLong(&change);
-    IntegrateChangeRecord record{m_IntegOperation, int(change), &paths};
+    CQxIntegrateChangeRequest record{m_IntegOperation, int(change), &paths};
     SendToDepot(WM_DEPOT_INTEGRATE_CHANGE, 0, reinterpret_cast<intptr_t>(&record));
 }

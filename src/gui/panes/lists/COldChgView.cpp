@@ -5,7 +5,7 @@
 
 namespace
 {
-constexpr int kImageRefresh = 26;
+constexpr int kImageRefresh = 26, kImageFilter = 23, kImageFilterClear = 27;
 constexpr int kStyleButton = 0;
 constexpr int kContentId = 1;
 } // namespace
@@ -29,6 +29,12 @@ bool COldChgView::CreateContent()
 
 void COldChgView::SetToolBarButtons()
 {
-    // The filter buttons come with the filters.
     AddToolButton(ID_PANE_REFRESH, kStyleButton, kImageRefresh);
+    AddToolButton(ID_PANE_FILTER_C, kStyleButton, kImageFilter);
+    AddToolButton(ID_PANE_FILTER_CLEAR_C, kStyleButton, kImageFilterClear);
+}
+
+void COldChgView::OnCaptionDblClick()
+{
+    if (m_pList) m_pList->OnFilterDialog();
 }

@@ -18,6 +18,7 @@ public:
 protected:
     bool CreateContent() override;
     void SetToolBarButtons() override;
+    void OnCaptionDblClick() override;
 
 private:
     COldChgListCtrl* m_pList = nullptr;

@@ -8,9 +8,11 @@
 #include "CCmd_Fix.h"
 #include "CCmd_ListOp.h"
 #include "CCmd_ListOpStat.h"
+#include "CCmd_Where.h"
 #include "CQxAppState.h"
 #include "CQxFrameDialogs.h"
 #include "CQxListCtrl.h"
+#include "CQxSettings.h"
 #include "CommandIds.h"
 #include "IQxDescribeWindow.h"
 #include "IQxPaneHost.h"
@@ -19,6 +21,7 @@
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
+#include "QxServerWait.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
@@ -64,6 +67,8 @@ void CDeltaTreeCtrl::BindChangeOpsCommands()
         {ID_CLIENT_SWITCH, &CDeltaTreeCtrl::OnSwitchToChangeClient},
         {ID_PENDING_MOVE_FILES, &CDeltaTreeCtrl::OnMoveFiles},
         {ID_PENDING_FILE_TYPE, &CDeltaTreeCtrl::OnChangeFileType},
+        {ID_PENDING_ADD_FIX, &CDeltaTreeCtrl::OnAddJobFixes},
+        {ID_PANE_FILTER_C, &CDeltaTreeCtrl::OnFilterOtherClients},
     };
     for (const auto& [id, handler] : commands)
         Bind(
@@ -83,6 +88,10 @@ bool CDeltaTreeCtrl::OnChangeOpsMessage(guiplatform::QxMessageEvent& event)
         return true;
     case WM_DROP_ADD_FILES:
         OnDropAddFiles();
+        event.SetResult(0);
+        return true;
+    case WM_JOBS_DONE:
+        OnJobsForFixes(int(event.GetWParam()));
         event.SetResult(0);
         return true;
     case WM_GET_DROP_TARGET:
@@ -412,4 +421,140 @@ void CDeltaTreeCtrl::OnChangeFileType()
         reopen.release(); // the reply hands it back
     else
         SetStatusText(wxString());
+}
+
+// ---------------------------------------------------------------------------
+// Job fixes from the job list dialog
+
+void CDeltaTreeCtrl::OnAddJobFixes()
+{
+    CQxAppState* app = GetAppState();
+    IQxPaneHost* host = QxPaneHost();
+    const wxTreeItemId first = FirstSelected();
+    const int change = first.IsOk() && GetItemLevel(first) == 1 && IsMyChangeItem(first)
+                           ? GetChangeNumber(first)
+                           : -1;
+    guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
+    const guiplatform::TargetId jobs =
+        bus && m_hJobWnd ? guiplatform::WindowTarget::Attach(m_hJobWnd, *bus) : 0;
+    if (!app || app->m_ServerState.IsBusy() || change <= 0 || !jobs)
+    {
+        // A changed filter's dialog left drawing off.
+        if (host) host->SetPanesRedraw(true);
+        return;
+    }
+    if (host) host->AddAppModalCount(1);
+    m_FixesAskedFor = change;
+    bus->Send(jobs, WM_REQUEST_JOBS, uintptr_t(change), intptr_t(m_BusTarget));
+}
+
+void CDeltaTreeCtrl::OnJobsForFixes(int change)
+{
+    if (m_FixesAskedFor <= 0) return;
+    m_FixesAskedFor = 0;
+    IQxPaneHost* host = QxPaneHost();
+    if (!host) return;
+    IQxPaneHost::JobListChoice choice;
+    const int result = host->RunJobList(this, choice);
+    if (host->GetAppModalCount() > 0) host->AddAppModalCount(-1);
+    constexpr int kOk = 1, kFilterChanged = 4;
+    m_FixChange = change;
+    if (result == kOk && !choice.chosen.empty())
+        AddJobFixes(choice.chosen, choice.status);
+    else if (result == kFilterChanged)
+    {
+        // The jobs pane reloads under its new filter; the dialog opens again.
+        if (auto* bus = guiplatform::MessageBus::Current(); bus && m_hJobWnd)
+            bus->Send(guiplatform::WindowTarget::Attach(m_hJobWnd, *bus), WM_JOB_FILTER_CLEAR);
+        if (const wxTreeItemId item = FindChangeItem(change); item.IsOk())
+        {
+            UnselectAll();
+            SetSelectState(item, true);
+        }
+        wxCommandEvent again(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_PENDING_ADD_FIX));
+        again.SetEventObject(this);
+        wxPostEvent(GetEventHandler(), again);
+    }
+    SetStatusText(wxString());
+}
+
+void CDeltaTreeCtrl::AddJobFixes(const std::vector<std::wstring>& jobs, const std::wstring& status)
+{
+    if (m_FixChange <= 0 || jobs.empty()) return;
+    auto command = std::make_unique<CCmd_Fix>();
+    command->Init(m_BusTarget, true);
+    std::vector<std::wstring> work(jobs.rbegin(), jobs.rend());
+    if (!command->Run(work, m_FixChange, false, status)) return;
+    command.release();
+    SetStatusText(LoadStringResource(IDS_PENDING_FIXING_JOBS));
+}
+
+// ---------------------------------------------------------------------------
+// The other clients' filter
+
+void CDeltaTreeCtrl::OnFilterOtherClients()
+{
+    CQxSettings* s = Settings();
+    IQxPaneHost* host = QxPaneHost();
+    if (!s || !host) return;
+    IQxPaneHost::PendingFilterChoice choice;
+    if (const guiplatform::TargetId depot = DepotTarget())
+        if (auto* bus = guiplatform::MessageBus::Current())
+            bus->Send(depot, WM_GET_DEPOT_SELECTION,
+                      reinterpret_cast<uintptr_t>(&choice.depotSelection), 0);
+    for (const std::wstring& path : choice.depotSelection)
+        choice.selectionText += path + L" ";
+    while (!choice.selectionText.empty() && choice.selectionText.back() == L' ')
+        choice.selectionText.pop_back();
+    constexpr int kAll = 0, kMyClient = 1, kTyped = 2, kSelection = 3;
+    constexpr int kPathFilesLevel = 20;
+    const int stored = s->m_FilterPendChgsByMyClient.load();
+    const std::wstring storedPath = s->m_FilterPendChgsByPath.Get();
+    if (stored == kAll || stored == kMyClient)
+        choice.fileChoice = stored;
+    else if (storedPath.empty() || QxServerLevel() <= kPathFilesLevel)
+        choice.fileChoice = kAll;
+    else
+        choice.fileChoice = storedPath == choice.selectionText ? kSelection : kTyped;
+    if (!host->RunPendingFilter(this, choice)) return;
+
+    std::wstring text;
+    switch (choice.fileChoice)
+    {
+    case kAll:
+    case kMyClient:
+        s->SetFilterPendChgsByMyClient(choice.fileChoice);
+        break;
+    case kTyped:
+        text = choice.typed;
+        break;
+    case kSelection:
+        for (const std::wstring& path : choice.depotSelection)
+        {
+            std::wstring mapped;
+            if (choice.where)
+            {
+                // The client's names of the path, asked on a worker.
+                CCmd_Where where;
+                const guiplatform::ServerWaitResult waited = guiplatform::RunAndWait(
+                    where, [&] { return where.Run(path); }, 0, this);
+                if (waited.Succeeded(where))
+                    for (const std::wstring& client : where.GetClientPaths())
+                        mapped += (mapped.empty() ? L"" : L" ") + client;
+            }
+            text += (mapped.empty() ? path : mapped) + L" ";
+        }
+        break;
+    default:
+        break;
+    }
+    while (!text.empty() && text.back() == L' ')
+        text.pop_back();
+    if ((choice.fileChoice == kTyped || choice.fileChoice == kSelection) && !text.empty())
+    {
+        s->SetFilterPendChgsByMyClient(kTyped);
+        s->SetFilterPendChgsByPath(text);
+        s->AddRecentChgFilter(text);
+    }
+    PostDepotRefresh();
 }

@@ -65,7 +65,9 @@ constexpr uint32_t kRuled[] = {ID_CHANGE_NEW,
                                ID_CLIENT_SWITCH,
                                ID_PENDING_MOVE_FILES,
                                ID_PENDING_FILE_TYPE,
-                               ID_STATUS_FIND_IN_PENDING};
+                               ID_STATUS_FIND_IN_PENDING,
+                               ID_STATUS_FIND_IN_DEPOT,
+                               ID_PENDING_ADD_FIX};
 static_assert(CQxSettings::kRecentViewers == 5, "one rule per recent viewer slot");
 } // namespace
 
@@ -179,6 +181,15 @@ bool CDeltaTreeCtrl::GetCommandState(uint32_t id, bool& enabled, wxString& text)
     case ID_DEPOT_ANNOTATE_CHANGES:
     case ID_DEPOT_ANNOTATE_ALL_CHANGES:
         enabled = CanAnnotate();
+        return true;
+    case ID_PENDING_ADD_FIX:
+        enabled = !busy && one && level == 1 && myChange && number > 0 && m_hJobWnd;
+        if (number > 0)
+            text = FormatStringResource(IDS_SUBMITTED_MENU_ADD_FIXES, {std::to_wstring(number)});
+        return true;
+    case ID_STATUS_FIND_IN_DEPOT:
+        enabled = CanFindInDepot();
+        text = LoadStringResource(IDS_LOCATE_IN_DEPOT_PANE);
         return true;
     case ID_STATUS_FIND_IN_PENDING:
         // A new search starts afresh.

@@ -144,6 +144,14 @@ void CDeltaTreeCtrl::BindContextMenu()
     Bind(
         wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(CanClearOtherClientsFilter()); },
         ToWx(ID_PANE_FILTER_CLEAR_C));
+    Bind(
+        wxEVT_UPDATE_UI,
+        [](wxUpdateUIEvent& e)
+        {
+            CQxAppState* app = GetAppState();
+            e.Enable(app && !app->m_ServerState.IsBusy());
+        },
+        ToWx(ID_PANE_FILTER_C));
 }
 
 void CDeltaTreeCtrl::RouteFromFrame()
@@ -172,7 +180,9 @@ void CDeltaTreeCtrl::RouteFromFrame()
                                  ID_CLIENT_SWITCH,
                                  ID_PENDING_MOVE_FILES,
                                  ID_PENDING_FILE_TYPE,
-                                 ID_STATUS_FIND_IN_PENDING};
+                                 ID_STATUS_FIND_IN_PENDING,
+                                 ID_STATUS_FIND_IN_DEPOT,
+                                 ID_PENDING_ADD_FIX};
     for (int i = 0; i < CQxSettings::kRecentViewers; ++i)
     {
         ids.push_back(ID_DEPOT_VIEW_RECENT_0 + uint32_t(i));
@@ -383,6 +393,7 @@ void CDeltaTreeCtrl::BuildContextMenu(wxMenu& menu, const wxTreeItemId& item)
         {
             fill.Item(ID_PENDING_EDIT_CHANGE_FORM, IDS_PENDING_MENU_EDIT_CHANGE);
             ruled(ID_PENDING_DESCRIBE_CHANGE, IDS_PENDING_MENU_DESCRIBE_CHANGE);
+            ruled(ID_PENDING_ADD_FIX, IDS_SUBMITTED_MENU_ADD_FIXES);
         }
         if (numbered && !children)
             fill.Item(ID_PENDING_DELETE_CHANGE, IDS_PENDING_MENU_DELETE_CHANGE);
@@ -390,6 +401,7 @@ void CDeltaTreeCtrl::BuildContextMenu(wxMenu& menu, const wxTreeItemId& item)
         {
             fill.Item(ID_PENDING_REVERT_UNCHANGED, IDS_PENDING_MENU_REVERT_UNCHANGED);
             fill.Item(ID_FILE_DIFF_HAVE, IDS_PENDING_MENU_DIFF_FILES);
+            if (HasFileChild(item)) fill.Item(ID_STATUS_FIND_IN_DEPOT, IDS_LOCATE_IN_DEPOT_PANE);
             resolveSub(false);
         }
     }
@@ -436,6 +448,7 @@ void CDeltaTreeCtrl::BuildContextMenu(wxMenu& menu, const wxTreeItemId& item)
         if (IsFileItem(item))
         {
             fill.Separator();
+            fill.Item(ID_STATUS_FIND_IN_DEPOT, IDS_LOCATE_IN_DEPOT_PANE);
             if (CanFindInOtherClients())
                 fill.Item(ID_STATUS_FIND_IN_PENDING, IDS_PENDING_MENU_FIND_IN_OTHERS);
             fill.Item(ID_FRAME_EXPLORER, IDS_DEPOTCMD_EXPLORER);
@@ -457,6 +470,7 @@ void CDeltaTreeCtrl::BuildContextMenu(wxMenu& menu, const wxTreeItemId& item)
     {
         changeTarget = true;
         ruled(ID_PENDING_DESCRIBE_CHANGE, IDS_PENDING_MENU_DESCRIBE_CHANGE);
+        if (HasFileChild(item)) fill.Item(ID_STATUS_FIND_IN_DEPOT, IDS_LOCATE_IN_DEPOT_PANE);
     }
     else if (level == 2)
     {
@@ -467,6 +481,7 @@ void CDeltaTreeCtrl::BuildContextMenu(wxMenu& menu, const wxTreeItemId& item)
         {
             fill.Item(ID_DEPOT_FILE_INFO, IDS_DEPOTCMD_FILE_INFO);
             fill.Item(ID_FILE_HISTORY, IDS_DEPOTCMD_HISTORY);
+            fill.Item(ID_STATUS_FIND_IN_DEPOT, IDS_LOCATE_IN_DEPOT_PANE);
             fill.Item(ID_STATUS_FIND_IN_PENDING, IDS_PENDING_MENU_FIND_IN_OTHERS);
         }
         return;
@@ -486,6 +501,7 @@ void CDeltaTreeCtrl::BuildContextMenu(wxMenu& menu, const wxTreeItemId& item)
     if (level == 0 && item.IsOk() && !mine)
     {
         fill.Separator();
+        fill.Item(ID_PANE_FILTER_C, IDS_OLDCHG_FILTER_PENDING_TITLE);
         fill.Item(ID_PANE_FILTER_CLEAR_C, IDS_PENDING_MENU_CLEAR_OTHERS_FILTER);
     }
     fill.Separator();

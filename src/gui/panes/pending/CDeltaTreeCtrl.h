@@ -512,6 +512,22 @@ public:
     // after the one it was last found in.
     void FindInOtherClients();
     bool CanFindInOtherClients();
+    // Find in the depot pane (33026): the depot paths of the selected
+    // files, or of the one selected changelist's files, gathered first
+    // and selected in the depot pane one expansion after the other; a
+    // beep when there is none. Its rule: one changelist with files, or a
+    // selection that starts with a file.
+    void FindInDepot();
+    bool CanFindInDepot();
+    // Add job fixes (32807) to the selected own numbered changelist: the
+    // jobs pane is asked for its jobs, then the job list dialog runs (a
+    // changed job filter asks again); the modal count is held meanwhile.
+    void OnAddJobFixes();
+    void OnJobsForFixes(int change);
+    void AddJobFixes(const std::vector<std::wstring>& jobs, const std::wstring& status);
+    // The other clients' filter dialog (32985): the file choice stored in
+    // "FilterPendChgsByMyClient" and "FilterPendChgsByPath".
+    void OnFilterOtherClients();
     // Command 32785's reopen for edit of the selected integrated and
     // branched files (the deferred open waits for its reply).
     void ReopenIntegratedForEdit();
@@ -635,6 +651,10 @@ private:
     guiplatform::TargetId DepotTarget();
 
     guiplatform::TargetId m_BusTarget = 0;
+    // The changelist the jobs pane was asked for jobs for (0: none), and
+    // the one the fixes go to.
+    int m_FixesAskedFor = 0;
+    int m_FixChange = 0;
     guiplatform::TargetId m_DepotTarget = 0;
     CPendingItemText::Words m_Words;
     int m_ChainKey = 0;

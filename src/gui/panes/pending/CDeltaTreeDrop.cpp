@@ -13,6 +13,7 @@
 #include "CQxOleDropTarget.h"
 #include "CQxPaneView.h"
 #include "CQxPasteText.h"
+#include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
@@ -88,6 +89,11 @@ wxDragResult CDeltaTreeCtrl::EnterWith(const wxDataFormat& offered)
     if (offered == m_cfPendingFiles)
         m_DropEffect = wxDragMove; // the source changelist stays what the drag set
     else if (offered == m_cfDepotFiles || offered == UriListFormat())
+    {
+        m_MoveSource = wxTreeItemId();
+        m_DropEffect = wxDragCopy;
+    }
+    else if (offered == m_cfJobs)
     {
         m_MoveSource = wxTreeItemId();
         m_DropEffect = wxDragCopy;
@@ -186,6 +192,21 @@ bool CDeltaTreeCtrl::DropWith(const wxDataFormat& format, wxDataObject* data, wx
             if (auto* bus = guiplatform::MessageBus::Current())
                 bus->Send(depot, WM_DROP_POINT, kDropOnPending, PackPoint(m_DropPoint));
         taken = true;
+    }
+    else if (format == m_cfJobs)
+    {
+        // The jobs pane names the job; its drag carries only the format.
+        IQxPaneHost* host = QxPaneHost();
+        const std::wstring job = host ? host->GetDraggedJob().ToStdWstring() : std::wstring();
+        m_FixChange = m_TargetChange;
+        if (m_FixChange <= 0)
+            AddToStatus(LoadStringResource(IDS_PENDING_NO_FIX_ON_DEFAULT).ToStdWstring(),
+                        kStatusWarning);
+        else if (!job.empty())
+        {
+            AddJobFixes({job}, std::wstring());
+            taken = true;
+        }
     }
     else if (format == UriListFormat())
     {

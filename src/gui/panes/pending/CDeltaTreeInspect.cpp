@@ -28,6 +28,7 @@
 #include "WxMessageBus.h"
 
 #include <wx/filename.h>
+#include <wx/utils.h>
 
 #include <cstdlib>
 
@@ -70,7 +71,8 @@ void CDeltaTreeCtrl::BindInspectCommands()
                                  ID_DEPOT_EDIT_CHOOSE,
                                  ID_FRAME_EXPLORER,
                                  ID_FRAME_COMMAND_PROMPT,
-                                 ID_STATUS_FIND_IN_PENDING};
+                                 ID_STATUS_FIND_IN_PENDING,
+                                 ID_STATUS_FIND_IN_DEPOT};
     for (int i = 0; i < CQxSettings::kRecentViewers; ++i)
     {
         ids.push_back(ID_DEPOT_VIEW_RECENT_0 + uint32_t(i));
@@ -137,6 +139,9 @@ void CDeltaTreeCtrl::OnInspectCommand(uint32_t id)
         break;
     case ID_STATUS_FIND_IN_PENDING:
         FindInOtherClients();
+        break;
+    case ID_STATUS_FIND_IN_DEPOT:
+        FindInDepot();
         break;
     default:
         break;
@@ -491,6 +496,36 @@ bool CDeltaTreeCtrl::CanFindInOtherClients()
     const CQxFileStats* f = GetFile(FirstSelected());
     return f && (QxServerLevel() < kLevelOpenedFstat || f->m_OtherOpens > 0 ||
                  f->m_OtherOpenAction != CQxFileStats::kActionNone);
+}
+
+bool CDeltaTreeCtrl::CanFindInDepot()
+{
+    const int count = CMultiSelTreeCtrl::GetSelectedCount();
+    const wxTreeItemId first = FirstSelected();
+    if (!first.IsOk()) return false;
+    if (GetItemLevel(first) == 1) return count == 1 && HasFileChild(first);
+    return IsFileItem(first);
+}
+
+void CDeltaTreeCtrl::FindInDepot()
+{
+    // The paths first: the waits between the expansions handle events
+    // that may rebuild this tree.
+    std::vector<std::wstring> paths;
+    const wxTreeItemId first = FirstSelected();
+    auto take = [&](const wxTreeItemId& item)
+    {
+        if (const CQxFileStats* f = item.IsOk() ? GetFile(item) : nullptr)
+            if (!f->m_DepotPath.empty()) paths.push_back(f->m_DepotPath);
+    };
+    if (first.IsOk() && GetItemLevel(first) == 1)
+        for (const wxTreeItemId& child : Children(first))
+            take(child);
+    else
+        for (int i = 0; i < CMultiSelTreeCtrl::GetSelectedCount(); ++i)
+            take(CMultiSelTreeCtrl::GetSelectedItem(i));
+    IQxPaneHost* host = QxPaneHost();
+    if (paths.empty() || !host || !host->SelectDepotPaths(paths)) wxBell();
 }
 
 void CDeltaTreeCtrl::FindInOtherClients()

@@ -6,6 +6,9 @@
 #include "CJobsConfigure.h"
 #include "CQxListBox.h"
 #include "CQxOleDropTarget.h"
+#include "CQxPaneView.h"
+#include "CQxStartupOperations.h"
+#include "CSpecDescDlg.h"
 #include "CommandIds.h"
 #include "PlainSpecSheet.h"
 
@@ -169,6 +172,26 @@ struct JobsAsker
 };
 
 } // namespace
+
+TEST_F(JobsFixture, AFinishedLoadExpandsTheDepotPaneToTheStartPathOnce)
+{
+    OpenLive([&] { StartServer(19, kJobsDepot); });
+    // The main window's start-up steps, recorded.
+    struct Expands : CQxStartupOperations
+    {
+        std::vector<std::wstring>* paths = nullptr;
+        void ExpandDepotToPath(const std::wstring& path, bool) override { paths->push_back(path); }
+    };
+    std::vector<std::wstring> expanded;
+    auto ops = std::make_unique<Expands>();
+    ops->paths = &expanded;
+    frame->SetStartupOperations(std::move(ops));
+    app.m_Settings.SetExpandPath(L"//depot/src");
+    frame->m_bExpandPending = true;
+    ASSERT_TRUE(Refresh());
+    ASSERT_TRUE(Refresh());
+    EXPECT_EQ(expanded, (std::vector<std::wstring>{L"//depot/src"})) << "once";
+}
 
 TEST_F(JobsFixture, RequestJobsIsAnsweredAtOnceOrAfterTheRefresh)
 {
@@ -392,6 +415,25 @@ TEST_F(JobsFixture, TheColumnDialogsButtonsAndItsStoredLayout)
             d.Add();
             d.Show();
             SaveScreenshot("quorl-job-columns-dialog.png", &d);
+            // The field descriptions: the new-job form's comment block only,
+            // in a describe window the dialog owns.
+            wxCommandEvent click(wxEVT_BUTTON,
+                                 guiplatform::CommandIds::ToWx(IDC_JOB_COLUMNS_FIELD_DESCRIPTIONS));
+            click.SetEventObject(
+                d.FindWindow(guiplatform::CommandIds::ToWx(IDC_JOB_COLUMNS_FIELD_DESCRIPTIONS)));
+            d.ProcessWindowEvent(click);
+            EXPECT_TRUE(PumpUntil([&] { return d.GetDescribeWindow() != nullptr; }, 15000));
+            if (CSpecDescDlg* window = d.GetDescribeWindow())
+            {
+                EXPECT_EQ(window->GetParent(), &d);
+                const wxString text = window->GetText();
+                EXPECT_TRUE(text.StartsWith("#")) << text;
+                EXPECT_NE(text.Find("Severity"), wxNOT_FOUND) << text;
+                EXPECT_EQ(text.Find("\nJob:"), wxNOT_FOUND) << text;
+                // Below the dialog.
+                EXPECT_GE(window->GetScreenRect().GetTop(), d.GetScreenRect().GetBottom() - 12);
+                SaveScreenshot("quorl-job-columns-fields.png", window);
+            }
             d.Hide();
             d.TakeColumns();
             return int(CJobsConfigure::kOk);

@@ -2,30 +2,43 @@
 // server: its rows, the incremental refresh under a clock the tests move,
 // the highest-change path, the self-filter of old servers, the sorting,
 // the user and client filters and its context menu.
+#include "CClientListCtrl.h"
+#include "CClientView.h"
 #include "CJobListCtrl.h"
+#include "CJobListDlg.h"
 #include "CJobView.h"
+#include "COldChgFilterDlg.h"
 #include "COldChgListCtrl.h"
+#include "COldChgRevRangeDlg.h"
 #include "COldChgView.h"
 #include "CQxFrameDialogs.h"
 #include "CQxLivePaneOperations.h"
 #include "CQxOperationDialogs.h"
+#include "CQxPaneView.h"
+#include "CUserListCtrl.h"
+#include "CUserView.h"
 #include "CommandIds.h"
 #include "IQxDescribeWindow.h"
 #include "IQxPaneHost.h"
 #include "MsecTimer.h"
 #include "ResourceModule.h"
+#include "WxMessageBus.h"
 #include "panes/pending/PendingFixture.h"
 
 #include <atomic>
 #include <fstream>
 #include <set>
 
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
 #include <wx/dataobj.h>
 #include <wx/dialog.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/treectrl.h>
 
 namespace
 {
@@ -504,8 +517,12 @@ TEST_F(SubmittedOpsFixture, DescribeShowsTheShortDescribeAndPreviousAndNextMoveA
     // A describe option asks again with its diff flag.
     Command(ID_DESCRIBE_CHANGE);
     ASSERT_TRUE(Settled());
+    EXPECT_TRUE(RecordedWindow::opened.back().allowModeChoice);
+    EXPECT_EQ(RecordedWindow::opened.back().describeMode, 0u);
     CloseWindow(ID_DESCRIBE_OPTION_DS);
     EXPECT_EQ(Commands("describe").back(), (std::vector<std::string>{"-ds", "2"}));
+    // The window opened in that mode names it.
+    EXPECT_EQ(RecordedWindow::opened.back().describeMode, uint32_t(ID_DESCRIBE_OPTION_DS));
     CloseWindow(0);
 
     // While a form of the pane is open the window offers no edit.
@@ -712,6 +729,45 @@ TEST_F(SubmittedOpsFixture, DroppedTextSelectsItsChangeAndADroppedJobIsFixedAfte
     app.m_ServerState.SetBusyFlag(false);
 }
 
+TEST_F(SubmittedOpsFixture, DroppedUserAndClientRowsSetStoreAndReloadTheirFilter)
+{
+    OpenWith(Depot(0, ""));
+    frame->SwitchRightPane(6);
+    Refresh();
+    auto* users = static_cast<CUserView*>(frame->GetRightPane(3))->GetList();
+    auto* clients = static_cast<CClientView*>(frame->GetRightPane(4))->GetList();
+    const struct
+    {
+        uint32_t format;
+        CQxListCtrl* source;
+        const wchar_t* name;
+        const char* flag;
+    } cases[] = {{IDS_USER_NAMES_FORMAT, users, L"bob", "-u"},
+                 {IDS_CLIENT_NAMES_FORMAT, clients, L"other-ws", "-c"}};
+    for (const auto& c : cases)
+    {
+        c.source->m_strDragName = c.name;
+        wxDataObjectSimple row(wxDataFormat(guiplatform::LoadStringResource(c.format)));
+        const size_t before = Commands("changes").size();
+        ASSERT_EQ(List()->DragEnter(&row, wxDragCopy, wxPoint()), wxDragCopy) << c.flag;
+        EXPECT_TRUE(List()->Drop(&row, wxDragCopy, wxPoint())) << c.flag;
+        ASSERT_TRUE(Settled());
+        c.source->m_strDragName.clear();
+        const auto sent = Commands("changes");
+        ASSERT_GT(sent.size(), before) << c.flag << ": the list reloads";
+        const auto& args = sent.back();
+        const auto flag = std::find(args.begin(), args.end(), std::string(c.flag));
+        ASSERT_NE(flag, args.end()) << c.flag;
+        ASSERT_NE(flag + 1, args.end());
+        EXPECT_EQ(*(flag + 1), wxString(c.name).ToStdString());
+    }
+    EXPECT_EQ(app.m_Settings.m_FilteredByUser.load(), 1);
+    EXPECT_EQ(app.m_Settings.m_UserFilter.Get(), L"bob");
+    EXPECT_EQ(app.m_Settings.m_FilteredByClient.load(), 1);
+    EXPECT_EQ(app.m_Settings.m_ClientFilter.Get(), L"other-ws");
+    EXPECT_NE(List()->GetCaption().Find("bob"), wxNOT_FOUND);
+}
+
 namespace
 {
 // The delete-fixes window as the test answers it: a plain window, the
@@ -768,6 +824,10 @@ TEST_F(SubmittedOpsFixture, RemovingFixesWithAStatusSetsItFirstAndWithoutOneUnli
         ASSERT_TRUE(PumpUntil([&] { return dialogs->window != nullptr; }, 20000)) << c.name;
         ASSERT_TRUE(Settled());
         ASSERT_NE(dialogs->setup.fixes, nullptr);
+        // The jobs pane never loaded: the jobspec comes from the server, for
+        // the status choice.
+        ASSERT_NE(dialogs->setup.jobSpec, nullptr) << c.name;
+        EXPECT_NE(dialogs->setup.jobSpec->find(L"Status"), std::wstring::npos) << c.name;
         ASSERT_FALSE(dialogs->setup.fixes->empty()) << c.name;
         // The user keeps the first row and picks the status.
         std::vector<std::wstring>& lines = *dialogs->setup.fixes;
@@ -790,4 +850,278 @@ TEST_F(SubmittedOpsFixture, RemovingFixesWithAStatusSetsItFirstAndWithoutOneUnli
             << c.name;
         EXPECT_FALSE(ModelessFlag());
     }
+}
+
+namespace
+{
+// Runs act inside the modal loop of the first dialog of type T shown; a
+// timer, so that the loop runs between two polls.
+template <class T> struct WhenModal : wxTimer
+{
+    explicit WhenModal(std::function<void(T&)> a) : act(std::move(a)) { Start(20); }
+    void Notify() override
+    {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<T*>(w); d && d->IsModal() && d->IsShown())
+            {
+                Stop();
+                done = true;
+                act(*d);
+                return;
+            }
+    }
+    std::function<void(T&)> act;
+    bool done = false;
+};
+
+// A click as the user makes it: the control changes, its event follows.
+void Click(wxWindow* d, int id)
+{
+    wxWindow* w = d->FindWindow(id);
+    ASSERT_NE(w, nullptr) << id;
+    ASSERT_TRUE(w->IsEnabled()) << id;
+    wxEventType type = wxEVT_BUTTON;
+    if (auto* box = dynamic_cast<wxCheckBox*>(w))
+    {
+        box->SetValue(!box->GetValue());
+        type = wxEVT_CHECKBOX;
+    }
+    else if (auto* radio = dynamic_cast<wxRadioButton*>(w))
+    {
+        radio->SetValue(true);
+        type = wxEVT_RADIOBUTTON;
+    }
+    wxCommandEvent e(type, w->GetId());
+    e.SetEventObject(w);
+    w->GetEventHandler()->ProcessEvent(e);
+}
+void Click(wxWindow* d, uint32_t id)
+{
+    Click(d, guiplatform::CommandIds::ToWx(id));
+}
+wxWindow* Find(wxWindow* d, uint32_t id)
+{
+    return d->FindWindow(guiplatform::CommandIds::ToWx(id));
+}
+
+// The depot pane's selection as the filter dialog asks for it.
+struct DepotSelection : wxWindow
+{
+    DepotSelection(wxWindow* parent, std::vector<std::wstring> p)
+        : wxWindow(parent, wxID_ANY), paths(std::move(p))
+    {
+        Bind(wxEVT_QX_MESSAGE,
+             [this](guiplatform::QxMessageEvent& e)
+             {
+                 if (e.GetMessage() != WM_GET_DEPOT_SELECTION) return e.Skip();
+                 *reinterpret_cast<std::vector<std::wstring>*>(e.GetWParam()) = paths;
+                 e.SetResult(e.GetWParam());
+             });
+    }
+    std::vector<std::wstring> paths;
+};
+} // namespace
+
+TEST_F(SubmittedOpsFixture, TheFilterDialogsAnswersBecomeTheClientAndFileFilter)
+{
+    OpenWith(Depot(0, ""));
+    frame->SwitchRightPane(6);
+    Refresh();
+    app.m_Settings.AddRecentChgFilter(L"//depot/x/...\t//depot/y/...\t");
+    std::vector<std::wstring> refused;
+    guiplatform::SetMessageBoxHook(
+        [&](const wxString& text, const wxString&, unsigned)
+        {
+            refused.push_back(text.ToStdWstring());
+            return int(guiplatform::IDOK);
+        });
+    bool stayedOpen = false;
+    WhenModal<COldChgFilterDlg> answer(
+        [&](COldChgFilterDlg& d)
+        {
+            auto* combo = static_cast<wxComboBox*>(Find(&d, IDC_OLDCHG_FILTER_RECENT));
+            // A stored tab-separated filter is listed with a blank.
+            ASSERT_GE(combo->GetCount(), 1u);
+            EXPECT_EQ(combo->GetString(0), "//depot/x/... //depot/y/...");
+            EXPECT_FALSE(combo->IsEnabled()) << "all files is chosen";
+            EXPECT_FALSE(Find(&d, IDC_OLDCHG_FILTER_SELECTION_CHOICE)->IsEnabled())
+                << "nothing selected in the depot pane";
+            Click(&d, IDC_OLDCHG_FILTER_CLIENT_BOX);
+            static_cast<wxTextCtrl*>(Find(&d, IDC_OLDCHG_FILTER_CLIENT))->SetValue("bobws");
+            Click(&d, IDC_OLDCHG_FILTER_TYPED);
+            EXPECT_TRUE(combo->IsEnabled());
+            // A typed option is refused and the dialog stays.
+            combo->SetValue("-m 1 //depot/a/...");
+            Click(&d, wxID_OK);
+            stayedOpen = d.IsModal();
+            combo->SetValue("\"//depot/my dir/...\" //depot/b/...");
+            PumpPending();
+            SaveScreenshot("quorl-submitted-filter-dialog.png", &d);
+            Click(&d, wxID_OK);
+        });
+    Command(ID_PANE_FILTER_C);
+    guiplatform::SetMessageBoxHook(nullptr);
+    ASSERT_TRUE(answer.done);
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused[0].find(L"-m"), std::wstring::npos) << refused[0];
+    EXPECT_EQ(List()->m_FileFilter,
+              (std::vector<std::wstring>{L"//depot/my dir/...", L"//depot/b/..."}));
+    EXPECT_EQ(List()->m_FilteredByClient, 1);
+    EXPECT_EQ(app.m_Settings.m_ClientFilter.Get(), L"bobws");
+    const auto asked = SubmittedAsked();
+    ASSERT_FALSE(asked.empty());
+    const auto& last = asked.back();
+    for (const char* spec : {"//depot/my dir/...", "//depot/b/..."})
+        EXPECT_NE(std::find(last.begin(), last.end(), std::string(spec)), last.end()) << spec;
+    EXPECT_NE(List()->GetCaption().Find("bobws"), wxNOT_FOUND) << List()->GetCaption();
+
+    // The depot selection through a revision range: the range on every path.
+    app.m_ServerState.m_ServerLevel.store(11);
+    DepotSelection selection(frame, {L"//depot/a/...", L"//depot/b/..."});
+    List()->SetDepotWnd(&selection);
+    wxString shown;
+    WhenModal<COldChgFilterDlg> ranged(
+        [&](COldChgFilterDlg& d)
+        {
+            EXPECT_TRUE(Find(&d, IDC_OLDCHG_FILTER_SELECTION_CHOICE)->IsEnabled());
+            Click(&d, IDC_OLDCHG_FILTER_SELECTION_CHOICE);
+            EXPECT_FALSE(Find(&d, IDC_OLDCHG_FILTER_RECENT)->IsEnabled());
+            // From the have revision after it, to it without it.
+            auto range = std::make_shared<WhenModal<COldChgRevRangeDlg>>(
+                [&](COldChgRevRangeDlg& r)
+                {
+                    EXPECT_FALSE(Find(&r, IDC_OLDCHG_RANGE_FROM_EXCLUSIVE)->IsEnabled());
+                    Click(&r, IDC_OLDCHG_RANGE_FROM_HAVE);
+                    EXPECT_TRUE(Find(&r, IDC_OLDCHG_RANGE_FROM_EXCLUSIVE)->IsEnabled());
+                    Click(&r, IDC_OLDCHG_RANGE_TO_HAVE);
+                    Click(&r, IDC_OLDCHG_RANGE_TO_INCLUSIVE);
+                    SaveScreenshot("quorl-submitted-range-dialog.png", &r);
+                    Click(&r, wxID_OK);
+                });
+            Click(&d, IDC_OLDCHG_FILTER_RANGE);
+            EXPECT_TRUE(range->done);
+            shown = static_cast<wxTextCtrl*>(Find(&d, IDC_OLDCHG_FILTER_SELECTION))->GetValue();
+            Click(&d, wxID_OK);
+        });
+    Command(ID_PANE_FILTER_C);
+    List()->SetDepotWnd(frame->GetDepotView());
+    ASSERT_TRUE(ranged.done);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(shown, "//depot/a/...#>have,#<have //depot/b/...#>have,#<have ");
+    EXPECT_EQ(List()->m_FileFilter, (std::vector<std::wstring>{L"//depot/a/...#>have,#<have",
+                                                               L"//depot/b/...#>have,#<have"}));
+}
+
+TEST_F(SubmittedFixture, TheFilterDialogInPendingModeAndWidened)
+{
+    OpenWith(Depot(0, ""), 20);
+    COldChgFilterDlg pending(frame);
+    pending.m_PendingMode = true;
+    pending.m_SelectionText = "//depot/a/...";
+    ASSERT_TRUE(pending.OnInitDialog());
+    EXPECT_EQ(pending.GetTitle(), guiplatform::LoadStringResource(IDS_OLDCHG_FILTER_PENDING_TITLE));
+    for (uint32_t off :
+         {IDC_OLDCHG_FILTER_CLIENT_BOX, IDC_OLDCHG_FILTER_USER_BOX, IDC_OLDCHG_FILTER_TYPED,
+          IDC_OLDCHG_FILTER_SELECTION_CHOICE, IDC_OLDCHG_FILTER_RECENT, IDC_OLDCHG_FILTER_WHERE})
+        EXPECT_FALSE(Find(&pending, off)->IsEnabled()) << off << " at level 20";
+    EXPECT_FALSE(Find(&pending, IDC_OLDCHG_FILTER_INTEGRATIONS)->IsShown());
+    EXPECT_FALSE(Find(&pending, IDC_OLDCHG_FILTER_RANGE)->IsShown());
+    pending.Show();
+    SaveScreenshot("quorl-pending-filter-dialog.png", &pending);
+    pending.Hide();
+
+    // Submitted mode: wider moves OK and Cancel along, the height stays.
+    COldChgFilterDlg submitted(frame);
+    ASSERT_TRUE(submitted.OnInitDialog());
+    submitted.Show();
+    ASSERT_TRUE(PumpPending());
+    const wxSize first = submitted.GetFirstSize();
+    wxWindow* ok = submitted.FindWindow(wxID_OK);
+    const int okX = ok->GetPosition().x;
+    submitted.SetSize(first.x + 120, first.y + 80);
+    submitted.Layout();
+    ASSERT_TRUE(PumpPending());
+    EXPECT_EQ(submitted.GetSize().y, first.y);
+    EXPECT_EQ(ok->GetPosition().x, okX + 120);
+    EXPECT_TRUE(Find(&submitted, IDC_OLDCHG_FILTER_INTEGRATIONS)->IsShown());
+    submitted.Hide();
+}
+
+TEST_F(SubmittedOpsFixture, JobFixesAddedThroughTheJobListDialogWhichAChangedFilterReopens)
+{
+    OpenWith(WithJobs(Depot(0, "")));
+    frame->SwitchRightPane(6);
+    Refresh();
+    // A stored filter the dialog can clear, which ends it with 4.
+    CJobListCtrl::StoreFilter(L"status=open");
+    Select(3);
+    // Each dialog shown is answered; each answer ends it.
+    struct EachDialog : wxTimer
+    {
+        std::function<void(CJobListDlg&)> act;
+        void Notify() override
+        {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* d = dynamic_cast<CJobListDlg*>(w); d && d->IsModal() && d->IsShown())
+                    return act(*d);
+        }
+    } each;
+    int opened = 0;
+    std::vector<wxString> listed;
+    each.act = [&](CJobListDlg& d)
+    {
+        // The stored filter goes: the dialog ends, the jobs pane reloads
+        // without it and the dialog opens again.
+        if (++opened == 1) return Click(&d, IDC_JOB_LIST_CLEAR_FILTER);
+        for (long row = 0; row < d.GetList()->GetItemCount(); ++row)
+            listed.push_back(d.GetList()->GetItemText(row, 0));
+        const long j2 = d.GetList()->FindItem(-1, "j2");
+        ASSERT_GE(j2, 0);
+        d.GetList()->SetItemState(j2, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        SaveScreenshot("quorl-submitted-add-fixes.png", &d);
+        Click(&d, wxID_OK);
+    };
+    each.Start(20);
+    Command(ID_PENDING_ADD_FIX);
+    ASSERT_TRUE(PumpUntil([&] { return opened == 2 && !Commands("fix").empty(); }, 20000))
+        << opened;
+    each.Stop();
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "j2"), 1);
+    EXPECT_EQ(Commands("fix").back(), (std::vector<std::string>{"-c", "3", "j2"}));
+    EXPECT_EQ(frame->GetAppModalCount(), 0) << "the count held meanwhile is given back";
+}
+
+TEST_F(SubmittedOpsFixture, TheChangesFilesAreSelectedInTheDepotPane)
+{
+    OpenWith(Depot(0, R"(, {"change": 4, "user": "alice", "client": "ws", "desc": "Four.",
+        "files": [{"path": "//depot/src/a.c", "content": "a\n"},
+                  {"path": "//depot/doc/b.txt", "content": "b\n"}]})"));
+    frame->SwitchRightPane(6);
+    Refresh();
+    wxWindow* depot = static_cast<CQxPaneView*>(frame->GetDepotView())->GetContent();
+    ASSERT_NE(depot, nullptr);
+    // The depot pane loaded first, as at the program's start.
+    frame->UpdateDepotView(false, 0);
+    ASSERT_TRUE(PumpUntil([&] { return static_cast<wxTreeCtrl*>(depot)->GetCount() > 0; }, 20000));
+    ASSERT_TRUE(Settled());
+    Select(4);
+    Command(ID_STATUS_FIND_IN_DEPOT);
+    std::vector<std::wstring> selected;
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            selected.clear();
+            bus->Send(guiplatform::WindowTarget::Attach(depot, *bus), WM_GET_DEPOT_SELECTION,
+                      reinterpret_cast<uintptr_t>(&selected), 0);
+            return selected.size() == 2;
+        },
+        20000))
+        << testing::PrintToString(selected);
+    ASSERT_TRUE(Settled());
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (std::vector<std::wstring>{L"//depot/doc/b.txt", L"//depot/src/a.c"}));
+    EXPECT_EQ(Commands("describe").back(), (std::vector<std::string>{"-s", "4"}));
 }

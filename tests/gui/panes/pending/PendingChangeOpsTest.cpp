@@ -2,12 +2,19 @@
 // test server: deleting a changelist, describing a changelist or a job
 // in the describe window, removing a fix, the rules that offer them, and
 // moving files by dropping them on another changelist.
+#include "CJobListCtrl.h"
+#include "CJobListDlg.h"
+#include "CJobView.h"
+#include "COldChgFilterDlg.h"
 #include "CQxListCtrl.h"
+#include "CStatusView.h"
 #include "CommandIds.h"
 #include "IQxDescribeWindow.h"
 
 #include "PendingFixture.h"
+#include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/radiobut.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
@@ -484,10 +491,12 @@ TEST_F(ChangeOps, TheContextMenuOffersWhatItsItemTakes)
         {"the default changelist",
          tree->m_DefaultItem,
          {ID_PENDING_SUBMIT_SELECTED, ID_PENDING_REVERT_UNCHANGED, ID_CHANGE_NEW},
-         {ID_PENDING_EDIT_CHANGE_FORM, ID_PENDING_DESCRIBE_CHANGE, ID_PENDING_DELETE_CHANGE}},
+         {ID_PENDING_EDIT_CHANGE_FORM, ID_PENDING_DESCRIBE_CHANGE, ID_PENDING_DELETE_CHANGE,
+          ID_PENDING_ADD_FIX}},
         {"an empty numbered changelist",
          tree->FindChangeItem(15),
-         {ID_PENDING_EDIT_CHANGE_FORM, ID_PENDING_DESCRIBE_CHANGE, ID_PENDING_DELETE_CHANGE},
+         {ID_PENDING_EDIT_CHANGE_FORM, ID_PENDING_DESCRIBE_CHANGE, ID_PENDING_DELETE_CHANGE,
+          ID_PENDING_ADD_FIX},
          {ID_PENDING_SUBMIT_SELECTED, ID_PENDING_REVERT_UNCHANGED}},
         {"another user's changelist",
          tree->FindChangeItem(16),
@@ -511,9 +520,10 @@ TEST_F(ChangeOps, TheContextMenuOffersWhatItsItemTakes)
     ASSERT_TRUE(tree->m_OtherRoot.IsOk());
     Select(tree->m_OtherRoot);
     tree->ShowContextMenu(wxDefaultPosition);
-    ASSERT_GE(shown.size(), 2u);
-    EXPECT_EQ(std::vector<uint32_t>(shown.end() - 2, shown.end()),
-              (std::vector<uint32_t>{ID_PANE_FILTER_CLEAR_C, ID_VIEW_REFRESH_ACTIVE_PANE}));
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(std::vector<uint32_t>(shown.end() - 3, shown.end()),
+              (std::vector<uint32_t>{ID_PANE_FILTER_C, ID_PANE_FILTER_CLEAR_C,
+                                     ID_VIEW_REFRESH_ACTIVE_PANE}));
 
     // While busy no submenu.
     Select(tree->m_DefaultItem);
@@ -623,4 +633,113 @@ TEST_F(ChangeOps, ScreenshotsOfThePaneAndAnOwnFilesContextMenu)
     tree->ShowContextMenu(wxDefaultPosition);
     timer.Stop();
     EXPECT_GE(ticks, 4) << "the menu stayed up until the screenshot";
+}
+
+TEST_F(ChangeOps, AJobIsFixedThroughTheJobListDialogOnANumberedChangelistOnly)
+{
+    Start();
+    CDeltaTreeCtrl* tree = Tree();
+    Select(tree->m_DefaultItem);
+    EXPECT_FALSE(Enabled(ID_PENDING_ADD_FIX)) << "the default changelist";
+    Select(tree->FindChangeItem(15));
+    ASSERT_TRUE(Enabled(ID_PENDING_ADD_FIX));
+    EXPECT_NE(Text(ID_PENDING_ADD_FIX).Find("15"), wxNOT_FOUND);
+    // The dialog over the jobs pane's jobs, answered once it shows.
+    struct Answer : wxTimer
+    {
+        int shown = 0;
+        void Notify() override
+        {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* d = dynamic_cast<CJobListDlg*>(w); d && d->IsModal() && d->IsShown())
+                {
+                    ++shown;
+                    d->GetList()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                    ok.SetEventObject(d->FindWindow(wxID_OK));
+                    d->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(ok);
+                    return;
+                }
+        }
+    } answer;
+    answer.Start(20);
+    Command(ID_PENDING_ADD_FIX);
+    EXPECT_TRUE(PumpUntil([&] { return CountSent({"fix", "-c", "15", "job1"}) == 1; }, 20000));
+    answer.Stop();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(answer.shown, 1);
+    EXPECT_EQ(frame->GetAppModalCount(), 0) << "the count held meanwhile is given back";
+    EXPECT_TRUE(tree->FindJobItem(15, wxString("job1")).IsOk()) << "the fix shows";
+}
+
+TEST_F(ChangeOps, TheOtherClientsFilterDialogStoresTheChoice)
+{
+    Start();
+    ASSERT_TRUE(Tree()->m_OtherRoot.IsOk());
+    Select(Tree()->m_OtherRoot);
+    ASSERT_TRUE(Enabled(ID_PANE_FILTER_C));
+    app.m_Settings.SetFilterPendChgsByMyClient(0);
+    struct Answer : wxTimer
+    {
+        bool pendingMode = false, typedOff = false;
+        void Notify() override
+        {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* d = dynamic_cast<COldChgFilterDlg*>(w); d && d->IsModal() && d->IsShown())
+                {
+                    Stop();
+                    pendingMode = d->m_PendingMode;
+                    auto find = [d](uint32_t id)
+                    { return d->FindWindow(guiplatform::CommandIds::ToWx(id)); };
+                    // At level 20 and below only all files or this client's.
+                    typedOff = !find(IDC_OLDCHG_FILTER_TYPED)->IsEnabled();
+                    auto* mine = static_cast<wxRadioButton*>(find(IDC_OLDCHG_FILTER_CLIENT_VIEW));
+                    mine->SetValue(true);
+                    wxCommandEvent pick(wxEVT_RADIOBUTTON, mine->GetId());
+                    pick.SetEventObject(mine);
+                    mine->GetEventHandler()->ProcessEvent(pick);
+                    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                    ok.SetEventObject(d->FindWindow(wxID_OK));
+                    d->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(ok);
+                    return;
+                }
+        }
+    } answer;
+    answer.Start(20);
+    Command(ID_PANE_FILTER_C);
+    answer.Stop();
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(answer.pendingMode);
+    EXPECT_TRUE(answer.typedOff);
+    EXPECT_EQ(app.m_Settings.m_FilterPendChgsByMyClient.load(), 1);
+}
+
+TEST_F(ChangeOps, AJobDroppedOnANumberedChangelistIsFixedThereAndRefusedOnTheDefault)
+{
+    Start();
+    CDeltaTreeCtrl* tree = Tree();
+    auto* jobs = static_cast<CJobView*>(frame->GetRightPane(5))->GetList();
+    jobs->m_strDragName = L"job1";
+    const wxPoint fifteen = At(tree, tree->FindChangeItem(15));
+    EXPECT_EQ(tree->EnterWith(tree->m_cfJobs), wxDragCopy);
+    tree->DragOver(nullptr, wxDragCopy, fifteen);
+    EXPECT_TRUE(tree->DropWith(tree->m_cfJobs, nullptr, fifteen));
+    EXPECT_TRUE(PumpUntil([&] { return CountSent({"fix", "-c", "15", "job1"}) == 1; }, 20000));
+    ASSERT_TRUE(Settle());
+
+    // On the default changelist: a warning, nothing fixed.
+    const size_t fixes = CountSent({"fix", "-c", "0", "job1"});
+    const wxPoint defaultAt = At(tree, tree->m_DefaultItem);
+    EXPECT_EQ(tree->EnterWith(tree->m_cfJobs), wxDragCopy);
+    tree->DragOver(nullptr, wxDragCopy, defaultAt);
+    EXPECT_FALSE(tree->DropWith(tree->m_cfJobs, nullptr, defaultAt));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(CountSent({"fix", "-c", "0", "job1"}), int(fixes));
+    bool warned = false;
+    CStatusView* status = frame->GetStatusPane();
+    for (int i = 0; i < status->GetRowCount(); ++i)
+        warned |= status->GetRowText(i) ==
+                  LoadStringResource(IDS_PENDING_NO_FIX_ON_DEFAULT).ToStdWstring();
+    EXPECT_TRUE(warned);
+    jobs->m_strDragName.clear();
 }

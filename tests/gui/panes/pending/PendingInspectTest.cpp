@@ -4,6 +4,8 @@
 // and the double click by its setting.
 #include "CCmd_History.h"
 #include "CQxFrameDialogs.h"
+#include "CQxLivePaneOperations.h"
+#include "CQxPaneView.h"
 #include "CStatusView.h"
 #include "CommandIds.h"
 #include "UserProgram.h"
@@ -11,6 +13,7 @@
 #include "PendingFixture.h"
 
 #include <wx/menu.h>
+#include <wx/treectrl.h>
 #include <wx/uiaction.h>
 
 #include <filesystem>
@@ -159,21 +162,22 @@ TEST_F(Inspect, TheInspectionsAreOfferedByWhatIsSelected)
 {
     Start();
     CDeltaTreeCtrl* tree = Tree();
-    const uint32_t ids[] = {ID_FILE_DIFF_HAVE, ID_DEPOT_FILE_INFO,     ID_FILE_HISTORY,
-                            ID_DEPOT_ANNOTATE, ID_FILE_VIEW,           ID_FILE_OPEN_IN_EDITOR,
-                            ID_FRAME_EXPLORER, ID_FRAME_COMMAND_PROMPT};
+    const uint32_t ids[] = {
+        ID_FILE_DIFF_HAVE,      ID_DEPOT_FILE_INFO,     ID_FILE_HISTORY,   ID_DEPOT_ANNOTATE,
+        ID_FILE_VIEW,           ID_FILE_OPEN_IN_EDITOR, ID_FRAME_EXPLORER, ID_FRAME_COMMAND_PROMPT,
+        ID_STATUS_FIND_IN_DEPOT};
     struct Row
     {
         const char* what;
         wxTreeItemId item;
         std::vector<bool> enabled; // in the order of ids
     } rows[] = {
-        {"the default changelist, with files", tree->m_DefaultItem, {1, 0, 0, 0, 0, 0, 0, 0}},
-        {"an empty changelist", tree->FindChangeItem(15), {0, 0, 0, 0, 0, 0, 0, 0}},
-        {"an own edited file", File(L"//depot/b.txt"), {1, 1, 1, 1, 1, 1, 1, 1}},
-        {"an own file opened for add", File(L"//depot/new.txt"), {1, 0, 0, 0, 1, 1, 1, 1}},
-        {"another user's file here", File(L"//depot/c.txt"), {0, 1, 1, 1, 0, 0, 0, 0}},
-        {"the own root", tree->m_MyRoot, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"the default changelist, with files", tree->m_DefaultItem, {1, 0, 0, 0, 0, 0, 0, 0, 1}},
+        {"an empty changelist", tree->FindChangeItem(15), {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"an own edited file", File(L"//depot/b.txt"), {1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"an own file opened for add", File(L"//depot/new.txt"), {1, 0, 0, 0, 1, 1, 1, 1, 1}},
+        {"another user's file here", File(L"//depot/c.txt"), {0, 1, 1, 1, 0, 0, 0, 0, 1}},
+        {"the own root", tree->m_MyRoot, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const Row& row : rows)
     {
@@ -431,4 +435,29 @@ TEST_F(Inspect, AFileIsFoundInTheNextOtherClientsChangelistThatHasItOpen)
     EXPECT_FALSE(Enabled(ID_STATUS_FIND_IN_PENDING));
     tree->FindInOtherClients();
     EXPECT_EQ(tree->m_FindPath, L"//depot/b.txt");
+}
+
+TEST_F(Inspect, FindInTheDepotPaneSelectsTheFilesThere)
+{
+    Start();
+    // The depot pane's own refresh, as the program has it.
+    frame->SetPaneOperations(std::make_unique<CQxLivePaneOperations>(*frame));
+    wxWindow* depot = static_cast<CQxPaneView*>(frame->GetDepotView())->GetContent();
+    ASSERT_NE(depot, nullptr);
+    auto depotSelection = [&]
+    {
+        std::vector<std::wstring> selected;
+        bus->Send(guiplatform::WindowTarget::Attach(depot, *bus), WM_GET_DEPOT_SELECTION,
+                  reinterpret_cast<uintptr_t>(&selected), 0);
+        return selected;
+    };
+    // The depot pane loaded first, as at the program's start.
+    frame->UpdateDepotView(false, 0);
+    ASSERT_TRUE(PumpUntil([&] { return static_cast<wxTreeCtrl*>(depot)->GetCount() > 0; }, 20000));
+    ASSERT_TRUE(Settle());
+    Select(File(L"//depot/b.txt"));
+    Command(ID_STATUS_FIND_IN_DEPOT);
+    EXPECT_TRUE(PumpUntil([&] { return depotSelection().size() == 1; }, 20000));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(depotSelection(), (std::vector<std::wstring>{L"//depot/b.txt"}));
 }
