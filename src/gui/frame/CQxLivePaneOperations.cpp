@@ -1,5 +1,7 @@
 #include "CQxLivePaneOperations.h"
 
+#include "CBranchListCtrl.h"
+#include "CBranchView.h"
 #include "CClientListCtrl.h"
 #include "CClientView.h"
 #include "CCmd_Describe.h"
@@ -42,7 +44,14 @@ constexpr int kJobsPane = 5;
 constexpr int kSubmittedPane = 6;
 constexpr int kUsersPane = 3;
 constexpr int kClientsPane = 4;
+constexpr int kBranchesPane = 2;
 } // namespace
+
+CBranchListCtrl* CQxLivePaneOperations::GetBranchList() const
+{
+    auto* view = dynamic_cast<CBranchView*>(m_Frame.GetRightPane(kBranchesPane));
+    return view ? view->GetList() : nullptr;
+}
 
 CClientListCtrl* CQxLivePaneOperations::GetClientList() const
 {
@@ -109,6 +118,8 @@ int CQxLivePaneOperations::GetLoadState(int pane) const
         if (CUserListCtrl* users = GetUserList()) return users->m_nLoadState;
     if (pane == kClientsPane)
         if (CClientListCtrl* clients = GetClientList()) return clients->m_nLoadState;
+    if (pane == kBranchesPane)
+        if (CBranchListCtrl* branches = GetBranchList()) return branches->m_nLoadState;
     return CQxPaneOperations::GetLoadState(pane);
 }
 
@@ -122,6 +133,8 @@ void CQxLivePaneOperations::RefreshList(int pane)
         users->RefreshList();
     else if (CClientListCtrl* clients = pane == kClientsPane ? GetClientList() : nullptr)
         clients->RefreshList();
+    else if (CBranchListCtrl* branches = pane == kBranchesPane ? GetBranchList() : nullptr)
+        branches->RefreshList();
     else
         CQxPaneOperations::RefreshList(pane);
 }
@@ -136,6 +149,8 @@ void CQxLivePaneOperations::ClearList(int pane)
         users->Clear();
     else if (CClientListCtrl* clients = pane == kClientsPane ? GetClientList() : nullptr)
         clients->Clear();
+    else if (CBranchListCtrl* branches = pane == kBranchesPane ? GetBranchList() : nullptr)
+        branches->Clear();
     else
         CQxPaneOperations::ClearList(pane);
 }
@@ -155,6 +170,8 @@ std::wstring CQxLivePaneOperations::GetSelectedName(int pane) const
         return users->GetSelectedItemText().ToStdWstring();
     if (CClientListCtrl* clients = pane == kClientsPane ? GetClientList() : nullptr)
         return clients->GetSelectedItemText().ToStdWstring();
+    if (CBranchListCtrl* branches = pane == kBranchesPane ? GetBranchList() : nullptr)
+        return branches->GetSelectedItemText().ToStdWstring();
     return CQxPaneOperations::GetSelectedName(pane);
 }
 
@@ -222,6 +239,8 @@ bool CQxLivePaneOperations::IsEditWindowOpen(int pane) const
         if (CUserListCtrl* users = GetUserList()) return users->IsUserFormOpen();
     if (pane == kClientsPane)
         if (CClientListCtrl* clients = GetClientList()) return clients->IsClientFormOpen();
+    if (pane == kBranchesPane)
+        if (CBranchListCtrl* branches = GetBranchList()) return branches->IsBranchFormOpen();
     if (pane != 0) return CQxPaneOperations::IsEditWindowOpen(pane);
     CDeltaTreeCtrl* pending = GetPendingTree();
     return pending && pending->IsChangeFormOpen();

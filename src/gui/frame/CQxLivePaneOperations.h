@@ -1,7 +1,7 @@
 // CQxLivePaneOperations: the pane operations over the panes that exist:
 // the depot methods act on the depot pane's tree, whose refresh reloads
 // the pending pane too; the pending pane's load state is its tree's; the
-// jobs pane (5), the submitted pane (6), the users (3) and clients (4) panes answer
+// jobs pane (5), the submitted pane (6), the branches (2), users (3) and clients (4) panes answer
 // from their lists. The other list panes keep the base's behaviour.
 #pragma once
 
@@ -13,6 +13,7 @@ class CJobListCtrl;
 class COldChgListCtrl;
 class CUserListCtrl;
 class CClientListCtrl;
+class CBranchListCtrl;
 
 class CQxLivePaneOperations : public CQxPaneOperations
 {
@@ -56,4 +57,5 @@ public:
     COldChgListCtrl* GetSubmittedList() const;
     CUserListCtrl* GetUserList() const;
     CClientListCtrl* GetClientList() const;
+    CBranchListCtrl* GetBranchList() const;
 };

@@ -3,6 +3,8 @@
 // leaves the program running and does something the user sees (a window
 // or a question, a status line, a server command, a pane switch, a
 // toggled mark); disabled items are left alone.
+#include "CBranchListCtrl.h"
+#include "CBranchView.h"
 #include "CClientListCtrl.h"
 #include "CClientView.h"
 #include "CDeltaTreeCtrl.h"
@@ -515,6 +517,30 @@ TEST_F(WalkFixture, EveryEnabledContextMenuItemDoesSomething)
     const int dialogsBefore = dialogs.count;
     Walk(*built, clients, "clients context", clientsMenu);
     EXPECT_GT(dialogs.count, dialogsBefore) << "the filter dialog opened";
+
+    // The branches pane's menu on bob's locked branch and on alice's own.
+    frame->SwitchRightPane(2);
+    CBranchListCtrl* branches = static_cast<CBranchView*>(frame->GetRightPane(2))->GetList();
+    branches->RefreshList();
+    ASSERT_TRUE(PumpUntil([&] { return branches->m_nLoadState == 2 && Idle(); }, 20000));
+    for (const wchar_t* name : {L"bob-private", L"tool-import"})
+    {
+        ASSERT_GE(branches->FindInList(name), 0) << wxString(name);
+        const auto branchesMenu = [&]() -> wxMenu*
+        {
+            built.reset();
+            CBranchListCtrl::SetContextMenuHook([&](wxMenu& menu, const wxPoint&)
+                                                { copyOf(menu); });
+            branches->SetFocus();
+            if (branches->m_nLoadState == 2) branches->SelectRow(branches->FindInList(name), true);
+            branches->ShowContextMenu(branches, wxDefaultPosition);
+            CBranchListCtrl::SetContextMenuHook(nullptr);
+            return built.get();
+        };
+        ASSERT_NE(branchesMenu(), nullptr);
+        Walk(*built, branches, "branches context " + wxString(name).utf8_string(), branchesMenu);
+        ASSERT_TRUE(PumpUntil([&] { return branches->m_nLoadState == 2 && Idle(); }, 20000));
+    }
 }
 
 TEST_F(WalkFixture, EveryEnabledItemOfAnOwnPendingFilesMenuDoesSomething)
