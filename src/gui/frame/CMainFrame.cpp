@@ -10,6 +10,7 @@
 #include "CEmptyPaneContent.h"
 #include "CJobListCtrl.h"
 #include "CJobView.h"
+#include "CLabelView.h"
 #include "CMsgBox.h"
 #include "COldChgView.h"
 #include "CPanePlaceholder.h"
@@ -257,6 +258,7 @@ bool CMainFrame::OnCreateClient()
     constexpr int kUsersCell = 3;
     constexpr int kClientsCell = 4;
     constexpr int kBranchesCell = 2;
+    constexpr int kLabelsCell = 1;
     for (int i = 1; i < kRightPanes; ++i)
     {
         const wxString caption = guiplatform::LoadToolTipResource(kPaneCommands[i]);
@@ -272,6 +274,9 @@ bool CMainFrame::OnCreateClient()
         else if (i == kUsersCell)
             m_pRightPanes[i] = new CUserView(&m_wndPaneSplitter, GetPaneLogicalId(i), caption,
                                              false, &m_Shared.toolImages, swap);
+        else if (i == kLabelsCell)
+            m_pRightPanes[i] = new CLabelView(&m_wndPaneSplitter, GetPaneLogicalId(i), caption,
+                                              false, &m_Shared.toolImages, swap);
         else if (i == kBranchesCell)
             m_pRightPanes[i] = new CBranchView(&m_wndPaneSplitter, GetPaneLogicalId(i), caption,
                                                false, &m_Shared.toolImages, swap);

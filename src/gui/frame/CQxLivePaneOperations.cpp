@@ -11,6 +11,8 @@
 #include "CDepotView.h"
 #include "CJobListCtrl.h"
 #include "CJobView.h"
+#include "CLabelListCtrl.h"
+#include "CLabelView.h"
 #include "CMainFrame.h"
 #include "COldChgListCtrl.h"
 #include "COldChgView.h"
@@ -45,7 +47,14 @@ constexpr int kSubmittedPane = 6;
 constexpr int kUsersPane = 3;
 constexpr int kClientsPane = 4;
 constexpr int kBranchesPane = 2;
+constexpr int kLabelsPane = 1;
 } // namespace
+
+CLabelListCtrl* CQxLivePaneOperations::GetLabelList() const
+{
+    auto* view = dynamic_cast<CLabelView*>(m_Frame.GetRightPane(kLabelsPane));
+    return view ? view->GetList() : nullptr;
+}
 
 CBranchListCtrl* CQxLivePaneOperations::GetBranchList() const
 {
@@ -120,6 +129,8 @@ int CQxLivePaneOperations::GetLoadState(int pane) const
         if (CClientListCtrl* clients = GetClientList()) return clients->m_nLoadState;
     if (pane == kBranchesPane)
         if (CBranchListCtrl* branches = GetBranchList()) return branches->m_nLoadState;
+    if (pane == kLabelsPane)
+        if (CLabelListCtrl* labels = GetLabelList()) return labels->m_nLoadState;
     return CQxPaneOperations::GetLoadState(pane);
 }
 
@@ -135,6 +146,8 @@ void CQxLivePaneOperations::RefreshList(int pane)
         clients->RefreshList();
     else if (CBranchListCtrl* branches = pane == kBranchesPane ? GetBranchList() : nullptr)
         branches->RefreshList();
+    else if (CLabelListCtrl* labels = pane == kLabelsPane ? GetLabelList() : nullptr)
+        labels->RefreshList();
     else
         CQxPaneOperations::RefreshList(pane);
 }
@@ -151,6 +164,8 @@ void CQxLivePaneOperations::ClearList(int pane)
         clients->Clear();
     else if (CBranchListCtrl* branches = pane == kBranchesPane ? GetBranchList() : nullptr)
         branches->Clear();
+    else if (CLabelListCtrl* labels = pane == kLabelsPane ? GetLabelList() : nullptr)
+        labels->Clear();
     else
         CQxPaneOperations::ClearList(pane);
 }
@@ -172,6 +187,8 @@ std::wstring CQxLivePaneOperations::GetSelectedName(int pane) const
         return clients->GetSelectedItemText().ToStdWstring();
     if (CBranchListCtrl* branches = pane == kBranchesPane ? GetBranchList() : nullptr)
         return branches->GetSelectedItemText().ToStdWstring();
+    if (CLabelListCtrl* labels = pane == kLabelsPane ? GetLabelList() : nullptr)
+        return labels->GetSelectedItemText().ToStdWstring();
     return CQxPaneOperations::GetSelectedName(pane);
 }
 
@@ -241,6 +258,8 @@ bool CQxLivePaneOperations::IsEditWindowOpen(int pane) const
         if (CClientListCtrl* clients = GetClientList()) return clients->IsClientFormOpen();
     if (pane == kBranchesPane)
         if (CBranchListCtrl* branches = GetBranchList()) return branches->IsBranchFormOpen();
+    if (pane == kLabelsPane)
+        if (CLabelListCtrl* labels = GetLabelList()) return labels->IsLabelFormOpen();
     if (pane != 0) return CQxPaneOperations::IsEditWindowOpen(pane);
     CDeltaTreeCtrl* pending = GetPendingTree();
     return pending && pending->IsChangeFormOpen();

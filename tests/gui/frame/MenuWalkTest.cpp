@@ -9,6 +9,8 @@
 #include "CClientView.h"
 #include "CDeltaTreeCtrl.h"
 #include "CDepotTreeCtrl.h"
+#include "CLabelListCtrl.h"
+#include "CLabelView.h"
 #include "CMainFrame.h"
 #include "COldChgListCtrl.h"
 #include "COldChgView.h"
@@ -540,6 +542,40 @@ TEST_F(WalkFixture, EveryEnabledContextMenuItemDoesSomething)
         ASSERT_NE(branchesMenu(), nullptr);
         Walk(*built, branches, "branches context " + wxString(name).utf8_string(), branchesMenu);
         ASSERT_TRUE(PumpUntil([&] { return branches->m_nLoadState == 2 && Idle(); }, 20000));
+    }
+
+    // The labels pane's menu on release-1.0 and its toolbar buttons' menus.
+    frame->SwitchRightPane(1);
+    CLabelView* labelView = static_cast<CLabelView*>(frame->GetRightPane(1));
+    CLabelListCtrl* labels = labelView->GetList();
+    labels->RefreshList();
+    ASSERT_TRUE(PumpUntil([&] { return labels->m_nLoadState == 2 && Idle(); }, 20000));
+    ASSERT_GE(labels->FindInList("release-1.0"), 0);
+    const auto labelsMenu = [&]() -> wxMenu*
+    {
+        built.reset();
+        CLabelListCtrl::SetContextMenuHook([&](wxMenu& menu, const wxPoint&) { copyOf(menu); });
+        labels->SetFocus();
+        if (labels->m_nLoadState == 2) labels->SelectRow(labels->FindInList("release-1.0"), true);
+        labels->ShowContextMenu(labels, wxDefaultPosition);
+        CLabelListCtrl::SetContextMenuHook(nullptr);
+        return built.get();
+    };
+    ASSERT_NE(labelsMenu(), nullptr);
+    Walk(*built, labels, "labels context", labelsMenu);
+    for (uint32_t button : {ID_LABEL_FILE_FILTER, ID_LABEL_FILE_FILTER_CLEAR})
+    {
+        ASSERT_TRUE(PumpUntil([&] { return labels->m_nLoadState == 2 && Idle(); }, 20000));
+        const auto buttonMenu = [&]() -> wxMenu*
+        {
+            built.reset();
+            CLabelListCtrl::SetContextMenuHook([&](wxMenu& menu, const wxPoint&) { copyOf(menu); });
+            labelView->ShowButtonMenu(button);
+            CLabelListCtrl::SetContextMenuHook(nullptr);
+            return built.get();
+        };
+        ASSERT_NE(buttonMenu(), nullptr);
+        Walk(*built, labels, "labels button " + std::to_string(button), buttonMenu);
     }
 }
 
