@@ -1,9 +1,11 @@
 #include "CLabelListCtrl.h"
 
 #include "CCmd_Describe.h"
+#include "CCmd_Diff2.h"
 #include "CCmd_EditSpec.h"
 #include "CCmd_Fstat.h"
 #include "CCmd_Labels.h"
+#include "CDiff2ObjsDlg.h"
 #include "CQxAppState.h"
 #include "CQxFrameDialogs.h"
 #include "CQxLabel.h"
@@ -17,6 +19,7 @@
 #include "IQxWindowHost.h"
 #include "QxAppServices.h"
 #include "QxListDates.h"
+#include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
 #include "QxUserForm.h"
@@ -124,10 +127,10 @@ std::function<void(const wxString&)>& ProgressHook()
 }
 
 constexpr uint32_t kCommands[] = {
-    ID_PANE_REFRESH,       ID_LABEL_NEW,        ID_LABEL_EDIT,    ID_DESCRIBE_LABEL,
-    ID_LABEL_DELETE,       ID_LABEL_LIST_FILES, ID_PANE_FILTER_A, ID_PANE_FILTER_CLEAR_A,
-    ID_LABEL_FILE_FILTER,  ID_PANE_FILTER_D,    ID_PANE_FILTER_E, ID_LABEL_FILE_FILTER_CLEAR,
-    ID_PANE_FILTER_CLEAR_D};
+    ID_PANE_REFRESH,        ID_LABEL_NEW,        ID_LABEL_EDIT,    ID_DESCRIBE_LABEL,
+    ID_LABEL_DELETE,        ID_LABEL_LIST_FILES, ID_PANE_FILTER_A, ID_PANE_FILTER_CLEAR_A,
+    ID_LABEL_FILE_FILTER,   ID_PANE_FILTER_D,    ID_PANE_FILTER_E, ID_LABEL_FILE_FILTER_CLEAR,
+    ID_PANE_FILTER_CLEAR_D, ID_LABEL_COMPARE};
 } // namespace
 
 void CLabelListCtrl::SetContextMenuHook(std::function<void(wxMenu&, const wxPoint&)> hook)
@@ -445,6 +448,9 @@ void CLabelListCtrl::OnCommand(wxCommandEvent& event)
     case ID_LABEL_LIST_FILES:
         OnListFiles();
         break;
+    case ID_LABEL_COMPARE:
+        OnCompareLabels();
+        break;
     case ID_PANE_FILTER_A:
         OnFilterByOwner();
         break;
@@ -519,6 +525,10 @@ bool CLabelListCtrl::GetCommandState(uint32_t id, wxUpdateUIEvent& e)
         e.SetText(FormatStringResource(IDS_LABEL_MENU_LIST_FILES, {selected.Left(50)}));
         e.Enable(idle && !selected.empty() && !m_pListing);
         return true;
+    case ID_LABEL_COMPARE:
+        e.SetText(LoadStringResource(IDS_LABEL_MENU_COMPARE));
+        e.Enable(idle && m_hDepotWnd);
+        return true;
     case ID_PANE_FILTER_A:
         e.SetText(LoadStringResource(IDS_LABEL_MENU_FILTER_OWNER));
         e.Enable(bitmap(idle));
@@ -572,6 +582,7 @@ void CLabelListCtrl::ShowContextMenu(wxWindow*, wxPoint point)
         add(ID_LABEL_DELETE);
         menu.AppendSeparator();
         add(ID_LABEL_LIST_FILES);
+        add(ID_LABEL_COMPARE);
     }
     menu.AppendSeparator();
     if (!m_FileFilter.empty()) add(ID_PANE_FILTER_CLEAR_D);
@@ -773,6 +784,35 @@ void CLabelListCtrl::OnFstatDone(std::unique_ptr<CCmd_Fstat> command)
                 if (auto* w = dynamic_cast<wxWindow*>(window)) h->AddModelessWindow(w);
     }
     m_LabelFilesText.clear();
+}
+
+void CLabelListCtrl::OnCompareLabels()
+{
+    IQxPaneHost* h = Host();
+    MessageBus* bus = MessageBus::Current();
+    if (!h || !bus || !m_hDepotWnd || ServerBusy()) return;
+    wxWindow* top = wxGetTopLevelParent(this);
+    CDiff2ObjsDlg dialog(top ? top : this);
+    dialog.m_ObjectKind = CDiff2ObjsDlg::kLabels;
+    dialog.m_Name1 = GetSelectedItemText();
+    const TargetId self = GetBusTarget();
+    dialog.m_PaneOfKind = [self](int kind) { return kind == CDiff2ObjsDlg::kLabels ? self : 0; };
+    h->AddAppModalCount(1);
+    const int result = dialog.DoModal();
+    h->AddAppModalCount(-1);
+    if (result != guiplatform::IDOK) return;
+    const std::wstring first = L"//...@" + dialog.m_Name1.ToStdWstring();
+    const std::wstring second = L"//...@" + dialog.m_Name2.ToStdWstring();
+    auto command = std::make_unique<CCmd_Diff2>();
+    // The depot pane shows the answer.
+    command->Init(WindowTarget::Attach(m_hDepotWnd, *bus), true);
+    CQxAppState* app = App();
+    command->m_CallerValue = app ? app->m_Settings.m_Diff2InDialog.load() : 0;
+    command->m_Collect = command->m_CallerValue != 0;
+    command->m_CallerText = first + L"\n" + second;
+    if (!command->Run(first, second, 0, 0, L"", L"", false, false, true)) return;
+    command.release(); // the depot pane's reply takes it
+    StatusBar(LoadStringResource(IDS_DEPOT_DIFF2_RUNNING));
 }
 
 // ---------------------------------------------------------------------------

@@ -61,6 +61,9 @@ public:
     void OnFilterByFiles(bool atHave);
     void OnClearFileFilter();
     void OnListFiles();
+    // Two labels chosen in the compare dialog: a quick diff over the whole
+    // depot at both, answered in the depot pane.
+    void OnCompareLabels();
     void OnUserChanged();
     bool IsLabelFormOpen() const { return m_bEditWindowOpen; }
     // The toolbar's drop-down menus: the filters (files true) or their

@@ -3,6 +3,7 @@
 // filter, the file filter on old and new servers, saved forms (a listed
 // name updates its row, a new name gets one), the owner sort and a
 // label's files listed into the status pane.
+#include "CDiff2ObjsDlg.h"
 #include "CLabelListCtrl.h"
 #include "CLabelView.h"
 #include "CQxLabel.h"
@@ -13,6 +14,7 @@
 #include "panes/pending/PendingFixture.h"
 
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/textctrl.h>
 
 using guiplatform::FormatStringResource;
@@ -224,4 +226,57 @@ TEST_F(LabelsFixture, ALabelsFilesGoToTheStatusPane)
     for (int r = 0; r < status->GetRowCount(); ++r)
         files += status->GetRowText(r).rfind(L"release-1.0: //depot/", 0) == 0;
     EXPECT_EQ(files, 2);
+}
+
+namespace
+{
+// The compare dialog answered with a second label, unseen.
+struct SecondLabel : wxModalDialogHook
+{
+    int Enter(wxDialog* dialog) override
+    {
+        auto* d = dynamic_cast<CDiff2ObjsDlg*>(dialog);
+        if (!d) return wxID_CANCEL;
+        first = d->m_Name1;
+        d->m_Name2 = "release-1.1";
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+    wxString first;
+};
+} // namespace
+
+TEST_F(LabelsFixture, ComparingTwoLabelsRunsTheQuickDiffOverTheWholeDepot)
+{
+    app.m_Settings.SetDiff2InDialog(0);
+    OpenLive();
+    SecondLabel hook;
+    hook.Register();
+    List()->SelectRow(List()->FindInList("release-1.0"), true);
+    Command(ID_LABEL_COMPARE);
+    hook.Unregister();
+    EXPECT_EQ(hook.first, "release-1.0") << "the selected label comes first";
+    auto sent = [&]
+    {
+        for (const auto& c : Sent())
+            if (c ==
+                std::vector<std::string>{"diff2", "-q", "//...@release-1.0", "//...@release-1.1"})
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return sent() && LockFree(); }, 20000));
+    // The differing files are shown (quick-check lines in the status pane
+    // or the depot pane's box).
+    CStatusView* status = frame->GetStatusPane();
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            for (const auto& b : boxes)
+                if (b.find(L"//depot/src/main.c") != std::wstring::npos) return true;
+            for (int r = 0; r < status->GetRowCount(); ++r)
+                if (status->GetRowText(r).find(L"//depot/src/main.c#2") != std::wstring::npos)
+                    return true;
+            return false;
+        },
+        20000));
 }
