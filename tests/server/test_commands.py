@@ -474,6 +474,21 @@ class HistoryLabelsFixes(unittest.TestCase):
                 self.assertEqual(s.run("diff2", *flags, "//depot/x/...", "//depot/y/...")[0], expected)
         self.assertEqual(s.run("diff2", "//depot/none/...", "//depot/y/...#none")[0], ["No file(s) to diff."])
 
+    def test_labels_of_files(self):
+        s = self.s
+        s.depot.labels["other"] = dict(s.depot.labels["rel"], Label="other", _revs={"//depot/c.txt": 1})
+        ws = s.depot.clients["ws"]
+        rows = [(("//depot/a.txt",), ["rel"]), (("//depot/a.txt#1",), ["rel"]), (("//depot/a.txt#2",), []),
+                (("//depot/c.txt",), ["other"]), (("//depot/a.txt", "//depot/c.txt"), [])]
+        for args, want in rows:
+            with self.subTest(args=args):
+                out = s.run("labels", *args)[0]
+                self.assertEqual([line.split()[1] for line in out], want)
+        ws.have["//depot/a.txt"] = 1
+        self.assertEqual([line.split()[1] for line in s.run("labels", "//depot/a.txt#have,have")[0]], ["rel"])
+        ws.have["//depot/a.txt"] = 2
+        self.assertEqual(s.run("labels", "//depot/a.txt#have,have")[0], [])
+
     def test_labelsync_fix_fixes_jobspec(self):
         s = self.s
         self.assertEqual(s.run("labelsync", "-n", "-l", "rel")[0], ["//depot/c.txt#1 - added"])

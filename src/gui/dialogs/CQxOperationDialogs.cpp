@@ -29,6 +29,9 @@
 #include "IQxPaneHost.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
+#include "ResourceModule.h"
+
+#include <wx/textdlg.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -240,6 +243,17 @@ bool CQxOperationDialogs::RunOwnerFilter(OwnerFilter& filter)
     filter.mode = dialog.m_Mode;
     filter.owner = dialog.m_Owner.ToStdWstring();
     filter.incBlank = dialog.m_bIncBlank;
+    return true;
+}
+
+bool CQxOperationDialogs::RunNewName(const std::wstring& kind, std::wstring& name)
+{
+    // A plain text prompt until the pane prompts have their own dialog.
+    wxTextEntryDialog dialog(&m_Frame,
+                             guiplatform::FormatStringResource(IDS_NEW_NAME_PROMPT, {kind}),
+                             guiplatform::FormatStringResource(IDS_NEW_NAME_TITLE, {kind}), name);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    name = dialog.GetValue().Trim().Trim(false).ToStdWstring();
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "CMainFrame.h"
 
+#include "CBranchListCtrl.h"
+#include "CBranchView.h"
 #include "CClientListCtrl.h"
 #include "CClientView.h"
 #include "CCmd_Info.h"
@@ -9,6 +11,7 @@
 #include "CJobListCtrl.h"
 #include "CJobListDlg.h"
 #include "CJobView.h"
+#include "CLabelView.h"
 #include "CMsgBox.h"
 #include "COldChgFilterDlg.h"
 #include "COldChgView.h"
@@ -257,6 +260,8 @@ bool CMainFrame::OnCreateClient()
     constexpr int kSubmittedIndex = 6;
     constexpr int kUsersCell = 3;
     constexpr int kClientsCell = 4;
+    constexpr int kBranchesCell = 2;
+    constexpr int kLabelsCell = 1;
     for (int i = 1; i < kRightPanes; ++i)
     {
         const wxString caption = guiplatform::LoadToolTipResource(kPaneCommands[i]);
@@ -272,6 +277,12 @@ bool CMainFrame::OnCreateClient()
         else if (i == kUsersCell)
             m_pRightPanes[i] = new CUserView(&m_wndPaneSplitter, GetPaneLogicalId(i), caption,
                                              false, &m_Shared.toolImages, swap);
+        else if (i == kLabelsCell)
+            m_pRightPanes[i] = new CLabelView(&m_wndPaneSplitter, GetPaneLogicalId(i), caption,
+                                              false, &m_Shared.toolImages, swap);
+        else if (i == kBranchesCell)
+            m_pRightPanes[i] = new CBranchView(&m_wndPaneSplitter, GetPaneLogicalId(i), caption,
+                                               false, &m_Shared.toolImages, swap);
         else
             m_pRightPanes[i] = new CPanePlaceholder(&m_wndPaneSplitter, GetPaneLogicalId(i),
                                                     caption, false, &m_Shared.toolImages, swap);
@@ -368,6 +379,13 @@ wxString CMainFrame::GetDraggedUser() const
 {
     CUserListCtrl* list = GetUserListWnd();
     return list ? list->GetDragName() : wxString();
+}
+
+CBranchListCtrl* CMainFrame::GetBranchListWnd() const
+{
+    constexpr int kBranchesCell = 2;
+    auto* view = dynamic_cast<CBranchView*>(GetRightPane(kBranchesCell));
+    return view ? view->GetList() : nullptr;
 }
 
 CUserListCtrl* CMainFrame::GetUserListWnd() const

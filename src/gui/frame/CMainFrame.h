@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+class CBranchListCtrl;
 class CUserListCtrl;
 class CClientListCtrl;
 class CPanePlaceholder;
@@ -145,6 +146,7 @@ public:
     wxString GetDraggedJob() const override;
     // The users pane's dragged name and its list (null before the panes).
     wxString GetDraggedUser() const override;
+    CBranchListCtrl* GetBranchListWnd() const;
     CUserListCtrl* GetUserListWnd() const;
     wxString GetDraggedClient() const override;
     CClientListCtrl* GetClientListWnd() const;

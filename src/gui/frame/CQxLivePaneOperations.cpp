@@ -1,5 +1,7 @@
 #include "CQxLivePaneOperations.h"
 
+#include "CBranchListCtrl.h"
+#include "CBranchView.h"
 #include "CClientListCtrl.h"
 #include "CClientView.h"
 #include "CCmd_Describe.h"
@@ -9,6 +11,8 @@
 #include "CDepotView.h"
 #include "CJobListCtrl.h"
 #include "CJobView.h"
+#include "CLabelListCtrl.h"
+#include "CLabelView.h"
 #include "CMainFrame.h"
 #include "COldChgListCtrl.h"
 #include "COldChgView.h"
@@ -42,7 +46,21 @@ constexpr int kJobsPane = 5;
 constexpr int kSubmittedPane = 6;
 constexpr int kUsersPane = 3;
 constexpr int kClientsPane = 4;
+constexpr int kBranchesPane = 2;
+constexpr int kLabelsPane = 1;
 } // namespace
+
+CLabelListCtrl* CQxLivePaneOperations::GetLabelList() const
+{
+    auto* view = dynamic_cast<CLabelView*>(m_Frame.GetRightPane(kLabelsPane));
+    return view ? view->GetList() : nullptr;
+}
+
+CBranchListCtrl* CQxLivePaneOperations::GetBranchList() const
+{
+    auto* view = dynamic_cast<CBranchView*>(m_Frame.GetRightPane(kBranchesPane));
+    return view ? view->GetList() : nullptr;
+}
 
 CClientListCtrl* CQxLivePaneOperations::GetClientList() const
 {
@@ -109,6 +127,10 @@ int CQxLivePaneOperations::GetLoadState(int pane) const
         if (CUserListCtrl* users = GetUserList()) return users->m_nLoadState;
     if (pane == kClientsPane)
         if (CClientListCtrl* clients = GetClientList()) return clients->m_nLoadState;
+    if (pane == kBranchesPane)
+        if (CBranchListCtrl* branches = GetBranchList()) return branches->m_nLoadState;
+    if (pane == kLabelsPane)
+        if (CLabelListCtrl* labels = GetLabelList()) return labels->m_nLoadState;
     return CQxPaneOperations::GetLoadState(pane);
 }
 
@@ -122,6 +144,10 @@ void CQxLivePaneOperations::RefreshList(int pane)
         users->RefreshList();
     else if (CClientListCtrl* clients = pane == kClientsPane ? GetClientList() : nullptr)
         clients->RefreshList();
+    else if (CBranchListCtrl* branches = pane == kBranchesPane ? GetBranchList() : nullptr)
+        branches->RefreshList();
+    else if (CLabelListCtrl* labels = pane == kLabelsPane ? GetLabelList() : nullptr)
+        labels->RefreshList();
     else
         CQxPaneOperations::RefreshList(pane);
 }
@@ -136,6 +162,10 @@ void CQxLivePaneOperations::ClearList(int pane)
         users->Clear();
     else if (CClientListCtrl* clients = pane == kClientsPane ? GetClientList() : nullptr)
         clients->Clear();
+    else if (CBranchListCtrl* branches = pane == kBranchesPane ? GetBranchList() : nullptr)
+        branches->Clear();
+    else if (CLabelListCtrl* labels = pane == kLabelsPane ? GetLabelList() : nullptr)
+        labels->Clear();
     else
         CQxPaneOperations::ClearList(pane);
 }
@@ -155,6 +185,10 @@ std::wstring CQxLivePaneOperations::GetSelectedName(int pane) const
         return users->GetSelectedItemText().ToStdWstring();
     if (CClientListCtrl* clients = pane == kClientsPane ? GetClientList() : nullptr)
         return clients->GetSelectedItemText().ToStdWstring();
+    if (CBranchListCtrl* branches = pane == kBranchesPane ? GetBranchList() : nullptr)
+        return branches->GetSelectedItemText().ToStdWstring();
+    if (CLabelListCtrl* labels = pane == kLabelsPane ? GetLabelList() : nullptr)
+        return labels->GetSelectedItemText().ToStdWstring();
     return CQxPaneOperations::GetSelectedName(pane);
 }
 
@@ -222,6 +256,10 @@ bool CQxLivePaneOperations::IsEditWindowOpen(int pane) const
         if (CUserListCtrl* users = GetUserList()) return users->IsUserFormOpen();
     if (pane == kClientsPane)
         if (CClientListCtrl* clients = GetClientList()) return clients->IsClientFormOpen();
+    if (pane == kBranchesPane)
+        if (CBranchListCtrl* branches = GetBranchList()) return branches->IsBranchFormOpen();
+    if (pane == kLabelsPane)
+        if (CLabelListCtrl* labels = GetLabelList()) return labels->IsLabelFormOpen();
     if (pane != 0) return CQxPaneOperations::IsEditWindowOpen(pane);
     CDeltaTreeCtrl* pending = GetPendingTree();
     return pending && pending->IsChangeFormOpen();

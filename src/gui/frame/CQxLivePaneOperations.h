@@ -1,8 +1,8 @@
 // CQxLivePaneOperations: the pane operations over the panes that exist:
 // the depot methods act on the depot pane's tree, whose refresh reloads
 // the pending pane too; the pending pane's load state is its tree's; the
-// jobs pane (5), the submitted pane (6), the users (3) and clients (4) panes answer
-// from their lists. The other list panes keep the base's behaviour.
+// jobs pane (5), the submitted pane (6), the labels (1), branches (2), users (3) and clients (4)
+// panes answer from their lists. The other list panes keep the base's behaviour.
 #pragma once
 
 #include "CQxPaneOperations.h"
@@ -13,6 +13,8 @@ class CJobListCtrl;
 class COldChgListCtrl;
 class CUserListCtrl;
 class CClientListCtrl;
+class CBranchListCtrl;
+class CLabelListCtrl;
 
 class CQxLivePaneOperations : public CQxPaneOperations
 {
@@ -57,4 +59,6 @@ public:
     COldChgListCtrl* GetSubmittedList() const;
     CUserListCtrl* GetUserList() const;
     CClientListCtrl* GetClientList() const;
+    CBranchListCtrl* GetBranchList() const;
+    CLabelListCtrl* GetLabelList() const;
 };

@@ -279,6 +279,10 @@ public:
         guiplatform::TargetId userList = 0;
     };
     virtual bool RunOwnerFilter(OwnerFilter& /*filter*/) { return false; }
+    // The name of a new object of kind (its type name, e.g. "User"),
+    // preset with name and read back trimmed after OK; false when
+    // cancelled.
+    virtual bool RunNewName(const std::wstring& /*kind*/, std::wstring& /*name*/) { return false; }
     // The changelist the pending pane's selected files move to, among
     // choices (the default changelist's text, the new changelist's text
     // or texts that begin with a number); newChangelist makes a new one

@@ -87,9 +87,12 @@ struct FrameCommands : FrameFixture
 TEST_F(FrameCommands, TheRulesWhileACommandHoldsTheLock)
 {
     Open();
-    // A pane not built yet answers none of its commands.
-    for (uint32_t id : {ID_BRANCH_NEW, ID_CLIENT_SHOW_CURRENT, ID_USER_NEW, ID_LABEL_NEW})
-        EXPECT_FALSE(Enabled(id)) << id;
+    // A pane answers only the commands it has: the branches, users and
+    // labels panes make new objects, the clients pane shows no current
+    // client yet.
+    for (uint32_t id : {ID_BRANCH_NEW, ID_USER_NEW, ID_LABEL_NEW})
+        EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_FALSE(Enabled(ID_CLIENT_SHOW_CURRENT));
     Build(2), Build(4);
     // The frame's own answers: no active pane rules for its selection.
     CQxPaneView::DeactivateActiveView();

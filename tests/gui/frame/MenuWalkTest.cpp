@@ -3,10 +3,14 @@
 // leaves the program running and does something the user sees (a window
 // or a question, a status line, a server command, a pane switch, a
 // toggled mark); disabled items are left alone.
+#include "CBranchListCtrl.h"
+#include "CBranchView.h"
 #include "CClientListCtrl.h"
 #include "CClientView.h"
 #include "CDeltaTreeCtrl.h"
 #include "CDepotTreeCtrl.h"
+#include "CLabelListCtrl.h"
+#include "CLabelView.h"
 #include "CMainFrame.h"
 #include "COldChgListCtrl.h"
 #include "COldChgView.h"
@@ -518,6 +522,64 @@ TEST_F(WalkFixture, EveryEnabledContextMenuItemDoesSomething)
     const int dialogsBefore = dialogs.count;
     Walk(*built, clients, "clients context", clientsMenu);
     EXPECT_GT(dialogs.count, dialogsBefore) << "the filter dialog opened";
+
+    // The branches pane's menu on bob's locked branch and on alice's own.
+    frame->SwitchRightPane(2);
+    CBranchListCtrl* branches = static_cast<CBranchView*>(frame->GetRightPane(2))->GetList();
+    branches->RefreshList();
+    ASSERT_TRUE(PumpUntil([&] { return branches->m_nLoadState == 2 && Idle(); }, 20000));
+    for (const wchar_t* name : {L"bob-private", L"tool-import"})
+    {
+        ASSERT_GE(branches->FindInList(name), 0) << wxString(name);
+        const auto branchesMenu = [&]() -> wxMenu*
+        {
+            built.reset();
+            CBranchListCtrl::SetContextMenuHook([&](wxMenu& menu, const wxPoint&)
+                                                { copyOf(menu); });
+            branches->SetFocus();
+            if (branches->m_nLoadState == 2) branches->SelectRow(branches->FindInList(name), true);
+            branches->ShowContextMenu(branches, wxDefaultPosition);
+            CBranchListCtrl::SetContextMenuHook(nullptr);
+            return built.get();
+        };
+        ASSERT_NE(branchesMenu(), nullptr);
+        Walk(*built, branches, "branches context " + wxString(name).utf8_string(), branchesMenu);
+        ASSERT_TRUE(PumpUntil([&] { return branches->m_nLoadState == 2 && Idle(); }, 20000));
+    }
+
+    // The labels pane's menu on release-1.0 and its toolbar buttons' menus.
+    frame->SwitchRightPane(1);
+    CLabelView* labelView = static_cast<CLabelView*>(frame->GetRightPane(1));
+    CLabelListCtrl* labels = labelView->GetList();
+    labels->RefreshList();
+    ASSERT_TRUE(PumpUntil([&] { return labels->m_nLoadState == 2 && Idle(); }, 20000));
+    ASSERT_GE(labels->FindInList("release-1.0"), 0);
+    const auto labelsMenu = [&]() -> wxMenu*
+    {
+        built.reset();
+        CLabelListCtrl::SetContextMenuHook([&](wxMenu& menu, const wxPoint&) { copyOf(menu); });
+        labels->SetFocus();
+        if (labels->m_nLoadState == 2) labels->SelectRow(labels->FindInList("release-1.0"), true);
+        labels->ShowContextMenu(labels, wxDefaultPosition);
+        CLabelListCtrl::SetContextMenuHook(nullptr);
+        return built.get();
+    };
+    ASSERT_NE(labelsMenu(), nullptr);
+    Walk(*built, labels, "labels context", labelsMenu);
+    for (uint32_t button : {ID_LABEL_FILE_FILTER, ID_LABEL_FILE_FILTER_CLEAR})
+    {
+        ASSERT_TRUE(PumpUntil([&] { return labels->m_nLoadState == 2 && Idle(); }, 20000));
+        const auto buttonMenu = [&]() -> wxMenu*
+        {
+            built.reset();
+            CLabelListCtrl::SetContextMenuHook([&](wxMenu& menu, const wxPoint&) { copyOf(menu); });
+            labelView->ShowButtonMenu(button);
+            CLabelListCtrl::SetContextMenuHook(nullptr);
+            return built.get();
+        };
+        ASSERT_NE(buttonMenu(), nullptr);
+        Walk(*built, labels, "labels button " + std::to_string(button), buttonMenu);
+    }
 }
 
 TEST_F(WalkFixture, EveryEnabledItemOfAnOwnPendingFilesMenuDoesSomething)

@@ -672,6 +672,25 @@ def store_spec(cmd, kind, name, fields):
     store[name] = item
 
 
+def labels_holding(cmd, args):
+    """The labels that hold every named file at the given revision ("#n", "#have,have" for the
+    workspace's have revision, none for any revision the label holds)."""
+    d = cmd.depot
+    ws = d.clients.get(cmd.client)
+    names = set(d.labels)
+    for arg in args:
+        path, rev = (arg.split("#", 1) + [""])[:2]
+        path = cmd.to_depot(path) or path
+        wanted = None
+        if rev == "have,have" or rev == "have":
+            wanted = ws.have.get(path, 0) if ws else 0
+        elif rev.isdigit():
+            wanted = int(rev)
+        names = {n for n in names if path in d.labels[n].get("_revs", {}) and
+                 (wanted is None or d.labels[n]["_revs"][path] == wanted)}
+    return names
+
+
 def list_command(kind):
     def run(cmd):
         d = cmd.depot
@@ -695,8 +714,11 @@ def list_command(kind):
         else:
             store = d.labels if kind == "labels" else d.branches
             key = "Label" if kind == "labels" else "Branch"
+            holding = labels_holding(cmd, cmd.args) if kind == "labels" and cmd.args else None
             for name in sorted(store):
                 item = store[name]
+                if holding is not None and name not in holding:
+                    continue
                 if cmd.tagged:
                     cmd.record({key.lower(): name, "Owner": item["Owner"], "Update": item["Update"],
                                 "Options": item["Options"], "Description": item["Description"]})

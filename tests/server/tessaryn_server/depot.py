@@ -412,6 +412,8 @@ class Depot:
                                  "time": int(dep.get("time", self.clock))}
         for u in data.get("users", []):
             self.add_user(u["name"], u.get("password"), u.get("email"), u.get("fullName"))
+            if "reviews" in u:  # the depot paths the user reviews
+                self.users[u["name"]]["Reviews"] = list(u["reviews"])
         for c in data.get("clients", []):
             ws = Workspace(c["name"], c.get("owner", ""), c.get("root", ""), c.get("view"), c.get("host", ""),
                            c.get("desc", "Created by the test server."),
@@ -563,12 +565,16 @@ DEMO = {
                {"name": "spec", "type": "spec", "map": "spec/...", "desc": "Form history."},
                {"name": "partner", "type": "remote", "map": "//depot/...", "desc": "A partner's depot."}],
     "users": [{"name": "alice", "fullName": "Alice Example"},
-              {"name": "bob", "fullName": "Bob Example"}],
+              {"name": "bob", "fullName": "Bob Example", "reviews": ["//depot/src/..."]}],
     "clients": [{"name": "ws", "owner": "alice", "root": "/tmp/quorl-demo-ws",
                  "view": ["//depot/... //ws/depot/...", "//projects/... //ws/projects/..."],
                  "have": "head", "keep": {"//depot/doc/old.txt": 1}},
-                {"name": "bob-ws", "owner": "bob", "root": "/tmp/quorl-demo-bob",
-                 "view": ["//depot/... //bob-ws/depot/..."], "have": "head"}],
+                {"name": "bob-ws", "owner": "bob", "root": "/tmp/quorl-demo-bob", "host": "bobhost",
+                 "desc": "Bob's workstation, locked to him.",
+                 "options": "noallwrite noclobber nocompress locked nomodtime normdir",
+                 "view": ["//depot/... //bob-ws/depot/..."], "have": "head"},
+                {"name": "bob-laptop", "owner": "bob", "root": "/tmp/quorl-demo-bob-laptop", "host": "laptop",
+                 "desc": "Bob's laptop, open to anyone.", "view": ["//depot/... //bob-laptop/depot/..."]}],
     "changes": [
         {"change": 1, "user": "alice", "client": "ws", "desc": "Initial import.", "jobs": ["job000005"], "files": [
             {"path": "//depot/README.txt", "content": "Demo depot of the test server.\n"},
@@ -615,8 +621,16 @@ DEMO = {
                {"client": "bob-ws", "path": "//depot/src/main.c", "action": "edit", "change": 8},
                {"client": "bob-ws", "path": "//depot/src/util.h", "action": "edit", "locked": True}],
     "labels": [{"name": "release-1.0", "owner": "alice", "desc": "First release.",
-                "revs": {"//depot/README.txt": 1, "//depot/src/main.c": 1}}],
-    "branches": [{"name": "tool-import", "owner": "bob", "view": ["//projects/tool/... //depot/tool/..."]}],
+                "revs": {"//depot/README.txt": 1, "//depot/src/main.c": 1}},
+               {"name": "release-1.1", "owner": "alice", "desc": "Second release.",
+                "revs": {"//depot/README.txt": 1, "//depot/src/main.c": 2, "//depot/src/util.c": 1}},
+               {"name": "bob-snapshot", "owner": "bob", "options": "locked", "desc": "Bob's locked snapshot.",
+                "revs": {"//depot/src/util.h": 2}},
+               {"name": "legacy", "owner": "", "desc": "A label without an owner.",
+                "revs": {"//depot/doc/manual.txt": 1}}],
+    "branches": [{"name": "tool-import", "owner": "bob", "view": ["//projects/tool/... //depot/tool/..."]},
+                 {"name": "bob-private", "owner": "bob", "options": "locked", "desc": "Bob's own line.",
+                  "view": ["//depot/src/... //depot/bob/src/..."]}],
     # Two custom fields besides the standard five; jobs 1, 3, 5 and 6
     # are fixed by changes under //depot/src.
     "jobspec": {"fields": [[106, "Severity", "select", 10, "optional"],

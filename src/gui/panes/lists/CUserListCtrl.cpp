@@ -1,9 +1,11 @@
 #include "CUserListCtrl.h"
 
+#include "CCmd_Delete.h"
 #include "CCmd_Describe.h"
 #include "CCmd_EditSpec.h"
 #include "CCmd_Users.h"
 #include "CQxAppState.h"
+#include "CQxFrameDialogs.h"
 #include "CQxMenu.h"
 #include "CQxOleDropTarget.h"
 #include "CQxPaneView.h"
@@ -18,6 +20,7 @@
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
+#include "QxServerWait.h"
 #include "QxUserForm.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
@@ -108,9 +111,10 @@ std::wstring Upper(std::wstring text)
 }
 
 // The commands the list handles itself.
-constexpr uint32_t kCommands[] = {ID_PANE_REFRESH,      ID_DESCRIBE_USER,      ID_USER_DELETE,
-                                  ID_USER_SWITCH,       ID_USER_MAKE_DEFAULT,  ID_USER_SET_PASSWORD,
-                                  ID_USER_SHOW_CURRENT, ID_DEPOT_FORWARD_USERS};
+constexpr uint32_t kCommands[] = {
+    ID_PANE_REFRESH,      ID_DESCRIBE_USER,       ID_USER_DELETE,
+    ID_USER_SWITCH,       ID_USER_MAKE_DEFAULT,   ID_USER_SET_PASSWORD,
+    ID_USER_SHOW_CURRENT, ID_DEPOT_FORWARD_USERS, ID_USER_NEW};
 } // namespace
 
 CUserListCtrl::CUserListCtrl()
@@ -329,6 +333,9 @@ void CUserListCtrl::OnCommand(wxCommandEvent& event)
     case ID_DEPOT_FORWARD_USERS:
         OnAddReviews();
         break;
+    case ID_USER_NEW:
+        OnNewUser();
+        break;
     default:
         event.Skip();
         break;
@@ -373,6 +380,10 @@ bool CUserListCtrl::GetCommandState(uint32_t id, wxUpdateUIEvent& e)
         return true;
     case ID_USER_SET_PASSWORD:
         return UpdateSetPasswordUI(e, CurrentUser());
+    case ID_USER_NEW:
+        e.SetText(LoadStringResource(IDS_USER_MENU_NEW));
+        e.Enable(free && !m_bEditWindowOpen);
+        return true;
     case ID_USER_SHOW_CURRENT:
         e.SetText(
             FormatStringResource(IDS_SHOW_CURRENT_ITEM, {Shortened(wxString(CurrentUser()))}) +
@@ -541,13 +552,14 @@ void CUserListCtrl::EditSpec(wxString* name)
     if (name && name->ToStdWstring() == CurrentUser()) ShowCurrentUser();
 }
 
-void CUserListCtrl::EditUser(const wxString& name)
+void CUserListCtrl::EditUser(const wxString& name, bool newUser)
 {
     if (m_bEditWindowOpen)
     {
         WarnEditWindowOpen(IDS_USER_FORM_TYPE);
         return;
     }
+    m_NewUserFlag = newUser;
     delete m_EditUser;
     m_EditUser = new CQxUser;
     auto command = std::make_unique<CCmd_EditSpec>();
@@ -556,6 +568,7 @@ void CUserListCtrl::EditUser(const wxString& name)
     {
         delete m_EditUser;
         m_EditUser = nullptr;
+        if (newUser) SwitchBack();
         return;
     }
     command.release();
@@ -566,7 +579,7 @@ void CUserListCtrl::OnEditSpecDone(std::unique_ptr<CCmd_EditSpec> command)
 {
     if (!command) return;
     command->m_NewName = false;
-    command->m_UserFlag = false;
+    command->m_UserFlag = m_NewUserFlag;
     if (CQxPaneView* view = GetPaneView()) command->m_NameListView = intptr_t(view);
     if (!m_ReviewAdditions.empty())
     {
@@ -576,10 +589,34 @@ void CUserListCtrl::OnEditSpecDone(std::unique_ptr<CCmd_EditSpec> command)
     m_OldJobView = QxUserForm::FieldValue(command->GetFormText(), L"JobView");
     if (command->GetError() || m_bEditWindowOpen || !command->CreateSpecDlg(GetBusTarget()))
     {
-        // Only an existing user's form is edited here: nothing to undo on
-        // the server.
         delete m_EditUser;
         m_EditUser = nullptr;
+        if (m_NewUserFlag)
+        {
+            // Only a user this flow brought to the server may go, and only
+            // when the user says so.
+            const wxString name = command->GetObjectName();
+            bool deleted = false;
+            if (!m_NewUserExisted &&
+                ShowAppMessageBox(this, FormatStringResource(IDS_USER_DELETE_UNOPENED, {name}),
+                                  MB_YESNO | MB_ICONQUESTION) == IDYES)
+            {
+                CCmd_Delete remove;
+                deleted =
+                    RunAndWait(
+                        remove, [&] { return remove.Run(CCmd_Delete::kUser, name.ToStdWstring()); },
+                        command->GetServerKey(), this)
+                        .Succeeded(remove);
+            }
+            if (!deleted)
+                if (IQxPaneHost* h = Host())
+                {
+                    wxCommandEvent refresh(wxEVT_MENU, ToWx(ID_VIEW_REFRESH_ACTIVE_PANE));
+                    h->HostWindow().GetEventHandler()->AddPendingEvent(refresh);
+                }
+            SwitchBack();
+            m_NewUserFlag = false;
+        }
         command->ReleaseServerLock();
     }
     else
@@ -613,8 +650,15 @@ void CUserListCtrl::OnSpecEditDone(CCmd_EditSpec* command, int result)
                   old ? old->m_AccessDate : std::wstring());
         if (row >= 0)
             UpdateUserRow(row, user);
+        else if (m_nLoadState == 2)
+        {
+            AddUserRow(user);
+            ReSort();
+        }
         else
             delete user;
+        // The new user is on the server: the connection goes back.
+        if (m_NewUserFlag && name != m_PreviousUser.ToStdWstring()) SwitchBack();
         if (QxUserForm::FieldValue(form, L"JobView") != m_OldJobView)
             if (IQxPaneHost* h = Host()) h->UpdateDepotView(true, 0);
     }
@@ -624,9 +668,90 @@ void CUserListCtrl::OnSpecEditDone(CCmd_EditSpec* command, int result)
         command->ReleaseServerLock();
         if (CQxSpecSheetApi* sheet = command->GetSheet()) sheet->Discard();
     }
+    const bool offerDelete = result == kFormCancel && m_NewUserFlag;
+    const wxString formName = command->GetObjectName();
     m_pEditWindow = nullptr;
     m_bEditWindowOpen = false;
+    m_NewUserFlag = false;
     m_pEditSpec.reset();
+    if (!offerDelete) return;
+    m_strItemName = formName;
+    if (ShowAppMessageBox(this, FormatStringResource(IDS_USER_DELETE_UNSAVED, {formName}),
+                          MB_YESNO | MB_ICONQUESTION) != IDYES)
+    {
+        RefreshList();
+        return;
+    }
+    // The base's delete reply switches back to the previous user.
+    auto remove = std::make_unique<CCmd_Delete>();
+    remove->Init(GetBusTarget(), true, false, 0);
+    remove->SetSwitchToUser(m_PreviousUser.ToStdWstring());
+    if (!remove->Run(CCmd_Delete::kUser, formName.ToStdWstring())) return;
+    remove.release(); // the reply brings it back
+    StatusBar(LoadStringResource(IDS_LIST_DELETING));
+}
+
+void CUserListCtrl::OnNewUser()
+{
+    if (m_bEditWindowOpen)
+    {
+        WarnEditWindowOpen(IDS_USER_FORM_TYPE);
+        return;
+    }
+    IQxPaneHost* h = Host();
+    if (!h) return;
+    {
+        wxCommandEvent show(wxEVT_MENU, ToWx(ID_VIEW_USERS));
+        show.SetEventObject(&h->HostWindow());
+        h->HostWindow().ProcessWindowEvent(show);
+    }
+    m_PreviousUser = CurrentUser();
+    std::wstring name =
+        FindInList(m_strItemName) >= 0 ? m_strItemName.ToStdWstring() : std::wstring();
+    h->AddAppModalCount(1);
+    const bool ok = h->GetFrameDialogs().RunNewName(
+        LoadStringResource(IDS_USER_KIND_NAME).ToStdWstring(), name);
+    h->AddAppModalCount(-1);
+    if (!ok || name.empty()) return;
+    if (FindInList(name) >= 0)
+    {
+        ShowAppMessageBox(this, FormatStringResource(IDS_USER_EXISTS, {name}), MB_ICONINFORMATION);
+        return;
+    }
+    if (FindInListNoCase(name) >= 0 &&
+        ShowAppMessageBox(this, FormatStringResource(IDS_USER_EXISTS_OTHER_CASE, {name}),
+                          MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    // Asked before the switch: the connection as the new user may make it.
+    m_NewUserExisted = ServerHasUser(name);
+    const wxString before = m_strItemName;
+    m_strItemName = name;
+    if (SwitchUser())
+        EditUser(name, true);
+    else
+        m_strItemName = before;
+}
+
+bool CUserListCtrl::ServerHasUser(const wxString& name)
+{
+    CCmd_Users users;
+    if (!RunAndWait(
+             users, [&] { return users.Run(); }, 0, this)
+             .Succeeded(users))
+        return true;
+    for (const auto& user : users.GetList())
+        if (user && user->m_UserName == name.ToStdWstring()) return true;
+    return false;
+}
+
+void CUserListCtrl::SwitchBack()
+{
+    CQxAppState* app = App();
+    if (!app || m_PreviousUser.empty()) return;
+    SaveExpandPath();
+    m_strItemName = m_PreviousUser;
+    app->m_Settings.SetUser(m_PreviousUser.ToStdWstring(), true, false, false);
+    UpdateCaption();
 }
 
 void CUserListCtrl::OnAddReviews()

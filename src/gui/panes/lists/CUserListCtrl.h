@@ -66,6 +66,8 @@ public:
     CCmd_EditSpec* GetEditSpec() const { return m_pEditSpec.get(); }
     void OnSwitchUser();
     void OnMakeDefault();
+    // Asks for the new user's name, switches to it and opens its form.
+    void OnNewUser();
     void OnAddReviews();
 
     // --- Drag and drop ----------------------------------------------------
@@ -89,6 +91,10 @@ public:
     std::vector<std::wstring> m_ReviewAdditions;
     std::wstring m_DefaultMark = kNoMark;
     std::wstring m_CurrentMark = kNoMark;
+    // The open form is a new user's; whether the server knew that user
+    // before the new-user flow switched to it.
+    bool m_NewUserFlag = false;
+    bool m_NewUserExisted = false;
 
 protected:
     wxDataFormat GetDragFormat() const override { return m_UsersFormat; }
@@ -98,7 +104,12 @@ private:
     // Makes the name to select the current user; true when it changed.
     bool SwitchUser();
     void SaveExpandPath();
-    void EditUser(const wxString& name);
+    void EditUser(const wxString& name, bool newUser = false);
+    // Back to the user before the new-user flow.
+    void SwitchBack();
+    // The server's answer whether it has the user (asked while the
+    // window waits); true when it could not tell.
+    bool ServerHasUser(const wxString& name);
     int RowImage(const std::wstring& name) const;
     void OnBusMessage(guiplatform::QxMessageEvent& event);
     void OnCommand(wxCommandEvent& event);

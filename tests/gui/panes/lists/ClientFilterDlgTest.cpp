@@ -281,3 +281,59 @@ TEST_F(FilterFixture, CancelStoresNothing)
     EXPECT_EQ(Stored(), std::make_tuple(kMe, std::wstring(L"bob"), std::wstring(L"box"),
                                         std::wstring(L"night")));
 }
+
+TEST_F(FilterFixture, BrowseTakesTheOwnerTheUsersPaneOffers)
+{
+    Open();
+    frame->SetPaneOperations(std::make_unique<CQxLivePaneOperations>(*frame));
+    StartDemoServer();
+    ASSERT_TRUE(
+        PumpUntil([&] { return LockFree() && CQxCommandRunner::Get().Running() == 0; }, 20000));
+    CUserListCtrl* users = static_cast<CUserView*>(frame->GetRightPane(3))->GetList();
+    Store(kMe, L"", L"", L"");
+    CClientFilterDlg dialog(frame, users->GetBusTarget());
+    bool browsed = false;
+    // The users pane loads its list for the request, then its browse
+    // dialog shows the users; bob is taken.
+    Steps inner;
+    inner.steps = {{[&]
+                    {
+                        CQxListBrowse* b = CQxListBrowse::g_pListBrowse;
+                        return b && b->IsModal() && b->IsShownOnScreen() && b->GetShownCount() > 1;
+                    },
+                    [&]
+                    {
+                        CQxListBrowse& b = *CQxListBrowse::g_pListBrowse;
+                        for (long i = 0; i < b.GetShownCount(); ++i)
+                            if ((*b.GetShownRow(i))[0] == L"bob")
+                                b.GetList()->SetItemState(
+                                    i, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                    wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+                        browsed = true;
+                        b.OnOK();
+                    }}};
+    wxString shownOwner;
+    steps.steps = {{[&] { return dialog.IsModal() && dialog.IsShown(); },
+                    [&]
+                    {
+                        Click(&dialog, IDC_CLIENT_FILTER_OWNER_NAMED);
+                        inner.Start(20);
+                        Click(&dialog, IDC_CLIENT_FILTER_BROWSE);
+                    }},
+                   {[&] { return browsed && !CQxListBrowse::g_pListBrowse; },
+                    [&]
+                    {
+                        shownOwner = Find<wxTextCtrl>(&dialog, IDC_CLIENT_FILTER_OWNER)->GetValue();
+                        Press(&dialog, wxID_OK);
+                    }}};
+    steps.next = 0;
+    steps.Start(20);
+    const int result = dialog.DoModal();
+    steps.Stop();
+    inner.Stop();
+    EXPECT_TRUE(browsed) << "the users pane's browse dialog showed";
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(shownOwner, "bob");
+    EXPECT_EQ(std::get<0>(Stored()), kOwner);
+    EXPECT_EQ(std::get<1>(Stored()), L"bob");
+}

@@ -3,6 +3,7 @@
 // delete rule, the review additions, and the set-password box with what
 // it sends and keeps.
 #include "CCmd_EditSpec.h"
+#include "CQxFrameDialogs.h"
 #include "CQxLivePaneOperations.h"
 #include "CQxRegistryEnviro.h"
 #include "CQxSpecSheet.h"
@@ -13,6 +14,7 @@
 #include "CUserListCtrl.h"
 #include "CUserView.h"
 #include "CommandIds.h"
+#include "PlainSpecSheet.h"
 #include "QxMessageBox.h"
 #include "QxServerLevels.h"
 #include "RegistryStore.h"
@@ -465,4 +467,119 @@ TEST_F(UsersFixture, AServerDemandingANewPasswordGetsItThroughTheBox)
     EXPECT_EQ(app.m_Settings.GetPassword(), L"new3");
     // The stored password goes without a word in this mode.
     EXPECT_TRUE(boxes.empty());
+}
+
+namespace
+{
+// The new-name prompt answered with a fixed name.
+struct NameDialogs : CQxFrameDialogs
+{
+    using CQxFrameDialogs::CQxFrameDialogs;
+    bool RunNewName(const std::wstring&, std::wstring& name) override
+    {
+        ++asked;
+        name = answer;
+        return true;
+    }
+    std::wstring answer;
+    int asked = 0;
+};
+} // namespace
+
+TEST_F(UsersFixture, ANewUserIsSavedOrOfferedForDeletionAndNeverDeletedUnasked)
+{
+    OpenLive([&] { StartDemoServer(); });
+    auto owned = std::make_unique<NameDialogs>(*frame);
+    NameDialogs* names = owned.get();
+    frame->SetFrameDialogs(std::move(owned));
+    SetSpecSheetFactory([](guiplatform::TargetId) -> CQxSpecSheetApi*
+                        { return new PlainSpecSheet(g_pMainFrame.load()); });
+    int answer = guiplatform::IDNO;
+    std::vector<wxString> questions;
+    guiplatform::SetMessageBoxHook(
+        [&](const wxString& text, const wxString&, unsigned style)
+        {
+            questions.push_back(text);
+            return (style & 0xF) == guiplatform::MB_YESNO ? answer : int(guiplatform::IDOK);
+        });
+    auto formOpen = [&]
+    {
+        return PumpUntil([&] { return List()->IsUserFormOpen(); }, 20000) &&
+               dynamic_cast<PlainSpecSheet*>(List()->m_pEditWindow);
+    };
+    auto settled = [&]
+    {
+        return PumpUntil(
+            [&]
+            {
+                return !List()->IsUserFormOpen() && LockFree() &&
+                       CQxCommandRunner::Get().Running() == 0 && NoEventsPending();
+            },
+            20000);
+    };
+
+    // Saved: a row for carol, and alice is the user again.
+    names->answer = L"carol";
+    Command(ID_USER_NEW);
+    ASSERT_TRUE(formOpen());
+    EXPECT_EQ(app.m_Settings.GetUser(false), L"carol") << "the form is the new user's own";
+    dynamic_cast<PlainSpecSheet*>(List()->m_pEditWindow)->Store();
+    ASSERT_TRUE(settled());
+    EXPECT_GE(List()->FindInList("carol"), 0);
+    EXPECT_EQ(app.m_Settings.GetUser(false), L"alice");
+    EXPECT_TRUE(questions.empty());
+
+    // A name the list has: told so, nothing opens.
+    names->answer = L"bob";
+    Command(ID_USER_NEW);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions.back(), guiplatform::FormatStringResource(IDS_USER_EXISTS, {"bob"}));
+
+    // Cancelled: the question whether to delete it; No reloads the list.
+    names->answer = L"dave";
+    const int lists = CountCommand("users");
+    Command(ID_USER_NEW);
+    ASSERT_TRUE(formOpen());
+    dynamic_cast<PlainSpecSheet*>(List()->m_pEditWindow)->Cancel();
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions.back(),
+              guiplatform::FormatStringResource(IDS_USER_DELETE_UNSAVED, {"dave"}));
+    EXPECT_GT(CountCommand("users"), lists);
+    // Not deleted, the new user stays the connection's.
+    EXPECT_EQ(app.m_Settings.GetUser(false), L"dave");
+    app.m_Settings.SetUser(L"alice", true, false, false);
+
+    // A form that cannot open: a user the server did not have is offered
+    // for deletion, and goes only on Yes.
+    SetSpecSheetFactory([](guiplatform::TargetId) -> CQxSpecSheetApi* { return nullptr; });
+    struct Case
+    {
+        const wchar_t* name;
+        int answer;
+        size_t questions; // asked so far
+        int deletes;      // "user -d" sent so far
+    } cases[] = {
+        {L"erin", guiplatform::IDNO, 3, 0},
+        {L"frank", guiplatform::IDYES, 4, 1},
+        // The server had carol before the flow: never offered, never deleted,
+        // even with the list cleared by the flow's own reload.
+        {L"carol", guiplatform::IDYES, 4, 1},
+    };
+    for (const Case& c : cases)
+    {
+        names->answer = c.name;
+        answer = c.answer;
+        if (std::wstring(c.name) == L"carol") List()->Clear();
+        Command(ID_USER_NEW);
+        ASSERT_TRUE(settled()) << wxString(c.name);
+        EXPECT_EQ(questions.size(), c.questions) << wxString(c.name);
+        int deletes = 0;
+        for (const auto& sent : Sent())
+            deletes += sent.size() >= 2 && sent[0] == "user" && sent[1] == "-d";
+        EXPECT_EQ(deletes, c.deletes) << wxString(c.name);
+        EXPECT_EQ(app.m_Settings.GetUser(false), L"alice") << wxString(c.name);
+    }
+    SetSpecSheetFactory(nullptr);
 }

@@ -1,0 +1,889 @@
+#include "CLabelListCtrl.h"
+
+#include "CCmd_Describe.h"
+#include "CCmd_Diff2.h"
+#include "CCmd_EditSpec.h"
+#include "CCmd_Fstat.h"
+#include "CCmd_Labels.h"
+#include "CDiff2ObjsDlg.h"
+#include "CQxAppState.h"
+#include "CQxFrameDialogs.h"
+#include "CQxLabel.h"
+#include "CQxMenu.h"
+#include "CQxPaneView.h"
+#include "CQxSpecSheetApi.h"
+#include "CQxViewImageList.h"
+#include "CommandIds.h"
+#include "IQxDescribeWindow.h"
+#include "IQxPaneHost.h"
+#include "IQxWindowHost.h"
+#include "QxAppServices.h"
+#include "QxListDates.h"
+#include "QxMessageBox.h"
+#include "QxResourceIds.h"
+#include "QxServerLevels.h"
+#include "QxUserForm.h"
+#include "ResourceModule.h"
+#include "WxMessageBus.h"
+
+#include <wx/datetime.h>
+
+#include <cwctype>
+
+using namespace guiplatform;
+using guiplatform::CommandIds::FromWx;
+using guiplatform::CommandIds::ToWx;
+
+namespace
+{
+constexpr int kLabelsPane = 1, kUsersPane = 3;
+// Labels hold files only above this level.
+constexpr int kLevelLabelFiles = 10;
+// The form editor's results that store nothing.
+constexpr int kFormCancel = 2, kFormKept = 3, kFormClosed = 4;
+const std::wstring kHaveRange = L"#have,have";
+
+IQxPaneHost* Host()
+{
+    return QxPaneHost();
+}
+
+CQxAppState* App()
+{
+    return GetAppState();
+}
+
+bool ServerBusy()
+{
+    CQxAppState* app = App();
+    return app && app->m_ServerState.IsBusy();
+}
+
+bool ModelessOpen()
+{
+    IQxPaneHost* h = Host();
+    return h && h->IsModelessOpDialog();
+}
+
+int ServerLevel()
+{
+    CQxAppState* app = App();
+    return app ? app->m_ServerState.m_ServerLevel.load() : 0;
+}
+
+void StatusBar(const wxString& text)
+{
+    if (IQxPaneHost* h = Host()) h->SetStatusBarText(text, false);
+}
+
+std::wstring CurrentUser()
+{
+    CQxAppState* app = App();
+    return app ? app->m_Settings.GetUser(false) : std::wstring();
+}
+
+std::wstring LastLabel()
+{
+    CQxAppState* app = App();
+    return app ? app->m_Settings.m_LastLabel.Get() : std::wstring();
+}
+
+void SetLastLabel(const wxString& name)
+{
+    if (CQxAppState* app = App()) app->m_Settings.SetLastLabel(name.ToStdWstring());
+}
+
+std::wstring Upper(std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = wchar_t(std::towupper(wint_t(c)));
+    return text;
+}
+
+std::vector<std::wstring> Texts(const CQxLabel& l)
+{
+    return {l.m_Name, l.m_Owner, l.m_Options, l.m_UpdateDate, TabsToBlanks(l.m_Description)};
+}
+
+void ShowLabelsPane()
+{
+    IQxPaneHost* h = Host();
+    if (!h) return;
+    wxCommandEvent show(wxEVT_MENU, ToWx(ID_VIEW_LABELS));
+    show.SetEventObject(&h->HostWindow());
+    h->HostWindow().ProcessWindowEvent(show);
+}
+
+std::function<void(const wxString&)>& ProgressHook()
+{
+    static std::function<void(const wxString&)> hook;
+    return hook;
+}
+
+constexpr uint32_t kCommands[] = {
+    ID_PANE_REFRESH,        ID_LABEL_NEW,        ID_LABEL_EDIT,    ID_DESCRIBE_LABEL,
+    ID_LABEL_DELETE,        ID_LABEL_LIST_FILES, ID_PANE_FILTER_A, ID_PANE_FILTER_CLEAR_A,
+    ID_LABEL_FILE_FILTER,   ID_PANE_FILTER_D,    ID_PANE_FILTER_E, ID_LABEL_FILE_FILTER_CLEAR,
+    ID_PANE_FILTER_CLEAR_D, ID_LABEL_COMPARE};
+} // namespace
+
+void CLabelListCtrl::SetProgressHook(std::function<void(const wxString&)> hook)
+{
+    ProgressHook() = std::move(hook);
+}
+
+CLabelListCtrl::CLabelListCtrl()
+{
+    m_bSortAscending = true;
+    m_nSortColumn = 0;
+    m_nSpecType = kSpecLabel;
+    m_nImage = kRowImage;
+    if (CQxAppState* app = App())
+    {
+        CQxSettings& s = app->m_Settings;
+        m_CurrentUser = s.GetUser(false);
+        m_OwnerFilter = s.m_LabelFilterByOwner.Get();
+        m_OwnerFilterFlags = s.m_LabelFilterByOwnerFlag.load();
+        m_IncludeNoOwner = s.m_LabelFilterIncBlank.load() != 0;
+    }
+    m_strTypeName = LoadStringResource(IDS_LABEL_TYPE_NAME);
+    m_strCaption = m_strTypeName;
+}
+
+CLabelListCtrl::~CLabelListCtrl()
+{
+    for (int row = 0; row < GetRowCount(); ++row)
+        delete GetLabel(row);
+    delete m_pEditLabel;
+}
+
+bool CLabelListCtrl::Create(wxWindow* parent, wxWindowID id)
+{
+    if (!CQxListCtrl::Create(parent, id)) return false;
+    int widths[kColumns] = {90, 90, 60, 90, 250};
+    RestoreColumnLayout(widths, kColumns, kLayoutName);
+    std::vector<wxString> names;
+    for (uint32_t text : {IDS_LABEL_COLUMN_NAME, IDS_LABEL_COLUMN_OWNER, IDS_LABEL_COLUMN_OPTIONS,
+                          IDS_LABEL_COLUMN_DATE, IDS_LABEL_COLUMN_DESCRIPTION})
+        names.push_back(LoadStringResource(text));
+    InsertColumns(names, widths);
+    UpdateCaption();
+    Bind(wxEVT_QX_MESSAGE, &CLabelListCtrl::OnBusMessage, this);
+    for (uint32_t command : kCommands)
+    {
+        Bind(wxEVT_MENU, &CLabelListCtrl::OnCommand, this, ToWx(command));
+        Bind(wxEVT_UPDATE_UI, &CLabelListCtrl::OnUpdateCommand, this, ToWx(command));
+    }
+    Bind(wxEVT_LIST_ITEM_SELECTED,
+         [this](wxListEvent& e)
+         {
+             e.Skip();
+             RememberSelection();
+         });
+    Bind(wxEVT_SET_FOCUS,
+         [this](wxFocusEvent& e)
+         {
+             e.Skip();
+             if (m_strItemName.empty() && GetRowCount() > 1 && GetSelectedItem() < 0)
+             {
+                 const int row = FindInList(LastLabel());
+                 SelectRow(row < 0 ? 0 : row, true);
+                 m_strItemName = GetSelectedItemText();
+             }
+             else
+                 RememberSelection();
+         });
+    return true;
+}
+
+void CLabelListCtrl::RememberSelection()
+{
+    const wxString name = GetSelectedItemText();
+    if (name.empty()) return;
+    m_strItemName = name;
+    SetLastLabel(name);
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+wxString CLabelListCtrl::UpdateCaption()
+{
+    m_CurrentUser = CurrentUser();
+    const std::wstring owner = m_OwnerFilterFlags & kOwnerMe ? m_CurrentUser : m_OwnerFilter;
+    const bool byOwner = m_OwnerFilterFlags != 0, byFiles = !m_FileFilter.empty();
+    wxString caption;
+    if (byOwner && byFiles)
+        caption = FormatStringResource(IDS_LABEL_CAPTION_OWNER_FILES, {owner});
+    else if (byOwner)
+        caption = FormatStringResource(IDS_LABEL_CAPTION_OWNER, {owner});
+    else if (byFiles)
+        caption = LoadStringResource(IDS_LABEL_CAPTION_FILES);
+    else
+        caption = LoadStringResource(IDS_LABEL_TYPE_NAME);
+    m_strCaption = caption;
+    if (CQxPaneView* view = GetPaneView()) view->UpdateCaption();
+    return caption;
+}
+
+void CLabelListCtrl::RefreshList()
+{
+    m_strItemName = GetSelectedItemText();
+    if (!GetImageList(wxIMAGE_LIST_SMALL))
+        if (CQxViewImageList* images = GetViewImageList()) SetImageList(images, wxIMAGE_LIST_SMALL);
+    const bool holdsFiles = ServerLevel() > kLevelLabelFiles;
+    if (!holdsFiles && !m_FileFilter.empty())
+    {
+        // An older server lists no labels by file: the filter goes.
+        m_FileFilter.clear();
+        UpdateCaption();
+    }
+    m_FetchArgs = holdsFiles ? m_FileFilter : std::vector<std::wstring>();
+    auto command = std::make_unique<CCmd_Labels>();
+    command->Init(GetBusTarget(), true, false, 0);
+    if (!command->Run(m_FetchArgs)) return;
+    command.release(); // the reply brings it back
+    StatusBar(LoadStringResource(IDS_LABEL_LISTING));
+    if (IQxPaneHost* h = Host()) h->NotePaneRefreshed(kLabelsPane);
+    Clear();
+    MarkUpdating();
+}
+
+void CLabelListCtrl::ApplyFilter()
+{
+    UpdateCaption();
+    m_strItemName = GetSelectedItemText();
+    Clear();
+    RefreshList();
+}
+
+void CLabelListCtrl::Clear()
+{
+    m_strItemName = GetSelectedItemText();
+    if (!m_strItemName.empty()) SetLastLabel(m_strItemName);
+    Freeze();
+    DeleteAllRows();
+    Thaw();
+    CQxListCtrl::Clear();
+}
+
+void CLabelListCtrl::OnLabelsDone(std::unique_ptr<CCmd_Labels> command)
+{
+    m_SawNoOwner = false;
+    const bool ok = command && !command->GetError();
+    if (!ok)
+    {
+        MarkNotUpdated();
+        m_NewLabelPending = false;
+    }
+    else
+    {
+        // The settings store has the user in use (the pane may predate it).
+        m_CurrentUser = CurrentUser();
+        const std::wstring owner = m_OwnerFilterFlags & kOwnerMe ? m_CurrentUser : m_OwnerFilter;
+        auto& labels = command->GetList();
+        const int count = int(labels.size());
+        Freeze();
+        int index = 0;
+        for (auto& item : labels)
+        {
+            CQxLabel* label = item.release();
+            if (label->m_Owner.empty()) m_SawNoOwner = true;
+            // The owner filter compares exactly, whatever the server's case.
+            const bool shown = m_OwnerFilterFlags == 0 ||
+                               (label->m_Owner.empty() && m_IncludeNoOwner) ||
+                               label->m_Owner == owner;
+            if (!shown)
+                delete label;
+            else
+            {
+                AddLabelRow(label);
+                if ((index & (kProgressStep - 1)) == 0)
+                {
+                    const wxString text = FormatStringResource(
+                        IDS_LABEL_ROWS_TO_COME, {wxString::Format("%d", count - index)});
+                    StatusBar(text);
+                    if (ProgressHook()) ProgressHook()(text);
+                }
+            }
+            ++index;
+        }
+        Thaw();
+        AddToStatus(
+            FormatStringResource(IDS_LABEL_COUNT, {wxString::Format("%d", count)}).ToStdWstring(),
+            kStatusCompleted);
+        ReSort();
+        if (count > 0 && GetRowCount() > 0)
+        {
+            const int row =
+                FindInList(m_strItemName.empty() ? wxString(LastLabel()) : m_strItemName);
+            SelectRow(row < 0 ? 0 : row, true);
+            m_strItemName = GetSelectedItemText();
+        }
+        MarkUpdated();
+        if (m_NewLabelPending) OnNewLabel();
+    }
+    ContinueBrowse(ok);
+    StatusBar(wxString());
+}
+
+void CLabelListCtrl::AddLabelRow(CQxLabel* label)
+{
+    std::vector<std::wstring> texts = Texts(*label);
+    m_ListAll.Add(texts);
+    AddRow(std::move(texts), reinterpret_cast<uintptr_t>(label), kRowImage);
+}
+
+void CLabelListCtrl::UpdateLabelRow(CQxLabel* label, long row)
+{
+    delete GetLabel(row);
+    SetRowData(row, reinterpret_cast<uintptr_t>(label));
+    const std::vector<std::wstring> texts = Texts(*label);
+    for (int column = 0; column < kColumns; ++column)
+        SetRowText(row, column, texts[size_t(column)]);
+}
+
+void CLabelListCtrl::OnRowDeleted(uintptr_t data)
+{
+    delete reinterpret_cast<CQxLabel*>(data);
+}
+
+int CLabelListCtrl::CompareItems(uintptr_t data1, uintptr_t data2, int column)
+{
+    const auto* a = reinterpret_cast<const CQxLabel*>(data1);
+    const auto* b = reinterpret_cast<const CQxLabel*>(data2);
+    if (!a || !b || column < 0 || column >= kColumns) return 0;
+    const std::wstring CQxLabel::*fields[kColumns] = {&CQxLabel::m_Name, &CQxLabel::m_Owner,
+                                                      &CQxLabel::m_Options, &CQxLabel::m_UpdateDate,
+                                                      &CQxLabel::m_Description};
+    std::wstring first = a->*fields[column], second = b->*fields[column];
+    if (column == 3) QxListDates::MakeDateSortKeys(first, second);
+    const int r = Upper(first).compare(Upper(second));
+    return m_bSortAscending ? r : -r;
+}
+
+// ---------------------------------------------------------------------------
+// Messages and commands
+
+void CLabelListCtrl::OnBusMessage(QxMessageEvent& event)
+{
+    switch (event.GetMessage())
+    {
+    case WM_LABELS_DONE:
+        OnLabelsDone(event.TakePayload<CCmd_Labels>());
+        event.SetResult(0);
+        break;
+    case WM_EDITSPEC_DONE:
+        OnEditSpecDone(event.TakePayload<CCmd_EditSpec>());
+        event.SetResult(0);
+        break;
+    case WM_SPEC_EDIT_DONE:
+        OnSpecEditDone(reinterpret_cast<CCmd_EditSpec*>(event.GetWParam()), int(event.GetLParam()));
+        event.SetResult(0);
+        break;
+    case WM_FSTAT_DONE:
+        if (event.GetLParam() == CCmd_Fstat::kBatchLParam)
+        {
+            if (auto batch = event.TakePayload<CQxFstatBatch>()) OnFstatBatch(*batch);
+        }
+        else if (auto command = event.TakePayload<CQxCommand>())
+        {
+            if (auto* fstat = dynamic_cast<CCmd_Fstat*>(command.get()))
+            {
+                command.release();
+                OnFstatDone(std::unique_ptr<CCmd_Fstat>(fstat));
+            }
+        }
+        event.SetResult(0);
+        break;
+    case WM_USER_CHANGED:
+        OnUserChanged();
+        event.SetResult(0);
+        break;
+    case WM_LABEL_UPDATE_CMD_UI:
+        if (auto* update = reinterpret_cast<wxUpdateUIEvent*>(event.GetLParam()))
+            GetCommandState(ID_PANE_FILTER_CLEAR_D, *update);
+        event.SetResult(0);
+        break;
+    default:
+        event.Skip();
+        break;
+    }
+}
+
+void CLabelListCtrl::OnCommand(wxCommandEvent& event)
+{
+    switch (FromWx(event.GetId()))
+    {
+    case ID_PANE_REFRESH:
+        RefreshList();
+        break;
+    case ID_LABEL_NEW:
+        OnNewLabel();
+        break;
+    case ID_LABEL_EDIT:
+        m_strItemName = GetSelectedItemText();
+        m_NewLabel = false;
+        if (!m_strItemName.empty()) EditLabel(m_strItemName);
+        break;
+    case ID_DESCRIBE_LABEL:
+        DescribeItem();
+        break;
+    case ID_LABEL_DELETE:
+        DeleteItem(GetDeleteType());
+        break;
+    case ID_LABEL_LIST_FILES:
+        OnListFiles();
+        break;
+    case ID_LABEL_COMPARE:
+        OnCompareLabels();
+        break;
+    case ID_PANE_FILTER_A:
+        OnFilterByOwner();
+        break;
+    case ID_PANE_FILTER_CLEAR_A:
+        OnClearOwnerFilter();
+        break;
+    case ID_LABEL_FILE_FILTER:
+    case ID_PANE_FILTER_D:
+        OnFilterByFiles(false);
+        break;
+    case ID_PANE_FILTER_E:
+        OnFilterByFiles(true);
+        break;
+    case ID_LABEL_FILE_FILTER_CLEAR:
+    case ID_PANE_FILTER_CLEAR_D:
+        OnClearFileFilter();
+        break;
+    default:
+        event.Skip();
+        break;
+    }
+}
+
+void CLabelListCtrl::OnUpdateCommand(wxUpdateUIEvent& event)
+{
+    if (!GetCommandState(FromWx(event.GetId()), event)) event.Skip();
+}
+
+bool CLabelListCtrl::GetCommandState(uint32_t id, wxUpdateUIEvent& e)
+{
+    const bool idle = !ServerBusy();
+    const bool modeless = ModelessOpen();
+    const wxString selected = GetSelectedItemText();
+    const bool locked = IsSelectedLocked(2);
+    auto selection = [&](uint32_t format)
+    {
+        wxString text;
+        const bool on = SetMenuTextForSelection(&text, format);
+        e.SetText(text);
+        return on;
+    };
+    IQxPaneHost* h = Host();
+    auto bitmap = [&](bool on) { return h ? h->SetMenuItemBitmap(e, on) : on; };
+    int depotSelection = 0;
+    if (id == ID_PANE_FILTER_D || id == ID_PANE_FILTER_E)
+        if (MessageBus* bus = MessageBus::Current(); bus && m_hDepotWnd)
+            depotSelection =
+                int(bus->Send(WindowTarget::Attach(m_hDepotWnd, *bus), WM_GET_DEPOT_SELCOUNT));
+    switch (id)
+    {
+    case ID_PANE_REFRESH:
+        e.Enable(idle && !modeless);
+        return true;
+    case ID_LABEL_NEW:
+        m_NewLabelPending = false;
+        e.SetText(LoadStringResource(IDS_LABEL_MENU_NEW));
+        e.Enable(idle && !m_bEditWindowOpen);
+        return true;
+    case ID_LABEL_EDIT:
+    {
+        const bool own = wxString(GetSelectedColumnText(1)).CmpNoCase(wxString(CurrentUser())) == 0;
+        e.Enable(selection(IDS_LABEL_MENU_EDIT) && !m_bEditWindowOpen && (!locked || own));
+        return true;
+    }
+    case ID_DESCRIBE_LABEL:
+        e.Enable(selection(IDS_LABEL_MENU_DESCRIBE));
+        return true;
+    case ID_LABEL_DELETE:
+        e.Enable(selection(IDS_LABEL_MENU_DELETE) && !locked);
+        return true;
+    case ID_LABEL_LIST_FILES:
+        e.SetText(FormatStringResource(IDS_LABEL_MENU_LIST_FILES, {selected.Left(50)}));
+        e.Enable(idle && !selected.empty() && !m_pListing);
+        return true;
+    case ID_LABEL_COMPARE:
+        e.SetText(LoadStringResource(IDS_LABEL_MENU_COMPARE));
+        e.Enable(idle && m_hDepotWnd);
+        return true;
+    case ID_PANE_FILTER_A:
+        e.SetText(LoadStringResource(IDS_LABEL_MENU_FILTER_OWNER));
+        e.Enable(bitmap(idle));
+        return true;
+    case ID_PANE_FILTER_CLEAR_A:
+        e.SetText(LoadStringResource(IDS_LABEL_MENU_CLEAR_OWNER));
+        e.Enable(bitmap(idle && m_OwnerFilterFlags != 0));
+        return true;
+    case ID_LABEL_FILE_FILTER:
+        e.Enable(idle);
+        return true;
+    case ID_LABEL_FILE_FILTER_CLEAR:
+        e.Enable(idle && (m_OwnerFilterFlags != 0 || !m_FileFilter.empty()));
+        return true;
+    case ID_PANE_FILTER_D:
+    case ID_PANE_FILTER_E:
+        e.SetText(LoadStringResource(id == ID_PANE_FILTER_D ? IDS_LABEL_MENU_FILTER_FILES
+                                                            : IDS_LABEL_MENU_FILTER_HAVE));
+        e.Enable(bitmap(idle && ServerLevel() > kLevelLabelFiles && depotSelection > 0));
+        return true;
+    case ID_PANE_FILTER_CLEAR_D:
+        e.SetText(LoadStringResource(IDS_MENU_CLEAR_FILTER));
+        e.Enable(bitmap(idle && !m_FileFilter.empty()));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CLabelListCtrl::ShowContextMenu(wxWindow*, wxPoint point)
+{
+    int row = -1;
+    GetContextMenuTarget(&row, &point);
+    if (IQxPaneHost* h = Host()) h->HostWindow().Raise();
+    if (row >= 0) SelectRow(row, false);
+    CQxMenu menu;
+    auto add = [&](uint32_t id)
+    {
+        wxUpdateUIEvent state(ToWx(id));
+        GetCommandState(id, state);
+        menu.Append(ToWx(id), state.GetText());
+        menu.Enable(ToWx(id), !state.GetSetEnabled() || state.GetEnabled());
+    };
+    const bool pending = m_NewLabelPending;
+    add(ID_LABEL_NEW);
+    m_NewLabelPending = pending;
+    if (row >= 0)
+    {
+        add(ID_LABEL_EDIT);
+        add(ID_DESCRIBE_LABEL);
+        add(ID_LABEL_DELETE);
+        menu.AppendSeparator();
+        add(ID_LABEL_LIST_FILES);
+        add(ID_LABEL_COMPARE);
+    }
+    menu.AppendSeparator();
+    if (!m_FileFilter.empty()) add(ID_PANE_FILTER_CLEAR_D);
+    menu.Append(ToWx(ID_VIEW_REFRESH_ACTIVE_PANE), LoadStringResource(IDS_MENU_REFRESH));
+    menu.Enable(ToWx(ID_VIEW_REFRESH_ACTIVE_PANE), !ServerBusy());
+    if (IQxPaneHost* h = Host()) h->AppendToolsToContextMenu(&menu);
+    PopUpListMenu(menu, point);
+}
+
+void CLabelListCtrl::ShowFilterMenu(bool set, const wxPoint& screen)
+{
+    CQxMenu menu;
+    auto add = [&](uint32_t id)
+    {
+        wxUpdateUIEvent state(ToWx(id));
+        GetCommandState(id, state);
+        menu.Append(ToWx(id), state.GetText());
+        menu.Enable(ToWx(id), !state.GetSetEnabled() || state.GetEnabled());
+    };
+    if (set)
+    {
+        add(ID_PANE_FILTER_A);
+        add(ID_PANE_FILTER_D);
+        add(ID_PANE_FILTER_E);
+    }
+    else
+    {
+        add(ID_PANE_FILTER_CLEAR_A);
+        add(ID_PANE_FILTER_CLEAR_D);
+    }
+    PopUpListMenu(menu, screen);
+}
+
+// ---------------------------------------------------------------------------
+// Filters and the user
+
+void CLabelListCtrl::OnFilterByOwner()
+{
+    CQxAppState* app = App();
+    IQxPaneHost* h = Host();
+    if (!app || !h) return;
+    CQxFrameDialogs::OwnerFilter filter;
+    filter.mode = (m_OwnerFilterFlags & kOwnerNamed) ? 1 : 0;
+    filter.owner = m_OwnerFilter;
+    filter.incBlank = m_IncludeNoOwner;
+    filter.showIncBlank = m_SawNoOwner;
+    if (IQxWindowHost* windows = IQxWindowHost::Get())
+        filter.userList = windows->GetPaneTarget(kUsersPane);
+    h->AddAppModalCount(1);
+    const bool ok = h->GetFrameDialogs().RunOwnerFilter(filter);
+    h->AddAppModalCount(-1);
+    if (!ok) return;
+    CQxSettings& s = app->m_Settings;
+    m_OwnerFilter = filter.owner;
+    s.SetLabelFilterByOwner(m_OwnerFilter);
+    m_OwnerFilterFlags = filter.mode == 1 ? kOwnerNamed : kOwnerMe;
+    s.SetLabelFilterByOwnerFlag(m_OwnerFilterFlags);
+    m_IncludeNoOwner = filter.incBlank;
+    s.SetLabelFilterIncBlank(m_IncludeNoOwner ? 1 : 0);
+    ApplyFilter();
+}
+
+void CLabelListCtrl::OnClearOwnerFilter()
+{
+    m_OwnerFilterFlags = 0;
+    if (CQxAppState* app = App()) app->m_Settings.SetLabelFilterByOwnerFlag(0);
+    ApplyFilter();
+}
+
+void CLabelListCtrl::OnFilterByFiles(bool atHave)
+{
+    MessageBus* bus = MessageBus::Current();
+    if (ServerBusy() || ServerLevel() <= kLevelLabelFiles || !bus || !m_hDepotWnd) return;
+    m_FileFilter.clear();
+    bus->Send(WindowTarget::Attach(m_hDepotWnd, *bus), WM_GET_DEPOT_SELECTION,
+              reinterpret_cast<uintptr_t>(&m_FileFilter), 0);
+    if (atHave)
+        for (std::wstring& spec : m_FileFilter)
+            spec += kHaveRange;
+    ApplyFilter();
+}
+
+void CLabelListCtrl::OnClearFileFilter()
+{
+    CQxListCtrl::Clear();
+    m_FileFilter.clear();
+    ApplyFilter();
+}
+
+void CLabelListCtrl::OnUserChanged()
+{
+    m_CurrentUser = CurrentUser();
+    if (m_OwnerFilterFlags & kOwnerMe)
+    {
+        Clear();
+        UpdateCaption();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A label's files
+
+void CLabelListCtrl::OnListFiles()
+{
+    const wxString name = GetSelectedItemText();
+    if (name.empty() || m_pListing) return;
+    m_strItemName = name;
+    m_ListedLabel = name;
+    m_LabelFileCount = 0;
+    m_LabelFilesText.clear();
+    CQxAppState* app = App();
+    m_FilesInDialog = app && app->m_Settings.m_LabelFilesInDialog.load() != 0 &&
+                      CQxListCtrl::GetDescribeWindowFactory();
+    auto command = std::make_unique<CCmd_Fstat>();
+    command->Init(GetBusTarget(), true, false, 0);
+    if (!command->RunFile(false, L"//...@" + name.ToStdWstring(), true, 0))
+    {
+        StatusBar(wxString());
+        return;
+    }
+    m_pListing = command.release(); // the reply brings it back
+    StatusBar(LoadStringResource(IDS_LABEL_LISTING_FILES));
+}
+
+void CLabelListCtrl::OnFstatBatch(const CQxFstatBatch& batch)
+{
+    if (!m_pListing || batch.command != m_pListing) return;
+    for (const auto& file : batch.records)
+    {
+        if (!file) continue;
+        ++m_LabelFileCount;
+        const wxString rev = wxString::Format("%d", int(file->m_HeadRev));
+        const wxString change = wxString::Format("%d", int(file->m_HeadChange));
+        const wxString action = CQxFileStats::GetActionName(file->m_HeadAction);
+        if (m_FilesInDialog)
+            m_LabelFilesText +=
+                FormatStringResource(IDS_LABEL_FILE_LINE,
+                                     {file->m_DepotPath, rev, file->m_HeadType, change, action})
+                    .ToStdWstring() +
+                L"\n";
+        else
+            AddToStatus(
+                FormatStringResource(IDS_LABEL_FILE_STATUS, {m_ListedLabel, file->m_DepotPath, rev,
+                                                             file->m_HeadType, change, action})
+                    .ToStdWstring(),
+                kStatusInfo);
+    }
+}
+
+void CLabelListCtrl::OnFstatDone(std::unique_ptr<CCmd_Fstat> command)
+{
+    if (!command || command.get() != m_pListing) return;
+    m_pListing = nullptr;
+    StatusBar(wxString());
+    if (command->GetError()) return;
+    const wxString count = wxString::Format("%d", m_LabelFileCount);
+    const wxString line = FormatStringResource(IDS_LABEL_FILE_COUNT, {m_ListedLabel, count});
+    AddToStatus(line.ToStdWstring(), kStatusCompleted);
+    if (m_FilesInDialog && m_LabelFileCount > 0)
+    {
+        m_LabelFilesText += L"\n" + line.ToStdWstring();
+        QxDescribeSetup setup;
+        setup.description = m_LabelFilesText;
+        setup.objectName = m_ListedLabel;
+        setup.caption = FormatStringResource(IDS_LABEL_FILES_CAPTION, {m_ListedLabel});
+        setup.specType = kSpecLabel;
+        setup.isLabel = true;
+        IQxDescribeWindow* window = CQxListCtrl::GetDescribeWindowFactory()();
+        if (window && !window->Create(this, setup))
+        {
+            window->DestroyWindow();
+            window = nullptr;
+        }
+        if (window)
+            if (IQxPaneHost* h = Host())
+                if (auto* w = dynamic_cast<wxWindow*>(window)) h->AddModelessWindow(w);
+    }
+    m_LabelFilesText.clear();
+}
+
+void CLabelListCtrl::OnCompareLabels()
+{
+    IQxPaneHost* h = Host();
+    MessageBus* bus = MessageBus::Current();
+    if (!h || !bus || !m_hDepotWnd || ServerBusy()) return;
+    wxWindow* top = wxGetTopLevelParent(this);
+    CDiff2ObjsDlg dialog(top ? top : this);
+    dialog.m_ObjectKind = CDiff2ObjsDlg::kLabels;
+    dialog.m_Name1 = GetSelectedItemText();
+    const TargetId self = GetBusTarget();
+    dialog.m_PaneOfKind = [self](int kind) { return kind == CDiff2ObjsDlg::kLabels ? self : 0; };
+    h->AddAppModalCount(1);
+    const int result = dialog.DoModal();
+    h->AddAppModalCount(-1);
+    if (result != guiplatform::IDOK) return;
+    const std::wstring first = L"//...@" + dialog.m_Name1.ToStdWstring();
+    const std::wstring second = L"//...@" + dialog.m_Name2.ToStdWstring();
+    auto command = std::make_unique<CCmd_Diff2>();
+    // The depot pane shows the answer.
+    command->Init(WindowTarget::Attach(m_hDepotWnd, *bus), true);
+    CQxAppState* app = App();
+    command->m_CallerValue = app ? app->m_Settings.m_Diff2InDialog.load() : 0;
+    command->m_Collect = command->m_CallerValue != 0;
+    command->m_CallerText = first + L"\n" + second;
+    if (!command->Run(first, second, 0, 0, L"", L"", false, false, true)) return;
+    command.release(); // the depot pane's reply takes it
+    StatusBar(LoadStringResource(IDS_DEPOT_DIFF2_RUNNING));
+}
+
+// ---------------------------------------------------------------------------
+// The label form
+
+void CLabelListCtrl::OnNewLabel()
+{
+    ShowLabelsPane();
+    if (ServerBusy())
+    {
+        m_NewLabelPending = true;
+        return;
+    }
+    m_NewLabelPending = false;
+    m_strItemName.clear();
+    m_NewLabel = true;
+    EditLabel(kNewSpecName);
+}
+
+void CLabelListCtrl::EditSpec(wxString* name)
+{
+    if (!name || name->empty()) return;
+    m_strItemName = *name;
+    m_NewLabel = false;
+    EditLabel(*name);
+}
+
+void CLabelListCtrl::EditLabel(const wxString& name)
+{
+    if (m_bEditWindowOpen)
+    {
+        WarnEditWindowOpen(IDS_LABEL_FORM_TYPE);
+        return;
+    }
+    delete m_pEditLabel;
+    m_pEditLabel = new CQxLabel;
+    auto command = std::make_unique<CCmd_EditSpec>();
+    command->Init(GetBusTarget(), true, true, 0);
+    if (!command->Run(CCmd_Describe::kLabel, name.ToStdWstring(), m_pEditLabel))
+    {
+        delete m_pEditLabel;
+        m_pEditLabel = nullptr;
+        return;
+    }
+    command.release(); // the reply brings it back
+    StatusBar(LoadStringResource(IDS_LABEL_FETCHING_FORM));
+}
+
+void CLabelListCtrl::OnEditSpecDone(std::unique_ptr<CCmd_EditSpec> command)
+{
+    if (!command) return;
+    command->m_NameCheck = m_NewLabel;
+    command->m_NewName = m_NewLabel;
+    if (CQxPaneView* view = GetPaneView()) command->m_NameListView = intptr_t(view);
+    if (command->GetError() || m_bEditWindowOpen || !command->CreateSpecDlg(GetBusTarget()))
+    {
+        delete m_pEditLabel;
+        m_pEditLabel = nullptr;
+        command->ReleaseServerLock();
+    }
+    else
+    {
+        m_bEditWindowOpen = true;
+        m_pEditWindow = dynamic_cast<wxWindow*>(command->GetSheet());
+        m_pEditSpec = std::move(command);
+    }
+    StatusBar(wxString());
+}
+
+void CLabelListCtrl::OnSpecEditDone(CCmd_EditSpec* command, int result)
+{
+    if (!command || command != m_pEditSpec.get()) return;
+    CQxLabel* label = m_pEditLabel;
+    m_pEditLabel = nullptr;
+    if (result == kFormCancel || result == kFormKept || result == kFormClosed || !label ||
+        m_nLoadState != 2)
+        delete label;
+    else
+    {
+        const std::wstring& form = command->GetSpecText();
+        std::wstring name = QxUserForm::FieldValue(form, L"Label");
+        if (name.empty() || name == kNewSpecName) name = command->m_SavedName;
+        if (name.empty()) name = command->GetObjectName();
+        label->Create(name, QxUserForm::FieldValue(form, L"Owner"),
+                      QxUserForm::FieldValue(form, L"Options"),
+                      wxDateTime::Now().Format("%Y/%m/%d").ToStdWstring(),
+                      GetSpecFieldValue(L"Description:", form));
+        // A saved label without a row (renamed by its form, or its row
+        // gone meanwhile) becomes a row of its own.
+        long row = FindInList(name);
+        if (row >= 0)
+            UpdateLabelRow(label, row);
+        else
+        {
+            AddLabelRow(label);
+            ReSort();
+            row = FindInList(name);
+        }
+        if (row >= 0) SelectRow(row, true);
+    }
+    if (result != kFormKept)
+    {
+        StatusBar(wxString());
+        command->ReleaseServerLock();
+        if (CQxSpecSheetApi* sheet = command->GetSheet()) sheet->Discard();
+    }
+    m_pEditWindow = nullptr;
+    m_bEditWindowOpen = false;
+    m_pEditSpec.reset();
+}
