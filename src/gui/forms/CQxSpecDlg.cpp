@@ -2,6 +2,7 @@
 
 #include "CCmd_Describe.h"
 #include "CQxAppState.h"
+#include "CQxFrameDialogs.h"
 #include "CQxLauncher.h"
 #include "CReviewList.h"
 #include "CSpecDescDlg.h"
@@ -12,6 +13,7 @@
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
+#include "QxServerWait.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -319,6 +321,20 @@ bool CQxSpecDlg::BuildControls()
                    !(p.kind <= kMultiEdit && !static_cast<wxTextCtrl*>(p.window)->IsEditable());
         });
     if (first != m_Layout.end()) first->window->SetFocus();
+    // Lines the clients pane added stand selected after the marker's
+    // empty line.
+    auto* view = dynamic_cast<wxTextCtrl*>(ControlOf(L"View"));
+    if (view && m_Model.HasViewMarker())
+    {
+        view->SetFocus();
+        const wxString text = view->GetValue();
+        const int empty = text.Find("\n\n");
+        if (empty != wxNOT_FOUND)
+        {
+            view->SetSelection(empty + 2, long(text.length()));
+            view->ShowPosition(long(text.length()));
+        }
+    }
     LayoutFor(GetClientSize());
     return true;
 }
@@ -749,7 +765,7 @@ int CQxSpecDlg::TextLineCount()
     return lines < kMinTextLines ? kDefaultTextLines : lines;
 }
 
-bool CQxSpecDlg::ConsoleTexts(std::vector<std::wstring>& texts) const
+bool CQxSpecDlg::ConsoleTexts(std::vector<std::wstring>& texts, const std::wstring& askedName) const
 {
     const CSpecData& d = m_Model.Store();
     wxWindow* first = nullptr;
@@ -758,6 +774,7 @@ bool CQxSpecDlg::ConsoleTexts(std::vector<std::wstring>& texts) const
     auto* edit = dynamic_cast<wxTextCtrl*>(first);
     if (!edit) return false;
     std::wstring name = FromControl(edit->GetValue());
+    if (name.empty()) name = askedName;
     const wchar_t* kind = nullptr;
     switch (m_Model.FormType())
     {
@@ -791,6 +808,7 @@ bool CQxSpecDlg::ConsoleTexts(std::vector<std::wstring>& texts) const
         if (ServerLevel() >= kLevelConsoleChangeStatus) texts.push_back(L"-s");
         if (name == L"new") name.clear();
     }
+    if (!m_TemplateName.empty()) texts.insert(texts.end(), {L"-t", m_TemplateName});
     // A name the server gives cannot pass as an option.
     if (!name.empty() && name[0] == L'-') return false;
     if (!name.empty()) texts.push_back(name);
@@ -801,6 +819,27 @@ bool CQxSpecDlg::EditInConsole()
 {
     std::vector<std::wstring> words;
     if (!ConsoleTexts(words)) return false;
+    const int type = m_Model.FormType();
+    if ((type == CCmd_Describe::kBranch || type == CCmd_Describe::kLabel) &&
+        words.back() == (type == CCmd_Describe::kBranch ? L"branch" : L"label"))
+    {
+        // The console client needs the name: asked, then looked up.
+        IQxPaneHost* host = QxPaneHost();
+        CQxFrameDialogs::NewName prompt;
+        prompt.kind = type == CCmd_Describe::kBranch ? L"Branch" : L"Label";
+        if (!host || !host->GetFrameDialogs().RunNewName(prompt) || prompt.name.empty() ||
+            !ConsoleTexts(words, prompt.name))
+            return false;
+        CCmd_Describe describe;
+        const std::wstring& name = prompt.name;
+        if (!guiplatform::RunAndWait(
+                 describe, [&] { return describe.Run(type, name); }, m_ServerKey, this)
+                 .Succeeded(describe))
+            return false;
+    }
+    if (CQxSettings* s = Settings())
+        if (const std::wstring password = s->GetPassword(); !password.empty())
+            words.insert(words.end(), {L"-P", password}); // the launcher's environment takes it
     CQxLauncher::Texts texts;
     for (size_t i = 0; i < words.size() && i < texts.size(); ++i)
         texts[i] = words[i];

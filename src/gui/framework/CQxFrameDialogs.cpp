@@ -14,6 +14,8 @@
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
+#include <algorithm>
+
 #include <wx/choicdlg.h>
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
@@ -146,4 +148,27 @@ intptr_t CQxFrameDialogs::RunSetPassword(uintptr_t wParam, intptr_t lParam)
 {
     auto* host = dynamic_cast<IQxPaneHost*>(&m_Frame);
     return host ? host->GetPaneOperations().RunSetPasswordDlg(wParam != 0, int(lParam)) : 0;
+}
+
+bool CQxFrameDialogs::RunNewName(NewName& prompt)
+{
+    // A plain prompt until the program's own name dialog comes.
+    const wxString kind(prompt.kind);
+    wxString name(prompt.name);
+    for (;;)
+    {
+        wxTextEntryDialog dialog(
+            &m_Frame, guiplatform::FormatStringResource(IDS_NEW_NAME_PROMPT, {kind}),
+            guiplatform::FormatStringResource(IDS_NEW_NAME_CAPTION, {kind}), name);
+        if (dialog.ShowModal() != wxID_OK) return false;
+        name = dialog.GetValue().Strip(wxString::both);
+        if (std::find(prompt.refused.begin(), prompt.refused.end(), name.ToStdWstring()) ==
+            prompt.refused.end())
+            break;
+        guiplatform::ShowAppMessageBox(
+            &m_Frame, guiplatform::FormatStringResource(IDS_NEW_NAME_EXISTS, {name, kind}),
+            guiplatform::MB_OK | guiplatform::MB_ICONWARNING);
+    }
+    prompt.name = name.ToStdWstring();
+    return true;
 }

@@ -286,6 +286,17 @@ public:
     {
         return false;
     }
+    // The name of a new object of kind (the kind word, "Client",
+    // "Branch", ...), preset with name and read back trimmed; a name
+    // equal to one of refused (the template, an existing object) is
+    // refused. False when cancelled.
+    struct NewName
+    {
+        std::wstring kind;
+        std::wstring name;
+        std::vector<std::wstring> refused;
+    };
+    virtual bool RunNewName(NewName& prompt);
     // The fixes of a submitted changelist to remove, modeless under
     // owner: it posts WM_FIXES_CHOSEN to owner (wParam 1 after OK, with
     // the ticked rows in fixes and the status in newStatus, empty to keep
