@@ -84,6 +84,14 @@ bool FieldAt(const std::wstring& text, const std::wstring& head, size_t& start, 
         end = LineEnd(text, end);
     return true;
 }
+// Where the Client field's line starts after its blank line; a form
+// without a comment head starts with the field.
+size_t ClientFieldAt(const std::wstring& form, std::wstring& head)
+{
+    const std::wstring field = std::wstring(QxClientForm::kClientField).substr(2);
+    head = form.compare(0, field.size(), field) == 0 ? L"\n\n" : L"";
+    return head.empty() ? form.find(QxClientForm::kClientField) : 0;
+}
 } // namespace
 
 namespace QxClientForm
@@ -131,9 +139,10 @@ std::wstring AddViewLines(const std::wstring& form, const std::vector<std::wstri
 
 std::wstring MakeLocalTemplate(const std::wstring& form, const std::wstring& name)
 {
-    const size_t client = form.find(kClientField);
+    std::wstring head;
+    const size_t client = ClientFieldAt(form, head);
     if (client == std::wstring::npos || name.empty()) return std::wstring();
-    std::wstring text = form.substr(client);
+    std::wstring text = head + form.substr(client);
     const std::wstring with = kTemplateName;
     size_t start = 0, end = 0;
     // Each field in turn; a replacement changes only its own field.
@@ -170,13 +179,15 @@ std::wstring MakeLocalTemplate(const std::wstring& form, const std::wstring& nam
 std::wstring MergeLocalTemplate(const std::wstring& form, const std::wstring& stored,
                                 const std::wstring& name)
 {
-    const size_t client = form.find(kClientField);
-    if (client == std::wstring::npos) return form;
+    std::wstring head;
+    const size_t client = ClientFieldAt(form, head);
+    if (client == std::wstring::npos || stored.empty()) return form;
     std::wstring merged = stored;
     const std::wstring placeholder = kTemplateName;
     for (size_t at = merged.find(placeholder); at != std::wstring::npos;
          at = merged.find(placeholder, at + name.size()))
         merged.replace(at, placeholder.size(), name);
-    return form.substr(0, client) + merged;
+    // Without a comment head the form starts with the Client field too.
+    return head.empty() ? form.substr(0, client) + merged : merged.substr(2);
 }
 } // namespace QxClientForm

@@ -27,7 +27,8 @@ std::wstring AddViewLines(const std::wstring& form, const std::vector<std::wstri
 // The local template of a client's form: the text from the Client field
 // on, with the client's name replaced by kTemplateName only where it is
 // the name: the Client field, whole components of the Root, the client
-// side of view lines and whole words of the description. Empty when the
+// side of view lines and whole words of the description, the text
+// starting with a blank line before the Client field. Empty when the
 // text has no Client field.
 std::wstring MakeLocalTemplate(const std::wstring& form, const std::wstring& name);
 // A fetched form with its fields from the Client field on taken from the

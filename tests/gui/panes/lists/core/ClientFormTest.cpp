@@ -67,7 +67,10 @@ TEST(ClientForm, TheLocalTemplateRenamesTheClientOnlyWhereItIsTheName)
                       L"View:\n\t//depot/main/...\t//@default@/main/...\n"
                       L"\t\"//depot/main docs/...\"\t\"//@default@/main docs/...\"\n"
                       L"\t-//depot/main/old/...\t//@default@/main/old/...\n");
-    EXPECT_EQ(MakeLocalTemplate(L"Client:\tmain\n", L"main"), L"") << "no comment head";
+    // A form without a comment head starts with its Client field.
+    EXPECT_EQ(MakeLocalTemplate(L"Client:\tmain\n\nRoot:\t/main\n", L"main"),
+              L"\n\nClient:\t@default@\n\nRoot:\t/@default@\n");
+    EXPECT_EQ(MakeLocalTemplate(L"Owner:\tmain\n", L"main"), L"") << "no Client field";
 
     // A new client's fetched form takes the template's fields.
     const std::wstring fetched = L"# Its own comment.\n\n\nClient:\tws2\n\nRoot:\t/x\n";
@@ -80,5 +83,8 @@ TEST(ClientForm, TheLocalTemplateRenamesTheClientOnlyWhereItIsTheName)
               L"View:\n\t//depot/main/...\t//ws2/main/...\n"
               L"\t\"//depot/main docs/...\"\t\"//ws2/main docs/...\"\n"
               L"\t-//depot/main/old/...\t//ws2/main/old/...\n");
-    EXPECT_EQ(MergeLocalTemplate(L"Client:\tws2\n", stored, L"ws2"), L"Client:\tws2\n");
+    EXPECT_EQ(MergeLocalTemplate(L"Client:\tws2\n\nRoot:\t/x\n",
+                                 L"\n\nClient:\t@default@\n\nRoot:\t/r/@default@\n", L"ws2"),
+              L"Client:\tws2\n\nRoot:\t/r/ws2\n");
+    EXPECT_EQ(MergeLocalTemplate(L"Owner:\tws2\n", stored, L"ws2"), L"Owner:\tws2\n");
 }
