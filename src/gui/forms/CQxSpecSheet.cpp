@@ -267,7 +267,8 @@ bool CQxSpecSheet::SetSpec(const std::wstring& form, const std::wstring& definit
         // What the list pane tells the form about the object.
         CQxSpecModel& model = m_pPage->Model();
         model.m_bNewObject = m_pCommand->m_NameCheck;
-        model.m_bNoRootQuestion = m_pCommand->m_NewName;
+        // A new client's root, or one chosen before the form, is no change.
+        model.m_bNoRootQuestion = m_pCommand->m_NewName || !m_pCommand->m_PresetRoot.empty();
         if (auto* view = reinterpret_cast<CQxPaneView*>(m_pCommand->m_NameListView))
             m_pPage->m_NameInList = [view](const std::wstring& name, bool names)
             {

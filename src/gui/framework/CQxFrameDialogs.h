@@ -295,6 +295,9 @@ public:
         std::wstring kind;
         std::wstring name;
         std::vector<std::wstring> refused;
+        // A new client may be made by the wizard: the box is offered and read.
+        bool wizardOffered = false;
+        bool wizard = false;
     };
     virtual bool RunNewName(NewName& prompt);
     // The fixes of a submitted changelist to remove, modeless under

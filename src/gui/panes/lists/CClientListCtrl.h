@@ -86,6 +86,9 @@ public:
     // form fails or is cancelled). True when the prompt ran.
     bool OnNewClient() override;
     void NewClient(bool useLocalTemplate, const std::wstring& initialName);
+    // The wizard from its second page, shown again until its answers make
+    // a client or it is cancelled.
+    void RunWizard(const std::wstring& name);
     // Fetches the form of a client made from the wizard's answers
     // (template 0 none, 1 the named client, 2 the local template).
     bool CreateNewClient(const std::wstring& name, const std::wstring& root, bool editForm,

@@ -4,6 +4,8 @@
 // the sync offer, the depot pane's reload).
 #include "CClientListCtrl.h"
 
+#include "CClientWizCreate.h"
+#include "CClientWizSheet.h"
 #include "CCmd_Changes.h"
 #include "CCmd_Describe.h"
 #include "CCmd_EditSpec.h"
@@ -150,7 +152,13 @@ void CClientListCtrl::NewClient(bool useLocalTemplate, const std::wstring& initi
     prompt.kind = LoadStringResource(IDS_CLIENT_KIND).ToStdWstring();
     prompt.name = initialName;
     if (FindInNames(m_strItemName) >= 0) prompt.refused.push_back(m_strItemName.ToStdWstring());
+    prompt.wizardOffered = true;
     if (!host->GetFrameDialogs().RunNewName(prompt)) return;
+    if (prompt.wizard)
+    {
+        RunWizard(Trimmed(prompt.name));
+        return;
+    }
     // The name becomes current before its form is fetched.
     const std::wstring previous = m_strItemName.ToStdWstring();
     const std::wstring name = Trimmed(prompt.name);
@@ -167,6 +175,50 @@ void CClientListCtrl::NewClient(bool useLocalTemplate, const std::wstring& initi
     m_NewClientName = name;
 }
 
+void CClientListCtrl::RunWizard(const std::wstring& name)
+{
+    CQxAppState* app = App();
+    if (!app) return;
+    const std::wstring port = app->m_Settings.GetPort(false);
+    wxString message =
+        FormatStringResource(IDS_CLIENT_UNKNOWN_ASK, {name, port, app->m_Settings.GetUser(false)});
+    // The question after the first line is what the wizard asks.
+    if (const int feed = message.Find('\n'); feed != wxNOT_FOUND)
+    {
+        message = message.Mid(size_t(feed));
+        message.Trim(false);
+    }
+    CClientWizSheet sheet(LoadStringResource(IDS_CLIENT_WIZ_CAPTION), this, 1);
+    sheet.m_Message = message;
+    sheet.m_ClientName = name;
+    sheet.m_Port = port;
+    sheet.m_bOfferExisting = false;
+    for (;;)
+    {
+        const int result = sheet.DoModal();
+        if (result == CClientWizSheet::kCancel) return;
+        if (result == CClientWizSheet::kUseExisting)
+        {
+            RefreshList();
+            return;
+        }
+        const std::wstring chosen = sheet.GetClientName(), root = sheet.GetClientRoot();
+        const CClientWizCreate& page = *sheet.GetCreatePage();
+        // A running load answers first: the names are the server's.
+        if (m_nLoadState == kLoadUpdating) WaitForServerFree(std::chrono::seconds(30), this);
+        if (!chosen.empty() && FindInNames(chosen) >= 0)
+        {
+            ShowAppMessageBox(this, FormatStringResource(IDS_WIZARD_CLIENT_EXISTS, {chosen}),
+                              MB_ICONERROR);
+            continue;
+        }
+        if (!chosen.empty() && !root.empty() &&
+            CreateNewClient(chosen, root, page.m_bEditForm, page.m_TemplateChoice,
+                            sheet.GetTemplateName()))
+            return;
+    }
+}
+
 bool CClientListCtrl::CreateNewClient(const std::wstring& name, const std::wstring& root,
                                       bool editForm, int templateChoice,
                                       const std::wstring& templateName)
@@ -175,9 +227,18 @@ bool CClientListCtrl::CreateNewClient(const std::wstring& name, const std::wstri
     if (!app) return false;
     const bool local = templateChoice != 0 && !app->m_Settings.m_LocalCliTemplate.Get().empty() &&
                        templateName == QxClientForm::kTemplateName;
+    // The program stays in its client unless the form is stored at once;
+    // the form's own name tells whether the client is new.
+    m_PrevClient = CurrentClient();
+    m_strItemName.clear();
+    m_MayBeNew = true;
     if (!StartEdit(name, local, local ? std::wstring() : root, !local && !editForm,
                    templateChoice != 0 && !local ? templateName : std::wstring()))
+    {
+        m_MayBeNew = false;
         return false;
+    }
+    m_NewClientName = name;
     return true;
 }
 

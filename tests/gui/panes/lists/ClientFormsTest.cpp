@@ -17,7 +17,6 @@
 
 #include <wx/modalhook.h>
 #include <wx/textctrl.h>
-#include <wx/textdlg.h>
 
 using guiplatform::CommandIds::ToWx;
 
@@ -35,20 +34,25 @@ const char* const kFormsDepot = R"({"users": [{"name": "alice"}],
   "changes": [{"change": 1, "user": "alice", "client": "ws", "desc": "One.",
                "files": [{"path": "//depot/main/a.c", "content": "a\n"}]}]})";
 
-// The name prompt answered with a name (Cancel when empty).
+// The name prompt answered with a name (Cancel when empty), its wizard
+// box left clear.
 struct NamePrompt : wxModalDialogHook
 {
     int Enter(wxDialog* dialog) override
     {
-        auto* prompt = dynamic_cast<wxTextEntryDialog*>(dialog);
-        if (!prompt || answer.empty()) return wxID_CANCEL;
+        wxTextCtrl* edit = nullptr;
+        for (wxWindow* child : dialog->GetChildren())
+            if (!edit) edit = dynamic_cast<wxTextCtrl*>(child);
+        if (!edit || answer.empty()) return wxID_CANCEL;
         ++asked;
-        prompt->SetValue(answer);
+        wizardBox = dialog->FindWindow(ToWx(IDC_NEW_NAME_WIZARD)) != nullptr;
+        edit->SetValue(answer);
         return wxID_OK;
     }
     void Exit(wxDialog*) override {}
     wxString answer;
     int asked = 0;
+    bool wizardBox = false;
 };
 
 struct ClientFormsFixture : PendingFixture
@@ -174,6 +178,7 @@ TEST_F(ClientFormsFixture, ANewClientIsCurrentAtOnceAndItsCancelledFormGoesBack)
     prompt.answer = "fresh";
     ASSERT_TRUE(List()->OnNewClient());
     EXPECT_EQ(prompt.asked, 1);
+    EXPECT_TRUE(prompt.wizardBox);
     CQxSpecSheet* sheet = WaitForm();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(app.m_Settings.GetClient(), L"fresh");
