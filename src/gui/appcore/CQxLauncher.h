@@ -13,9 +13,9 @@
 // else x-terminal-emulator) that runs it through a fixed script, the
 // program and its arguments following "--". The graphical and the
 // console client get the password ("-P" among the texts) in QXPASSWD in
-// their own environment, never among their arguments. Stored Windows program names are mapped when a program is
-// started (MapStoredProgram); the maker's diff and merge tools and
-// "windiff" become the desktop's own diff or merge program.
+// their own environment, never among their arguments. Stored Windows program names are mapped when
+// a program is started (MapStoredProgram); the maker's diff and merge tools and "windiff" become
+// the desktop's own diff or merge program.
 //
 // Threads: the user-interface thread only. A watcher runs on a thread the
 // program owns, started through the program's task starter
