@@ -18,6 +18,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
@@ -222,6 +223,7 @@ void CQxSpecDlg::AddPlaced(wxWindow* window, Kind kind, const CSpecData::Field* 
     p.rect = window->GetRect();
     p.half = f && f->second == L'H';
     p.middle = f && f->first == L'M';
+    p.right = f && f->first == L'R';
     p.grows = grows;
     m_Layout.push_back(p);
 }
@@ -477,6 +479,20 @@ void CQxSpecDlg::AddSelectField(int field)
     int width = f.second == L'H' ? m_M.halfWidth : m_M.controlWidth;
     wxRect r(x + m_M.labelWidth + m_M.labelGap, y, width - m_M.labelGap, m_M.line);
 
+    if (checkBox && (f.first == L'M' || f.first == L'R'))
+    {
+        // The middle and right boxes of a row: a label's width each, the
+        // right one against the field's right edge.
+        const int bar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+        r.width = m_M.labelWidth + bar;
+        if (f.first == L'M')
+        {
+            r.x -= m_M.labelWidth;
+            r.width = std::max(r.width, m_M.halfWidth - 2 * bar);
+        }
+        else
+            r.x = m_M.margin + m_M.fieldWidth - r.width;
+    }
     if (checkBox)
     {
         auto* box = new wxCheckBox(this, wxID_ANY, wxString(values[1]), r.GetPosition(),
@@ -702,7 +718,7 @@ void CQxSpecDlg::LayoutFor(const wxSize& size)
         }
         wxRect r = p.rect;
         const int widen = p.half ? dx / 2 : dx;
-        r.x += p.middle ? dx / 2 : 0;
+        r.x += p.middle ? dx / 2 : p.right ? dx : 0;
         r.y += rowShift;
         if (p.kind == kBrowse) r.x += dx;
         if (p.kind != kLabel && p.kind != kCheckBox && p.kind != kBrowse) r.width += widen;

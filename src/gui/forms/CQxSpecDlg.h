@@ -45,6 +45,7 @@ public:
         wxRect rect;
         bool half = false;   // widens by half the extra width
         bool middle = false; // moves right by half the extra width
+        bool right = false;  // moves right by the extra width
         bool grows = false;  // takes a share of the extra height
     };
     // One field's control.
