@@ -321,7 +321,10 @@ void CClientListCtrl::OnDescribeSpecDone(std::unique_ptr<CCmd_Describe> command)
 
 void CClientListCtrl::OnClearLocalTemplate()
 {
-    if (CQxAppState* app = App()) app->m_Settings.SetLocalCliTemplate(std::wstring());
+    // The status pane says so: nothing else shows it.
+    if (CQxAppState* app = App(); app && app->m_Settings.SetLocalCliTemplate(std::wstring()))
+        AddToStatus(LoadStringResource(IDS_CLIENT_TEMPLATE_CLEARED).ToStdWstring(),
+                    kStatusCompleted);
 }
 
 // ---------------------------------------------------------------------------
