@@ -41,6 +41,8 @@ int CClientWizSheet::DoModal()
         m_bBuilt = true;
     }
     m_pBegin->Fill(m_Message, m_bOfferExisting);
+    // In front of the main window, which the start-up may raise meanwhile.
+    CallAfter([this] { Raise(); });
     const bool finished =
         RunWizard(m_FirstPage == 0 ? static_cast<wxWizardPage*>(m_pBegin) : m_pCreate);
     if (GetReturnCode() == kUseExisting) return kUseExisting;
