@@ -643,6 +643,22 @@ class Forms(EngineCase):
         self.assertEqual(s.run("client", "-i", cu=ClientUser(form="Bogus:\tx\n"))[0],
                          ["Error in client specification.\nUnknown field name 'Bogus'.\nError detected at line 1."])
         self.assertIn("Client new1 2023/11/14 root /r 'Created by the test server.'", s.run("clients")[0])
+        # A path with a blank in double quotes is one path; a line that is not two paths is refused.
+        form = "Client:\tnew1\nRoot:\t/r\nView:\n\t\"//depot/my dir/...\" \"//new1/my dir/...\"\n"
+        self.assertEqual(s.run("client", "-i", cu=ClientUser(form=form))[0], ["Client new1 saved."])
+        self.assertEqual(s.depot.clients["new1"].local_path("//depot/my dir/a"), "/r/my dir/a")
+        self.assertIn('\t"//depot/my dir/..." "//new1/my dir/..."\n', s.run("client", "-o", "new1")[0][0])
+        for line in ("@ @", "//depot/... @", "//depot/..."):
+            texts = s.run("client", "-i", cu=ClientUser(form="Client:\tnew1\nView:\n\t%s\n" % line))[0]
+            self.assertTrue(texts[0].startswith("Error in client specification."), (line, texts))
+        # From a template: its view on the new client's side, its options and description.
+        s.depot.clients["new1"].options = "allwrite noclobber nocompress locked nomodtime normdir"
+        s.depot.clients["new1"].desc = "Made from new1."
+        out = s.run("client", "-o", "-t", "new1", "new2")[0][0]
+        self.assertIn('\t"//depot/my dir/..." "//new2/my dir/..."\n', out)
+        self.assertIn("Options:\tallwrite noclobber nocompress locked nomodtime normdir\n", out)
+        self.assertIn("Made from new1.", out)
+        self.assertTrue(s.run("client", "-o", "-t", "nosuch", "new2")[0][0].startswith("Client 'nosuch'"))
         self.assertEqual(s.run("client", "-d", "new1")[0], ["Client new1 deleted."])
 
     def test_bulk_clients_beside_the_named_ones(self):

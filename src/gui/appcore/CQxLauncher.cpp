@@ -676,7 +676,18 @@ bool CQxLauncher::ModeStep(int mode, const Texts& texts, Plan& plan)
         int n = 8;
         while (n < 14 && Given(texts, n + 1))
             ++n;
-        plan.args.assign(texts.begin(), texts.begin() + n);
+        for (int i = 0; i < n; ++i)
+        {
+            // A password goes into the client's own environment, never
+            // onto its command line.
+            if (texts[size_t(i)] == std::wstring(L"-P") && i + 1 < n)
+            {
+                plan.environment.push_back("QXPASSWD=" + Utf8FromWide(Text(texts, i + 2)));
+                ++i;
+                continue;
+            }
+            plan.args.push_back(texts[size_t(i)]);
+        }
         return true;
     }
     case kRevisionGraph:

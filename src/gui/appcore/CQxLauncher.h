@@ -11,11 +11,11 @@
 // file name or title from the server is always one literal argument. A
 // program marked to run in a console gets a terminal emulator ($TERMINAL,
 // else x-terminal-emulator) that runs it through a fixed script, the
-// program and its arguments following "--". The graphical client gets
-// the password in QXPASSWD in its own environment, never among its
-// arguments. Stored Windows program names are mapped when a program is
-// started (MapStoredProgram); the maker's diff and merge tools and
-// "windiff" become the desktop's own diff or merge program.
+// program and its arguments following "--". The graphical and the
+// console client get the password ("-P" among the texts) in QXPASSWD in
+// their own environment, never among their arguments. Stored Windows program names are mapped when
+// a program is started (MapStoredProgram); the maker's diff and merge tools and "windiff" become
+// the desktop's own diff or merge program.
 //
 // Threads: the user-interface thread only. A watcher runs on a thread the
 // program owns, started through the program's task starter

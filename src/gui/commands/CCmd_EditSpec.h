@@ -52,6 +52,7 @@ public:
     int GetResult() const { return m_Result; }
     int GetType() const { return m_Type; }
     const std::wstring& GetObjectName() const { return m_ObjectName; }
+    const std::wstring& GetTemplateName() const { return m_TemplateName; }
     CQxRowObject GetRowObject() const { return m_Row; }
     CQxSpecSheetApi* GetSheet() const { return m_pSheet; }
     bool GetForce() const { return m_Force; }
@@ -69,6 +70,8 @@ public:
     std::wstring m_PaneText;
     std::wstring m_PresetRoot;
     bool m_PresetRootFlag = false;
+    // Set by the form when a stored client form changed the view.
+    bool m_ViewChanged = false;
 
 private:
     void PresetRoot();

@@ -246,17 +246,6 @@ bool CQxOperationDialogs::RunOwnerFilter(OwnerFilter& filter)
     return true;
 }
 
-bool CQxOperationDialogs::RunNewName(const std::wstring& kind, std::wstring& name)
-{
-    // A plain text prompt until the pane prompts have their own dialog.
-    wxTextEntryDialog dialog(&m_Frame,
-                             guiplatform::FormatStringResource(IDS_NEW_NAME_PROMPT, {kind}),
-                             guiplatform::FormatStringResource(IDS_NEW_NAME_TITLE, {kind}), name);
-    if (dialog.ShowModal() != wxID_OK) return false;
-    name = dialog.GetValue().Trim().Trim(false).ToStdWstring();
-    return true;
-}
-
 bool CQxOperationDialogs::RunMoveFiles(MoveTarget& move)
 {
     CMoveFiles dialog(&m_Frame);

@@ -42,7 +42,6 @@ public:
     bool RunFileType(const std::wstring& rowText, bool modifiersOnly, std::wstring& type) override;
     bool RunJobFilter(std::wstring& filter, const wxRect& place) override;
     bool RunOwnerFilter(OwnerFilter& filter) override;
-    bool RunNewName(const std::wstring& kind, std::wstring& name) override;
     bool RunMoveFiles(MoveTarget& move) override;
     bool RunChangeDescribe(std::wstring& text, std::wstring& number) override;
     wxWindow* OpenDeleteFixes(wxWindow* owner, const DeleteFixes& setup) override;

@@ -2,6 +2,7 @@
 
 #include "CCmd_Describe.h"
 #include "CQxAppState.h"
+#include "CQxFrameDialogs.h"
 #include "CQxLauncher.h"
 #include "CReviewList.h"
 #include "CSpecDescDlg.h"
@@ -12,10 +13,12 @@
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
+#include "QxServerWait.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
@@ -220,6 +223,7 @@ void CQxSpecDlg::AddPlaced(wxWindow* window, Kind kind, const CSpecData::Field* 
     p.rect = window->GetRect();
     p.half = f && f->second == L'H';
     p.middle = f && f->first == L'M';
+    p.right = f && f->first == L'R';
     p.grows = grows;
     m_Layout.push_back(p);
 }
@@ -319,6 +323,20 @@ bool CQxSpecDlg::BuildControls()
                    !(p.kind <= kMultiEdit && !static_cast<wxTextCtrl*>(p.window)->IsEditable());
         });
     if (first != m_Layout.end()) first->window->SetFocus();
+    // Lines the clients pane added stand selected after the marker's
+    // empty line.
+    auto* view = dynamic_cast<wxTextCtrl*>(ControlOf(L"View"));
+    if (view && m_Model.HasViewMarker())
+    {
+        view->SetFocus();
+        const wxString text = view->GetValue();
+        const int empty = text.Find("\n\n");
+        if (empty != wxNOT_FOUND)
+        {
+            view->SetSelection(empty + 2, long(text.length()));
+            view->ShowPosition(long(text.length()));
+        }
+    }
     LayoutFor(GetClientSize());
     return true;
 }
@@ -461,6 +479,20 @@ void CQxSpecDlg::AddSelectField(int field)
     int width = f.second == L'H' ? m_M.halfWidth : m_M.controlWidth;
     wxRect r(x + m_M.labelWidth + m_M.labelGap, y, width - m_M.labelGap, m_M.line);
 
+    if (checkBox && (f.first == L'M' || f.first == L'R'))
+    {
+        // The middle and right boxes of a row: a label's width each, the
+        // right one against the field's right edge.
+        const int bar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+        r.width = m_M.labelWidth + bar;
+        if (f.first == L'M')
+        {
+            r.x -= m_M.labelWidth;
+            r.width = std::max(r.width, m_M.halfWidth - 2 * bar);
+        }
+        else
+            r.x = m_M.margin + m_M.fieldWidth - r.width;
+    }
     if (checkBox)
     {
         auto* box = new wxCheckBox(this, wxID_ANY, wxString(values[1]), r.GetPosition(),
@@ -686,7 +718,7 @@ void CQxSpecDlg::LayoutFor(const wxSize& size)
         }
         wxRect r = p.rect;
         const int widen = p.half ? dx / 2 : dx;
-        r.x += p.middle ? dx / 2 : 0;
+        r.x += p.middle ? dx / 2 : p.right ? dx : 0;
         r.y += rowShift;
         if (p.kind == kBrowse) r.x += dx;
         if (p.kind != kLabel && p.kind != kCheckBox && p.kind != kBrowse) r.width += widen;
@@ -749,7 +781,7 @@ int CQxSpecDlg::TextLineCount()
     return lines < kMinTextLines ? kDefaultTextLines : lines;
 }
 
-bool CQxSpecDlg::ConsoleTexts(std::vector<std::wstring>& texts) const
+bool CQxSpecDlg::ConsoleTexts(std::vector<std::wstring>& texts, const std::wstring& askedName) const
 {
     const CSpecData& d = m_Model.Store();
     wxWindow* first = nullptr;
@@ -758,6 +790,7 @@ bool CQxSpecDlg::ConsoleTexts(std::vector<std::wstring>& texts) const
     auto* edit = dynamic_cast<wxTextCtrl*>(first);
     if (!edit) return false;
     std::wstring name = FromControl(edit->GetValue());
+    if (name.empty()) name = askedName;
     const wchar_t* kind = nullptr;
     switch (m_Model.FormType())
     {
@@ -791,6 +824,7 @@ bool CQxSpecDlg::ConsoleTexts(std::vector<std::wstring>& texts) const
         if (ServerLevel() >= kLevelConsoleChangeStatus) texts.push_back(L"-s");
         if (name == L"new") name.clear();
     }
+    if (!m_TemplateName.empty()) texts.insert(texts.end(), {L"-t", m_TemplateName});
     // A name the server gives cannot pass as an option.
     if (!name.empty() && name[0] == L'-') return false;
     if (!name.empty()) texts.push_back(name);
@@ -801,6 +835,27 @@ bool CQxSpecDlg::EditInConsole()
 {
     std::vector<std::wstring> words;
     if (!ConsoleTexts(words)) return false;
+    const int type = m_Model.FormType();
+    if ((type == CCmd_Describe::kBranch || type == CCmd_Describe::kLabel) &&
+        words.back() == (type == CCmd_Describe::kBranch ? L"branch" : L"label"))
+    {
+        // The console client needs the name: asked, then looked up.
+        IQxPaneHost* host = QxPaneHost();
+        CQxFrameDialogs::NewName prompt;
+        prompt.kind = type == CCmd_Describe::kBranch ? L"Branch" : L"Label";
+        if (!host || !host->GetFrameDialogs().RunNewName(prompt) || prompt.name.empty() ||
+            !ConsoleTexts(words, prompt.name))
+            return false;
+        CCmd_Describe describe;
+        const std::wstring& name = prompt.name;
+        if (!guiplatform::RunAndWait(
+                 describe, [&] { return describe.Run(type, name); }, m_ServerKey, this)
+                 .Succeeded(describe))
+            return false;
+    }
+    if (CQxSettings* s = Settings())
+        if (const std::wstring password = s->GetPassword(); !password.empty())
+            words.insert(words.end(), {L"-P", password}); // the launcher's environment takes it
     CQxLauncher::Texts texts;
     for (size_t i = 0; i < words.size() && i < texts.size(); ++i)
         texts[i] = words[i];

@@ -45,6 +45,7 @@ public:
         wxRect rect;
         bool half = false;   // widens by half the extra width
         bool middle = false; // moves right by half the extra width
+        bool right = false;  // moves right by the extra width
         bool grows = false;  // takes a share of the extra height
     };
     // One field's control.
@@ -83,13 +84,19 @@ public:
 
     // The text of the form's first field, the kind word and the flags as
     // the console client takes them: "-p" port, "-c" client, "-u" user,
-    // the kind, "-f" and "-s" where they apply, the name. False when the
-    // page has no controls.
-    bool ConsoleTexts(std::vector<std::wstring>& texts) const;
+    // the kind, "-f" and "-s" where they apply, "-t" and the template
+    // name when the form came from one, the name (askedName when the
+    // field is empty). False when the page has no controls.
+    bool ConsoleTexts(std::vector<std::wstring>& texts, const std::wstring& askedName = {}) const;
     // Edits the same object in the console client; true when it started
     // (the owner then closes the form and refreshes the pane), else the
-    // reason in a message box.
+    // reason in a message box. A branch or label without a name asks for
+    // one and looks it up on the server first. The stored password
+    // reaches the client in its environment.
     bool EditInConsole();
+    // The edit command's template name and server key, for the console.
+    std::wstring m_TemplateName;
+    int m_ServerKey = 0;
     // The describe window with the form's comment header; none without one.
     void ShowFieldDescriptions();
     // The describe window of the field descriptions has closed.

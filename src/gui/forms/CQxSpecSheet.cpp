@@ -6,8 +6,11 @@
 #include "CDialogPlacement.h"
 #include "CMsgBox.h"
 #include "CQxAppState.h"
+#include "CQxClient.h"
 #include "CQxCommandRunner.h"
 #include "CQxJob.h"
+#include "CQxListCtrl.h"
+#include "CQxPaneView.h"
 #include "CQxPlacedDialog.h"
 #include "CQxSpecDlg.h"
 #include "CommandIds.h"
@@ -22,6 +25,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/datetime.h>
 #include <wx/display.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
@@ -258,8 +262,26 @@ bool CQxSpecSheet::SetSpec(const std::wstring& form, const std::wstring& definit
 {
     m_Type = type;
     m_bSubmit = submit && type == CCmd_Describe::kChange;
+    if (m_pCommand)
+    {
+        // What the list pane tells the form about the object.
+        CQxSpecModel& model = m_pPage->Model();
+        model.m_bNewObject = m_pCommand->m_NameCheck;
+        // A new client's root, or one chosen before the form, is no change.
+        model.m_bNoRootQuestion = m_pCommand->m_NewName || !m_pCommand->m_PresetRoot.empty();
+        if (auto* view = reinterpret_cast<CQxPaneView*>(m_pCommand->m_NameListView))
+            m_pPage->m_NameInList = [view](const std::wstring& name, bool names)
+            {
+                auto* list = dynamic_cast<CQxListCtrl*>(view->GetContent());
+                return list && (names ? list->FindInNames(name) : list->FindInList(name)) >= 0;
+            };
+    }
     if (!m_pPage->SetSpec(form, definition, type, submit) || !m_pPage->BuildControls())
         return false;
+    m_bBuilt = true;
+    if (!m_RootPreset.empty())
+        if (auto* edit = dynamic_cast<wxTextCtrl*>(m_pPage->ControlOf(L"Root")))
+            edit->ChangeValue(wxString(m_RootPreset));
     m_pFields->Enable(!m_pPage->Model().GetCommentHeader().empty());
     m_pPlaced = std::make_unique<CQxPlacedDialog>(this);
     m_pPlacement = std::make_unique<CDialogPlacement>();
@@ -309,12 +331,13 @@ void CQxSpecSheet::ApplySubmitOptions()
         if (m_pChoice[i]->GetValue()) m_Choice = i;
 }
 
-void CQxSpecSheet::SetClientRoot(const std::wstring& root, bool)
+void CQxSpecSheet::SetClientRoot(const std::wstring& root, bool autoSend)
 {
+    // Asked again as the form ends: only the first call, before the
+    // controls are built, presets anything.
+    if (m_bBuilt) return;
     m_RootPreset = root;
-    if (root.empty()) return;
-    if (auto* edit = dynamic_cast<wxTextCtrl*>(m_pPage->ControlOf(L"Root")))
-        edit->ChangeValue(wxString(root));
+    m_bAutoSend = autoSend;
 }
 
 std::wstring CQxSpecSheet::GetSpecText()
@@ -346,7 +369,12 @@ void CQxSpecSheet::SavePlacement()
 bool CQxSpecSheet::CreateModeless(guiplatform::TargetId)
 {
     RestorePlacement();
-    if (!Show()) return false;
+    // Sent at once, the form shows only when the store does not start or
+    // fails.
+    if (m_bAutoSend && Send(false))
+        ;
+    else if (!Show())
+        return false;
     if (IQxPaneHost* host = QxPaneHost())
     {
         host->AddModelessWindow(this);
@@ -526,6 +554,11 @@ void CQxSpecSheet::CancelSending()
 void CQxSpecSheet::EditInConsole()
 {
     if (m_bSending || m_pPage->m_bModified) return;
+    if (m_pCommand)
+    {
+        m_pPage->m_TemplateName = m_pCommand->GetTemplateName();
+        m_pPage->m_ServerKey = m_pCommand->GetServerKey();
+    }
     if (!m_pPage->EditInConsole()) return;
     CloseWith(CCmd_EditSpec::kIdCancel);
     if (IQxPaneHost* host = QxPaneHost())
@@ -550,6 +583,7 @@ void CQxSpecSheet::OnBusMessage(guiplatform::QxMessageEvent& event)
     if (!send || !m_pCommand) return;
     if (send->GetError())
     {
+        if (!IsShown()) Show(); // a form sent at once is corrected by hand
         // The error is in the status pane. A submit the server refused ends
         // the form; after a lost connection, or a refused store, the form
         // stays for another try.
@@ -561,11 +595,21 @@ void CQxSpecSheet::OnBusMessage(guiplatform::QxMessageEvent& event)
     }
     m_bSaved = true;
     m_pCommand->m_StoredChange = send->GetNewChange();
+    m_pCommand->m_ViewChanged = m_pPage->Model().m_bViewChanged;
     CloseWith(m_bSentSubmit ? CCmd_EditSpec::kIdYes : CCmd_EditSpec::kIdOk);
 }
 
 void CQxSpecSheet::UpdateObject(CQxRowObject row)
 {
+    if (auto** client = std::get_if<CQxClient*>(&row); client && *client && m_pPage)
+    {
+        const CQxSpecModel& model = m_pPage->Model();
+        (*client)->Create(model.StoredValue(L"Client"), model.StoredValue(L"Owner"),
+                          model.StoredValue(L"Host"),
+                          wxDateTime::Now().Format("%Y/%m/%d").ToStdWstring(),
+                          model.StoredValue(L"Root"), model.StoredValue(L"Description"));
+        return;
+    }
     auto** job = std::get_if<CQxJob*>(&row);
     if (!job || !*job || !m_pPage) return;
     // The definition names each field with its code ("Name;code:101;..;;").

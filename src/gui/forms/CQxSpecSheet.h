@@ -136,5 +136,7 @@ private:
     bool m_bSending = false;
     bool m_bListed = false; // in the main window's list of modeless windows
     std::wstring m_RootPreset;
+    bool m_bAutoSend = false; // stored as soon as built, not shown unless refused
+    bool m_bBuilt = false;
     uintptr_t m_BusTarget = 0;
 };

@@ -81,6 +81,11 @@ CUserListCtrl* CQxLivePaneOperations::GetUserList() const
     return view ? view->GetList() : nullptr;
 }
 
+void CQxLivePaneOperations::ShowCurrentClient()
+{
+    if (CClientListCtrl* clients = GetClientList()) clients->ShowCurrentClient();
+}
+
 void CQxLivePaneOperations::ShowCurrentUser()
 {
     if (CUserListCtrl* users = GetUserList()) users->ShowCurrentUser();

@@ -44,6 +44,7 @@ public:
     void ClearSubmittedFilter() override;
     // The users pane (3).
     void ShowCurrentUser() override;
+    void ShowCurrentClient() override;
     void SetPassword() override;
     bool CanSetPassword(const std::wstring& user) const override;
     int RunSetPasswordDlg(bool mustChange, int key) override;

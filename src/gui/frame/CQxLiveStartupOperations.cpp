@@ -1,5 +1,8 @@
 #include "CQxLiveStartupOperations.h"
 
+#include "CClientListCtrl.h"
+#include "CClientWizCreate.h"
+#include "CClientWizSheet.h"
 #include "CCmd_Describe.h"
 #include "CCmd_Diff.h"
 #include "CCmd_History.h"
@@ -9,10 +12,12 @@
 #include "CMainFrame.h"
 #include "CQxAppState.h"
 #include "CQxFileInfoCommand.h"
+#include "CQxLivePaneOperations.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
 #include "QxServerWait.h"
+#include "ResourceModule.h"
 
 namespace
 {
@@ -167,4 +172,50 @@ void CQxLiveStartupOperations::SubmitSelected()
 void CQxLiveStartupOperations::ExpandDepotToPath(const std::wstring& path, bool select)
 {
     m_Frame.ExpandDepotToPath(path, select ? 1 : 0);
+}
+
+namespace
+{
+CClientListCtrl* ClientList(CMainFrame& frame)
+{
+    auto* panes = dynamic_cast<CQxLivePaneOperations*>(&frame.GetPaneOperations());
+    return panes ? panes->GetClientList() : nullptr;
+}
+} // namespace
+
+int CQxLiveStartupOperations::RunClientWizard(const std::wstring& greeting,
+                                              const std::wstring& client, const std::wstring& port,
+                                              bool offerExisting, NewClient& out)
+{
+    CClientWizSheet sheet(guiplatform::LoadStringResource(IDS_CLIENT_WIZ_CAPTION), &m_Frame, 0);
+    sheet.m_Message = greeting;
+    sheet.m_ClientName = client;
+    sheet.m_Port = port;
+    sheet.m_bOfferExisting = offerExisting;
+    const int result = sheet.DoModal();
+    if (result != CClientWizSheet::kFinished) return result;
+    out.name = sheet.GetClientName();
+    out.root = sheet.GetClientRoot();
+    out.templ = sheet.GetTemplateName();
+    out.editForm = sheet.GetCreatePage()->m_bEditForm;
+    out.templateChoice = sheet.GetCreatePage()->m_TemplateChoice;
+    return result;
+}
+
+void CQxLiveStartupOperations::NewClientFromTemplate(const std::wstring& client)
+{
+    if (CClientListCtrl* clients = ClientList(m_Frame)) clients->NewClient(true, client);
+}
+
+bool CQxLiveStartupOperations::ClientListed(const std::wstring& name)
+{
+    CClientListCtrl* clients = ClientList(m_Frame);
+    return clients && clients->FindInNames(name) >= 0;
+}
+
+bool CQxLiveStartupOperations::CreateClient(const NewClient& client)
+{
+    CClientListCtrl* clients = ClientList(m_Frame);
+    return clients && clients->CreateNewClient(client.name, client.root, client.editForm,
+                                               client.templateChoice, client.templ);
 }

@@ -26,6 +26,13 @@ public:
     void SelectAllPending() override;
     void SubmitSelected() override;
     void ExpandDepotToPath(const std::wstring& path, bool select) override;
+    // The client workspace wizard on its first page, and the clients
+    // pane for its answers.
+    int RunClientWizard(const std::wstring& greeting, const std::wstring& client,
+                        const std::wstring& port, bool offerExisting, NewClient& out) override;
+    void NewClientFromTemplate(const std::wstring& client) override;
+    bool ClientListed(const std::wstring& name) override;
+    bool CreateClient(const NewClient& client) override;
 
 private:
     CMainFrame& m_Frame;

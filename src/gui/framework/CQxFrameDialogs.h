@@ -279,10 +279,6 @@ public:
         guiplatform::TargetId userList = 0;
     };
     virtual bool RunOwnerFilter(OwnerFilter& /*filter*/) { return false; }
-    // The name of a new object of kind (its type name, e.g. "User"),
-    // preset with name and read back trimmed after OK; false when
-    // cancelled.
-    virtual bool RunNewName(const std::wstring& /*kind*/, std::wstring& /*name*/) { return false; }
     // The changelist the pending pane's selected files move to, among
     // choices (the default changelist's text, the new changelist's text
     // or texts that begin with a number); newChangelist makes a new one
@@ -303,6 +299,20 @@ public:
     {
         return false;
     }
+    // The name of a new object of kind (the kind word, "Client",
+    // "Branch", ...), preset with name and read back trimmed; a name
+    // equal to one of refused (the template, an existing object) is
+    // refused. False when cancelled.
+    struct NewName
+    {
+        std::wstring kind;
+        std::wstring name;
+        std::vector<std::wstring> refused;
+        // A new client may be made by the wizard: the box is offered and read.
+        bool wizardOffered = false;
+        bool wizard = false;
+    };
+    virtual bool RunNewName(NewName& prompt);
     // The fixes of a submitted changelist to remove, modeless under
     // owner: it posts WM_FIXES_CHOSEN to owner (wParam 1 after OK, with
     // the ticked rows in fixes and the status in newStatus, empty to keep

@@ -48,6 +48,8 @@ public:
     struct NewClient
     {
         std::wstring name, root, options, templ;
+        bool editForm = true;   // shown before it is stored
+        int templateChoice = 0; // 0 none, 1 the named client, 2 the local template
     };
     static constexpr int kWizardCancel = 2; // IDCANCEL
     static constexpr int kWizardUseExisting = 5;

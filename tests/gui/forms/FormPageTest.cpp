@@ -191,6 +191,37 @@ TEST_F(FormPage, AStoredUserFormSendsItsFetchedPasswordNotTheConnections)
     }
 }
 
+TEST_F(FormPage, AnOptionGroupFillsRowsOfThreeBoxesThatNeverOverlap)
+{
+    const wchar_t* const def =
+        L"Client;code:301;rq;ro;len:32;;Root;code:305;rq;type:line;len:64;;"
+        L"Options;code:309;type:line;len:64;val:noallwrite/allwrite,noclobber/clobber,"
+        L"nocompress/compress,unlocked/locked,nomodtime/modtime,normdir/rmdir;;";
+    Open(L"Client:\tws\n\nRoot:\t/ws\n\n"
+         L"Options:\tnoallwrite noclobber nocompress unlocked nomodtime normdir\n",
+         def, CCmd_Describe::kClient);
+    std::vector<wxRect> boxes;
+    for (const CQxSpecDlg::Placed& p : page->Layout())
+        if (p.kind == CQxSpecDlg::kCheckBox) boxes.push_back(p.window->GetRect());
+    ASSERT_EQ(boxes.size(), 6u);
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+            EXPECT_FALSE(boxes[i].Intersects(boxes[j])) << i << " and " << j;
+    // Three a row, left to right, and the rows below each other.
+    EXPECT_TRUE(boxes[0].y == boxes[1].y && boxes[1].y == boxes[2].y);
+    EXPECT_TRUE(boxes[0].x < boxes[1].x && boxes[1].x < boxes[2].x);
+    EXPECT_GT(boxes[3].y, boxes[0].y);
+    EXPECT_EQ(boxes[3].x, boxes[0].x);
+    // Widened, the right column keeps to the right edge.
+    std::vector<wxWindow*> windows;
+    for (const CQxSpecDlg::Placed& p : page->Layout())
+        if (p.kind == CQxSpecDlg::kCheckBox) windows.push_back(p.window);
+    const wxSize size = page->GetClientSize();
+    page->LayoutFor(wxSize(size.x + 200, size.y));
+    EXPECT_EQ(windows[2]->GetRect().x, boxes[2].x + 200);
+    EXPECT_EQ(windows[0]->GetRect().x, boxes[0].x);
+}
+
 TEST_F(FormPage, ListsStandWhereTheirFieldsAsk)
 {
     Open(kChangeForm, kChangeDef, CCmd_Describe::kChange);

@@ -8,6 +8,7 @@
 #include "CGuiClient.h"
 #include "CMsgBox.h"
 #include "CQxCommandRunner.h"
+#include "CQxLauncher.h"
 #include "CQxSpecSheet.h"
 #include "CReviewList.h"
 #include "CSpecDescDlg.h"
@@ -306,6 +307,14 @@ TEST_F(FormSheet, TheConsoleEditNamesTheObjectAndNeverThePassword)
             EXPECT_EQ(t.find(L"s3cret"), std::wstring::npos);
     }
 
+    // A form made from a template names it for the console client too.
+    Open(kClientForm, kClientDef, CCmd_Describe::kClient);
+    page->m_TemplateName = L"tpl";
+    std::vector<std::wstring> texts;
+    ASSERT_TRUE(page->ConsoleTexts(texts));
+    EXPECT_EQ(std::vector<std::wstring>(texts.begin() + 6, texts.end()),
+              (std::vector<std::wstring>{L"client", L"-t", L"tpl", L"ws"}));
+
     // Without a console client to start the form stays, and says why.
     app.m_ServerState.m_ServerLevel = 24;
     OpenSheet(kClientForm, kClientDef, CCmd_Describe::kClient, false);
@@ -314,6 +323,61 @@ TEST_F(FormSheet, TheConsoleEditNamesTheObjectAndNeverThePassword)
     EXPECT_EQ(boxes[0].find(L"The client form cannot be edited in the console client"), 0u)
         << boxes[0];
     EXPECT_TRUE(sheet->IsShown());
+}
+
+namespace
+{
+struct QuietLaunchHost : CQxLaunchHost
+{
+    Facts GetFacts() override { return {}; }
+    void AddToStatus(const std::wstring&, int) override {}
+    void BeginModalWait(LaunchOwner*, const std::wstring&, bool) override {}
+    void PumpModalWait() override { wxTheApp->Yield(true); }
+    void EndModalWait() override {}
+    void RunAfter(int, std::function<void()> step) override { step(); }
+    void HideMainWindow() override {}
+};
+} // namespace
+
+TEST_F(FormSheet, TheConsoleClientGetsThePasswordInItsEnvironmentOnly)
+{
+    app.m_Settings.SetPort(L"host:1666", false, false, false);
+    app.m_Settings.SetUser(L"alice", false, false, false);
+    app.m_Settings.SetClient(L"ws", false, false, false);
+    app.m_Settings.SetPassword(L"s3cret", false, false, false);
+    // The terminal records what it was handed and the password it sees.
+    const std::string seen = home + "/seen";
+    const std::string terminal = home + "/terminal.sh";
+    std::ofstream(terminal) << "#!/bin/sh\n{ for a in \"$@\"; do echo \"$a\"; done; echo "
+                               "\"env=$QXPASSWD\"; } > '"
+                            << seen << ".tmp'\nmv '" << seen << ".tmp' '" << seen << "'\n";
+    std::filesystem::permissions(terminal, std::filesystem::perms::owner_all);
+    setenv("TERMINAL", terminal.c_str(), 1);
+    unsetenv("QXPASSWD");
+    QuietLaunchHost launchHost;
+    CQxLauncher launcher(app, launchHost);
+    SetLauncher(&launcher);
+    OpenSheet(kClientForm, kClientDef, CCmd_Describe::kClient, false);
+    sheet->EditInConsole();
+    SetLauncher(nullptr);
+    unsetenv("TERMINAL");
+    std::string text;
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            std::ifstream in(seen);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+            return !text.empty();
+        },
+        10000));
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? wxString() : wxString(boxes[0]));
+    const size_t dashes = text.find("\n--\n");
+    ASSERT_NE(dashes, std::string::npos) << text;
+    EXPECT_EQ(text.substr(dashes),
+              "\n--\nqx\n-p\nhost:1666\n-c\nws\n-u\nalice\nclient\nws\nenv=s3cret\n");
+    EXPECT_EQ(text.find("s3cret"), text.rfind("s3cret")) << "only in the environment";
+    // Handed over: the form closes.
+    EXPECT_FALSE(sheet->IsShown());
 }
 
 TEST_F(FormSheet, FieldDescriptionsShowTheCommentHeader)

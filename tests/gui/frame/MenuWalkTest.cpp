@@ -507,6 +507,9 @@ TEST_F(WalkFixture, EveryEnabledContextMenuItemDoesSomething)
     clients->RefreshList();
     ASSERT_TRUE(PumpUntil([&] { return clients->m_nLoadState == 2 && Idle(); }, 20000));
     ASSERT_GT(clients->GetRowCount(), 0);
+    // With the local template on, its store and clear are offered too.
+    app.m_Settings.SetLocalCliTemplateSw(1);
+    app.m_Settings.SetLocalCliTemplate(L"\n\nClient:\t@default@\n");
     const auto clientsMenu = [&]() -> wxMenu*
     {
         built.reset();
@@ -519,6 +522,9 @@ TEST_F(WalkFixture, EveryEnabledContextMenuItemDoesSomething)
     };
     ASSERT_NE(clientsMenu(), nullptr);
     ASSERT_NE(built->FindItem(ToWx(ID_PANE_FILTER_F)), nullptr);
+    for (uint32_t id : {ID_CLIENT_SHOW_CURRENT, ID_CLIENT_NEW, ID_CLIENT_NEW_FROM_TEMPLATE,
+                        ID_CLIENT_SAVE_TEMPLATE, ID_CLIENT_CLEAR_TEMPLATE})
+        EXPECT_NE(built->FindItem(ToWx(id)), nullptr) << id;
     const int dialogsBefore = dialogs.count;
     Walk(*built, clients, "clients context", clientsMenu);
     EXPECT_GT(dialogs.count, dialogsBefore) << "the filter dialog opened";

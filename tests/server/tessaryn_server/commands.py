@@ -19,7 +19,7 @@ from . import forms
 from . import jobs as jobs_module
 from . import workfiles
 from . import messages as M
-from .depot import ClientPattern, DepotError, Opened, View, Workspace, path_matches, substitute, fmt_date, fmt_datetime, has_wildcard, is_text, md5hex, wire_type
+from .depot import ClientPattern, DepotError, quoted, Opened, View, Workspace, path_matches, substitute, fmt_date, fmt_datetime, has_wildcard, is_text, md5hex, wire_type
 from .wire import Message
 
 LOGIN_LEVEL = 18         # tickets and the login command from here on
@@ -618,11 +618,29 @@ def spec_command(kind):
             store_spec(cmd, kind, name, fields)
             cmd.info(305, "%kind% %name% saved.", kind=label, name=name)
             return
-        fields, _ = spec_fields(cmd, kind, name)
+        fields, known = spec_fields(cmd, kind, name)
+        if kind == "client" and "t" in opts and not known:
+            fields = client_from_template(cmd, name, opts["t"], fields)
         if kind == "user" and user_password_field(cmd, name):
             fields = dict(fields, Password=user_password_field(cmd, name))
         spec_output(cmd, kind, fields)
     return run
+
+
+def client_from_template(cmd, name, template, fields):
+    """A new client's form from another client: its view with the client side renamed, its
+    options and its description."""
+    tpl = cmd.depot.clients.get(template)
+    if tpl is None:
+        fail(307, "Client '%name%' doesn't exist.", generic=M.G_UNKNOWN, name=template)
+    side = "//%s/" % template
+    view = []
+    for (ex, left, right, _, _), over in zip(tpl.view.lines, tpl.view.overlays):
+        if right.startswith(side):
+            right = "//%s/%s" % (name, right[len(side):])
+        view.append("%s %s" % (quoted(("-" if ex else "+" if over else "") + left), quoted(right)))
+    return dict(fields, Options=tpl.options, SubmitOptions=tpl.submit_options, LineEnd=tpl.line_end,
+                Description=tpl.desc, View=view)
 
 
 def store_spec(cmd, kind, name, fields):

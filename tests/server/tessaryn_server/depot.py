@@ -152,6 +152,27 @@ class Opened:
         self.user = None          # the opener, when not the workspace's owner
 
 
+def view_words(line):
+    """The paths of a view line; a path in double quotes may hold blanks."""
+    words, word, quoting, any_ = [], "", False, False
+    for c in line:
+        if c == '"':
+            quoting, any_ = not quoting, True
+        elif c in " \t" and not quoting:
+            if word or any_:
+                words.append(word)
+            word, any_ = "", False
+        else:
+            word += c
+    if word or any_:
+        words.append(word)
+    return words
+
+
+def quoted(path):
+    return '"%s"' % path if " " in path else path
+
+
 class View:
     """Lines "[-]//depot/pattern //ws/pattern"; later lines win."""
 
@@ -159,9 +180,9 @@ class View:
         self.lines = []
         self.overlays = []       # a "+" line, for the form's text only
         for line in lines:
-            parts = line.split()
-            if len(parts) != 2:
-                raise DepotError("a view line is two paths: %r" % line)
+            parts = view_words(line)
+            if len(parts) != 2 or not parts[0].lstrip("-+").startswith("//") or not parts[1].startswith("//"):
+                raise DepotError("a view line is a depot path and a client path: %r" % line)
             left, right = parts
             exclude = left.startswith("-")
             self.overlays.append(left.startswith("+"))
@@ -196,7 +217,7 @@ class View:
         return result
 
     def text_lines(self):
-        return ["%s%s %s" % ("-" if ex else "+" if over else "", left, right)
+        return ["%s %s" % (quoted("%s%s" % ("-" if ex else "+" if over else "", left)), quoted(right))
                 for (ex, left, right, _, _), over in zip(self.lines, self.overlays)]
 
 
@@ -568,7 +589,8 @@ DEMO = {
               {"name": "bob", "fullName": "Bob Example", "reviews": ["//depot/src/..."]}],
     "clients": [{"name": "ws", "owner": "alice", "root": "/tmp/quorl-demo-ws",
                  "view": ["//depot/... //ws/depot/...", "//projects/... //ws/projects/..."],
-                 "have": "head", "keep": {"//depot/doc/old.txt": 1}},
+                 "have": "head", "keep": {"//depot/doc/old.txt": 1},
+                 "desc": "The workspace ws of alice."},
                 {"name": "bob-ws", "owner": "bob", "root": "/tmp/quorl-demo-bob", "host": "bobhost",
                  "desc": "Bob's workstation, locked to him.",
                  "options": "noallwrite noclobber nocompress locked nomodtime normdir",

@@ -233,6 +233,14 @@ bool CQxSpecModel::ParseSpec()
     }
 }
 
+bool CQxSpecModel::HasViewMarker() const
+{
+    for (const auto& line : m_pData->m_WordLines)
+        for (const std::wstring& w : line)
+            if (w == kViewMarker) return true;
+    return false;
+}
+
 std::wstring CQxSpecModel::ListText(int field) const
 {
     const CSpecData& d = *m_pData;
@@ -248,7 +256,9 @@ std::wstring CQxSpecModel::ListText(int field) const
         bool first = true;
         for (const std::wstring& w : d.m_WordLines[i])
         {
-            if (w.empty()) continue;
+            // A lone "@" marks where the clients pane added lines: it
+            // shows as an empty line.
+            if (w.empty() || w == kViewMarker) continue;
             if (!first) out += L' ';
             out += w;
             first = false;

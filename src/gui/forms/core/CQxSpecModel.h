@@ -19,6 +19,10 @@ class CQxSpecModel
 {
 public:
     static const wchar_t* const kMaskedPassword;
+    // The word the clients pane puts before the view lines it added.
+    static constexpr const wchar_t* kViewMarker = L"@";
+    // The form's view holds that marker.
+    bool HasViewMarker() const;
 
     CQxSpecModel();
     ~CQxSpecModel();

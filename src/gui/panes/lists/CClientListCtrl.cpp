@@ -3,6 +3,8 @@
 #include "CClientFilterDlg.h"
 #include "CCmd_Clients.h"
 #include "CCmd_Describe.h"
+#include "CCmd_EditSpec.h"
+#include "CCmd_Get.h"
 #include "CQxAppState.h"
 #include "CQxClient.h"
 #include "CQxListFilters.h"
@@ -35,6 +37,8 @@ namespace
 constexpr int kUsersPane = 3, kClientsPane = 4;
 constexpr int kMenuNameChars = 50;
 constexpr int kCurrentClient = 0, kDefaultClient = 1;
+// The depot pane's views up to this one show depot folders to add.
+constexpr int kDepotShowsDepot = 1;
 // A store entry that no longer stands for a row.
 constexpr const wchar_t* kGoneEntry = L"@@";
 
@@ -102,9 +106,13 @@ std::function<void(const wxString&)>& ProgressHook()
     return hook;
 }
 
-constexpr uint32_t kCommands[] = {ID_PANE_REFRESH,       ID_DESCRIBE_CLIENT,     ID_CLIENT_DELETE,
-                                  ID_CLIENT_SWITCH,      ID_CLIENT_MAKE_DEFAULT, ID_PANE_FILTER_F,
-                                  ID_PANE_FILTER_CLEAR_E};
+constexpr uint32_t kCommands[] = {ID_PANE_REFRESH,         ID_DESCRIBE_CLIENT,
+                                  ID_CLIENT_DELETE,        ID_CLIENT_SWITCH,
+                                  ID_CLIENT_MAKE_DEFAULT,  ID_PANE_FILTER_F,
+                                  ID_PANE_FILTER_CLEAR_E,  ID_CLIENT_SHOW_CURRENT,
+                                  ID_CLIENT_NEW,           ID_CLIENT_NEW_FROM_TEMPLATE,
+                                  ID_CLIENT_SAVE_TEMPLATE, ID_CLIENT_CLEAR_TEMPLATE,
+                                  ID_DEPOT_FORWARD_CLIENTS};
 
 std::vector<std::wstring> Texts(const CQxClient& c)
 {
@@ -130,6 +138,7 @@ CClientListCtrl::CClientListCtrl()
 
 CClientListCtrl::~CClientListCtrl()
 {
+    delete m_pEditClient;
     for (int row = 0; row < GetRowCount(); ++row)
         delete GetClient(row);
 }
@@ -314,6 +323,22 @@ void CClientListCtrl::OnBusMessage(QxMessageEvent& event)
         if (FilterFlags() & CQxListFilters::kOwnerIsMe) Clear();
         event.SetResult(0);
         break;
+    case WM_EDITSPEC_DONE:
+        OnEditSpecDone(event.TakePayload<CCmd_EditSpec>());
+        event.SetResult(0);
+        break;
+    case WM_SPEC_EDIT_DONE:
+        OnSpecEditDone(reinterpret_cast<CCmd_EditSpec*>(event.GetWParam()), int(event.GetLParam()));
+        event.SetResult(0);
+        break;
+    case WM_SYNC_DONE:
+        OnSyncDone(event.TakePayload<CCmd_Get>());
+        event.SetResult(0);
+        break;
+    case WM_DESCRIBE_SPEC_DONE:
+        OnDescribeSpecDone(event.TakePayload<CCmd_Describe>());
+        event.SetResult(0);
+        break;
     default:
         event.Skip();
         break;
@@ -345,6 +370,24 @@ void CClientListCtrl::OnCommand(wxCommandEvent& event)
         break;
     case ID_PANE_FILTER_CLEAR_E:
         OnClearFilter();
+        break;
+    case ID_CLIENT_SHOW_CURRENT:
+        ShowCurrentClient();
+        break;
+    case ID_CLIENT_NEW:
+        OnNewClient();
+        break;
+    case ID_CLIENT_NEW_FROM_TEMPLATE:
+        OnNewFromTemplate();
+        break;
+    case ID_CLIENT_SAVE_TEMPLATE:
+        OnSaveLocalTemplate();
+        break;
+    case ID_CLIENT_CLEAR_TEMPLATE:
+        OnClearLocalTemplate();
+        break;
+    case ID_DEPOT_FORWARD_CLIENTS:
+        OnAddToClientView();
         break;
     default:
         event.Skip();
@@ -402,6 +445,42 @@ bool CClientListCtrl::GetCommandState(uint32_t id, wxUpdateUIEvent& e)
         e.Enable(h ? h->SetMenuItemBitmap(e, on) : on);
         return true;
     }
+    // The forms: one open at a time.
+    case ID_CLIENT_SHOW_CURRENT:
+        e.SetText(FormatStringResource(IDS_CLIENT_MENU_SHOW_CURRENT,
+                                       {wxString(Client(kCurrentClient)).Left(kMenuNameChars)}));
+        e.Enable(free && !Client(kCurrentClient).empty() && !m_bEditWindowOpen);
+        return true;
+    case ID_CLIENT_NEW:
+        e.SetText(LoadStringResource(IDS_CLIENT_MENU_NEW));
+        e.Enable(free && !m_bEditWindowOpen);
+        return true;
+    case ID_CLIENT_NEW_FROM_TEMPLATE:
+        e.SetText(FormatStringResource(IDS_CLIENT_MENU_NEW_FROM_TEMPLATE,
+                                       {selected.Left(kMenuNameChars)}));
+        e.Enable(free && !selected.empty() && !m_bEditWindowOpen);
+        return true;
+    case ID_CLIENT_SAVE_TEMPLATE:
+    case ID_CLIENT_CLEAR_TEMPLATE:
+    {
+        // Offered only while the local template is switched on.
+        CQxAppState* app = App();
+        const bool on = app && app->m_Settings.m_LocalCliTemplateSw.load() != 0;
+        const bool save = id == ID_CLIENT_SAVE_TEMPLATE;
+        e.SetText(save ? FormatStringResource(IDS_CLIENT_MENU_SAVE_TEMPLATE,
+                                              {selected.Left(kMenuNameChars)})
+                       : LoadStringResource(IDS_CLIENT_MENU_CLEAR_TEMPLATE));
+        e.Enable(on && (save ? idle && !selected.empty()
+                             : !app->m_Settings.m_LocalCliTemplate.Get().empty()));
+        return true;
+    }
+    case ID_DEPOT_FORWARD_CLIENTS:
+    {
+        CQxAppState* app = App();
+        e.Enable(idle && !m_bEditWindowOpen && !Client(kCurrentClient).empty() && app &&
+                 app->m_Settings.m_ShowEntireDepot.load() <= kDepotShowsDepot);
+        return true;
+    }
     default:
         return false;
     }
@@ -430,6 +509,15 @@ void CClientListCtrl::ShowContextMenu(wxWindow*, wxPoint point)
         add(current ? ID_CLIENT_MAKE_DEFAULT : ID_CLIENT_SWITCH);
         menu.AppendSeparator();
     }
+    add(ID_CLIENT_SHOW_CURRENT);
+    add(ID_CLIENT_NEW);
+    if (row >= 0) add(ID_CLIENT_NEW_FROM_TEMPLATE);
+    if (App() && App()->m_Settings.m_LocalCliTemplateSw.load() != 0)
+    {
+        if (row >= 0) add(ID_CLIENT_SAVE_TEMPLATE);
+        add(ID_CLIENT_CLEAR_TEMPLATE);
+    }
+    menu.AppendSeparator();
     add(ID_PANE_FILTER_F);
     add(ID_PANE_FILTER_CLEAR_E);
     menu.AppendSeparator();

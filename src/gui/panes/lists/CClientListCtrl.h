@@ -16,8 +16,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CCmd_Clients;
+class CCmd_Describe;
+class CCmd_EditSpec;
+class CCmd_Get;
 class CQxClient;
 class wxMenu;
 class wxUpdateUIEvent;
@@ -67,6 +71,37 @@ public:
     // --- Drag and drop ----------------------------------------------------
     const wxString& GetDragName() const { return m_strDragName; }
 
+    // --- The client forms -----------------------------------------------
+    // Edits the current client's form (its row selected when shown).
+    void ShowCurrentClient();
+    // The describe window's edit request: only the current client.
+    void EditSpec(const std::wstring& name);
+    void EditClient(const std::wstring& name, bool useLocalTemplate);
+    // A new client: the name prompt, then the form of the named client,
+    // which becomes current at once (back to the previous one when the
+    // form fails or is cancelled). True when the prompt ran.
+    bool OnNewClient() override;
+    void NewClient(bool useLocalTemplate, const std::wstring& initialName);
+    // The wizard from its second page, shown again until its answers make
+    // a client or it is cancelled.
+    void RunWizard(const std::wstring& name);
+    // Fetches the form of a client made from the wizard's answers
+    // (template 0 none, 1 the named client, 2 the local template).
+    bool CreateNewClient(const std::wstring& name, const std::wstring& root, bool editForm,
+                         int templateChoice, const std::wstring& templateName);
+    // A new client from the selected one as its template.
+    void OnNewFromTemplate();
+    void NewClientFromTemplate(const std::wstring& templateName);
+    // The local default template: stored from the selected client, cleared.
+    void OnSaveLocalTemplate();
+    void OnClearLocalTemplate();
+    // The depot pane's selected folders added to the current client's view.
+    void OnAddToClientView();
+    CCmd_EditSpec* GetEditSpec() const { return m_pEditSpec.get(); }
+    wxWindow* m_pEditWindow = nullptr;
+    // Depot specs the next fetched form adds to its view.
+    std::vector<std::wstring> m_ViewAdditions;
+
     void OnClientsDone(std::unique_ptr<CCmd_Clients> command);
     // Tests see each progress text the status bar gets.
     static void SetProgressHook(std::function<void(const wxString& text)> hook);
@@ -85,4 +120,26 @@ private:
     void OnBusMessage(guiplatform::QxMessageEvent& event);
     void OnCommand(wxCommandEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
+    bool StartEdit(const std::wstring& name, bool useLocalTemplate, const std::wstring& root,
+                   bool sendAtOnce, const std::wstring& templateName);
+    void OnEditSpecDone(std::unique_ptr<CCmd_EditSpec> command);
+    void OnSpecEditDone(CCmd_EditSpec* command, int result);
+    void OnDescribeSpecDone(std::unique_ptr<CCmd_Describe> command);
+    bool SyncWorkspace(int key, int choice);
+    void OnSyncDone(std::unique_ptr<CCmd_Get> command);
+    // The row of a stored form; true when a reload is due.
+    bool UpdateRowAfterEdit(CQxClient* client, bool sentAtOnce);
+    // Goes back to the client before the flow; the caption follows.
+    void ReturnToClient(const std::wstring& name);
+
+    std::unique_ptr<CCmd_EditSpec> m_pEditSpec;
+    CQxClient* m_pEditClient = nullptr;
+    std::wstring m_TemplateSource;
+    std::wstring m_PrevClient;
+    std::wstring m_NewClientName;
+    std::wstring m_EditClientName;
+    bool m_IsNewClient = false;
+    bool m_ClientSwitched = false;
+    bool m_MayBeNew = false;
+    int m_RowsAtEdit = -1;
 };

@@ -706,12 +706,13 @@ void CUserListCtrl::OnNewUser()
         h->HostWindow().ProcessWindowEvent(show);
     }
     m_PreviousUser = CurrentUser();
-    std::wstring name =
-        FindInList(m_strItemName) >= 0 ? m_strItemName.ToStdWstring() : std::wstring();
+    CQxFrameDialogs::NewName prompt;
+    prompt.kind = LoadStringResource(IDS_USER_KIND_NAME).ToStdWstring();
+    if (FindInList(m_strItemName) >= 0) prompt.name = m_strItemName.ToStdWstring();
     h->AddAppModalCount(1);
-    const bool ok = h->GetFrameDialogs().RunNewName(
-        LoadStringResource(IDS_USER_KIND_NAME).ToStdWstring(), name);
+    const bool ok = h->GetFrameDialogs().RunNewName(prompt);
     h->AddAppModalCount(-1);
+    const std::wstring name = prompt.name;
     if (!ok || name.empty()) return;
     if (FindInList(name) >= 0)
     {

@@ -475,10 +475,10 @@ namespace
 struct NameDialogs : CQxFrameDialogs
 {
     using CQxFrameDialogs::CQxFrameDialogs;
-    bool RunNewName(const std::wstring&, std::wstring& name) override
+    bool RunNewName(NewName& prompt) override
     {
         ++asked;
-        name = answer;
+        prompt.name = answer;
         return true;
     }
     std::wstring answer;
