@@ -542,6 +542,11 @@ void CJobListCtrl::OnBusMessage(QxMessageEvent& event)
         OnFilterJobs();
         event.SetResult(0);
         break;
+    case ID_JOB_CONFIGURE_COLUMNS:
+        // The preferences' jobs page asks for the column choice.
+        OnConfigureColumns();
+        event.SetResult(0);
+        break;
     case WM_UPDATE_CMD_UI:
         // A command the depot pane forwards here asks this list's rule.
         if (auto* update = reinterpret_cast<wxUpdateUIEvent*>(event.GetLParam()))

@@ -462,9 +462,17 @@ TEST_F(JobsFixture, TheColumnDialogsButtonsAndItsStoredLayout)
     EXPECT_FALSE(full.FindWindow(guiplatform::CommandIds::ToWx(IDC_JOB_COLUMNS_ADD))->IsEnabled());
 
     // The defaults button: the stored names go, the sort is "-1,0,0,0".
+    // The preferences' jobs page asks for the choice over the bus.
     CJobListCtrl::SetColumnDialogHook([](CJobsConfigure&)
                                       { return int(CJobsConfigure::kDefaults); });
-    Command(ID_JOB_CONFIGURE_COLUMNS);
+    bus->Post(List()->GetBusTarget(), ID_JOB_CONFIGURE_COLUMNS, 0, 0);
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            std::wstring stored;
+            app.m_Settings.Profile().GetProfileString("Layout\\Job List", "Sort Columns", stored);
+            return stored == L"-1,0,0,0";
+        }));
     CJobListCtrl::SetColumnDialogHook(nullptr);
     ASSERT_TRUE(WaitLoaded());
     EXPECT_NE(app.m_Settings.Profile().GetProfileString("Layout\\Job List", "Column Names", names),

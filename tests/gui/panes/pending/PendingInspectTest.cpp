@@ -95,7 +95,10 @@ struct Inspect : PendingFixture
         Tree()->Logic().m_hAnchor = Tree()->ToItem(item);
         // A changelist coming into view loads its fixes, which keeps the
         // server busy for a moment: the tests look at the quiet state.
-        if (settle) EXPECT_TRUE(Settle()) << "what the selection shows has loaded";
+        if (settle)
+        {
+            EXPECT_TRUE(Settle()) << "what the selection shows has loaded";
+        }
     }
     bool Enabled(uint32_t id, wxString* text = nullptr)
     {
