@@ -2,8 +2,10 @@
 // checked for a second "//"), the range of the two ends, the common parent
 // of the selection, the checks of Integrate and Preview with what they
 // post, the new-changelist entry, the busy server, and the branch modes'
-// direction radios by server level. Screenshots in the build folder.
+// direction radios by server level, the options sheet's Cancel and OK.
+// Screenshots in the build folder.
 #include "CIntegFileSpecPage.h"
+#include "CIntegOptSheet.h"
 #include "CommandIds.h"
 #include "OptionsFixture.h"
 #include "QxResourceIds.h"
@@ -11,11 +13,14 @@
 #include "WxMessageBus.h"
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -302,4 +307,62 @@ TEST_F(IntegDialogTest, BranchModesByServerLevel)
     EXPECT_FALSE(Ctl(IDC_INTEGDLG_SOURCE)->IsShown());
     EXPECT_FALSE(Ctl(IDC_INTEGDLG_TARGET)->IsShown());
     EXPECT_TRUE(Ctl(IDC_INTEGDLG_REVERSE)->IsShown());
+}
+
+TEST_F(IntegDialogTest, OptionsSheetCancelKeepsAndOkTakesBack)
+{
+    // Mode 2 at a level with every option: the sheet edits the chosen
+    // side's specs as its file specification.
+    state->m_ServerState.m_ServerLevel = 18;
+    Open({}, false, 2, L"tool-import");
+    dialog->m_Force = 0;
+    std::function<void(CIntegOptSheet&)> act;
+    wxTimer answer;
+    answer.Bind(wxEVT_TIMER,
+                [&](wxTimerEvent&)
+                {
+                    for (wxWindow* w : wxTopLevelWindows)
+                        if (auto* sheet = dynamic_cast<CIntegOptSheet*>(w);
+                            sheet && sheet->IsModal())
+                        {
+                            answer.Stop();
+                            act(*sheet);
+                            return;
+                        }
+                });
+    wxString shownSpec;
+    act = [&](CIntegOptSheet& sheet)
+    {
+        shownSpec = sheet.m_OptionsPage.m_FileSpec;
+        sheet.m_OptionsPage.m_ForceInteg = 1;
+        sheet.m_RangePage.m_FromKind = 1;
+        sheet.m_RangePage.m_FromText = "9";
+        DialogsFixture::Click(&sheet, wxID_CANCEL);
+    };
+    answer.Start(50);
+    Press(IDC_INTEGDLG_OPTIONS);
+    // No specs given yet: the page offers all files.
+    EXPECT_TRUE(shownSpec.empty()) << shownSpec;
+    EXPECT_EQ(dialog->m_Force, 0);
+    EXPECT_EQ(dialog->m_FromKind, 0);
+
+    act = [&](CIntegOptSheet& sheet)
+    {
+        auto* page = sheet.m_OptionsPage.GetWindow();
+        ASSERT_NE(page, nullptr);
+        if (auto* spec = dynamic_cast<wxTextCtrl*>(
+                page->FindWindow(CommandIds::ToWx(IDC_INTEGOPT_FILE_SPEC))))
+            spec->ChangeValue("//depot/main/...");
+        if (auto* force =
+                dynamic_cast<wxCheckBox*>(page->FindWindow(CommandIds::ToWx(IDC_INTEGOPT_FORCE))))
+            force->SetValue(true);
+        DialogsFixture::Click(&sheet, wxID_OK);
+    };
+    answer.Start(50);
+    Press(IDC_INTEGDLG_OPTIONS);
+    EXPECT_EQ(dialog->m_Force, 1);
+    EXPECT_TRUE(dialog->GetOptions().force);
+    // The file specification went back into the dialog's side.
+    Press(IDC_INTEGDLG_INTEGRATE);
+    EXPECT_EQ(dialog->GetSourceSpecs(), (std::vector<std::wstring>{L"//depot/main/..."}));
 }
