@@ -341,3 +341,64 @@ TEST_F(DepotIntegrate, TheDialogsRangeAndNewChangelistReachTheServer)
     EXPECT_EQ(Tree().GetFileRecord(Child(main, "f3.txt"))->m_MyOpenAction,
               CQxFileStats::kActionIntegrate);
 }
+
+// The demo depot as a user meets it: //depot/src integrated to a release
+// folder, previewed into the status pane, then opened for branch in the
+// pending change 5 chosen in the box.
+TEST_F(DepotIntegrate, DemoSourceFolderToARelease)
+{
+    StartDemoServer();
+    OpenConnected();
+    auto d = std::make_unique<RecordingDialogs>(*frame);
+    dialogs = d.get();
+    dialogs->realIntegrate = true;
+    frame->SetFrameDialogs(std::move(d));
+    guiplatform::SetMessageBoxHook(
+        [this](const wxString& text, const wxString&, unsigned)
+        {
+            boxes.push_back(text.ToStdWstring());
+            return int(guiplatform::IDOK);
+        });
+    const wxTreeItemId depot = OpenFolder(Child(Tree().GetRootItem(), "//depot"));
+    const wxTreeItemId src = Child(depot, " src");
+    ASSERT_TRUE(src.IsOk());
+    Select({src});
+    wxCommandEvent open(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_DEPOT_INTEGRATE_SPECS));
+    Tree().GetEventHandler()->ProcessEvent(open);
+    auto* dlg = dynamic_cast<CIntegFileSpecPage*>(Tree().GetIntegrateDialog());
+    ASSERT_NE(dlg, nullptr);
+    wxDialog* window = dlg->GetWindow();
+    auto ctl = [&](uint32_t id) { return window->FindWindow(guiplatform::CommandIds::ToWx(id)); };
+    auto press = [&](uint32_t id)
+    {
+        wxCommandEvent click(wxEVT_BUTTON, guiplatform::CommandIds::ToWx(id));
+        click.SetEventObject(ctl(id));
+        ctl(id)->GetEventHandler()->ProcessEvent(click);
+    };
+    EXPECT_EQ(dynamic_cast<wxTextCtrl*>(ctl(IDC_INTEGDLG_SOURCE))->GetValue(), "//depot/src/...");
+    dynamic_cast<wxTextCtrl*>(ctl(IDC_INTEGDLG_TARGET))->ChangeValue("//depot/release/src/...");
+    dlg->m_SyncFirst = 0;
+    SaveScreenshot(QUORL_SCREENSHOT_DIR "/integrate-dialog-demo.png", window);
+
+    press(IDC_INTEGDLG_PREVIEW);
+    ASSERT_TRUE(WaitCommands("integ", 1));
+    ASSERT_TRUE(PumpUntil([&] { return ctl(IDC_INTEGDLG_PREVIEW)->IsEnabled(); }, 5000));
+    EXPECT_TRUE(StatusHas(L"//depot/release/src/main.c"));
+    EXPECT_TRUE(boxes.empty());
+
+    auto* changes = dynamic_cast<wxComboBox*>(ctl(IDC_INTEGDLG_CHANGE));
+    int five = wxNOT_FOUND;
+    for (unsigned i = 0; i < changes->GetCount(); ++i)
+        if (changes->GetString(i).StartsWith("5")) five = int(i);
+    ASSERT_NE(five, wxNOT_FOUND) << "the pending change 5 is offered";
+    changes->SetSelection(five);
+    press(IDC_INTEGDLG_INTEGRATE);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !Tree().GetIntegrateDialog() && !app.m_ServerState.IsBusy(); }, 10000));
+    std::string integrate;
+    for (const std::string& c : Commands())
+        if (c.rfind("integ ", 0) == 0) integrate = c;
+    EXPECT_NE(integrate.find(" -c 5 "), std::string::npos) << integrate;
+    EXPECT_EQ(integrate.find(" -n "), std::string::npos) << integrate;
+    EXPECT_TRUE(Ops().GetPendingTree()->FindFileItem(L"//depot/release/src/main.c").IsOk());
+}
