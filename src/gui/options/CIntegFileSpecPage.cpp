@@ -469,7 +469,12 @@ void CIntegFileSpecPage::FillChangelistCombo()
     if (CQxAppState* app = GetAppState())
         useNew = m_bPreset ? app->m_Settings.m_RenameDefUseNewChglist.load()
                            : app->m_Settings.m_IntegDefUseNewChglist.load();
-    const int item = useNew ? 1 : 0;
+    // The pending pane lists its changelists before the two words, so
+    // the entry is found by its word; the position only without it.
+    const int word = box->FindString(
+        LoadStringResource(useNew ? IDS_PENDING_NEW_CHANGE_CHOICE : IDS_PENDING_DEFAULT_CAPTION),
+        true);
+    const int item = word != wxNOT_FOUND ? word : useNew ? 1 : 0;
     if (item < int(box->GetCount())) box->SetSelection(item);
 }
 

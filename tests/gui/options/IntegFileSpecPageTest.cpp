@@ -64,9 +64,10 @@ struct IntegDialogTest : OptionsFixture
         dialog->SetBranchMode(kind != 0, branch);
         dialog->SetRequestKind(kind);
         dialog->SetReportTo(ownerTarget);
-        dialog->SetChangelistList({LoadStringResource(IDS_PENDING_DEFAULT_CAPTION).ToStdWstring(),
+        // In the pending pane's order: its changelists, then the words.
+        dialog->SetChangelistList({L"5 Pending change",
                                    LoadStringResource(IDS_PENDING_NEW_CHANGE_CHOICE).ToStdWstring(),
-                                   L"5 Pending change"});
+                                   LoadStringResource(IDS_PENDING_DEFAULT_CAPTION).ToStdWstring()});
         EXPECT_TRUE(dialog->SetSpecsFromSelection(specs));
         EXPECT_TRUE(dialog->Create());
         PumpPending();
@@ -215,6 +216,14 @@ TEST_F(IntegDialogTest, ChecksRefuseBadInputAndPassGoodInput)
 TEST_F(IntegDialogTest, PreviewNewChangelistBusyServerAndButtons)
 {
     Open({L"//depot/main/a.c"});
+    // The stored choice picks the entry by its word: the default
+    // changelist here, a new one for a rename.
+    auto selected = [&]
+    { return dynamic_cast<wxComboBox*>(Ctl(IDC_INTEGDLG_CHANGE))->GetStringSelection(); };
+    EXPECT_EQ(selected(), LoadStringResource(IDS_PENDING_DEFAULT_CAPTION));
+    Open({L"//depot/main/a.c"}, true);
+    EXPECT_EQ(selected(), LoadStringResource(IDS_PENDING_NEW_CHANGE_CHOICE));
+    Open({L"//depot/main/a.c"});
     dialog->m_FromKind = 1;
     dialog->m_FromText = L"2";
     Type(IDC_INTEGDLG_TARGET, "//depot/rel/a.c");
@@ -235,7 +244,9 @@ TEST_F(IntegDialogTest, PreviewNewChangelistBusyServerAndButtons)
     EXPECT_TRUE(posted.empty());
     EXPECT_TRUE(boxes.empty());
     // A numbered changelist.
-    ChooseChange(2);
+    ChooseChange(0);
+    EXPECT_EQ(dynamic_cast<wxComboBox*>(Ctl(IDC_INTEGDLG_CHANGE))->GetStringSelection(),
+              "5 Pending change");
     Press(IDC_INTEGDLG_INTEGRATE);
     EXPECT_EQ(posted, (std::vector<uintptr_t>{IDC_INTEG_RUN}));
     EXPECT_EQ(dialog->GetOptions().change, 5);
