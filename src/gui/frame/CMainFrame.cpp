@@ -8,6 +8,7 @@
 #include "CDeltaView.h"
 #include "CDepotView.h"
 #include "CEmptyPaneContent.h"
+#include "CIntegFileSpecPage.h"
 #include "CJobListCtrl.h"
 #include "CJobListDlg.h"
 #include "CJobView.h"
@@ -133,6 +134,10 @@ CMainFrame::CMainFrame(const Shared& shared)
     m_pPaneOps = std::make_unique<CQxPaneOperations>(*this);
     m_pStartupOps = std::make_unique<CQxStartupOperations>();
     m_pDialogs = std::make_unique<CQxFrameDialogs>(*this);
+    // The depot pane's integrate dialog, whichever dialogs fill the seams.
+    CQxFrameDialogs::SetIntegrateDialogMaker(
+        [](wxWindow* owner) -> std::unique_ptr<IQxIntegrateDialog>
+        { return std::make_unique<CIntegFileSpecPage>(owner); });
     m_nRedrawTicks = (shared.settings.m_StatusUpdate10thsSec.load() + 1) / 2;
     m_cfFileName.SetId("FileName");
     m_cfFileNameW.SetId("FileNameW");

@@ -2,9 +2,9 @@
 
 #include "CCmd_History.h"
 #include "CQxFileStats.h"
-#include "CQxIntegrateStandIn.h"
 #include "CQxResolveRequest.h"
 #include "CommandIds.h"
+#include "IQxIntegrateDialog.h"
 #include "IQxPaneHost.h"
 #include "IQxPaneOperations.h"
 #include "QxMessageBox.h"
@@ -100,9 +100,19 @@ bool CQxFrameDialogs::OpenDepotHistory(wxWindow*, const DepotHistory&,
     return false;
 }
 
+namespace
+{
+CQxFrameDialogs::IntegrateDialogMaker s_IntegrateDialogMaker = nullptr;
+} // namespace
+
+void CQxFrameDialogs::SetIntegrateDialogMaker(IntegrateDialogMaker maker)
+{
+    s_IntegrateDialogMaker = maker;
+}
+
 std::unique_ptr<IQxIntegrateDialog> CQxFrameDialogs::MakeIntegrateDialog(wxWindow* owner)
 {
-    return std::make_unique<CQxIntegrateStandIn>(owner);
+    return s_IntegrateDialogMaker ? s_IntegrateDialogMaker(owner) : nullptr;
 }
 
 intptr_t CQxFrameDialogs::RunSetPassword(uintptr_t wParam, intptr_t lParam)

@@ -395,8 +395,12 @@ public:
     virtual bool OpenDepotHistory(wxWindow* owner, const DepotHistory& setup,
                                   std::unique_ptr<CCmd_History>& command);
     // The integrate dialog, not yet shown (IQxIntegrateDialog::Create
-    // shows it).
+    // shows it); null when no maker is installed.
     virtual std::unique_ptr<IQxIntegrateDialog> MakeIntegrateDialog(wxWindow* owner);
+    // The integrate dialog lives above this folder: the main window
+    // installs its maker.
+    using IntegrateDialogMaker = std::unique_ptr<IQxIntegrateDialog> (*)(wxWindow* owner);
+    static void SetIntegrateDialogMaker(IntegrateDialogMaker maker);
 
 protected:
     wxTopLevelWindow& m_Frame;

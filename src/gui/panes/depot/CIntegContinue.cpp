@@ -14,6 +14,8 @@ void CIntegContinue::TakeFrom(const IQxIntegrateDialog& dialog)
     m_bBranchMode = m_Options.branchMode;
     m_bSyncFirst = dialog.GetSyncFirst();
     m_CreatedChange = dialog.GetCreatedChange();
+    m_Mode = m_Options.branchWithSources;
+    m_bSourceSpecs = m_Options.withS;
 }
 
 CQxIntegOptions CIntegContinue::RunOptions(bool forcePreview) const

@@ -16,7 +16,9 @@ class IQxIntegrateDialog;
 class CIntegContinue
 {
 public:
-    // Copies the dialog's choices (the changelist from its number).
+    // Copies the dialog's choices (the changelist from its number): the
+    // range, every option, reverse, the mode, the source-spec flag and
+    // the changelist the dialog made.
     void TakeFrom(const IQxIntegrateDialog& dialog);
     // The options for a run; preview forced on for a sync-first pass.
     CQxIntegOptions RunOptions(bool forcePreview) const;
@@ -30,5 +32,9 @@ public:
     bool m_bSyncFirst = false;
     bool m_bBranchMode = false;
     int m_CreatedChange = 0;
+    // The dialog's mode (0 file specs, 1 branch chosen, 2 branch given)
+    // and its source-spec flag ("-s").
+    int m_Mode = 0;
+    bool m_bSourceSpecs = false;
     CQxIntegOptions m_Options;
 };

@@ -97,9 +97,10 @@ struct RecordingDialogs : CQxOperationDialogs
         histories.push_back(setup);
         return CQxOperationDialogs::OpenDepotHistory(owner, setup, command);
     }
-    std::unique_ptr<IQxIntegrateDialog> MakeIntegrateDialog(wxWindow*) override
+    std::unique_ptr<IQxIntegrateDialog> MakeIntegrateDialog(wxWindow* owner) override
     {
         ++integDialogs;
+        if (realIntegrate) return CQxOperationDialogs::MakeIntegrateDialog(owner);
         return std::make_unique<ScriptedIntegDialog>(integ);
     }
 
@@ -110,6 +111,8 @@ struct RecordingDialogs : CQxOperationDialogs
     std::vector<DepotHistory> histories;
     IntegDialogScript integ;
     int integDialogs = 0;
+    // The program's integrate dialog instead of the script.
+    bool realIntegrate = false;
 };
 
 struct DepotInquiryFixture : DepotPaneFixture

@@ -6,12 +6,19 @@
 
 #include "CDeltaTreeCtrl.h"
 #include "CIntegContinue.h"
+#include "CIntegFileSpecPage.h"
+#include "CQxSpecDlg.h"
+#include "CQxSpecSheet.h"
 #include "CQxViewImageList.h"
 #include "CommandIds.h"
 #include "QxFileHelpers.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
+
+#include <wx/combobox.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
 
 namespace
 {
@@ -234,4 +241,164 @@ TEST_F(DepotIntegrate, MoreThanFiveHundredResultsRefreshThePanesInstead)
         StatusHas(guiplatform::FormatStringResource(IDS_DEPOT_INTEG_DONE, {"501"}).ToStdWstring()));
     // The key went on to the refresh, which gave it back.
     EXPECT_EQ(app.m_ServerState.StaleReleases(), 0);
+}
+
+// The program's dialog over the test server: its range reaches the
+// server on the source, a preview keeps the dialog and makes no
+// changelist, and Integrate on the new-changelist entry makes one that
+// the integrate opens its files in, then the dialog goes.
+TEST_F(DepotIntegrate, TheDialogsRangeAndNewChangelistReachTheServer)
+{
+    Connect();
+    dialogs->realIntegrate = true;
+    const wxTreeItemId main = MainFolder();
+    Select({Child(main, "f2.txt")});
+    wxCommandEvent open(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_DEPOT_INTEGRATE_SPECS));
+    Tree().GetEventHandler()->ProcessEvent(open);
+    auto* dlg = dynamic_cast<CIntegFileSpecPage*>(Tree().GetIntegrateDialog());
+    ASSERT_NE(dlg, nullptr);
+    wxDialog* window = dlg->GetWindow();
+    ASSERT_NE(window, nullptr);
+    auto ctl = [&](uint32_t id) { return window->FindWindow(guiplatform::CommandIds::ToWx(id)); };
+    auto press = [&](uint32_t id)
+    {
+        wxCommandEvent click(wxEVT_BUTTON, guiplatform::CommandIds::ToWx(id));
+        click.SetEventObject(ctl(id));
+        ctl(id)->GetEventHandler()->ProcessEvent(click);
+    };
+    dynamic_cast<wxTextCtrl*>(ctl(IDC_INTEGDLG_TARGET))->ChangeValue("//depot/main/f3.txt");
+    auto* changes = dynamic_cast<wxComboBox*>(ctl(IDC_INTEGDLG_CHANGE));
+    const int newEntry =
+        changes->FindString(LoadStringResource(IDS_PENDING_NEW_CHANGE_CHOICE), true);
+    ASSERT_NE(newEntry, wxNOT_FOUND);
+    changes->SetSelection(newEntry);
+    dlg->m_SyncFirst = 0;
+
+    // The table of ends, as the server receives them on the source.
+    struct Row
+    {
+        int fromKind;
+        const wchar_t* from;
+        int toKind;
+        const wchar_t* to;
+        const char* source;
+    } rows[] = {
+        {1, L"1", 0, L"", "//depot/main/f2.txt#1,#head"},
+        {0, L"", 1, L"1", "//depot/main/f2.txt#1"},
+        {2, L"2", 2, L"2", "//depot/main/f2.txt@2,@2"},
+        {0, L"", 0, L"", "//depot/main/f2.txt"},
+    };
+    int previews = 0;
+    for (const Row& r : rows)
+    {
+        dlg->m_FromKind = r.fromKind;
+        dlg->m_FromText = r.from;
+        dlg->m_ToKind = r.toKind;
+        dlg->m_ToText = r.to;
+        press(IDC_INTEGDLG_PREVIEW);
+        ASSERT_TRUE(WaitCommands("integ", ++previews));
+        ASSERT_TRUE(PumpUntil([&] { return ctl(IDC_INTEGDLG_PREVIEW)->IsEnabled(); }, 5000));
+        const std::string sent = Commands().back();
+        EXPECT_NE(sent.find(" -n "), std::string::npos) << sent;
+        EXPECT_NE(sent.find(std::string(" ") + r.source + " "), std::string::npos)
+            << sent << " / " << r.source;
+    }
+    EXPECT_EQ(CountCommands("change"), 0) << "a preview makes no changelist";
+    EXPECT_EQ(Tree().GetIntegrateDialog(), dlg);
+
+    // The new changelist's form comes up modally: the user describes it
+    // and stores it.
+    CQxSpecSheet* sheet = nullptr;
+    SetSpecSheetFactory(
+        [&](guiplatform::TargetId)
+        {
+            sheet = new CQxSpecSheet(frame);
+            return static_cast<CQxSpecSheetApi*>(sheet);
+        });
+    wxTimer answer;
+    answer.Bind(wxEVT_TIMER,
+                [&](wxTimerEvent&)
+                {
+                    if (!sheet || !sheet->IsShown()) return;
+                    answer.Stop();
+                    if (auto* text =
+                            dynamic_cast<wxTextCtrl*>(sheet->GetPage()->ControlOf(L"Description")))
+                        text->SetValue("Integrated from main.");
+                    sheet->Store();
+                });
+    answer.Start(50);
+    press(IDC_INTEGDLG_INTEGRATE);
+    answer.Stop();
+    SetSpecSheetFactory(nullptr);
+    ASSERT_NE(sheet, nullptr) << "the new changelist's form";
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !Tree().GetIntegrateDialog() && !app.m_ServerState.IsBusy(); }, 10000));
+    EXPECT_GE(CountCommands("change"), 1);
+    const std::string integrate = Commands().back();
+    EXPECT_EQ(integrate.find(" -n "), std::string::npos) << integrate;
+    EXPECT_NE(integrate.find(" -c "), std::string::npos) << integrate;
+    EXPECT_FALSE(frame->m_bModelessOpDialog);
+    EXPECT_EQ(Tree().GetFileRecord(Child(main, "f3.txt"))->m_MyOpenAction,
+              CQxFileStats::kActionIntegrate);
+}
+
+// The demo depot as a user meets it: //depot/src integrated to a release
+// folder, previewed into the status pane, then opened for branch in the
+// pending change 5 chosen in the box.
+TEST_F(DepotIntegrate, DemoSourceFolderToARelease)
+{
+    StartDemoServer();
+    OpenConnected();
+    auto d = std::make_unique<RecordingDialogs>(*frame);
+    dialogs = d.get();
+    dialogs->realIntegrate = true;
+    frame->SetFrameDialogs(std::move(d));
+    guiplatform::SetMessageBoxHook(
+        [this](const wxString& text, const wxString&, unsigned)
+        {
+            boxes.push_back(text.ToStdWstring());
+            return int(guiplatform::IDOK);
+        });
+    const wxTreeItemId depot = OpenFolder(Child(Tree().GetRootItem(), "//depot"));
+    const wxTreeItemId src = Child(depot, " src");
+    ASSERT_TRUE(src.IsOk());
+    Select({src});
+    wxCommandEvent open(wxEVT_MENU, guiplatform::CommandIds::ToWx(ID_DEPOT_INTEGRATE_SPECS));
+    Tree().GetEventHandler()->ProcessEvent(open);
+    auto* dlg = dynamic_cast<CIntegFileSpecPage*>(Tree().GetIntegrateDialog());
+    ASSERT_NE(dlg, nullptr);
+    wxDialog* window = dlg->GetWindow();
+    auto ctl = [&](uint32_t id) { return window->FindWindow(guiplatform::CommandIds::ToWx(id)); };
+    auto press = [&](uint32_t id)
+    {
+        wxCommandEvent click(wxEVT_BUTTON, guiplatform::CommandIds::ToWx(id));
+        click.SetEventObject(ctl(id));
+        ctl(id)->GetEventHandler()->ProcessEvent(click);
+    };
+    EXPECT_EQ(dynamic_cast<wxTextCtrl*>(ctl(IDC_INTEGDLG_SOURCE))->GetValue(), "//depot/src/...");
+    dynamic_cast<wxTextCtrl*>(ctl(IDC_INTEGDLG_TARGET))->ChangeValue("//depot/release/src/...");
+    dlg->m_SyncFirst = 0;
+    SaveScreenshot(QUORL_SCREENSHOT_DIR "/integrate-dialog-demo.png", window);
+
+    press(IDC_INTEGDLG_PREVIEW);
+    ASSERT_TRUE(WaitCommands("integ", 1));
+    ASSERT_TRUE(PumpUntil([&] { return ctl(IDC_INTEGDLG_PREVIEW)->IsEnabled(); }, 5000));
+    EXPECT_TRUE(StatusHas(L"//depot/release/src/main.c"));
+    EXPECT_TRUE(boxes.empty());
+
+    auto* changes = dynamic_cast<wxComboBox*>(ctl(IDC_INTEGDLG_CHANGE));
+    int five = wxNOT_FOUND;
+    for (unsigned i = 0; i < changes->GetCount(); ++i)
+        if (changes->GetString(i).StartsWith("5")) five = int(i);
+    ASSERT_NE(five, wxNOT_FOUND) << "the pending change 5 is offered";
+    changes->SetSelection(five);
+    press(IDC_INTEGDLG_INTEGRATE);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !Tree().GetIntegrateDialog() && !app.m_ServerState.IsBusy(); }, 10000));
+    std::string integrate;
+    for (const std::string& c : Commands())
+        if (c.rfind("integ ", 0) == 0) integrate = c;
+    EXPECT_NE(integrate.find(" -c 5 "), std::string::npos) << integrate;
+    EXPECT_EQ(integrate.find(" -n "), std::string::npos) << integrate;
+    EXPECT_TRUE(Ops().GetPendingTree()->FindFileItem(L"//depot/release/src/main.c").IsOk());
 }

@@ -621,12 +621,12 @@ TEST_F(SubmittedOpsFixture, IntegrateFromAChangeOpensTheDepotPanesIntegrateOverI
     ASSERT_TRUE(PumpUntil(
         [&]
         {
-            integrate = wxWindow::FindWindowByName("IntegrateStandIn");
+            integrate = wxWindow::FindWindowByName("IntegDlg");
             return integrate != nullptr;
         },
         20000));
     EXPECT_EQ(Commands("describe").back(), (std::vector<std::string>{"-s", "12"}));
-    // The stand-in lists the sources it was given.
+    // The dialog lists the sources it was given.
     bool listed = false;
     for (wxWindow* w : integrate->GetChildren())
         if (auto* text = dynamic_cast<wxTextCtrl*>(w))
