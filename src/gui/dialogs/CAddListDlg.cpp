@@ -305,6 +305,9 @@ void CAddListDlg::OnRemove()
         m_pList->DeleteString(row);
         m_bModified = true;
     }
+    // The shown list moves its selection to the row after a removed one;
+    // nothing the user did not pick is left chosen for the next Remove.
+    m_pList->SetSelection(wxNOT_FOUND);
     UpdateRemove();
 }
 

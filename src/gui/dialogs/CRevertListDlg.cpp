@@ -71,6 +71,9 @@ void CRevertListDlg::OnRemove()
         m_pList->DeleteString(row);
         m_bListChanged = true;
     }
+    // The shown list moves its selection to the row after a removed one;
+    // nothing the user did not pick is left chosen for the next Remove.
+    m_pList->SetSelection(wxNOT_FOUND);
     UpdateRemove();
 }
 
