@@ -17,7 +17,6 @@
 #include <wx/dcclient.h>
 #include <wx/evtloop.h>
 #include <wx/radiobut.h>
-#include <wx/xrc/xmlres.h>
 
 #include <algorithm>
 
@@ -246,7 +245,7 @@ bool CAddListDlg::OnInitDialog()
     m_pList =
         new CQxListBox(this, CommandIds::ToWx(IDC_ADD_LIST_FILES), wxDefaultPosition, wxDefaultSize,
                        wxLB_SORT | wxLB_EXTENDED | wxLB_HSCROLL | wxBORDER_SUNKEN);
-    if (!wxXmlResource::Get()->AttachUnknownControl("ctl1047", m_pList, this)) return false;
+    if (!AttachDialogControl(this, "ctl1047", m_pList)) return false;
     m_pList->Freeze();
     // One sorted insert of all rows, then the widest row.
     wxArrayString rows;
@@ -306,6 +305,9 @@ void CAddListDlg::OnRemove()
         m_pList->DeleteString(row);
         m_bModified = true;
     }
+    // The shown list moves its selection to the row after a removed one;
+    // nothing the user did not pick is left chosen for the next Remove.
+    m_pList->SetSelection(wxNOT_FOUND);
     UpdateRemove();
 }
 

@@ -14,7 +14,6 @@
 #include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/xrc/xmlres.h>
 
 #include <memory>
 
@@ -112,7 +111,7 @@ bool CFileInfoDlg::OnInitDialog(wxWindow* parent)
 {
     if (!LoadDialogResource(this, parent, IDD_FILE_INFO)) return false;
     m_pList = new CQxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLB_HSCROLL);
-    if (!wxXmlResource::Get()->AttachUnknownControl("ctl1105", m_pList, this)) return false;
+    if (!AttachDialogControl(this, "ctl1105", m_pList)) return false;
     SetName("FileInfoDlg");
     m_Caption = GetTitle();
     // The list looks read-only: the dialog's face colour behind it.

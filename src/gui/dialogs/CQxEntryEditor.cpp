@@ -11,7 +11,6 @@
 #include "ResourceModule.h"
 
 #include <wx/filedlg.h>
-#include <wx/xrc/xmlres.h>
 
 #include <cerrno>
 #include <fstream>
@@ -50,7 +49,7 @@ bool CQxEntryEditor::OnInitDialog()
     if (!LoadDialogResource(this, m_pParent, m_TemplateId)) return false;
     m_pList = new CQxListBox(this, CommandIds::ToWx(IDC_ENTRY_EDITOR_LIST), wxDefaultPosition,
                              wxDefaultSize, wxLB_SINGLE | wxLB_HSCROLL | wxBORDER_SUNKEN);
-    if (!wxXmlResource::Get()->AttachUnknownControl("ctl1271", m_pList, this)) return false;
+    if (!AttachDialogControl(this, "ctl1271", m_pList)) return false;
     const std::pair<uint32_t, std::function<void()>> buttons[] = {
         {IDC_ENTRY_EDITOR_ADD, [this] { OnAdd(); }},
         {IDC_ENTRY_EDITOR_EDIT, [this] { OnEdit(); }},

@@ -8,8 +8,6 @@
 #include "QxServerLevels.h"
 #include "ResourceModule.h"
 
-#include <wx/xrc/xmlres.h>
-
 using namespace guiplatform;
 
 CRevertListDlg::CRevertListDlg(wxWindow* parent) : m_pParent(parent) {}
@@ -28,7 +26,7 @@ bool CRevertListDlg::OnInitDialog()
     m_pList =
         new CQxListBox(this, CommandIds::ToWx(IDC_REVERT_LIST_FILES), wxDefaultPosition,
                        wxDefaultSize, wxLB_SORT | wxLB_EXTENDED | wxLB_HSCROLL | wxBORDER_SUNKEN);
-    if (!wxXmlResource::Get()->AttachUnknownControl("ctl1047", m_pList, this)) return false;
+    if (!AttachDialogControl(this, "ctl1047", m_pList)) return false;
     wxWindow* remove = FindWindow(CommandIds::ToWx(IDC_REVERT_LIST_REMOVE));
     if (!remove) return false;
     // Servers that revert plain paths are shown no revision parts.
@@ -73,6 +71,9 @@ void CRevertListDlg::OnRemove()
         m_pList->DeleteString(row);
         m_bListChanged = true;
     }
+    // The shown list moves its selection to the row after a removed one;
+    // nothing the user did not pick is left chosen for the next Remove.
+    m_pList->SetSelection(wxNOT_FOUND);
     UpdateRemove();
 }
 

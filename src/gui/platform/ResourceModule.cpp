@@ -147,6 +147,21 @@ bool LoadDialogResource(wxDialog* dialog, wxWindow* parent, uint32_t id)
     return wxXmlResource::Get()->LoadDialog(dialog, parent, "dlg" + std::to_string(id));
 }
 
+bool AttachDialogControl(wxWindow* dialog, const wxString& placeholder, wxWindow* control)
+{
+    // A control moved into a window the toolkit already counts as visible
+    // is hidden there and only shown in a later idle step; a modal dialog
+    // draws and runs its first steps before one, with the control blank.
+    // Moved into the placeholder while that is hidden, it stays shown.
+    wxWindow* holder = dialog->FindWindow(placeholder + "_container");
+    if (!holder) return false;
+    const bool shown = holder->IsShown();
+    holder->Hide();
+    const bool attached = wxXmlResource::Get()->AttachUnknownControl(placeholder, control, dialog);
+    holder->Show(shown);
+    return attached;
+}
+
 wxBitmap LoadBitmapResource(uint32_t id)
 {
     LanguageModule* m = CurrentLanguageModule();

@@ -242,8 +242,14 @@ TEST_F(AddListDialog, RowsShowSortedAndOkHandsBackTheChoices)
                     EXPECT_EQ(Shown(list), (Lines{paths[2], paths[1], paths[0]}));
                     if (r.removeFirst)
                     {
+                        // The focused list's cursor is on the removed row.
+                        list->SetFocus();
+                        ASSERT_TRUE(PumpUntil([&] { return list->HasFocus(); }));
                         list->SetSelection(0);
                         Press(&dialog, CommandIds::ToWx(IDC_ADD_LIST_REMOVE));
+                        // No row the user did not pick is left chosen.
+                        EXPECT_FALSE(
+                            dialog.FindWindow(CommandIds::ToWx(IDC_ADD_LIST_REMOVE))->IsEnabled());
                     }
                     auto* change = dynamic_cast<wxChoice*>(
                         dialog.FindWindow(CommandIds::ToWx(IDC_ADD_LIST_CHANGE)));
