@@ -63,7 +63,7 @@ bool CAddFilterDlg::OnInitDialog()
     if (!LoadDialogResource(this, m_pOwner, IDD_ADD_FILTER)) return false;
     m_pList = new CQxListBox(this, CommandIds::ToWx(IDC_ADD_FILTER_LIST), wxDefaultPosition,
                              wxDefaultSize, wxLB_SINGLE | wxBORDER_SUNKEN);
-    if (!wxXmlResource::Get()->AttachUnknownControl("ctl1267", m_pList, this)) return false;
+    if (!guiplatform::AttachDialogControl(this, "ctl1267", m_pList)) return false;
     for (const wxString& extension : ParseFilter(m_FilterText))
         m_pList->AddString(extension);
     if (auto* none = Control<wxRadioButton>(this, IDC_ADD_FILTER_NO_MODE))

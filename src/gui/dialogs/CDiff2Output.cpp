@@ -275,7 +275,7 @@ bool CDiff2Output::OnInitDialog()
 {
     if (!LoadDialogResource(this, m_pOwner, IDD_DIFF2_OUTPUT)) return false;
     auto* list = new RowList(this);
-    if (!wxXmlResource::Get()->AttachUnknownControl("ctl1284", list, this))
+    if (!guiplatform::AttachDialogControl(this, "ctl1284", list))
     {
         delete list;
         return false;

@@ -82,7 +82,7 @@ bool CForceSyncDlg::OnInitDialog()
     if (!LoadDialogResource(this, m_pParent, IDD_FORCE_SYNC)) return false;
     m_pList = new CQxListBox(this, CommandIds::ToWx(IDC_FORCE_SYNC_FILES), wxDefaultPosition,
                              wxDefaultSize, wxLB_EXTENDED | wxLB_HSCROLL | wxBORDER_SUNKEN);
-    if (!wxXmlResource::Get()->AttachUnknownControl("ctl1284", m_pList, this)) return false;
+    if (!guiplatform::AttachDialogControl(this, "ctl1284", m_pList)) return false;
     auto* changes = Control<wxChoice>(this, IDC_FORCE_SYNC_CHANGE);
     wxWindow* remove = FindWindow(CommandIds::ToWx(IDC_FORCE_SYNC_REMOVE));
     if (!changes || !remove) return false;

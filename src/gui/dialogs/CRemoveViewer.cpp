@@ -23,7 +23,7 @@ bool CRemoveViewer::OnInitDialog()
 {
     if (!LoadDialogResource(this, m_pOwner, IDD_REMOVE_VIEWER)) return false;
     m_pList = new CQxListBox(this, wxID_ANY);
-    if (!wxXmlResource::Get()->AttachUnknownControl("ctl1284", m_pList, this)) return false;
+    if (!guiplatform::AttachDialogControl(this, "ctl1284", m_pList)) return false;
     if (CQxAppState* app = GetAppState())
         for (int i = 0; i < CQxSettings::kRecentViewers; ++i)
             if (std::wstring name = app->m_Settings.GetRecentViewerName(i); !name.empty())

@@ -21,7 +21,7 @@ bool CReresolvingDlg::OnInitDialog()
 {
     if (!LoadDialogResource(this, m_pOwner, IDD_RERESOLVING)) return false;
     m_pList = new CQxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN);
-    if (!wxXmlResource::Get()->AttachUnknownControl("ctl1284", m_pList, this)) return false;
+    if (!guiplatform::AttachDialogControl(this, "ctl1284", m_pList)) return false;
     // One insertion of every row: a list of many thousand files opens
     // at once. The extent follows the longest path (measuring each row
     // would cost as much as the rows themselves).

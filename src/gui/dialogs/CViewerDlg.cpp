@@ -42,7 +42,7 @@ bool CViewerDlg::OnInitDialog()
 {
     if (!LoadDialogResource(this, m_pOwner, IDD_VIEWER)) return false;
     m_pList = new CQxListBox(this, wxID_ANY);
-    if (!wxXmlResource::Get()->AttachUnknownControl("ctl1054", m_pList, this)) return false;
+    if (!guiplatform::AttachDialogControl(this, "ctl1054", m_pList)) return false;
     auto* associated = Control<wxRadioButton>(this, IDC_VIEWER_ASSOCIATED);
     auto* recent = Control<wxRadioButton>(this, IDC_VIEWER_RECENT);
     if (!associated || !recent) return false;

@@ -111,7 +111,7 @@ int CQxListBrowse::DoModal()
 {
     if (!guiplatform::LoadDialogResource(this, m_pParent, IDD_LIST_BROWSE)) return wxID_CANCEL;
     auto* list = new RowList(this, this);
-    if (!wxXmlResource::Get()->AttachUnknownControl("ctl1444", list, this))
+    if (!guiplatform::AttachDialogControl(this, "ctl1444", list))
     {
         delete list;
         return wxID_CANCEL;

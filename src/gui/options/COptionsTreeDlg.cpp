@@ -159,8 +159,7 @@ bool COptionsTreeDlg::Create()
     m_bCreated = true;
     m_Tree = dynamic_cast<wxTreeCtrl*>(FindWindow(CommandIds::ToWx(IDC_OPTIONS_TREE)));
     m_pHost = new CQxOptionsPageHost(this);
-    if (!m_Tree || !wxXmlResource::Get()->AttachUnknownControl("ctl1429", m_pHost, this))
-        return false;
+    if (!m_Tree || !guiplatform::AttachDialogControl(this, "ctl1429", m_pHost)) return false;
     m_pHost->SetId(CommandIds::ToWx(IDC_OPTIONS_PAGE_HOST));
     Bind(wxEVT_TREE_SEL_CHANGING, &COptionsTreeDlg::OnSelchangingTree, this, m_Tree->GetId());
     Bind(wxEVT_TREE_SEL_CHANGED, &COptionsTreeDlg::OnSelchangedTree, this, m_Tree->GetId());
