@@ -26,6 +26,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
+#include <unordered_map>
 
 using guiplatform::LoadStringResource;
 using guiplatform::QxMessageEvent;
@@ -744,8 +746,13 @@ void CDeltaTreeCtrl::ApplyReopenResult(const std::vector<std::wstring>& lines)
     static const std::wstring kReopened = L" - reopened; ";
     Freeze();
     bool moved = false;
+    bool inserted = false;
     wxTreeItemId hint;
     CQxFileStats* lastMoved = nullptr;
+    // The source's files by depot path, gathered once: a reply may move
+    // well over a thousand of them.
+    std::unordered_map<std::wstring, wxTreeItemId> sourceFiles;
+    bool sourceIndexed = false;
     for (const std::wstring& line : lines)
     {
         size_t at = line.find(kReopened);
@@ -755,11 +762,20 @@ void CDeltaTreeCtrl::ApplyReopenResult(const std::vector<std::wstring>& lines)
         if (type == std::wstring::npos)
         {
             moved = true;
-            const std::wstring path = CPendingItemText::DepotPath(line.substr(0, at));
-            for (const wxTreeItemId& c : Children(m_MoveSource))
+            if (!sourceIndexed)
             {
-                auto* data = dynamic_cast<CDeltaFileData*>(GetItemData(c));
-                if (!data || !data->m_File || data->m_File->m_DepotPath != path) continue;
+                sourceIndexed = true;
+                for (const wxTreeItemId& c : Children(m_MoveSource))
+                    if (auto* data = dynamic_cast<CDeltaFileData*>(GetItemData(c)))
+                        if (data->m_File) sourceFiles.emplace(data->m_File->m_DepotPath, c);
+            }
+            const std::wstring path = CPendingItemText::DepotPath(line.substr(0, at));
+            auto found = sourceFiles.find(path);
+            if (found != sourceFiles.end())
+            {
+                const wxTreeItemId c = found->second;
+                sourceFiles.erase(found);
+                auto* data = static_cast<CDeltaFileData*>(GetItemData(c));
                 std::unique_ptr<CQxFileStats> file = std::move(data->m_File);
                 file->m_OpenChangeNum = m_TargetChange;
                 if (file->m_OtherOpens)
@@ -774,9 +790,10 @@ void CDeltaTreeCtrl::ApplyReopenResult(const std::vector<std::wstring>& lines)
                 const bool unresolved = file->m_Unresolved != 0;
                 lastMoved = file.get();
                 Delete(c);
-                InsertFileItem(std::move(file), m_TargetChangeItem, true);
+                // Sorted once below, not at every file.
+                inserted =
+                    InsertFileItem(std::move(file), m_TargetChangeItem, false).IsOk() || inserted;
                 if (unresolved) SetKindImage(m_TargetChangeItem, kImageUnresolvedChange);
-                break;
             }
         }
         else
@@ -791,6 +808,7 @@ void CDeltaTreeCtrl::ApplyReopenResult(const std::vector<std::wstring>& lines)
             }
         }
     }
+    if (inserted) SortChildren(m_TargetChangeItem, true);
     if (moved && m_MoveSource.IsOk())
     {
         if (GetChildrenCount(m_MoveSource, false) > 0)

@@ -467,7 +467,8 @@ TEST_F(PendingFixture, ReopenMovesFilesAndRetypesThemInPlace)
     CDeltaTreeCtrl* tree = Tree();
     bus->Send(tree->GetBusTarget(), WM_PENDING_RELOAD);
     auto ostat = std::make_unique<CCmd_Ostat>();
-    for (auto [path, change] : {std::pair{L"//depot/m.c", 0}, std::pair{L"//depot/t.c", 9}})
+    for (auto [path, change] :
+         {std::pair{L"//depot/m.c", 0}, std::pair{L"//depot/t.c", 9}, std::pair{L"//depot/a.c", 0}})
     {
         auto f = std::make_unique<CQxFileStats>();
         f->SetDepotPath(path);
@@ -483,12 +484,20 @@ TEST_F(PendingFixture, ReopenMovesFilesAndRetypesThemInPlace)
     tree->m_MoveSource = tree->m_DefaultItem;
     tree->m_TargetChange = 9;
     tree->m_TargetChangeItem = nine;
-    tree->ApplyReopenResult(
-        {L"//depot/m.c#1 - reopened; change 9", L"//depot/t.c#1 - reopened; type binary+x"});
+    tree->ApplyReopenResult({L"//depot/a.c#1 - reopened; change 9",
+                             L"//depot/t.c#1 - reopened; type binary+x",
+                             L"//depot/m.c#1 - reopened; change 9"});
     const wxTreeItemId m = tree->FindFileItem(L"//depot/m.c");
     ASSERT_TRUE(m.IsOk());
     EXPECT_EQ(tree->GetItemParent(m), nine);
     EXPECT_EQ(tree->GetFile(m)->m_OpenChangeNum, 9);
+    // The moved files stand sorted among the target's own.
+    std::vector<std::wstring> order;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree->GetFirstChild(nine, cookie); c.IsOk();
+         c = tree->GetNextChild(nine, cookie))
+        order.push_back(tree->GetFile(c) ? tree->GetFile(c)->m_DepotPath : std::wstring());
+    EXPECT_EQ(order, (std::vector<std::wstring>{L"//depot/a.c", L"//depot/m.c", L"//depot/t.c"}));
     EXPECT_FALSE(tree->HasChildren(tree->m_DefaultItem));
     EXPECT_EQ(tree->GetItemValue(tree->m_DefaultItem), CDeltaTreeCtrl::kNotLoaded);
     EXPECT_EQ(tree->GetItemText(tree->FindFileItem(L"//depot/t.c")),
