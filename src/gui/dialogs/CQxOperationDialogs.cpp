@@ -31,7 +31,6 @@
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
 
-
 #include <algorithm>
 #include <cwchar>
 

@@ -748,7 +748,9 @@ void CDeltaTreeCtrl::ApplyReopenResult(const std::vector<std::wstring>& lines)
     bool moved = false;
     bool inserted = false;
     wxTreeItemId hint;
-    CQxFileStats* lastMoved = nullptr;
+    // Whether the last moved file was another user's here; read after
+    // the file has gone to the target, which may have refused it.
+    bool lastMovedOthers = false;
     // The source's files by depot path, gathered once: a reply may move
     // well over a thousand of them.
     std::unordered_map<std::wstring, wxTreeItemId> sourceFiles;
@@ -788,7 +790,7 @@ void CDeltaTreeCtrl::ApplyReopenResult(const std::vector<std::wstring>& lines)
                     }
                 }
                 const bool unresolved = file->m_Unresolved != 0;
-                lastMoved = file.get();
+                lastMovedOthers = file->m_OtherUserInMyClient != 0;
                 Delete(c);
                 // Sorted once below, not at every file.
                 inserted =
@@ -822,9 +824,7 @@ void CDeltaTreeCtrl::ApplyReopenResult(const std::vector<std::wstring>& lines)
             ClearExpandedState(m_MoveSource);
             SetChildCount(m_MoveSource, 0);
             SetItemValue(m_MoveSource, kNotLoaded);
-            SetKindImage(m_MoveSource, lastMoved && lastMoved->m_OtherUserInMyClient
-                                           ? kImageOtherUserChange
-                                           : kImageMyChange);
+            SetKindImage(m_MoveSource, lastMovedOthers ? kImageOtherUserChange : kImageMyChange);
         }
         if (m_TargetChangeItem.IsOk() && GetChildrenCount(m_TargetChangeItem, false) > 0)
         {
