@@ -485,7 +485,8 @@ public:
     // each once the expansion before it and its commands have ended;
     // the rest follows from a timer, so the window is never held.
     void PasteProjectItems(const std::vector<uint8_t>& block);
-    bool SelectDepotPaths(const std::vector<std::wstring>& paths) override;
+    bool SelectDepotPaths(const std::vector<std::wstring>& paths,
+                          uint32_t missingText = 0) override;
     int RunJobList(wxWindow* owner, JobListChoice& choice) override;
     bool RunPendingFilter(wxWindow* owner, PendingFilterChoice& choice) override;
     CQxPaneContent* DepotPaneContent() const;
@@ -655,6 +656,7 @@ private:
     size_t m_PasteNext = 0;
     // The paths pasted are depot paths (a pane's selection of its files).
     bool m_bPasteDepotPaths = false;
+    uint32_t m_PasteMissingText = 0;
     wxTimer m_PasteStep;
     void PasteNextProjectItem();
     uint32_t m_dwQuitTime = 0;

@@ -424,7 +424,7 @@ void CMainFrame::PasteProjectItems(const std::vector<uint8_t>& block)
     PasteNextProjectItem();
 }
 
-bool CMainFrame::SelectDepotPaths(const std::vector<std::wstring>& paths)
+bool CMainFrame::SelectDepotPaths(const std::vector<std::wstring>& paths, uint32_t missingText)
 {
     CQxPaneContent* tree = DepotPaneContent();
     if (!tree || !m_PastePaths.empty()) return false;
@@ -433,6 +433,7 @@ bool CMainFrame::SelectDepotPaths(const std::vector<std::wstring>& paths)
     m_PastePaths = paths;
     m_PasteNext = 0;
     m_bPasteDepotPaths = true;
+    m_PasteMissingText = missingText;
     PasteNextProjectItem();
     return true;
 }
@@ -443,9 +444,17 @@ void CMainFrame::PasteNextProjectItem()
     CQxAppState* state = GetAppState();
     auto finish = [&]
     {
+        const int found = tree ? tree->EndLocateBatch() : 0;
+        const int missing = int(m_PastePaths.size()) - found;
+        if (m_PasteMissingText && missing > 0 && !m_bClosing)
+            AddStatusMessage(
+                guiplatform::FormatStringResource(
+                    m_PasteMissingText, {wxString::Format("%d", missing), missing == 1 ? "" : "s"})
+                    .ToStdWstring(),
+                kStatusWarning, false);
         m_PastePaths.clear();
         m_PasteNext = 0;
-        if (tree) tree->EndLocateBatch();
+        m_PasteMissingText = 0;
     };
     if (!tree || m_bClosing)
     {

@@ -78,7 +78,8 @@ public:
     }
     virtual void LocateFiles(const wxString& spec) { (void)spec; }
     virtual void BeginLocateBatch() {}
-    virtual void EndLocateBatch() {}
+    // Ends the batch and selects what it found; returns how many items.
+    virtual int EndLocateBatch() { return 0; }
     virtual bool IsExpanding() const { return false; }
     // The depot pane runs the history of a path and opens the history
     // window with its reply (revision -1: none selected; maxRevs 0: the

@@ -96,8 +96,12 @@ public:
     // path.
     virtual void ExpandToStartupPath() = 0;
     // Selects the depot paths in the depot pane, one expansion after the
-    // other as a paste does; false when a paste is still under way.
-    virtual bool SelectDepotPaths(const std::vector<std::wstring>& paths) = 0;
+    // other as a paste does; false when a paste is still under way. When
+    // fewer are found than asked for, missingText (a string id with the
+    // number missing and a plural "s", 0 for none) goes to the status
+    // pane as a warning.
+    virtual bool SelectDepotPaths(const std::vector<std::wstring>& paths,
+                                  uint32_t missingText = 0) = 0;
     // The job list dialog over copies of the jobs pane's jobs, for a pane
     // that borrows them (after the jobs pane's WM_JOBS_DONE): 1 OK with
     // the names chosen and the status, 2 Cancel, 4 the job filter changed.

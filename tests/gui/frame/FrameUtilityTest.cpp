@@ -123,7 +123,12 @@ struct StubContent : CQxPaneContent
         return true;
     }
     void BeginLocateBatch() override { calls.push_back("begin"); }
-    void EndLocateBatch() override { calls.push_back("end"); }
+    int EndLocateBatch() override
+    {
+        calls.push_back("end");
+        return found;
+    }
+    int found = 0;
 
     wxPanel* window;
     std::vector<uint32_t> commands;
@@ -311,6 +316,39 @@ TEST_F(FrameUtilityTest, PasteGoesToTheDepotPaneOrTheActiveList)
     // A file copied in a file manager.
     frame->PasteFileName(L"/nonexistent/quorl/a.txt");
     EXPECT_EQ(depot->calls, std::vector<wxString>{"expand /nonexistent/quorl/a.txt"});
+}
+
+TEST_F(FrameUtilityTest, SelectingDepotPathsWarnsOfThoseTheDepotPaneDidNotFind)
+{
+    CStatusView* status = frame->GetStatusPane();
+    auto warned = [&](const wxString& text)
+    {
+        for (int row = 0; row < status->GetRowCount(); ++row)
+            if (status->GetRowText(row) == text.ToStdWstring()) return true;
+        return false;
+    };
+    struct Row
+    {
+        int found;
+        const char* warning; // null: none
+    } rows[] = {{3, nullptr},
+                {2, "1 file not found in the depot pane."},
+                {0, "3 files not found in the depot pane."}};
+    for (const Row& row : rows)
+    {
+        depot->calls.clear();
+        depot->found = row.found;
+        const int lines = status->GetRowCount();
+        ASSERT_TRUE(frame->SelectDepotPaths({L"//depot/a.c", L"//depot/b.c", L"//depot/c.c"},
+                                            IDS_PENDING_FILES_NOT_IN_DEPOT_PANE));
+        ASSERT_TRUE(
+            PumpUntil([&] { return !depot->calls.empty() && depot->calls.back() == "end"; }));
+        EXPECT_EQ(depot->calls.front(), "begin");
+        if (row.warning)
+            EXPECT_TRUE(warned(row.warning)) << row.found;
+        else
+            EXPECT_EQ(status->GetRowCount(), lines) << "nothing said when all were found";
+    }
 }
 
 TEST_F(FrameUtilityTest,

@@ -93,7 +93,7 @@ public:
     bool IsExpanding() const override { return m_bLocatePending; }
     void LocateFiles(const wxString& spec) override;
     void BeginLocateBatch() override;
-    void EndLocateBatch() override;
+    int EndLocateBatch() override;
     void RefreshAfterTool() override { Refresh(true, 0); }
 
     // --- The model ---------------------------------------------------

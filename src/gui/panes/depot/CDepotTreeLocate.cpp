@@ -287,10 +287,12 @@ void CDepotTreeCtrl::BeginLocateBatch()
     m_bCollectLocated = true;
 }
 
-void CDepotTreeCtrl::EndLocateBatch()
+int CDepotTreeCtrl::EndLocateBatch()
 {
     m_bCollectLocated = false;
     SelectLocatedItems();
+    return int(std::count_if(m_LocatedItems.begin(), m_LocatedItems.end(),
+                             [](const wxTreeItemId& item) { return item.IsOk(); }));
 }
 
 // ---------------------------------------------------------------------------
@@ -372,3 +374,4 @@ intptr_t CDepotTreeCtrl::OnGetDepotSelection(uintptr_t list, intptr_t skipRemote
     GetSelectedSpecs(*specs, false, skipRemote != 0, false);
     return reinterpret_cast<intptr_t>(specs);
 }
+#include <algorithm>

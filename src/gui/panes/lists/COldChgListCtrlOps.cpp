@@ -478,7 +478,9 @@ void COldChgListCtrl::OnDescribeFilesDone(std::unique_ptr<CCmd_Describe> command
     for (const auto& f : files)
         paths.push_back(f.path);
     // The main window expands to one path after the other, as a paste.
-    if (IQxPaneHost* host = QxPaneHost(); host && !host->SelectDepotPaths(paths)) wxBell();
+    if (IQxPaneHost* host = QxPaneHost();
+        host && !host->SelectDepotPaths(paths, IDS_SUBMITTED_FILES_NOT_IN_DEPOT_PANE))
+        wxBell();
 }
 
 void COldChgListCtrl::OnDescribeIntegDone(std::unique_ptr<CCmd_Describe> command)

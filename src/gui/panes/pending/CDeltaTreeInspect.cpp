@@ -525,7 +525,9 @@ void CDeltaTreeCtrl::FindInDepot()
         for (int i = 0; i < CMultiSelTreeCtrl::GetSelectedCount(); ++i)
             take(CMultiSelTreeCtrl::GetSelectedItem(i));
     IQxPaneHost* host = QxPaneHost();
-    if (paths.empty() || !host || !host->SelectDepotPaths(paths)) wxBell();
+    if (paths.empty() || !host ||
+        !host->SelectDepotPaths(paths, IDS_PENDING_FILES_NOT_IN_DEPOT_PANE))
+        wxBell();
 }
 
 void CDeltaTreeCtrl::FindInOtherClients()

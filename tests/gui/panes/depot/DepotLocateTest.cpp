@@ -119,11 +119,11 @@ TEST_F(LocateFixture, ABatchOfLocatesEndsWithAllItReachedSelected)
     Settle();
     tree.ExpandToPath("//depot/src/main.c", true, true, 0, false);
     Settle();
-    tree.EndLocateBatch();
+    EXPECT_EQ(tree.EndLocateBatch(), 2) << "what the batch found";
     EXPECT_EQ(Selected(), (std::vector<wxString>{"//depot/a/b/f.txt", "//depot/src/main.c"}));
     // A batch that reached nothing leaves the selection alone.
     tree.BeginLocateBatch();
-    tree.EndLocateBatch();
+    EXPECT_EQ(tree.EndLocateBatch(), 0);
     EXPECT_FALSE(tree.SelectLocatedItems());
     EXPECT_EQ(Selected().size(), 2u);
     // A walk asked not to select opens the folders, loads included, and
