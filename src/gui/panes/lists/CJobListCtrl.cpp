@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 
 using namespace guiplatform;
 using guiplatform::CommandIds::FromWx;
@@ -357,6 +358,14 @@ void CJobListCtrl::OnJobsDone(std::unique_ptr<CCmd_Jobs> command)
         // lists each spec's jobs in name order.
         const bool several = m_FileSpecs.size() > 1;
         std::wstring highest;
+        // The names listed so far, by the server's case rule: a search of
+        // the rows for each job would be quadratic in a long listing.
+        auto serverLess = [](const std::wstring& a, const std::wstring& b)
+        { return CompareServerCase(a, b) < 0; };
+        std::set<std::wstring, decltype(serverLess)> listed(serverLess);
+        if (several)
+            for (long row = 0; row < GetRowCount(); ++row)
+                listed.insert(GetRowText(row, 0));
         auto& jobs = command->GetList();
         for (auto& job : jobs)
         {
@@ -366,8 +375,9 @@ void CJobListCtrl::OnJobsDone(std::unique_ptr<CCmd_Jobs> command)
                 const std::wstring name = job->GetFieldText(0);
                 if (name.compare(highest) > 0)
                     highest = name;
-                else if (name == highest || FindInList(name) >= 0)
+                else if (name == highest || listed.count(name))
                     continue; // deleted with the command
+                listed.insert(TabsToBlanks(name));
             }
             AddJobRow(job.release(), GetRowCount());
         }
@@ -418,8 +428,10 @@ intptr_t CJobListCtrl::OnRequestJobs(int value, TargetId asker)
 void CJobListCtrl::AddJobRow(CQxJob* job, long)
 {
     std::vector<std::wstring> texts;
+    texts.reserve(m_ColumnNames.size());
     for (size_t i = 0; i < m_ColumnNames.size(); ++i)
-        texts.push_back(TabsToBlanks(job->GetFieldText(int(i))));
+        texts.push_back(
+            TabsToBlanks(i < job->m_Values.size() ? job->m_Values[i] : job->GetFieldText(int(i))));
     m_ListAll.Add(texts);
     AddRow(std::move(texts), reinterpret_cast<uintptr_t>(job), kRowImage);
 }
@@ -450,7 +462,15 @@ int CJobListCtrl::CompareItems(uintptr_t data1, uintptr_t data2, int column)
     const auto* a = reinterpret_cast<const CQxJob*>(data1);
     const auto* b = reinterpret_cast<const CQxJob*>(data2);
     if (!a || !b) return 0;
-    const int r = a->GetFieldText(column).compare(b->GetFieldText(column));
+    // The values in place: a sort compares often enough that copies show.
+    std::wstring spareA, spareB;
+    auto text = [column](const CQxJob* job, std::wstring& spare) -> const std::wstring&
+    {
+        if (column >= 0 && size_t(column) < job->m_Values.size())
+            return job->m_Values[size_t(column)];
+        return spare = job->GetFieldText(column);
+    };
+    const int r = text(a, spareA).compare(text(b, spareB));
     return m_bSortAscending ? r : -r;
 }
 
