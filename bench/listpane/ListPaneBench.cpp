@@ -2,11 +2,17 @@
 // bare virtual wxListCtrl with the same rows of six columns, then sorts
 // each by every column in turn (the pane through its header-click path,
 // ReSort with the key chain; the peer with std::sort of its rows),
-// alternating the two in every round. Prints the median milliseconds of
+// alternating the two in every round. A second round hands as many
+// clients to the clients pane's reply handler (filter, marks, store,
+// rows, sort by name, selection) against a bare virtual wxListCtrl given
+// the same texts and sorted by name. Prints the median milliseconds of
 // each and their ratio (above 1: the pane is slower). Without a display
 // it runs itself under xvfb-run.
 #include "../WxBench.h"
+#include "CClientListCtrl.h"
+#include "CCmd_Clients.h"
 #include "CQxAppState.h"
+#include "CQxClient.h"
 #include "CQxListCtrl.h"
 
 #include <stdlib.h>
@@ -21,7 +27,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace
@@ -59,6 +68,77 @@ public:
     std::vector<BenchRow> rows;
 };
 
+// The clients of one load, as the server's reply hands them over;
+// scrambled so that the name sort does real work.
+std::unique_ptr<CCmd_Clients> MakeClients(int count)
+{
+    auto command = std::make_unique<CCmd_Clients>();
+    command->GetList().reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+    {
+        const unsigned k = unsigned(i) * 2654435761u;
+        auto client = std::make_unique<CQxClient>();
+        client->Create(L"client" + std::to_wstring(k), L"user" + std::to_wstring(k % 97),
+                       k % 3 ? L"" : L"host" + std::to_wstring(k % 13),
+                       L"2026/12/" + std::to_wstring(10 + k % 18),
+                       L"/home/ws/" + std::to_wstring(k % 100003),
+                       L"Created by user" + std::to_wstring(k % 89));
+        command->GetList().push_back(std::move(client));
+    }
+    return command;
+}
+
+// The clients round: the median milliseconds of the pane and of the peer.
+std::pair<double, double> ClientsRound(int count, int rounds)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "clients pane", wxPoint(0, 0), wxSize(900, 400));
+    auto* pane = new CClientListCtrl;
+    pane->Create(frame, wxID_ANY);
+    auto* bare = new BareList(frame);
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(pane, 1, wxEXPAND);
+    sizer->Add(bare, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->Show();
+    for (int i = 0; i < 50; ++i)
+    {
+        Settle();
+        usleep(2000);
+    }
+    std::vector<double> a, b;
+    for (int r = 0; r < rounds; ++r)
+    {
+        std::unique_ptr<CCmd_Clients> command = MakeClients(count);
+        pane->Clear();
+        Settle();
+        a.push_back(PaintedMillis(pane, [&] { pane->OnClientsDone(std::move(command)); }));
+
+        command = MakeClients(count);
+        bare->rows.clear();
+        bare->SetItemCount(0);
+        Settle();
+        b.push_back(PaintedMillis(
+            bare,
+            [&]
+            {
+                for (const auto& client : command->GetList())
+                    bare->rows.push_back({client->m_Name, client->m_Owner, client->m_Host,
+                                          client->m_UpdateDate, client->m_Root,
+                                          client->m_Description});
+                std::sort(bare->rows.begin(), bare->rows.end(),
+                          [](const BenchRow& x, const BenchRow& y) { return x[0] < y[0]; });
+                bare->SetItemCount(long(bare->rows.size()));
+                bare->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+                bare->Refresh();
+            }));
+        command.reset();
+    }
+    frame->Destroy();
+    Settle();
+    return {Median(a), Median(b)};
+}
+
 } // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);
@@ -73,7 +153,7 @@ int main(int argc, char** argv)
     if (home.empty()) return 1;
 
     wxEntryStart(argc, argv);
-    double ours = 0, theirs = 0;
+    double ours = 0, theirs = 0, clientsOurs = 0, clientsTheirs = 0;
     {
         CQxAppState state;
         SetAppState(&state);
@@ -145,6 +225,7 @@ int main(int argc, char** argv)
         theirs = Median(b);
         frame->Destroy();
         Settle();
+        std::tie(clientsOurs, clientsTheirs) = ClientsRound(count, rounds);
         SetAppState(nullptr);
     }
     wxEntryCleanup();
@@ -153,5 +234,9 @@ int main(int argc, char** argv)
                 count, rounds);
     std::printf("bare wxListCtrl  %8.1f ms\n", theirs);
     std::printf("%-28s quorl/std = %.2f\n", "listpane", theirs > 0 ? ours / theirs : 0.0);
+    std::printf("clients pane     %8.1f ms per reply of %d clients\n", clientsOurs, count);
+    std::printf("bare wxListCtrl  %8.1f ms\n", clientsTheirs);
+    std::printf("%-28s quorl/std = %.2f\n", "listpane clients",
+                clientsTheirs > 0 ? clientsOurs / clientsTheirs : 0.0);
     return 0;
 }

@@ -395,10 +395,13 @@ bool CQxListCtrl::IsSelectedLocked(int column)
 int CQxListCtrl::FindInList(const wxString& name) const
 {
     const std::wstring wanted = name.ToStdWstring();
+    // A reference, not a copy per row: a load looks its row up among all.
+    static const std::wstring none;
     for (size_t i = 0; i < m_Rows.size(); ++i)
-        if (CompareServerCase(m_Rows[i].texts.empty() ? std::wstring() : m_Rows[i].texts[0],
-                              wanted) == 0)
-            return int(i);
+    {
+        const std::wstring& text = m_Rows[i].texts.empty() ? none : m_Rows[i].texts[0];
+        if (CompareServerCase(text, wanted) == 0) return int(i);
+    }
     return -1;
 }
 

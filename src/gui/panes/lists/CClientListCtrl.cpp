@@ -26,6 +26,7 @@
 #include <wx/dnd.h>
 #include <wx/settings.h>
 
+#include <algorithm>
 #include <cwctype>
 
 using namespace guiplatform;
@@ -81,11 +82,19 @@ std::wstring Client(int which)
     return app ? app->m_Settings.GetClient(which == kDefaultClient) : std::wstring();
 }
 
-std::wstring Upper(std::wstring text)
+// The two texts in upper case compared, without copies: a load sorts by it
+// some n log n times.
+int CompareUpper(const std::wstring& a, const std::wstring& b)
 {
-    for (wchar_t& c : text)
-        c = wchar_t(std::towupper(wint_t(c)));
-    return text;
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (a[i] == b[i]) continue;
+        const wchar_t x = wchar_t(std::towupper(wint_t(a[i])));
+        const wchar_t y = wchar_t(std::towupper(wint_t(b[i])));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 bool HasWord(const std::wstring& text, const std::wstring& word)
@@ -302,9 +311,15 @@ int CClientListCtrl::CompareItems(uintptr_t data1, uintptr_t data2, int column)
     const std::wstring CQxClient::*fields[kColumns] = {
         &CQxClient::m_Name,       &CQxClient::m_Owner, &CQxClient::m_Host,
         &CQxClient::m_UpdateDate, &CQxClient::m_Root,  &CQxClient::m_Description};
-    std::wstring first = a->*fields[column], second = b->*fields[column];
-    if (column == 3) QxListDates::MakeDateSortKeys(first, second);
-    const int r = Upper(first).compare(Upper(second));
+    int r;
+    if (column == 3)
+    {
+        std::wstring first = a->*fields[column], second = b->*fields[column];
+        QxListDates::MakeDateSortKeys(first, second);
+        r = CompareUpper(first, second);
+    }
+    else
+        r = CompareUpper(a->*fields[column], b->*fields[column]);
     return m_bSortAscending ? r : -r;
 }
 
