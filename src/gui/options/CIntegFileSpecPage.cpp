@@ -1,4 +1,5 @@
 #include "CIntegFileSpecPage.h"
+#include "QxServerLevels.h"
 
 #include "CCmd_Describe.h"
 #include "CIntegOptSheet.h"
@@ -101,7 +102,8 @@ CIntegFileSpecPage::CIntegFileSpecPage(wxWindow* owner) : m_pOwner(owner)
         const CQxSettings& s = app->m_Settings;
         m_NoCopy = s.m_IntegDefIsNoCopy.load();
         m_PermitDelReadd = s.m_IntegDefIsPermitDelReadd.load();
-        m_DelReaddType = Level() > 16 ? s.m_IntegDefDelReaddType.load() : 2;
+        m_DelReaddType =
+            Level() >= kLevelIntegrateDeletedModes ? s.m_IntegDefDelReaddType.load() : 2;
         m_BaselessMerge = s.m_IntegDefIsBaselessMerge.load();
         m_PropagateTypes = s.m_IntegDefIsPropagateTypes.load();
         m_BaseViaDelReadd = s.m_IntegDefIsBaseViaDelReadd.load();

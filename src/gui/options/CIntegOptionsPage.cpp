@@ -1,4 +1,5 @@
 #include "CIntegOptionsPage.h"
+#include "QxServerLevels.h"
 
 #include "CQxSettings.h"
 #include "CommandIds.h"
@@ -186,7 +187,7 @@ void CIntegOptionsPage::OnPermitDelReadd()
 {
     if (m_bPreferences) return;
     DoDataExchange(true);
-    if (ServerLevel() > 16)
+    if (ServerLevel() >= kLevelIntegrateDeletedModes)
         EnableControls({IDC_INTEGOPT_DEL_READD_SKIP, IDC_INTEGOPT_DEL_READD_REPLACE},
                        m_PermitDelReadd != 0);
     EnableControl(IDC_INTEGOPT_DEL_READD_ALL, m_PermitDelReadd != 0);
