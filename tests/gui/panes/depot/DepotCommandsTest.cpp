@@ -356,7 +356,7 @@ TEST_F(CommandsFixture, ContextMenuHoldsTheEntriesOfTheSelection)
 32785 Open for &Edit
 [I&ntegrate
   32957 &Integrate...
-  32954 Integrate Using &Branch...~
+  32954 Integrate Using &Branch...
 ]
 33084 Re&name/Move...
 32786 Mark for &Delete
@@ -390,7 +390,7 @@ TEST_F(CommandsFixture, ContextMenuHoldsTheEntriesOfTheSelection)
 32785 Open for &Edit
 [I&ntegrate
   32957 &Integrate...
-  32954 Integrate Using &Branch...~
+  32954 Integrate Using &Branch...
 ]
 33084 Re&name/Move...
 32786 Mark for &Delete
@@ -594,19 +594,18 @@ TEST_F(DepotPaneFixture, MenuKeyOnADemoFileOpensTheMenuWithSubmenusAndTools)
 
 TEST_F(CommandsFixture, IntegrateUsingABranchNeedsABranchList)
 {
-    // The branches pane is still a stand-in: nothing would answer the
-    // request for a branch.
+    // The branches pane's list answers the request for a branch.
     Select({"//depot/states/synced.txt"});
     EXPECT_TRUE(Ask(ID_DEPOT_INTEGRATE_SPECS).GetEnabled());
-    EXPECT_FALSE(Ask(ID_DEPOT_INTEGRATE_BRANCH).GetEnabled());
-
-    // A list there answers it.
-    auto* list = new CQxListCtrl();
-    ASSERT_TRUE(list->Create(frame, wxID_ANY));
-    wxWindow* standIn = Tree().m_hBranchWnd;
-    Tree().m_hBranchWnd = list;
-    app.m_IdlePass++;
     EXPECT_TRUE(Ask(ID_DEPOT_INTEGRATE_BRANCH).GetEnabled());
-    Tree().m_hBranchWnd = standIn;
-    list->Destroy();
+
+    // Without a list there nothing would answer it.
+    auto* other = new wxPanel(frame);
+    wxWindow* branches = Tree().m_hBranchWnd;
+    Tree().m_hBranchWnd = other;
+    app.m_IdlePass++;
+    EXPECT_FALSE(Ask(ID_DEPOT_INTEGRATE_BRANCH).GetEnabled());
+    Tree().m_hBranchWnd = branches;
+    app.m_IdlePass++;
+    other->Destroy();
 }

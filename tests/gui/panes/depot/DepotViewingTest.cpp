@@ -2,6 +2,7 @@
 // the test server, with a recording launcher: the read-only copy of an
 // unchanged workspace file, the printed revision of a changed one, the
 // bookmark in the menu and the terminal at a folder.
+#include "CBookMarkAdd.h"
 #include "CQxOperationDialogs.h"
 #include "CViewerDlg.h"
 #include "DepotPaneFixture.h"
@@ -253,8 +254,17 @@ TEST_F(Viewing, StandInDialogsChooseTheViewerAndComposeTheBookmark)
                            dialog->GetEventHandler()->ProcessEvent(ok);
                            return;
                        }
-                       if (auto* text = dynamic_cast<wxTextEntryDialog*>(dialog))
-                           text->SetValue(text->GetValue() + "#main files");
+                       // The bookmark's description follows its path after a "#".
+                       if (auto* add = dynamic_cast<CBookMarkAdd*>(dialog))
+                       {
+                           auto* description = dynamic_cast<wxTextCtrl*>(add->FindWindow(
+                               guiplatform::CommandIds::ToWx(IDC_BOOKMARK_ADD_DESCRIPTION)));
+                           if (description) description->SetValue("main files");
+                           wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                           ok.SetEventObject(add->FindWindow(wxID_OK));
+                           add->GetEventHandler()->ProcessEvent(ok);
+                           if (!add->IsModal()) return;
+                       }
                        dialog->EndModal(wxID_OK);
                        return;
                    }
