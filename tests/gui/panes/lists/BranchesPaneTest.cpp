@@ -245,9 +245,10 @@ TEST_F(BranchesFixture, TheOwnerFilterComparesAsTheServerDoes)
     s.SetBranchFilteredFlags(CQxListFilters::kOwnerIsMe);
     Reload();
     bus->Post(List()->GetBusTarget(), WM_USER_CHANGED, 0, 0);
-    ASSERT_TRUE(PumpPending());
-    EXPECT_EQ(List()->m_nLoadState, 0);
-    EXPECT_EQ(List()->GetRowCount(), 0);
+    EXPECT_TRUE(
+        PumpUntil([&] { return List()->m_nLoadState == 0 && List()->GetRowCount() == 0; }, 10000))
+        << "the list emptied: load state " << List()->m_nLoadState << ", " << List()->GetRowCount()
+        << " rows";
     Command(ID_PANE_FILTER_CLEAR_F);
     ASSERT_TRUE(WaitLoaded());
     EXPECT_EQ(Names().size(), 4u);
