@@ -838,7 +838,9 @@ void CHistoryDlg::OnOK()
     closing->revisionCount = m_RowCount;
     closing->moreAskedExplicitly = m_bFetchMore;
     closing->command = std::move(m_pHistoryCommand);
-    // The rows point into the history, which the owner frees now.
+    // The rows point into the history, which the owner frees now; a reply
+    // that still reaches the closing window finds none.
+    m_pHistory = nullptr;
     m_pList->DeselectAll();
     m_pList->SetRows({});
     bus->Post(WindowTarget::Attach(m_pOwner), WM_HISTORY_CLOSED, 0,
@@ -1363,7 +1365,7 @@ void CHistoryDlg::OnBrowseDialogDone(uint32_t id, CSpecDescDlg* window)
 void CHistoryDlg::OnHaveRevisionChanged(bool failed, int haveRev)
 {
     EndBusy();
-    if (failed) return;
+    if (failed || !m_pHistory) return;
     m_HaveRev = haveRev;
     int changes = 0;
     std::vector<CHistList::Row>& rows = m_pList->Rows();
