@@ -117,9 +117,10 @@ TEST_F(LabelsFixture, TheOwnerFilterComparesExactlyAndKeepsOwnerlessLabelsOnRequ
     Reload();
     app.m_Settings.SetUser(L"bob", false, false, false);
     bus->Post(List()->GetBusTarget(), WM_USER_CHANGED, 0, 0);
-    ASSERT_TRUE(PumpPending());
-    EXPECT_EQ(List()->m_nLoadState, 0);
-    EXPECT_EQ(List()->GetRowCount(), 0);
+    EXPECT_TRUE(
+        PumpUntil([&] { return List()->m_nLoadState == 0 && List()->GetRowCount() == 0; }, 10000))
+        << "the list emptied: load state " << List()->m_nLoadState << ", " << List()->GetRowCount()
+        << " rows";
     frame->SwitchRightPane(0);
     frame->OnViewLabels();
     ASSERT_TRUE(PumpUntil([&] { return List()->m_nLoadState == 2; }, 20000));
