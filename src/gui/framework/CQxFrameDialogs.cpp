@@ -2,6 +2,7 @@
 
 #include "CCmd_History.h"
 #include "CQxFileStats.h"
+#include "CQxListCtrl.h"
 #include "CQxResolveRequest.h"
 #include "CommandIds.h"
 #include "IQxIntegrateDialog.h"
@@ -119,6 +120,21 @@ intptr_t CQxFrameDialogs::RunSetPassword(uintptr_t wParam, intptr_t lParam)
 {
     auto* host = dynamic_cast<IQxPaneHost*>(&m_Frame);
     return host ? host->GetPaneOperations().RunSetPasswordDlg(wParam != 0, int(lParam)) : 0;
+}
+
+bool CQxFrameDialogs::RunTemplateName(TemplateName& prompt)
+{
+    // The plain name prompt until the template-name dialog comes.
+    NewName name;
+    name.kind = guiplatform::LoadStringResource(prompt.kind == CQxListCtrl::kSpecLabel
+                                                    ? IDS_LABEL_KIND
+                                                    : IDS_CLIENT_KIND)
+                    .ToStdWstring();
+    name.name = prompt.newName;
+    name.refused = prompt.refused;
+    if (!RunNewName(name)) return false;
+    prompt.newName = name.name;
+    return true;
 }
 
 bool CQxFrameDialogs::RunNewName(NewName& prompt)

@@ -313,6 +313,18 @@ public:
         bool wizard = false;
     };
     virtual bool RunNewName(NewName& prompt);
+    // The name of a new client or label made from the template
+    // templateName: kind is the object's spec type (CQxListCtrl::kSpecClient
+    // or kSpecLabel), newName is preset and read back trimmed, a name in
+    // refused is refused. False when cancelled.
+    struct TemplateName
+    {
+        std::vector<std::wstring> refused;
+        std::wstring templateName;
+        int kind = 0;
+        std::wstring newName;
+    };
+    virtual bool RunTemplateName(TemplateName& prompt);
     // The fixes of a submitted changelist to remove, modeless under
     // owner: it posts WM_FIXES_CHOSEN to owner (wParam 1 after OK, with
     // the ticked rows in fixes and the status in newStatus, empty to keep
