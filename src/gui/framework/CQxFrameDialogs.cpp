@@ -126,9 +126,8 @@ bool CQxFrameDialogs::RunTemplateName(TemplateName& prompt)
 {
     // The plain name prompt until the template-name dialog comes.
     NewName name;
-    name.kind = guiplatform::LoadStringResource(prompt.kind == CQxListCtrl::kSpecLabel
-                                                    ? IDS_LABEL_KIND
-                                                    : IDS_CLIENT_KIND)
+    name.kind = guiplatform::LoadStringResource(
+                    prompt.kind == CQxListCtrl::kSpecLabel ? IDS_LABEL_KIND : IDS_CLIENT_KIND)
                     .ToStdWstring();
     name.name = prompt.newName;
     name.refused = prompt.refused;
