@@ -69,6 +69,8 @@ void CDeltaTreeCtrl::BindChangeOpsCommands()
         {ID_PENDING_FILE_TYPE, &CDeltaTreeCtrl::OnChangeFileType},
         {ID_PENDING_ADD_FIX, &CDeltaTreeCtrl::OnAddJobFixes},
         {ID_PANE_FILTER_C, &CDeltaTreeCtrl::OnFilterOtherClients},
+        {ID_PENDING_SELECT_CHANGED, &CDeltaTreeCtrl::OnSelectChangedFiles},
+        {ID_PENDING_SELECT_UNCHANGED, &CDeltaTreeCtrl::OnSelectUnchangedFiles},
     };
     for (const auto& [id, handler] : commands)
         Bind(

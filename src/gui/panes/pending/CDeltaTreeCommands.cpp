@@ -9,6 +9,7 @@
 #include "CommandIds.h"
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
+#include "QxServerLevels.h"
 #include "ResourceModule.h"
 
 #include <wx/event.h>
@@ -67,7 +68,9 @@ constexpr uint32_t kRuled[] = {ID_CHANGE_NEW,
                                ID_PENDING_FILE_TYPE,
                                ID_STATUS_FIND_IN_PENDING,
                                ID_STATUS_FIND_IN_DEPOT,
-                               ID_PENDING_ADD_FIX};
+                               ID_PENDING_ADD_FIX,
+                               ID_PENDING_SELECT_CHANGED,
+                               ID_PENDING_SELECT_UNCHANGED};
 static_assert(CQxSettings::kRecentViewers == 5, "one rule per recent viewer slot");
 } // namespace
 
@@ -186,6 +189,12 @@ bool CDeltaTreeCtrl::GetCommandState(uint32_t id, bool& enabled, wxString& text)
         enabled = !busy && one && level == 1 && myChange && number > 0 && m_hJobWnd;
         if (number > 0)
             text = FormatStringResource(IDS_SUBMITTED_MENU_ADD_FIXES, {std::to_wstring(number)});
+        return true;
+    case ID_PENDING_SELECT_CHANGED:
+    case ID_PENDING_SELECT_UNCHANGED:
+        // The comparison reads local digests, which older servers lack.
+        enabled = QxServerLevel() >= kLevelLocalDigests && first.IsOk() &&
+                  ((one && myChange) || (GetFile(first) && IsMyChangeChild(first)));
         return true;
     case ID_STATUS_FIND_IN_DEPOT:
         enabled = CanFindInDepot();

@@ -182,7 +182,9 @@ void CDeltaTreeCtrl::RouteFromFrame()
                                  ID_PENDING_FILE_TYPE,
                                  ID_STATUS_FIND_IN_PENDING,
                                  ID_STATUS_FIND_IN_DEPOT,
-                                 ID_PENDING_ADD_FIX};
+                                 ID_PENDING_ADD_FIX,
+                                 ID_PENDING_SELECT_CHANGED,
+                                 ID_PENDING_SELECT_UNCHANGED};
     for (int i = 0; i < CQxSettings::kRecentViewers; ++i)
     {
         ids.push_back(ID_DEPOT_VIEW_RECENT_0 + uint32_t(i));
@@ -199,8 +201,10 @@ void CDeltaTreeCtrl::RouteFromFrame()
 
 namespace
 {
-bool IsViewToggle(uint32_t id)
+// The commands of this pane alone: nobody else answers them.
+bool IsOwnCommand(uint32_t id)
 {
+    if (id == ID_PENDING_SELECT_CHANGED || id == ID_PENDING_SELECT_UNCHANGED) return true;
     for (const ViewToggle& t : kToggles)
         if (t.id == id) return true;
     return false;
@@ -217,12 +221,12 @@ void CDeltaTreeCtrl::OnFrameCommandUpdate(wxUpdateUIEvent& event)
 {
     if (CQxPaneView::GetActiveView() != GetPaneView())
     {
-        // Off for this pane. The view options are this pane's alone and
-        // stay off; the depot pane answers the commands the two share
+        // Off for this pane. Its own commands (the view options, the
+        // changed-file selections) stay off; the depot pane answers the commands the two share
         // (file information, annotate, find in pending changelists) when
         // it is the active one.
         event.Enable(false);
-        if (!IsViewToggle(FromWx(event.GetId()))) event.Skip();
+        if (!IsOwnCommand(FromWx(event.GetId()))) event.Skip();
     }
     else if (!ProcessWindowEventLocally(event))
         event.Skip();

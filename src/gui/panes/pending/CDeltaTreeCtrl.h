@@ -528,6 +528,10 @@ public:
     // The other clients' filter dialog (32985): the file choice stored in
     // "FilterPendChgsByMyClient" and "FilterPendChgsByPath".
     void OnFilterOtherClients();
+    // Commands 33140 and 33143: the changelist's changed or unchanged
+    // files become the selection.
+    void OnSelectChangedFiles() { SelectChangedFiles(true); }
+    void OnSelectUnchangedFiles() { SelectChangedFiles(false); }
     // Command 32785's reopen for edit of the selected integrated and
     // branched files (the deferred open waits for its reply).
     void ReopenIntegratedForEdit();

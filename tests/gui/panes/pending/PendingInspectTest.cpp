@@ -13,10 +13,12 @@
 #include "PendingFixture.h"
 
 #include <wx/menu.h>
+#include <wx/statusbr.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
 
 #include <filesystem>
+#include <set>
 
 using guiplatform::FormatStringResource;
 using guiplatform::LoadStringResource;
@@ -463,4 +465,61 @@ TEST_F(Inspect, FindInTheDepotPaneSelectsTheFilesThere)
     EXPECT_TRUE(PumpUntil([&] { return depotSelection().size() == 1; }, 20000));
     ASSERT_TRUE(Settle());
     EXPECT_EQ(depotSelection(), (std::vector<std::wstring>{L"//depot/b.txt"}));
+}
+
+TEST_F(Inspect, TheChangelistsChangedOrUnchangedFilesBecomeTheSelection)
+{
+    Start();
+    CDeltaTreeCtrl* tree = Tree();
+    auto selectedTexts = [&]
+    {
+        std::set<std::wstring> texts;
+        for (int i = 0; i < tree->GetSelectedCount(); ++i)
+            texts.insert(tree->GetItemText(tree->GetSelectedItem(i)).ToStdWstring());
+        return texts;
+    };
+    auto selectedHas = [&](const wchar_t* path)
+    {
+        for (const std::wstring& t : selectedTexts())
+            if (t.rfind(path, 0) == 0) return true;
+        return false;
+    };
+    // The default changelist holds the edited b.txt and the added new.txt;
+    // change 12 holds a.txt as the depot has it.
+    Select(tree->m_DefaultItem);
+    ASSERT_TRUE(Enabled(ID_PENDING_SELECT_CHANGED));
+    Command(ID_PENDING_SELECT_CHANGED);
+    EXPECT_EQ(selectedTexts().size(), 2u);
+    EXPECT_TRUE(selectedHas(L"//depot/b.txt")) << "the edited file";
+    EXPECT_TRUE(selectedHas(L"//depot/new.txt")) << "a file opened for add counts as changed";
+
+    // From a file of the changelist as from the changelist itself.
+    Select(File(L"//depot/a.txt"));
+    ASSERT_TRUE(Enabled(ID_PENDING_SELECT_UNCHANGED));
+    Command(ID_PENDING_SELECT_UNCHANGED);
+    EXPECT_EQ(selectedTexts().size(), 1u);
+    EXPECT_TRUE(selectedHas(L"//depot/a.txt"));
+
+    // None to select: the changelist stays selected and the pane says so.
+    const wxTreeItemId twelve = tree->FindChangeItem(12);
+    Select(twelve);
+    Command(ID_PENDING_SELECT_CHANGED);
+    ASSERT_EQ(tree->GetSelectedCount(), 1);
+    EXPECT_EQ(tree->GetSelectedItem(0), twelve);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0),
+              LoadStringResource(IDS_PENDING_NO_CHANGED_FILES));
+
+    // With nothing selected neither is offered.
+    Select(tree->m_DefaultItem);
+    EXPECT_TRUE(Enabled(ID_PENDING_SELECT_UNCHANGED));
+    Tree()->UnselectAll();
+    EXPECT_FALSE(Enabled(ID_PENDING_SELECT_CHANGED));
+}
+
+TEST_F(Inspect, BelowLevel19TheChangedFilesAreNotCompared)
+{
+    Start(18);
+    Select(Tree()->m_DefaultItem);
+    EXPECT_FALSE(Enabled(ID_PENDING_SELECT_CHANGED));
+    EXPECT_FALSE(Enabled(ID_PENDING_SELECT_UNCHANGED));
 }
