@@ -29,6 +29,16 @@ def user(cmd, *args, **named):
     return Message.make("user-" + cmd, *args, **named)
 
 
+def running(pid):
+    """True while pid runs; an ended process its new parent has not reaped
+    yet counts as gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
 class ServerProcess:
     """The server as a subprocess with a port file and a record."""
 
@@ -150,6 +160,24 @@ class Handshake(unittest.TestCase):
             self.assertLess(time.monotonic() - start, 5)
             self.assertEqual(s.events("exit")[-1], [b"3", b"idle timeout"])
 
+
+    def test_ends_when_its_parent_is_gone(self):
+        # Started by a shell that exits once the server listens: the server
+        # is left without the process that started it and must not stay.
+        with tempfile.TemporaryDirectory() as d:
+            port_file = os.path.join(d, "port")
+            shell = subprocess.run(
+                ["sh", "-c", '"$0" "$1" --idle-timeout 0 --port-file "$2" >/dev/null 2>&1 & '
+                 'while [ ! -e "$2" ]; do sleep 0.05; done; echo $!',
+                 sys.executable, PACKAGE, port_file],
+                capture_output=True, text=True, check=True)
+            pid = int(shell.stdout.strip())
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline and running(pid):
+                time.sleep(0.05)
+            if running(pid):
+                os.kill(pid, 9)
+                self.fail("the server outlived its parent")
 
 SYNC = {
     "protocol": {"level": 45},

@@ -4,6 +4,8 @@ import argparse
 import os
 import signal
 import sys
+import threading
+import time
 
 from . import disk
 from . import faults
@@ -164,6 +166,20 @@ def write_port_file(path, port):
     os.replace(tmp, path)
 
 
+def stop_with_parent(server, interval=0.5):
+    """Ends the run once the process that started it is gone. A test suite
+    that crashes would otherwise leave its server behind, holding the
+    suite's output open for whoever waits on it."""
+    parent = os.getppid()
+
+    def watch():
+        while os.getppid() == parent:
+            time.sleep(interval)
+        server.stop("parent ended")
+
+    threading.Thread(target=watch, name="parent-watch", daemon=True).start()
+
+
 def main(argv=None):
     args = build_parser().parse_args(argv)
     try:
@@ -178,6 +194,7 @@ def main(argv=None):
     server = Server(scenario, Recorder(args.record), idle_timeout=idle, engine=engine)
     for sig in (signal.SIGTERM, signal.SIGINT):
         signal.signal(sig, lambda *_: server.stop("signal"))
+    stop_with_parent(server)
     if args.tls_cert or args.tls_key:
         if not (args.tls_cert and args.tls_key) or args.stdio:
             print("tessaryn_server: --tls-cert and --tls-key go together, over TCP", file=sys.stderr)
