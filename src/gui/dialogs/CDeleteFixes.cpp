@@ -6,6 +6,7 @@
 #include "CReviewList.h"
 #include "CommandIds.h"
 #include "IQxWindowHost.h"
+#include "QxJobStatusChoice.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
@@ -25,56 +26,11 @@ namespace
 constexpr uintptr_t kReplyOK = 1, kReplyCancel = 2;
 constexpr const wchar_t* kPlacementName = L"DeleteFixes";
 
-// The value of name's line that starts at or after from: past the one
-// character after the name and any run of colons, blanks and tabs, up to
-// the line feed. False without the name or the line feed.
-bool ValueAfter(const std::wstring& spec, const std::wstring& name, size_t from,
-                std::wstring& value)
-{
-    size_t at = spec.find(name, from);
-    if (at == std::wstring::npos) return false;
-    at = std::min(spec.size(), at + name.size() + 1);
-    at = std::min(spec.size(), spec.find_first_not_of(L": \t", at));
-    const size_t lf = spec.find(L'\n', at);
-    if (lf == std::wstring::npos) return false;
-    value = spec.substr(at, lf - at);
-    return true;
-}
 } // namespace
 
 CDeleteFixes::CDeleteFixes(wxWindow* owner) : m_pOwner(owner) {}
 
 CDeleteFixes::~CDeleteFixes() = default;
-
-bool CDeleteFixes::ReadStatusChoice(const std::wstring& spec, std::vector<std::wstring>& values,
-                                    std::wstring& preset)
-{
-    const size_t fields = spec.find(L"\nFields:\n\t");
-    if (fields == std::wstring::npos) return false;
-    const size_t status = spec.find(L"\n\t102 ", fields);
-    if (status == std::wstring::npos) return false;
-    const size_t nameAt = status + 6;
-    const size_t blank = spec.find(L' ', nameAt);
-    if (blank == std::wstring::npos) return false;
-    const std::wstring name = spec.substr(nameAt, blank - nameAt);
-    size_t block = spec.find(L"\nValues:", blank);
-    if (block == std::wstring::npos) block = spec.find(L"\nValues-" + name, blank);
-    if (block == std::wstring::npos) return false;
-    std::wstring list;
-    if (!ValueAfter(spec, name, block + 1, list)) return false;
-    values.clear();
-    for (size_t from = 0;;)
-    {
-        const size_t slash = list.find(L'/', from);
-        values.push_back(list.substr(from, slash == std::wstring::npos ? slash : slash - from));
-        if (slash == std::wstring::npos) break;
-        from = slash + 1;
-    }
-    preset.clear();
-    if (const size_t presets = spec.find(L"\nPresets:"); presets != std::wstring::npos)
-        ValueAfter(spec, name, presets + 1, preset);
-    return true;
-}
 
 bool CDeleteFixes::Create()
 {
@@ -146,7 +102,7 @@ bool CDeleteFixes::FillStatus()
     if (QxServerLevel() < kLevelFixStatus || !m_pJobSpec) return false;
     std::vector<std::wstring> values;
     std::wstring preset;
-    if (!ReadStatusChoice(*m_pJobSpec, values, preset)) return false;
+    if (!ReadJobStatusChoice(*m_pJobSpec, values, &preset)) return false;
     for (const std::wstring& v : values)
         m_pStatus->Append(wxString(v));
     // The preset is matched as the choice's own search does, ignoring case.

@@ -33,13 +33,6 @@ public:
     // The owner's answer to the reply.
     void DestroyWindow();
 
-    // The status choice of a job specification: the values of the field
-    // of code 102 from its "Values:" block (or a "Values-<name>" one)
-    // and its preset (empty without one); false when the specification
-    // gives no values.
-    static bool ReadStatusChoice(const std::wstring& spec, std::vector<std::wstring>& values,
-                                 std::wstring& preset);
-
     // --- Set by the opener; the lists and strings are the owner's ------
     wxString m_Caption;
     // The rows, one per fix, the job name first; the ticked rows after

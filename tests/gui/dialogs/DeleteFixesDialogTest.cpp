@@ -8,6 +8,7 @@
 #include "CommandIds.h"
 #include "DialogsFixture.h"
 #include "GuiTestSupport.h"
+#include "QxJobStatusChoice.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
@@ -150,7 +151,7 @@ TEST(DeleteFixesStatus, ReadFromTheJobSpecification)
         SCOPED_TRACE(r.name);
         std::vector<std::wstring> values;
         std::wstring preset;
-        EXPECT_EQ(CDeleteFixes::ReadStatusChoice(r.spec, values, preset), r.read);
+        EXPECT_EQ(ReadJobStatusChoice(r.spec, values, &preset), r.read);
         if (!r.read) continue;
         EXPECT_EQ(values, r.values);
         EXPECT_EQ(preset, r.preset);

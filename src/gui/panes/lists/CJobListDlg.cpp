@@ -12,6 +12,7 @@
 #include "IQxPaneHost.h"
 #include "QxAppServices.h"
 #include "QxJobSpec.h"
+#include "QxJobStatusChoice.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
@@ -201,7 +202,7 @@ bool CJobListDlg::FillStatus()
     m_pStatus->SetSelection(0);
     if (QxServerLevel() <= kStatusLevel || !m_pJobSpec) return false;
     std::vector<std::wstring> values;
-    if (!QxJobSpec::StatusValues(*m_pJobSpec, values)) return false;
+    if (!ReadJobStatusChoice(*m_pJobSpec, values)) return false;
     for (const std::wstring& v : values)
         m_pStatus->Append(wxString(v));
     return true;

@@ -114,37 +114,6 @@ int FieldCode(const std::wstring& spec, const std::wstring& name)
     return kUnknownCode;
 }
 
-bool StatusValues(const std::wstring& spec, std::vector<std::wstring>& values)
-{
-    const size_t fields = spec.find(L"\nFields:\n\t");
-    if (fields == std::wstring::npos) return false;
-    const size_t status = spec.find(L"\n\t102 ", fields);
-    if (status == std::wstring::npos) return false;
-    const size_t nameAt = status + 6;
-    const size_t blank = spec.find(L' ', nameAt);
-    if (blank == std::wstring::npos) return false;
-    const std::wstring name = spec.substr(nameAt, blank - nameAt);
-    size_t block = spec.find(L"\nValues:", blank);
-    if (block == std::wstring::npos) block = spec.find(L"\nValues-" + name, blank);
-    if (block == std::wstring::npos) return false;
-    // The name again: in a "Values:" block it starts the field's line.
-    size_t at = spec.find(name, block + 8);
-    if (at == std::wstring::npos) return false;
-    at = spec.find_first_not_of(L"\t :", at + name.size());
-    if (at == std::wstring::npos) return false;
-    const size_t lf = spec.find(L'\n', at);
-    if (lf == std::wstring::npos) return false;
-    const std::wstring list = spec.substr(at, lf - at);
-    for (size_t from = 0;;)
-    {
-        const size_t slash = list.find(L'/', from);
-        values.push_back(list.substr(from, slash == std::wstring::npos ? slash : slash - from));
-        if (slash == std::wstring::npos) break;
-        from = slash + 1;
-    }
-    return true;
-}
-
 Remap RemapColumns(const std::vector<std::wstring>& chosen, const std::vector<std::wstring>& old,
                    const std::vector<int>& oldWidths, const std::array<int, kSortKeys>& keys,
                    const std::wstring& spec)

@@ -50,10 +50,6 @@ ParseError BuildColumns(const std::wstring& spec, Columns& columns);
 // the spec cannot be read.
 int FieldCode(const std::wstring& spec, const std::wstring& name);
 
-// The values of the status field (code 102) from its "Values:" line,
-// or from a "Values-<name>" block; false when the spec gives none.
-bool StatusValues(const std::wstring& spec, std::vector<std::wstring>& values);
-
 // The stored layout after the column dialog's OK.
 struct Remap
 {

@@ -2,6 +2,7 @@
 // columns a stored layout gives, the status values, the column dialog's
 // remap and the describe box's name.
 #include "QxJobSpec.h"
+#include "QxJobStatusChoice.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ TEST(JobSpec, FieldCodes)
         EXPECT_EQ(FieldCode(kSpec, c.name), c.code) << c.name;
 }
 
-TEST(JobSpec, StatusValues)
+TEST(JobSpec, StatusChoice)
 {
     const std::wstring fields = L"x\nFields:\n\t101 Job word 32 required\n"
                                 L"\t102 Status select 10 required\n\nRequired:\n\t101\n";
@@ -140,7 +141,7 @@ TEST(JobSpec, StatusValues)
     for (const auto& c : cases)
     {
         std::vector<std::wstring> values;
-        EXPECT_EQ(StatusValues(c.spec, values), c.found) << c.spec;
+        EXPECT_EQ(ReadJobStatusChoice(c.spec, values), c.found) << c.spec;
         if (c.found)
         {
             EXPECT_EQ(values, Words(c.values)) << c.spec;
