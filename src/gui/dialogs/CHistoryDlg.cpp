@@ -214,8 +214,7 @@ bool CHistoryDlg::OnInitDialog()
     // Several files' histories start sorted by file.
     m_SortColumn = 0;
     for (const CHistList::Row& row : m_pList->GetRows())
-        if (row.rev->m_FileCounter != m_pList->GetRows().front().rev->m_FileCounter)
-            m_SortColumn = 1;
+        if (row.fileCounterKey != m_pList->GetRows().front().fileCounterKey) m_SortColumn = 1;
     m_bSortAscending = false;
     m_pList->SortItems(m_SortColumn, m_bSortAscending);
 
@@ -320,10 +319,7 @@ void CHistoryDlg::FillList()
     // revision of the file itself.
     for (CRevision* rev = m_pHistory->GetFirstRevision(); rev; rev = m_pHistory->GetNextRevision())
     {
-        CHistList::Row row;
-        row.rev = rev;
-        row.have = rev->m_Revision == m_HaveRev && rev->m_FileName == m_FileSpec;
-        rows.push_back(row);
+        rows.emplace_back(rev, rev->m_Revision == m_HaveRev && rev->m_FileName == m_FileSpec);
         last = rev;
     }
     if (last)
