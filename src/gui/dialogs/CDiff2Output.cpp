@@ -42,8 +42,8 @@ using guiplatform::CommandIds::ToWx;
 
 namespace
 {
-constexpr const wchar_t* kTrimmed = L" =\t\r\n";
 constexpr const wchar_t* kMissingMark = L"   ";
+constexpr size_t kMissingMarkLength = 3;
 constexpr const char* kWidthsName = "Column Widths";
 constexpr int kStoredColumns = 10;
 constexpr int kCellPadding = 20;
@@ -64,16 +64,41 @@ std::wstring TrimRight(const std::wstring& text, const wchar_t* set)
     return at == std::wstring::npos ? std::wstring() : text.substr(0, at + 1);
 }
 
-std::wstring_view TrimLeftView(std::wstring_view text, const wchar_t* set)
+// The output's padding around a line's parts: " =\t\r\n", compared
+// here rather than looked up in a set, as the parse reads every line of
+// a large compare.
+inline bool IsPadding(wchar_t c)
 {
-    const size_t at = text.find_first_not_of(set);
-    return at == std::wstring_view::npos ? std::wstring_view() : text.substr(at);
+    return c == L' ' || c == L'=' || c == L'\t' || c == L'\r' || c == L'\n';
+}
+inline bool IsSpace(wchar_t c)
+{
+    return c == L' ';
 }
 
-std::wstring_view TrimRightView(std::wstring_view text, const wchar_t* set)
+template <class Trimmed> std::wstring_view TrimLeftView(std::wstring_view text, Trimmed trimmed)
 {
-    const size_t at = text.find_last_not_of(set);
-    return at == std::wstring_view::npos ? std::wstring_view() : text.substr(0, at + 1);
+    size_t at = 0;
+    while (at < text.size() && trimmed(text[at]))
+        ++at;
+    return text.substr(at);
+}
+
+template <class Trimmed> std::wstring_view TrimRightView(std::wstring_view text, Trimmed trimmed)
+{
+    size_t size = text.size();
+    while (size > 0 && trimmed(text[size - 1]))
+        --size;
+    return text.substr(0, size);
+}
+
+// The first place of word in text from from on, npos without one.
+size_t FindWord(std::wstring_view text, std::wstring_view word, size_t from)
+{
+    const wchar_t first = word[0];
+    for (size_t at = from; at + word.size() <= text.size(); ++at)
+        if (text[at] == first && text.compare(at, word.size(), word) == 0) return at;
+    return std::wstring_view::npos;
 }
 
 // A side's part cut to its cell: a missing file's text (no path) is marked,
@@ -89,7 +114,7 @@ std::wstring_view CutCell(std::wstring_view part, const std::wstring& prefix, bo
 // A right cell's length in characters, its mark counted.
 template <class Cells> size_t RightLength(const Cells& cells)
 {
-    return cells.size[1] + (cells.missing[1] ? std::wcslen(kMissingMark) : 0);
+    return cells.size[1] + (cells.missing[1] ? kMissingMarkLength : 0);
 }
 
 std::wstring MarkedCell(std::wstring_view cell, bool missing)
@@ -139,27 +164,31 @@ template <class Take>
 void CDiff2Output::ParseCells(std::wstring_view all, const std::array<std::wstring, 2>& prefixes,
                               Take take)
 {
-    // Views into the output: a large compare's lines are not copied.
-    for (size_t from = 0;;)
+    // One pass over the output, each line looked at while it is in the
+    // cache; the cells are views into it, not copies.
+    const wchar_t* at = all.data();
+    const wchar_t* const end = at + all.size();
+    while (at < end)
     {
-        const size_t lf = all.find(L'\n', from);
-        if (lf == std::wstring_view::npos) break;
-        const std::wstring_view line = TrimLeftView(all.substr(from, lf - from), kTrimmed);
-        from = lf + 1;
+        const wchar_t* lf = std::wmemchr(at, L'\n', size_t(end - at));
+        if (!lf) break;
+        const std::wstring_view line =
+            TrimLeftView(std::wstring_view(at, size_t(lf - at)), IsPadding);
+        at = lf + 1;
         size_t start = 0;
         if (!line.empty() && line[0] == L'/')
             if (const size_t hash = line.find(L'#'); hash != std::wstring_view::npos) start = hash;
-        const size_t separator = line.find(L" - ", start);
+        const size_t separator = FindWord(line, L" - ", start);
         // A line without the separator pairs nothing.
         if (separator == std::wstring_view::npos) continue;
         const std::wstring_view left = line.substr(0, separator);
-        std::wstring_view right = TrimLeftView(line.substr(separator + 3), L" ");
+        std::wstring_view right = TrimLeftView(line.substr(separator + 3), IsSpace);
         if (!right.empty() && right[0] == L'/')
             if (const size_t hash = right.find(L'#'); hash != std::wstring_view::npos)
-                if (const size_t content = right.find(L" content", hash);
+                if (const size_t content = FindWord(right, L" content", hash);
                     content != std::wstring_view::npos)
                     right = right.substr(0, content);
-        right = TrimRightView(right, kTrimmed);
+        right = TrimRightView(right, IsPadding);
         bool missing[2];
         const std::wstring_view cells[2] = {CutCell(left, prefixes[0], missing[0]),
                                             CutCell(right, prefixes[1], missing[1])};
@@ -325,9 +354,14 @@ void CDiff2Output::FillRows()
 {
     m_Rows.clear();
     const std::wstring_view all(m_Output);
-    m_Rows.reserve(size_t(std::count(all.begin(), all.end(), L'\n')));
+    // The longest right cells by characters, kept while parsing (the
+    // shortest of them on top), so that the rows are read once.
+    using Length = std::pair<size_t, size_t>; // characters, row
+    std::vector<Length> longest;
+    longest.reserve(kMeasuredCells + 1);
+    const auto longer = [](const Length& a, const Length& b) { return a.first > b.first; };
     ParseCells(all, m_Prefixes,
-               [this, all](const std::wstring_view* cells, const bool* missing)
+               [&](const std::wstring_view* cells, const bool* missing)
                {
                    Cells row;
                    for (size_t side = 0; side < 2; ++side)
@@ -336,19 +370,23 @@ void CDiff2Output::FillRows()
                        row.size[side] = cells[side].size();
                        row.missing[side] = missing[side];
                    }
+                   const size_t length = RightLength(row);
+                   if (longest.size() < kMeasuredCells || length > longest.front().first)
+                   {
+                       longest.emplace_back(length, m_Rows.size());
+                       std::push_heap(longest.begin(), longest.end(), longer);
+                       if (longest.size() > kMeasuredCells)
+                       {
+                           std::pop_heap(longest.begin(), longest.end(), longer);
+                           longest.pop_back();
+                       }
+                   }
                    m_Rows.push_back(row);
                });
     m_pList->SetItemCount(long(m_Rows.size()));
     int needed = m_pList->GetTextExtent(wxString(m_Specs[1])).GetWidth() + kCellPadding;
-    std::vector<size_t> longest(m_Rows.size());
-    for (size_t i = 0; i < longest.size(); ++i)
-        longest[i] = i;
-    const size_t measured = std::min(kMeasuredCells, longest.size());
-    std::partial_sort(longest.begin(), longest.begin() + long(measured), longest.end(),
-                      [this](size_t a, size_t b)
-                      { return RightLength(m_Rows[a]) > RightLength(m_Rows[b]); });
-    for (size_t k = 0; k < measured; ++k)
-        needed = std::max(needed, m_pList->GetTextExtent(CellWxText(longest[k], 1)).GetWidth() +
+    for (const Length& cell : longest)
+        needed = std::max(needed, m_pList->GetTextExtent(CellWxText(cell.second, 1)).GetWidth() +
                                       kCellPadding);
     const int scroll = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
     const int listWidth = m_pList->GetClientSize().GetWidth();

@@ -31,6 +31,12 @@ CHistList::CHistList(CHistoryDlg* dialog, wxWindow* parent, wxWindowID id)
     Bind(wxEVT_LIST_ITEM_ACTIVATED, &CHistList::OnActivated, this);
 }
 
+CHistList::Row::Row(CRevision* revision, bool haveMark)
+    : rev(revision), have(haveMark), revisionKey(revision->m_Revision),
+      fileCounterKey(revision->m_FileCounter), changeKey(revision->m_Change)
+{
+}
+
 void CHistList::SetRows(std::vector<Row> rows)
 {
     m_Rows = std::move(rows);
@@ -123,10 +129,16 @@ int CHistList::SortCompare(const CRevision& first, const CRevision& second, int 
 
 std::vector<long> CHistList::GetSelectedRows() const
 {
+    // The count is kept by the list: each search for the next selected row
+    // looks at every row up to it, so none is made past the last one.
     std::vector<long> rows;
-    for (long row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
-         row = GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+    long row = -1;
+    for (long left = GetSelectedItemCount(); left > 0; --left)
+    {
+        row = GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+        if (row == -1) break;
         rows.push_back(row);
+    }
     return rows;
 }
 
@@ -161,17 +173,17 @@ void CHistList::SortItems(int column, bool ascending)
         int32_t second;
         uint32_t place;
     };
-    auto keyOf = [column](const CRevision& rev) -> std::pair<int32_t, int32_t>
+    auto keyOf = [column](const Row& row) -> std::pair<int32_t, int32_t>
     {
         switch (column)
         {
         case 0:
-            return {rev.m_Revision, 0};
+            return {row.revisionKey, 0};
         case 1:
             // The file counter counts down.
-            return {-rev.m_FileCounter, rev.m_Change};
+            return {-row.fileCounterKey, row.changeKey};
         default:
-            return {rev.m_Change, 0};
+            return {row.changeKey, 0};
         }
     };
     if (column >= 0 && column <= 3)
@@ -179,7 +191,7 @@ void CHistList::SortItems(int column, bool ascending)
         std::vector<Key> keys(m_Rows.size());
         for (size_t i = 0; i < m_Rows.size(); ++i)
         {
-            const auto [first, second] = keyOf(*m_Rows[i].rev);
+            const auto [first, second] = keyOf(m_Rows[i]);
             keys[i] = {first, second, uint32_t(i)};
         }
         auto before = [ascending](const Key& a, const Key& b)

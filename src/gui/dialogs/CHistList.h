@@ -13,6 +13,7 @@
 #include <wx/listctrl.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,13 @@ public:
 
     struct Row
     {
-        CRevision* rev = nullptr;
+        Row(CRevision* revision, bool haveMark);
+        CRevision* rev;
         // The have mark: "*" after the revision number.
-        bool have = false;
+        bool have;
+        // The number columns' sort keys, copied while the revision is at
+        // hand: a sort of a long history then never reaches into it.
+        int32_t revisionKey, fileCounterKey, changeKey;
     };
 
     CHistList(CHistoryDlg* dialog, wxWindow* parent, wxWindowID id);

@@ -10,7 +10,6 @@
 #include "CHistory.h"
 #include "CQxAppState.h"
 #include "CQxFrameDialogs.h"
-#include "CQxLauncher.h"
 #include "CQxPlacedDialog.h"
 #include "CQxSettings.h"
 #include "CSpecDescDlg.h"
@@ -19,6 +18,7 @@
 #include "IQxPaneHost.h"
 #include "IQxWindowHost.h"
 #include "QxClipboard.h"
+#include "QxCopyOpener.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxSound.h"
@@ -51,8 +51,6 @@ constexpr int kIntegRadioLevel = 24;
 constexpr int kIntegCheckLevel = 8;
 constexpr int kAnnotateLevel = 14;
 constexpr int kRecentViewers = 5;
-// The desktop's opener as the launcher names it.
-constexpr const wchar_t* kDesktopOpener = L"xdg-open";
 // Layout distances in pixels.
 constexpr int kGap = 4;
 constexpr int kButtonGap = 5;
@@ -216,8 +214,7 @@ bool CHistoryDlg::OnInitDialog()
     // Several files' histories start sorted by file.
     m_SortColumn = 0;
     for (const CHistList::Row& row : m_pList->GetRows())
-        if (row.rev->m_FileCounter != m_pList->GetRows().front().rev->m_FileCounter)
-            m_SortColumn = 1;
+        if (row.fileCounterKey != m_pList->GetRows().front().fileCounterKey) m_SortColumn = 1;
     m_bSortAscending = false;
     m_pList->SortItems(m_SortColumn, m_bSortAscending);
 
@@ -322,10 +319,7 @@ void CHistoryDlg::FillList()
     // revision of the file itself.
     for (CRevision* rev = m_pHistory->GetFirstRevision(); rev; rev = m_pHistory->GetNextRevision())
     {
-        CHistList::Row row;
-        row.rev = rev;
-        row.have = rev->m_Revision == m_HaveRev && rev->m_FileName == m_FileSpec;
-        rows.push_back(row);
+        rows.emplace_back(rev, rev->m_Revision == m_HaveRev && rev->m_FileName == m_FileSpec);
         last = rev;
     }
     if (last)
@@ -931,7 +925,7 @@ void CHistoryDlg::OnViewWith()
     CViewerDlg dialog(this);
     if (dialog.DoModal() != IDOK) return;
     m_Viewer = dialog.GetViewer().ToStdWstring();
-    if (m_Viewer != kAssociated)
+    if (m_Viewer != QxCopyOpener::kAssociated)
         if (CQxAppState* app = GetAppState()) app->m_Settings.AddRecentViewer(m_Viewer);
     StartPrint();
 }
@@ -967,7 +961,7 @@ void CHistoryDlg::ViewRevision(bool fromDoubleClick)
         MessageBeep(MB_OK);
         return;
     }
-    m_Viewer = kAssociated;
+    m_Viewer = QxCopyOpener::kAssociated;
     StartPrint();
 }
 
@@ -1233,46 +1227,22 @@ void CHistoryDlg::OnPrepBrowseDone(std::unique_ptr<CQxCommand> command)
     auto* print = dynamic_cast<CCmd_PrepBrowse*>(command.get());
     if (!print || command->GetError()) return;
     m_TempFile = print->GetTempFilePath();
-    CQxAppState* app = GetAppState();
-    for (;;)
-    {
-        if (OpenCopy(m_TempFile)) break;
-        if (ShowAppMessageBox(this,
-                              FormatStringResource(IDS_DEPOT_VIEWER_NOT_STARTED, {m_TempFile}),
-                              MB_YESNO | MB_ICONWARNING) != IDYES)
-            break;
-        CViewerDlg dialog(this);
-        if (dialog.DoModal() != IDOK) break;
-        m_Viewer = dialog.GetViewer().ToStdWstring();
-        if (m_Viewer != kAssociated && app) app->m_Settings.AddRecentViewer(m_Viewer);
-    }
+    // Through the one opener, which never hands a program to the desktop.
+    QxCopyOpener::Request request;
+    request.file = m_TempFile;
+    request.viewer = m_Viewer;
+    request.fileType = m_HeadType;
+    request.text = m_bTextFile;
+    QxCopyOpener::Open(this, request,
+                       [this](std::wstring& viewer)
+                       {
+                           CViewerDlg dialog(this);
+                           if (dialog.DoModal() != IDOK) return false;
+                           viewer = dialog.GetViewer().ToStdWstring();
+                           return true;
+                       });
+    m_Viewer = request.viewer;
     SetStatusBarText(wxString());
-}
-
-std::wstring CHistoryDlg::ProgramForCopy(const std::wstring& viewer, const std::wstring& file,
-                                         bool textFile, const CQxSettings& settings)
-{
-    if (viewer != kAssociated) return viewer;
-    // The copy is the server's file: it goes to the program associated
-    // with its extension, or as text to the editor, never to the
-    // desktop's opener, which would start a program or script.
-    const size_t slash = file.rfind(L'/');
-    const std::wstring last = file.substr(slash == std::wstring::npos ? 0 : slash + 1);
-    const size_t dot = last.rfind(L'.');
-    const std::wstring ext = dot == std::wstring::npos ? std::wstring() : last.substr(dot + 1);
-    std::wstring program = ext.empty() ? std::wstring() : settings.GetAssociation(ext);
-    if (program.empty() && textFile) program = settings.m_EditApp.Get();
-    if (program.empty() || CQxLauncher::MapStoredProgram(program) == kDesktopOpener) return {};
-    return program;
-}
-
-bool CHistoryDlg::OpenCopy(const std::wstring& file)
-{
-    CQxLauncher* launcher = GetLauncher();
-    CQxAppState* app = GetAppState();
-    if (!launcher || !app || file.empty()) return false;
-    const std::wstring program = ProgramForCopy(m_Viewer, file, m_bTextFile, app->m_Settings);
-    return !program.empty() && launcher->RunProgramWithFile(program, file);
 }
 
 void CHistoryDlg::OnDiffDone(std::unique_ptr<CQxCommand> command)

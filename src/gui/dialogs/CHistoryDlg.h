@@ -33,7 +33,6 @@ class CHistList;
 class CHistory;
 class CQxCommand;
 class CQxPlacedDialog;
-class CQxSettings;
 class CRevision;
 class CSpecDescDlg;
 class wxFindDialogEvent;
@@ -47,7 +46,6 @@ class QxMessageEvent;
 class CHistoryDlg : public wxDialog
 {
 public:
-    static constexpr const wchar_t* kAssociated = L"SHELLEXEC";
     static constexpr const wchar_t* kPlacementName = L"RevisionHistoryDlg";
     // Integration modes: none, "-i", "-h".
     enum : int
@@ -109,11 +107,6 @@ public:
                                           const std::wstring& headType);
     static std::wstring StrippedType(const std::wstring& type, const std::wstring& headType);
     static bool IsDeletedAction(const std::wstring& action);
-    // The program that opens a copy for the viewer ("SHELLEXEC": the
-    // extension's association, else the editor for text); empty when
-    // only the desktop's opener is left, which is never asked.
-    static std::wstring ProgramForCopy(const std::wstring& viewer, const std::wstring& file,
-                                       bool textFile, const CQxSettings& settings);
 
 private:
     bool OnInitDialog();
@@ -173,7 +166,6 @@ private:
 
     // Replies.
     void OnPrepBrowseDone(std::unique_ptr<CQxCommand> command);
-    bool OpenCopy(const std::wstring& file);
     void OnDiffDone(std::unique_ptr<CQxCommand> command);
     void OnDiff2Done(std::unique_ptr<CQxCommand> command);
     void OnDescribeDone(std::unique_ptr<CQxCommand> command);

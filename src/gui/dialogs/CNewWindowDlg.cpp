@@ -22,6 +22,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <array>
 #include <cwctype>
 
 using namespace guiplatform;
@@ -35,6 +36,8 @@ constexpr int kInstanceOffset = 10;
 // The chooser's sort kinds and row icons of the two lists.
 constexpr int kClientSortKind = 4, kClientIcon = 23;
 constexpr int kUserSortKind = 9, kUserIcon = 27;
+// A client row: name, owner, host, date, root and description.
+constexpr size_t kClientFields = 6;
 constexpr uint32_t kDefaultControls[] = {IDC_NEWWIN_DEFAULT_PORT, IDC_NEWWIN_DEFAULT_CLIENT,
                                          IDC_NEWWIN_DEFAULT_USER, IDC_NEWWIN_DEFAULT_ALL};
 
@@ -619,31 +622,55 @@ void CNewWindowDlg::OnClientsDone(QxMessageEvent& event)
         SetStatus(m_Host, wxString());
         return;
     }
-    const size_t columns = m_Host.clientColumns.size();
+    const size_t columns = std::min(m_Host.clientColumns.size(), kClientFields);
+    // The rows take the clients' texts rather than copies of them. Of a
+    // filtered showing, the rows give them back before all rows are made.
+    auto& clients = list->GetList();
+    std::vector<std::vector<std::wstring>> rows;
+    std::vector<size_t> rowClients;
+    auto fieldsOf = [](CQxClient& client)
+    {
+        return std::array<std::wstring*, kClientFields>{&client.m_Name, &client.m_Owner,
+                                                        &client.m_Host, &client.m_UpdateDate,
+                                                        &client.m_Root, &client.m_Description};
+    };
     auto build = [&](bool filter)
     {
-        std::vector<std::vector<std::wstring>> rows;
-        CQxListFilters filters(Settings());
-        for (const auto& client : list->GetList())
+        for (size_t r = 0; r < rows.size(); ++r)
         {
-            if (filter && filters.IsClientFilteredOut(*client, m_User.c_str(), nullptr, nullptr))
-                continue;
-            std::vector<std::wstring> fields = {client->m_Name, client->m_Owner,
-                                                client->m_Host, client->m_UpdateDate,
-                                                client->m_Root, client->m_Description};
-            fields.resize(std::min(fields.size(), columns));
-            rows.push_back(std::move(fields));
+            const auto fields = fieldsOf(*clients[rowClients[r]]);
+            for (size_t i = 0; i < rows[r].size(); ++i)
+                *fields[i] = std::move(rows[r][i]);
         }
+        rows.clear();
+        rowClients.clear();
+        rows.reserve(clients.size());
+        CQxListFilters filters(Settings());
+        // The filter's current and default client, read once: the default
+        // is looked up afresh at each read.
+        const std::wstring current = filter ? Settings().GetClient() : std::wstring();
+        const std::wstring fallback = filter ? Settings().GetClient(true) : std::wstring();
         // Last first, as the list pane hands its rows over.
-        std::reverse(rows.begin(), rows.end());
-        return rows;
+        for (size_t c = clients.size(); c-- > 0;)
+        {
+            CQxClient& client = *clients[c];
+            if (filter && filters.IsClientFilteredOut(client, m_User.c_str(), current.c_str(),
+                                                      fallback.c_str()))
+                continue;
+            const auto fields = fieldsOf(client);
+            std::vector<std::wstring>& row = rows.emplace_back();
+            row.reserve(columns);
+            for (size_t i = 0; i < columns; ++i)
+                row.push_back(std::move(*fields[i]));
+            rowClients.push_back(c);
+        }
     };
     bool filtered = Settings().m_ClientFilteredFlags.load() != 0;
-    std::vector<std::vector<std::wstring>> rows = build(filtered);
+    build(filtered);
     if (filtered && rows.empty())
     {
         filtered = false;
-        rows = build(false);
+        build(false);
     }
     if (rows.empty())
         ShowMessageBox(this,
@@ -663,7 +690,7 @@ void CNewWindowDlg::OnClientsDone(QxMessageEvent& event)
         else if (result == CQxListBrowse::kResultMore && filtered)
         {
             filtered = false;
-            rows = build(false);
+            build(false);
             continue;
         }
         else if (result == CQxListBrowse::kResultMore)

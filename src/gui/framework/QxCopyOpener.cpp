@@ -19,6 +19,13 @@ namespace QxCopyOpener
 {
 namespace
 {
+// A stored program that the launcher turns into the desktop's opener
+// ("notepad" without $VISUAL, "explorer"), which may run a program file.
+bool IsDesktopOpener(const std::wstring& program)
+{
+    return CQxLauncher::MapStoredProgram(program) == L"xdg-open";
+}
+
 // The editor of "EditApp". A program file must reach a text editor,
 // never the desktop's opener (which may run it): the desktop's editor of
 // plain text then.
@@ -26,7 +33,7 @@ bool StartEditApp(const std::wstring& file, bool programFile)
 {
     CQxAppState* app = GetAppState();
     const std::wstring editor = app ? app->m_Settings.m_EditApp.Get() : std::wstring();
-    if (programFile && CQxLauncher::MapStoredProgram(editor) == L"xdg-open")
+    if (programFile && IsDesktopOpener(editor))
     {
         std::string id = platform::QueryDesktop({"xdg-mime", "query", "default", "text/plain"});
         const std::string suffix = ".desktop";
@@ -107,7 +114,14 @@ void Open(wxWindow* parent, Request& request,
     {
         if (request.viewer != kAssociated)
         {
-            if (RunViewerProgram(request.viewer, file)) return;
+            // A program file handed to the desktop's opener under another
+            // name goes to a text editor instead.
+            if (IsDesktopOpener(request.viewer) && IsProgramFile(file, request.fileType))
+            {
+                if (StartEditApp(file, true)) return;
+            }
+            else if (RunViewerProgram(request.viewer, file))
+                return;
         }
         else
         {
@@ -115,6 +129,8 @@ void Open(wxWindow* parent, Request& request,
             // name another file here.
             const bool programFile = IsProgramFile(file, request.fileType);
             std::wstring program = ext.empty() ? std::wstring() : settings.GetAssociation(ext);
+            // Nor through an association that names the desktop's opener.
+            if (programFile && IsDesktopOpener(program)) program.clear();
             bool editApp = false;
             if (program.empty() && request.text && settings.m_IgnoreWinAssoc.load() != 0)
                 editApp = true;

@@ -26,6 +26,7 @@
 #include <wx/textctrl.h>
 
 #include <cwctype>
+#include <string_view>
 
 using namespace guiplatform;
 
@@ -63,7 +64,12 @@ bool EndsWith(const std::wstring& text, const std::wstring& end)
 // return); splitting drops carriage returns anyway.
 std::wstring Join(const std::vector<std::wstring>& list)
 {
+    // Sized once: a selection of many files is a long text.
+    size_t size = 0;
+    for (const std::wstring& line : list)
+        size += line.size() + 1;
     std::wstring out;
+    out.reserve(size);
     for (const std::wstring& line : list)
     {
         if (!out.empty()) out += L'\n';
@@ -72,7 +78,7 @@ std::wstring Join(const std::vector<std::wstring>& list)
     return out;
 }
 
-bool SameText(const std::wstring& a, const std::wstring& b, bool noCase)
+bool SameText(std::wstring_view a, std::wstring_view b, bool noCase)
 {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -85,7 +91,7 @@ bool SameText(const std::wstring& a, const std::wstring& b, bool noCase)
 bool Continues(const std::wstring& entry, const std::wstring& folder, wchar_t sep, bool noCase)
 {
     return entry.size() > folder.size() && entry[folder.size()] == sep &&
-           SameText(entry.substr(0, folder.size()), folder, noCase);
+           SameText(std::wstring_view(entry).substr(0, folder.size()), folder, noCase);
 }
 
 std::wstring CutAtLast(const std::wstring& text, wchar_t sep)

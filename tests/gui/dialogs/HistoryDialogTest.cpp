@@ -14,10 +14,13 @@
 #include "DialogsFixture.h"
 #include "GuiTestSupport.h"
 #include "IQxWindowHost.h"
+#include "QxCopyOpener.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxSound.h"
+#include "QxWideText.h"
 #include "ResourceModule.h"
+#include "UserProgram.h"
 #include "WxMessageBus.h"
 
 #include <gtest/gtest.h>
@@ -439,35 +442,64 @@ TEST_F(HistoryDialog, ClosingReportsTheReloadAndALockedOperationOffersNone)
     EXPECT_GT(state->m_Settings.m_HistListHeight.load(), 0);
 }
 
-TEST_F(HistoryDialog, ACopyNeverGoesToTheDesktopsOpener)
+// The history opens its copies through the shared opener: a program
+// file never reaches the desktop's opener, under any name it is stored
+// as (the association or the chosen viewer included).
+TEST_F(HistoryDialog, ACopyNeverHandsAProgramToTheDesktopsOpener)
 {
     unsetenv("VISUAL");
+    std::vector<std::vector<std::string>> started;
+    platform::SetUserProgramHooks({[&](const platform::UserProgram& p)
+                                   {
+                                       started.push_back(p.argv);
+                                       return 0;
+                                   },
+                                   [](const std::vector<std::string>&)
+                                   { return std::string("gedit.desktop"); }});
+    SetMessageBoxHook([](const wxString&, const wxString&, unsigned) { return IDNO; });
     CQxSettings& settings = state->m_Settings;
     settings.SetAssociation(L"png", L"/usr/bin/eog");
+    settings.SetAssociation(L"py", L"notepad");
+    const std::vector<std::string> textEditor = {"gtk-launch", "gedit"};
     const struct
     {
         const wchar_t* viewer;
         const wchar_t* file;
         bool text;
         const wchar_t* editor;
-        const wchar_t* program;
+        std::vector<std::string> program; // empty: nothing starts
     } rows[] = {
-        {L"/usr/bin/less", L"/tmp/x/setup.exe", false, L"notepad", L"/usr/bin/less"},
-        {L"SHELLEXEC", L"/tmp/x/a.png", false, L"notepad", L"/usr/bin/eog"},
-        // No association: a binary copy finds no program.
-        {L"SHELLEXEC", L"/tmp/x/setup.exe", false, L"/usr/bin/vi", L""},
-        // A text copy goes to the editor, unless that is the desktop's
-        // opener (the stored default without $VISUAL).
-        {L"SHELLEXEC", L"/tmp/x/build.sh", true, L"/usr/bin/vi", L"/usr/bin/vi"},
-        {L"SHELLEXEC", L"/tmp/x/build.sh", true, L"notepad", L""},
-        {L"SHELLEXEC", L"/tmp/x/tool.desktop", true, L"Explorer.exe", L""},
+        {L"/usr/bin/less", L"/tmp/x/setup.exe", false, L"notepad", {"/usr/bin/less"}},
+        {L"SHELLEXEC", L"/tmp/x/a.png", false, L"notepad", {"/usr/bin/eog"}},
+        // A program file without an association goes to the editor, or to
+        // the desktop's text editor when the editor is the desktop's opener.
+        {L"SHELLEXEC", L"/tmp/x/setup.exe", false, L"/usr/bin/vi", {"/usr/bin/vi"}},
+        {L"SHELLEXEC", L"/tmp/x/build.sh", true, L"/usr/bin/vi", {"/usr/bin/vi"}},
+        {L"SHELLEXEC", L"/tmp/x/build.sh", true, L"notepad", textEditor},
+        {L"SHELLEXEC", L"/tmp/x/tool.desktop", true, L"Explorer.exe", textEditor},
+        // An association or a chosen viewer that is the desktop's opener.
+        {L"SHELLEXEC", L"/tmp/x/tool.py", true, L"notepad", textEditor},
+        {L"explorer", L"/tmp/x/build.sh", true, L"notepad", textEditor},
+        // Not a program: the desktop's opener may have it.
+        {L"SHELLEXEC", L"/tmp/x/notes.txt", true, L"/usr/bin/vi", {"xdg-open"}},
+        {L"explorer", L"/tmp/x/notes.txt", true, L"/usr/bin/vi", {"xdg-open"}},
     };
     for (const auto& r : rows)
     {
         settings.SetEditApp(r.editor);
-        EXPECT_EQ(CHistoryDlg::ProgramForCopy(r.viewer, r.file, r.text, settings), r.program)
-            << r.file << " " << r.editor;
+        started.clear();
+        QxCopyOpener::Request request;
+        request.file = r.file;
+        request.viewer = r.viewer;
+        request.text = r.text;
+        QxCopyOpener::Open(nullptr, request, nullptr);
+        ASSERT_EQ(started.size(), 1u) << r.file << " " << r.viewer << " " << r.editor;
+        const std::vector<std::string> head(started[0].begin(), started[0].end() - 1);
+        EXPECT_EQ(head, r.program) << r.file << " " << r.viewer << " " << r.editor;
+        EXPECT_EQ(started[0].back(), Utf8FromWide(r.file));
     }
+    SetMessageBoxHook(nullptr);
+    platform::SetUserProgramHooks();
 }
 
 namespace

@@ -460,6 +460,57 @@ TEST_F(NewWindowSecondServer, AFilterHidingEveryClientOpensTheChooserUnfiltered)
     EXPECT_EQ(title, LoadStringResource(IDS_CLIENT_TYPE_NAME));
 }
 
+// Show All after a filtered chooser lists every client with all its
+// fields, also those the filtered rows had shown.
+TEST_F(NewWindowSecondServer, ShowAllAfterAFilteredChooserListsEveryClientWhole)
+{
+    CQxSettings& s = state->m_Settings;
+    s.SetClientFilteredFlags(CQxListFilters::kDescriptionHas);
+    s.SetClientFilterDesc(L"workspace");
+    std::vector<std::vector<std::wstring>> shown[2];
+    int shows = 0;
+    Run(
+        [&](CNewWindowDlg& d)
+        {
+            SetPort(d, "127.0.0.1:" + std::to_string(port));
+            WhenChooserShows(
+                [&](CQxListBrowse* chooser)
+                {
+                    for (long i = 0; i < chooser->GetShownCount(); ++i)
+                        shown[shows].push_back(*chooser->GetShownRow(i));
+                    if (++shows == 1)
+                    {
+                        watch.Start(kWatchMs);
+                        chooser->OnShowMore();
+                    }
+                    else
+                        chooser->OnCancel();
+                });
+            Click(&d, CommandIds::ToWx(IDC_NEWWIN_BROWSE_CLIENTS));
+            ASSERT_TRUE(PumpUntil([&] { return shows == 2 && !d.IsFetching(); }, 15000));
+        });
+    std::vector<std::wstring> names[2];
+    for (int i = 0; i < 2; ++i)
+        for (const std::vector<std::wstring>& row : shown[i])
+        {
+            ASSERT_EQ(row.size(), 6u);
+            names[i].push_back(row[0]);
+            EXPECT_EQ(row[4], L"/tmp/quorl-" + row[0]);
+            EXPECT_FALSE(row[5].empty()) << row[0];
+            // A row of both showings is the same row.
+            if (i == 1)
+                for (const std::vector<std::wstring>& before : shown[0])
+                    if (before[0] == row[0])
+                    {
+                        EXPECT_EQ(before, row);
+                    }
+        }
+    for (std::vector<std::wstring>& list : names)
+        std::sort(list.begin(), list.end());
+    EXPECT_EQ(names[0], (std::vector<std::wstring>{L"far-build", L"far-ws"}));
+    EXPECT_EQ(names[1], (std::vector<std::wstring>{L"far-build", L"far-locked", L"far-ws"}));
+}
+
 TEST_F(NewWindowSecondServer, TheChoosersDescribeAsksTheServerThatListedTheRow)
 {
     CQxSettings& s = state->m_Settings;
