@@ -9,10 +9,12 @@
 #include "CDoubleClickPage.h"
 #include "CEditorsPage.h"
 #include "CFileUtilitiesPage.h"
+#include "CHelperAppsPage.h"
 #include "CHistoryPage.h"
 #include "CIntegOptionsPage.h"
 #include "CJobsPage.h"
 #include "CLabelsPage.h"
+#include "CMergeAppPage.h"
 #include "CQxAppState.h"
 #include "CQxOptionsPageHost.h"
 #include "CommandIds.h"
@@ -124,6 +126,10 @@ std::unique_ptr<CQxOptionsPage> COptionsTreeDlg::MakePage(uint32_t item)
         return std::make_unique<CEditorsPage>();
     case IDD_PREF_PAGE_INTEGRATE:
         return std::make_unique<CIntegOptionsPage>();
+    case IDD_PREF_PAGE_DIFF:
+        return std::make_unique<CHelperAppsPage>();
+    case IDD_PREF_PAGE_MERGE:
+        return std::make_unique<CMergeAppPage>();
     default:
         // A page still to come: it selects and stores nothing.
         return std::make_unique<CQxOptionsPage>(0);
