@@ -3,6 +3,7 @@
 #include "CAutoResolvePage.h"
 #include "CChangelistsPage.h"
 #include "CClientsPage.h"
+#include "CConnectInfoPage.h"
 #include "CDepotPage.h"
 #include "CDialogsPage.h"
 #include "CDisplayPage.h"
@@ -15,8 +16,10 @@
 #include "CJobsPage.h"
 #include "CLabelsPage.h"
 #include "CMergeAppPage.h"
+#include "CPanesPage.h"
 #include "CQxAppState.h"
 #include "CQxOptionsPageHost.h"
+#include "CStatusPanePage.h"
 #include "CommandIds.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
@@ -130,6 +133,12 @@ std::unique_ptr<CQxOptionsPage> COptionsTreeDlg::MakePage(uint32_t item)
         return std::make_unique<CHelperAppsPage>();
     case IDD_PREF_PAGE_MERGE:
         return std::make_unique<CMergeAppPage>();
+    case IDD_PREF_PAGE_CONNECTION:
+        return std::make_unique<CConnectInfoPage>();
+    case IDD_PREF_PAGE_PANES:
+        return std::make_unique<CPanesPage>();
+    case IDD_PREF_PAGE_STATUS:
+        return std::make_unique<CStatusPanePage>();
     default:
         // A page still to come: it selects and stores nothing.
         return std::make_unique<CQxOptionsPage>(0);
