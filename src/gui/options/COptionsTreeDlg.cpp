@@ -19,7 +19,9 @@
 #include "CPanesPage.h"
 #include "CQxAppState.h"
 #include "CQxOptionsPageHost.h"
+#include "CSpecsPage.h"
 #include "CStatusPanePage.h"
+#include "CTempDirPage.h"
 #include "CommandIds.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
@@ -139,6 +141,10 @@ std::unique_ptr<CQxOptionsPage> COptionsTreeDlg::MakePage(uint32_t item)
         return std::make_unique<CPanesPage>();
     case IDD_PREF_PAGE_STATUS:
         return std::make_unique<CStatusPanePage>();
+    case IDD_PREF_PAGE_FORMS:
+        return std::make_unique<CSpecsPage>();
+    case IDD_PREF_PAGE_TEMP_FILES:
+        return std::make_unique<CTempDirPage>();
     default:
         // A page still to come: it selects and stores nothing.
         return std::make_unique<CQxOptionsPage>(0);
