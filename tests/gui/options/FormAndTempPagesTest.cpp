@@ -4,6 +4,7 @@
 #include "CSpecsPage.h"
 #include "CTempDirPage.h"
 #include "PagesFixture.h"
+#include "QxFolderPicker.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
 
@@ -285,4 +286,26 @@ TEST_F(TempPage, ExplorerChoiceAndProgram)
     Apply();
     EXPECT_EQ(Stored("AltExplorer"), "/usr/bin/nautilus");
     EXPECT_EQ(Stored("Explorer"), "1");
+}
+
+TEST_F(TempPage, TheFolderPickerStartsAtTheTypedFolder)
+{
+    const std::string start = Folder("start", 0700), chosen = Folder("chosen", 0700);
+    ASSERT_NE(Open(IDD_PREF_PAGE_TEMP_FILES), nullptr);
+    Type(IDC_PREF_TEMP_FOLDER, start);
+    wxString seenStart, seenTitle;
+    SetFolderPickerHook(
+        [&](wxWindow*, const wxString& initial, const wxString& title, long)
+        {
+            seenStart = initial;
+            seenTitle = title;
+            return wxString(chosen);
+        });
+    Click(page_, CommandIds::ToWx(IDC_PREF_TEMP_BROWSE));
+    SetFolderPickerHook(nullptr);
+    EXPECT_EQ(seenStart, start);
+    EXPECT_EQ(seenTitle, LoadStringResource(IDS_TEMP_FOLDER_BROWSE_TITLE));
+    EXPECT_EQ(Text(IDC_PREF_TEMP_FOLDER), chosen);
+    Apply();
+    EXPECT_EQ(Stored("TempFiles"), chosen);
 }
