@@ -3,18 +3,25 @@
 #include "CAutoResolvePage.h"
 #include "CChangelistsPage.h"
 #include "CClientsPage.h"
+#include "CConnectInfoPage.h"
 #include "CDepotPage.h"
 #include "CDialogsPage.h"
 #include "CDisplayPage.h"
 #include "CDoubleClickPage.h"
 #include "CEditorsPage.h"
 #include "CFileUtilitiesPage.h"
+#include "CHelperAppsPage.h"
 #include "CHistoryPage.h"
 #include "CIntegOptionsPage.h"
 #include "CJobsPage.h"
 #include "CLabelsPage.h"
+#include "CMergeAppPage.h"
+#include "CPanesPage.h"
 #include "CQxAppState.h"
 #include "CQxOptionsPageHost.h"
+#include "CSpecsPage.h"
+#include "CStatusPanePage.h"
+#include "CTempDirPage.h"
 #include "CommandIds.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
@@ -124,6 +131,20 @@ std::unique_ptr<CQxOptionsPage> COptionsTreeDlg::MakePage(uint32_t item)
         return std::make_unique<CEditorsPage>();
     case IDD_PREF_PAGE_INTEGRATE:
         return std::make_unique<CIntegOptionsPage>();
+    case IDD_PREF_PAGE_DIFF:
+        return std::make_unique<CHelperAppsPage>();
+    case IDD_PREF_PAGE_MERGE:
+        return std::make_unique<CMergeAppPage>();
+    case IDD_PREF_PAGE_CONNECTION:
+        return std::make_unique<CConnectInfoPage>();
+    case IDD_PREF_PAGE_PANES:
+        return std::make_unique<CPanesPage>();
+    case IDD_PREF_PAGE_STATUS:
+        return std::make_unique<CStatusPanePage>();
+    case IDD_PREF_PAGE_FORMS:
+        return std::make_unique<CSpecsPage>();
+    case IDD_PREF_PAGE_TEMP_FILES:
+        return std::make_unique<CTempDirPage>();
     default:
         // A page still to come: it selects and stores nothing.
         return std::make_unique<CQxOptionsPage>(0);

@@ -1,5 +1,6 @@
 #include "QxPageValues.h"
 
+#include "CQxLauncher.h"
 #include "CommandIds.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
@@ -49,4 +50,10 @@ bool QxFetchCountToStore(bool fetchAll, int stored, int count, int& write)
     }
     write = count;
     return count != stored;
+}
+
+bool QxMergeToolFound()
+{
+    // The same search the application makes at its start.
+    return CQxLauncher::FoundOnPath(L"DeRerad");
 }

@@ -16,3 +16,7 @@ bool QxReadNumber(wxWindow* page, uint32_t editId, int low, int high, int& value
 // (also when 0 is stored); otherwise the count is stored when it changed.
 // True when write must be stored.
 bool QxFetchCountToStore(bool fetchAll, int stored, int count, int& write);
+
+// Whether the merge tool of the server's maker is on the search path (the
+// program page's built-in choices depend on it).
+bool QxMergeToolFound();

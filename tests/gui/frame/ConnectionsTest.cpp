@@ -18,12 +18,14 @@
 #include "RegistryStore.h"
 
 #include <wx/checkbox.h>
+#include <wx/combobox.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -560,4 +562,69 @@ TEST_F(ConnectionsFixture, PreferencesOpenersStartOnTheirPageAndApplyStays)
     fresh.Profile().SetRegistryKey("Tessaryn");
     fresh.LoadSettings();
     EXPECT_EQ(fresh.m_IntegDefIsNoCopy.load(), 1);
+}
+
+TEST_F(ConnectionsFixture, ThePreferencesPortAndFilterReachTheWindow)
+{
+    OpenWithPanes();
+    frame->m_PreferencesDialog = nullptr;
+    s().SetOptionStartUpOption(0);
+    s().SetEnableSubChgIntegFilter(1);
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    auto filterItems = [bar]
+    {
+        int n = 0;
+        for (size_t m = 0; m < bar->GetMenuCount(); ++m)
+            for (wxMenuItem* item : bar->GetMenu(m)->GetMenuItems())
+                n += item->GetId() == ToWx(ID_SUBMITTED_INTEG_FILTER);
+        return n;
+    };
+    ASSERT_EQ(filterItems(), 1);
+    struct Row
+    {
+        const char* what;
+        bool filter;
+        const wchar_t* port;
+        int items;
+        bool reload;
+    };
+    // The connection page with the port typed in; the panes page's filter.
+    const Row rows[] = {
+        {"filter off", false, nullptr, 0, false},
+        {"filter on again", true, nullptr, 1, false},
+        {"another port", true, L"two:1666", 1, true},
+    };
+    for (const Row& r : rows)
+    {
+        panes->calls.clear();
+        wxTimer poll;
+        OnModalPreferences(
+            poll,
+            [&](COptionsTreeDlg& d)
+            {
+                if (r.port)
+                {
+                    d.SelectItem(IDD_PREF_PAGE_CONNECTION);
+                    auto* port = dynamic_cast<wxComboBox*>(d.FindWindow(ToWx(IDC_PREF_CONN_PORT)));
+                    ASSERT_NE(port, nullptr) << d.GetSelectedItem();
+                    port->ChangeValue(r.port);
+                }
+                d.SelectItem(IDD_PREF_PAGE_PANES);
+                if (auto* filter =
+                        dynamic_cast<wxCheckBox*>(d.FindWindow(ToWx(IDC_PREF_PANES_INTEG_FILTER))))
+                    filter->SetValue(r.filter);
+                d.OnOK();
+            });
+        wxCommandEvent menu(wxEVT_MENU, ToWx(ID_PREFERENCES));
+        frame->ProcessWindowEvent(menu);
+        EXPECT_EQ(filterItems(), r.items) << r.what;
+        for (const wxString& b : boxes)
+            ADD_FAILURE() << r.what << ": " << b;
+        boxes.clear();
+        const auto& calls = panes->calls;
+        EXPECT_EQ(std::find(calls.begin(), calls.end(), "depot-reload") != calls.end(), r.reload)
+            << r.what;
+    }
+    EXPECT_EQ(s().GetPort(), L"two:1666");
 }

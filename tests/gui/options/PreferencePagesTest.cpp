@@ -351,7 +351,9 @@ TEST_F(PreferencePages, LabelsJobsHistoryAndClientsPages)
         wxWindow* page = Open(IDD_PREF_PAGE_JOBS);
         EXPECT_TRUE(Shown(page, IDC_PREF_JOBS_AUTO_POLL));
         // The connection page, earlier in the apply, turns polling on.
-        ASSERT_TRUE(S().SetAutoPollJobs(1));
+        wxWindow* connection = dialog->GetPage(IDD_PREF_PAGE_CONNECTION)->GetWindow();
+        ASSERT_NE(connection, nullptr);
+        Check(connection, IDC_PREF_CONN_POLL_JOBS, true);
         Apply();
         EXPECT_EQ(Stored("AutoPollJobs"), "1");
         // Its own changes are written.
