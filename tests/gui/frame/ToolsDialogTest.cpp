@@ -116,12 +116,20 @@ protected:
         box->GetEventHandler()->ProcessEvent(leave);
         PumpPending();
     }
+    // The dialog is on the screen with its controls' states set, as the
+    // user finds it.
+    static void WaitUp(wxWindow& dialog)
+    {
+        PumpUntil([&] { return dialog.IsShownOnScreen(); });
+        PumpPending();
+    }
     // Runs the dialog with the steps, then the button that closes it.
     static int Run(CToolsDlg& dialog, const std::function<void()>& steps, int button)
     {
         dialog.CallAfter(
             [&dialog, steps, button]
             {
+                WaitUp(dialog);
                 steps();
                 Click(&dialog, button);
                 if (dialog.IsModal()) Click(&dialog, wxID_CANCEL);
@@ -191,6 +199,7 @@ TEST_F(ToolsDialog, SixteenHeadingsLeaveNoSubmenuChoiceToAddButAHeadingsEditKeep
         form.CallAfter(
             [&]
             {
+                WaitUp(form);
                 submenuOffered.push_back(Enabled(&form, IDC_TOOLS_EDITOR_KIND_SUBMENU));
                 Click(&form, wxID_CANCEL);
             });
@@ -321,6 +330,9 @@ TEST_F(ToolsDialog, MovingTheFirstHeadingBelowAnItemUnindentsThatItem)
                   [&]
                   {
                       before = Rows(dialog);
+                      dialog.Select(2);
+                      PumpIdle();
+                      SaveScreenshot(Picture("quorl-tools-editor-headings"), &dialog);
                       dialog.Select(1);
                       Click(&dialog, ToWx(IDC_TOOLS_EDITOR_DOWN));
                       after = Rows(dialog);
@@ -455,6 +467,7 @@ TEST_F(ToolsDialog, EditOnTheEmptyListMakesEntryZero)
         form.CallAfter(
             [&]
             {
+                WaitUp(form);
                 asked = form.m_Entry;
                 Text(&form, IDC_TOOLS_EDITOR_NAME)->ChangeValue("Explore");
                 Text(&form, IDC_TOOLS_EDITOR_FOLDER)->ChangeValue("%F");
@@ -503,4 +516,37 @@ TEST_F(ToolsDialog, AStoreThatFailsIsToldOnce)
     FailWritesFrom(-1);
     EXPECT_EQ(Texts(), (std::vector<std::wstring>{
                            LoadStringResource(IDS_DEPOT_SETTING_NOT_SAVED).ToStdWstring()}));
+}
+
+TEST_F(ToolsDialog, TheFormsBrowsesReplaceTheTextsAndTheFolderOneStartsAtTheClientRoot)
+{
+    state->SetClientRoot(L"/work/ws");
+    CToolsDlg form(nullptr, &CQxToolLine::FindToolArgMacro);
+    form.m_bSingleEntry = true;
+    form.m_Entry = Tool(L"Diff", L"/usr/bin/diff");
+    std::vector<wxString> starts;
+    form.m_PickCommand = [&](const wxString& command)
+    {
+        starts.push_back(command);
+        return wxString("/opt/meld/bin/meld");
+    };
+    form.m_PickFolder = [&](const wxString& start)
+    {
+        starts.push_back(start);
+        return starts.size() == 2 ? wxString("/work/ws/src") : wxString();
+    };
+    EXPECT_EQ(Run(
+                  form,
+                  [&]
+                  {
+                      Click(&form, ToWx(IDC_TOOLS_EDITOR_BROWSE_COMMAND));
+                      Click(&form, ToWx(IDC_TOOLS_EDITOR_BROWSE_FOLDER));
+                      // A cancelled pick leaves the text.
+                      Click(&form, ToWx(IDC_TOOLS_EDITOR_BROWSE_FOLDER));
+                  },
+                  wxID_OK),
+              IDOK);
+    EXPECT_EQ(starts, (std::vector<wxString>{"/usr/bin/diff", "/work/ws", "/work/ws/src"}));
+    EXPECT_EQ(form.m_Entry.command, L"/opt/meld/bin/meld");
+    EXPECT_EQ(form.m_Entry.folder, L"/work/ws/src");
 }

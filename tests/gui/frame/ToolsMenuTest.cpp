@@ -879,9 +879,9 @@ TEST_F(ToolsFixture, CustomizeToolsEditsTheImportedToolsAndTheMenuFollows)
     inEditor(
         [&](CToolsDlg& editor)
         {
+            SaveScreenshot("quorl-tools-editor-frame.png", &editor);
             editor.Select(0);
             editor.OnRemove();
-            SaveScreenshot("quorl-tools-editor-frame.png");
         },
         wxID_OK);
     wxMenu* menu = frame->GetToolsMenu();
