@@ -246,7 +246,6 @@ public:
             prompt;
         std::function<wxString(bool save, const wxString& title, const wxString& name)> file;
         std::function<bool(const wxString& caption, wxString& entry)> favoriteEdit;
-        std::function<bool(const wxString& title, wxString& lines)> listEdit;
         // A connection switch (port, client, user): the default sets the
         // run values and the panes follow.
         std::function<void(const std::wstring&, const std::wstring&, const std::wstring&)>
@@ -700,7 +699,7 @@ private:
     void RefreshAfterTool();
     void OnExportTools();
     void OnImportTools();
-    void EditToolsStandIn();
+    void EditTools();
     // The favorite connections and bookmarks editors; the menu follows
     // either way.
     void OrganizeFavorites();

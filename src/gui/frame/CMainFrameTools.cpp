@@ -11,6 +11,7 @@
 #include "CQxToolLine.h"
 #include "CQxToolsFile.h"
 #include "CToolsArgs.h"
+#include "CToolsDlg.h"
 #include "ChildReaper.h"
 #include "CommandIds.h"
 #include "HostErrors.h"
@@ -21,13 +22,13 @@
 #include "QxResourceIds.h"
 #include "QxServerText.h"
 #include "QxServerWait.h"
+#include "QxToolSlots.h"
 #include "QxWideText.h"
 #include "ResourceModule.h"
 #include <sys/wait.h>
 
 #include <wx/filedlg.h>
 #include <wx/menu.h>
-#include <wx/textdlg.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -71,42 +72,6 @@ std::wstring TrimBlanksAndQuotes(const std::wstring& text)
 void ErrorBox(wxWindow* parent, const wxString& text)
 {
     guiplatform::ShowAppMessageBox(parent, text, guiplatform::MB_ICONERROR);
-}
-
-CQxToolsFile::Entry ReadToolEntry(const CQxSettings& s, int i)
-{
-    CQxToolsFile::Entry e;
-    e.name = s.GetToolMenuName(i);
-    e.command = s.GetToolCommand(i);
-    e.arguments = s.GetToolArguments(i);
-    e.folder = s.GetToolInitialDirectory(i);
-    e.promptText = s.GetToolPromptText(i);
-    e.isConsole = s.GetToolIsConsole(i);
-    e.isPrompt = s.GetToolIsPrompt(i);
-    e.isCloseOnExit = s.GetToolIsCloseOnExit(i);
-    e.isSubMenu = s.GetToolIsSubMenu(i);
-    e.isShowBrowse = s.GetToolIsShowBrowse(i);
-    e.onContext = s.GetToolOnContext(i);
-    e.isRefresh = s.GetToolIsRefresh(i);
-    e.isOutput2Status = s.GetToolIsOutput2Status(i);
-    return e;
-}
-
-void WriteToolEntry(CQxSettings& s, int i, const CQxToolsFile::Entry& e)
-{
-    s.SetToolMenuName(i, e.name);
-    s.SetToolCommand(i, e.command);
-    s.SetToolArguments(i, e.arguments);
-    s.SetToolInitialDirectory(i, e.folder);
-    s.SetToolPromptText(i, e.promptText);
-    s.SetToolIsConsole(i, e.isConsole);
-    s.SetToolIsPrompt(i, e.isPrompt);
-    s.SetToolIsCloseOnExit(i, e.isCloseOnExit);
-    s.SetToolIsSubMenu(i, e.isSubMenu);
-    s.SetToolIsShowBrowse(i, e.isShowBrowse);
-    s.SetToolOnContext(i, e.onContext);
-    s.SetToolIsRefresh(i, e.isRefresh);
-    s.SetToolIsOutput2Status(i, e.isOutput2Status);
 }
 
 // The menu of the bar that holds item id itself (not in a submenu).
@@ -158,7 +123,7 @@ void CMainFrame::CreateUserMenus()
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnImportTools(); }, ToWx(ID_TOOLS_IMPORT));
     Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { EditToolsStandIn(); }, ToWx(ID_TOOLS_CUSTOMIZE));
+        wxEVT_MENU, [this](wxCommandEvent&) { EditTools(); }, ToWx(ID_TOOLS_CUSTOMIZE));
     Bind(
         wxEVT_MENU,
         [this](wxCommandEvent& e) { OnBookmark(guiplatform::CommandIds::FromWx(e.GetId())); },
@@ -767,42 +732,10 @@ void CMainFrame::ImportToolsFile(const wxString& path, wxString& error)
             1, false);
 }
 
-// The tools editor's stand-in: the entries as tools-file lines.
-void CMainFrame::EditToolsStandIn()
+// The tools editor; the menu follows what is stored, after OK or Cancel.
+void CMainFrame::EditTools()
 {
-    CQxSettings& s = m_Shared.settings;
-    std::wstring text;
-    for (int i = 0; i < CQxSettings::kToolSlots && !s.GetToolMenuName(i).empty(); ++i)
-        text += CQxToolsFile::EntryLine(ReadToolEntry(s, i));
-    wxString lines(text);
-    lines.Replace("\r\n", "\n");
-    bool ok;
-    if (m_UserMenuHooks.listEdit)
-        ok = m_UserMenuHooks.listEdit(LoadStringResource(IDS_TOOLS_EDITOR_TITLE), lines);
-    else
-    {
-        wxTextEntryDialog dialog(nullptr, LoadStringResource(IDS_TOOLS_EDITOR_TEXT),
-                                 LoadStringResource(IDS_TOOLS_EDITOR_TITLE), lines,
-                                 wxOK | wxCANCEL | wxTE_MULTILINE);
-        dialog.SetSize(wxSize(720, 400));
-        ok = dialog.ShowModal() == wxID_OK;
-        lines = dialog.GetValue();
-    }
-    if (ok)
-    {
-        lines.Replace("\n", "\r\n");
-        if (!lines.EndsWith("\r\n")) lines += "\r\n";
-        std::vector<CQxToolsFile::Entry> entries;
-        const auto result =
-            CQxToolsFile::Parse(lines.ToStdWstring(), CQxSettings::kToolSlots, entries);
-        if (result.status != CQxToolsFile::kDone)
-            ErrorBox(this, FormatStringResource(IDS_TOOLS_IMPORT_MALFORMED, {result.detail}));
-        else
-            for (int i = 0; i < CQxSettings::kToolSlots; ++i)
-                if (i < int(entries.size()))
-                    WriteToolEntry(s, i, entries[size_t(i)]);
-                else
-                    s.SetToolMenuName(i, std::wstring());
-    }
+    CToolsDlg dialog(this, &CQxToolLine::FindToolArgMacro);
+    dialog.DoModal();
     RebuildToolsMenu();
 }

@@ -10,6 +10,7 @@
 #include "CQxPaneView.h"
 #include "CQxViewImageList.h"
 #include "CStatusView.h"
+#include "CToolsDlg.h"
 #include "CommandIds.h"
 #include "GuiTestSupport.h"
 #include "QxAppServices.h"
@@ -834,4 +835,59 @@ TEST_F(ToolsFixture, ClosingTheWindowEndsTheCaptureAndLeavesTheToolRunning)
     EXPECT_EQ(StatusRows().back(), L"first");
     // The tool goes on by itself.
     EXPECT_TRUE(PumpUntil([this] { return std::filesystem::exists(record); }, 6000));
+}
+
+// Customize Tools opens the editor on the stored tools; the Tools menu
+// follows what OK stored, and stays as it was after Cancel.
+TEST_F(ToolsFixture, CustomizeToolsEditsTheImportedToolsAndTheMenuFollows)
+{
+    wxString error;
+    frame->ImportToolsFile(QUORL_DEMO_TOOLS, error);
+    ASSERT_TRUE(error.empty()) << error;
+    const size_t items = frame->GetToolsMenu()->GetMenuItemCount();
+    // Runs steps in the editor once it is up, then clicks button.
+    auto inEditor = [&](std::function<void(CToolsDlg&)> steps, int button)
+    {
+        auto find = std::make_shared<std::function<void()>>();
+        *find = [&, steps, button, find]
+        {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* editor = dynamic_cast<CToolsDlg*>(w); editor && editor->IsModal())
+                {
+                    steps(*editor);
+                    wxCommandEvent click(wxEVT_BUTTON, button);
+                    editor->FindWindow(button)->GetEventHandler()->ProcessEvent(click);
+                    *find = nullptr;
+                    return;
+                }
+            frame->CallAfter([find] { (*find)(); });
+        };
+        frame->CallAfter([find] { (*find)(); });
+        wxCommandEvent customize(wxEVT_MENU, ToWx(ID_TOOLS_CUSTOMIZE));
+        frame->ProcessWindowEvent(customize);
+    };
+    std::wstring first;
+    inEditor(
+        [&](CToolsDlg& editor)
+        {
+            first = editor.List().At(0).text;
+            editor.Select(0);
+            editor.OnRemove();
+        },
+        wxID_CANCEL);
+    EXPECT_EQ(frame->GetToolsMenu()->GetMenuItemCount(), items);
+    inEditor(
+        [&](CToolsDlg& editor)
+        {
+            SaveScreenshot("quorl-tools-editor-frame.png", &editor);
+            editor.Select(0);
+            editor.OnRemove();
+        },
+        wxID_OK);
+    wxMenu* menu = frame->GetToolsMenu();
+    EXPECT_EQ(menu->GetMenuItemCount(), items - 1);
+    EXPECT_EQ(menu->FindChildItem(ToWx(ID_TOOL_FIRST + 2)), nullptr);
+    for (wxMenuItem* item : menu->GetMenuItems())
+        EXPECT_NE(item->GetItemLabel().ToStdWstring(), first);
+    EXPECT_TRUE(boxes.empty());
 }
