@@ -106,9 +106,8 @@ bool CTempDirPage::TestTempDir(const wxString& folder)
 void CTempDirPage::OnBrowseFolder()
 {
     DoDataExchange(true);
-    const wxString chosen =
-        BrowseForFolder(GetWindow(), m_TempFiles, LoadStringResource(IDS_TEMP_FOLDER_BROWSE_TITLE),
-                        kBrowseNewStyle);
+    const wxString chosen = BrowseForFolder(
+        GetWindow(), m_TempFiles, LoadStringResource(IDS_BROWSE_FOLDER_TITLE), kBrowseNewStyle);
     if (!chosen.empty()) m_TempFiles = chosen;
     DoDataExchange(false);
 }

@@ -498,10 +498,9 @@ void CToolsDlg::OnBrowseFolder()
     if (start.empty())
         if (CQxAppState* app = GetAppState()) start = app->GetClientRoot();
     const wxString chosen =
-        m_PickFolder
-            ? m_PickFolder(start)
-            : BrowseForFolder(this, start, LoadStringResource(IDS_TOOLS_FOLDER_BROWSE_TITLE),
-                              kBrowseNewStyle);
+        m_PickFolder ? m_PickFolder(start)
+                     : BrowseForFolder(this, start, LoadStringResource(IDS_BROWSE_FOLDER_TITLE),
+                                       kBrowseNewStyle);
     if (!chosen.empty()) folder->ChangeValue(chosen);
     folder->SetFocus();
 }

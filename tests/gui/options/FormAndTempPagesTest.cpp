@@ -304,7 +304,7 @@ TEST_F(TempPage, TheFolderPickerStartsAtTheTypedFolder)
     Click(page_, CommandIds::ToWx(IDC_PREF_TEMP_BROWSE));
     SetFolderPickerHook(nullptr);
     EXPECT_EQ(seenStart, start);
-    EXPECT_EQ(seenTitle, LoadStringResource(IDS_TEMP_FOLDER_BROWSE_TITLE));
+    EXPECT_EQ(seenTitle, LoadStringResource(IDS_BROWSE_FOLDER_TITLE));
     EXPECT_EQ(Text(IDC_PREF_TEMP_FOLDER), chosen);
     Apply();
     EXPECT_EQ(Stored("TempFiles"), chosen);
