@@ -226,7 +226,7 @@ CQuorlApp::CQuorlApp()
     m_Settings.SetProtectedStore(&m_ProtectedStore);
     // A helper program that Windows finds by its version resource is found
     // on PATH here; its version is not readable (0).
-    m_bMergeToolFound = CQxLauncher::FoundOnPath(L"DeRerad");
+    m_bMergeToolFound = CQxLauncher::FoundOnPath(CQxLauncher::kMergeToolProgram);
     CreateLauncher();
     Bind(wxEVT_MENU, &CQuorlApp::OnFileNew, this, CommandIds::ToWx(ID_FILE_NEW));
 }

@@ -151,6 +151,10 @@ public:
     static std::wstring DesktopProgramList(int mode);
     // An executable of that bare name in a folder of PATH.
     static bool FoundOnPath(const std::wstring& name);
+    // The maker's merge tool, looked for on PATH at start.
+    static constexpr const wchar_t* kMergeToolProgram = L"DeRerad";
+    // Whether the application found it at start.
+    bool MergeToolFound() { return m_Host.GetFacts().mergeToolFound; }
     // The terminal emulator's vector that runs argv (after "--", never as
     // script text) titled title (none when empty); the terminal stays open
     // with a shell afterwards unless closeOnExit.

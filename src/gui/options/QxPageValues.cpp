@@ -54,6 +54,8 @@ bool QxFetchCountToStore(bool fetchAll, int stored, int count, int& write)
 
 bool QxMergeToolFound()
 {
-    // The same search the application makes at its start.
-    return CQxLauncher::FoundOnPath(L"DeRerad");
+    // What the application found at its start; without it (a page made
+    // alone), the same search.
+    if (CQxLauncher* launcher = GetLauncher()) return launcher->MergeToolFound();
+    return CQxLauncher::FoundOnPath(CQxLauncher::kMergeToolProgram);
 }
