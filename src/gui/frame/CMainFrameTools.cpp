@@ -486,7 +486,10 @@ bool CMainFrame::StartTool(int index, std::vector<std::string> argv, const std::
     if (folder.empty())
         if (CQxAppState* state = GetAppState()) folder = state->GetClientRoot();
     if (!argv.empty()) argv[0] = Utf8FromWide(CQxLauncher::MapStoredProgram(WideFromUtf8(argv[0])));
-    if (e.isConsole)
+    // A console tool whose output goes to the status pane runs unseen, its
+    // output piped here, as a minimised console would; the others get a
+    // terminal.
+    if (e.isConsole && !e.isOutput2Status)
     {
         std::wstring title = e.command;
         if (title.size() >= 255) title = title.substr(0, 245);

@@ -327,7 +327,10 @@ TEST_F(ToolsFixture, CaptureFillsTheStatusPaneAndTraceMasksThePassword)
     const std::string script = home + "/cap.sh";
     std::ofstream(script) << "printf 'one\\n\\ntwo\\n'; echo \"$1\"\n";
     Tool(0, L"Cap", L"/bin/sh", std::wstring(script.begin(), script.end()) + L" $P");
+    // A console tool with its output to the status pane: piped, no terminal.
+    state.m_Settings.SetToolIsConsole(0, 1);
     state.m_Settings.SetToolIsOutput2Status(0, 1);
+    setenv("TERMINAL", "/nonexistent/terminal", 1);
     const size_t before = StatusRows().size();
     const wxString caption = frame->GetTitle();
     frame->OnToolCommand(ID_TOOL_FIRST);
