@@ -1,5 +1,6 @@
 #include "CQxEntryEditor.h"
 
+#include "AtomicFile.h"
 #include "CQxAppState.h"
 #include "CQxListBox.h"
 #include "CQxMenuListFile.h"
@@ -14,7 +15,6 @@
 
 #include <cerrno>
 #include <fstream>
-#include <iterator>
 
 using namespace guiplatform;
 
@@ -179,15 +179,8 @@ void CQxEntryEditor::OnImport()
 {
     const wxString path = PickFile(false);
     if (path.empty()) return;
-    std::ifstream in(path.utf8_string(), std::ios::binary);
-    if (!in)
-    {
-        ShowAppMessageBox(this, FormatStringResource(IDS_TOOLS_IMPORT_READ_FAILED, {path}),
-                          MB_ICONERROR);
-        return;
-    }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    std::string bytes;
+    if (platform::ReadWholeFile(path.utf8_string(), bytes) != 0)
     {
         ShowAppMessageBox(this, FormatStringResource(IDS_TOOLS_IMPORT_READ_FAILED, {path}),
                           MB_ICONERROR);

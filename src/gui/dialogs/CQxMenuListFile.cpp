@@ -51,11 +51,11 @@ bool CQxMenuListFile::MadeFromTemplate(const std::wstring& line, const std::wstr
            line.compare(line.size() - after.size(), after.size(), after) == 0;
 }
 
-std::wstring CQxMenuListFile::FirstLineCut(const std::wstring& text)
+std::wstring CQxMenuListFile::FirstLineCut(std::wstring_view text)
 {
-    std::wstring line = text.substr(0, text.find_first_of(L"\r\n"));
-    if (line.size() > kShownLength) line.resize(kShownLength);
-    return line;
+    std::wstring_view line = text.substr(0, text.find_first_of(L"\r\n"));
+    if (line.size() > kShownLength) line = line.substr(0, kShownLength);
+    return std::wstring(line);
 }
 
 CQxMenuListFile::ImportResult
@@ -100,7 +100,7 @@ CQxMenuListFile::Parse(const std::wstring& text, const std::wstring& header,
         }
         if (int(result.added.size()) >= room)
         {
-            result.full = FirstLineCut(text.substr(pos));
+            result.full = FirstLineCut(std::wstring_view(text).substr(pos));
             return result;
         }
         CQxEntryList::Entry entry;

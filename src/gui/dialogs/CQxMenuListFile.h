@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CQxMenuListFile
@@ -49,5 +50,5 @@ public:
     // True when line was made from the template's %1 with some name.
     static bool MadeFromTemplate(const std::wstring& line, const std::wstring& pattern);
     // The first line of text, cut to the shown length.
-    static std::wstring FirstLineCut(const std::wstring& text);
+    static std::wstring FirstLineCut(std::wstring_view text);
 };

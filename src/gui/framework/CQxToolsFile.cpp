@@ -63,6 +63,7 @@ std::wstring CQxToolsFile::Decode(const std::string& bytes)
         static_cast<unsigned char>(bytes[1]) != 0xFE)
         return AnsiToWide(bytes.data(), bytes.size());
     std::wstring out;
+    out.reserve(bytes.size() / 2);
     for (size_t i = 2; i + 1 < bytes.size(); i += 2)
     {
         unsigned u = static_cast<unsigned char>(bytes[i]) |
