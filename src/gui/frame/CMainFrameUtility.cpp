@@ -32,8 +32,14 @@ using guiplatform::CommandIds::ToWx;
 wxFont CMainFrame::PrintFont() const
 {
     CQxSettings& settings = m_Shared.settings;
+    // The stored size is the form font's character height; in print it
+    // counts hundredths of an inch, so a form's text prints about as large
+    // as it shows.
+    constexpr double kPointsPerInch = 72.0, kStoredUnitsPerInch = 100.0;
+    constexpr int kDefaultPoints = 10;
     const int size = std::abs(settings.m_DialogFontSize.load());
-    wxFont font(wxFontInfo(size > 0 ? size : 10).Family(wxFONTFAMILY_TELETYPE));
+    wxFont font(wxFontInfo(kDefaultPoints).Family(wxFONTFAMILY_TELETYPE));
+    if (size > 0) font.SetFractionalPointSize(size * kPointsPerInch / kStoredUnitsPerInch);
     const std::wstring face = settings.m_DialogFontFace.Get();
     if (!face.empty())
     {

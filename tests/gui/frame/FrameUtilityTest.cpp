@@ -272,6 +272,22 @@ TEST_F(FrameUtilityTest, PageSetupKeepsItsMargins)
     EXPECT_EQ(seen, wxPoint(30, 15));
 }
 
+TEST_F(FrameUtilityTest, ThePrintFontReadsTheFormSizeInHundredthsOfAnInch)
+{
+    // The forms page stores a character height in pixels; printed, it is
+    // hundredths of an inch, not points.
+    const struct
+    {
+        int stored;
+        double points;
+    } rows[] = {{16, 11.52}, {-25, 18.0}, {0, 10.0}};
+    for (const auto& r : rows)
+    {
+        settings->SetDialogFontSize(r.stored);
+        EXPECT_NEAR(frame->PrintFont().GetFractionalPointSize(), r.points, 0.01) << r.stored;
+    }
+}
+
 TEST_F(FrameUtilityTest, PasteGoesToTheDepotPaneOrTheActiveList)
 {
     // Through the clipboard: a depot path is expanded to.
