@@ -3,6 +3,7 @@
 // converts and moves them, and reads them back for a submit.
 #include <sys/stat.h>
 
+#include <cstring>
 #include <memory>
 
 #include "CharSetApi.h"
@@ -37,19 +38,37 @@ Client& ClientOf(Rpc& rpc)
 // may reuse: each handler copies what it keeps.
 struct Var
 {
+    // A copy: a handler may change the variables it reads. Most values
+    // are a few bytes long and are kept here, with no allocation.
     Var(StrDict& d, const char* name)
     {
-        if (StrPtr* v = d.Find(name))
+        StrPtr* v = d.Find(name);
+        if (!v) return;
+        present = true;
+        const int n = v->Length();
+        if (n < int(sizeof small))
         {
-            value.Set(*v);
-            present = true;
+            std::memcpy(small, v->Text(), size_t(n));
+            small[n] = 0;
+            value.Set(small, n);
+        }
+        else
+        {
+            own.Set(*v);
+            value.Set(own.Text(), own.Length());
         }
     }
+    Var(const Var&) = delete;
+    Var& operator=(const Var&) = delete;
     const StrPtr* operator->() const { return &value; }
     const StrPtr* Ptr() const { return present ? &value : nullptr; }
     explicit operator bool() const { return present; }
-    StrBuf value;
+    StrPtr value{"", 0}; // always terminated
     bool present = false;
+
+private:
+    char small[56];
+    StrBuf own;
 };
 
 ClientUser* Ui(Client& client)

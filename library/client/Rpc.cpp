@@ -407,9 +407,9 @@ void Rpc::DispatchNext(RpcDispatcher* dispatcher)
         handlerError.AddId(MsgRpc::Unregistered) << *func;
     else
     {
-        // A nested dispatch may replace the receive buffer: keep the name.
-        StrBuf name(*func);
-        sendBuffer->SetMaskSecrets(RpcSendBuffer::RequestCarriesSecrets(name));
+        // Read before the handler runs: a nested dispatch may replace the
+        // receive buffer the name is in.
+        sendBuffer->SetMaskSecrets(RpcSendBuffer::RequestCarriesSecrets(*func));
         row->handler(*this, handlerError);
         sendBuffer->SetMaskSecrets(false);
         if (handlerError.GetSeverity() < E_WARN) return;

@@ -1,13 +1,17 @@
 #include "RpcDispatcher.h"
 
-const RpcFunctionEntry* RpcDispatcher::Find(const StrPtr& name) const
+void RpcDispatcher::Add(const RpcFunctionEntry* table)
 {
-    const char first = name.Length() ? name.Text()[0] : '\0';
+    tables.Put(const_cast<RpcFunctionEntry*>(table));
+    rows.clear();
     for (int t = tables.Count() - 1; t >= 0; --t)
         for (const RpcFunctionEntry* row = static_cast<const RpcFunctionEntry*>(tables.At(t));
              row->name; ++row)
-            // The first letters first, then one pass over the row's name
-            // (no length taken of it).
-            if (row->handler && row->name[0] == first && name == row->name) return row;
-    return nullptr;
+            if (row->handler) rows.emplace(row->name, row); // the first stays
+}
+
+const RpcFunctionEntry* RpcDispatcher::Find(const StrPtr& name) const
+{
+    auto found = rows.find(std::string_view(name.Text(), size_t(name.Length())));
+    return found == rows.end() ? nullptr : found->second;
 }

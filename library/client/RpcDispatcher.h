@@ -4,6 +4,9 @@
 // owns none of them. Tables added later are searched first.
 #pragma once
 
+#include <string_view>
+#include <unordered_map>
+
 #include "StrPtr.h"
 #include "VarArray.h"
 
@@ -22,7 +25,7 @@ struct RpcFunctionEntry
 class RpcDispatcher
 {
 public:
-    void Add(const RpcFunctionEntry* table) { tables.Put(const_cast<RpcFunctionEntry*>(table)); }
+    void Add(const RpcFunctionEntry* table);
 
     // The first row of that name, newest table first; rows without a
     // handler are passed over. Null when none.
@@ -31,4 +34,8 @@ public:
 
 private:
     VarArray tables;
+    // Each served name's row as the tables' order decides it, made again
+    // by Add: a look-up hashes the name once instead of comparing it with
+    // every row (all the client's functions begin alike).
+    std::unordered_map<std::string_view, const RpcFunctionEntry*> rows;
 };

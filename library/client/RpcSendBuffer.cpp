@@ -1,7 +1,5 @@
 #include "RpcSendBuffer.h"
 
-#include <cstdint>
-
 #include "DebugTrace.h"
 #include "RpcRecvBuffer.h"
 #include "RpcTransport.h"
@@ -10,45 +8,6 @@
 namespace
 {
 constexpr int kBigValue = 110; // debug output shows longer values as "<big>"
-
-// Names and the values of small messages are a few bytes long, where a
-// call to memcpy costs more than the copy: up to 16 bytes are copied
-// inline, in two overlapping moves that read and write only the n bytes.
-inline void CopyBytes(char* to, const char* from, size_t n)
-{
-    if (n > 16)
-    {
-        std::memcpy(to, from, n);
-        return;
-    }
-    if (n >= 8)
-    {
-        uint64_t head, tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + n - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + n - 8, &tail, 8);
-    }
-    else if (n >= 4)
-    {
-        uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + n - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + n - 4, &tail, 4);
-    }
-    else
-        for (size_t i = 0; i < n; ++i)
-            to[i] = from[i];
-}
-
-void PutLength(char* at, unsigned v)
-{
-    at[0] = char(v & 0xFF);
-    at[1] = char((v >> 8) & 0xFF);
-    at[2] = char((v >> 16) & 0xFF);
-    at[3] = char((v >> 24) & 0xFF);
-}
 } // namespace
 
 RpcSendBuffer::~RpcSendBuffer()
@@ -93,7 +52,7 @@ void RpcSendBuffer::MoveToOwn()
     inRoom = false;
 }
 
-void RpcSendBuffer::PutVar(const StrPtr& name, const StrPtr& value)
+void RpcSendBuffer::PutVarSlowly(const StrPtr& name, const StrPtr& value)
 {
     if (openOffset) CloseOpenValue();
     // The trace level is read once per message, at its first variable.
@@ -147,7 +106,9 @@ bool RpcSendBuffer::IsSecretName(const StrPtr& name)
 
 bool RpcSendBuffer::RequestCarriesSecrets(const StrPtr& func)
 {
-    return func == "client-Prompt" || func == "client-Crypto" || func == "client-SetPassword";
+    // Compared as views: the lengths first, no walk of the names.
+    return func == StrPtr("client-Prompt") || func == StrPtr("client-Crypto") ||
+           func == StrPtr("client-SetPassword");
 }
 
 const char* RpcSendBuffer::TraceValue(const StrPtr& name, const StrPtr& value, bool maskData,

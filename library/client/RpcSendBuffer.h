@@ -5,9 +5,11 @@
 // complete, so content can be read straight into the buffer.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 
 #include "StrBuf.h"
+#include "Tunables.h"
 
 class RpcRecvBuffer;
 class RpcTransport;
@@ -26,7 +28,32 @@ public:
     ~RpcSendBuffer();
 
     // Closes an open value first. An empty name is a positional argument.
-    void PutVar(const StrPtr& name, const StrPtr& value);
+    // Inline for the usual variable (room enough where the message is
+    // built, no value open, no trace): a name known at compile time is
+    // copied in a move or two.
+    void PutVar(const StrPtr& name, const StrPtr& value)
+    {
+        // Read once: the stores below could alias the views.
+        const char* const nameText = name.Text();
+        const char* const valueText = value.Text();
+        const int nameLength = name.Length(), valueLength = value.Length();
+        const long long need = 6LL + nameLength + valueLength;
+        if (!start || openOffset || need > limit - end) [[unlikely]]
+            return PutVarSlowly(name, value);
+        // The trace level is read once per message, at its first variable.
+        if (end == start) trace = Tunables::Get(DT_RPC);
+        if (trace >= 3) [[unlikely]]
+            return PutVarSlowly(name, value);
+        char* at = end;
+        end += need;
+        CopyBytes(at, nameText, size_t(nameLength));
+        at += nameLength;
+        *at++ = 0;
+        PutLength(at, unsigned(valueLength));
+        at += 4;
+        CopyBytes(at, valueText, size_t(valueLength));
+        at[valueLength] = 0;
+    }
     void PutVar(const char* name, const StrPtr& value) { PutVar(StrPtr(name), value); }
 
     // Opens a value: the caller appends its bytes to the buffer returned
@@ -82,6 +109,46 @@ public:
 
 private:
     friend class RpcTransport;
+    void PutVarSlowly(const StrPtr& name, const StrPtr& value);
+
+    // Names and the values of small messages are a few bytes long, where
+    // a call to memcpy costs more than the copy: up to 16 bytes are
+    // copied inline, in two overlapping moves of the n bytes.
+    static void CopyBytes(char* to, const char* from, size_t n)
+    {
+        if (n > 16)
+        {
+            std::memcpy(to, from, n);
+            return;
+        }
+        if (n >= 8)
+        {
+            uint64_t head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + n - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + n - 8, &tail, 8);
+        }
+        else if (n >= 4)
+        {
+            uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + n - 4, &tail, 4);
+        }
+        else
+            for (size_t i = 0; i < n; ++i)
+                to[i] = from[i];
+    }
+    // A value's length, least significant byte first.
+    static void PutLength(char* at, unsigned v)
+    {
+        at[0] = char(v & 0xFF);
+        at[1] = char((v >> 8) & 0xFF);
+        at[2] = char((v >> 16) & 0xFF);
+        at[3] = char((v >> 24) & 0xFF);
+    }
     // Room for n more bytes at the end of the body; null when it cannot
     // grow so far.
     char* Grow(int n)

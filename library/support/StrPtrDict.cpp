@@ -1,5 +1,6 @@
 #include "StrPtrDict.h"
 
+#include <cstdint>
 #include <cstring>
 
 StrPtrDict::~StrPtrDict()
@@ -17,13 +18,34 @@ void StrPtrDict::Grow()
     capacity *= 2;
 }
 
+namespace
+{
+// A message's names are short and many share a length ("data", "func",
+// "path", "type"): their first four bytes are compared in one step, and
+// memcmp is called only for the rest of a longer name.
+bool SameBytes(const char* a, const char* b, int n)
+{
+    if (n < 4)
+    {
+        for (int i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    uint32_t x, y;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    return x == y && (n == 4 || !std::memcmp(a + 4, b + 4, size_t(n - 4)));
+}
+} // namespace
+
 int StrPtrDict::IndexOf(const StrPtr& name) const
 {
     const int n = name.Length();
+    const char* text = name.Text();
     for (int i = 0; i < used; ++i)
     {
         const StrPtr& e = entries[i].name;
-        if (e.Length() == n && (!n || !std::memcmp(e.Text(), name.Text(), size_t(n)))) return i;
+        if (e.Length() == n && SameBytes(e.Text(), text, n)) return i;
     }
     return -1;
 }

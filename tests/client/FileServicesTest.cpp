@@ -184,9 +184,13 @@ TEST_F(FileServicesTest, FailedTransfersKeepTheOldFile)
         const char* label;
         std::vector<std::pair<std::string, std::string>> extra;
         std::string digest;
-        const char* error;
+        std::string error;
     } rows[] = {
         {"digest mismatch", {}, std::string(32, '0'), "corrupted during transfer"},
+        // The server's digest is reported whole, short or long.
+        {"digest of 55 bytes", {}, std::string(55, 'a'), "vs " + std::string(55, 'a')},
+        {"digest of 56 bytes", {}, std::string(56, 'b'), "vs " + std::string(56, 'b')},
+        {"digest of 300 bytes", {}, std::string(300, 'c'), "vs " + std::string(300, 'c')},
         {"noclobber on a writable file", {{"noclobber", ""}}, "", "Can't clobber writable file"},
     };
     for (const Row& r : rows)

@@ -247,6 +247,34 @@ TEST(StrPtrDict, GrowsPastItsInlineRoomAndReusesItAfterAClear)
     }
 }
 
+// Names of one length that differ in any place, shorter than four bytes
+// or not, find their own entry only; the names are views packed side by
+// side, not terminated.
+TEST(StrPtrDict, FindsTheWholeNameAmongNamesOfItsLength)
+{
+    const std::vector<std::string> names = {"",      "a",      "ab",     "abc",   "abd",
+                                            "data",  "date",   "datum",  "func",  "xunc",
+                                            "funcs", "handle", "handlf", "xandle"};
+    std::string packed;
+    for (const std::string& n : names)
+        packed += n;
+    std::vector<std::string> values;
+    for (size_t i = 0; i < names.size(); ++i)
+        values.push_back(std::to_string(i));
+    StrPtrDict d;
+    size_t at = 0;
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        d.Append(StrPtr(packed.data() + at, int(names[i].size())),
+                 StrPtr(values[i].data(), int(values[i].size())));
+        at += names[i].size();
+    }
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(Value(d, names[i].c_str()), values[i]) << names[i];
+    for (const char* absent : {"b", "aa", "abe", "dat", "datb", "fund", "datu", "handl", "handlex"})
+        EXPECT_EQ(Value(d, absent), "<absent>") << absent;
+}
+
 TEST(BufferDict, TwentyPairsAndLastOnlyRemove)
 {
     BufferDict d;
