@@ -8,7 +8,9 @@
 #include "CClientWizCreate.h"
 #include "CClientWizSheet.h"
 #include "CCmd_Describe.h"
+#include "CQxListBrowse.h"
 #include "CQxLivePaneOperations.h"
+#include "CQxLiveStartupOperations.h"
 #include "CQxSpecSheet.h"
 #include "CommandIds.h"
 #include "QxServerWait.h"
@@ -48,6 +50,12 @@ struct WizardDriver : wxModalDialogHook
             wxTheApp->CallAfter([sheet, step] { step(*sheet); });
             return wxID_NONE;
         }
+        if (auto* browse = dynamic_cast<CQxListBrowse*>(dialog))
+        {
+            if (!onBrowse) return wxID_CANCEL;
+            wxTheApp->CallAfter([this, browse] { onBrowse(*browse); });
+            return wxID_NONE;
+        }
         wxTextCtrl* edit = nullptr;
         for (wxWindow* child : dialog->GetChildren())
             if (!edit) edit = dynamic_cast<wxTextCtrl*>(child);
@@ -59,6 +67,7 @@ struct WizardDriver : wxModalDialogHook
     }
     void Exit(wxDialog*) override {}
     std::deque<std::function<void(CClientWizSheet&)>> steps;
+    std::function<void(CQxListBrowse&)> onBrowse; // none: cancelled
     wxString name;
     int shown = 0;
 };
@@ -284,4 +293,46 @@ TEST_F(WizardFixture, ThePanesWizardAsksAgainUntilItsAnswersMakeAClient)
               std::wstring::npos)
         << describe.GetDescription();
     EXPECT_FALSE(List()->IsClientFormOpen());
+}
+
+TEST_F(WizardFixture, TheExistingClientChoiceBrowsesTheClientsPaneAndSwitchesToTheChosenOne)
+{
+    OpenLive();
+    app.m_Settings.SetClient(L"newws", false, false, false);
+    frame->SetStartupOperations(std::make_unique<CQxLiveStartupOperations>(*frame));
+    auto useExisting = [](CClientWizSheet& sheet)
+    {
+        Click(Control<wxRadioButton>(sheet.GetBeginPage(), IDC_CLIENT_WIZ_USE_EXISTING));
+        Click(sheet.FindWindow(wxID_FORWARD));
+    };
+    // Cancelled in the browse: the start gives up, the client unknown.
+    driver.steps.push_back(useExisting);
+    frame->OnClientUnknown();
+    EXPECT_EQ(driver.shown, 1);
+    EXPECT_EQ(app.m_Settings.GetClient(), L"newws");
+    frame->SetPanesRedraw(true);
+
+    // ws chosen in the clients pane's list becomes the client.
+    std::vector<wxString> rows;
+    driver.onBrowse = [&rows](CQxListBrowse& browse)
+    {
+        auto* list = dynamic_cast<wxListCtrl*>(browse.FindWindow(int(IDC_LIST_BROWSE_LIST)));
+        ASSERT_TRUE(list);
+        for (long i = 0; i < list->GetItemCount(); ++i)
+        {
+            rows.push_back(list->GetItemText(i));
+            if (list->GetItemText(i) == "ws")
+                list->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        }
+        SaveScreenshot("quorl-client-wizard-browse.png", &browse);
+        Click(browse.FindWindow(wxID_OK));
+    };
+    driver.shown = 0;
+    driver.steps.push_back(useExisting);
+    frame->OnClientUnknown();
+    EXPECT_EQ(driver.shown, 1);
+    EXPECT_EQ(rows, std::vector<wxString>{"ws"});
+    EXPECT_EQ(app.m_Settings.GetClient(), L"ws");
+    EXPECT_NE(frame->GetTitle().Find("ws"), wxNOT_FOUND) << frame->GetTitle();
+    EXPECT_FALSE(frame->GetDepotView()->IsFrozen()) << "the panes draw again";
 }
