@@ -308,11 +308,7 @@ bool CQxSpecDlg::BuildControls()
             if (m_bShowFiles && !d.m_Files.empty() && !d.m_Files.front().empty())
             {
                 AddCheckList(i, kFilesLines);
-                // Ticked for changed files only: the server says which are
-                // unchanged, unless the pending pane knows already.
-                if (m_bCheckChangedOnly && m_OnSubmitMode == CCmd_SendSpec::kLeaveUnchanged &&
-                    !StartFilesCheck())
-                    WarnWhenNothingChecked();
+                CheckChangedFiles();
             }
             else
                 d.m_Files.clear();
@@ -326,6 +322,7 @@ bool CQxSpecDlg::BuildControls()
     m_MinSize = wxSize(width + m_M.margin, std::max(kMinHeight, m_Y + m_M.rowGap));
     SetVirtualSize(m_MinSize);
     m_bBuilt = true;
+    m_bBuiltWithFiles = m_bShowFiles;
     auto first = std::find_if(
         m_Layout.begin(), m_Layout.end(),
         [](const Placed& p)
@@ -632,6 +629,30 @@ bool CQxSpecDlg::StartFilesCheck()
     m_pCheck = check.release(); // the reply hands it back
     if (host) host->SetStatusBarText(wxString(LoadStringResource(IDS_PENDING_FINDING_UNCHANGED)));
     if (m_OnChecking) m_OnChecking(true);
+    return true;
+}
+
+void CQxSpecDlg::CheckChangedFiles()
+{
+    // Ticked for changed files only: the server says which are unchanged,
+    // unless the pending pane knows already.
+    if (m_bCheckChangedOnly && m_OnSubmitMode == CCmd_SendSpec::kLeaveUnchanged &&
+        !StartFilesCheck())
+        WarnWhenNothingChecked();
+}
+
+bool CQxSpecDlg::ApplyChangeOptions()
+{
+    if (!m_bBuilt || m_bBuiltWithFiles != m_bShowFiles) return false;
+    if (auto* jobs = dynamic_cast<CReviewList*>(ControlOf(L"Jobs")))
+        for (unsigned i = 0; i < jobs->GetList()->GetCount(); ++i)
+            jobs->SetCheck(int(i), m_bCheckJobs);
+    auto* files = dynamic_cast<CReviewList*>(ControlOf(L"Files"));
+    if (!files) return true;
+    CQxCheckListBox* list = files->GetList();
+    for (unsigned i = 0; i < list->GetCount(); ++i)
+        files->SetCheck(int(i), FileRowChecked(FilesRowPath(list->GetString(i).ToStdWstring())));
+    CheckChangedFiles();
     return true;
 }
 

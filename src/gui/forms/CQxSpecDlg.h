@@ -153,6 +153,9 @@ public:
     bool m_bShowFiles = true;
     bool m_bSelectedFilesOnly = false;
     int m_OnSubmitMode = 0;
+    // Ticks the built lists again by the options; false when the page
+    // must be built again for them (the Files list shown or not).
+    bool ApplyChangeOptions();
     // What the pending pane gathered for this submit.
     void SetSubmitFiles(const IQxPaneOperations::SubmitFiles& files);
     // Where the unchanged-files check replies, and under which key it runs.
@@ -206,6 +209,9 @@ private:
     void ApplyUnchangedTicks();
     // The no-changed-files warning when only changed files count.
     void WarnWhenNothingChecked();
+    // With only changed files to tick: asks the server, or warns when
+    // nothing is ticked.
+    void CheckChangedFiles();
 
     CQxSpecModel m_Model;
     Metrics m_M;
@@ -219,6 +225,7 @@ private:
     std::wstring m_Shown; // tag of the control to focus
     wxSize m_MinSize;
     bool m_bBuilt = false;
+    bool m_bBuiltWithFiles = true;
     std::function<void()> m_DefaultAction;
     std::wstring m_BrowseTag;         // the field of the root browse button
     wxWindow* m_pFieldInfo = nullptr; // the describe window of the field descriptions

@@ -329,8 +329,9 @@ void CQxSpecSheet::SetChangeOptions(bool checkJobs, bool submit, bool changedOnl
     if (IQxPaneHost* host = QxPaneHost(); host && m_bSubmit)
         m_pPage->SetSubmitFiles(host->GetPaneOperations().GetSubmitFiles());
     ShowSubmitOptions();
-    // The lists' ticks follow the options: the page is built again.
-    if (m_bBuilt && m_Type == CCmd_Describe::kChange)
+    // The lists' ticks follow the options; a Files list shown or left
+    // out builds the page again.
+    if (m_bBuilt && m_Type == CCmd_Describe::kChange && !m_pPage->ApplyChangeOptions())
     {
         m_pPage->BuildControls();
         FitToPage();
