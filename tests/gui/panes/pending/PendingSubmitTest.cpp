@@ -172,6 +172,31 @@ TEST_F(SubmitFixture, BelowTheRevertPreviewTheFormAsksTheServerWhichFilesAreUnch
     ASSERT_TRUE(WaitForEnd());
 }
 
+TEST_F(SubmitFixture, OnTheDemoAnUnchangedOpenedFileStaysUncheckedWhenOnlyChangedFilesCount)
+{
+    // The demo's change 14 holds main.c, opened and unchanged on disk.
+    app.m_Settings.SetSubmitOnlyChged(1);
+    Open();
+    StartDemoServer();
+    app.SetClientRoot(std::wstring(home.begin(), home.end()) + L"/ws");
+    Reload();
+    boxes.clear();
+    SelectChange(14);
+    Command(ID_PENDING_SUBMIT_SELECTED);
+    ASSERT_TRUE(WaitForForm());
+    ASSERT_TRUE(PumpUntil([&] { return !sheet->GetPage()->IsCheckingFiles(); }, 20000));
+    auto* files = dynamic_cast<CReviewList*>(sheet->GetPage()->ControlOf(L"Files"));
+    ASSERT_TRUE(files);
+    ASSERT_EQ(files->GetList()->GetCount(), 1u);
+    EXPECT_NE(files->GetList()->GetString(0).Find("//depot/src/main.c"), wxNOT_FOUND);
+    EXPECT_FALSE(files->GetList()->IsChecked(0));
+    EXPECT_EQ(boxes,
+              std::vector<std::wstring>{
+                  guiplatform::LoadStringResource(IDS_FORM_NO_CHANGED_FILES).ToStdWstring()});
+    sheet->Cancel();
+    ASSERT_TRUE(WaitForEnd());
+}
+
 TEST_F(SubmitFixture, SubmitIsOfferedForAnOwnChangelistWithFilesOnly)
 {
     Start(18);
