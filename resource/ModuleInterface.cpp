@@ -14,6 +14,7 @@ extern "C"
     QUORL_BITMAP(402)
     QUORL_BITMAP(403)
     QUORL_BITMAP(410)
+    QUORL_BITMAP(436)
     QUORL_BITMAP(480)
     QUORL_BITMAP(481)
     QUORL_BITMAP(482)
@@ -63,14 +64,15 @@ extern "C"
         // items); view strips 402 (16 colours), 403 (alpha); 480-483 the
         // same four for a dark background; the about box's logo 2005 (full
         // colour) and 2006 (16 colours); 377 the describe window's two
-        // arrows. Sorted by id.
+        // arrows; 436 the client workspace wizard's picture. Sorted by id.
         static const QuorlResBlob images[] = {
             {377, quorl_bmp377, quorl_bmp377_size},    {400, quorl_bmp400, quorl_bmp400_size},
             {401, quorl_bmp401, quorl_bmp401_size},    {402, quorl_bmp402, quorl_bmp402_size},
             {403, quorl_bmp403, quorl_bmp403_size},    {410, quorl_bmp410, quorl_bmp410_size},
-            {480, quorl_bmp480, quorl_bmp480_size},    {481, quorl_bmp481, quorl_bmp481_size},
-            {482, quorl_bmp482, quorl_bmp482_size},    {483, quorl_bmp483, quorl_bmp483_size},
-            {2005, quorl_bmp2005, quorl_bmp2005_size}, {2006, quorl_bmp2006, quorl_bmp2006_size},
+            {436, quorl_bmp436, quorl_bmp436_size},    {480, quorl_bmp480, quorl_bmp480_size},
+            {481, quorl_bmp481, quorl_bmp481_size},    {482, quorl_bmp482, quorl_bmp482_size},
+            {483, quorl_bmp483, quorl_bmp483_size},    {2005, quorl_bmp2005, quorl_bmp2005_size},
+            {2006, quorl_bmp2006, quorl_bmp2006_size},
         };
         *count = sizeof images / sizeof images[0];
         return images;

@@ -8,9 +8,11 @@
 #include "UserProgram.h"
 
 #include <wx/button.h>
+#include <wx/filename.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/stdpaths.h>
 #include <wx/xrc/xmlres.h>
 
 using guiplatform::CommandIds::ToWx;
@@ -39,6 +41,13 @@ bool CClientWizBegin::Build()
     auto* tutorial = Control<wxButton>(this, IDC_CLIENT_WIZ_TUTORIAL);
     auto* started = Control<wxButton>(this, IDC_CLIENT_WIZ_GETTING_STARTED);
     if (!m_pMessage || !m_pExisting || !m_pNew || !tutorial || !started) return false;
+    m_Bitmap = guiplatform::LoadBitmapResource(IDB_CLIENT_WIZ_PICTURE);
+    if (m_Bitmap.IsOk())
+    {
+        tutorial->SetBitmap(m_Bitmap, wxTOP);
+        Layout();
+        GetSizer()->SetSizeHints(this);
+    }
     tutorial->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnTutorial(); });
     started->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnGettingStarted(); });
     GetParent()->Bind(wxEVT_WIZARD_PAGE_CHANGING, &CClientWizBegin::OnChanging, this);
@@ -81,10 +90,36 @@ void CClientWizBegin::OnTutorial()
 {
     m_Choice = m_pExisting->GetValue() ? 0 : 1;
     FocusChoice();
-    platform::OpenWithDesktop(
-        guiplatform::LoadStringResource(IDS_CLIENT_WIZ_TUTORIAL_DOC).utf8_string());
-    PostStatusMsg(guiplatform::LoadStringResource(IDS_CLIENT_WIZ_TUTORIAL_OPENING).ToStdWstring(),
-                  0);
+    const wxString folder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
+    const std::vector<wxString> places =
+        TutorialPlaces(folder, guiplatform::LoadStringResource(IDS_CLIENT_WIZ_TUTORIAL_DOC));
+    for (const wxString& place : places)
+    {
+        if (!wxFileName::FileExists(place)) continue;
+        if (platform::OpenWithDesktop(place.utf8_string()) == 0)
+        {
+            PostStatusMsg(
+                guiplatform::LoadStringResource(IDS_CLIENT_WIZ_TUTORIAL_OPENING).ToStdWstring(), 0);
+            return;
+        }
+        break;
+    }
+    wxString looked;
+    for (const wxString& place : places)
+        looked += (looked.empty() ? "" : ", ") + place;
+    PostStatusMsg(guiplatform::FormatStringResource(IDS_CLIENT_WIZ_TUTORIAL_NOT_OPENED, {looked})
+                      .ToStdWstring(),
+                  kStatusError);
+}
+
+std::vector<wxString> CClientWizBegin::TutorialPlaces(const wxString& programFolder,
+                                                      const wxString& document)
+{
+    if (document.StartsWith("/")) return {document};
+    std::vector<wxString> places = {programFolder + "/" + document};
+    // bin/quorl beside share/doc/quorl.
+    places.push_back(programFolder.BeforeLast('/') + "/share/doc/quorl/" + document);
+    return places;
 }
 
 void CClientWizBegin::OnGettingStarted()

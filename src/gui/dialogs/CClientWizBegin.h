@@ -7,6 +7,8 @@
 
 #include <wx/wizard.h>
 
+#include <vector>
+
 class wxRadioButton;
 class wxStaticText;
 
@@ -21,6 +23,15 @@ public:
     // 0 use an existing client, 1 create a new one.
     int m_Choice = 1;
     bool m_bOfferExisting = true;
+    // The picture on the Tutorial button.
+    wxBitmap m_Bitmap;
+
+    // Where the tutorial document may be, first that exists wins: a
+    // document given by its name beside the program (the build and the
+    // help pages), then in the installed documents folder beside the
+    // program's folder; a full path only there.
+    static std::vector<wxString> TutorialPlaces(const wxString& programFolder,
+                                                const wxString& document);
 
 private:
     void OnChanging(wxWizardEvent& event);

@@ -1,9 +1,12 @@
 #include "CQxSpecDlg.h"
 
 #include "CCmd_Describe.h"
+#include "CCmd_SendSpec.h"
 #include "CQxAppState.h"
+#include "CQxCommandRunner.h"
 #include "CQxFrameDialogs.h"
 #include "CQxLauncher.h"
+#include "CQxUnchangedFilesCheck.h"
 #include "CReviewList.h"
 #include "CSpecDescDlg.h"
 #include "CommandIds.h"
@@ -160,6 +163,7 @@ CQxSpecDlg::CQxSpecDlg(wxWindow* parent)
 
 CQxSpecDlg::~CQxSpecDlg()
 {
+    CancelFilesCheck();
     m_Model.SetView(nullptr);
 }
 
@@ -301,8 +305,11 @@ bool CQxSpecDlg::BuildControls()
         }
         else if (type == CCmd_Describe::kChange && f.tag == L"Files")
         {
-            if (!d.m_Files.empty() && !d.m_Files.front().empty())
+            if (m_bShowFiles && !d.m_Files.empty() && !d.m_Files.front().empty())
+            {
                 AddCheckList(i, kFilesLines);
+                CheckChangedFiles();
+            }
             else
                 d.m_Files.clear();
         }
@@ -315,6 +322,7 @@ bool CQxSpecDlg::BuildControls()
     m_MinSize = wxSize(width + m_M.margin, std::max(kMinHeight, m_Y + m_M.rowGap));
     SetVirtualSize(m_MinSize);
     m_bBuilt = true;
+    m_bBuiltWithFiles = m_bShowFiles;
     auto first = std::find_if(
         m_Layout.begin(), m_Layout.end(),
         [](const Placed& p)
@@ -546,11 +554,168 @@ void CQxSpecDlg::AddCheckList(int field, int lines)
     {
         if (row.empty()) continue;
         int at = list->AddString(wxString(row));
-        if (at != wxNOT_FOUND) list->SetCheck(at, f.tag == L"Jobs" ? m_bCheckJobs : true);
+        if (at != wxNOT_FOUND)
+            list->SetCheck(at, f.tag == L"Jobs" ? m_bCheckJobs : FileRowChecked(FilesRowPath(row)));
     }
     AddPlaced(list, kCheckList, &f, true);
     AddControl(field, label, list, kCheckList);
     m_Y = std::max(m_Y, r.GetBottom() + 1 + m_M.rowGap);
+}
+
+std::wstring CQxSpecDlg::FilesRowPath(const std::wstring& row)
+{
+    const size_t end = row.find_first_of(L"\t#");
+    std::wstring path = row.substr(0, end);
+    while (!path.empty() && path.back() == L' ')
+        path.pop_back();
+    return path;
+}
+
+void CQxSpecDlg::SetSubmitFiles(const IQxPaneOperations::SubmitFiles& files)
+{
+    m_Edited = std::unordered_set<std::wstring>(files.edited.begin(), files.edited.end());
+    m_Selected = std::unordered_set<std::wstring>(files.selected.begin(), files.selected.end());
+    m_bUnchangedKnown = files.unchangedKnown;
+    m_bServerAsked = false;
+    m_Unchanged.clear();
+}
+
+bool CQxSpecDlg::IsSubmitSelected(const std::wstring& path) const
+{
+    return !m_bSelectedFilesOnly || m_Selected.count(path) > 0;
+}
+
+bool CQxSpecDlg::IsFileChanged(const std::wstring& path) const
+{
+    if (!m_Edited.count(path)) return true;
+    if (m_bUnchangedKnown) return false;
+    // Until the server has answered every file counts as changed.
+    return !m_bServerAsked || !m_Unchanged.count(path);
+}
+
+bool CQxSpecDlg::FileRowChecked(const std::wstring& path) const
+{
+    if (!IsSubmitSelected(path)) return false;
+    if (m_bCheckChangedOnly && m_OnSubmitMode == CCmd_SendSpec::kLeaveUnchanged)
+        return IsFileChanged(path);
+    return true;
+}
+
+bool CQxSpecDlg::StartFilesCheck()
+{
+    if (m_pCheck || m_bUnchangedKnown || m_bServerAsked) return m_pCheck != nullptr;
+    auto* files = dynamic_cast<CReviewList*>(ControlOf(L"Files"));
+    if (!files) return false;
+    std::vector<std::wstring> paths;
+    CQxCheckListBox* list = files->GetList();
+    for (unsigned i = 0; i < list->GetCount(); ++i)
+    {
+        const std::wstring path = FilesRowPath(list->GetString(i).ToStdWstring());
+        if (m_Edited.count(path) && IsSubmitSelected(path)) paths.push_back(path);
+    }
+    if (paths.empty()) return false;
+    auto check = std::make_unique<CQxUnchangedFilesCheck>();
+    // Under the form's key, which the edit command gives back itself.
+    check->Init(m_ReplyTarget, true, m_ServerKey != 0, m_ServerKey);
+    IQxPaneHost* host = QxPaneHost();
+    if (!check->Run(std::move(paths)))
+    {
+        // Unasked, every file stays checked; the bar says why.
+        m_bServerAsked = true;
+        if (host)
+            host->SetStatusBarText(wxString(LoadStringResource(IDS_FORM_UNCHANGED_NOT_FOUND)));
+        return false;
+    }
+    m_pCheck = check.release(); // the reply hands it back
+    if (host) host->SetStatusBarText(wxString(LoadStringResource(IDS_PENDING_FINDING_UNCHANGED)));
+    if (m_OnChecking) m_OnChecking(true);
+    return true;
+}
+
+void CQxSpecDlg::CheckChangedFiles()
+{
+    // Ticked for changed files only: the server says which are unchanged,
+    // unless the pending pane knows already.
+    if (m_bCheckChangedOnly && m_OnSubmitMode == CCmd_SendSpec::kLeaveUnchanged &&
+        !StartFilesCheck())
+        WarnWhenNothingChecked();
+}
+
+bool CQxSpecDlg::ApplyChangeOptions()
+{
+    if (!m_bBuilt || m_bBuiltWithFiles != m_bShowFiles) return false;
+    if (auto* jobs = dynamic_cast<CReviewList*>(ControlOf(L"Jobs")))
+        for (unsigned i = 0; i < jobs->GetList()->GetCount(); ++i)
+            jobs->SetCheck(int(i), m_bCheckJobs);
+    auto* files = dynamic_cast<CReviewList*>(ControlOf(L"Files"));
+    if (!files) return true;
+    CQxCheckListBox* list = files->GetList();
+    for (unsigned i = 0; i < list->GetCount(); ++i)
+        files->SetCheck(int(i), FileRowChecked(FilesRowPath(list->GetString(i).ToStdWstring())));
+    CheckChangedFiles();
+    return true;
+}
+
+void CQxSpecDlg::CancelFilesCheck()
+{
+    if (m_pCheck) CQxCommandRunner::Get().Cancel(m_pCheck);
+    m_pCheck = nullptr;
+}
+
+void CQxSpecDlg::OnUnchangedFilesDone(std::unique_ptr<CQxUnchangedFilesCheck> check)
+{
+    if (!check || check.get() != m_pCheck) return;
+    m_pCheck = nullptr;
+    m_bServerAsked = true;
+    m_Unchanged.clear();
+    IQxPaneHost* host = QxPaneHost();
+    if (check->GetError())
+    {
+        if (host)
+            host->SetStatusBarText(wxString(LoadStringResource(IDS_FORM_UNCHANGED_NOT_FOUND)));
+    }
+    else
+    {
+        m_Unchanged.insert(check->GetUnchanged().begin(), check->GetUnchanged().end());
+        if (host) host->SetStatusBarText(wxString(L" "));
+    }
+    if (m_OnChecking) m_OnChecking(false);
+    ApplyUnchangedTicks();
+    if (m_bCheckChangedOnly && m_OnSubmitMode == CCmd_SendSpec::kLeaveUnchanged)
+        WarnWhenNothingChecked();
+}
+
+void CQxSpecDlg::ApplyUnchangedTicks()
+{
+    auto* files = dynamic_cast<CReviewList*>(ControlOf(L"Files"));
+    if (!files) return;
+    CQxCheckListBox* list = files->GetList();
+    for (unsigned i = 0; i < list->GetCount(); ++i)
+    {
+        const std::wstring path = FilesRowPath(list->GetString(i).ToStdWstring());
+        if (IsSubmitSelected(path) && !IsFileChanged(path))
+            files->SetCheck(int(i), m_OnSubmitMode != CCmd_SendSpec::kLeaveUnchanged);
+    }
+}
+
+void CQxSpecDlg::UncheckUnchangedFiles()
+{
+    if (!dynamic_cast<CReviewList*>(ControlOf(L"Files")))
+    {
+        ShowMessage(LoadStringResource(IDS_FORM_CHANGE_DAMAGED), kIconError);
+        return;
+    }
+    // The reply applies the ticks.
+    if (m_OnSubmitMode == CCmd_SendSpec::kLeaveUnchanged && StartFilesCheck()) return;
+    ApplyUnchangedTicks();
+}
+
+void CQxSpecDlg::WarnWhenNothingChecked()
+{
+    std::vector<CheckRow> rows;
+    if (!GetCheckRows(0, L"Files", rows)) return;
+    if (std::none_of(rows.begin(), rows.end(), [](const CheckRow& r) { return r.checked; }))
+        ShowMessage(LoadStringResource(IDS_FORM_NO_CHANGED_FILES), kIconWarning);
 }
 
 void CQxSpecDlg::DestroyControls()

@@ -9,15 +9,20 @@
 
 #include "CQxEditBox.h"
 #include "CQxSpecModel.h"
+#include "IQxPaneOperations.h"
 #include "IQxSpecFormView.h"
+#include "MessageBus.h"
 
 #include <wx/scrolwin.h>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+class CQxUnchangedFilesCheck;
 class CReviewList;
 class wxCheckBox;
 class wxChoice;
@@ -140,6 +145,37 @@ public:
     bool m_bCheckJobs = true;
     std::function<bool(const std::wstring& name, bool names)> m_NameInList;
 
+    // A changelist form's options: submitted; only changed files checked
+    // (with m_OnSubmitMode 2, leave unchanged files opened); the Files
+    // list shown at all; only the files selected for the submit checked.
+    bool m_bMaySubmit = false;
+    bool m_bCheckChangedOnly = false;
+    bool m_bShowFiles = true;
+    bool m_bSelectedFilesOnly = false;
+    int m_OnSubmitMode = 0;
+    // Ticks the built lists again by the options; false when the page
+    // must be built again for them (the Files list shown or not).
+    bool ApplyChangeOptions();
+    // What the pending pane gathered for this submit.
+    void SetSubmitFiles(const IQxPaneOperations::SubmitFiles& files);
+    // Where the unchanged-files check replies, and under which key it runs.
+    guiplatform::TargetId m_ReplyTarget = 0;
+    // Runs with true while the check is out and false when it is back.
+    std::function<void(bool)> m_OnChecking;
+    // Whether a Files row's file differs from its depot revision: true
+    // unless the pending pane gathered it as opened for edit and it is
+    // known to be unchanged (by the pane, or by the server's answer).
+    bool IsFileChanged(const std::wstring& depotPath) const;
+    // After the on-submit choice changed: the unchanged files unchecked
+    // in mode 2, checked in the others; asks the server first when it
+    // has not yet been asked.
+    void UncheckUnchangedFiles();
+    void OnUnchangedFilesDone(std::unique_ptr<CQxUnchangedFilesCheck> check);
+    bool IsCheckingFiles() const { return m_pCheck != nullptr; }
+    void CancelFilesCheck();
+    // The depot path of a Files row ("//depot/a.txt\t# edit").
+    static std::wstring FilesRowPath(const std::wstring& row);
+
 private:
     struct Metrics
     {
@@ -166,6 +202,16 @@ private:
     // The fixed places of the first fields on old servers.
     void PlaceForOldServer(int field);
     void AddBrowseButton(wxTextCtrl* edit);
+    bool FileRowChecked(const std::wstring& path) const;
+    bool IsSubmitSelected(const std::wstring& path) const;
+    // Starts the server's check when the ticks need it; true when started.
+    bool StartFilesCheck();
+    void ApplyUnchangedTicks();
+    // The no-changed-files warning when only changed files count.
+    void WarnWhenNothingChecked();
+    // With only changed files to tick: asks the server, or warns when
+    // nothing is ticked.
+    void CheckChangedFiles();
 
     CQxSpecModel m_Model;
     Metrics m_M;
@@ -179,7 +225,14 @@ private:
     std::wstring m_Shown; // tag of the control to focus
     wxSize m_MinSize;
     bool m_bBuilt = false;
+    bool m_bBuiltWithFiles = true;
     std::function<void()> m_DefaultAction;
     std::wstring m_BrowseTag;         // the field of the root browse button
     wxWindow* m_pFieldInfo = nullptr; // the describe window of the field descriptions
+    std::unordered_set<std::wstring> m_Edited;
+    std::unordered_set<std::wstring> m_Selected;
+    bool m_bUnchangedKnown = false; // m_Edited holds exactly the unchanged files
+    bool m_bServerAsked = false;    // m_Unchanged holds the server's answer
+    std::unordered_set<std::wstring> m_Unchanged;
+    CQxUnchangedFilesCheck* m_pCheck = nullptr; // running, owned by the runner
 };

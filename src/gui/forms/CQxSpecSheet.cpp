@@ -13,9 +13,11 @@
 #include "CQxPaneView.h"
 #include "CQxPlacedDialog.h"
 #include "CQxSpecDlg.h"
+#include "CQxUnchangedFilesCheck.h"
 #include "CommandIds.h"
 #include "HostErrors.h"
 #include "IQxPaneHost.h"
+#include "IQxPaneOperations.h"
 #include "QxAppServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
@@ -157,6 +159,12 @@ CQxSpecSheet::CQxSpecSheet(wxWindow* parent)
     m_pPage = new CQxSpecDlg(this);
     m_pPage->SetDefaultAction([this] { Store(); });
     m_pPage->m_OnModified = [this] { m_pConsole->Disable(); };
+    // No store while the server is asked which files are unchanged.
+    m_pPage->m_OnChecking = [this](bool checking)
+    {
+        m_pOk->Enable(!checking);
+        m_pUpdate->Enable(!checking);
+    };
     auto button = [this](int id, uint32_t text)
     { return new wxButton(this, id, wxString(LoadStringResource(text))); };
     m_pOk = button(wxID_OK, IDS_FORM_BUTTON_UPDATE);
@@ -179,7 +187,7 @@ CQxSpecSheet::CQxSpecSheet(wxWindow* parent)
         m_pChoice[i] = new wxRadioButton(this, ToWx(choiceIds[i]),
                                          wxString(LoadStringResource(choiceTexts[i])),
                                          wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
-        m_pChoice[i]->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { ApplySubmitOptions(); });
+        m_pChoice[i]->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnSubmitChoice(); });
     }
     m_pProgress = new wxStaticText(this, ToWx(IDC_SPEC_PROGRESS), wxString(), wxDefaultPosition,
                                    wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
@@ -237,6 +245,7 @@ CQxSpecSheet::CQxSpecSheet(wxWindow* parent)
              event.Skip();
          });
     if (guiplatform::MessageBus::Current()) m_BusTarget = guiplatform::WindowTarget::Attach(this);
+    m_pPage->m_ReplyTarget = m_BusTarget;
     Bind(wxEVT_QX_MESSAGE, &CQxSpecSheet::OnBusMessage, this);
     // The main window closes its modeless windows: the owner hears of it.
     Bind(
@@ -264,6 +273,7 @@ bool CQxSpecSheet::SetSpec(const std::wstring& form, const std::wstring& definit
     m_bSubmit = submit && type == CCmd_Describe::kChange;
     if (m_pCommand)
     {
+        m_pPage->m_ServerKey = m_pCommand->GetServerKey();
         // What the list pane tells the form about the object.
         CQxSpecModel& model = m_pPage->Model();
         model.m_bNewObject = m_pCommand->m_NameCheck;
@@ -286,7 +296,13 @@ bool CQxSpecSheet::SetSpec(const std::wstring& form, const std::wstring& definit
     m_pPlaced = std::make_unique<CQxPlacedDialog>(this);
     m_pPlacement = std::make_unique<CDialogPlacement>();
     m_pPlacement->Init(m_pPlaced.get(), PlacementName(type));
-    SetChangeOptions(false, m_bSubmit, false, false, false, false);
+    ShowSubmitOptions();
+    FitToPage();
+    return true;
+}
+
+void CQxSpecSheet::FitToPage()
+{
     // The page's controls at their built size, within the work area.
     const wxSize buttons = m_pButtonRow->CalcMin();
     const wxSize min = m_pPage->MinimumSize();
@@ -298,12 +314,32 @@ bool CQxSpecSheet::SetSpec(const std::wstring& form, const std::wstring& definit
     m_pPlacement->m_nMinWidth = GetSize().x;
     m_pPlacement->m_nMinHeight = CQxSpecDlg::kMinHeight;
     Layout();
-    return true;
 }
 
-void CQxSpecSheet::SetChangeOptions(bool, bool submit, bool, bool, bool, bool)
+void CQxSpecSheet::SetChangeOptions(bool checkJobs, bool submit, bool changedOnly, bool showFiles,
+                                    bool selectedOnly, bool autoSend)
 {
     m_bSubmit = submit && m_Type == CCmd_Describe::kChange;
+    m_bAutoSend = autoSend;
+    m_pPage->m_bCheckJobs = checkJobs;
+    m_pPage->m_bMaySubmit = m_bSubmit;
+    m_pPage->m_bCheckChangedOnly = changedOnly;
+    m_pPage->m_bShowFiles = showFiles;
+    m_pPage->m_bSelectedFilesOnly = selectedOnly;
+    if (IQxPaneHost* host = QxPaneHost(); host && m_bSubmit)
+        m_pPage->SetSubmitFiles(host->GetPaneOperations().GetSubmitFiles());
+    ShowSubmitOptions();
+    // The lists' ticks follow the options; a Files list shown or left
+    // out builds the page again.
+    if (m_bBuilt && m_Type == CCmd_Describe::kChange && !m_pPage->ApplyChangeOptions())
+    {
+        m_pPage->BuildControls();
+        FitToPage();
+    }
+}
+
+void CQxSpecSheet::ShowSubmitOptions()
+{
     m_pOk->SetLabel(
         wxString(LoadStringResource(m_bSubmit ? IDS_FORM_BUTTON_SUBMIT : IDS_FORM_BUTTON_UPDATE)));
     // A submit keeps Update beside it and leaves the console out.
@@ -322,6 +358,7 @@ void CQxSpecSheet::SetChangeOptions(bool, bool submit, bool, bool, bool, bool)
         m_pChoice[i]->SetValue(i == o.choice);
     }
     m_Choice = o.choice;
+    m_pPage->m_OnSubmitMode = o.choice;
     Layout();
 }
 
@@ -329,6 +366,15 @@ void CQxSpecSheet::ApplySubmitOptions()
 {
     for (int i = 0; i < 3; ++i)
         if (m_pChoice[i]->GetValue()) m_Choice = i;
+}
+
+void CQxSpecSheet::OnSubmitChoice()
+{
+    ApplySubmitOptions();
+    // Leaving unchanged files opened ticks only the changed ones.
+    m_pPage->m_OnSubmitMode = m_Choice;
+    m_pPage->m_bCheckChangedOnly = m_Choice == CCmd_SendSpec::kLeaveUnchanged;
+    m_pPage->UncheckUnchangedFiles();
 }
 
 void CQxSpecSheet::SetClientRoot(const std::wstring& root, bool autoSend)
@@ -397,6 +443,8 @@ int CQxSpecSheet::DoModal()
 {
     m_bModal = true;
     RestorePlacement();
+    // Sent at once: the form stays only when the store fails.
+    if (m_bAutoSend) CallAfter([this] { Send(false); });
     const int result = ShowModal();
     m_pPage->DestroyControls();
     return result;
@@ -412,6 +460,7 @@ void CQxSpecSheet::EndDialog(int result)
 
 void CQxSpecSheet::CloseWith(int result)
 {
+    m_pPage->CancelFilesCheck();
     if (m_bModal)
         EndModal(result);
     else if (m_pCommand)
@@ -466,7 +515,7 @@ void CQxSpecSheet::StoreWithoutSubmit()
 
 bool CQxSpecSheet::Send(bool submit)
 {
-    if (m_bSending) return false;
+    if (m_bSending || m_pPage->IsCheckingFiles()) return false;
     if (submit && !AnyFileChecked())
     {
         guiplatform::ShowAppMessageBox(this, wxString(LoadStringResource(IDS_FORM_SUBMIT_NO_FILES)),
@@ -574,6 +623,11 @@ void CQxSpecSheet::OnBusMessage(guiplatform::QxMessageEvent& event)
     {
         m_pPage->OnFieldDescriptionsDone(reinterpret_cast<wxWindow*>(event.GetLParam()));
         event.SetResult(1);
+        return;
+    }
+    if (event.GetMessage() == WM_SPEC_UNCHANGED_DONE)
+    {
+        m_pPage->OnUnchangedFilesDone(event.TakePayload<CQxUnchangedFilesCheck>());
         return;
     }
     if (event.GetMessage() != WM_SENDSPEC_DONE) return event.Skip();

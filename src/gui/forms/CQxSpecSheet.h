@@ -104,7 +104,13 @@ private:
     bool AnyFileChecked();
     bool Send(bool submit);
     void ApplySubmitOptions();
+    // A radio of the unchanged-files choice was chosen.
+    void OnSubmitChoice();
+    // The submit controls the form, the level and the settings offer.
+    void ShowSubmitOptions();
     void SetChangeOptionsShown();
+    // The sheet's size for the page as built.
+    void FitToPage();
     // Ends the form with a close result (not wx's Close).
     void CloseWith(int result);
     void SavePlacement();

@@ -1784,9 +1784,9 @@ void CMainFrame::OnBrowseResult(guiplatform::QxMessageEvent& event)
         event.SetResult(kBrowseCancelled);
         return;
     }
-    // The chosen name travels as a plain text payload.
-    if (std::unique_ptr<CQxStatusText> chosen = event.TakePayload<CQxStatusText>())
-        m_Shared.settings.SetClient(chosen->text, false, false, false);
+    // The list's answer points at the chosen name for the call only.
+    if (const auto* chosen = reinterpret_cast<const wxString*>(event.GetLParam()))
+        m_Shared.settings.SetClient(chosen->ToStdWstring(), false, false, false);
     UpdateCaption(true);
     m_nBrowseResult = 1;
     event.SetResult(1);

@@ -219,3 +219,14 @@ bool CQxLiveStartupOperations::CreateClient(const NewClient& client)
     return clients && clients->CreateNewClient(client.name, client.root, client.editForm,
                                                client.templateChoice, client.templ);
 }
+
+void CQxLiveStartupOperations::BrowseClients()
+{
+    // The clients pane's own browse dialog, as the connection dialog asks
+    // it; sent, so that the frame has its answer when this returns.
+    CClientListCtrl* clients = ClientList(m_Frame);
+    guiplatform::MessageBus* bus = guiplatform::MessageBus::Current();
+    if (!clients || !bus) return;
+    bus->Send(clients->GetBusTarget(), WM_BROWSE_OBJECTS_TITLED, uintptr_t(m_Frame.GetBusTarget()),
+              intptr_t(WM_BROWSE_RESULT));
+}

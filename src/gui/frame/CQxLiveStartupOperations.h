@@ -27,12 +27,13 @@ public:
     void SubmitSelected() override;
     void ExpandDepotToPath(const std::wstring& path, bool select) override;
     // The client workspace wizard on its first page, and the clients
-    // pane for its answers.
+    // pane for its answers and for the choice of an existing client.
     int RunClientWizard(const std::wstring& greeting, const std::wstring& client,
                         const std::wstring& port, bool offerExisting, NewClient& out) override;
     void NewClientFromTemplate(const std::wstring& client) override;
     bool ClientListed(const std::wstring& name) override;
     bool CreateClient(const NewClient& client) override;
+    void BrowseClients() override;
 
 private:
     CMainFrame& m_Frame;

@@ -130,3 +130,9 @@ void CQxPaneOperations::SaveExpandedChanges()
 {
     if (CDeltaTreeCtrl* pending = PendingTree(m_Frame)) pending->SaveExpandedChanges();
 }
+
+IQxPaneOperations::SubmitFiles CQxPaneOperations::GetSubmitFiles() const
+{
+    CDeltaTreeCtrl* pending = PendingTree(m_Frame);
+    return pending ? pending->GetSubmitFiles() : SubmitFiles();
+}

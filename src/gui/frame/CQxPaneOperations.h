@@ -50,6 +50,8 @@ public:
     std::wstring GetSelectedDepotPath() const override { return std::wstring(); }
     // The pending pane stores its expanded changelists.
     void SaveExpandedChanges() override;
+    // What the pending pane gathered for its submit form.
+    SubmitFiles GetSubmitFiles() const override;
 
     // The submitted list's filters are cleared (another server).
     void ClearSubmittedFilter() override {}

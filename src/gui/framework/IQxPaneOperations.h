@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class IQxPaneOperations
 {
@@ -77,4 +78,16 @@ public:
     virtual int RunSetPasswordDlg(bool mustChange, int key) = 0;
     virtual void DescribeNamedChange() = 0;
     virtual void DescribeNamedJob() = 0;
+
+    // What the pending pane gathered for the submit form it opened: the
+    // files opened for edit that the form tests for changes (with
+    // unchangedKnown set, exactly the unchanged ones, found already), and
+    // the files selected for a submit of selected files.
+    struct SubmitFiles
+    {
+        std::vector<std::wstring> edited;
+        std::vector<std::wstring> selected;
+        bool unchangedKnown = false;
+    };
+    virtual SubmitFiles GetSubmitFiles() const { return {}; }
 };

@@ -326,7 +326,7 @@ TEST_F(FormPage, ASubmitWithEveryFileUncheckedWarnsAndSendsNothing)
 {
     auto* sheet = new CQxSpecSheet(frame);
     ASSERT_TRUE(sheet->SetSpec(kChangeForm, kChangeDef, CCmd_Describe::kChange, true));
-    sheet->SetChangeOptions(true, true, false, false, false, false);
+    sheet->SetChangeOptions(true, true, false, true, false, false);
     EXPECT_EQ(sheet->GetOkButton()->GetLabelText(), "Submit");
     auto* files = dynamic_cast<CReviewList*>(sheet->GetPage()->ControlOf(L"Files"));
     ASSERT_TRUE(files);

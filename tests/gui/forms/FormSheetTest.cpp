@@ -72,7 +72,7 @@ protected:
         if (sheet) sheet->Destroy();
         sheet = new CQxSpecSheet(frame);
         EXPECT_TRUE(sheet->SetSpec(form, def, type, submit));
-        sheet->SetChangeOptions(true, submit, false, false, false, false);
+        sheet->SetChangeOptions(true, submit, false, true, false, false);
         sheet->Show();
         EXPECT_TRUE(PumpUntil([this] { return sheet->IsShownOnScreen(); }));
         PumpPending(2000);
@@ -189,6 +189,129 @@ TEST_F(FormSheet, TheSheetShowsOnlyTheSubmitControlsItsLevelKnows)
         EXPECT_EQ(sheet->GetConsoleButton()->IsShown(), !c.submit);
         if (c.level == 21) SaveScreenshot("form-sheet-submit-options.png", sheet);
     }
+}
+
+TEST_F(FormSheet, TheFilesTicksFollowTheChangeOptions)
+{
+    // The files the pending pane gathered; a.txt and README.txt opened
+    // for edit, the unchanged ones known already.
+    struct Case
+    {
+        const char* what;
+        bool checkJobs, changedOnly, showFiles, selectedOnly;
+        int onlyChangedSetting;
+        std::vector<std::wstring> edited, selected;
+        bool job;
+        int readme, other; // -1: no Files list
+        bool warned;
+    };
+    const std::wstring readme = L"//depot/README.txt", other = L"//depot/a.txt";
+    const std::vector<Case> cases = {
+        {"a new changelist", false, false, false, false, 0, {}, {}, false, -1, -1, false},
+        {"a numbered change", true, false, true, false, 0, {}, {}, true, 1, 1, false},
+        {"selected files only", true, false, true, true, 0, {}, {other}, true, 0, 1, false},
+        {"changed only, leave unchanged",
+         true,
+         true,
+         true,
+         false,
+         1,
+         {other},
+         {},
+         true,
+         1,
+         0,
+         false},
+        {"changed only, submit unchanged",
+         true,
+         false,
+         true,
+         false,
+         0,
+         {other},
+         {},
+         true,
+         1,
+         1,
+         false},
+        {"nothing changed", true, true, true, false, 1, {readme, other}, {}, true, 0, 0, true},
+        {"selected and changed",
+         true,
+         true,
+         true,
+         true,
+         1,
+         {readme},
+         {readme, other},
+         true,
+         0,
+         1,
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        app.m_Settings.SetSubmitOnlyChged(c.onlyChangedSetting);
+        boxes.clear();
+        if (sheet) sheet->Destroy();
+        sheet = new CQxSpecSheet(frame);
+        ASSERT_TRUE(sheet->SetSpec(kChangeForm, kChangeDef, CCmd_Describe::kChange, true));
+        sheet->GetPage()->SetSubmitFiles({c.edited, c.selected, true});
+        sheet->SetChangeOptions(c.checkJobs, true, c.changedOnly, c.showFiles, c.selectedOnly,
+                                false);
+        auto* jobs = dynamic_cast<CReviewList*>(sheet->GetPage()->ControlOf(L"Jobs"));
+        ASSERT_TRUE(jobs);
+        EXPECT_EQ(jobs->GetList()->IsChecked(0), c.job);
+        auto* files = dynamic_cast<CReviewList*>(sheet->GetPage()->ControlOf(L"Files"));
+        ASSERT_EQ(files != nullptr, c.readme >= 0);
+        if (files)
+        {
+            EXPECT_EQ(files->GetList()->IsChecked(0), c.readme == 1);
+            EXPECT_EQ(files->GetList()->IsChecked(1), c.other == 1);
+        }
+        EXPECT_EQ(boxes.size(), c.warned ? 1u : 0u);
+        if (c.warned && !boxes.empty())
+        {
+            EXPECT_EQ(boxes[0], host.strings[IDS_FORM_NO_CHANGED_FILES]);
+        }
+    }
+
+    // Choosing what becomes of unchanged files ticks them again, or not.
+    app.m_Settings.SetSubmitOnlyChged(1);
+    boxes.clear();
+    sheet->Destroy();
+    sheet = new CQxSpecSheet(frame);
+    ASSERT_TRUE(sheet->SetSpec(kChangeForm, kChangeDef, CCmd_Describe::kChange, true));
+    sheet->GetPage()->SetSubmitFiles({{other}, {}, true});
+    sheet->SetChangeOptions(true, true, true, true, false, false);
+    sheet->Show();
+    ASSERT_TRUE(PumpUntil([this] { return sheet->IsShownOnScreen(); }));
+    PumpPending(2000);
+    auto* files = dynamic_cast<CReviewList*>(sheet->GetPage()->ControlOf(L"Files"));
+    ASSERT_TRUE(files);
+    auto click = [this](int mode)
+    {
+        wxRadioButton* radio = sheet->GetChoiceButton(mode);
+        wxUIActionSimulator sim;
+        sim.MouseMove(radio->GetScreenRect().GetLeftTop() + wxPoint(8, radio->GetSize().y / 2));
+        sim.MouseClick();
+        Settle();
+        EXPECT_TRUE(PumpUntil([radio] { return radio->GetValue(); }));
+        PumpPending(500);
+    };
+    EXPECT_FALSE(files->GetList()->IsChecked(1));
+    SaveScreenshot("form-sheet-changed-only.png", sheet);
+    click(CCmd_SendSpec::kSubmitUnchanged);
+    EXPECT_TRUE(files->GetList()->IsChecked(1));
+    click(CCmd_SendSpec::kLeaveUnchanged);
+    EXPECT_FALSE(files->GetList()->IsChecked(1));
+    EXPECT_TRUE(files->GetList()->IsChecked(0)) << "a changed file keeps its tick";
+    EXPECT_TRUE(boxes.empty());
+
+    // A submit form without its Files list says the form is damaged.
+    sheet->SetChangeOptions(true, true, true, false, false, false);
+    click(CCmd_SendSpec::kSubmitUnchanged);
+    EXPECT_EQ(boxes, std::vector<std::wstring>{host.strings[IDS_FORM_CHANGE_DAMAGED]});
 }
 
 TEST_F(FormSheet, EscAsksBeforeDiscardingATypedChangeOnly)
@@ -564,7 +687,7 @@ protected:
     // modal loop until it answers true. The close result, or -1 when the
     // sheet was still open after the steps and was cancelled.
     int RunModal(const wchar_t* form, const wchar_t* def, int type, bool submit,
-                 std::function<bool()> step)
+                 std::function<bool()> step, std::function<void()> options = nullptr)
     {
         // The edit command holds the server while its form is open, and
         // the store runs under its key.
@@ -576,7 +699,10 @@ protected:
         sheet = new CQxSpecSheet(frame);
         sheet->SetCommand(edit.get());
         EXPECT_TRUE(sheet->SetSpec(form, def, type, submit));
-        sheet->SetChangeOptions(false, submit, false, false, false, false);
+        if (options)
+            options();
+        else
+            sheet->SetChangeOptions(false, submit, false, true, false, false);
         bool done = false, open = false;
         int ticks = 0;
         wxTimer timer;
@@ -720,4 +846,83 @@ TEST_F(FormSheetSending, WhileSendingOnlyTheCancelShowsAndItAsksFirst)
     EXPECT_EQ(boxes, (std::vector<std::wstring>(2, host.strings[IDS_CANCEL_COMMAND_ASK])));
     EXPECT_EQ(result, -1) << "a cancelled submit keeps the form";
     EXPECT_TRUE(sheet->GetPage()->IsShown());
+}
+
+TEST_F(FormSheetSending, ChangedOnlyAsksTheServerOnceWhichFilesAreUnchanged)
+{
+    // The diff answers late enough for the sheet to be seen waiting.
+    StartDemoServer({"--delay-command", "diff=1"});
+    app.m_ServerState.m_ServerLevel = 24;
+    app.m_Settings.SetSubmitOnlyChged(1);
+    app.SetClientRoot(std::wstring(home.begin(), home.end()) + L"/ws");
+    // README.txt is edited on disk; main.c is opened and unchanged.
+    const wchar_t* const form =
+        L"Change:\t5\n\nClient:\tws\n\nUser:\talice\n\nStatus:\tpending\n\n"
+        L"Description:\n\tWork in progress.\n\nFiles:\n\t//depot/README.txt\t# edit\n"
+        L"\t//depot/src/main.c\t# edit\n";
+    const wchar_t* const def =
+        L"Change;code:201;rq;len:10;;Client;code:203;ro;len:32;;User;code:204;ro;len:32;;"
+        L"Status;code:205;ro;len:10;;Description;code:206;type:text;rq;;"
+        L"Files;code:210;type:llist;len:64;;";
+    auto options = [this]
+    {
+        sheet->GetPage()->SetSubmitFiles(
+            {{L"//depot/README.txt", L"//depot/src/main.c"}, {}, false});
+        sheet->SetChangeOptions(true, true, true, true, false, false);
+    };
+    struct Seen
+    {
+        bool asking = false, storeOff = false;
+        bool readme = false, main = false;
+    };
+    auto run = [&](Seen& seen)
+    {
+        int stage = 0;
+        return RunModal(
+            form, def, CCmd_Describe::kChange, true,
+            [&]
+            {
+                CQxSpecDlg* page = sheet->GetPage();
+                if (stage++ == 0)
+                {
+                    seen.asking = page->IsCheckingFiles();
+                    seen.storeOff = !sheet->GetOkButton()->IsEnabled();
+                    sheet->Store(); // refused while the server is asked
+                }
+                if (page->IsCheckingFiles()) return false;
+                auto* files = dynamic_cast<CReviewList*>(page->ControlOf(L"Files"));
+                seen.readme = files && files->GetList()->IsChecked(0);
+                seen.main = files && files->GetList()->IsChecked(1);
+                EXPECT_TRUE(sheet->GetOkButton()->IsEnabled());
+                return true;
+            },
+            options);
+    };
+    Seen seen;
+    EXPECT_EQ(run(seen), -1);
+    EXPECT_TRUE(seen.asking);
+    EXPECT_TRUE(seen.storeOff);
+    EXPECT_TRUE(seen.readme);
+    EXPECT_FALSE(seen.main);
+    // One question for both files, and no store.
+    const std::string record = Record();
+    auto count = [&record](const std::string& func)
+    {
+        size_t n = 0;
+        for (size_t at = record.find(func); at != std::string::npos; at = record.find(func, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("\tuser-diff\t"), 1u) << record;
+    EXPECT_EQ(count("\tuser-change\t") + count("\tuser-submit\t"), 0u);
+    EXPECT_TRUE(boxes.empty());
+
+    // Without an answer every file stays checked.
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = 0;
+    Seen lost;
+    EXPECT_EQ(run(lost), -1);
+    EXPECT_TRUE(lost.readme);
+    EXPECT_TRUE(lost.main);
 }

@@ -27,6 +27,7 @@
 #include "CQxDropPathBuffer.h"
 #include "CQxFileStats.h"
 #include "CQxPaneContent.h"
+#include "IQxPaneOperations.h"
 #include "MessageBus.h"
 
 #include <wx/dataobj.h>
@@ -306,6 +307,11 @@ public:
     bool CanClearOtherClientsFilter() const;
     bool IsEditedFile(const std::wstring& depotPath) const;
     bool IsSelectedForSubmit(const std::wstring& depotPath) const;
+    // Both lists and the unchanged-known flag at once, for the submit form.
+    IQxPaneOperations::SubmitFiles GetSubmitFiles() const
+    {
+        return {m_SubmitEdited, m_SubmitSelected, m_UnchangedKnown};
+    }
     // The changelist number the file is opened in, else -1; shows it.
     int FindOpenedFile(const std::wstring& depotPath, bool searchOwn, bool searchOther,
                        bool keepSelection);

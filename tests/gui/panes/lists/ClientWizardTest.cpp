@@ -8,20 +8,28 @@
 #include "CClientWizCreate.h"
 #include "CClientWizSheet.h"
 #include "CCmd_Describe.h"
+#include "CQxListBrowse.h"
 #include "CQxLivePaneOperations.h"
+#include "CQxLiveStartupOperations.h"
 #include "CQxSpecSheet.h"
+#include "CStatusView.h"
 #include "CommandIds.h"
 #include "QxServerWait.h"
 #include "QxWideText.h"
 #include "panes/pending/PendingFixture.h"
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/filename.h>
 #include <wx/modalhook.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
+#include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
 
 using guiplatform::CommandIds::ToWx;
 
@@ -48,6 +56,12 @@ struct WizardDriver : wxModalDialogHook
             wxTheApp->CallAfter([sheet, step] { step(*sheet); });
             return wxID_NONE;
         }
+        if (auto* browse = dynamic_cast<CQxListBrowse*>(dialog))
+        {
+            if (!onBrowse) return wxID_CANCEL;
+            wxTheApp->CallAfter([this, browse] { onBrowse(*browse); });
+            return wxID_NONE;
+        }
         wxTextCtrl* edit = nullptr;
         for (wxWindow* child : dialog->GetChildren())
             if (!edit) edit = dynamic_cast<wxTextCtrl*>(child);
@@ -59,6 +73,7 @@ struct WizardDriver : wxModalDialogHook
     }
     void Exit(wxDialog*) override {}
     std::deque<std::function<void(CClientWizSheet&)>> steps;
+    std::function<void(CQxListBrowse&)> onBrowse; // none: cancelled
     wxString name;
     int shown = 0;
 };
@@ -284,4 +299,128 @@ TEST_F(WizardFixture, ThePanesWizardAsksAgainUntilItsAnswersMakeAClient)
               std::wstring::npos)
         << describe.GetDescription();
     EXPECT_FALSE(List()->IsClientFormOpen());
+}
+
+TEST_F(WizardFixture, TheExistingClientChoiceBrowsesTheClientsPaneAndSwitchesToTheChosenOne)
+{
+    OpenLive();
+    app.m_Settings.SetClient(L"newws", false, false, false);
+    frame->SetStartupOperations(std::make_unique<CQxLiveStartupOperations>(*frame));
+    auto useExisting = [](CClientWizSheet& sheet)
+    {
+        Click(Control<wxRadioButton>(sheet.GetBeginPage(), IDC_CLIENT_WIZ_USE_EXISTING));
+        Click(sheet.FindWindow(wxID_FORWARD));
+    };
+    // Cancelled in the browse: the start gives up, the client unknown.
+    driver.steps.push_back(useExisting);
+    frame->OnClientUnknown();
+    EXPECT_EQ(driver.shown, 1);
+    EXPECT_EQ(app.m_Settings.GetClient(), L"newws");
+    frame->SetPanesRedraw(true);
+
+    // ws chosen in the clients pane's list becomes the client.
+    std::vector<wxString> rows;
+    driver.onBrowse = [&rows](CQxListBrowse& browse)
+    {
+        auto* list = dynamic_cast<wxListCtrl*>(browse.FindWindow(int(IDC_LIST_BROWSE_LIST)));
+        ASSERT_TRUE(list);
+        for (long i = 0; i < list->GetItemCount(); ++i)
+        {
+            rows.push_back(list->GetItemText(i));
+            if (list->GetItemText(i) == "ws")
+                list->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        }
+        SaveScreenshot("quorl-client-wizard-browse.png", &browse);
+        Click(browse.FindWindow(wxID_OK));
+    };
+    driver.shown = 0;
+    driver.steps.push_back(useExisting);
+    frame->OnClientUnknown();
+    EXPECT_EQ(driver.shown, 1);
+    EXPECT_EQ(rows, std::vector<wxString>{"ws"});
+    EXPECT_EQ(app.m_Settings.GetClient(), L"ws");
+    EXPECT_NE(frame->GetTitle().Find("ws"), wxNOT_FOUND) << frame->GetTitle();
+    EXPECT_FALSE(frame->GetDepotView()->IsFrozen()) << "the panes draw again";
+}
+
+TEST(ClientWizard, TheTutorialIsLookedForBesideTheProgramThenInTheDocumentsFolder)
+{
+    struct Case
+    {
+        const char* folder;
+        const char* document;
+        std::vector<wxString> places;
+    };
+    const std::vector<Case> cases = {
+        {"/opt/q/bin",
+         "quorl-tutorial.html",
+         {"/opt/q/bin/quorl-tutorial.html", "/opt/q/share/doc/quorl/quorl-tutorial.html"}},
+        {"/bin", "t.html", {"/bin/t.html", "/share/doc/quorl/t.html"}},
+        {"/opt/q/bin", "/srv/doc/t.html", {"/srv/doc/t.html"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CClientWizBegin::TutorialPlaces(c.folder, c.document), c.places) << c.document;
+    // The build puts the document beside the program.
+    EXPECT_TRUE(std::filesystem::exists(QUORL_BIN_DIR "/quorl-tutorial.html"));
+}
+
+TEST_F(WizardFixture, TheTutorialButtonShowsThePictureAndOpensTheDocumentWithTheDesktop)
+{
+    OpenLive();
+    // The desktop's opener is a stub that notes what it was given.
+    const std::string bin = home + "/stub";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\necho \"$1\" >> '" << home << "/opened'\n";
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    const wxString folder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
+    const std::string beside = (folder + "/quorl-tutorial.html").utf8_string();
+    CStatusView* status = frame->GetStatusPane();
+    auto lastLine = [status]
+    { return status->GetRowCount() ? status->GetRowText(status->GetRowCount() - 1) : L""; };
+    bool pictured = false;
+    std::wstring missing, opening;
+    std::string opened;
+    driver.steps.push_back(
+        [&](CClientWizSheet& sheet)
+        {
+            CClientWizBegin* page = sheet.GetBeginPage();
+            auto* tutorial = Control<wxButton>(page, IDC_CLIENT_WIZ_TUTORIAL);
+            pictured = page->m_Bitmap.IsOk() && tutorial->GetBitmap().IsOk() &&
+                       tutorial->GetBitmap().GetWidth() == page->m_Bitmap.GetWidth();
+            SaveScreenshot(getenv("GTK_THEME") ? "quorl-client-wizard-begin-dark.png"
+                                               : "quorl-client-wizard-begin-picture.png",
+                           &sheet);
+            // Nowhere to be found: the status line names the places.
+            Click(tutorial);
+            PumpUntil([&]
+                      { return lastLine().find(L"quorl-tutorial.html") != std::wstring::npos; });
+            missing = lastLine();
+            std::ofstream(beside) << "<html></html>\n";
+            Click(tutorial);
+            PumpUntil(
+                [&]
+                {
+                    std::ifstream in(home + "/opened");
+                    return bool(std::getline(in, opened));
+                },
+                5000);
+            opening = lastLine();
+            std::filesystem::remove(beside);
+            sheet.EndModal(wxID_CANCEL);
+        });
+    CClientWizSheet sheet("wizard", frame, 0);
+    sheet.m_Message = "The client workspace is not known.";
+    sheet.DoModal();
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_TRUE(pictured);
+    EXPECT_NE(missing.find(guiplatform::FormatStringResource(IDS_CLIENT_WIZ_TUTORIAL_NOT_OPENED,
+                                                             {wxString::FromUTF8(beside)})
+                               .BeforeFirst(',')
+                               .ToStdWstring()),
+              std::wstring::npos)
+        << missing;
+    EXPECT_EQ(opened, beside);
+    EXPECT_EQ(opening, guiplatform::LoadStringResource(IDS_CLIENT_WIZ_TUTORIAL_OPENING));
 }

@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 
 namespace
 {
@@ -142,6 +143,58 @@ TEST_F(SubmitFixture, SubmitAtLevel18PreviewsUnchangedFilesThenSubmitsTheForm)
     // The submit refreshed the depot pane and ended no program.
     EXPECT_EQ(frame->GetPaneOperations().GetLoadState(0), 1);
     EXPECT_EQ(exits, 0);
+}
+
+TEST_F(SubmitFixture, BelowTheRevertPreviewTheFormAsksTheServerWhichFilesAreUnchanged)
+{
+    // Level 13 knows no revert preview: the pane gathers the edited files
+    // and the form asks the server about them all at once.
+    app.m_Settings.SetSubmitOnlyChged(1);
+    Start(13);
+    std::ofstream(home + "/ws/b.txt") << "b\n"; // opened, unchanged
+    SelectChange(0);
+    Command(ID_PENDING_SUBMIT_SELECTED);
+    ASSERT_TRUE(WaitForForm());
+    ASSERT_TRUE(PumpUntil([&] { return !sheet->GetPage()->IsCheckingFiles(); }, 20000));
+    auto* files = dynamic_cast<CReviewList*>(sheet->GetPage()->ControlOf(L"Files"));
+    ASSERT_TRUE(files);
+    std::map<std::wstring, bool> ticks;
+    for (unsigned i = 0; i < files->GetList()->GetCount(); ++i)
+        ticks[CQxSpecDlg::FilesRowPath(files->GetList()->GetString(i).ToStdWstring())] =
+            files->GetList()->IsChecked(i);
+    EXPECT_EQ(ticks, (std::map<std::wstring, bool>{{L"//depot/b.txt", false},
+                                                   {L"//depot/new.txt", true}}));
+    std::vector<Args> diffs;
+    for (const Args& a : SentFrom("change"))
+        if (a[0] == "diff") diffs.push_back(a);
+    EXPECT_EQ(diffs, (std::vector<Args>{{"diff", "-sr", "//depot/b.txt"}}));
+    sheet->Cancel();
+    ASSERT_TRUE(WaitForEnd());
+}
+
+TEST_F(SubmitFixture, OnTheDemoAnUnchangedOpenedFileStaysUncheckedWhenOnlyChangedFilesCount)
+{
+    // The demo's change 14 holds main.c, opened and unchanged on disk.
+    app.m_Settings.SetSubmitOnlyChged(1);
+    Open();
+    StartDemoServer();
+    app.SetClientRoot(std::wstring(home.begin(), home.end()) + L"/ws");
+    Reload();
+    boxes.clear();
+    SelectChange(14);
+    Command(ID_PENDING_SUBMIT_SELECTED);
+    ASSERT_TRUE(WaitForForm());
+    ASSERT_TRUE(PumpUntil([&] { return !sheet->GetPage()->IsCheckingFiles(); }, 20000));
+    auto* files = dynamic_cast<CReviewList*>(sheet->GetPage()->ControlOf(L"Files"));
+    ASSERT_TRUE(files);
+    ASSERT_EQ(files->GetList()->GetCount(), 1u);
+    EXPECT_NE(files->GetList()->GetString(0).Find("//depot/src/main.c"), wxNOT_FOUND);
+    EXPECT_FALSE(files->GetList()->IsChecked(0));
+    EXPECT_EQ(boxes,
+              std::vector<std::wstring>{
+                  guiplatform::LoadStringResource(IDS_FORM_NO_CHANGED_FILES).ToStdWstring()});
+    sheet->Cancel();
+    ASSERT_TRUE(WaitForEnd());
 }
 
 TEST_F(SubmitFixture, SubmitIsOfferedForAnOwnChangelistWithFilesOnly)
