@@ -198,9 +198,46 @@ long CQxListCtrl::AddRow(std::vector<std::wstring> texts, uintptr_t data, int im
     return long(m_Rows.size()) - 1;
 }
 
+void CQxListCtrl::SetStoreFromRows(bool fromRows)
+{
+    MakeStore();
+    m_bStoreFromRows = fromRows;
+}
+
+void CQxListCtrl::StoreRow(const std::vector<std::wstring>& texts)
+{
+    // With no rows and an empty store, the store is the rows to come.
+    if (m_bStoreFromRows && !m_bStoreInRows && m_Rows.empty() && m_ListAll.GetCount() == 0)
+        m_bStoreInRows = true;
+    if (!m_bStoreInRows) m_ListAll.Add(texts);
+}
+
+QxListAll& CQxListCtrl::ListAll()
+{
+    MakeStore();
+    return m_ListAll;
+}
+
+void CQxListCtrl::MakeStore()
+{
+    if (!m_bStoreInRows) return;
+    m_bStoreInRows = false;
+    // The rows may have been sorted since: the store keeps the order they
+    // came in, which is their serials'.
+    std::vector<const Row*> byArrival;
+    byArrival.reserve(m_Rows.size());
+    for (const Row& row : m_Rows)
+        byArrival.push_back(&row);
+    std::sort(byArrival.begin(), byArrival.end(),
+              [](const Row* a, const Row* b) { return a->serial < b->serial; });
+    for (const Row* row : byArrival)
+        m_ListAll.Add(row->texts);
+}
+
 void CQxListCtrl::DeleteRow(long row)
 {
     if (row < 0 || size_t(row) >= m_Rows.size()) return;
+    MakeStore();
     const int selected = GetSelectedItem();
     if (selected >= 0) SetItemState(selected, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     const uintptr_t data = m_Rows[size_t(row)].data;
@@ -216,6 +253,7 @@ void CQxListCtrl::DeleteRow(long row)
 
 void CQxListCtrl::DeleteAllRows()
 {
+    MakeStore();
     std::vector<Row> rows;
     rows.swap(m_Rows);
     for (const Row& r : rows)
@@ -233,6 +271,7 @@ std::wstring CQxListCtrl::GetRowText(long row, int column) const
 void CQxListCtrl::SetRowText(long row, int column, const std::wstring& text)
 {
     if (row < 0 || size_t(row) >= m_Rows.size() || column < 0) return;
+    MakeStore();
     auto& texts = m_Rows[size_t(row)].texts;
     if (texts.size() <= size_t(column)) texts.resize(size_t(column) + 1);
     texts[size_t(column)] = text;
@@ -275,6 +314,8 @@ void CQxListCtrl::Clear()
     m_nLoadState = 0;
     m_nLastSelected = -1;
     m_ListAll.Clear();
+    // Emptied: rows still listed are no longer in it.
+    m_bStoreInRows = false;
 }
 
 void CQxListCtrl::MarkUpdated()
@@ -415,6 +456,7 @@ int CQxListCtrl::FindInListNoCase(const wxString& name) const
 int CQxListCtrl::FindInNames(const wxString& name) const
 {
     const std::wstring wanted = name.ToStdWstring();
+    const_cast<CQxListCtrl*>(this)->MakeStore();
     const auto& names = m_ListAll.m_Columns[0];
     for (size_t i = 0; i < names.size(); ++i)
         if (CompareServerCase(names[i], wanted) == 0) return int(i);
@@ -839,7 +881,7 @@ intptr_t CQxListCtrl::OnDeleteDone(CQxCommand* raw)
         const int row = FindInList(m_strItemName);
         if (row >= 0) DeleteRow(row);
         const int stored = FindInNames(m_strItemName);
-        if (stored >= 0) m_ListAll.m_Columns[0][size_t(stored)] = L"@@";
+        if (stored >= 0) ListAll().m_Columns[0][size_t(stored)] = L"@@";
     }
     if (command && del && m_nSpecType == kSpecUser)
     {
@@ -1245,6 +1287,7 @@ void CQxListCtrl::ContinueBrowse(bool post)
 intptr_t CQxListCtrl::RunBrowseDialog(TargetId asker, uint32_t answer, bool titled, bool alternate,
                                       bool fromVisible)
 {
+    MakeStore();
     IQxPaneHost* host = QxPaneHost();
     wxString title = "Tessaryn Objects";
     if (GetPaneView())

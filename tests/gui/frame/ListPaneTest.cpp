@@ -181,7 +181,7 @@ public:
         for (size_t i = 0; i < rows.size(); ++i)
         {
             AddRow(rows[i], i + 1);
-            m_ListAll.Add(rows[i]);
+            StoreRow(rows[i]);
         }
         Thaw();
         MarkUpdated();
@@ -198,6 +198,8 @@ public:
                 ContinueBrowse(true);
             });
     }
+    // As a list whose filter runs on the server: the store is the rows.
+    void StoreFromRows() { SetStoreFromRows(true); }
     std::vector<std::vector<std::wstring>> rows;
     std::vector<std::vector<std::wstring>> pending;
     int loads = 0;
@@ -932,6 +934,52 @@ TEST_F(ListFixture, DeleteAsksWithNoAsDefault)
     EXPECT_EQ(frame->m_nUpdateState, 1);
     list->MarkUpdated();
     EXPECT_EQ(frame->m_nUpdateState, 2);
+}
+
+// A list that keeps no second copy of its rows: its store, made from the
+// rows when read, holds what a copied store holds.
+TEST_F(ListFixture, AStoreMadeFromTheRowsHoldsThemAsTheyCame)
+{
+    Open(0);
+    list->StoreFromRows();
+    const auto rows = ManyClients(20);
+    list->Fill(rows);
+    // Sorted by host, descending: the store keeps the order of arrival.
+    list->m_nSortColumn = 2;
+    list->m_bSortAscending = false;
+    list->ReSort();
+    ASSERT_EQ(list->GetRowText(0, 2), L"buildhost");
+    ASSERT_EQ(list->GetRowText(1, 0), L"client0003");
+    EXPECT_EQ(list->FindInNames("client0005"), 5);
+    ASSERT_EQ(list->ListAll().GetCount(), 20);
+    for (int c = 0; c < QxListAll::kColumns; ++c)
+        for (size_t r = 0; r < rows.size(); ++r)
+            EXPECT_EQ(list->m_ListAll.m_Columns[size_t(c)][r],
+                      size_t(c) < rows[r].size() ? rows[r][size_t(c)] : L"")
+                << "column " << c << " row " << r;
+
+    // A row's new text or its delete leaves the stored row as it came; the
+    // delete reply marks it.
+    list->Clear();
+    list->Fill(rows);
+    answer = IDYES;
+    list->SelectByName("client0004");
+    Key(WXK_DELETE);
+    ASSERT_TRUE(PumpUntil([&] { return list->GetRowCount() == 19; }, 3000));
+    EXPECT_EQ(list->m_ListAll.GetCount(), 20);
+    EXPECT_EQ(list->m_ListAll.m_Columns[0][4], L"@@");
+    EXPECT_EQ(list->FindInNames("client0004"), -1);
+    list->Clear();
+    list->Fill(rows);
+    list->SetRowText(list->FindInList("client0002"), 1, L"someone");
+    EXPECT_EQ(list->ListAll().m_Columns[1][2], rows[2][1]);
+
+    // Emptied, then loaded again: the new rows alone.
+    list->Clear();
+    EXPECT_EQ(list->ListAll().GetCount(), 0);
+    list->Fill(ManyClients(3));
+    EXPECT_EQ(list->ListAll().m_Columns[0],
+              (std::vector<std::wstring>{L"client0000", L"client0001", L"client0002"}));
 }
 
 // --- The browse protocol and dialog ------------------------------------------
