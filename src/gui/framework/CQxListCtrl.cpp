@@ -1206,21 +1206,21 @@ void CQxListCtrl::ReSort()
     if (selected >= 0) SetItemState(selected, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     const int column = m_nSortColumn;
     // One level of tie-break: the key after the sort column's.
-    auto compare = [this, column](const Row& a, const Row& b)
+    const int next = column == 0 ? 0 : NextSortKey(column);
+    auto compare = [this, column, next](const Row& a, const Row& b)
     {
         int r = CompareItems(a.data, b.data, column);
-        if (r != 0 || column == 0) return r;
-        const int k = NextSortKey(column);
-        if (k == 0) return 0;
+        if (r != 0 || next == 0) return r;
         const bool saved = m_bSortAscending;
-        m_bSortAscending = k > 0;
-        r = CompareItems(a.data, b.data, std::abs(k) - 1);
+        m_bSortAscending = next > 0;
+        r = CompareItems(a.data, b.data, std::abs(next) - 1);
         m_bSortAscending = saved;
         return r;
     };
     Freeze();
-    std::stable_sort(m_Rows.begin(), m_Rows.end(),
-                     [&](const Row& a, const Row& b) { return compare(a, b) < 0; });
+    if (!SortByKeys(column, next))
+        std::stable_sort(m_Rows.begin(), m_Rows.end(),
+                         [&](const Row& a, const Row& b) { return compare(a, b) < 0; });
     Thaw();
     Refresh();
     m_Header.SetSortImage(m_nSortColumn, m_bSortAscending);
@@ -1238,6 +1238,44 @@ void CQxListCtrl::ReSort()
 
 // ---------------------------------------------------------------------------
 // The browse protocol
+
+bool CQxListCtrl::SortByKeys(int column, int next)
+{
+    // A call per comparison is most of a large sort: each row's keys are
+    // asked for once, and the sort compares them in place.
+    struct Key
+    {
+        const std::wstring* first;
+        const std::wstring* second;
+        size_t row;
+    };
+    const size_t n = m_Rows.size();
+    std::vector<Key> keys(n);
+    std::vector<std::wstring> spares(next ? 2 * n : n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        Key& key = keys[i];
+        key.row = i;
+        key.first = SortKey(m_Rows[i].data, column, spares[i]);
+        key.second = next ? SortKey(m_Rows[i].data, std::abs(next) - 1, spares[n + i]) : nullptr;
+        if (!key.first || (next && !key.second)) return false;
+    }
+    const bool ascending = m_bSortAscending, nextAscending = next > 0;
+    std::stable_sort(keys.begin(), keys.end(),
+                     [&](const Key& a, const Key& b)
+                     {
+                         int r = a.first->compare(*b.first);
+                         if (r != 0 || !next) return ascending ? r < 0 : r > 0;
+                         r = a.second->compare(*b.second);
+                         return nextAscending ? r < 0 : r > 0;
+                     });
+    std::vector<Row> sorted;
+    sorted.reserve(n);
+    for (const Key& key : keys)
+        sorted.push_back(std::move(m_Rows[key.row]));
+    m_Rows.swap(sorted);
+    return true;
+}
 
 intptr_t CQxListCtrl::OnBrowseObjects(TargetId asker, uint32_t answer, uint32_t step)
 {

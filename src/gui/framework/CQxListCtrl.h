@@ -120,6 +120,17 @@ public:
         (void)column;
         return 0;
     }
+    // The text a row sorts by in column, for a list whose CompareItems in
+    // that column is the plain order of such texts: the text in place, or
+    // one made in spare. The sort asks once per row and compares the
+    // texts; null for any row (the base's answer) leaves it to CompareItems.
+    virtual const std::wstring* SortKey(uintptr_t data, int column, std::wstring& spare)
+    {
+        (void)data;
+        (void)column;
+        (void)spare;
+        return nullptr;
+    }
     void MarkUpdating() { m_nLoadState = 1; }
 
     // --- Lookup and selection -------------------------------------------
@@ -313,6 +324,9 @@ private:
 
     // Makes the store from the rows when it is still to be made.
     void MakeStore();
+    // Sorts the rows by their SortKey texts in column, then in next (the
+    // tie-break key, 0 for none); false, rows untouched, when a row has none.
+    bool SortByKeys(int column, int next);
 
     std::vector<Row> m_Rows;
     uint64_t m_nNextSerial = 1;

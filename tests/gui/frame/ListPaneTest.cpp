@@ -166,6 +166,14 @@ public:
         const int r = wxString(x).CmpNoCase(y);
         return m_bSortAscending ? r : -r;
     }
+    // The keys of the same order, when keyed.
+    const std::wstring* SortKey(uintptr_t data, int column, std::wstring& spare) override
+    {
+        if (!keyed) return nullptr;
+        spare = wxString(Field(data, column)).Lower().ToStdWstring();
+        return &spare;
+    }
+    bool keyed = false;
     const std::wstring& Field(uintptr_t data, int column) const
     {
         static const std::wstring empty;
@@ -615,6 +623,45 @@ TEST_F(ListFixture, HeaderClicksSortWithTieBreakAndShortRows)
     Settle();
     EXPECT_EQ(StoredLayout("Column Widths"), L"110,123,90,90,160,200,0,0,0,0,0,0,0,0,0,0");
     EXPECT_EQ(StoredLayout("Sort Columns"), L"1,0,0,0");
+}
+
+// A list that gives sort keys is sorted as its compare sorts it, in both
+// directions, with the tie-break key and rows short of the column.
+TEST_F(ListFixture, SortingOnKeysKeepsTheCompareOrder)
+{
+    Open(0);
+    auto rows = ManyClients(90);
+    rows.push_back({L"aaa-short", L"user1"});
+    rows.push_back({L"Client0005", L"USER5", L"BuildHost"});
+    const struct
+    {
+        int column;
+        bool ascending;
+        std::array<int, 4> keys;
+    } cases[] = {
+        {2, false, {-3, 1, 0, 0}}, // host descending, then name
+        {2, true, {3, -2, 0, 0}},  // host, then owner descending
+        {1, true, {2, -6, 3, 0}},  // owner, then description descending
+        {3, false, {-4, 0, 0, 0}}, // dates, ties as they came
+        {0, false, {-1, 2, 0, 0}}, // the name takes no tie-break
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::vector<std::wstring>> order[2];
+        for (bool keyed : {false, true})
+        {
+            list->keyed = keyed;
+            list->Fill(rows);
+            list->m_nSortColumn = c.column;
+            list->m_bSortAscending = c.ascending;
+            list->m_nSortKeys = c.keys;
+            list->ReSort();
+            for (int r = 0; r < list->GetRowCount(); ++r)
+                order[keyed].push_back({list->GetRowText(r, 0), list->GetRowText(r, c.column)});
+        }
+        EXPECT_EQ(order[1], order[0]) << "column " << c.column << " ascending " << c.ascending;
+        EXPECT_NE(order[1].front(), order[1].back());
+    }
 }
 
 // The window's layout is stored while its columns still stand, however

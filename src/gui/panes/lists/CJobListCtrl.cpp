@@ -477,6 +477,15 @@ int CJobListCtrl::CompareItems(uintptr_t data1, uintptr_t data2, int column)
     return m_bSortAscending ? r : -r;
 }
 
+const std::wstring* CJobListCtrl::SortKey(uintptr_t data, int column, std::wstring& spare)
+{
+    // CompareItems' order: the value in place.
+    const auto* job = reinterpret_cast<const CQxJob*>(data);
+    if (!job) return nullptr;
+    if (column >= 0 && size_t(column) < job->m_Values.size()) return &job->m_Values[size_t(column)];
+    return &(spare = job->GetFieldText(column));
+}
+
 wxString CJobListCtrl::UpdateCaption()
 {
     wxString caption = LoadStringResource(IDS_JOB_TYPE_NAME);
