@@ -27,7 +27,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwctype>
+#include <deque>
 #include <memory>
+#include <string_view>
 
 using namespace guiplatform;
 
@@ -1242,37 +1244,50 @@ void CQxListCtrl::ReSort()
 bool CQxListCtrl::SortByKeys(int column, int next)
 {
     // A call per comparison is most of a large sort: each row's keys are
-    // asked for once, and the sort compares them in place.
+    // asked for once, and the sort compares their characters in place.
     struct Key
     {
-        const std::wstring* first;
-        const std::wstring* second;
+        std::wstring_view first;
+        std::wstring_view second;
         size_t row;
     };
     const size_t n = m_Rows.size();
     std::vector<Key> keys(n);
-    std::vector<std::wstring> spares(next ? 2 * n : n);
+    // The keys a list made rather than lent, where they stay put.
+    std::deque<std::wstring> made;
+    std::wstring spare;
+    auto key = [&](uintptr_t data, int keyColumn, std::wstring_view& view)
+    {
+        const std::wstring* text = SortKey(data, keyColumn, spare);
+        if (!text) return false;
+        if (text == &spare)
+        {
+            made.push_back(std::move(spare));
+            spare.clear();
+            text = &made.back();
+        }
+        view = *text;
+        return true;
+    };
     for (size_t i = 0; i < n; ++i)
     {
-        Key& key = keys[i];
-        key.row = i;
-        key.first = SortKey(m_Rows[i].data, column, spares[i]);
-        key.second = next ? SortKey(m_Rows[i].data, std::abs(next) - 1, spares[n + i]) : nullptr;
-        if (!key.first || (next && !key.second)) return false;
+        keys[i].row = i;
+        if (!key(m_Rows[i].data, column, keys[i].first)) return false;
+        if (next && !key(m_Rows[i].data, std::abs(next) - 1, keys[i].second)) return false;
     }
     const bool ascending = m_bSortAscending, nextAscending = next > 0;
     std::stable_sort(keys.begin(), keys.end(),
                      [&](const Key& a, const Key& b)
                      {
-                         int r = a.first->compare(*b.first);
+                         int r = a.first.compare(b.first);
                          if (r != 0 || !next) return ascending ? r < 0 : r > 0;
-                         r = a.second->compare(*b.second);
+                         r = a.second.compare(b.second);
                          return nextAscending ? r < 0 : r > 0;
                      });
     std::vector<Row> sorted;
     sorted.reserve(n);
-    for (const Key& key : keys)
-        sorted.push_back(std::move(m_Rows[key.row]));
+    for (const Key& k : keys)
+        sorted.push_back(std::move(m_Rows[k.row]));
     m_Rows.swap(sorted);
     return true;
 }
