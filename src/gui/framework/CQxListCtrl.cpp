@@ -1238,9 +1238,6 @@ void CQxListCtrl::ReSort()
     }
 }
 
-// ---------------------------------------------------------------------------
-// The browse protocol
-
 bool CQxListCtrl::SortByKeys(int column, int next)
 {
     // A call per comparison is most of a large sort: each row's keys are
@@ -1291,6 +1288,9 @@ bool CQxListCtrl::SortByKeys(int column, int next)
     m_Rows.swap(sorted);
     return true;
 }
+
+// ---------------------------------------------------------------------------
+// The browse protocol
 
 intptr_t CQxListCtrl::OnBrowseObjects(TargetId asker, uint32_t answer, uint32_t step)
 {
