@@ -38,7 +38,8 @@ namespace
 constexpr int kColumns = 6;
 using BenchRow = std::array<std::wstring, kColumns>;
 
-// The pane: its rows compared by the row objects' texts, as a list does.
+// The pane: its rows compared by the row objects' texts, as a list does,
+// and sorted on those texts as keys, as the jobs and clients lists are.
 class BenchList : public CQxListCtrl
 {
 public:
@@ -46,6 +47,10 @@ public:
     {
         const int r = (*source)[a][size_t(column)].compare((*source)[b][size_t(column)]);
         return m_bSortAscending ? r : -r;
+    }
+    const std::wstring* SortKey(uintptr_t a, int column, std::wstring&) override
+    {
+        return &(*source)[a][size_t(column)];
     }
     const std::vector<BenchRow>* source = nullptr;
 };

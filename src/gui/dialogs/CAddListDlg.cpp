@@ -14,7 +14,6 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/dcclient.h>
 #include <wx/evtloop.h>
 #include <wx/radiobut.h>
 
@@ -247,28 +246,12 @@ bool CAddListDlg::OnInitDialog()
                        wxLB_SORT | wxLB_EXTENDED | wxLB_HSCROLL | wxBORDER_SUNKEN);
     if (!AttachDialogControl(this, "ctl1047", m_pList)) return false;
     m_pList->Freeze();
-    // One sorted insert of all rows, then the widest row.
+    // One sorted insert of all rows; their widths wait until asked for.
     wxArrayString rows;
     rows.reserve(m_Files.size());
     for (const std::wstring& file : m_Files)
         rows.Add(wxString(file));
-    m_pList->Append(rows);
-    if (!rows.empty())
-    {
-        // Measured with one context (a context per row was most of the
-        // time of a large list); the list widens to the widest.
-        wxClientDC dc(m_pList);
-        dc.SetFont(m_pList->GetFont());
-        size_t widest = 0;
-        int most = -1;
-        for (size_t i = 0; i < rows.size(); ++i)
-            if (const int w = dc.GetTextExtent(rows[i]).GetWidth(); w > most)
-            {
-                most = w;
-                widest = i;
-            }
-        m_pList->WidenExtent(rows[widest]);
-    }
+    m_pList->AppendRows(rows);
     m_pList->Thaw();
 
     m_pList->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { UpdateRemove(); });

@@ -42,6 +42,32 @@ int CQxListBox::AddString(const wxString& text)
     return index;
 }
 
+void CQxListBox::AppendRows(const wxArrayString& rows)
+{
+    if (rows.empty()) return;
+    Append(rows);
+    m_bExtentPending = true;
+}
+
+int CQxListBox::GetHorzExtent()
+{
+    if (!m_bExtentPending) return m_nHorzExtent;
+    m_bExtentPending = false;
+    // One context for every row; the widest is measured again as an item.
+    wxClientDC dc(this);
+    dc.SetFont(GetFont());
+    int most = -1;
+    unsigned widest = 0;
+    for (unsigned i = 0; i < GetCount(); ++i)
+        if (const int w = dc.GetTextExtent(GetString(i)).GetWidth(); w > most)
+        {
+            most = w;
+            widest = i;
+        }
+    if (most >= 0) WidenExtent(GetString(widest));
+    return m_nHorzExtent;
+}
+
 int CQxListBox::InsertString(int index, const wxString& text)
 {
     // -1 appends, as the list message does; beyond the end is refused.
@@ -56,6 +82,8 @@ int CQxListBox::DeleteString(int index)
 {
     if (index < 0 || unsigned(index) >= GetCount()) return wxNOT_FOUND;
     Delete(unsigned(index));
+    // Every row is measured here, those AppendRows left too.
+    m_bExtentPending = false;
     int widest = 0;
     for (unsigned i = 0; i < GetCount(); ++i)
         widest = std::max(widest, ItemWidth(GetString(i)));
@@ -67,6 +95,7 @@ int CQxListBox::ResetContent()
 {
     Clear();
     m_nHorzExtent = 0;
+    m_bExtentPending = false;
     return 0;
 }
 

@@ -3,7 +3,8 @@
 // be scrolled into view, and lets its owner hook the right button.
 // GTK's list box takes no extent of its own (it scrolls with
 // wxLB_HSCROLL), so the extent is kept in m_nHorzExtent. Only items
-// added through these members are measured.
+// added through these members are measured; rows added by AppendRows
+// are measured when the extent is asked for (GetHorzExtent).
 #pragma once
 
 #include <wx/listbox.h>
@@ -28,6 +29,12 @@ public:
     int DeleteString(int index);
     // Empties the list; the extent restarts from 0.
     int ResetContent();
+    // Appends rows in one insert (a sorted list sorts them in). Their
+    // widths wait for GetHorzExtent: measuring a hundred thousand rows
+    // would take most of the fill, for an extent GTK does not use.
+    void AppendRows(const wxArrayString& rows);
+    // The extent, after measuring the rows AppendRows left unmeasured.
+    int GetHorzExtent();
     // Grows the extent to the item width of text when that is wider.
     void WidenExtent(const wxString& text);
     // The text's width in the list's font plus the border and margin.
@@ -44,4 +51,7 @@ public:
 
 private:
     void OnRButtonUp(wxMouseEvent& event);
+
+    // Rows were appended by AppendRows and not measured yet.
+    bool m_bExtentPending = false;
 };

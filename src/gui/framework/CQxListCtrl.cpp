@@ -27,7 +27,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwctype>
+#include <deque>
 #include <memory>
+#include <string_view>
 
 using namespace guiplatform;
 
@@ -198,9 +200,46 @@ long CQxListCtrl::AddRow(std::vector<std::wstring> texts, uintptr_t data, int im
     return long(m_Rows.size()) - 1;
 }
 
+void CQxListCtrl::SetStoreFromRows(bool fromRows)
+{
+    MakeStore();
+    m_bStoreFromRows = fromRows;
+}
+
+void CQxListCtrl::StoreRow(const std::vector<std::wstring>& texts)
+{
+    // With no rows and an empty store, the store is the rows to come.
+    if (m_bStoreFromRows && !m_bStoreInRows && m_Rows.empty() && m_ListAll.GetCount() == 0)
+        m_bStoreInRows = true;
+    if (!m_bStoreInRows) m_ListAll.Add(texts);
+}
+
+QxListAll& CQxListCtrl::ListAll()
+{
+    MakeStore();
+    return m_ListAll;
+}
+
+void CQxListCtrl::MakeStore()
+{
+    if (!m_bStoreInRows) return;
+    m_bStoreInRows = false;
+    // The rows may have been sorted since: the store keeps the order they
+    // came in, which is their serials'.
+    std::vector<const Row*> byArrival;
+    byArrival.reserve(m_Rows.size());
+    for (const Row& row : m_Rows)
+        byArrival.push_back(&row);
+    std::sort(byArrival.begin(), byArrival.end(),
+              [](const Row* a, const Row* b) { return a->serial < b->serial; });
+    for (const Row* row : byArrival)
+        m_ListAll.Add(row->texts);
+}
+
 void CQxListCtrl::DeleteRow(long row)
 {
     if (row < 0 || size_t(row) >= m_Rows.size()) return;
+    MakeStore();
     const int selected = GetSelectedItem();
     if (selected >= 0) SetItemState(selected, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     const uintptr_t data = m_Rows[size_t(row)].data;
@@ -216,6 +255,7 @@ void CQxListCtrl::DeleteRow(long row)
 
 void CQxListCtrl::DeleteAllRows()
 {
+    MakeStore();
     std::vector<Row> rows;
     rows.swap(m_Rows);
     for (const Row& r : rows)
@@ -233,6 +273,7 @@ std::wstring CQxListCtrl::GetRowText(long row, int column) const
 void CQxListCtrl::SetRowText(long row, int column, const std::wstring& text)
 {
     if (row < 0 || size_t(row) >= m_Rows.size() || column < 0) return;
+    MakeStore();
     auto& texts = m_Rows[size_t(row)].texts;
     if (texts.size() <= size_t(column)) texts.resize(size_t(column) + 1);
     texts[size_t(column)] = text;
@@ -275,6 +316,8 @@ void CQxListCtrl::Clear()
     m_nLoadState = 0;
     m_nLastSelected = -1;
     m_ListAll.Clear();
+    // Emptied: rows still listed are no longer in it.
+    m_bStoreInRows = false;
 }
 
 void CQxListCtrl::MarkUpdated()
@@ -415,6 +458,7 @@ int CQxListCtrl::FindInListNoCase(const wxString& name) const
 int CQxListCtrl::FindInNames(const wxString& name) const
 {
     const std::wstring wanted = name.ToStdWstring();
+    const_cast<CQxListCtrl*>(this)->MakeStore();
     const auto& names = m_ListAll.m_Columns[0];
     for (size_t i = 0; i < names.size(); ++i)
         if (CompareServerCase(names[i], wanted) == 0) return int(i);
@@ -839,7 +883,7 @@ intptr_t CQxListCtrl::OnDeleteDone(CQxCommand* raw)
         const int row = FindInList(m_strItemName);
         if (row >= 0) DeleteRow(row);
         const int stored = FindInNames(m_strItemName);
-        if (stored >= 0) m_ListAll.m_Columns[0][size_t(stored)] = L"@@";
+        if (stored >= 0) ListAll().m_Columns[0][size_t(stored)] = L"@@";
     }
     if (command && del && m_nSpecType == kSpecUser)
     {
@@ -1164,21 +1208,21 @@ void CQxListCtrl::ReSort()
     if (selected >= 0) SetItemState(selected, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     const int column = m_nSortColumn;
     // One level of tie-break: the key after the sort column's.
-    auto compare = [this, column](const Row& a, const Row& b)
+    const int next = column == 0 ? 0 : NextSortKey(column);
+    auto compare = [this, column, next](const Row& a, const Row& b)
     {
         int r = CompareItems(a.data, b.data, column);
-        if (r != 0 || column == 0) return r;
-        const int k = NextSortKey(column);
-        if (k == 0) return 0;
+        if (r != 0 || next == 0) return r;
         const bool saved = m_bSortAscending;
-        m_bSortAscending = k > 0;
-        r = CompareItems(a.data, b.data, std::abs(k) - 1);
+        m_bSortAscending = next > 0;
+        r = CompareItems(a.data, b.data, std::abs(next) - 1);
         m_bSortAscending = saved;
         return r;
     };
     Freeze();
-    std::stable_sort(m_Rows.begin(), m_Rows.end(),
-                     [&](const Row& a, const Row& b) { return compare(a, b) < 0; });
+    if (!SortByKeys(column, next))
+        std::stable_sort(m_Rows.begin(), m_Rows.end(),
+                         [&](const Row& a, const Row& b) { return compare(a, b) < 0; });
     Thaw();
     Refresh();
     m_Header.SetSortImage(m_nSortColumn, m_bSortAscending);
@@ -1192,6 +1236,57 @@ void CQxListCtrl::ReSort()
                 break;
             }
     }
+}
+
+bool CQxListCtrl::SortByKeys(int column, int next)
+{
+    // A call per comparison is most of a large sort: each row's keys are
+    // asked for once, and the sort compares their characters in place.
+    struct Key
+    {
+        std::wstring_view first;
+        std::wstring_view second;
+        size_t row;
+    };
+    const size_t n = m_Rows.size();
+    std::vector<Key> keys(n);
+    // The keys a list made rather than lent, where they stay put.
+    std::deque<std::wstring> made;
+    std::wstring spare;
+    auto key = [&](uintptr_t data, int keyColumn, std::wstring_view& view)
+    {
+        const std::wstring* text = SortKey(data, keyColumn, spare);
+        if (!text) return false;
+        if (text == &spare)
+        {
+            made.push_back(std::move(spare));
+            spare.clear();
+            text = &made.back();
+        }
+        view = *text;
+        return true;
+    };
+    for (size_t i = 0; i < n; ++i)
+    {
+        keys[i].row = i;
+        if (!key(m_Rows[i].data, column, keys[i].first)) return false;
+        if (next && !key(m_Rows[i].data, std::abs(next) - 1, keys[i].second)) return false;
+    }
+    const bool ascending = m_bSortAscending, nextAscending = next > 0;
+    std::stable_sort(keys.begin(), keys.end(),
+                     [&](const Key& a, const Key& b)
+                     {
+                         int r = a.first.compare(b.first);
+                         if (r != 0 || !next) return ascending ? r < 0 : r > 0;
+                         r = a.second.compare(b.second);
+                         return nextAscending ? r < 0 : r > 0;
+                     });
+    std::vector<Row> sorted;
+    sorted.reserve(n);
+    for (const Key& k : keys)
+        sorted.push_back(std::move(m_Rows[k.row]));
+    m_Rows.swap(sorted);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -1245,6 +1340,7 @@ void CQxListCtrl::ContinueBrowse(bool post)
 intptr_t CQxListCtrl::RunBrowseDialog(TargetId asker, uint32_t answer, bool titled, bool alternate,
                                       bool fromVisible)
 {
+    MakeStore();
     IQxPaneHost* host = QxPaneHost();
     wxString title = "Tessaryn Objects";
     if (GetPaneView())

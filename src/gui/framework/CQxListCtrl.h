@@ -87,6 +87,11 @@ public:
     int GetRowImage(long row) const;
     void SetRowImage(long row, int image);
     int GetRowCount() const { return int(m_Rows.size()); }
+    // Adds texts to the row store (m_ListAll), unless the store is still
+    // to be made from the rows (SetStoreFromRows).
+    void StoreRow(const std::vector<std::wstring>& texts);
+    // The row store, made first when it is still to be made from the rows.
+    QxListAll& ListAll();
 
     // --- The hooks each list fills -------------------------------------
     virtual void RefreshList() {}
@@ -114,6 +119,17 @@ public:
         (void)data2;
         (void)column;
         return 0;
+    }
+    // The text a row sorts by in column, for a list whose CompareItems in
+    // that column is the plain order of such texts: the text in place, or
+    // one made in spare. The sort asks once per row and compares the
+    // texts; null for any row (the base's answer) leaves it to CompareItems.
+    virtual const std::wstring* SortKey(uintptr_t data, int column, std::wstring& spare)
+    {
+        (void)data;
+        (void)column;
+        (void)spare;
+        return nullptr;
     }
     void MarkUpdating() { m_nLoadState = 1; }
 
@@ -261,6 +277,14 @@ protected:
     // A row goes (DeleteRow, DeleteAllRows, the delete reply): the list
     // frees its row object.
     virtual void OnRowDeleted(uintptr_t data) { (void)data; }
+    // A list whose filter runs on the server shows every row it receives:
+    // its store would be a second copy of its rows. With this on, StoreRow
+    // into an empty store with no rows keeps nothing, while the rows are
+    // all the store would hold; the store is made from them (in the order
+    // they came) when it is first read through ListAll or FindInNames, or
+    // before a row changes or goes. Clear the base before deleting the
+    // rows, or the rows are copied into the store on their way out.
+    void SetStoreFromRows(bool fromRows);
     wxString OnGetItemText(long item, long column) const override;
     int OnGetItemImage(long item) const override;
     void DoThaw() override;
@@ -298,8 +322,17 @@ private:
     void OnCopy(wxCommandEvent& event);
     void OnUpdateCopy(wxUpdateUIEvent& event);
 
+    // Makes the store from the rows when it is still to be made.
+    void MakeStore();
+    // Sorts the rows by their SortKey texts in column, then in next (the
+    // tie-break key, 0 for none); false, rows untouched, when a row has none.
+    bool SortByKeys(int column, int next);
+
     std::vector<Row> m_Rows;
     uint64_t m_nNextSerial = 1;
+    bool m_bStoreFromRows = false;
+    // The store is still in the rows (SetStoreFromRows).
+    bool m_bStoreInRows = false;
     guiplatform::TargetId m_BusTarget = 0;
     std::map<const CQxCommand*, BrowseOrigin> m_BrowseOrigins;
     bool m_DragArmed = false;

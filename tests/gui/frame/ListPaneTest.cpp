@@ -166,6 +166,14 @@ public:
         const int r = wxString(x).CmpNoCase(y);
         return m_bSortAscending ? r : -r;
     }
+    // The keys of the same order, when keyed.
+    const std::wstring* SortKey(uintptr_t data, int column, std::wstring& spare) override
+    {
+        if (!keyed) return nullptr;
+        spare = wxString(Field(data, column)).Lower().ToStdWstring();
+        return &spare;
+    }
+    bool keyed = false;
     const std::wstring& Field(uintptr_t data, int column) const
     {
         static const std::wstring empty;
@@ -181,7 +189,7 @@ public:
         for (size_t i = 0; i < rows.size(); ++i)
         {
             AddRow(rows[i], i + 1);
-            m_ListAll.Add(rows[i]);
+            StoreRow(rows[i]);
         }
         Thaw();
         MarkUpdated();
@@ -198,6 +206,8 @@ public:
                 ContinueBrowse(true);
             });
     }
+    // As a list whose filter runs on the server: the store is the rows.
+    void StoreFromRows() { SetStoreFromRows(true); }
     std::vector<std::vector<std::wstring>> rows;
     std::vector<std::vector<std::wstring>> pending;
     int loads = 0;
@@ -615,6 +625,45 @@ TEST_F(ListFixture, HeaderClicksSortWithTieBreakAndShortRows)
     EXPECT_EQ(StoredLayout("Sort Columns"), L"1,0,0,0");
 }
 
+// A list that gives sort keys is sorted as its compare sorts it, in both
+// directions, with the tie-break key and rows short of the column.
+TEST_F(ListFixture, SortingOnKeysKeepsTheCompareOrder)
+{
+    Open(0);
+    auto rows = ManyClients(90);
+    rows.push_back({L"aaa-short", L"user1"});
+    rows.push_back({L"Client0005", L"USER5", L"BuildHost"});
+    const struct
+    {
+        int column;
+        bool ascending;
+        std::array<int, 4> keys;
+    } cases[] = {
+        {2, false, {-3, 1, 0, 0}}, // host descending, then name
+        {2, true, {3, -2, 0, 0}},  // host, then owner descending
+        {1, true, {2, -6, 3, 0}},  // owner, then description descending
+        {3, false, {-4, 0, 0, 0}}, // dates, ties as they came
+        {0, false, {-1, 2, 0, 0}}, // the name takes no tie-break
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::vector<std::wstring>> order[2];
+        for (bool keyed : {false, true})
+        {
+            list->keyed = keyed;
+            list->Fill(rows);
+            list->m_nSortColumn = c.column;
+            list->m_bSortAscending = c.ascending;
+            list->m_nSortKeys = c.keys;
+            list->ReSort();
+            for (int r = 0; r < list->GetRowCount(); ++r)
+                order[keyed].push_back({list->GetRowText(r, 0), list->GetRowText(r, c.column)});
+        }
+        EXPECT_EQ(order[1], order[0]) << "column " << c.column << " ascending " << c.ascending;
+        EXPECT_NE(order[1].front(), order[1].back());
+    }
+}
+
 // The window's layout is stored while its columns still stand, however
 // it goes: with the pane around it or on its own.
 TEST_F(ListFixture, LayoutIsStoredWhenTheWindowIsDestroyed)
@@ -932,6 +981,52 @@ TEST_F(ListFixture, DeleteAsksWithNoAsDefault)
     EXPECT_EQ(frame->m_nUpdateState, 1);
     list->MarkUpdated();
     EXPECT_EQ(frame->m_nUpdateState, 2);
+}
+
+// A list that keeps no second copy of its rows: its store, made from the
+// rows when read, holds what a copied store holds.
+TEST_F(ListFixture, AStoreMadeFromTheRowsHoldsThemAsTheyCame)
+{
+    Open(0);
+    list->StoreFromRows();
+    const auto rows = ManyClients(20);
+    list->Fill(rows);
+    // Sorted by host, descending: the store keeps the order of arrival.
+    list->m_nSortColumn = 2;
+    list->m_bSortAscending = false;
+    list->ReSort();
+    ASSERT_EQ(list->GetRowText(0, 2), L"buildhost");
+    ASSERT_EQ(list->GetRowText(1, 0), L"client0003");
+    EXPECT_EQ(list->FindInNames("client0005"), 5);
+    ASSERT_EQ(list->ListAll().GetCount(), 20);
+    for (int c = 0; c < QxListAll::kColumns; ++c)
+        for (size_t r = 0; r < rows.size(); ++r)
+            EXPECT_EQ(list->m_ListAll.m_Columns[size_t(c)][r],
+                      size_t(c) < rows[r].size() ? rows[r][size_t(c)] : L"")
+                << "column " << c << " row " << r;
+
+    // A row's new text or its delete leaves the stored row as it came; the
+    // delete reply marks it.
+    list->Clear();
+    list->Fill(rows);
+    answer = IDYES;
+    list->SelectByName("client0004");
+    Key(WXK_DELETE);
+    ASSERT_TRUE(PumpUntil([&] { return list->GetRowCount() == 19; }, 3000));
+    EXPECT_EQ(list->m_ListAll.GetCount(), 20);
+    EXPECT_EQ(list->m_ListAll.m_Columns[0][4], L"@@");
+    EXPECT_EQ(list->FindInNames("client0004"), -1);
+    list->Clear();
+    list->Fill(rows);
+    list->SetRowText(list->FindInList("client0002"), 1, L"someone");
+    EXPECT_EQ(list->ListAll().m_Columns[1][2], rows[2][1]);
+
+    // Emptied, then loaded again: the new rows alone.
+    list->Clear();
+    EXPECT_EQ(list->ListAll().GetCount(), 0);
+    list->Fill(ManyClients(3));
+    EXPECT_EQ(list->ListAll().m_Columns[0],
+              (std::vector<std::wstring>{L"client0000", L"client0001", L"client0002"}));
 }
 
 // --- The browse protocol and dialog ------------------------------------------

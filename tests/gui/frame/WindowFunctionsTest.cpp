@@ -9,6 +9,7 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -79,6 +80,37 @@ TEST_F(ListBoxFixture, ExtentFollowsTheWidestItem)
     EXPECT_EQ(list->ResetContent(), 0);
     EXPECT_EQ(list->GetCount(), 0u);
     EXPECT_EQ(list->m_nHorzExtent, 0);
+}
+
+// Rows appended at once are measured when the extent is asked for; an
+// item added meanwhile, a delete and an emptied list keep it right.
+TEST_F(ListBoxFixture, AppendedRowsAreMeasuredWhenTheExtentIsAskedFor)
+{
+    const wxString path = "/home/user/work/a/rather/long/path/to/some/file/in/the/workspace.cpp";
+    wxArrayString rows;
+    for (const char* text : {"b", "a", "c"})
+        rows.Add(text);
+    rows.Add(path);
+    list->AppendRows(rows);
+    EXPECT_EQ(list->GetCount(), 4u);
+    EXPECT_EQ(list->m_nHorzExtent, 0) << "nothing measured yet";
+    // The path is wider than the box: it shows cut, to be scrolled to.
+    EXPECT_TRUE(PumpIdle());
+    SaveScreenshot("quorl-listbox-appended.png", top);
+    list->AddString("dd");
+    EXPECT_EQ(list->GetHorzExtent(), list->ItemWidth(path));
+    EXPECT_EQ(list->m_nHorzExtent, list->ItemWidth(path));
+
+    list->AppendRows(rows);
+    // The first path goes, the second stays; then the second goes too.
+    EXPECT_EQ(list->DeleteString(3), 8);
+    EXPECT_EQ(list->GetHorzExtent(), list->ItemWidth(path));
+    EXPECT_EQ(list->DeleteString(7), 7);
+    EXPECT_EQ(list->GetHorzExtent(), std::max({list->ItemWidth("a"), list->ItemWidth("b"),
+                                               list->ItemWidth("c"), list->ItemWidth("dd")}));
+    list->AppendRows(rows);
+    EXPECT_EQ(list->ResetContent(), 0);
+    EXPECT_EQ(list->GetHorzExtent(), 0);
 }
 
 TEST_F(ListBoxFixture, RightButtonGoesToTheOwnersHook)

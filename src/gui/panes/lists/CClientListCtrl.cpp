@@ -303,14 +303,20 @@ void CClientListCtrl::Clear()
     CQxListCtrl::Clear();
 }
 
+namespace
+{
+// The row object's text of each column.
+const std::wstring CQxClient::*const kSortFields[CClientListCtrl::kColumns] = {
+    &CQxClient::m_Name,       &CQxClient::m_Owner, &CQxClient::m_Host,
+    &CQxClient::m_UpdateDate, &CQxClient::m_Root,  &CQxClient::m_Description};
+} // namespace
+
 int CClientListCtrl::CompareItems(uintptr_t data1, uintptr_t data2, int column)
 {
     const auto* a = reinterpret_cast<const CQxClient*>(data1);
     const auto* b = reinterpret_cast<const CQxClient*>(data2);
     if (!a || !b || column < 0 || column >= kColumns) return 0;
-    const std::wstring CQxClient::*fields[kColumns] = {
-        &CQxClient::m_Name,       &CQxClient::m_Owner, &CQxClient::m_Host,
-        &CQxClient::m_UpdateDate, &CQxClient::m_Root,  &CQxClient::m_Description};
+    const auto& fields = kSortFields;
     int r;
     if (column == 3)
     {
@@ -321,6 +327,22 @@ int CClientListCtrl::CompareItems(uintptr_t data1, uintptr_t data2, int column)
     else
         r = CompareUpper(a->*fields[column], b->*fields[column]);
     return m_bSortAscending ? r : -r;
+}
+
+const std::wstring* CClientListCtrl::SortKey(uintptr_t data, int column, std::wstring& spare)
+{
+    // CompareItems' order: the text (a date column's key) in upper case.
+    const auto* client = reinterpret_cast<const CQxClient*>(data);
+    if (!client || column < 0 || column >= kColumns) return nullptr;
+    spare = client->*kSortFields[column];
+    if (column == 3)
+    {
+        std::wstring unused;
+        QxListDates::MakeDateSortKeys(spare, unused);
+    }
+    for (wchar_t& c : spare)
+        c = wchar_t(std::towupper(wint_t(c)));
+    return &spare;
 }
 
 // ---------------------------------------------------------------------------

@@ -44,6 +44,7 @@ public:
     void RefreshList() override;
     void Clear() override;
     int CompareItems(uintptr_t data1, uintptr_t data2, int column) override;
+    const std::wstring* SortKey(uintptr_t data, int column, std::wstring& spare) override;
     bool OkToDelete() override;
     void ShowContextMenu(wxWindow* window, wxPoint point) override;
     wxString UpdateCaption();

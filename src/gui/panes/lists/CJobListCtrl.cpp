@@ -161,6 +161,8 @@ void CJobListCtrl::SetColumnDialogHook(std::function<int(CJobsConfigure&)> hook)
 CJobListCtrl::CJobListCtrl()
 {
     m_nSpecType = kSpecJob;
+    // The jobs filter runs on the server: the store holds the rows alone.
+    SetStoreFromRows(true);
     m_nImage = kRowImage;
     m_strTypeName = LoadStringResource(IDS_JOB_TYPE_NAME);
     m_strCaption = m_strTypeName;
@@ -432,7 +434,7 @@ void CJobListCtrl::AddJobRow(CQxJob* job, long)
     for (size_t i = 0; i < m_ColumnNames.size(); ++i)
         texts.push_back(
             TabsToBlanks(i < job->m_Values.size() ? job->m_Values[i] : job->GetFieldText(int(i))));
-    m_ListAll.Add(texts);
+    StoreRow(texts);
     AddRow(std::move(texts), reinterpret_cast<uintptr_t>(job), kRowImage);
 }
 
@@ -451,10 +453,11 @@ void CJobListCtrl::OnRowDeleted(uintptr_t data)
 
 void CJobListCtrl::Clear()
 {
+    // The store first: rows it still holds in place need no copy now.
+    CQxListCtrl::Clear();
     Freeze();
     DeleteAllRows();
     Thaw();
-    CQxListCtrl::Clear();
 }
 
 int CJobListCtrl::CompareItems(uintptr_t data1, uintptr_t data2, int column)
@@ -472,6 +475,15 @@ int CJobListCtrl::CompareItems(uintptr_t data1, uintptr_t data2, int column)
     };
     const int r = text(a, spareA).compare(text(b, spareB));
     return m_bSortAscending ? r : -r;
+}
+
+const std::wstring* CJobListCtrl::SortKey(uintptr_t data, int column, std::wstring& spare)
+{
+    // CompareItems' order: the value in place.
+    const auto* job = reinterpret_cast<const CQxJob*>(data);
+    if (!job) return nullptr;
+    if (column >= 0 && size_t(column) < job->m_Values.size()) return &job->m_Values[size_t(column)];
+    return &(spare = job->GetFieldText(column));
 }
 
 wxString CJobListCtrl::UpdateCaption()

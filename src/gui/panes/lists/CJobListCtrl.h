@@ -47,6 +47,7 @@ public:
     bool FetchJobs();
     void Clear() override;
     int CompareItems(uintptr_t data1, uintptr_t data2, int column) override;
+    const std::wstring* SortKey(uintptr_t data, int column, std::wstring& spare) override;
     wxString UpdateCaption();
     // The stored filter: read (false) or write (true).
     void ReadWriteFilter(bool write);

@@ -248,3 +248,39 @@ TEST_F(ClientsFixture, ALongLoadTellsTheRowsStillToCome)
     EXPECT_EQ(progress, expected);
     EXPECT_EQ(List()->GetRowCount(), kClients);
 }
+
+// A sort compares keys made once per row: in every column they order the
+// clients as the pane's compare does (case folded, dates by year first).
+TEST_F(ClientsFixture, SortKeysOrderTheClientsAsTheCompareDoes)
+{
+    OpenLive();
+    CClientListCtrl* list = List();
+    list->m_bSortAscending = true;
+    const wchar_t* const texts[][6] = {
+        {L"ws", L"alice", L"", L"2026/12/01", L"/a", L"Alice's."},
+        {L"WS2", L"Alice", L"host", L"12/31/2025 10:00", L"/A", L"alice's."},
+        {L"bob-ws", L"bob", L"Host", L"01/02/2026", L"/b", L"Z"},
+        {L"Bob-box", L"BOB", L"laptop", L"2026/01/02", L"/b/c", L"z"},
+        {L"b\u00e9", L"b\u00c9", L"", L"1/2/2026", L"", L""},
+    };
+    std::vector<std::unique_ptr<CQxClient>> clients;
+    for (const auto& t : texts)
+    {
+        clients.push_back(std::make_unique<CQxClient>());
+        clients.back()->Create(t[0], t[1], t[2], t[3], t[4], t[5]);
+    }
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (int column = 0; column < CClientListCtrl::kColumns; ++column)
+        for (const auto& a : clients)
+            for (const auto& b : clients)
+            {
+                std::wstring spareA, spareB;
+                const auto da = reinterpret_cast<uintptr_t>(a.get());
+                const auto db = reinterpret_cast<uintptr_t>(b.get());
+                const std::wstring* ka = list->SortKey(da, column, spareA);
+                const std::wstring* kb = list->SortKey(db, column, spareB);
+                ASSERT_TRUE(ka && kb);
+                EXPECT_EQ(sign(ka->compare(*kb)), sign(list->CompareItems(da, db, column)))
+                    << "column " << column << ": " << a->m_Name << " against " << b->m_Name;
+            }
+}
