@@ -843,7 +843,7 @@ class Fixtures(unittest.TestCase):
         self.assertEqual(sorted(d.clients["bob-ws"].opened), ["//depot/src/main.c", "//depot/src/util.h"])
         self.assertEqual(d.clients["ws"].local_path("//projects/tool/tool.py"), "/demo/projects/tool/tool.py")
         self.assertEqual((d.head("//projects/tool/notes.txt").action, d.changes[5].status), ("delete", "pending"))
-        self.assertTrue(d.labels and d.branches and len(d.jobs) == 12 and len(d.users) == 2)
+        self.assertTrue(d.labels and d.branches and len(d.jobs) == 12 and len(d.users) == 3)  # alice, bob, quinn
 
     def test_demo_workspace_is_written_with_its_revisions(self):
         with tempfile.TemporaryDirectory() as tmp:

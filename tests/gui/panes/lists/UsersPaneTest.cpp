@@ -260,7 +260,7 @@ TEST_F(UsersFixture, DeletingAnotherUserSaysWhyAndSendsNothing)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], LoadStringResource(IDS_USER_DELETE_ONLY_CURRENT));
     EXPECT_EQ(CountCommand("user"), 0);
-    EXPECT_EQ(List()->GetRowCount(), 2);
+    EXPECT_EQ(List()->GetRowCount(), 3); // alice, bob and quinn
 }
 
 TEST_F(UsersFixture, DroppedDepotFoldersJoinTheCurrentUsersReviewsOnce)
