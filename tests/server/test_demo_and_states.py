@@ -147,9 +147,9 @@ class DemoWorkspace(unittest.TestCase):
     def test_state_of_the_demo(self):
         ws = self.depot.clients["ws"]
         self.assertFalse([p for p in ws.have if p.startswith("//projects/")])
-        self.assertEqual(sorted(ws.opened), ["//depot/README.txt", "//depot/merge/diagram.bin",
-                                             "//depot/merge/settings.ini", "//depot/src/main.c",
-                                             "//depot/src/util.h", "//depot/tool/tool.py"])
+        self.assertEqual(sorted(ws.opened), ["//depot/README.txt", "//depot/src/main.c", "//depot/src/util.h",
+                                             "//depot/tool/tool.py", "//depot/work/diagram.bin",
+                                             "//depot/work/settings.ini"])
         _, recs, _ = self.s.run("fstat", "//depot/src/util.c", "//depot/README.txt", "//depot/src/util.h", tag=True)
         util, readme, header = recs
         self.assertEqual((util["otherOpen0"], "otherLock" in util), ("bob@bob-laptop", True))
@@ -195,14 +195,14 @@ class DemoWorkspace(unittest.TestCase):
                                  b"/* util(x) is x + 1 */\n")
 
     def test_settings_conflict_and_the_diagram_resolves_two_ways_after_a_sync(self):
-        texts = self.s.run("sync", "//depot/merge/...")[0]
+        texts = self.s.run("sync", "//depot/work/...")[0]
         self.assertEqual([t for t in texts if t.startswith("...")],
-                         ["... //depot/merge/diagram.bin - must resolve #2 before submitting",
-                          "... //depot/merge/settings.ini - must resolve #2 before submitting"])
-        texts, _, cu = self.s.run("resolve", "//depot/merge/...", cu=self.workspace())
-        local = os.path.join(self.root, "depot", "merge")
+                         ["... //depot/work/diagram.bin - must resolve #2 before submitting",
+                          "... //depot/work/settings.ini - must resolve #2 before submitting"])
+        texts, _, cu = self.s.run("resolve", "//depot/work/...", cu=self.workspace())
+        local = os.path.join(self.root, "depot", "work")
         self.assertEqual(texts[0], os.path.join(local, "diagram.bin") + " - binary/binary merge "
-                         "//depot/merge/diagram.bin#2")
+                         "//depot/work/diagram.bin#2")
         (diagram, binary), (settings, chunks) = cu.merges
         self.assertEqual((diagram.func, diagram.text("digest"), binary),
                          ("client-OpenMerge2", md5hex(bytes.fromhex(demo_workspace.DIAGRAM_1)),
@@ -210,7 +210,7 @@ class DemoWorkspace(unittest.TestCase):
         self.assertEqual(settings.func, "client-OpenMerge3")
         self.assertEqual([(bits, data) for bits, data in chunks if bits & 16],
                          [(1 | 16, b"colour=blue\n"), (2 | 16, b"colour=green\n"), (4 | 16, b"colour=red\n")])
-        self.assertTrue(texts[-1].endswith("settings.ini - merge from //depot/merge/settings.ini#2"), texts)
+        self.assertTrue(texts[-1].endswith("settings.ini - merge from //depot/work/settings.ini#2"), texts)
 
     def test_the_password_user_logs_in(self):
         user, password = demo_workspace.PASSWORD_USER, demo_workspace.PASSWORD

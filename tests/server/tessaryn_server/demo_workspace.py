@@ -71,16 +71,16 @@ def extend(data):
     # the text merges with a conflict on the line both changed, the binary file two ways.
     data["changes"] += [
         {"change": 16, "user": "alice", "client": "ws", "desc": "Settings and a diagram.",
-         "files": [{"path": "//depot/merge/settings.ini", "content": SETTINGS_1},
-                   {"path": "//depot/merge/diagram.bin", "type": "binary", "contentHex": DIAGRAM_1}]},
+         "files": [{"path": "//depot/work/settings.ini", "content": SETTINGS_1},
+                   {"path": "//depot/work/diagram.bin", "type": "binary", "contentHex": DIAGRAM_1}]},
         {"change": 17, "user": "bob", "client": "bob-ws", "desc": "Green, and a new diagram.",
-         "files": [{"path": "//depot/merge/settings.ini", "content": SETTINGS_2},
-                   {"path": "//depot/merge/diagram.bin", "type": "binary", "contentHex": DIAGRAM_2}]},
+         "files": [{"path": "//depot/work/settings.ini", "content": SETTINGS_2},
+                   {"path": "//depot/work/diagram.bin", "type": "binary", "contentHex": DIAGRAM_2}]},
     ]
     data["opened"] += [
-        {"client": "ws", "path": "//depot/merge/settings.ini", "action": "edit", "have": 1,
+        {"client": "ws", "path": "//depot/work/settings.ini", "action": "edit", "have": 1,
          "onDisk": SETTINGS_OURS},
-        {"client": "ws", "path": "//depot/merge/diagram.bin", "action": "edit", "have": 1,
+        {"client": "ws", "path": "//depot/work/diagram.bin", "action": "edit", "have": 1,
          "onDisk": DIAGRAM_OURS},
     ]
     data["users"].append({"name": PASSWORD_USER, "fullName": "Quinn Example", "password": PASSWORD})
@@ -92,6 +92,6 @@ def settle(depot):
         del ws.have[path]                     # //projects waits for a sync
     ws.have["//depot/src/util.h"] = 1
     ws.opened["//depot/src/util.h"].base_rev = 1
-    for path in ("//depot/merge/settings.ini", "//depot/merge/diagram.bin"):
+    for path in ("//depot/work/settings.ini", "//depot/work/diagram.bin"):
         ws.have[path] = 1
         ws.opened[path].base_rev = 1

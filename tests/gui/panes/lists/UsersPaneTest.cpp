@@ -123,8 +123,9 @@ struct UsersFixture : PendingFixture
 TEST_F(UsersFixture, RowsMarksAndARefreshThatKeepsTheSelection)
 {
     OpenLive([&] { StartDemoServer(); });
-    EXPECT_EQ(Column(0), (std::vector<std::wstring>{L"alice", L"bob"}));
-    EXPECT_EQ(Column(2), (std::vector<std::wstring>{L"Alice Example", L"Bob Example"}));
+    EXPECT_EQ(Column(0), (std::vector<std::wstring>{L"alice", L"bob", L"quinn"}));
+    EXPECT_EQ(Column(2),
+              (std::vector<std::wstring>{L"Alice Example", L"Bob Example", L"Quinn Example"}));
     // No name was selected: the current user's row.
     EXPECT_EQ(List()->GetSelectedItemText(), "alice");
     EXPECT_EQ(List()->GetRowImage(0), GetUserImageIndex(true, false));
