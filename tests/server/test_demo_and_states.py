@@ -209,7 +209,8 @@ class DemoWorkspace(unittest.TestCase):
                           [(2, bytes.fromhex(demo_workspace.DIAGRAM_2))]))
         self.assertEqual(settings.func, "client-OpenMerge3")
         self.assertEqual([(bits, data) for bits, data in chunks if bits & 16],
-                         [(1 | 16, b"colour=blue\n"), (2 | 16, b"colour=green\n"), (4 | 16, b"colour=red\n")])
+                         [(1 | 16, b"colour=blue\n"), (2 | 8 | 16, b"colour=green\n"),
+                          (4 | 8 | 16, b"colour=red\n")])
         self.assertTrue(texts[-1].endswith("settings.ini - merge from //depot/work/settings.ini#2"), texts)
 
     def test_the_password_user_logs_in(self):

@@ -214,7 +214,7 @@ class ConflictsAndEncodings(unittest.TestCase):
 
     def test_a_chunk_both_sides_changed_comes_as_a_conflict(self):
         texts, opened, chunks, _ = self.resolve("c.txt", "edit")
-        self.assertEqual(chunks, [(15, b"a\n"), (1 | 16, b"b\n"), (2 | 16, b"B\n"), (4 | 16, b"bee\n"), (15, b"c\n")])
+        self.assertEqual(chunks, [(15, b"a\n"), (1 | 16, b"b\n"), (2 | 8 | 16, b"B\n"), (4 | 8 | 16, b"bee\n"), (15, b"c\n")])
         self.assertEqual([opened.has(t) for t in ("type2", "type3", "type4")], [False] * 3)
         # The client's answer is the resolve's outcome.
         self.assertEqual(texts[-1], "/ws/c.txt - edit from //depot/c.txt#2")

@@ -1729,7 +1729,8 @@ def diff3_chunks(base, theirs, yours):
         elif t_part == y_part:
             out += [(1, b_part), (2 | 4 | 8, t_part)]
         else:
-            out += [(1 | 16, b_part), (2 | 16, t_part), (4 | 16, y_part)]
+            # Both sides go into the result between the conflict's markers.
+            out += [(1 | 16, b_part), (2 | 8 | 16, t_part), (4 | 8 | 16, y_part)]
         pos = b2
     if pos < len(base):
         out.append((15, base[pos:]))
