@@ -747,3 +747,58 @@ TEST_F(ResolveFixture, TheDemosConflictAsksBeforeItsMarkersAndItsBinaryFileMerge
     log << std::ifstream(home + "/record").rdbuf();
     EXPECT_NE(log.str().find("\tmergeHow\tmerged"), std::string::npos);
 }
+
+TEST_F(ResolveFixture, AFileOpenedAsUtf16OverTextRevisionsAsksBeforeTheMergeProgram)
+{
+    // m.txt's revisions are text; the workspace opened it as utf16.
+    const char* const depot = R"({"users": [{"name": "alice"}],
+      "clients": [{"name": "ws", "owner": "alice", "root": "@ROOT@", "view": ["//depot/... //ws/..."],
+                   "have": "head"}],
+      "changes": [
+        {"change": 1, "user": "alice", "client": "ws", "files": [{"path": "//depot/m.txt", "content": "x\ny\n"}]},
+        {"change": 2, "user": "alice", "client": "ws", "files": [{"path": "//depot/m.txt", "content": "x\nY\n"}]}],
+      "opened": [{"client": "ws", "path": "//depot/m.txt", "type": "utf16", "have": 1,
+                  "resolveFrom": [1, 2]}]})";
+    Open();
+    frame->SetFrameDialogs(std::make_unique<CQxOperationDialogs>(*frame));
+    StartServer(19, depot);
+    std::filesystem::create_directories(home + "/ws");
+    {
+        // x, y, mine in UTF-16 with its byte order mark.
+        std::ofstream out(home + "/ws/m.txt", std::ios::binary);
+        out << std::string("\xff\xfex\0\n\0y\0\n\0m\0i\0n\0e\0\n\0", 20);
+    }
+    app.SetClientRoot(std::wstring(home.begin(), home.end()) + L"/ws");
+    app.m_Settings.SetMergeAppInternal(0);
+    app.m_Settings.SetMergeApp(L"/bin/false");
+    Reload();
+    ASSERT_TRUE(Stats("m.txt") && Stats("m.txt")->m_Unresolved);
+    std::vector<std::wstring> asked;
+    guiplatform::SetMessageBoxHook(
+        [&](const wxString& text, const wxString&, unsigned)
+        {
+            asked.push_back(text.ToStdWstring());
+            return int(guiplatform::IDNO);
+        });
+    int shown = 0;
+    WhenShown<CMerge3Dlg>("Merge3Dlg",
+                          [&](CMerge3Dlg& dialog)
+                          {
+                              ++shown;
+                              // No: the program does not run and the dialog stays.
+                              Press(dialog, IDC_MERGE_RUN_TOOL);
+                              EXPECT_TRUE(dialog.IsModal());
+                              wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+                              cancel.SetEventObject(dialog.FindWindow(wxID_CANCEL));
+                              dialog.GetEventHandler()->ProcessEvent(cancel);
+                          });
+    Select(File("m.txt"));
+    Command(ID_PENDING_RESOLVE);
+    ASSERT_TRUE(Settled());
+    guiplatform::SetMessageBoxHook(nullptr);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(asked,
+              (std::vector<std::wstring>{
+                  guiplatform::LoadStringResource(IDS_MERGE_MIXED_ENCODINGS).ToStdWstring()}));
+    EXPECT_TRUE(Stats("m.txt")->m_Unresolved);
+}
