@@ -2,7 +2,8 @@
 // by file through the merge dialogs (the stop button ends the queue), the
 // options asked first, automatic over every file through the program's
 // dialog with the marks renewed, its preview, the main window closing while
-// a worker waits, and the source of a pending integration.
+// a worker waits, the source of a pending integration, the demo's
+// conflicting and binary files, and a file of mixed encodings.
 #include "CAutoResolveDlg.h"
 #include "CCmd_AutoResolve.h"
 #include "CCmd_Get.h"
