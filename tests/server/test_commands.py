@@ -613,10 +613,11 @@ class Resolve(EngineCase):
     def test_diff3_chunks(self):
         rows = [
             ("same", "a b c", "a b c", "a b c", [(15, "abc")]),
-            ("conflict", "a b c", "a X c", "a Y c", [(15, "a"), (17, "b"), (18, "X"), (20, "Y"), (15, "c")]),
+            # Both sides of a conflict go into the result (bit 8) between its markers.
+            ("conflict", "a b c", "a X c", "a Y c", [(15, "a"), (17, "b"), (26, "X"), (28, "Y"), (15, "c")]),
             ("both alike", "a b", "a Z", "a Z", [(15, "a"), (1, "b"), (14, "Z")]),
             ("insert at end", "a", "a", "a n", [(15, "a"), (12, "n")]),
-            ("no base", "", "t", "y", [(18, "t"), (20, "y")]),
+            ("no base", "", "t", "y", [(26, "t"), (28, "y")]),
         ]
         for label, base, theirs, yours, want in rows:
             got = diff3_chunks(base.split(), theirs.split(), yours.split())
@@ -843,7 +844,7 @@ class Fixtures(unittest.TestCase):
         self.assertEqual(sorted(d.clients["bob-ws"].opened), ["//depot/src/main.c", "//depot/src/util.h"])
         self.assertEqual(d.clients["ws"].local_path("//projects/tool/tool.py"), "/demo/projects/tool/tool.py")
         self.assertEqual((d.head("//projects/tool/notes.txt").action, d.changes[5].status), ("delete", "pending"))
-        self.assertTrue(d.labels and d.branches and len(d.jobs) == 12 and len(d.users) == 2)
+        self.assertTrue(d.labels and d.branches and len(d.jobs) == 12 and len(d.users) == 3)  # alice, bob, quinn
 
     def test_demo_workspace_is_written_with_its_revisions(self):
         with tempfile.TemporaryDirectory() as tmp:

@@ -9,8 +9,8 @@ import tempfile
 import time
 import unittest
 
-from tessaryn_server import disk
-from tessaryn_server.depot import Depot, demo_depot
+from tessaryn_server import demo_workspace, disk
+from tessaryn_server.depot import Depot, demo_depot, md5hex
 from test_commands import DepotServer
 from wireclient import ClientUser
 
@@ -148,7 +148,8 @@ class DemoWorkspace(unittest.TestCase):
         ws = self.depot.clients["ws"]
         self.assertFalse([p for p in ws.have if p.startswith("//projects/")])
         self.assertEqual(sorted(ws.opened), ["//depot/README.txt", "//depot/src/main.c", "//depot/src/util.h",
-                                             "//depot/tool/tool.py"])
+                                             "//depot/tool/tool.py", "//depot/work/diagram.bin",
+                                             "//depot/work/settings.ini"])
         _, recs, _ = self.s.run("fstat", "//depot/src/util.c", "//depot/README.txt", "//depot/src/util.h", tag=True)
         util, readme, header = recs
         self.assertEqual((util["otherOpen0"], "otherLock" in util), ("bob@bob-laptop", True))
@@ -192,6 +193,32 @@ class DemoWorkspace(unittest.TestCase):
         merged = b"".join(data for bits, data in chunks if bits & 8)
         self.assertEqual(merged, b"#pragma once\n/* util: x + 1 */\nint util(int);\n"
                                  b"/* util(x) is x + 1 */\n")
+
+    def test_settings_conflict_and_the_diagram_resolves_two_ways_after_a_sync(self):
+        texts = self.s.run("sync", "//depot/work/...")[0]
+        self.assertEqual([t for t in texts if t.startswith("...")],
+                         ["... //depot/work/diagram.bin - must resolve #2 before submitting",
+                          "... //depot/work/settings.ini - must resolve #2 before submitting"])
+        texts, _, cu = self.s.run("resolve", "//depot/work/...", cu=self.workspace())
+        local = os.path.join(self.root, "depot", "work")
+        self.assertEqual(texts[0], os.path.join(local, "diagram.bin") + " - binary/binary merge "
+                         "//depot/work/diagram.bin#2")
+        (diagram, binary), (settings, chunks) = cu.merges
+        self.assertEqual((diagram.func, diagram.text("digest"), binary),
+                         ("client-OpenMerge2", md5hex(bytes.fromhex(demo_workspace.DIAGRAM_1)),
+                          [(2, bytes.fromhex(demo_workspace.DIAGRAM_2))]))
+        self.assertEqual(settings.func, "client-OpenMerge3")
+        self.assertEqual([(bits, data) for bits, data in chunks if bits & 16],
+                         [(1 | 16, b"colour=blue\n"), (2 | 8 | 16, b"colour=green\n"),
+                          (4 | 8 | 16, b"colour=red\n")])
+        self.assertTrue(texts[-1].endswith("settings.ini - merge from //depot/work/settings.ini#2"), texts)
+
+    def test_the_password_user_logs_in(self):
+        user, password = demo_workspace.PASSWORD_USER, demo_workspace.PASSWORD
+        self.assertEqual(self.depot.password_digest(user), md5hex(password))
+        texts = self.s.run("login", user=user, cu=ClientUser(prompts=[password]))[0]
+        self.assertEqual(texts, ["User %s logged in." % user])
+        self.assertIsNone(self.depot.password_digest("alice"))
 
     def test_the_tools_pending_integration_names_its_source_and_merges_cleanly(self):
         _, recs, _ = self.s.run("fstat", "//depot/tool/tool.py", tag=True)

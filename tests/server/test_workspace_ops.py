@@ -1,11 +1,12 @@
-"""Workspace checks (diff -s, revert -a), change forms with jobs, two-way resolves and failure
-entries that depend on the arguments."""
+"""Workspace checks (diff -s, revert -a), change forms with jobs, two-way resolves, merges with a
+conflict or of other encodings, and failure entries that depend on the arguments."""
 
 import json
 import unittest
 
+from tessaryn_server import disk as workspace_disk
 from tessaryn_server.commands import find_failure, load_failures
-from tessaryn_server.depot import Depot, md5hex
+from tessaryn_server.depot import Depot, md5hex, wire_type
 from test_commands import DepotServer
 from wireclient import ClientUser
 
@@ -179,6 +180,72 @@ class TwoWayResolves(unittest.TestCase):
         # Resolved files come back with -f; the accept-theirs preview names the source.
         self.assertEqual(s.run("resolve", "-at", "-n", "-f", "//depot/a.txt")[0], ["/ws/a.txt - vs //src/x.txt#1"])
         self.assertEqual(s.run("resolve", "-at", "-n", "//depot/a.txt")[0], ["No file(s) to resolve."])
+
+
+class ConflictsAndEncodings(unittest.TestCase):
+    """Three-way merges: a chunk both sides changed, a UTF-16 file, and a file opened as UTF-16
+    whose depot revisions are text."""
+
+    def setUp(self):
+        first = [{"path": "//depot/c.txt", "content": "a\nb\nc\n"},
+                 {"path": "//depot/u.txt", "type": "utf16", "content": "\u00e9\nb\n"},
+                 {"path": "//depot/m.txt", "content": "x\ny\n"}]
+        second = [{"path": "//depot/c.txt", "content": "a\nB\nc\n"},
+                  {"path": "//depot/u.txt", "type": "utf16", "content": "\u00e9\nB\n"},
+                  {"path": "//depot/m.txt", "content": "x\nY\n"}]
+        data = {"clients": [{"name": "ws", "owner": "alice", "root": "/ws", "have": "head"}],
+                "changes": [{"change": 1, "user": "alice", "files": first},
+                            {"change": 2, "user": "bob", "files": second}],
+                "opened": [{"client": "ws", "path": "//depot/c.txt", "have": 1, "unresolved": [1, 2]},
+                           {"client": "ws", "path": "//depot/u.txt", "have": 1, "unresolved": [1, 2]},
+                           {"client": "ws", "path": "//depot/m.txt", "have": 1, "unresolved": [1, 2],
+                            "type": "utf16"}]}
+        self.s = DepotServer(Depot.from_data(data), level=40)
+        self.addCleanup(self.s.close)
+        # What the client sends of its workspace files: UTF-8, also for the UTF-16 ones.
+        self.files = {"/ws/c.txt": b"a\nbee\nc\n", "/ws/u.txt": "\u00e9\nb\nmine\n".encode(),
+                      "/ws/m.txt": b"x\ny\nmine\n"}
+
+    def resolve(self, name, how):
+        texts, _, cu = self.s.run("resolve", "//depot/" + name, cu=ClientUser(files=self.files, merge=how))
+        (opened, chunks), = cu.merges
+        sent = next(m for m in cu.seen if m.func == "client-SendFile")
+        return texts, opened, chunks, sent
+
+    def test_a_chunk_both_sides_changed_comes_as_a_conflict(self):
+        texts, opened, chunks, _ = self.resolve("c.txt", "edit")
+        self.assertEqual(chunks, [(15, b"a\n"), (1 | 16, b"b\n"), (2 | 8 | 16, b"B\n"), (4 | 8 | 16, b"bee\n"), (15, b"c\n")])
+        self.assertEqual([opened.has(t) for t in ("type2", "type3", "type4")], [False] * 3)
+        # The client's answer is the resolve's outcome.
+        self.assertEqual(texts[-1], "/ws/c.txt - edit from //depot/c.txt#2")
+        self.assertEqual(self.s.depot.clients["ws"].opened["//depot/c.txt"].resolved, "edit")
+
+    def test_a_declined_conflict_stays_unresolved(self):
+        texts, _, _, _ = self.resolve("c.txt", None)
+        self.assertEqual(texts[-1], "/ws/c.txt - resolve skipped.")
+        self.assertIsNotNone(self.s.depot.clients["ws"].opened["//depot/c.txt"].resolve_from)
+
+    def test_utf16_and_mixed_encodings_name_each_files_type(self):
+        rows = [  # file, types announced on OpenMerge3, the workspace file's type asked for, merged
+            ("u.txt", {"type": wire_type("utf16")}, wire_type("utf16"), "\u00e9\nB\nmine\n"),
+            ("m.txt", {"type": wire_type("utf16"), "type2": wire_type("utf16"), "type3": wire_type("text"),
+                       "type4": wire_type("text")}, wire_type("utf16"), "x\nY\nmine\n"),
+        ]
+        for name, types, asked, merged in rows:
+            with self.subTest(name):
+                texts, opened, chunks, sent = self.resolve(name, "merged")
+                self.assertEqual({t: opened.text(t) for t in ("type", "type2", "type3", "type4") if opened.has(t)},
+                                 types)
+                self.assertEqual(sent.text("type"), asked)
+                self.assertFalse([bits for bits, _ in chunks if bits & 16])
+                self.assertEqual(b"".join(d for bits, d in chunks if bits & 8), merged.encode())
+                self.assertEqual(texts[-1], "/ws/%s - merge from //depot/%s#2" % (name, name))
+
+    def test_utf16_workspace_files_are_written_as_utf16(self):
+        self.assertEqual(workspace_disk.on_disk("\u00e9\n", "utf16"), b"\xff\xfe\xe9\x00\n\x00")
+        self.assertEqual(workspace_disk.on_disk("\u00e9\n", "utf16+x"), b"\xff\xfe\xe9\x00\n\x00")
+        self.assertEqual(workspace_disk.on_disk("\u00e9\n", "text"), b"\xc3\xa9\n")
+        self.assertEqual(workspace_disk.on_disk(b"\x00\xff", "binary"), b"\x00\xff")
 
 
 class ArgumentFailures(unittest.TestCase):

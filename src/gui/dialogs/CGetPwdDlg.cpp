@@ -74,6 +74,11 @@ bool CGetPwdDlg::OnInitDialog()
             keep->Disable();
             keep->Hide();
         }
+        // The warning's line is kept while it is hidden: the height is
+        // fixed, and a warning that came in later pushed the buttons out.
+        if (wxWindow* warning = FindWindow(CommandIds::ToWx(IDC_PASSWORD_CAPS_WARNING)))
+            if (wxSizerItem* item = GetSizer() ? GetSizer()->GetItem(warning, true) : nullptr)
+                item->SetFlag(item->GetFlag() | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
         Bind(wxEVT_TIMER, &CGetPwdDlg::OnTimer, this, kCapsTimerId);
         m_CapsTimer.Start(kCapsIntervalMs);
     }

@@ -19,12 +19,15 @@
 #include "CMerge2Dlg.h"
 #include "CMerge3Dlg.h"
 #include "CMoveFiles.h"
+#include "CNewClientDlg.h"
 #include "CNewWindowDlg.h"
+#include "CQxListCtrl.h"
 #include "CQxResolveRequest.h"
 #include "CRemoveViewer.h"
 #include "CResolveFlagsDlg.h"
 #include "CRevertListDlg.h"
 #include "CSyncChange.h"
+#include "CTemplateNameDlg.h"
 #include "CViewerDlg.h"
 #include "IQxPaneHost.h"
 #include "QxMessageBox.h"
@@ -263,6 +266,33 @@ bool CQxOperationDialogs::RunChangeDescribe(std::wstring& text, std::wstring& nu
     if (dialog.DoModal() != guiplatform::IDOK) return false;
     number = dialog.GetNumber().ToStdWstring();
     text = dialog.m_Text.ToStdWstring();
+    return true;
+}
+
+bool CQxOperationDialogs::RunNewName(NewName& prompt)
+{
+    CNewClientDlg dialog(&m_Frame);
+    dialog.SetKind(prompt.kind);
+    dialog.m_Name = prompt.name;
+    dialog.m_bUseWizard = prompt.wizard;
+    if (!prompt.refused.empty()) dialog.m_SelectedName = prompt.refused.front();
+    if (dialog.DoModal() != guiplatform::IDOK) return false;
+    prompt.name = dialog.GetName().ToStdWstring();
+    prompt.wizard = prompt.wizardOffered && dialog.m_bUseWizard;
+    return true;
+}
+
+bool CQxOperationDialogs::RunTemplateName(TemplateName& prompt)
+{
+    CTemplateNameDlg dialog(&m_Frame);
+    dialog.m_TemplateName = prompt.templateName;
+    dialog.m_NewName = prompt.newName;
+    dialog.m_pNamesInUse = &prompt.refused;
+    dialog.m_FormType = prompt.kind == CQxListCtrl::kSpecClient  ? CTemplateNameDlg::kFormClient
+                        : prompt.kind == CQxListCtrl::kSpecLabel ? CTemplateNameDlg::kFormLabel
+                                                                 : -1;
+    if (dialog.DoModal() != guiplatform::IDOK) return false;
+    prompt.newName = dialog.m_NewName.ToStdWstring();
     return true;
 }
 

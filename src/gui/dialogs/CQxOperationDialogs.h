@@ -2,7 +2,8 @@
 // dialogs: the viewer choice, the removal of a recent viewer and the
 // file information (modal in the start-up mode, else modeless under its
 // owner), the depot tree's history window, the job and owner filters,
-// the move target, the changelist number, the fixes to remove, the add
+// the move target, the changelist number, the name prompts, the fixes
+// to remove, the add
 // and revert lists, the custom sync, the reconcile's choice, the file
 // type, the folder-diff list, the resolve dialogs, the automatic resolve
 // and the options of an interactive resolve. The rest stays with the
@@ -44,6 +45,10 @@ public:
     bool RunOwnerFilter(OwnerFilter& filter) override;
     bool RunMoveFiles(MoveTarget& move) override;
     bool RunChangeDescribe(std::wstring& text, std::wstring& number) override;
+    // The name prompts; the new name's refused list holds the selected
+    // object's name (only the first is refused).
+    bool RunNewName(NewName& prompt) override;
+    bool RunTemplateName(TemplateName& prompt) override;
     wxWindow* OpenDeleteFixes(wxWindow* owner, const DeleteFixes& setup) override;
     // The connection dialog; its further instance starts the program
     // file given here and its defaults go to enviro (either unset: the

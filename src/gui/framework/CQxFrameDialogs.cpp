@@ -122,57 +122,13 @@ intptr_t CQxFrameDialogs::RunSetPassword(uintptr_t wParam, intptr_t lParam)
     return host ? host->GetPaneOperations().RunSetPasswordDlg(wParam != 0, int(lParam)) : 0;
 }
 
-bool CQxFrameDialogs::RunTemplateName(TemplateName& prompt)
+// The program's name prompts (CQxOperationDialogs); none is asked here.
+bool CQxFrameDialogs::RunTemplateName(TemplateName& /*prompt*/)
 {
-    // The plain name prompt until the template-name dialog comes.
-    NewName name;
-    name.kind = guiplatform::LoadStringResource(
-                    prompt.kind == CQxListCtrl::kSpecLabel ? IDS_LABEL_KIND : IDS_CLIENT_KIND)
-                    .ToStdWstring();
-    name.name = prompt.newName;
-    name.refused = prompt.refused;
-    if (!RunNewName(name)) return false;
-    prompt.newName = name.name;
-    return true;
+    return false;
 }
 
-bool CQxFrameDialogs::RunNewName(NewName& prompt)
+bool CQxFrameDialogs::RunNewName(NewName& /*prompt*/)
 {
-    // A plain prompt until the program's own name dialog comes.
-    const wxString kind(prompt.kind);
-    wxDialog dialog(&m_Frame, wxID_ANY,
-                    guiplatform::FormatStringResource(IDS_NEW_NAME_CAPTION, {kind}));
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(&dialog, wxID_ANY,
-                                guiplatform::FormatStringResource(IDS_NEW_NAME_PROMPT, {kind})),
-               0, wxALL, 10);
-    auto* edit = new wxTextCtrl(&dialog, wxID_ANY, wxString(prompt.name), wxDefaultPosition,
-                                wxSize(dialog.FromDIP(300), -1));
-    sizer->Add(edit, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    wxCheckBox* wizard = nullptr;
-    if (prompt.wizardOffered)
-    {
-        wizard = new wxCheckBox(&dialog, guiplatform::CommandIds::ToWx(IDC_NEW_NAME_WIZARD),
-                                guiplatform::LoadStringResource(IDS_NEW_NAME_WIZARD));
-        wizard->SetValue(prompt.wizard);
-        sizer->Add(wizard, 0, wxLEFT | wxRIGHT | wxTOP, 10);
-    }
-    sizer->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
-    dialog.SetSizerAndFit(sizer);
-    edit->SetFocus();
-    for (;;)
-    {
-        if (dialog.ShowModal() != wxID_OK) return false;
-        const std::wstring name = edit->GetValue().Strip(wxString::both).ToStdWstring();
-        if (std::find(prompt.refused.begin(), prompt.refused.end(), name) == prompt.refused.end())
-        {
-            prompt.name = name;
-            prompt.wizard = wizard && wizard->GetValue();
-            return true;
-        }
-        guiplatform::ShowAppMessageBox(
-            &m_Frame,
-            guiplatform::FormatStringResource(IDS_NEW_NAME_EXISTS, {wxString(name), kind}),
-            guiplatform::MB_OK | guiplatform::MB_ICONWARNING);
-    }
+    return false;
 }

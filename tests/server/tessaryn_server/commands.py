@@ -1729,7 +1729,8 @@ def diff3_chunks(base, theirs, yours):
         elif t_part == y_part:
             out += [(1, b_part), (2 | 4 | 8, t_part)]
         else:
-            out += [(1 | 16, b_part), (2 | 16, t_part), (4 | 16, y_part)]
+            # Both sides go into the result between the conflict's markers.
+            out += [(1 | 16, b_part), (2 | 8 | 16, t_part), (4 | 8 | 16, y_part)]
         pos = b2
     if pos < len(base):
         out.append((15, base[pos:]))
@@ -1807,11 +1808,26 @@ def close_merge(cmd, handle, mode):
     return reply.text("mergeHow", "merged")
 
 
+def merge_types(ws, path, theirs, base, three_way):
+    """The merge's file types: "type" the workspace file as opened; when theirs or the base is of
+    another type, a three-way merge adds "type2" (the result, as the workspace file), "type3"
+    (theirs) and "type4" (the base), a two-way one "type2" (theirs)."""
+    yours = ws.opened[path].type if path in ws.opened else theirs.type
+    wire = lambda t: wire_type(t, ws.line_end)  # noqa: E731
+    base_type = base.type if base else theirs.type
+    if theirs.type == yours and base_type == yours:
+        return [("type", wire(yours))]
+    if not three_way:
+        return [("type", wire(yours)), ("type2", wire(theirs.type))]
+    return [("type", wire(yours)), ("type2", wire(yours)), ("type3", wire(theirs.type)),
+            ("type4", wire(base_type))]
+
+
 def merge2(cmd, ws, path, local, base, theirs, mode):
     """client-OpenMerge2/WriteMerge/CloseMerge: their revision against the workspace file as it stands,
     a whole-file choice. With a base its digest lets the client tell who changed the file."""
     handle = "merge"
-    opened = [("path", local), ("handle", handle), ("type", wire_type(theirs.type, ws.line_end)),
+    opened = [("path", local), ("handle", handle)] + merge_types(ws, path, theirs, None, False) + [
               ("theirName", "%s#%d" % (theirs.depot_file, theirs.rev)), ("yourName", local)]
     if base is not None and cmd.level >= MERGE_DIGEST_LEVEL:
         opened.append(("digest", base.digest))
@@ -1825,13 +1841,14 @@ def merge2(cmd, ws, path, local, base, theirs, mode):
 
 def merge3(cmd, ws, path, local, base, theirs, mode):
     """client-OpenMerge3/WriteMerge/CloseMerge; yields for the choice; returns mergeHow or None."""
-    yours_data = yield from cmd.receive_file(ws, path, local, theirs.type, "yours")
+    yours_type = ws.opened[path].type if path in ws.opened else theirs.type
+    yours_data = yield from cmd.receive_file(ws, path, local, yours_type, "yours")
     if yours_data is None:
         fail(564, "%localPath% - can't read the workspace file.", generic=M.G_FAULT, localPath=local)
     split = lambda b: b.decode("utf-8", "replace").splitlines(keepends=True)  # noqa: E731
     chunks = diff3_chunks(split(base.content if base else b""), split(theirs.content), split(yours_data))
     handle = "merge"
-    opened = [("path", local), ("handle", handle), ("type", wire_type(theirs.type, ws.line_end)),
+    opened = [("path", local), ("handle", handle)] + merge_types(ws, path, theirs, base, True) + [
               ("baseName", "%s#%d" % (base.depot_file, base.rev) if base else ""),
               ("theirName", "%s#%d" % (theirs.depot_file, theirs.rev)),
               ("yourName", local)]

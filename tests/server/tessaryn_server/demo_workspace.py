@@ -2,7 +2,8 @@
 resolve: a workspace on disk (with new files to add, and in //depot/doc a file changed without
 being opened and one missing), a file another user locked, a file to resolve after a sync, a
 pending integration to resolve, files that must never run when viewed, and a branch with
-integration records both ways.
+integration records both ways; after a sync, a text file whose merge has a conflicting chunk and a
+binary file that resolves two ways; a user with a password.
 
 `extend` adds to the demo's fixture data before the depot is built; `settle` sets the
 workspace's have list afterwards.
@@ -14,6 +15,12 @@ README_EDITED = "Demo depot of the test server.\nEdited in the workspace, not ye
 UTIL_H_1 = "#pragma once\nint util(int);\n"
 TOOL_PY_1 = "print('tool')\n"
 TOOL_PY_LINE = "print('run from the depot')\n"
+SETTINGS_1 = "[demo]\ncolour=blue\nsize=10\n"
+SETTINGS_2 = "[demo]\ncolour=green\nsize=10\n"      # bob's
+SETTINGS_OURS = "[demo]\ncolour=red\nsize=10\n"     # alice's, on the same line
+DIAGRAM_1, DIAGRAM_2, DIAGRAM_OURS = "89504e4701", "89504e4702", b"\x89PNG\x03"
+# Logs in with this password (the demo's only user that has one).
+PASSWORD_USER, PASSWORD = "quinn", "demo-pass"
 
 
 def extend(data):
@@ -60,6 +67,24 @@ def extend(data):
                     "from": "//projects/tool/tool.py#2", "content": "print('tool 2')\n"}]},
     ]
 
+    # Alice edits settings.ini and diagram.bin at #1 while bob's change 17 made #2: after a sync
+    # the text merges with a conflict on the line both changed, the binary file two ways.
+    data["changes"] += [
+        {"change": 16, "user": "alice", "client": "ws", "desc": "Settings and a diagram.",
+         "files": [{"path": "//depot/work/settings.ini", "content": SETTINGS_1},
+                   {"path": "//depot/work/diagram.bin", "type": "binary", "contentHex": DIAGRAM_1}]},
+        {"change": 17, "user": "bob", "client": "bob-ws", "desc": "Green, and a new diagram.",
+         "files": [{"path": "//depot/work/settings.ini", "content": SETTINGS_2},
+                   {"path": "//depot/work/diagram.bin", "type": "binary", "contentHex": DIAGRAM_2}]},
+    ]
+    data["opened"] += [
+        {"client": "ws", "path": "//depot/work/settings.ini", "action": "edit", "have": 1,
+         "onDisk": SETTINGS_OURS},
+        {"client": "ws", "path": "//depot/work/diagram.bin", "action": "edit", "have": 1,
+         "onDisk": DIAGRAM_OURS},
+    ]
+    data["users"].append({"name": PASSWORD_USER, "fullName": "Quinn Example", "password": PASSWORD})
+
 
 def settle(depot):
     ws = depot.clients["ws"]
@@ -67,3 +92,6 @@ def settle(depot):
         del ws.have[path]                     # //projects waits for a sync
     ws.have["//depot/src/util.h"] = 1
     ws.opened["//depot/src/util.h"].base_rev = 1
+    for path in ("//depot/work/settings.ini", "//depot/work/diagram.bin"):
+        ws.have[path] = 1
+        ws.opened[path].base_rev = 1

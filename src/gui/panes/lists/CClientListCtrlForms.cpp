@@ -256,17 +256,18 @@ void CClientListCtrl::NewClientFromTemplate(const std::wstring& templateName)
     if (!host) return;
     m_MayBeNew = false;
     m_ClientSwitched = false;
-    CQxFrameDialogs::NewName prompt;
-    prompt.kind = LoadStringResource(IDS_CLIENT_KIND).ToStdWstring();
-    prompt.name = CurrentClient();
+    CQxFrameDialogs::TemplateName prompt;
+    prompt.templateName = templateName;
+    prompt.kind = kSpecClient;
+    prompt.newName = CurrentClient();
     // Older servers take no name of any listed client.
     if (ServerLevel() >= kLevelTemplateNameOnly)
         prompt.refused.push_back(templateName);
     else
         for (int row = GetRowCount() - 1; row >= 0; --row)
             prompt.refused.push_back(GetRowText(row, 0));
-    if (!host->GetFrameDialogs().RunNewName(prompt) || Trimmed(prompt.name).empty()) return;
-    const std::wstring name = Trimmed(prompt.name);
+    if (!host->GetFrameDialogs().RunTemplateName(prompt) || prompt.newName.empty()) return;
+    const std::wstring name = prompt.newName;
     m_strItemName = name;
     if (!MakeSelectedCurrent(true)) return;
     if (!StartEdit(name, false, std::wstring(), false, templateName))

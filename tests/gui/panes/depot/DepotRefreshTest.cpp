@@ -307,7 +307,7 @@ TEST_F(Fixture, DemoDepotAsTheRunCommandShowsIt)
     EXPECT_EQ(Texts(tree.GetRootItem()), (std::vector<wxString>{"//depot", "//projects"}));
     const wxTreeItemId depot = OpenFolder(Child(tree.GetRootItem(), "//depot"));
     EXPECT_EQ(Texts(depot), (std::vector<wxString>{" dist", " doc", " scripts", " src", " tool",
-                                                   "README.txt #1/1 <text>"}));
+                                                   " work", "README.txt #1/1 <text>"}));
     const wxTreeItemId readme = Child(depot, "README.txt");
     const CQxFileStats* record = tree.GetFileRecord(readme);
     ASSERT_NE(record, nullptr);

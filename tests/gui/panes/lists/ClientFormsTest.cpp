@@ -1,17 +1,23 @@
 // The clients pane's forms against the test server, through the real form
 // sheet: depot folders added to the current client's view, a new client
 // typed without the wizard (current at once, back on Cancel, the sync
-// offer after it is stored), and the local template made from a client
-// whose name also stands inside its depot paths.
+// offer after it is stored), a new client named in the template prompt,
+// and the local template made from a client whose name also stands inside
+// its depot paths.
 #include "CClientListCtrl.h"
 #include "CClientView.h"
 #include "CCmd_Describe.h"
 #include "CCmd_EditSpec.h"
 #include "CMsgBox.h"
+#include "CNewClientDlg.h"
 #include "CQxLivePaneOperations.h"
+#include "CQxOperationDialogs.h"
 #include "CQxSpecDlg.h"
 #include "CQxSpecSheet.h"
+#include "CTemplateNameDlg.h"
 #include "CommandIds.h"
+#include "QxMessageBox.h"
+#include "QxResourceIds.h"
 #include "QxServerWait.h"
 #include "panes/pending/PendingFixture.h"
 
@@ -40,19 +46,53 @@ struct NamePrompt : wxModalDialogHook
 {
     int Enter(wxDialog* dialog) override
     {
-        wxTextCtrl* edit = nullptr;
-        for (wxWindow* child : dialog->GetChildren())
-            if (!edit) edit = dynamic_cast<wxTextCtrl*>(child);
-        if (!edit || answer.empty()) return wxID_CANCEL;
+        if (auto* named = dynamic_cast<CTemplateNameDlg*>(dialog); named && !typed.empty())
+        {
+            // Each typed name through OK while the dialog stays open.
+            wxTheApp->CallAfter(
+                [this, named]
+                {
+                    templateShown = named->GetTitle();
+                    templateText = named->m_TemplateName;
+                    presetName = named->m_NewName;
+                    auto* edit =
+                        dynamic_cast<wxTextCtrl*>(named->FindWindow(ToWx(IDC_TEMPLATE_NAME_NEW)));
+                    for (const wxString& name : typed)
+                        if (edit && named->IsModal())
+                        {
+                            edit->ChangeValue(name);
+                            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                            ok.SetEventObject(named->FindWindow(wxID_OK));
+                            named->GetEventHandler()->ProcessEvent(ok);
+                        }
+                    if (named->IsModal()) named->EndModal(wxID_CANCEL);
+                });
+            return wxID_NONE;
+        }
+        auto* prompt = dynamic_cast<CNewClientDlg*>(dialog);
+        auto* edit = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(ToWx(IDC_NEW_CLIENT_NAME)));
+        if (!prompt || !edit || answer.empty()) return wxID_CANCEL;
         ++asked;
-        wizardBox = dialog->FindWindow(ToWx(IDC_NEW_NAME_WIZARD)) != nullptr;
-        edit->SetValue(answer);
-        return wxID_OK;
+        wxWindow* box = dialog->FindWindow(ToWx(IDC_NEW_NAME_WIZARD));
+        wizardBox = box && box->IsShown();
+        edit->ChangeValue(answer);
+        // Answered through its own OK, which checks the name.
+        wxTheApp->CallAfter(
+            [prompt]
+            {
+                wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                ok.SetEventObject(prompt->FindWindow(wxID_OK));
+                prompt->GetEventHandler()->ProcessEvent(ok);
+            });
+        return wxID_NONE;
     }
     void Exit(wxDialog*) override {}
     wxString answer;
     int asked = 0;
     bool wizardBox = false;
+    // The template prompt: the names typed in turn, what it showed.
+    std::vector<wxString> typed;
+    wxString templateShown, templateText, presetName;
 };
 
 struct ClientFormsFixture : PendingFixture
@@ -81,6 +121,7 @@ struct ClientFormsFixture : PendingFixture
     {
         Open();
         frame->SetPaneOperations(std::make_unique<CQxLivePaneOperations>(*frame));
+        frame->SetFrameDialogs(std::make_unique<CQxOperationDialogs>(*frame));
         StartServer(19, kFormsDepot);
         ASSERT_TRUE(
             PumpUntil([&] { return LockFree() && CQxCommandRunner::Get().Running() == 0; }, 20000));
@@ -245,4 +286,38 @@ TEST_F(ClientFormsFixture, TheLocalTemplateRenamesOnlyTheClientNotItsDepotFolder
     clear.SetEventObject(List());
     List()->GetEventHandler()->ProcessEvent(clear);
     EXPECT_TRUE(app.m_Settings.m_LocalCliTemplate.Get().empty());
+}
+
+TEST_F(ClientFormsFixture, ANewClientFromATemplateIsNamedInTheTemplatePromptAndSwitchedTo)
+{
+    OpenLive();
+    std::vector<wxString> warnings;
+    guiplatform::SetMessageBoxHook(
+        [&](const wxString& text, const wxString&, unsigned)
+        {
+            warnings.push_back(text);
+            return int(guiplatform::IDOK);
+        });
+    // The template's own name is refused on this server, then a new one.
+    prompt.typed = {"main", "  fromtpl "};
+    List()->SelectRow(List()->FindInList("main"), true);
+    List()->OnNewFromTemplate();
+    CQxSpecSheet* sheet = WaitForm();
+    guiplatform::SetMessageBoxHook(nullptr);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(prompt.templateShown,
+              guiplatform::LoadStringResource(IDS_TEMPLATE_NAME_CLIENT_CAPTION));
+    EXPECT_EQ(prompt.templateText, "main");
+    EXPECT_EQ(prompt.presetName, "ws"); // the current client
+    const wxString client = guiplatform::LoadStringResource(IDS_CLIENT_KIND).Lower();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0],
+              guiplatform::FormatStringResource(IDS_TEMPLATE_NAME_IN_USE, {client, client}));
+    EXPECT_EQ(app.m_Settings.GetClient(), L"fromtpl");
+    // The form is the template's, under the new name.
+    auto* view = dynamic_cast<wxTextCtrl*>(sheet->GetPage()->ControlOf(L"View"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_NE(view->GetValue().Find("//fromtpl/main/..."), wxNOT_FOUND) << view->GetValue();
+    Press(sheet, ToWx(IDC_SPEC_CANCEL));
+    EXPECT_EQ(app.m_Settings.GetClient(), L"ws");
 }

@@ -8,9 +8,11 @@
 #include "CClientWizCreate.h"
 #include "CClientWizSheet.h"
 #include "CCmd_Describe.h"
+#include "CNewClientDlg.h"
 #include "CQxListBrowse.h"
 #include "CQxLivePaneOperations.h"
 #include "CQxLiveStartupOperations.h"
+#include "CQxOperationDialogs.h"
 #include "CQxSpecSheet.h"
 #include "CStatusView.h"
 #include "CommandIds.h"
@@ -62,14 +64,21 @@ struct WizardDriver : wxModalDialogHook
             wxTheApp->CallAfter([this, browse] { onBrowse(*browse); });
             return wxID_NONE;
         }
-        wxTextCtrl* edit = nullptr;
-        for (wxWindow* child : dialog->GetChildren())
-            if (!edit) edit = dynamic_cast<wxTextCtrl*>(child);
+        auto* prompt = dynamic_cast<CNewClientDlg*>(dialog);
+        auto* edit = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(ToWx(IDC_NEW_CLIENT_NAME)));
         auto* box = dynamic_cast<wxCheckBox*>(dialog->FindWindow(ToWx(IDC_NEW_NAME_WIZARD)));
-        if (!edit || !box) return wxID_CANCEL;
-        edit->SetValue(name);
+        if (!prompt || !edit || !box || !box->IsShown()) return wxID_CANCEL;
+        edit->ChangeValue(name);
         box->SetValue(true);
-        return wxID_OK;
+        // Answered through its own OK, which checks the name.
+        wxTheApp->CallAfter(
+            [prompt]
+            {
+                wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                ok.SetEventObject(prompt->FindWindow(wxID_OK));
+                prompt->GetEventHandler()->ProcessEvent(ok);
+            });
+        return wxID_NONE;
     }
     void Exit(wxDialog*) override {}
     std::deque<std::function<void(CClientWizSheet&)>> steps;
@@ -134,6 +143,7 @@ struct WizardFixture : PendingFixture
     {
         Open();
         frame->SetPaneOperations(std::make_unique<CQxLivePaneOperations>(*frame));
+        frame->SetFrameDialogs(std::make_unique<CQxOperationDialogs>(*frame));
         StartServer(19, kWizardDepot);
         ASSERT_TRUE(
             PumpUntil([&] { return LockFree() && CQxCommandRunner::Get().Running() == 0; }, 20000));

@@ -123,8 +123,9 @@ struct UsersFixture : PendingFixture
 TEST_F(UsersFixture, RowsMarksAndARefreshThatKeepsTheSelection)
 {
     OpenLive([&] { StartDemoServer(); });
-    EXPECT_EQ(Column(0), (std::vector<std::wstring>{L"alice", L"bob"}));
-    EXPECT_EQ(Column(2), (std::vector<std::wstring>{L"Alice Example", L"Bob Example"}));
+    EXPECT_EQ(Column(0), (std::vector<std::wstring>{L"alice", L"bob", L"quinn"}));
+    EXPECT_EQ(Column(2),
+              (std::vector<std::wstring>{L"Alice Example", L"Bob Example", L"Quinn Example"}));
     // No name was selected: the current user's row.
     EXPECT_EQ(List()->GetSelectedItemText(), "alice");
     EXPECT_EQ(List()->GetRowImage(0), GetUserImageIndex(true, false));
@@ -260,7 +261,7 @@ TEST_F(UsersFixture, DeletingAnotherUserSaysWhyAndSendsNothing)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], LoadStringResource(IDS_USER_DELETE_ONLY_CURRENT));
     EXPECT_EQ(CountCommand("user"), 0);
-    EXPECT_EQ(List()->GetRowCount(), 2);
+    EXPECT_EQ(List()->GetRowCount(), 3); // alice, bob and quinn
 }
 
 TEST_F(UsersFixture, DroppedDepotFoldersJoinTheCurrentUsersReviewsOnce)

@@ -2,7 +2,8 @@
 // by file through the merge dialogs (the stop button ends the queue), the
 // options asked first, automatic over every file through the program's
 // dialog with the marks renewed, its preview, the main window closing while
-// a worker waits, and the source of a pending integration.
+// a worker waits, the source of a pending integration, the demo's
+// conflicting and binary files, and a file of mixed encodings.
 #include "CAutoResolveDlg.h"
 #include "CCmd_AutoResolve.h"
 #include "CCmd_Get.h"
@@ -15,6 +16,7 @@
 #include "CQxOperationDialogs.h"
 #include "CQxResolveRequest.h"
 #include "CReresolvingDlg.h"
+#include "CResolveFlagsDlg.h"
 #include "CStatusView.h"
 #include "CommandIds.h"
 #include "PendingFixture.h"
@@ -22,8 +24,12 @@
 
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
+
+#include <fstream>
+#include <sstream>
 
 namespace
 {
@@ -656,4 +662,144 @@ TEST_F(ResolveFixture, TheResolveDialogsAcceptTheirsAfterAskingAndTheNextFileCom
     const std::wstring question =
         guiplatform::LoadStringResource(IDS_MERGE_ACCEPT_THEIRS_ASK).ToStdWstring();
     EXPECT_EQ(std::count(asked.begin(), asked.end(), question), 2);
+}
+
+TEST_F(ResolveFixture, TheDemosConflictAsksBeforeItsMarkersAndItsBinaryFileMergesTwoWays)
+{
+    Open();
+    frame->SetFrameDialogs(std::make_unique<CQxOperationDialogs>(*frame));
+    StartDemoServer();
+    app.SetClientRoot(std::wstring(home.begin(), home.end()) + L"/ws");
+    {
+        // Both are edited at #1 while #2 is the head.
+        CCmd_Get sync;
+        sync.Init(0, false);
+        std::vector<std::wstring> files = {L"//depot/work/..."};
+        ASSERT_TRUE(sync.Run(files, nullptr, false));
+    }
+    Reload();
+    const wxTreeItemId settings = Tree()->FindFileItem(L"//depot/work/settings.ini");
+    const wxTreeItemId diagram = Tree()->FindFileItem(L"//depot/work/diagram.bin");
+    ASSERT_TRUE(settings.IsOk() && diagram.IsOk());
+    ASSERT_TRUE(Tree()->GetFile(settings)->m_Unresolved && Tree()->GetFile(diagram)->m_Unresolved);
+    std::vector<std::wstring> asked;
+    int answer = guiplatform::IDNO;
+    guiplatform::SetMessageBoxHook(
+        [&](const wxString& text, const wxString&, unsigned)
+        {
+            asked.push_back(text.ToStdWstring());
+            return answer;
+        });
+    std::vector<std::string> opened;
+    wxString conflicts, status;
+    bool stayed = false;
+    WhenShown<wxDialog>(
+        "",
+        [&](wxDialog& dialog)
+        {
+            // The binary file's resolve options: as they are.
+            if (dynamic_cast<CResolveFlagsDlg*>(&dialog))
+            {
+                wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                ok.SetEventObject(dialog.FindWindow(wxID_OK));
+                dialog.GetEventHandler()->ProcessEvent(ok);
+                return;
+            }
+            if (!dynamic_cast<CMergeDlgBase*>(&dialog)) return;
+            opened.push_back(dialog.GetName().ToStdString());
+            if (dialog.GetName() == "Merge3Dlg")
+            {
+                if (wxWindow* count =
+                        dialog.FindWindow(guiplatform::CommandIds::ToWx(IDC_MERGE_CONFLICT_CHUNKS)))
+                    conflicts = count->GetLabel();
+                if (auto* text = Find<wxTextCtrl>(dialog, IDC_MERGE_RESULT_STATUS))
+                    status = text->GetValue();
+                // The result holds the markers: No keeps the dialog, Yes takes it.
+                Press(dialog, IDC_MERGE_ACCEPT);
+                stayed = dialog.IsModal();
+                answer = guiplatform::IDYES;
+            }
+            Press(dialog, IDC_MERGE_ACCEPT);
+        },
+        true);
+    for (const wxTreeItemId& file : {settings, diagram})
+    {
+        Select(file);
+        Command(ID_PENDING_RESOLVE);
+        ASSERT_TRUE(Settled());
+    }
+    poll.Stop();
+    guiplatform::SetMessageBoxHook(nullptr);
+    EXPECT_EQ(opened, (std::vector<std::string>{"Merge3Dlg", "Merge2Dlg"}));
+    EXPECT_EQ(conflicts, "1");
+    EXPECT_EQ(status, guiplatform::LoadStringResource(IDS_MERGE_STATUS_CONFLICTS));
+    EXPECT_TRUE(stayed);
+    const std::wstring markers =
+        guiplatform::LoadStringResource(IDS_MERGE_ACCEPT_MARKERS_ASK).ToStdWstring();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), markers), 2);
+    // The result as merged, both sides' line between the markers.
+    const std::string merged = Disk("depot/work/settings.ini");
+    EXPECT_NE(merged.find("colour=green\n"), std::string::npos) << merged;
+    EXPECT_NE(merged.find("colour=red\n"), std::string::npos) << merged;
+    EXPECT_NE(merged.find(">>>> ORIGINAL "), std::string::npos) << merged;
+    EXPECT_TRUE(Tree()->GetFile(settings)->m_Resolved && Tree()->GetFile(diagram)->m_Resolved);
+    // The server took the result as merged.
+    std::stringstream log;
+    log << std::ifstream(home + "/record").rdbuf();
+    EXPECT_NE(log.str().find("\tmergeHow\tmerged"), std::string::npos);
+}
+
+TEST_F(ResolveFixture, AFileOpenedAsUtf16OverTextRevisionsAsksBeforeTheMergeProgram)
+{
+    // m.txt's revisions are text; the workspace opened it as utf16.
+    const char* const depot = R"({"users": [{"name": "alice"}],
+      "clients": [{"name": "ws", "owner": "alice", "root": "@ROOT@", "view": ["//depot/... //ws/..."],
+                   "have": "head"}],
+      "changes": [
+        {"change": 1, "user": "alice", "client": "ws", "files": [{"path": "//depot/m.txt", "content": "x\ny\n"}]},
+        {"change": 2, "user": "alice", "client": "ws", "files": [{"path": "//depot/m.txt", "content": "x\nY\n"}]}],
+      "opened": [{"client": "ws", "path": "//depot/m.txt", "type": "utf16", "have": 1,
+                  "resolveFrom": [1, 2]}]})";
+    Open();
+    frame->SetFrameDialogs(std::make_unique<CQxOperationDialogs>(*frame));
+    StartServer(19, depot);
+    std::filesystem::create_directories(home + "/ws");
+    {
+        // x, y, mine in UTF-16 with its byte order mark.
+        std::ofstream out(home + "/ws/m.txt", std::ios::binary);
+        out << std::string("\xff\xfex\0\n\0y\0\n\0m\0i\0n\0e\0\n\0", 20);
+    }
+    app.SetClientRoot(std::wstring(home.begin(), home.end()) + L"/ws");
+    app.m_Settings.SetMergeAppInternal(0);
+    app.m_Settings.SetMergeApp(L"/bin/false");
+    Reload();
+    ASSERT_TRUE(Stats("m.txt") && Stats("m.txt")->m_Unresolved);
+    std::vector<std::wstring> asked;
+    guiplatform::SetMessageBoxHook(
+        [&](const wxString& text, const wxString&, unsigned)
+        {
+            asked.push_back(text.ToStdWstring());
+            return int(guiplatform::IDNO);
+        });
+    int shown = 0;
+    WhenShown<CMerge3Dlg>("Merge3Dlg",
+                          [&](CMerge3Dlg& dialog)
+                          {
+                              ++shown;
+                              // No: the program does not run and the dialog stays.
+                              Press(dialog, IDC_MERGE_RUN_TOOL);
+                              EXPECT_TRUE(dialog.IsModal());
+                              wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+                              cancel.SetEventObject(dialog.FindWindow(wxID_CANCEL));
+                              dialog.GetEventHandler()->ProcessEvent(cancel);
+                          });
+    Select(File("m.txt"));
+    Command(ID_PENDING_RESOLVE);
+    ASSERT_TRUE(Settled());
+    guiplatform::SetMessageBoxHook(nullptr);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(asked,
+              (std::vector<std::wstring>{
+                  guiplatform::LoadStringResource(IDS_MERGE_MIXED_ENCODINGS).ToStdWstring()}));
+    EXPECT_TRUE(Stats("m.txt")->m_Unresolved);
 }

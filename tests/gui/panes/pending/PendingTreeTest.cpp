@@ -339,7 +339,9 @@ TEST_F(PendingFixture, DepotRefreshLoadsTheDemoDepotsPendingChanges)
               std::vector<wxString>{"//depot/src/main.c#2 <text> <edit>"});
     EXPECT_EQ(ChildTexts(tree->m_DefaultItem),
               (std::vector<wxString>{"//depot/src/util.h#1 <text> <edit>",
-                                     "//depot/tool/tool.py#2 <text+x> <integrate>"}));
+                                     "//depot/tool/tool.py#2 <text+x> <integrate>",
+                                     "//depot/work/diagram.bin#1 <binary> <edit>",
+                                     "//depot/work/settings.ini#1 <text> <edit>"}));
     // The tool's pending integration marks the default changelist.
     EXPECT_TRUE(tree->GetFile(tree->FindFileItem(L"//depot/tool/tool.py"))->m_Unresolved);
     EXPECT_EQ(tree->GetKindImage(tree->m_DefaultItem), CDeltaTreeCtrl::kImageUnresolvedChange);
