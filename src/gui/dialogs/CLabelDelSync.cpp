@@ -13,7 +13,6 @@
 #include "WxMessageBus.h"
 
 #include <wx/button.h>
-#include <wx/wupdlock.h>
 
 using namespace guiplatform;
 using guiplatform::CommandIds::ToWx;
@@ -186,25 +185,31 @@ void CLabelDelSync::OnFstatDone(std::unique_ptr<CCmd_Fstat> command)
 
 void CLabelDelSync::FillList()
 {
-    wxWindowUpdateLocker freeze(m_pReviewList->GetList());
-    m_pReviewList->ResetContent();
     m_RowKinds = 0;
     const SpecIndex selection(m_SelectSpecs ? *m_SelectSpecs : std::vector<std::wstring>());
-    std::vector<char> ticked(m_Rows.size(), 0);
-    for (size_t i = 0; i < m_Rows.size(); ++i)
-        if (!m_Rows[i].empty() && selection.Matches(m_Rows[i]))
-        {
-            ticked[i] = 1;
-            const int at = m_pReviewList->AddString(m_Rows[i]);
-            if (at != wxNOT_FOUND) m_pReviewList->SetCheck(at, true);
-            m_RowKinds |= kTickedRows;
-        }
-    for (size_t i = 0; i < m_Rows.size(); ++i)
-        if (!m_Rows[i].empty() && !ticked[i])
-        {
-            m_pReviewList->AddString(m_Rows[i]);
-            m_RowKinds |= kPlainRows;
-        }
+    wxArrayString first, rest;
+    for (const std::wstring& row : m_Rows)
+        if (!row.empty()) (selection.Matches(row) ? first : rest).push_back(wxString(row));
+    if (!first.empty()) m_RowKinds |= kTickedRows;
+    if (!rest.empty()) m_RowKinds |= kPlainRows;
+    const size_t ticked = first.size();
+    for (const wxString& row : rest)
+        first.push_back(row);
+    PutRows(first, ticked);
+}
+
+void CLabelDelSync::PutRows(const wxArrayString& rows, size_t ticked)
+{
+    // One insert of every row: a row at a time takes the list ever
+    // longer as it grows.
+    CReviewList* review = m_pReviewList;
+    review->ResetContent();
+    CQxCheckListBox* list = review->GetList();
+    if (!rows.empty()) list->Append(rows);
+    for (size_t i = 0; i < ticked; ++i)
+        list->Check(unsigned(i), true);
+    // The review list counts its rows and ticks again.
+    review->OnCheckChange();
 }
 
 void CLabelDelSync::OnSelectAllOrNone()
@@ -213,10 +218,10 @@ void CLabelDelSync::OnSelectAllOrNone()
     // ticked or unticked.
     if (m_RowKinds != (kTickedRows | kPlainRows)) return;
     m_RowKinds = 0;
-    wxWindowUpdateLocker freeze(m_pReviewList->GetList());
-    m_pReviewList->ResetContent();
+    wxArrayString rows;
     for (const std::wstring& row : m_Rows)
-        if (!row.empty()) m_pReviewList->AddString(row);
+        if (!row.empty()) rows.push_back(wxString(row));
+    PutRows(rows, 0);
 }
 
 void CLabelDelSync::Finish(bool preview)

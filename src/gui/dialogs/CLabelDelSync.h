@@ -15,6 +15,7 @@
 #include "CDialogPlacement.h"
 #include "MessageBus.h"
 
+#include <wx/arrstr.h>
 #include <wx/dialog.h>
 
 #include <memory>
@@ -87,6 +88,9 @@ public:
 
 private:
     bool OnInitDialog();
+    // The rows into the review list in one insert, the first ticked ones
+    // ticked.
+    void PutRows(const wxArrayString& rows, size_t ticked);
     void Reply(uintptr_t button, intptr_t preview);
     void OnMessage(guiplatform::QxMessageEvent& event);
     void OnClose(wxCloseEvent& event);
