@@ -26,6 +26,8 @@
 #include <wx/modalhook.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 using guiplatform::FormatStringResource;
 using guiplatform::LoadStringResource;
@@ -662,6 +664,21 @@ TEST_F(LabelFilesFixture, DropsOfDepotFilesFollowTheStoredOption)
         }
     }
     EXPECT_LT(List()->ClientToScreen(beside).x, 0) << "the point stays left of the screen";
+
+    // The menu itself, tracked on a row: its picture, then Escape.
+    wxTimer shoot;
+    bool shot = false;
+    shoot.Bind(wxEVT_TIMER,
+               [&](wxTimerEvent&)
+               {
+                   SaveScreenshot("quorl-label-drop-menu.png");
+                   shot = true;
+                   wxUIActionSimulator().Char(WXK_ESCAPE);
+               });
+    shoot.StartOnce(400);
+    app.m_Settings.SetLabelDragDropOption(CLabelListCtrl::kDropShowMenu);
+    List()->ShowDropMenu(true, List()->ClientToScreen(onRow));
+    EXPECT_TRUE(PumpUntil([&] { return shot; }, 5000));
 
     // The drop options set the stored option; the menu marks it.
     Command(ID_LABEL_DROP_OPTION_SYNC);
