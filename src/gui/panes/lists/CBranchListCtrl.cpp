@@ -17,6 +17,7 @@
 #include "IQxWindowHost.h"
 #include "QxAppServices.h"
 #include "QxListDates.h"
+#include "QxListPaneServices.h"
 #include "QxResourceIds.h"
 #include "QxUserForm.h"
 #include "ResourceModule.h"
@@ -30,6 +31,12 @@ using namespace guiplatform;
 using guiplatform::CommandIds::FromWx;
 using guiplatform::CommandIds::ToWx;
 
+using qxlistpane::App;
+using qxlistpane::Host;
+using qxlistpane::ModelessOpen;
+using qxlistpane::ServerBusy;
+using qxlistpane::StatusBar;
+
 namespace
 {
 constexpr int kPendingPane = 0, kBranchesPane = 2, kUsersPane = 3;
@@ -40,37 +47,10 @@ constexpr int kFormCancel = 2, kFormKept = 3, kFormClosed = 4;
 // A stored layout this wide in both last columns is a broken one.
 constexpr int kBrokenWidth = 5000, kRepairedWidth = 90;
 
-IQxPaneHost* Host()
-{
-    return QxPaneHost();
-}
-
-CQxAppState* App()
-{
-    return GetAppState();
-}
-
-bool ServerBusy()
-{
-    CQxAppState* app = App();
-    return app && app->m_ServerState.IsBusy();
-}
-
-bool ModelessOpen()
-{
-    IQxPaneHost* h = Host();
-    return h && h->IsModelessOpDialog();
-}
-
 int FilterFlags()
 {
     CQxAppState* app = App();
     return app ? app->m_Settings.m_BranchFilteredFlags.load() : 0;
-}
-
-void StatusBar(const wxString& text)
-{
-    if (IQxPaneHost* h = Host()) h->SetStatusBarText(text, false);
 }
 
 std::wstring CurrentUser()

@@ -17,6 +17,7 @@
 #include "IQxPaneOperations.h"
 #include "QxAppServices.h"
 #include "QxListDates.h"
+#include "QxListPaneServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
@@ -35,6 +36,11 @@ using namespace guiplatform;
 using guiplatform::CommandIds::FromWx;
 using guiplatform::CommandIds::ToWx;
 
+using qxlistpane::App;
+using qxlistpane::Host;
+using qxlistpane::ServerBusy;
+using qxlistpane::StatusBar;
+
 namespace
 {
 constexpr int kUsersPane = 3;
@@ -47,22 +53,6 @@ constexpr int kCurrentUser = 0, kDefaultUser = 1;
 // The form editor's results that store nothing.
 constexpr int kFormCancel = 2, kFormKept = 3, kFormClosed = 4;
 
-IQxPaneHost* Host()
-{
-    return QxPaneHost();
-}
-
-CQxAppState* App()
-{
-    return GetAppState();
-}
-
-bool ServerBusy()
-{
-    CQxAppState* app = App();
-    return app && app->m_ServerState.IsBusy();
-}
-
 // A multi-step depot operation runs.
 bool PaneOperation()
 {
@@ -74,11 +64,6 @@ bool DepotShowsLocalFiles()
 {
     CQxAppState* app = App();
     return app && app->m_Settings.m_ShowEntireDepot.load() > kDepotShowsDepot;
-}
-
-void StatusBar(const wxString& text)
-{
-    if (IQxPaneHost* h = Host()) h->SetStatusBarText(text, false);
 }
 
 void UpdateCaption()
