@@ -25,6 +25,7 @@
 #include "QxAppServices.h"
 #include "QxLabelForm.h"
 #include "QxListDates.h"
+#include "QxListPaneServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
@@ -39,6 +40,12 @@
 using namespace guiplatform;
 using guiplatform::CommandIds::FromWx;
 using guiplatform::CommandIds::ToWx;
+
+using qxlistpane::App;
+using qxlistpane::Host;
+using qxlistpane::ModelessOpen;
+using qxlistpane::ServerBusy;
+using qxlistpane::StatusBar;
 
 namespace
 {
@@ -57,37 +64,10 @@ constexpr int kLevelLabelFiles = 10;
 constexpr int kFormCancel = 2, kFormKept = 3, kFormClosed = 4;
 const std::wstring kHaveRange = L"#have,have";
 
-IQxPaneHost* Host()
-{
-    return QxPaneHost();
-}
-
-CQxAppState* App()
-{
-    return GetAppState();
-}
-
-bool ServerBusy()
-{
-    CQxAppState* app = App();
-    return app && app->m_ServerState.IsBusy();
-}
-
-bool ModelessOpen()
-{
-    IQxPaneHost* h = Host();
-    return h && h->IsModelessOpDialog();
-}
-
 int ServerLevel()
 {
     CQxAppState* app = App();
     return app ? app->m_ServerState.m_ServerLevel.load() : 0;
-}
-
-void StatusBar(const wxString& text)
-{
-    if (IQxPaneHost* h = Host()) h->SetStatusBarText(text, false);
 }
 
 std::wstring CurrentUser()
@@ -1351,7 +1331,9 @@ bool CLabelListCtrl::Drop(wxDataObject*, wxDragResult, wxPoint point)
 {
     TargetId depot = 0;
     if (ServerBusy() || m_bEditWindowOpen || !m_DropAllowed || !DepotTarget(depot)) return false;
-    ShowLabelsPane();
+    // Only a pane not in front is brought there: showing it may reload it,
+    // and the drop's row would go.
+    if (IQxPaneHost* h = Host(); h && h->RightPaneShown() != kLabelsPane) ShowLabelsPane();
     // The row the drag was over.
     const bool overRow = GetSelectedItem() >= 0;
     const wxPoint screen = ClientToScreen(point);
