@@ -16,7 +16,6 @@
 #include "CQxMenu.h"
 #include "CQxOleDropTarget.h"
 #include "CQxPaneView.h"
-#include "CQxSpecSheetApi.h"
 #include "CQxViewImageList.h"
 #include "CommandIds.h"
 #include "IQxDescribeWindow.h"
@@ -60,8 +59,6 @@ constexpr uintptr_t kReplyRun = 1;
 constexpr uintptr_t kDropOnRow = 4, kDropBeside = 40;
 // Labels hold files only above this level.
 constexpr int kLevelLabelFiles = 10;
-// The form editor's results that store nothing.
-constexpr int kFormCancel = 2, kFormKept = 3, kFormClosed = 4;
 const std::wstring kHaveRange = L"#have,have";
 
 int ServerLevel()
@@ -938,23 +935,17 @@ void CLabelListCtrl::EditSpec(wxString* name)
 
 void CLabelListCtrl::EditLabel(const wxString& name)
 {
-    if (m_bEditWindowOpen)
-    {
-        WarnEditWindowOpen(IDS_LABEL_FORM_TYPE);
-        return;
-    }
+    if (m_Forms.WarnIfOpen(IDS_LABEL_FORM_TYPE)) return;
     delete m_pEditLabel;
     m_pEditLabel = new CQxLabel;
-    auto command = std::make_unique<CCmd_EditSpec>();
-    command->Init(GetBusTarget(), true, true, 0);
-    if (!command->Run(CCmd_Describe::kLabel, name.ToStdWstring(), m_pEditLabel))
+    if (!m_Forms.Fetch(
+            [&](CCmd_EditSpec& command)
+            { return command.Run(CCmd_Describe::kLabel, name.ToStdWstring(), m_pEditLabel); },
+            IDS_LABEL_FETCHING_FORM))
     {
         delete m_pEditLabel;
         m_pEditLabel = nullptr;
-        return;
     }
-    command.release(); // the reply brings it back
-    StatusBar(LoadStringResource(IDS_LABEL_FETCHING_FORM));
 }
 
 void CLabelListCtrl::OnEditSpecDone(std::unique_ptr<CCmd_EditSpec> command)
@@ -968,28 +959,20 @@ void CLabelListCtrl::OnEditSpecDone(std::unique_ptr<CCmd_EditSpec> command)
         command->SetFormText(QxLabelForm::AddViewLines(command->GetFormText(), m_ViewFiles));
         m_ViewFiles.clear();
     }
-    if (command->GetError() || m_bEditWindowOpen || !command->CreateSpecDlg(GetBusTarget()))
-    {
-        delete m_pEditLabel;
-        m_pEditLabel = nullptr;
-        command->ReleaseServerLock();
-    }
-    else
-    {
-        m_bEditWindowOpen = true;
-        m_pEditWindow = dynamic_cast<wxWindow*>(command->GetSheet());
-        m_pEditSpec = std::move(command);
-    }
-    StatusBar(wxString());
+    m_Forms.Open(command,
+                 [this](CCmd_EditSpec&)
+                 {
+                     delete m_pEditLabel;
+                     m_pEditLabel = nullptr;
+                 });
 }
 
 void CLabelListCtrl::OnSpecEditDone(CCmd_EditSpec* command, int result)
 {
-    if (!command || command != m_pEditSpec.get()) return;
+    if (!m_Forms.IsOpen(command)) return;
     CQxLabel* label = m_pEditLabel;
     m_pEditLabel = nullptr;
-    if (result == kFormCancel || result == kFormKept || result == kFormClosed || !label ||
-        m_nLoadState != 2)
+    if (CQxListFormFlow::StoredNothing(result) || !label || m_nLoadState != 2)
         delete label;
     else
     {
@@ -1014,15 +997,7 @@ void CLabelListCtrl::OnSpecEditDone(CCmd_EditSpec* command, int result)
         }
         if (row >= 0) SelectRow(row, true);
     }
-    if (result != kFormKept)
-    {
-        StatusBar(wxString());
-        command->ReleaseServerLock();
-        if (CQxSpecSheetApi* sheet = command->GetSheet()) sheet->Discard();
-    }
-    m_pEditWindow = nullptr;
-    m_bEditWindowOpen = false;
-    m_pEditSpec.reset();
+    m_Forms.Close(result);
 }
 
 void CLabelListCtrl::OnNewFromTemplate()
@@ -1044,17 +1019,17 @@ void CLabelListCtrl::OnNewFromTemplate()
     m_NewLabel = true;
     delete m_pEditLabel;
     m_pEditLabel = new CQxLabel;
-    auto command = std::make_unique<CCmd_EditSpec>();
-    command->Init(GetBusTarget(), true, true, 0);
-    if (!command->RunWithTemplate(CCmd_Describe::kLabel, prompt.newName, prompt.templateName,
-                                  m_pEditLabel))
+    if (!m_Forms.Fetch(
+            [&](CCmd_EditSpec& command)
+            {
+                return command.RunWithTemplate(CCmd_Describe::kLabel, prompt.newName,
+                                               prompt.templateName, m_pEditLabel);
+            },
+            IDS_LABEL_FETCHING_FORM))
     {
         delete m_pEditLabel;
         m_pEditLabel = nullptr;
-        return;
     }
-    command.release(); // the reply brings it back
-    StatusBar(LoadStringResource(IDS_LABEL_FETCHING_FORM));
 }
 
 // ---------------------------------------------------------------------------

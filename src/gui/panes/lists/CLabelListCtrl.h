@@ -14,6 +14,7 @@
 #pragma once
 
 #include "CQxListCtrl.h"
+#include "CQxListFormFlow.h"
 
 #include <functional>
 #include <memory>
@@ -163,6 +164,6 @@ private:
     void CloseDelSync();
     bool DepotTarget(guiplatform::TargetId& target);
 
-    std::unique_ptr<CCmd_EditSpec> m_pEditSpec;
+    CQxListFormFlow m_Forms{*this};
     CCmd_Fstat* m_pListing = nullptr;
 };
