@@ -489,6 +489,16 @@ class HistoryLabelsFixes(unittest.TestCase):
         ws.have["//depot/a.txt"] = 2
         self.assertEqual(s.run("labels", "//depot/a.txt#have,have")[0], [])
 
+    def test_label_form_from_a_template(self):
+        s = self.s
+        s.depot.labels["rel"].update(Description="Release line.", Options="locked", View=["//depot/a.txt"])
+        form = "\n".join(s.run("label", "-o", "-t", "rel", "rel2")[0])
+        for part in ("Label:\trel2", "Options:\tlocked", "Release line.", "\t//depot/a.txt"):
+            self.assertIn(part, form)
+        # A listed label keeps its own form; an unknown template is refused.
+        self.assertIn("Label:\trel\n", "\n".join(s.run("label", "-o", "-t", "rel2", "rel")[0]))
+        self.assertEqual(s.run("label", "-o", "-t", "none", "rel3")[0], ["Label 'none' doesn't exist."])
+
     def test_labelsync_fix_fixes_jobspec(self):
         s = self.s
         self.assertEqual(s.run("labelsync", "-n", "-l", "rel")[0], ["//depot/c.txt#1 - added"])

@@ -586,6 +586,24 @@ TEST_F(WalkFixture, EveryEnabledContextMenuItemDoesSomething)
         ASSERT_NE(buttonMenu(), nullptr);
         Walk(*built, labels, "labels button " + std::to_string(button), buttonMenu);
     }
+    // The drop menu of depot files dropped on release-1.0 and beside the
+    // rows, with its drop options.
+    for (bool onRow : {true, false})
+    {
+        ASSERT_TRUE(PumpUntil([&] { return labels->m_nLoadState == 2 && Idle(); }, 20000));
+        const auto dropMenu = [&]() -> wxMenu*
+        {
+            built.reset();
+            CLabelListCtrl::SetContextMenuHook([&](wxMenu& menu, const wxPoint&) { copyOf(menu); });
+            if (labels->m_nLoadState == 2)
+                labels->SelectRow(labels->FindInList("release-1.0"), true);
+            labels->ShowDropMenu(onRow, labels->GetScreenPosition());
+            CLabelListCtrl::SetContextMenuHook(nullptr);
+            return built.get();
+        };
+        ASSERT_NE(dropMenu(), nullptr);
+        Walk(*built, labels, onRow ? "labels drop on a row" : "labels drop beside", dropMenu);
+    }
 }
 
 TEST_F(WalkFixture, EveryEnabledItemOfAnOwnPendingFilesMenuDoesSomething)

@@ -621,6 +621,8 @@ def spec_command(kind):
         fields, known = spec_fields(cmd, kind, name)
         if kind == "client" and "t" in opts and not known:
             fields = client_from_template(cmd, name, opts["t"], fields)
+        if kind == "label" and "t" in opts and not known:
+            fields = label_from_template(cmd, name, opts["t"], fields)
         if kind == "user" and user_password_field(cmd, name):
             fields = dict(fields, Password=user_password_field(cmd, name))
         spec_output(cmd, kind, fields)
@@ -641,6 +643,16 @@ def client_from_template(cmd, name, template, fields):
         view.append("%s %s" % (quoted(("-" if ex else "+" if over else "") + left), quoted(right)))
     return dict(fields, Options=tpl.options, SubmitOptions=tpl.submit_options, LineEnd=tpl.line_end,
                 Description=tpl.desc, View=view)
+
+
+def label_from_template(cmd, name, template, fields):
+    """A new label's form from another label: its options, description and view."""
+    tpl = cmd.depot.labels.get(template)
+    if tpl is None:
+        fail(307, "Label '%name%' doesn't exist.", generic=M.G_UNKNOWN, name=template)
+    return dict(fields, Options=tpl.get("Options", fields["Options"]),
+                Description=tpl.get("Description", fields["Description"]),
+                View=list(tpl.get("View", fields["View"])))
 
 
 def store_spec(cmd, kind, name, fields):

@@ -9,7 +9,6 @@
 #include "CQxListFilters.h"
 #include "CQxMenu.h"
 #include "CQxPaneView.h"
-#include "CQxSpecSheetApi.h"
 #include "CQxViewImageList.h"
 #include "CommandIds.h"
 #include "IQxPaneHost.h"
@@ -17,6 +16,7 @@
 #include "IQxWindowHost.h"
 #include "QxAppServices.h"
 #include "QxListDates.h"
+#include "QxListPaneServices.h"
 #include "QxResourceIds.h"
 #include "QxUserForm.h"
 #include "ResourceModule.h"
@@ -30,47 +30,24 @@ using namespace guiplatform;
 using guiplatform::CommandIds::FromWx;
 using guiplatform::CommandIds::ToWx;
 
+using qxlistpane::App;
+using qxlistpane::Host;
+using qxlistpane::ModelessOpen;
+using qxlistpane::ServerBusy;
+using qxlistpane::StatusBar;
+
 namespace
 {
 constexpr int kPendingPane = 0, kBranchesPane = 2, kUsersPane = 3;
 // Menu texts show at most this much of a name.
 constexpr int kMenuNameChars = 50;
-// The form editor's results that store nothing.
-constexpr int kFormCancel = 2, kFormKept = 3, kFormClosed = 4;
 // A stored layout this wide in both last columns is a broken one.
 constexpr int kBrokenWidth = 5000, kRepairedWidth = 90;
-
-IQxPaneHost* Host()
-{
-    return QxPaneHost();
-}
-
-CQxAppState* App()
-{
-    return GetAppState();
-}
-
-bool ServerBusy()
-{
-    CQxAppState* app = App();
-    return app && app->m_ServerState.IsBusy();
-}
-
-bool ModelessOpen()
-{
-    IQxPaneHost* h = Host();
-    return h && h->IsModelessOpDialog();
-}
 
 int FilterFlags()
 {
     CQxAppState* app = App();
     return app ? app->m_Settings.m_BranchFilteredFlags.load() : 0;
-}
-
-void StatusBar(const wxString& text)
-{
-    if (IQxPaneHost* h = Host()) h->SetStatusBarText(text, false);
 }
 
 std::wstring CurrentUser()
@@ -624,23 +601,17 @@ void CBranchListCtrl::EditSpec(wxString* name)
 
 void CBranchListCtrl::EditBranch(const wxString& name)
 {
-    if (m_bEditWindowOpen)
-    {
-        WarnEditWindowOpen(IDS_BRANCH_FORM_TYPE);
-        return;
-    }
+    if (m_Forms.WarnIfOpen(IDS_BRANCH_FORM_TYPE)) return;
     delete m_pEditBranch;
     m_pEditBranch = new CQxBranch;
-    auto command = std::make_unique<CCmd_EditSpec>();
-    command->Init(GetBusTarget(), true, true, 0);
-    if (!command->Run(CCmd_Describe::kBranch, name.ToStdWstring(), m_pEditBranch))
+    if (!m_Forms.Fetch(
+            [&](CCmd_EditSpec& command)
+            { return command.Run(CCmd_Describe::kBranch, name.ToStdWstring(), m_pEditBranch); },
+            IDS_BRANCH_FETCHING_FORM))
     {
         delete m_pEditBranch;
         m_pEditBranch = nullptr;
-        return;
     }
-    command.release(); // the reply brings it back
-    StatusBar(LoadStringResource(IDS_BRANCH_FETCHING_FORM));
 }
 
 void CBranchListCtrl::OnEditSpecDone(std::unique_ptr<CCmd_EditSpec> command)
@@ -649,30 +620,22 @@ void CBranchListCtrl::OnEditSpecDone(std::unique_ptr<CCmd_EditSpec> command)
     command->m_NameCheck = m_NewSpec;
     command->m_NewName = m_NewSpec;
     if (CQxPaneView* view = GetPaneView()) command->m_NameListView = intptr_t(view);
-    if (command->GetError() || m_bEditWindowOpen || !command->CreateSpecDlg(GetBusTarget()))
-    {
-        delete m_pEditBranch;
-        m_pEditBranch = nullptr;
-        command->ReleaseServerLock();
-    }
-    else
-    {
-        m_bEditWindowOpen = true;
-        m_pEditWindow = dynamic_cast<wxWindow*>(command->GetSheet());
-        m_pEditSpec = std::move(command);
-    }
-    StatusBar(wxString());
+    m_Forms.Open(command,
+                 [this](CCmd_EditSpec&)
+                 {
+                     delete m_pEditBranch;
+                     m_pEditBranch = nullptr;
+                 });
 }
 
 void CBranchListCtrl::OnSpecEditDone(CCmd_EditSpec* command, int result)
 {
-    if (!command || command != m_pEditSpec.get()) return;
+    if (!m_Forms.IsOpen(command)) return;
     bool refresh = false;
     CQxBranch* branch = m_pEditBranch;
     m_pEditBranch = nullptr;
     // A form closed after a failed send stored nothing: the row stays.
-    if (result == kFormCancel || result == kFormKept || result == kFormClosed || !branch ||
-        m_nLoadState != 2)
+    if (CQxListFormFlow::StoredNothing(result) || !branch || m_nLoadState != 2)
         delete branch;
     else
     {
@@ -723,14 +686,6 @@ void CBranchListCtrl::OnSpecEditDone(CCmd_EditSpec* command, int result)
         }
         if (target >= 0 && !refresh) SelectRow(target, true);
     }
-    if (result != kFormKept)
-    {
-        StatusBar(wxString());
-        command->ReleaseServerLock();
-        if (CQxSpecSheetApi* sheet = command->GetSheet()) sheet->Discard();
-    }
-    m_pEditWindow = nullptr;
-    m_bEditWindowOpen = false;
-    m_pEditSpec.reset();
+    m_Forms.Close(result);
     if (refresh) RefreshList();
 }

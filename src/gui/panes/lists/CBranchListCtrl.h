@@ -8,6 +8,7 @@
 #pragma once
 
 #include "CQxListCtrl.h"
+#include "CQxListFormFlow.h"
 
 #include <functional>
 #include <memory>
@@ -72,7 +73,7 @@ public:
     void OnBranchesDone(std::unique_ptr<CCmd_Branches> command);
     void OnEditSpecDone(std::unique_ptr<CCmd_EditSpec> command);
     void OnSpecEditDone(CCmd_EditSpec* command, int result);
-    CCmd_EditSpec* GetEditSpec() const { return m_pEditSpec.get(); }
+    CCmd_EditSpec* GetEditSpec() const { return m_Forms.Command(); }
 
     // Members (see the class comment).
     std::vector<std::unique_ptr<CQxBranch>> m_BranchCopies;
@@ -93,5 +94,5 @@ private:
     void OnCommand(wxCommandEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
 
-    std::unique_ptr<CCmd_EditSpec> m_pEditSpec;
+    CQxListFormFlow m_Forms{*this};
 };

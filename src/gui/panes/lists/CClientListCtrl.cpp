@@ -17,6 +17,7 @@
 #include "IQxWindowHost.h"
 #include "QxAppServices.h"
 #include "QxListDates.h"
+#include "QxListPaneServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxServerWait.h"
@@ -33,6 +34,12 @@ using namespace guiplatform;
 using guiplatform::CommandIds::FromWx;
 using guiplatform::CommandIds::ToWx;
 
+using qxlistpane::App;
+using qxlistpane::Host;
+using qxlistpane::ModelessOpen;
+using qxlistpane::ServerBusy;
+using qxlistpane::StatusBar;
+
 namespace
 {
 constexpr int kUsersPane = 3, kClientsPane = 4;
@@ -43,37 +50,10 @@ constexpr int kDepotShowsDepot = 1;
 // A store entry that no longer stands for a row.
 constexpr const wchar_t* kGoneEntry = L"@@";
 
-IQxPaneHost* Host()
-{
-    return QxPaneHost();
-}
-
-CQxAppState* App()
-{
-    return GetAppState();
-}
-
-bool ServerBusy()
-{
-    CQxAppState* app = App();
-    return app && app->m_ServerState.IsBusy();
-}
-
-bool ModelessOpen()
-{
-    IQxPaneHost* h = Host();
-    return h && h->IsModelessOpDialog();
-}
-
 int FilterFlags()
 {
     CQxAppState* app = App();
     return app ? app->m_Settings.m_ClientFilteredFlags.load() : 0;
-}
-
-void StatusBar(const wxString& text)
-{
-    if (IQxPaneHost* h = Host()) h->SetStatusBarText(text, false);
 }
 
 std::wstring Client(int which)

@@ -21,6 +21,7 @@
 #include "IQxPaneOperations.h"
 #include "QxAppServices.h"
 #include "QxClientForm.h"
+#include "QxListPaneServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
@@ -29,6 +30,11 @@
 #include "WxMessageBus.h"
 
 using namespace guiplatform;
+
+using qxlistpane::App;
+using qxlistpane::Host;
+using qxlistpane::ServerBusy;
+using qxlistpane::StatusBar;
 
 namespace
 {
@@ -40,22 +46,6 @@ constexpr int kLevelTemplateNameOnly = 6;
 constexpr int kLevelClientSubmitOptions = 22;
 constexpr int kSyncNone = 0, kSyncHead = 1, kSyncHave = 2;
 
-CQxAppState* App()
-{
-    return GetAppState();
-}
-
-IQxPaneHost* Host()
-{
-    return QxPaneHost();
-}
-
-bool ServerBusy()
-{
-    CQxAppState* app = App();
-    return app && app->m_ServerState.IsBusy();
-}
-
 std::wstring CurrentClient()
 {
     CQxAppState* app = App();
@@ -66,11 +56,6 @@ int ServerLevel()
 {
     CQxAppState* app = App();
     return app ? app->m_ServerState.m_ServerLevel.load() : 0;
-}
-
-void StatusBar(const wxString& text)
-{
-    if (IQxPaneHost* h = Host()) h->SetStatusBarText(text, false);
 }
 
 std::wstring Trimmed(std::wstring text)

@@ -4,21 +4,27 @@
 #include "CCmd_Diff2.h"
 #include "CCmd_EditSpec.h"
 #include "CCmd_Fstat.h"
+#include "CCmd_Get.h"
+#include "CCmd_LabelSynch.h"
 #include "CCmd_Labels.h"
 #include "CDiff2ObjsDlg.h"
+#include "CLabelAddReplace.h"
+#include "CLabelDelSync.h"
 #include "CQxAppState.h"
 #include "CQxFrameDialogs.h"
 #include "CQxLabel.h"
 #include "CQxMenu.h"
+#include "CQxOleDropTarget.h"
 #include "CQxPaneView.h"
-#include "CQxSpecSheetApi.h"
 #include "CQxViewImageList.h"
 #include "CommandIds.h"
 #include "IQxDescribeWindow.h"
 #include "IQxPaneHost.h"
 #include "IQxWindowHost.h"
 #include "QxAppServices.h"
+#include "QxLabelForm.h"
 #include "QxListDates.h"
+#include "QxListPaneServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
@@ -34,46 +40,31 @@ using namespace guiplatform;
 using guiplatform::CommandIds::FromWx;
 using guiplatform::CommandIds::ToWx;
 
+using qxlistpane::App;
+using qxlistpane::Host;
+using qxlistpane::ModelessOpen;
+using qxlistpane::ServerBusy;
+using qxlistpane::StatusBar;
+
 namespace
 {
-constexpr int kLabelsPane = 1, kUsersPane = 3;
+constexpr int kLabelsPane = 1, kUsersPane = 3, kClientsPane = 4, kSubmittedPane = 6;
+// The server level from which labels can be made from a template.
+constexpr int kLevelLabelTemplate = 6;
+// Menu texts cut a label's name to this many characters.
+constexpr size_t kMenuNameChars = 50;
+// The dialogs' replies.
+constexpr uintptr_t kReplyRun = 1;
+// The depot pane's drop kinds: on a row, beside the rows.
+constexpr uintptr_t kDropOnRow = 4, kDropBeside = 40;
 // Labels hold files only above this level.
 constexpr int kLevelLabelFiles = 10;
-// The form editor's results that store nothing.
-constexpr int kFormCancel = 2, kFormKept = 3, kFormClosed = 4;
 const std::wstring kHaveRange = L"#have,have";
-
-IQxPaneHost* Host()
-{
-    return QxPaneHost();
-}
-
-CQxAppState* App()
-{
-    return GetAppState();
-}
-
-bool ServerBusy()
-{
-    CQxAppState* app = App();
-    return app && app->m_ServerState.IsBusy();
-}
-
-bool ModelessOpen()
-{
-    IQxPaneHost* h = Host();
-    return h && h->IsModelessOpDialog();
-}
 
 int ServerLevel()
 {
     CQxAppState* app = App();
     return app ? app->m_ServerState.m_ServerLevel.load() : 0;
-}
-
-void StatusBar(const wxString& text)
-{
-    if (IQxPaneHost* h = Host()) h->SetStatusBarText(text, false);
 }
 
 std::wstring CurrentUser()
@@ -120,11 +111,55 @@ std::function<void(const wxString&)>& ProgressHook()
     return hook;
 }
 
-constexpr uint32_t kCommands[] = {
-    ID_PANE_REFRESH,        ID_LABEL_NEW,        ID_LABEL_EDIT,    ID_DESCRIBE_LABEL,
-    ID_LABEL_DELETE,        ID_LABEL_LIST_FILES, ID_PANE_FILTER_A, ID_PANE_FILTER_CLEAR_A,
-    ID_LABEL_FILE_FILTER,   ID_PANE_FILTER_D,    ID_PANE_FILTER_E, ID_LABEL_FILE_FILTER_CLEAR,
-    ID_PANE_FILTER_CLEAR_D, ID_LABEL_COMPARE};
+constexpr uint32_t kCommands[] = {ID_PANE_REFRESH,
+                                  ID_LABEL_NEW,
+                                  ID_LABEL_EDIT,
+                                  ID_DESCRIBE_LABEL,
+                                  ID_LABEL_DELETE,
+                                  ID_LABEL_LIST_FILES,
+                                  ID_PANE_FILTER_A,
+                                  ID_PANE_FILTER_CLEAR_A,
+                                  ID_LABEL_FILE_FILTER,
+                                  ID_PANE_FILTER_D,
+                                  ID_PANE_FILTER_E,
+                                  ID_LABEL_FILE_FILTER_CLEAR,
+                                  ID_PANE_FILTER_CLEAR_D,
+                                  ID_LABEL_COMPARE,
+                                  ID_DEPOT_DROP_LABEL_ADD,
+                                  ID_DEPOT_DROP_LABEL_DELETE,
+                                  ID_DEPOT_DROP_LABEL_SYNC,
+                                  ID_DEPOT_DROP_LABEL_VIEW,
+                                  ID_LABEL_NEW_FROM_TEMPLATE,
+                                  ID_LABEL_DROP_OPTION_ADD,
+                                  ID_LABEL_DROP_OPTION_DELETE,
+                                  ID_LABEL_DROP_OPTION_SYNC,
+                                  ID_LABEL_DROP_OPTION_VIEW,
+                                  ID_LABEL_DROP_OPTION_FILTER,
+                                  ID_LABEL_DROP_OPTION_HAVE,
+                                  ID_LABEL_DROP_OPTION_MENU};
+
+// The drop options' commands and their stored values.
+struct DropOptionCommand
+{
+    uint32_t command;
+    int option;
+    uint32_t text;
+};
+constexpr DropOptionCommand kDropOptions[] = {
+    {ID_LABEL_DROP_OPTION_MENU, CLabelListCtrl::kDropShowMenu, IDS_LABEL_DROP_OPTION_MENU},
+    {ID_LABEL_DROP_OPTION_ADD, CLabelListCtrl::kDropAddReplace, IDS_LABEL_DROP_OPTION_ADD},
+    {ID_LABEL_DROP_OPTION_DELETE, CLabelListCtrl::kDropDelete, IDS_LABEL_DROP_OPTION_DELETE},
+    {ID_LABEL_DROP_OPTION_SYNC, CLabelListCtrl::kDropSync, IDS_LABEL_DROP_OPTION_SYNC},
+    {ID_LABEL_DROP_OPTION_FILTER, CLabelListCtrl::kDropFilter, IDS_LABEL_DROP_OPTION_FILTER},
+    {ID_LABEL_DROP_OPTION_HAVE, CLabelListCtrl::kDropFilterHave, IDS_LABEL_DROP_OPTION_HAVE},
+    {ID_LABEL_DROP_OPTION_VIEW, CLabelListCtrl::kDropSetView, IDS_LABEL_DROP_OPTION_VIEW},
+};
+
+int StoredDropOption()
+{
+    CQxAppState* app = App();
+    return app ? app->m_Settings.m_LabelDragDropOption.load() : 0;
+}
 } // namespace
 
 void CLabelListCtrl::SetProgressHook(std::function<void(const wxString&)> hook)
@@ -148,6 +183,7 @@ CLabelListCtrl::CLabelListCtrl()
     }
     m_strTypeName = LoadStringResource(IDS_LABEL_TYPE_NAME);
     m_strCaption = m_strTypeName;
+    m_DepotFilesFormat.SetId(LoadStringResource(IDS_DEPOT_PATHS_FORMAT));
 }
 
 CLabelListCtrl::~CLabelListCtrl()
@@ -400,6 +436,30 @@ void CLabelListCtrl::OnBusMessage(QxMessageEvent& event)
         OnUserChanged();
         event.SetResult(0);
         break;
+    case WM_LABEL_ADD_DONE:
+        OnAddDone(event.GetWParam(), event.GetLParam());
+        event.SetResult(0);
+        break;
+    case WM_LABEL_DELETE_DONE:
+    case WM_LABEL_SYNC_DONE:
+        OnDeleteOrSyncDone(event.GetMessage() == WM_LABEL_SYNC_DONE, event.GetWParam(),
+                           event.GetLParam());
+        event.SetResult(0);
+        break;
+    case WM_LABELSYNC_DONE:
+        if (auto command = event.TakePayload<CQxCommand>())
+            if (auto* sync = dynamic_cast<CCmd_LabelSynch*>(command.get()))
+            {
+                command.release();
+                OnLabelSyncDone(std::unique_ptr<CCmd_LabelSynch>(sync));
+            }
+        event.SetResult(0);
+        break;
+    case WM_LABEL_DROP_MENU:
+        if (const int* point = reinterpret_cast<const int*>(event.GetLParam()))
+            ShowDropMenu(event.GetWParam() != 0, wxPoint(point[0], point[1]));
+        event.SetResult(0);
+        break;
     case WM_LABEL_UPDATE_CMD_UI:
         if (auto* update = reinterpret_cast<wxUpdateUIEvent*>(event.GetLParam()))
             GetCommandState(ID_PANE_FILTER_CLEAR_D, *update);
@@ -455,7 +515,26 @@ void CLabelListCtrl::OnCommand(wxCommandEvent& event)
     case ID_PANE_FILTER_CLEAR_D:
         OnClearFileFilter();
         break;
+    case ID_LABEL_NEW_FROM_TEMPLATE:
+        OnNewFromTemplate();
+        break;
+    case ID_DEPOT_DROP_LABEL_ADD:
+        OnAddReplace();
+        break;
+    case ID_DEPOT_DROP_LABEL_DELETE:
+    case ID_DEPOT_DROP_LABEL_SYNC:
+        OnDeleteOrSync(FromWx(event.GetId()) == ID_DEPOT_DROP_LABEL_SYNC);
+        break;
+    case ID_DEPOT_DROP_LABEL_VIEW:
+        OnSetView();
+        break;
     default:
+        for (const DropOptionCommand& entry : kDropOptions)
+            if (entry.command == FromWx(event.GetId()))
+            {
+                OnDropOption(entry.option);
+                return;
+            }
         event.Skip();
         break;
     }
@@ -472,6 +551,7 @@ bool CLabelListCtrl::GetCommandState(uint32_t id, wxUpdateUIEvent& e)
     const bool modeless = ModelessOpen();
     const wxString selected = GetSelectedItemText();
     const bool locked = IsSelectedLocked(2);
+    const wxString short_name = selected.Left(kMenuNameChars);
     auto selection = [&](uint32_t format)
     {
         wxString text;
@@ -509,7 +589,7 @@ bool CLabelListCtrl::GetCommandState(uint32_t id, wxUpdateUIEvent& e)
         e.Enable(selection(IDS_LABEL_MENU_DELETE) && !locked);
         return true;
     case ID_LABEL_LIST_FILES:
-        e.SetText(FormatStringResource(IDS_LABEL_MENU_LIST_FILES, {selected.Left(50)}));
+        e.SetText(FormatStringResource(IDS_LABEL_MENU_LIST_FILES, {short_name}));
         e.Enable(idle && !selected.empty() && !m_pListing);
         return true;
     case ID_LABEL_COMPARE:
@@ -540,16 +620,60 @@ bool CLabelListCtrl::GetCommandState(uint32_t id, wxUpdateUIEvent& e)
         e.SetText(LoadStringResource(IDS_MENU_CLEAR_FILTER));
         e.Enable(bitmap(idle && !m_FileFilter.empty()));
         return true;
+    case ID_LABEL_NEW_FROM_TEMPLATE:
+        e.SetText(FormatStringResource(IDS_LABEL_MENU_FROM_TEMPLATE, {short_name}));
+        if (!selected.empty()) m_strItemName = selected;
+        e.Enable(ServerLevel() >= kLevelLabelTemplate && idle && !selected.empty() &&
+                 !m_bEditWindowOpen);
+        return true;
+    case ID_DEPOT_DROP_LABEL_ADD:
+    case ID_DEPOT_DROP_LABEL_DELETE:
+        e.SetText(FormatStringResource(id == ID_DEPOT_DROP_LABEL_ADD ? IDS_LABEL_MENU_ADD_REPLACE
+                                                                     : IDS_LABEL_MENU_DELETE_FILES,
+                                       {short_name}));
+        e.Enable(idle && !selected.empty() && !locked && !modeless);
+        return true;
+    case ID_DEPOT_DROP_LABEL_SYNC:
+    {
+        CQxAppState* app = App();
+        const wxString client = app ? wxString(app->m_Settings.GetClient(false)) : wxString();
+        e.SetText(
+            FormatStringResource(IDS_LABEL_MENU_SYNC, {client.Left(kMenuNameChars), short_name}));
+        e.Enable(idle && !selected.empty() && !modeless);
+        return true;
+    }
+    case ID_DEPOT_DROP_LABEL_VIEW:
+        e.SetText(FormatStringResource(IDS_LABEL_MENU_SET_VIEW, {short_name}));
+        e.Enable(idle && !selected.empty() && !m_bEditWindowOpen && !locked);
+        return true;
     default:
+        for (const DropOptionCommand& entry : kDropOptions)
+            if (entry.command == id)
+            {
+                const int stored = StoredDropOption();
+                const bool known = stored >= kDropAddReplace && stored <= kDropSetView;
+                e.SetText(LoadStringResource(entry.text));
+                e.Check(entry.option == (known ? stored : int(kDropShowMenu)));
+                e.Enable(true);
+                return true;
+            }
         return false;
     }
 }
 
 void CLabelListCtrl::ShowContextMenu(wxWindow*, wxPoint point)
 {
+    if (IQxPaneHost* h = Host()) h->HostWindow().Raise();
+    // While a label dialog is open the menu only brings it up.
+    if (wxWindow* open = m_pAddReplaceDlg ? static_cast<wxWindow*>(m_pAddReplaceDlg)
+                                          : static_cast<wxWindow*>(m_pDelSyncDlg))
+    {
+        open->Raise();
+        open->SetFocus();
+        return;
+    }
     int row = -1;
     GetContextMenuTarget(&row, &point);
-    if (IQxPaneHost* h = Host()) h->HostWindow().Raise();
     if (row >= 0) SelectRow(row, false);
     CQxMenu menu;
     auto add = [&](uint32_t id)
@@ -567,8 +691,13 @@ void CLabelListCtrl::ShowContextMenu(wxWindow*, wxPoint point)
         add(ID_LABEL_EDIT);
         add(ID_DESCRIBE_LABEL);
         add(ID_LABEL_DELETE);
+        add(ID_LABEL_NEW_FROM_TEMPLATE);
         menu.AppendSeparator();
         add(ID_LABEL_LIST_FILES);
+        add(ID_DEPOT_DROP_LABEL_ADD);
+        add(ID_DEPOT_DROP_LABEL_DELETE);
+        add(ID_DEPOT_DROP_LABEL_SYNC);
+        add(ID_DEPOT_DROP_LABEL_VIEW);
         add(ID_LABEL_COMPARE);
     }
     menu.AppendSeparator();
@@ -806,23 +935,17 @@ void CLabelListCtrl::EditSpec(wxString* name)
 
 void CLabelListCtrl::EditLabel(const wxString& name)
 {
-    if (m_bEditWindowOpen)
-    {
-        WarnEditWindowOpen(IDS_LABEL_FORM_TYPE);
-        return;
-    }
+    if (m_Forms.WarnIfOpen(IDS_LABEL_FORM_TYPE)) return;
     delete m_pEditLabel;
     m_pEditLabel = new CQxLabel;
-    auto command = std::make_unique<CCmd_EditSpec>();
-    command->Init(GetBusTarget(), true, true, 0);
-    if (!command->Run(CCmd_Describe::kLabel, name.ToStdWstring(), m_pEditLabel))
+    if (!m_Forms.Fetch(
+            [&](CCmd_EditSpec& command)
+            { return command.Run(CCmd_Describe::kLabel, name.ToStdWstring(), m_pEditLabel); },
+            IDS_LABEL_FETCHING_FORM))
     {
         delete m_pEditLabel;
         m_pEditLabel = nullptr;
-        return;
     }
-    command.release(); // the reply brings it back
-    StatusBar(LoadStringResource(IDS_LABEL_FETCHING_FORM));
 }
 
 void CLabelListCtrl::OnEditSpecDone(std::unique_ptr<CCmd_EditSpec> command)
@@ -831,28 +954,25 @@ void CLabelListCtrl::OnEditSpecDone(std::unique_ptr<CCmd_EditSpec> command)
     command->m_NameCheck = m_NewLabel;
     command->m_NewName = m_NewLabel;
     if (CQxPaneView* view = GetPaneView()) command->m_NameListView = intptr_t(view);
-    if (command->GetError() || m_bEditWindowOpen || !command->CreateSpecDlg(GetBusTarget()))
+    if (!m_ViewFiles.empty())
     {
-        delete m_pEditLabel;
-        m_pEditLabel = nullptr;
-        command->ReleaseServerLock();
+        command->SetFormText(QxLabelForm::AddViewLines(command->GetFormText(), m_ViewFiles));
+        m_ViewFiles.clear();
     }
-    else
-    {
-        m_bEditWindowOpen = true;
-        m_pEditWindow = dynamic_cast<wxWindow*>(command->GetSheet());
-        m_pEditSpec = std::move(command);
-    }
-    StatusBar(wxString());
+    m_Forms.Open(command,
+                 [this](CCmd_EditSpec&)
+                 {
+                     delete m_pEditLabel;
+                     m_pEditLabel = nullptr;
+                 });
 }
 
 void CLabelListCtrl::OnSpecEditDone(CCmd_EditSpec* command, int result)
 {
-    if (!command || command != m_pEditSpec.get()) return;
+    if (!m_Forms.IsOpen(command)) return;
     CQxLabel* label = m_pEditLabel;
     m_pEditLabel = nullptr;
-    if (result == kFormCancel || result == kFormKept || result == kFormClosed || !label ||
-        m_nLoadState != 2)
+    if (CQxListFormFlow::StoredNothing(result) || !label || m_nLoadState != 2)
         delete label;
     else
     {
@@ -877,13 +997,327 @@ void CLabelListCtrl::OnSpecEditDone(CCmd_EditSpec* command, int result)
         }
         if (row >= 0) SelectRow(row, true);
     }
-    if (result != kFormKept)
+    m_Forms.Close(result);
+}
+
+void CLabelListCtrl::OnNewFromTemplate()
+{
+    IQxPaneHost* h = Host();
+    const wxString templateName = GetSelectedItemText();
+    if (!h || ServerBusy() || templateName.empty() || m_bEditWindowOpen ||
+        ServerLevel() < kLevelLabelTemplate)
+        return;
+    m_strItemName = templateName;
+    CQxFrameDialogs::TemplateName prompt;
+    prompt.templateName = templateName.ToStdWstring();
+    prompt.refused = {prompt.templateName};
+    prompt.kind = kSpecLabel;
+    h->AddAppModalCount(1);
+    const bool ok = h->GetFrameDialogs().RunTemplateName(prompt);
+    h->AddAppModalCount(-1);
+    if (!ok || prompt.newName.empty()) return;
+    m_NewLabel = true;
+    delete m_pEditLabel;
+    m_pEditLabel = new CQxLabel;
+    if (!m_Forms.Fetch(
+            [&](CCmd_EditSpec& command)
+            {
+                return command.RunWithTemplate(CCmd_Describe::kLabel, prompt.newName,
+                                               prompt.templateName, m_pEditLabel);
+            },
+            IDS_LABEL_FETCHING_FORM))
     {
-        StatusBar(wxString());
-        command->ReleaseServerLock();
-        if (CQxSpecSheetApi* sheet = command->GetSheet()) sheet->Discard();
+        delete m_pEditLabel;
+        m_pEditLabel = nullptr;
     }
-    m_pEditWindow = nullptr;
-    m_bEditWindowOpen = false;
-    m_pEditSpec.reset();
+}
+
+// ---------------------------------------------------------------------------
+// A label's files
+
+std::vector<std::wstring> CLabelListCtrl::DepotSelection()
+{
+    std::vector<std::wstring> specs;
+    TargetId depot = 0;
+    if (DepotTarget(depot))
+        MessageBus::Current()->Send(depot, WM_GET_DEPOT_SELECTION,
+                                    reinterpret_cast<uintptr_t>(&specs), 0);
+    return specs;
+}
+
+bool CLabelListCtrl::DepotTarget(TargetId& target)
+{
+    MessageBus* bus = MessageBus::Current();
+    if (!bus || !m_hDepotWnd) return false;
+    target = WindowTarget::Attach(m_hDepotWnd, *bus);
+    return target != 0;
+}
+
+void CLabelListCtrl::OnAddReplace()
+{
+    IQxPaneHost* h = Host();
+    const wxString label = GetSelectedItemText();
+    if (!h || ModelessOpen() || label.empty()) return;
+    m_strItemName = label;
+    CQxAppState* app = App();
+    const int choice = app ? app->m_Settings.m_LabelAddRplDefault.load() : 0;
+    m_AddLabel = label;
+    m_DepotSelection = DepotSelection();
+    auto* dialog = new CLabelAddReplace(this);
+    dialog->m_LabelName = label;
+    dialog->m_InitialFiles = &m_DepotSelection;
+    dialog->m_Result = &m_AddFiles;
+    dialog->m_Scope = choice;
+    dialog->m_DefaultChoice = choice;
+    dialog->m_RevisionMode = CLabelAddReplace::kNoRevision;
+    const TargetId self = GetBusTarget();
+    dialog->m_PaneOfKind = [self](int kind) -> TargetId
+    {
+        IQxWindowHost* windows = IQxWindowHost::Get();
+        if (kind == CLabelAddReplace::kAtLabel) return self;
+        if (!windows) return 0;
+        if (kind == CLabelAddReplace::kAtChange) return windows->GetPaneTarget(kSubmittedPane);
+        if (kind == CLabelAddReplace::kAtClient) return windows->GetPaneTarget(kClientsPane);
+        return 0;
+    };
+    m_pAddReplaceDlg = dialog;
+    h->SetModelessOpDialog(true);
+    if (!dialog->Create())
+    {
+        dialog->DestroyWindow();
+        m_pAddReplaceDlg = nullptr;
+        h->SetModelessOpDialog(false);
+    }
+}
+
+void CLabelListCtrl::OnDeleteOrSync(bool sync)
+{
+    IQxPaneHost* h = Host();
+    const wxString label = GetSelectedItemText();
+    if (!h || ModelessOpen() || label.empty()) return;
+    m_strItemName = label;
+    m_LabelFileCount = 0;
+    m_LabelFilesText.clear();
+    m_DelSyncLabel = label;
+    m_DepotSelection = DepotSelection();
+    auto* dialog = new CLabelDelSync(this);
+    dialog->m_LabelName = label;
+    dialog->m_Caption =
+        FormatStringResource(sync ? IDS_LABEL_SYNC_CAPTION : IDS_LABEL_DELETE_CAPTION, {label});
+    dialog->m_OkText = LoadStringResource(sync ? IDS_LABEL_SYNC_OK : IDS_LABEL_DELETE_OK);
+    dialog->m_SelectSpecs = &m_DepotSelection;
+    dialog->m_Result = &m_DelSyncFiles;
+    dialog->m_ReplyMessage = sync ? WM_LABEL_SYNC_DONE : WM_LABEL_DELETE_DONE;
+    m_pDelSyncDlg = dialog;
+    h->SetModelessOpDialog(true);
+    if (!dialog->Create())
+    {
+        dialog->DestroyWindow();
+        m_pDelSyncDlg = nullptr;
+        h->SetModelessOpDialog(false);
+    }
+}
+
+void CLabelListCtrl::CloseAddReplace()
+{
+    if (!m_pAddReplaceDlg) return;
+    m_pAddReplaceDlg->DestroyWindow();
+    m_pAddReplaceDlg = nullptr;
+    if (IQxPaneHost* h = Host()) h->SetModelessOpDialog(false);
+}
+
+void CLabelListCtrl::CloseDelSync()
+{
+    if (!m_pDelSyncDlg) return;
+    m_pDelSyncDlg->DestroyWindow();
+    m_pDelSyncDlg = nullptr;
+    if (IQxPaneHost* h = Host()) h->SetModelessOpDialog(false);
+}
+
+void CLabelListCtrl::OnAddDone(uintptr_t button, intptr_t preview)
+{
+    if (!m_pAddReplaceDlg) return;
+    if (button == kReplyRun)
+    {
+        if (!preview)
+            if (CQxAppState* app = App())
+                app->m_Settings.SetLabelAddRplDefault(m_pAddReplaceDlg->m_DefaultChoice);
+        if (m_AddFiles.empty())
+            AddToStatus(LoadStringResource(IDS_LABEL_NO_FILES_CHOSEN).ToStdWstring(), kStatusInfo);
+        else
+        {
+            auto command = std::make_unique<CCmd_LabelSynch>();
+            command->Init(GetBusTarget(), true);
+            const bool add = m_pAddReplaceDlg->m_Scope == CLabelAddReplace::kScopeAdd;
+            if (command->Run(m_AddLabel.ToStdWstring(), m_AddFiles, preview ? this : nullptr, false,
+                             add))
+            {
+                command.release(); // the reply brings it back
+                StatusBar(LoadStringResource(IDS_LABEL_SYNCING));
+            }
+        }
+    }
+    if (!preview || button != kReplyRun) CloseAddReplace();
+}
+
+void CLabelListCtrl::OnDeleteOrSyncDone(bool sync, uintptr_t button, intptr_t preview)
+{
+    if (!m_pDelSyncDlg) return;
+    if (button == kReplyRun)
+    {
+        TargetId depot = 0;
+        if (m_DelSyncFiles.empty())
+            AddToStatus(LoadStringResource(IDS_LABEL_NO_FILES_CHOSEN).ToStdWstring(), kStatusInfo);
+        else if (!sync)
+        {
+            // Each revision turned into "#none" takes the file out.
+            std::vector<std::wstring> files = m_DelSyncFiles;
+            for (std::wstring& file : files)
+            {
+                const size_t hash = file.rfind(L'#');
+                if (hash != std::wstring::npos) file.erase(hash);
+                file += L"#none";
+            }
+            auto command = std::make_unique<CCmd_LabelSynch>();
+            command->Init(GetBusTarget(), true);
+            if (command->Run(m_DelSyncLabel.ToStdWstring(), std::move(files),
+                             preview ? this : nullptr, false, false))
+            {
+                command.release(); // the reply brings it back
+                StatusBar(LoadStringResource(IDS_LABEL_SYNCING));
+            }
+        }
+        else if (DepotTarget(depot))
+        {
+            // The depot pane reports the sync.
+            auto command = std::make_unique<CCmd_Get>();
+            command->Init(depot, true);
+            if (command->Run(m_DelSyncFiles, preview ? this : nullptr, false)) command.release();
+        }
+    }
+    if (!preview || button != kReplyRun) CloseDelSync();
+}
+
+void CLabelListCtrl::OnLabelSyncDone(std::unique_ptr<CCmd_LabelSynch> command)
+{
+    if (!command) return;
+    std::vector<std::wstring>& lines = command->GetStrList();
+    CQxAppState* app = App();
+    const bool detail = app && app->m_Settings.m_LabelShowPreviewDetail.load() != 0;
+    if (!lines.empty() && detail && command->IsPreview())
+        // The lines came newest first.
+        for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+            AddToStatus(*line, kStatusInfo);
+    AddToStatus(
+        FormatStringResource(command->IsPreview() ? IDS_LABEL_PREVIEW_DONE : IDS_LABEL_SYNC_DONE,
+                             {wxString::Format("%d", int(lines.size()))})
+            .ToStdWstring(),
+        kStatusCompleted);
+    StatusBar(wxString());
+}
+
+void CLabelListCtrl::OnSetView()
+{
+    const wxString label = GetSelectedItemText();
+    if (label.empty() || ServerBusy() || m_bEditWindowOpen) return;
+    const wxString question = FormatStringResource(IDS_LABEL_SET_VIEW_QUESTION, {label});
+    if (ShowAppMessageBox(this, question, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    m_ViewFiles = DepotSelection();
+    if (m_ViewFiles.empty()) return;
+    m_strItemName = label;
+    m_NewLabel = false;
+    EditLabel(label);
+}
+
+void CLabelListCtrl::OnDropOption(int option)
+{
+    if (CQxAppState* app = App()) app->m_Settings.SetLabelDragDropOption(option);
+}
+
+void CLabelListCtrl::ShowDropMenu(bool onRow, const wxPoint& screen)
+{
+    CQxMenu menu;
+    auto add = [&](uint32_t id, wxMenu& to)
+    {
+        wxUpdateUIEvent state(ToWx(id));
+        GetCommandState(id, state);
+        to.Append(ToWx(id), state.GetText());
+        to.Enable(ToWx(id), !state.GetSetEnabled() || state.GetEnabled());
+    };
+    if (onRow)
+    {
+        for (uint32_t id : {ID_DEPOT_DROP_LABEL_ADD, ID_DEPOT_DROP_LABEL_DELETE,
+                            ID_DEPOT_DROP_LABEL_SYNC, ID_DEPOT_DROP_LABEL_VIEW})
+            add(id, menu);
+        menu.AppendSeparator();
+    }
+    add(ID_PANE_FILTER_D, menu);
+    add(ID_PANE_FILTER_E, menu);
+    menu.AppendSeparator();
+    auto* options = new wxMenu;
+    const int stored = StoredDropOption();
+    const bool known = stored >= kDropAddReplace && stored <= kDropSetView;
+    for (const DropOptionCommand& entry : kDropOptions)
+    {
+        options->AppendRadioItem(ToWx(entry.command), LoadStringResource(entry.text));
+        if (entry.option == (known ? stored : int(kDropShowMenu)))
+            options->Check(ToWx(entry.command), true);
+    }
+    menu.AppendSubMenu(options, LoadStringResource(IDS_LABEL_MENU_DROP_OPTIONS));
+    IQxPaneHost* h = Host();
+    if (h) h->AddAppModalCount(1);
+    PopUpListMenu(menu, screen);
+    if (h) h->AddAppModalCount(-1);
+}
+
+// ---------------------------------------------------------------------------
+// Drops of depot files
+
+wxDragResult CLabelListCtrl::DragEnter(wxDataObject* data, wxDragResult, wxPoint)
+{
+    m_DropAllowed = false;
+    if (!data || ServerBusy() || m_bEditWindowOpen) return wxDragNone;
+    CQxPaneView* view = GetPaneView();
+    CQxOleDropTarget* target = view ? view->GetPaneDropTarget() : nullptr;
+    const bool ours = target && target->GetDataObject() == data;
+    const bool depotFiles = ours ? target->GetMatchingPair() == m_DepotFilesFormat
+                                 : data->IsSupported(m_DepotFilesFormat);
+    if (!depotFiles) return wxDragNone;
+    m_DropAllowed = true;
+    return wxDragCopy;
+}
+
+wxDragResult CLabelListCtrl::DragOver(wxDataObject*, wxDragResult, wxPoint point)
+{
+    if (ServerBusy() || m_bEditWindowOpen || !m_DropAllowed) return wxDragNone;
+    // GTK's list draws no drop highlight: the row under the pointer is
+    // selected and focused instead.
+    wxPoint at = ClientToScreen(point);
+    SelectAtPoint(&at);
+    return wxDragCopy;
+}
+
+void CLabelListCtrl::DragLeave()
+{
+    // The row keeps its selection and focus.
+}
+
+bool CLabelListCtrl::Drop(wxDataObject*, wxDragResult, wxPoint point)
+{
+    TargetId depot = 0;
+    if (ServerBusy() || m_bEditWindowOpen || !m_DropAllowed || !DepotTarget(depot)) return false;
+    // Only a pane not in front is brought there: showing it may reload it,
+    // and the drop's row would go.
+    if (IQxPaneHost* h = Host(); h && h->RightPaneShown() != kLabelsPane) ShowLabelsPane();
+    // The row the drag was over.
+    const bool overRow = GetSelectedItem() >= 0;
+    const wxPoint screen = ClientToScreen(point);
+    wxPoint at = screen;
+    SelectAtPoint(&at);
+    const uint32_t packed =
+        (uint32_t(uint16_t(int16_t(screen.y))) << 16) | uint32_t(uint16_t(int16_t(screen.x)));
+    // The depot pane, the drag's source, acts once its drag has ended.
+    const uintptr_t kind = overRow || StoredDropOption() == kDropFilter ? kDropOnRow : kDropBeside;
+    MessageBus::Current()->Send(depot, WM_DROP_POINT, kind, intptr_t(packed));
+    return true;
 }

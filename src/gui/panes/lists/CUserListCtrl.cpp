@@ -17,6 +17,7 @@
 #include "IQxPaneOperations.h"
 #include "QxAppServices.h"
 #include "QxListDates.h"
+#include "QxListPaneServices.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "QxServerLevels.h"
@@ -35,6 +36,11 @@ using namespace guiplatform;
 using guiplatform::CommandIds::FromWx;
 using guiplatform::CommandIds::ToWx;
 
+using qxlistpane::App;
+using qxlistpane::Host;
+using qxlistpane::ServerBusy;
+using qxlistpane::StatusBar;
+
 namespace
 {
 constexpr int kUsersPane = 3;
@@ -44,24 +50,6 @@ constexpr int kMenuNameChars = 50;
 // "ShowEntireDepot" above this: the depot pane shows local files.
 constexpr int kDepotShowsDepot = 1;
 constexpr int kCurrentUser = 0, kDefaultUser = 1;
-// The form editor's results that store nothing.
-constexpr int kFormCancel = 2, kFormKept = 3, kFormClosed = 4;
-
-IQxPaneHost* Host()
-{
-    return QxPaneHost();
-}
-
-CQxAppState* App()
-{
-    return GetAppState();
-}
-
-bool ServerBusy()
-{
-    CQxAppState* app = App();
-    return app && app->m_ServerState.IsBusy();
-}
 
 // A multi-step depot operation runs.
 bool PaneOperation()
@@ -74,11 +62,6 @@ bool DepotShowsLocalFiles()
 {
     CQxAppState* app = App();
     return app && app->m_Settings.m_ShowEntireDepot.load() > kDepotShowsDepot;
-}
-
-void StatusBar(const wxString& text)
-{
-    if (IQxPaneHost* h = Host()) h->SetStatusBarText(text, false);
 }
 
 void UpdateCaption()
@@ -554,25 +537,19 @@ void CUserListCtrl::EditSpec(wxString* name)
 
 void CUserListCtrl::EditUser(const wxString& name, bool newUser)
 {
-    if (m_bEditWindowOpen)
-    {
-        WarnEditWindowOpen(IDS_USER_FORM_TYPE);
-        return;
-    }
+    if (m_Forms.WarnIfOpen(IDS_USER_FORM_TYPE)) return;
     m_NewUserFlag = newUser;
     delete m_EditUser;
     m_EditUser = new CQxUser;
-    auto command = std::make_unique<CCmd_EditSpec>();
-    command->Init(GetBusTarget(), true, true, 0);
-    if (!command->Run(CCmd_Describe::kUser, name.ToStdWstring(), m_EditUser))
+    if (!m_Forms.Fetch(
+            [&](CCmd_EditSpec& command)
+            { return command.Run(CCmd_Describe::kUser, name.ToStdWstring(), m_EditUser); },
+            IDS_USER_FETCHING_FORM))
     {
         delete m_EditUser;
         m_EditUser = nullptr;
         if (newUser) SwitchBack();
-        return;
     }
-    command.release();
-    StatusBar(LoadStringResource(IDS_USER_FETCHING_FORM));
 }
 
 void CUserListCtrl::OnEditSpecDone(std::unique_ptr<CCmd_EditSpec> command)
@@ -587,51 +564,46 @@ void CUserListCtrl::OnEditSpecDone(std::unique_ptr<CCmd_EditSpec> command)
         m_ReviewAdditions.clear();
     }
     m_OldJobView = QxUserForm::FieldValue(command->GetFormText(), L"JobView");
-    if (command->GetError() || m_bEditWindowOpen || !command->CreateSpecDlg(GetBusTarget()))
-    {
-        delete m_EditUser;
-        m_EditUser = nullptr;
-        if (m_NewUserFlag)
+    m_Forms.Open(
+        command,
+        [this](CCmd_EditSpec& failed)
         {
-            // Only a user this flow brought to the server may go, and only
-            // when the user says so.
-            const wxString name = command->GetObjectName();
-            bool deleted = false;
-            if (!m_NewUserExisted &&
-                ShowAppMessageBox(this, FormatStringResource(IDS_USER_DELETE_UNOPENED, {name}),
-                                  MB_YESNO | MB_ICONQUESTION) == IDYES)
+            delete m_EditUser;
+            m_EditUser = nullptr;
+            if (m_NewUserFlag)
             {
-                CCmd_Delete remove;
-                deleted =
-                    RunAndWait(
-                        remove, [&] { return remove.Run(CCmd_Delete::kUser, name.ToStdWstring()); },
-                        command->GetServerKey(), this)
-                        .Succeeded(remove);
-            }
-            if (!deleted)
-                if (IQxPaneHost* h = Host())
+                // Only a user this flow brought to the server may go, and only
+                // when the user says so.
+                const wxString name = failed.GetObjectName();
+                bool deleted = false;
+                if (!m_NewUserExisted &&
+                    ShowAppMessageBox(this, FormatStringResource(IDS_USER_DELETE_UNOPENED, {name}),
+                                      MB_YESNO | MB_ICONQUESTION) == IDYES)
                 {
-                    wxCommandEvent refresh(wxEVT_MENU, ToWx(ID_VIEW_REFRESH_ACTIVE_PANE));
-                    h->HostWindow().GetEventHandler()->AddPendingEvent(refresh);
+                    CCmd_Delete remove;
+                    deleted =
+                        RunAndWait(
+                            remove,
+                            [&] { return remove.Run(CCmd_Delete::kUser, name.ToStdWstring()); },
+                            failed.GetServerKey(), this)
+                            .Succeeded(remove);
                 }
-            SwitchBack();
-            m_NewUserFlag = false;
-        }
-        command->ReleaseServerLock();
-    }
-    else
-    {
-        m_bEditWindowOpen = true;
-        m_pEditWindow = dynamic_cast<wxWindow*>(command->GetSheet());
-        m_pEditSpec = std::move(command);
-    }
-    StatusBar(wxString());
+                if (!deleted)
+                    if (IQxPaneHost* h = Host())
+                    {
+                        wxCommandEvent refresh(wxEVT_MENU, ToWx(ID_VIEW_REFRESH_ACTIVE_PANE));
+                        h->HostWindow().GetEventHandler()->AddPendingEvent(refresh);
+                    }
+                SwitchBack();
+                m_NewUserFlag = false;
+            }
+        });
 }
 
 void CUserListCtrl::OnSpecEditDone(CCmd_EditSpec* command, int result)
 {
-    if (!command || command != m_pEditSpec.get()) return;
-    if (result == kFormCancel || result == kFormKept || result == kFormClosed)
+    if (!m_Forms.IsOpen(command)) return;
+    if (CQxListFormFlow::StoredNothing(result))
     {
         delete m_EditUser;
         m_EditUser = nullptr;
@@ -662,18 +634,10 @@ void CUserListCtrl::OnSpecEditDone(CCmd_EditSpec* command, int result)
         if (QxUserForm::FieldValue(form, L"JobView") != m_OldJobView)
             if (IQxPaneHost* h = Host()) h->UpdateDepotView(true, 0);
     }
-    if (result != kFormKept)
-    {
-        StatusBar(wxString());
-        command->ReleaseServerLock();
-        if (CQxSpecSheetApi* sheet = command->GetSheet()) sheet->Discard();
-    }
-    const bool offerDelete = result == kFormCancel && m_NewUserFlag;
+    const bool offerDelete = result == CQxListFormFlow::kFormCancel && m_NewUserFlag;
     const wxString formName = command->GetObjectName();
-    m_pEditWindow = nullptr;
-    m_bEditWindowOpen = false;
+    m_Forms.Close(result);
     m_NewUserFlag = false;
-    m_pEditSpec.reset();
     if (!offerDelete) return;
     m_strItemName = formName;
     if (ShowAppMessageBox(this, FormatStringResource(IDS_USER_DELETE_UNSAVED, {formName}),

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "CQxListCtrl.h"
+#include "CQxListFormFlow.h"
 
 #include <wx/dataobj.h>
 
@@ -63,7 +64,7 @@ public:
     bool CanSetPassword(const std::wstring& user) const;
     bool IsUserFormOpen() const { return m_bEditWindowOpen; }
     // The edit of the open user form (null when none).
-    CCmd_EditSpec* GetEditSpec() const { return m_pEditSpec.get(); }
+    CCmd_EditSpec* GetEditSpec() const { return m_Forms.Command(); }
     void OnSwitchUser();
     void OnMakeDefault();
     // Asks for the new user's name, switches to it and opens its form.
@@ -115,5 +116,5 @@ private:
     void OnCommand(wxCommandEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
 
-    std::unique_ptr<CCmd_EditSpec> m_pEditSpec;
+    CQxListFormFlow m_Forms{*this};
 };
