@@ -316,25 +316,29 @@ bool CIntegFileSpecPage::Create()
     dialog->SetName("IntegDlg");
     if (IQxWindowHost* host = IQxWindowHost::Get()) host->AddModelessWindow(dialog);
 
-    // The template holds places for the spec boxes: mode 0's target takes
-    // files dropped from the depot pane, and the branch modes' boxes, which
-    // mode 0 never shows, are made only for a branch mode (a multi-line box
-    // is slow to make).
-    const auto box = [dialog](uint32_t id, long style) -> wxTextCtrl*
+    // The template holds places for the spec boxes. The source box is
+    // given its text when made (a large selection fills a box faster so
+    // than set afterwards), mode 0's target takes files dropped from the
+    // depot pane, and the branch modes' boxes, which mode 0 never shows,
+    // are made only for a branch mode (a multi-line box is slow to make).
+    const auto box = [dialog](uint32_t id, long style, const std::wstring& text) -> wxTextCtrl*
     {
-        return new wxTextCtrl(dialog, CommandIds::ToWx(id), wxString(), wxDefaultPosition,
-                              wxDefaultSize, style);
+        return new wxTextCtrl(dialog, CommandIds::ToWx(id), text, wxDefaultPosition, wxDefaultSize,
+                              style);
     };
+    PlaceBox(IDC_INTEGDLG_SOURCE, box(IDC_INTEGDLG_SOURCE, kSpecBoxStyle, m_SourceText));
     if (m_bBranchMode)
     {
-        PlaceBox(IDC_INTEGDLG_TARGET, box(IDC_INTEGDLG_TARGET, kSpecBoxStyle));
-        PlaceBox(IDC_INTEGDLG_BRANCH_SIDE, box(IDC_INTEGDLG_BRANCH_SIDE, kSpecBoxStyle));
-        PlaceBox(IDC_INTEGDLG_VIEW, box(IDC_INTEGDLG_VIEW, kSpecBoxStyle | wxTE_READONLY));
+        PlaceBox(IDC_INTEGDLG_TARGET, box(IDC_INTEGDLG_TARGET, kSpecBoxStyle, m_TargetText));
+        PlaceBox(IDC_INTEGDLG_BRANCH_SIDE,
+                 box(IDC_INTEGDLG_BRANCH_SIDE, kSpecBoxStyle, m_BranchSideText));
+        PlaceBox(IDC_INTEGDLG_VIEW,
+                 box(IDC_INTEGDLG_VIEW, kSpecBoxStyle | wxTE_READONLY, m_BranchView));
     }
     else
     {
         auto* edit = new CQxEditBox();
-        edit->Create(dialog, CommandIds::ToWx(IDC_INTEGDLG_TARGET), wxString(), wxDefaultPosition,
+        edit->Create(dialog, CommandIds::ToWx(IDC_INTEGDLG_TARGET), m_TargetText, wxDefaultPosition,
                      wxDefaultSize, kSpecBoxStyle);
         edit->EnableDrops(0);
         m_pTargetEdit = edit;
@@ -376,7 +380,10 @@ bool CIntegFileSpecPage::Create()
         if (auto* label = dynamic_cast<wxStaticText*>(Control(IDC_INTEGDLG_TARGET_LABEL)))
             label->SetLabel(LoadStringResource(IDS_INTEGDLG_SIDE_SPECS));
     }
-    WriteControls();
+    // The boxes were made with their texts; the reverse box still takes
+    // its state.
+    if (auto* check = dynamic_cast<wxCheckBox*>(Control(IDC_INTEGDLG_REVERSE)))
+        check->SetValue(m_ReverseCheck != 0);
 
     m_bInitialized = true;
     if (m_bBranchMode)
