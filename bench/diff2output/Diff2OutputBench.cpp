@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -102,12 +103,14 @@ int main(int argc, char** argv)
         for (int r = 0; r < rounds; ++r)
         {
             CDiff2Output* window = nullptr;
+            // The opener moves the compare's text into the window.
+            std::wstring text = output;
             a.push_back(PaintedMillis(owner,
                                       [&]
                                       {
                                           window = new CDiff2Output(owner);
                                           window->m_Caption = "Differences";
-                                          window->m_Output = output;
+                                          window->m_Output = std::move(text);
                                           window->m_Specs = {kLeft, kRight};
                                           window->Create();
                                           window->Update();

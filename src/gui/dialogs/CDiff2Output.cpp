@@ -27,6 +27,7 @@
 #include "WxMessageBus.h"
 
 #include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
@@ -34,8 +35,10 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <functional>
 #include <sstream>
 #include <string_view>
+#include <unordered_map>
 
 using namespace guiplatform;
 using guiplatform::CommandIds::ToWx;
@@ -52,6 +55,9 @@ constexpr int kKeyboardMenuOffset = 8;
 // The column's width is taken from this many of the longest right cells
 // (by characters): measuring every one of a large compare costs seconds.
 constexpr size_t kMeasuredCells = 200;
+// Of those, this many of the widest by their characters' widths are
+// measured whole.
+constexpr size_t kWholeMeasured = 8;
 
 std::string LayoutSection()
 {
@@ -120,6 +126,52 @@ template <class Cells> size_t RightLength(const Cells& cells)
 std::wstring MarkedCell(std::wstring_view cell, bool missing)
 {
     return missing ? kMissingMark + std::wstring(cell) : std::wstring(cell);
+}
+
+// The widest of texts as drawn on the list. Shaping a text costs more
+// than the rest of the opening, so each distinct character is measured
+// once, in one text, the texts are ranked by the sum of their
+// characters' widths, and only the first few are measured whole; the
+// largest sum is kept too, as a cell whose kerning or shaping widens it
+// beyond its sum is ranked near the top anyway.
+int WidestText(wxWindow* list, const std::vector<wxString>& texts)
+{
+    wxClientDC dc(list);
+    dc.SetFont(list->GetFont());
+    std::unordered_map<wxUniChar::value_type, int> advance;
+    wxString chars;
+    for (const wxString& text : texts)
+        for (const wxUniChar c : text)
+            if (advance.emplace(c.GetValue(), 0).second) chars += c;
+    wxArrayInt extents;
+    const bool split = !chars.empty() && dc.GetPartialTextExtents(chars, extents) &&
+                       extents.size() == chars.length();
+    std::vector<std::pair<int, size_t>> sums; // characters' widths, text
+    sums.reserve(texts.size());
+    if (split)
+    {
+        size_t at = 0;
+        int before = 0;
+        for (const wxUniChar c : chars)
+        {
+            advance[c.GetValue()] = extents[at] - before;
+            before = extents[at++];
+        }
+    }
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        int sum = 0;
+        if (split)
+            for (const wxUniChar c : texts[i])
+                sum += advance[c.GetValue()];
+        sums.emplace_back(sum, i);
+    }
+    std::sort(sums.begin(), sums.end(), std::greater<>());
+    const size_t whole = split ? std::min(sums.size(), kWholeMeasured) : sums.size();
+    int widest = sums.empty() ? 0 : sums.front().first;
+    for (size_t i = 0; i < whole; ++i)
+        widest = std::max(widest, dc.GetTextExtent(texts[sums[i].second]).GetWidth());
+    return widest;
 }
 } // namespace
 
@@ -384,10 +436,11 @@ void CDiff2Output::FillRows()
                    m_Rows.push_back(row);
                });
     m_pList->SetItemCount(long(m_Rows.size()));
-    int needed = m_pList->GetTextExtent(wxString(m_Specs[1])).GetWidth() + kCellPadding;
+    std::vector<wxString> texts{wxString(m_Specs[1])};
+    texts.reserve(longest.size() + 1);
     for (const Length& cell : longest)
-        needed = std::max(needed, m_pList->GetTextExtent(CellWxText(cell.second, 1)).GetWidth() +
-                                      kCellPadding);
+        texts.push_back(CellWxText(cell.second, 1));
+    const int needed = WidestText(m_pList, texts) + kCellPadding;
     const int scroll = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
     const int listWidth = m_pList->GetClientSize().GetWidth();
     m_pList->SetColumnWidth(

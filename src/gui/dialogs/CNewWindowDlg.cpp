@@ -645,18 +645,16 @@ void CNewWindowDlg::OnClientsDone(QxMessageEvent& event)
         rows.clear();
         rowClients.clear();
         rows.reserve(clients.size());
-        CQxListFilters filters(Settings());
-        // The filter's current and default client, read once: the default
-        // is looked up afresh at each read.
-        const std::wstring current = filter ? Settings().GetClient() : std::wstring();
-        const std::wstring fallback = filter ? Settings().GetClient(true) : std::wstring();
+        // The filter's values, read once: the default client is looked up
+        // afresh at each read.
+        const CQxListFilters::ClientFilter clientFilter =
+            filter ? CQxListFilters(Settings()).ReadClientFilter(m_User.c_str(), nullptr, nullptr)
+                   : CQxListFilters::ClientFilter();
         // Last first, as the list pane hands its rows over.
         for (size_t c = clients.size(); c-- > 0;)
         {
             CQxClient& client = *clients[c];
-            if (filter && filters.IsClientFilteredOut(client, m_User.c_str(), current.c_str(),
-                                                      fallback.c_str()))
-                continue;
+            if (filter && CQxListFilters::IsClientFilteredOut(client, clientFilter)) continue;
             const auto fields = fieldsOf(client);
             std::vector<std::wstring>& row = rows.emplace_back();
             row.reserve(columns);

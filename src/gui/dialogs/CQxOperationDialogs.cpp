@@ -72,11 +72,11 @@ wxWindow* CQxOperationDialogs::OpenFileInfoWindow(wxWindow* owner, const FileInf
     return nullptr;
 }
 
-wxWindow* CQxOperationDialogs::OpenDiff2Output(wxWindow* owner, const Diff2Output& output)
+wxWindow* CQxOperationDialogs::OpenDiff2Output(wxWindow* owner, Diff2Output output)
 {
     auto* window = new CDiff2Output(owner);
     window->m_Caption = output.title;
-    window->m_Output = output.text;
+    window->m_Output = std::move(output.text);
     window->m_ServerKey = output.serverKey;
     window->m_Specs = {output.leftPath, output.rightPath};
     if (window->Create()) return window;

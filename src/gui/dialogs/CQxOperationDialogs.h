@@ -29,7 +29,7 @@ public:
     // The two labels or client workspaces to compare.
     bool RunDiff2Objects(wxWindow* owner, Diff2Objects& objects) override;
     // The folder compare's list of differing files.
-    wxWindow* OpenDiff2Output(wxWindow* owner, const Diff2Output& output) override;
+    wxWindow* OpenDiff2Output(wxWindow* owner, Diff2Output output) override;
     // The dialog takes the chosen program off the list itself: false, so
     // that the caller removes nothing more.
     bool RemoveViewer(const std::vector<std::wstring>& viewers, std::wstring& viewer) override;

@@ -346,13 +346,15 @@ public:
     // The modeless windows below belong to owner, a window of the bus:
     // each posts its closing message to owner with itself as lParam
     // (WM_DIFF2_OUTPUT_CLOSED, WM_FILE_INFO_CLOSED); null when the window
-    // cannot be made (always here: both are the program's).
+    // cannot be made (always here: both are the program's). The output
+    // is taken by value so that a large compare's text is moved, not
+    // copied, into the window.
     struct Diff2Output
     {
         int serverKey = 0;
         std::wstring text, leftPath, rightPath, title;
     };
-    virtual wxWindow* OpenDiff2Output(wxWindow* /*owner*/, const Diff2Output& /*output*/)
+    virtual wxWindow* OpenDiff2Output(wxWindow* /*owner*/, Diff2Output /*output*/)
     {
         return nullptr;
     }

@@ -18,6 +18,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include <algorithm>
+#include <array>
 #include <cwctype>
 #include <numeric>
 #include <string_view>
@@ -37,8 +38,19 @@ const std::wstring& FieldOf(const std::vector<std::wstring>* row, int column)
     return row && column >= 0 && size_t(column) < row->size() ? (*row)[size_t(column)] : empty;
 }
 
+// Lower case as the locale has it; the first 128 characters from a table
+// made at the first use (the locale is set before any list opens), as a
+// large list's sort folds every character of its keys.
 wchar_t Fold(wchar_t c)
 {
+    static const std::array<wchar_t, 128> ascii = []
+    {
+        std::array<wchar_t, 128> table{};
+        for (size_t i = 0; i < table.size(); ++i)
+            table[i] = wchar_t(std::towlower(wint_t(i)));
+        return table;
+    }();
+    if (c >= 0 && size_t(c) < ascii.size()) return ascii[size_t(c)];
     return wchar_t(std::towlower(wint_t(c)));
 }
 
@@ -54,6 +66,18 @@ void AppendSortKey(std::wstring& keys, const std::wstring& field, bool number)
     const size_t from = keys.size();
     keys.resize(from + field.size());
     std::transform(field.begin(), field.end(), keys.begin() + long(from), Fold);
+}
+
+// Two fields as their sort keys compare, folded as they are read.
+int CompareFolded(const std::wstring& x, const std::wstring& y)
+{
+    const size_t n = std::min(x.size(), y.size());
+    for (size_t i = 0; i < n; ++i)
+    {
+        const wchar_t fx = Fold(x[i]), fy = Fold(y[i]);
+        if (fx != fy) return fx < fy ? -1 : 1;
+    }
+    return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
 }
 
 // Whether a field is the name looked for (already folded when the server
@@ -306,49 +330,85 @@ void CQxListBrowse::SortShown(int column)
             break;
         chain.push_back({at, next > 0});
     }
-    // Every row's keys made once into one text: folding a pair of fields
-    // at each comparison cost most of a large list's opening.
-    const size_t count = m_Shown.size(), keys = chain.size();
-    std::wstring text;
-    text.reserve(count * keys * 16);
-    std::vector<std::pair<size_t, size_t>> spans(count * keys);
-    for (size_t i = 0; i < count; ++i)
-        for (size_t k = 0; k < keys; ++k)
-        {
-            const size_t from = text.size();
-            AppendSortKey(text, FieldOf(m_Shown[i], chain[k].column),
-                          g_nBrowseSpecType == CQxListCtrl::kSpecChange && chain[k].column == 0);
-            spans[i * keys + k] = {from, text.size() - from};
-        }
-    const std::wstring_view all(text);
-    std::vector<size_t> order(count);
-    std::iota(order.begin(), order.end(), size_t(0));
-    const auto before = [&](size_t a, size_t b)
+    // A server's list comes in order by name, or reversed: that is seen by
+    // comparing neighbours with their fields folded as they are read, so
+    // that no keys are made for it.
+    const bool numbers =
+        g_nBrowseSpecType == CQxListCtrl::kSpecChange &&
+        std::any_of(chain.begin(), chain.end(), [](const Key& k) { return k.column == 0; });
+    const auto rowCompare =
+        [&](const std::vector<std::wstring>* a, const std::vector<std::wstring>* b)
     {
-        for (size_t k = 0; k < keys; ++k)
+        for (const Key& key : chain)
         {
-            const auto& x = spans[a * keys + k];
-            const auto& y = spans[b * keys + k];
-            int r = all.substr(x.first, x.second).compare(all.substr(y.first, y.second));
-            if (!chain[k].ascending) r = -r;
-            if (r != 0) return r < 0;
+            int r = CompareFolded(FieldOf(a, key.column), FieldOf(b, key.column));
+            if (!key.ascending) r = -r;
+            if (r != 0) return r;
         }
-        return false;
+        return 0;
     };
-    // A server's list comes sorted by name: rows already in order, or in
-    // the reverse order without ties, need no sort.
-    if (!std::is_sorted(order.begin(), order.end(), before))
+    const auto inOrder = [&]
     {
-        if (std::adjacent_find(order.begin(), order.end(),
-                               [&](size_t a, size_t b) { return !before(b, a); }) == order.end())
-            std::reverse(order.begin(), order.end());
-        else
-            std::stable_sort(order.begin(), order.end(), before);
+        for (size_t i = 1; i < m_Shown.size(); ++i)
+            if (rowCompare(m_Shown[i - 1], m_Shown[i]) > 0) return false;
+        return true;
+    };
+    const auto reversed = [&]
+    {
+        for (size_t i = 1; i < m_Shown.size(); ++i)
+            if (rowCompare(m_Shown[i - 1], m_Shown[i]) <= 0) return false;
+        return true;
+    };
+    if (!numbers && reversed())
+        std::reverse(m_Shown.begin(), m_Shown.end());
+    else if (numbers || !inOrder())
+    {
+        // Every row's keys made once into one text: folding a pair of fields
+        // at each comparison cost most of a large list's opening.
+        const size_t count = m_Shown.size(), keys = chain.size();
+        std::wstring text;
+        text.reserve(count * keys * 16);
+        std::vector<std::pair<size_t, size_t>> spans(count * keys);
+        for (size_t i = 0; i < count; ++i)
+            for (size_t k = 0; k < keys; ++k)
+            {
+                const size_t from = text.size();
+                AppendSortKey(text, FieldOf(m_Shown[i], chain[k].column),
+                              g_nBrowseSpecType == CQxListCtrl::kSpecChange &&
+                                  chain[k].column == 0);
+                spans[i * keys + k] = {from, text.size() - from};
+            }
+        const std::wstring_view all(text);
+        std::vector<size_t> order(count);
+        std::iota(order.begin(), order.end(), size_t(0));
+        const auto before = [&](size_t a, size_t b)
+        {
+            for (size_t k = 0; k < keys; ++k)
+            {
+                const auto& x = spans[a * keys + k];
+                const auto& y = spans[b * keys + k];
+                int r = all.substr(x.first, x.second).compare(all.substr(y.first, y.second));
+                if (!chain[k].ascending) r = -r;
+                if (r != 0) return r < 0;
+            }
+            return false;
+        };
+        // Numbered rows already in order, or in the reverse order without
+        // ties, need no sort either.
+        if (!std::is_sorted(order.begin(), order.end(), before))
+        {
+            if (std::adjacent_find(order.begin(), order.end(),
+                                   [&](size_t a, size_t b)
+                                   { return !before(b, a); }) == order.end())
+                std::reverse(order.begin(), order.end());
+            else
+                std::stable_sort(order.begin(), order.end(), before);
+        }
+        std::vector<const std::vector<std::wstring>*> sorted(count);
+        for (size_t i = 0; i < count; ++i)
+            sorted[i] = m_Shown[order[i]];
+        m_Shown.swap(sorted);
     }
-    std::vector<const std::vector<std::wstring>*> sorted(count);
-    for (size_t i = 0; i < count; ++i)
-        sorted[i] = m_Shown[order[i]];
-    m_Shown.swap(sorted);
     m_List->SetItemCount(long(m_Shown.size()));
     m_List->Refresh();
     if (selected)

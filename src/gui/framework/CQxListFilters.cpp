@@ -36,31 +36,41 @@ bool CQxListFilters::IsClientFilteredOut(const CQxClient& client, const wchar_t*
                                          const wchar_t* currentClient,
                                          const wchar_t* defaultClient) const
 {
-    const int flags = m_Settings.m_ClientFilteredFlags.load();
+    return IsClientFilteredOut(client, ReadClientFilter(user, currentClient, defaultClient));
+}
+
+CQxListFilters::ClientFilter CQxListFilters::ReadClientFilter(const wchar_t* user,
+                                                              const wchar_t* currentClient,
+                                                              const wchar_t* defaultClient) const
+{
+    ClientFilter filter;
+    filter.flags = m_Settings.m_ClientFilteredFlags.load();
+    const int flags = filter.flags;
+    if (flags == 0) return filter;
+    filter.current = currentClient ? std::wstring(currentClient) : m_Settings.GetClient();
+    filter.fallback = defaultClient ? std::wstring(defaultClient) : m_Settings.GetClient(true);
+    if (flags & kOwnerIsMe) filter.user = user ? std::wstring(user) : m_Settings.GetUser();
+    if (flags & kOwnerIsNamed) filter.owner = m_Settings.m_ClientFilterOwner.Get();
+    if (flags & kHostIsThisComputer)
+        filter.host = m_Settings.GetHost();
+    else if (flags & kHostIsNamed)
+        filter.host = m_Settings.m_ClientFilterHost.Get();
+    if (flags & kDescriptionHas) filter.description = Lower(m_Settings.m_ClientFilterDesc.Get());
+    return filter;
+}
+
+bool CQxListFilters::IsClientFilteredOut(const CQxClient& client, const ClientFilter& filter)
+{
+    const int flags = filter.flags;
     if (flags == 0) return false;
-    const std::wstring current =
-        currentClient ? std::wstring(currentClient) : m_Settings.GetClient();
-    const std::wstring fallback =
-        defaultClient ? std::wstring(defaultClient) : m_Settings.GetClient(true);
-    if (client.m_Name == current || client.m_Name == fallback) return false;
-    if ((flags & kOwnerIsMe) &&
-        Differs(client.m_Owner, user ? std::wstring(user) : m_Settings.GetUser()))
+    if (client.m_Name == filter.current || client.m_Name == filter.fallback) return false;
+    if ((flags & kOwnerIsMe) && Differs(client.m_Owner, filter.user)) return true;
+    if ((flags & kOwnerIsNamed) && Differs(client.m_Owner, filter.owner)) return true;
+    if (!client.m_Host.empty() && (flags & (kHostIsThisComputer | kHostIsNamed)) &&
+        Differs(client.m_Host, filter.host))
         return true;
-    if ((flags & kOwnerIsNamed) && Differs(client.m_Owner, m_Settings.m_ClientFilterOwner.Get()))
-        return true;
-    if (!client.m_Host.empty())
-    {
-        if (flags & kHostIsThisComputer)
-        {
-            if (Differs(client.m_Host, m_Settings.GetHost())) return true;
-        }
-        else if ((flags & kHostIsNamed) &&
-                 Differs(client.m_Host, m_Settings.m_ClientFilterHost.Get()))
-            return true;
-    }
     if (flags & kDescriptionHas)
-        return Lower(client.m_Description).find(Lower(m_Settings.m_ClientFilterDesc.Get())) ==
-               std::wstring::npos;
+        return Lower(client.m_Description).find(filter.description) == std::wstring::npos;
     return false;
 }
 

@@ -22,6 +22,16 @@ public:
     // hidden, nor is a client without a host by a host filter.
     bool IsClientFilteredOut(const CQxClient& client, const wchar_t* user,
                              const wchar_t* currentClient, const wchar_t* defaultClient) const;
+    // The client filter's values read once, for a listing of many rows
+    // (the names as above).
+    struct ClientFilter
+    {
+        int flags = 0;
+        std::wstring user, current, fallback, owner, host, description;
+    };
+    ClientFilter ReadClientFilter(const wchar_t* user, const wchar_t* currentClient,
+                                  const wchar_t* defaultClient) const;
+    static bool IsClientFilteredOut(const CQxClient& client, const ClientFilter& filter);
     // Whether a spec names the path (its revision ignored): a spec ending
     // "/..." names every path below its folder, any other only itself.
     static bool PathMatchesSpecList(const std::wstring& path,

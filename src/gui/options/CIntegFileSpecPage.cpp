@@ -33,6 +33,7 @@ using namespace guiplatform;
 namespace
 {
 const std::wstring kAllFiles = L"//...";
+constexpr long kSpecBoxStyle = wxTE_MULTILINE | wxHSCROLL;
 
 int Level()
 {
@@ -231,6 +232,28 @@ wxWindow* CIntegFileSpecPage::Control(uint32_t id) const
     return m_pWnd ? m_pWnd->FindWindow(CommandIds::ToWx(id)) : nullptr;
 }
 
+void CIntegFileSpecPage::PlaceBox(uint32_t id, wxWindow* control) const
+{
+    wxWindow* holder =
+        m_pWnd ? m_pWnd->FindWindow(wxString::Format("ctl%u_container", unsigned(id))) : nullptr;
+    if (!holder)
+    {
+        // A template without the place: the box stays out of sight.
+        if (control) control->Hide();
+        return;
+    }
+    wxSizer* sizer = holder->GetContainingSizer();
+    if (control)
+    {
+        control->SetInitialSize(holder->GetSize());
+        control->MoveAfterInTabOrder(holder);
+        if (sizer) sizer->Replace(holder, control);
+    }
+    else if (sizer)
+        sizer->Detach(holder);
+    holder->Destroy();
+}
+
 void CIntegFileSpecPage::Show(uint32_t id, bool show) const
 {
     if (wxWindow* w = Control(id)) w->Show(show);
@@ -293,18 +316,36 @@ bool CIntegFileSpecPage::Create()
     dialog->SetName("IntegDlg");
     if (IQxWindowHost* host = IQxWindowHost::Get()) host->AddModelessWindow(dialog);
 
-    // Mode 0's target takes files dropped from the depot pane.
-    if (!m_bBranchMode)
-        if (auto* plain = dynamic_cast<wxTextCtrl*>(Control(IDC_INTEGDLG_TARGET)))
-        {
-            auto* edit = new CQxEditBox();
-            edit->Create(dialog, plain->GetId(), wxString(), wxDefaultPosition, plain->GetSize(),
-                         plain->GetWindowStyle());
-            if (wxSizer* sizer = plain->GetContainingSizer()) sizer->Replace(plain, edit);
-            plain->Destroy();
-            edit->EnableDrops(0);
-            m_pTargetEdit = edit;
-        }
+    // The template holds places for the spec boxes. The source box is
+    // given its text when made (a large selection fills a box faster so
+    // than set afterwards), mode 0's target takes files dropped from the
+    // depot pane, and the branch modes' boxes, which mode 0 never shows,
+    // are made only for a branch mode (a multi-line box is slow to make).
+    const auto box = [dialog](uint32_t id, long style, const std::wstring& text) -> wxTextCtrl*
+    {
+        return new wxTextCtrl(dialog, CommandIds::ToWx(id), text, wxDefaultPosition, wxDefaultSize,
+                              style);
+    };
+    PlaceBox(IDC_INTEGDLG_SOURCE, box(IDC_INTEGDLG_SOURCE, kSpecBoxStyle, m_SourceText));
+    if (m_bBranchMode)
+    {
+        PlaceBox(IDC_INTEGDLG_TARGET, box(IDC_INTEGDLG_TARGET, kSpecBoxStyle, m_TargetText));
+        PlaceBox(IDC_INTEGDLG_BRANCH_SIDE,
+                 box(IDC_INTEGDLG_BRANCH_SIDE, kSpecBoxStyle, m_BranchSideText));
+        PlaceBox(IDC_INTEGDLG_VIEW,
+                 box(IDC_INTEGDLG_VIEW, kSpecBoxStyle | wxTE_READONLY, m_BranchView));
+    }
+    else
+    {
+        auto* edit = new CQxEditBox();
+        edit->Create(dialog, CommandIds::ToWx(IDC_INTEGDLG_TARGET), m_TargetText, wxDefaultPosition,
+                     wxDefaultSize, kSpecBoxStyle);
+        edit->EnableDrops(0);
+        m_pTargetEdit = edit;
+        PlaceBox(IDC_INTEGDLG_TARGET, edit);
+        PlaceBox(IDC_INTEGDLG_BRANCH_SIDE, nullptr);
+        PlaceBox(IDC_INTEGDLG_VIEW, nullptr);
+    }
 
     const int level = Level();
     // The spec fields by mode: mode 0 source and target, the branch modes
@@ -339,7 +380,10 @@ bool CIntegFileSpecPage::Create()
         if (auto* label = dynamic_cast<wxStaticText*>(Control(IDC_INTEGDLG_TARGET_LABEL)))
             label->SetLabel(LoadStringResource(IDS_INTEGDLG_SIDE_SPECS));
     }
-    WriteControls();
+    // The boxes were made with their texts; the reverse box still takes
+    // its state.
+    if (auto* check = dynamic_cast<wxCheckBox*>(Control(IDC_INTEGDLG_REVERSE)))
+        check->SetValue(m_ReverseCheck != 0);
 
     m_bInitialized = true;
     if (m_bBranchMode)

@@ -97,6 +97,9 @@ private:
     void OnOtherBranch();
     void Post(uintptr_t button);
     wxWindow* Control(uint32_t id) const;
+    // Puts control where the template holds a place for the box id, or,
+    // without a control, takes the place away.
+    void PlaceBox(uint32_t id, wxWindow* control) const;
     void Show(uint32_t id, bool show) const;
     void Enable(uint32_t id, bool enable) const;
     int Warn(uint32_t id, unsigned icon, const std::vector<wxString>& inserts = {}) const;

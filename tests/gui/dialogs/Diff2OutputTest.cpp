@@ -215,11 +215,11 @@ protected:
         bus.reset();
         DialogsFixture::TearDown();
     }
-    CDiff2Output* Open()
+    CDiff2Output* Open(const std::wstring& text = kOutput)
     {
         CQxOperationDialogs dialogs(*owner);
         CQxFrameDialogs::Diff2Output output;
-        output.text = kOutput;
+        output.text = text;
         output.leftPath = L"//depot/x/...";
         output.rightPath = L"//depot/y/...";
         output.title = L"Differences: //depot/x/... <> //depot/y/...";
@@ -343,6 +343,26 @@ TEST_F(Diff2OutputWindow, WholeOutputAndClosingKeepTheWidths)
     CDiff2Output* again = Open();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->GetList()->GetColumnWidth(0), 210);
+}
+
+// The right column is sized from the longest cells without shaping each:
+// a cell drawn widest though shorter in characters than many narrow ones
+// must still fit.
+TEST_F(Diff2OutputWindow, TheRightColumnFitsTheWidestDrawnCell)
+{
+    const std::wstring wide = L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW#1 (text)";
+    std::wstring text;
+    for (int i = 0; i < 30; ++i)
+        text += L"==== //depot/x/a" + std::to_wstring(i) + L"#1 (text) - //depot/y/" +
+                std::wstring(60, L'i') + std::to_wstring(i) + L"#1 (text) ====\n";
+    text += L"==== //depot/x/w#1 (text) - //depot/y/" + wide + L" ====\n";
+    CDiff2Output* window = Open(text);
+    ASSERT_NE(window, nullptr);
+    wxListCtrl* list = window->GetList();
+    ASSERT_EQ(list->GetItemCount(), 31);
+    EXPECT_EQ(list->GetItemText(30, 1), wxString(wide));
+    EXPECT_GE(list->GetColumnWidth(1), list->GetTextExtent(wxString(wide)).GetWidth());
+    EXPECT_GE(list->GetColumnWidth(1), list->GetTextExtent(list->GetItemText(0, 1)).GetWidth());
 }
 
 namespace

@@ -379,7 +379,7 @@ void CDepotTreeCtrl::OnDiff2Done(std::unique_ptr<CCmd_Diff2> command)
             output.rightPath = paths.AfterFirst('\n').ToStdWstring();
             output.title = LoadStringResource(IDS_DEPOT_DIFF2_TITLE).ToStdWstring() + L" " +
                            output.leftPath + L" <> " + output.rightPath;
-            if (wxWindow* window = host->GetFrameDialogs().OpenDiff2Output(this, output))
+            if (wxWindow* window = host->GetFrameDialogs().OpenDiff2Output(this, std::move(output)))
             {
                 window->SetFont(GetFont());
                 m_pDiff2Output = window;

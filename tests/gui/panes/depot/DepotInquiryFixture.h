@@ -81,10 +81,10 @@ struct RecordingDialogs : CQxOperationDialogs
         answer(choice);
         return true;
     }
-    wxWindow* OpenDiff2Output(wxWindow* owner, const Diff2Output& output) override
+    wxWindow* OpenDiff2Output(wxWindow* owner, Diff2Output output) override
     {
         outputs.push_back(output);
-        return CQxOperationDialogs::OpenDiff2Output(owner, output);
+        return CQxOperationDialogs::OpenDiff2Output(owner, std::move(output));
     }
     wxWindow* OpenFileInfoWindow(wxWindow* owner, const FileInfo& info) override
     {
