@@ -82,6 +82,20 @@ int CReviewList::AddString(const wxString& text)
     return index;
 }
 
+int CReviewList::AddStrings(const wxArrayString& rows)
+{
+    if (rows.empty()) return wxNOT_FOUND;
+    const int first = static_cast<int>(m_pList->GetCount());
+    m_pList->Append(rows);
+    const int added = static_cast<int>(m_pList->GetCount()) - first;
+    if (added <= 0) return wxNOT_FOUND;
+    m_nCount += added;
+    m_nUnchecked += added;
+    m_pSelectAll->Enable();
+    m_pSelectNone->Enable(m_nChecked > 0);
+    return first;
+}
+
 void CReviewList::SetCheck(int index, bool checked)
 {
     if (index < 0 || index >= static_cast<int>(m_pList->GetCount()) ||

@@ -26,6 +26,10 @@ public:
     // The new row's index (unchecked), or wxNOT_FOUND with the counts
     // untouched.
     int AddString(const wxString& text);
+    // Rows appended in one insert (unchecked): the list looks at its
+    // selection on every insert, so row by row costs the square of the
+    // rows. The first new row's index, or wxNOT_FOUND with nothing added.
+    int AddStrings(const wxArrayString& rows);
     void SetCheck(int index, bool checked);
     void ResetContent();
 

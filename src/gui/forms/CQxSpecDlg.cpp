@@ -550,13 +550,23 @@ void CQxSpecDlg::AddCheckList(int field, int lines)
     auto* list =
         new CReviewList(this, wxID_ANY, r.GetPosition(), r.GetSize(), wxLB_EXTENDED | wxLB_HSCROLL);
     const std::vector<std::wstring>& rows = f.tag == L"Jobs" ? d.m_Jobs : d.m_Files;
+    // One insert for all rows, then the ticks.
+    std::vector<const std::wstring*> shown;
+    wxArrayString texts;
+    shown.reserve(rows.size());
+    texts.reserve(rows.size());
     for (const std::wstring& row : rows)
     {
         if (row.empty()) continue;
-        int at = list->AddString(wxString(row));
-        if (at != wxNOT_FOUND)
-            list->SetCheck(at, f.tag == L"Jobs" ? m_bCheckJobs : FileRowChecked(FilesRowPath(row)));
+        shown.push_back(&row);
+        texts.Add(wxString(row));
     }
+    const int first = list->AddStrings(texts);
+    if (first != wxNOT_FOUND)
+        for (size_t k = 0; k < shown.size(); ++k)
+            list->SetCheck(first + int(k), f.tag == L"Jobs"
+                                               ? m_bCheckJobs
+                                               : FileRowChecked(FilesRowPath(*shown[k])));
     AddPlaced(list, kCheckList, &f, true);
     AddControl(field, label, list, kCheckList);
     m_Y = std::max(m_Y, r.GetBottom() + 1 + m_M.rowGap);

@@ -210,4 +210,31 @@ TEST_F(EditFixture, ReviewListButtonsFollowTheChecks)
     SaveScreenshot("quorl-reviewlist.png", frame, true);
     EXPECT_TRUE(frame->IsShownOnScreen());
 }
+
+// Rows added in one go count like rows added one by one: select-none
+// stays with the checked row, and the new rows are unchecked.
+TEST_F(EditFixture, ReviewListAddsRowsInOneGo)
+{
+    edit->Hide();
+    auto* list = new CReviewList(panel, wxID_ANY, wxPoint(200, 10), wxSize(200, 160));
+    EXPECT_EQ(list->AddStrings(wxArrayString()), wxNOT_FOUND);
+    EXPECT_FALSE(list->GetSelectAllButton()->IsEnabled());
+    list->AddString("job000001");
+    list->SetCheck(0, true);
+    wxArrayString rows;
+    for (const char* row : {"job000002", "job000003", "job000004"})
+        rows.Add(row);
+    EXPECT_EQ(list->AddStrings(rows), 1);
+    EXPECT_EQ(list->GetList()->GetCount(), 4u);
+    EXPECT_EQ(list->GetList()->GetString(3), "job000004");
+    EXPECT_FALSE(list->GetList()->IsChecked(2));
+    EXPECT_EQ(list->m_nCount, 4);
+    EXPECT_EQ(list->m_nChecked, 1);
+    EXPECT_EQ(list->m_nUnchecked, 3);
+    EXPECT_TRUE(list->GetSelectAllButton()->IsEnabled());
+    EXPECT_TRUE(list->GetSelectNoneButton()->IsEnabled());
+    list->OnSelectAll();
+    EXPECT_EQ(list->m_nChecked, 4);
+    EXPECT_FALSE(list->GetSelectAllButton()->IsEnabled());
+}
 } // namespace
