@@ -71,9 +71,12 @@ bool CDeleteFixes::OnInitDialog()
         m_OwnerTarget = WindowTarget::Attach(m_pOwner, *MessageBus::Current());
     SetTitle(m_Caption);
     // GTK's list scrolls to its widest row itself (wxLB_HSCROLL).
+    // In one insert: row by row costs the square of the rows.
+    wxArrayString rows;
     if (m_pFixList)
         for (const std::wstring& row : *m_pFixList)
-            if (!row.empty()) m_pList->AddString(row);
+            if (!row.empty()) rows.Add(row);
+    m_pList->AddStrings(rows);
     if (!FillStatus())
     {
         m_pStatus->Hide();

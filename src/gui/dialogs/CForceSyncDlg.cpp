@@ -87,13 +87,16 @@ bool CForceSyncDlg::OnInitDialog()
     wxWindow* remove = FindWindow(CommandIds::ToWx(IDC_FORCE_SYNC_REMOVE));
     if (!changes || !remove) return false;
     // Each list shows its names plain and keeps them escaped.
+    // In one insert: row by row costs the square of the rows.
+    wxArrayString rows;
     for (std::vector<std::wstring>* files : {m_pEditedFiles, m_pMissingFiles})
         if (files)
             for (std::wstring& file : *files)
             {
-                m_pList->AddString(wxString(file));
+                rows.Add(wxString(file));
                 file = Escape(file);
             }
+    m_pList->AppendRows(rows);
     int selected = 0;
     for (size_t i = 0; i < m_ChangeChoices.size(); ++i)
     {

@@ -31,12 +31,15 @@ bool CRevertListDlg::OnInitDialog()
     if (!remove) return false;
     // Servers that revert plain paths are shown no revision parts.
     const bool cut = QxServerLevel() >= kLevelRevertUnchanged;
+    // In one insert: row by row costs the square of the rows.
+    wxArrayString rows;
     if (m_pFiles)
         for (const std::wstring& file : *m_pFiles)
         {
             const size_t hash = cut ? file.rfind(L'#') : std::wstring::npos;
-            m_pList->AddString(wxString(file.substr(0, hash)));
+            rows.Add(wxString(file.substr(0, hash)));
         }
+    m_pList->AppendRows(rows);
     remove->Disable();
     m_pList->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { UpdateRemove(); });
     remove->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemove(); });
