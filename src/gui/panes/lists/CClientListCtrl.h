@@ -99,7 +99,6 @@ public:
     // The depot pane's selected folders added to the current client's view.
     void OnAddToClientView();
     CCmd_EditSpec* GetEditSpec() const { return m_pEditSpec.get(); }
-    wxWindow* m_pEditWindow = nullptr;
     // Depot specs the next fetched form adds to its view.
     std::vector<std::wstring> m_ViewAdditions;
 

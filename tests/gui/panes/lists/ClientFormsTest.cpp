@@ -222,6 +222,10 @@ TEST_F(ClientFormsFixture, ANewClientIsCurrentAtOnceAndItsCancelledFormGoesBack)
     EXPECT_TRUE(prompt.wizardBox);
     CQxSpecSheet* sheet = WaitForm();
     ASSERT_NE(sheet, nullptr);
+    // The list framework knows the form, so the pane's activation focuses
+    // it and minimising the main window takes it along.
+    const CQxListCtrl& framework = *List();
+    EXPECT_EQ(framework.m_pEditWindow, static_cast<wxWindow*>(sheet));
     EXPECT_EQ(app.m_Settings.GetClient(), L"fresh");
     EXPECT_NE(frame->GetTitle().Find("fresh"), wxNOT_FOUND) << frame->GetTitle();
     Press(sheet, ToWx(IDC_SPEC_CANCEL));
