@@ -1,6 +1,6 @@
 // CMainFrame: the bookmarks and favorites menus: their builds from the
 // stored slots, choosing an entry, adding the current connection to the
-// favorites, and the stand-ins of the two list editors.
+// favorites, and the two list editors.
 #include "CBookmarks.h"
 #include "CFavEditDlg.h"
 #include "CFavorites.h"

@@ -10,9 +10,8 @@
 // folder-diff list, the connection dialog, the merge dialogs and the
 // automatic resolve with its options, with their dialogs
 // (CQxOperationDialogs), for which this base shows nothing (a merge is
-// skipped). For the rest it stands in until they land: a small choice
-// dialog, the password and the preferences do nothing. Tests put in
-// their own.
+// skipped); the base itself only picks a program file and hands the
+// set-password dialog to the pane operations. Tests put in their own.
 #pragma once
 
 #include <wx/gdicmn.h>
