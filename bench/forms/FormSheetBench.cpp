@@ -1,9 +1,10 @@
-// bench_form_sheet [rounds]: opens the form sheet (CQxSpecSheet) on a
+// bench_form_sheet [rounds] [change|client]: opens the form sheet (CQxSpecSheet) on a
 // changelist of 5 000 Files rows and on a client form with a 5 000-line
 // View, and a bare wxDialog holding a wxCheckListBox of the same rows or
 // a multi-line wxTextCtrl with the same View, alternating in every round,
 // and prints the median milliseconds to the painted window of each and
 // their ratio (above 1: the sheet is slower; the goal is at most 2).
+// A form type named runs only that one, for a profile of it.
 // Without a display it runs itself under xvfb-run.
 #include "../WxBench.h"
 #include "CCmd_Describe.h"
@@ -122,6 +123,7 @@ int main(int argc, char** argv)
 {
     if (!EnsureDisplay(argc, argv, "bench_form_sheet")) return 1;
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const std::string only = argc > 2 ? argv[2] : "";
     const std::string home = MakeBenchHome("quorl-bench-formsheet");
     if (home.empty()) return 1;
 
@@ -142,28 +144,30 @@ int main(int argc, char** argv)
         auto* owner = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(0, 0), wxSize(200, 100));
         owner->Show();
         Settle();
-        change = Measure(owner, rounds, ChangeForm(), kChangeDef, CCmd_Describe::kChange,
-                         [](wxWindow* parent)
-                         {
-                             wxArrayString rows;
-                             for (int i = 0; i < kRows; ++i)
-                                 rows.Add(wxString(FileRow(i)));
-                             auto* list = new wxCheckListBox(parent, wxID_ANY, wxDefaultPosition,
-                                                             wxDefaultSize, rows);
-                             for (int i = 0; i < kRows; ++i)
-                                 list->Check(unsigned(i));
-                             return list;
-                         });
-        client = Measure(owner, rounds, ClientForm(), kClientDef, CCmd_Describe::kClient,
-                         [](wxWindow* parent)
-                         {
-                             wxString view;
-                             for (int i = 0; i < kRows; ++i)
-                                 view += wxString(ViewLine(i)) + "\n";
-                             return new wxTextCtrl(parent, wxID_ANY, view, wxDefaultPosition,
-                                                   wxDefaultSize,
-                                                   wxTE_MULTILINE | wxTE_DONTWRAP | wxHSCROLL);
-                         });
+        if (only != "client")
+            change = Measure(owner, rounds, ChangeForm(), kChangeDef, CCmd_Describe::kChange,
+                             [](wxWindow* parent)
+                             {
+                                 wxArrayString rows;
+                                 for (int i = 0; i < kRows; ++i)
+                                     rows.Add(wxString(FileRow(i)));
+                                 auto* list = new wxCheckListBox(
+                                     parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, rows);
+                                 for (int i = 0; i < kRows; ++i)
+                                     list->Check(unsigned(i));
+                                 return list;
+                             });
+        if (only != "change")
+            client = Measure(owner, rounds, ClientForm(), kClientDef, CCmd_Describe::kClient,
+                             [](wxWindow* parent)
+                             {
+                                 wxString view;
+                                 for (int i = 0; i < kRows; ++i)
+                                     view += wxString(ViewLine(i)) + "\n";
+                                 return new wxTextCtrl(parent, wxID_ANY, view, wxDefaultPosition,
+                                                       wxDefaultSize,
+                                                       wxTE_MULTILINE | wxTE_DONTWRAP | wxHSCROLL);
+                             });
         owner->Destroy();
         Settle();
         SetAppState(nullptr);

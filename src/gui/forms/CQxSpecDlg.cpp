@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <iterator>
 
 namespace
 {
@@ -105,8 +106,8 @@ std::wstring FromControl(const wxString& text)
 wxString ToControl(const std::wstring& text)
 {
     std::wstring out;
-    for (wchar_t c : text)
-        if (c != L'\r') out += c;
+    out.reserve(text.size());
+    std::remove_copy(text.begin(), text.end(), std::back_inserter(out), L'\r');
     return wxString(out);
 }
 
@@ -127,6 +128,21 @@ bool IsList(int type)
 {
     return type == CSpecData::kWordList || type == CSpecData::kLineList;
 }
+
+// The height of a one-line edit in a font, measured once per font: a
+// probe edit costs as much as a field.
+int EditLineHeight(wxWindow* page)
+{
+    static std::map<std::wstring, int> heights;
+    const std::wstring key = page->GetFont().GetNativeFontInfoDesc().ToStdWstring();
+    auto it = heights.find(key);
+    if (it != heights.end()) return it->second;
+    auto* probe = new wxTextCtrl(page, wxID_ANY, "Xg");
+    probe->SetFont(page->GetFont());
+    const int height = probe->GetBestSize().y;
+    probe->Destroy();
+    return heights[key] = height;
+}
 } // namespace
 
 CQxSpecDlg::CQxSpecDlg(wxWindow* parent)
@@ -135,7 +151,6 @@ CQxSpecDlg::CQxSpecDlg(wxWindow* parent)
 {
     SetName("SpecPage");
     m_Model.SetView(this);
-    SetScrollRate(0, kLineStep);
     const int size = Settings() ? std::abs(Settings()->m_DialogFontSize.load()) : 0;
     if (size > 0)
     {
@@ -170,16 +185,14 @@ CQxSpecDlg::~CQxSpecDlg()
 bool CQxSpecDlg::SetSpec(const std::wstring& form, const std::wstring& definition, int type,
                          bool submit)
 {
-    return m_Model.SetSpec(form, definition, type, submit);
+    m_bFreshSpec = m_Model.SetSpec(form, definition, type, submit);
+    return m_bFreshSpec;
 }
 
 void CQxSpecDlg::SetMetrics()
 {
-    auto* probe = new wxTextCtrl(this, wxID_ANY, "Xg");
-    probe->SetFont(GetFont());
     // GTK sizes the probe by the theme's font; the page's may be larger.
-    m_M.line = std::max(probe->GetBestSize().y, GetCharHeight() + kEditPadding);
-    probe->Destroy();
+    m_M.line = std::max(EditLineHeight(this), GetCharHeight() + kEditPadding);
     const CSpecData& d = m_Model.Store();
     std::wstring longest;
     for (int i = 0; i < d.Count(); ++i)
@@ -222,7 +235,9 @@ void CQxSpecDlg::AddPlaced(wxWindow* window, Kind kind, const CSpecData::Field* 
 {
     Placed p;
     p.window = window;
-    if (kind != kMultiEdit) window->SetFont(GetFont());
+    // Without a font of its own the page's is the theme's, which the
+    // controls have already.
+    if (kind != kMultiEdit && m_hasFont) window->SetFont(GetFont());
     p.kind = kind;
     p.rect = window->GetRect();
     p.half = f && f->second == L'H';
@@ -254,6 +269,11 @@ bool CQxSpecDlg::BuildControls()
 {
     DestroyControls();
     SetMetrics();
+    // The multi-line edits share one fixed-pitch font.
+    m_FixedFont = wxFont(wxFontInfo().Family(wxFONTFAMILY_TELETYPE));
+    m_FixedFont.SetPointSize(GetFont().GetPointSize());
+    if (CQxSettings* s = Settings(); s && !s->m_DialogFontFace.Get().empty())
+        m_FixedFont.SetFaceName(wxString(s->m_DialogFontFace.Get()));
     CSpecData& d = m_Model.Store();
     const int type = m_Model.FormType();
     m_Y = m_M.margin;
@@ -320,8 +340,13 @@ bool CQxSpecDlg::BuildControls()
     for (const Placed& p : m_Layout)
         width = std::max(width, p.rect.GetRight() + 1);
     m_MinSize = wxSize(width + m_M.margin, std::max(kMinHeight, m_Y + m_M.rowGap));
+    // Set with the first build: before it there is nothing to scroll.
+    int stepX = 0, stepY = 0;
+    GetScrollPixelsPerUnit(&stepX, &stepY);
+    if (stepY != kLineStep) SetScrollRate(0, kLineStep);
     SetVirtualSize(m_MinSize);
     m_bBuilt = true;
+    m_bFreshSpec = false;
     m_bBuiltWithFiles = m_bShowFiles;
     auto first = std::find_if(
         m_Layout.begin(), m_Layout.end(),
@@ -354,7 +379,9 @@ void CQxSpecDlg::AddTextField(int field)
     const CSpecData::Field& f = m_Model.Store().At(field);
     const int type = m_Model.FormType();
     const bool editable = !f.readOnly;
-    std::wstring value = m_Model.DisplayText(field);
+    // The model made the View's text as it read the form: a long one costs.
+    std::wstring value =
+        f.tag == L"View" && m_bFreshSpec ? m_Model.ShownView() : m_Model.DisplayText(field);
     long style = 0;
     if (f.tag == L"Password")
     {
@@ -427,15 +454,7 @@ void CQxSpecDlg::AddTextField(int field)
     }
     auto* edit = new CQxEditBox(this);
     edit->Create(this, wxID_ANY, wxString(), r.GetPosition(), r.GetSize(), style);
-    if (multi)
-    {
-        wxFont fixed(wxFontInfo().Family(wxFONTFAMILY_TELETYPE));
-        fixed.SetPointSize(GetFont().GetPointSize());
-        CQxSettings* s = Settings();
-        if (s && !s->m_DialogFontFace.Get().empty())
-            fixed.SetFaceName(wxString(s->m_DialogFontFace.Get()));
-        edit->SetFont(fixed);
-    }
+    if (multi) edit->SetFont(m_FixedFont);
     if (!editable) edit->SetCanFocus(false);
     edit->ChangeValue(ToControl(value));
     AddPlaced(edit, multi ? kMultiEdit : kSingleEdit, &f, grows);

@@ -13,6 +13,7 @@
 #include "IQxSpecFormView.h"
 #include "MessageBus.h"
 
+#include <wx/font.h>
 #include <wx/scrolwin.h>
 
 #include <functional>
@@ -215,6 +216,7 @@ private:
 
     CQxSpecModel m_Model;
     Metrics m_M;
+    wxFont m_FixedFont; // of the multi-line edits
     int m_Y = 0;
     std::vector<int> m_RowTops;
     int m_RowBack = -1; // the next field's row by a fixed place; -1 its own
@@ -225,6 +227,7 @@ private:
     std::wstring m_Shown; // tag of the control to focus
     wxSize m_MinSize;
     bool m_bBuilt = false;
+    bool m_bFreshSpec = false; // read, and not yet built
     bool m_bBuiltWithFiles = true;
     std::function<void()> m_DefaultAction;
     std::wstring m_BrowseTag;         // the field of the root browse button

@@ -163,57 +163,25 @@ CQxSpecSheet::CQxSpecSheet(wxWindow* parent)
     m_pPage->m_OnChecking = [this](bool checking)
     {
         m_pOk->Enable(!checking);
-        m_pUpdate->Enable(!checking);
+        if (m_pUpdate) m_pUpdate->Enable(!checking);
     };
-    auto button = [this](int id, uint32_t text)
-    { return new wxButton(this, id, wxString(LoadStringResource(text))); };
-    m_pOk = button(wxID_OK, IDS_FORM_BUTTON_UPDATE);
-    m_pUpdate = button(ToWx(IDC_SPEC_UPDATE), IDS_FORM_BUTTON_UPDATE);
-    m_pConsole = button(ToWx(IDC_SPEC_CONSOLE_EDIT), IDS_FORM_BUTTON_CONSOLE);
-    m_pCancel = button(ToWx(IDC_SPEC_CANCEL), IDS_FORM_BUTTON_CANCEL);
-    m_pFields = button(ToWx(IDC_SPEC_FIELD_DESCRIPTIONS), IDS_FORM_BUTTON_FIELDS);
+    m_pOk = MakeButton(wxID_OK, IDS_FORM_BUTTON_UPDATE);
+    m_pConsole = MakeButton(ToWx(IDC_SPEC_CONSOLE_EDIT), IDS_FORM_BUTTON_CONSOLE);
+    m_pCancel = MakeButton(ToWx(IDC_SPEC_CANCEL), IDS_FORM_BUTTON_CANCEL);
+    m_pFields = MakeButton(ToWx(IDC_SPEC_FIELD_DESCRIPTIONS), IDS_FORM_BUTTON_FIELDS);
     m_pOk->SetDefault();
-    m_pUpdate->Hide();
-    m_pReopen = new wxCheckBox(this, ToWx(IDC_SPEC_REOPEN),
-                               wxString(LoadStringResource(IDS_FORM_REOPEN_FILES)));
-    m_pChoiceLabel = new wxStaticText(this, ToWx(IDC_SPEC_UNCHANGED_LABEL),
-                                      wxString(LoadStringResource(IDS_FORM_UNCHANGED_FILES_LABEL)));
-    const uint32_t choiceIds[] = {IDC_SPEC_SUBMIT_UNCHANGED, IDC_SPEC_REVERT_UNCHANGED,
-                                  IDC_SPEC_LEAVE_UNCHANGED};
-    const uint32_t choiceTexts[] = {IDS_FORM_UNCHANGED_SUBMIT, IDS_FORM_UNCHANGED_REVERT,
-                                    IDS_FORM_UNCHANGED_LEAVE};
-    for (int i = 0; i < 3; ++i)
-    {
-        m_pChoice[i] = new wxRadioButton(this, ToWx(choiceIds[i]),
-                                         wxString(LoadStringResource(choiceTexts[i])),
-                                         wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
-        m_pChoice[i]->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnSubmitChoice(); });
-    }
-    m_pProgress = new wxStaticText(this, ToWx(IDC_SPEC_PROGRESS), wxString(), wxDefaultPosition,
-                                   wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
-    m_pCancelSend = button(ToWx(IDC_SPEC_CANCEL_SENDING), IDS_FORM_CANCEL_SENDING);
-    m_pProgress->Hide();
-    m_pCancelSend->Hide();
 
+    // The submit controls come with a changelist form, the sending row with
+    // the first store: the other forms never show them.
     m_pButtonRow = new wxBoxSizer(wxHORIZONTAL);
-    m_pButtonRow->Add(m_pReopen, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, kButtonGap);
-    m_pButtonRow->Add(m_pChoiceLabel, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, kButtonGap);
-    for (wxRadioButton* radio : m_pChoice)
-        m_pButtonRow->Add(radio, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, kButtonGap);
     m_pButtonRow->AddStretchSpacer();
-    for (wxButton* b : {m_pOk, m_pUpdate, m_pConsole, m_pCancel})
+    for (wxButton* b : {m_pOk, m_pConsole, m_pCancel})
         m_pButtonRow->Add(b, 0, wxRIGHT, kButtonGap);
     m_pButtonRow->Add(m_pFields, 0);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_pPage, 1, wxEXPAND);
-    sizer->Add(m_pProgress, 1, wxEXPAND | wxALL, kButtonGap);
-    sizer->Add(m_pCancelSend, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, kButtonGap);
     sizer->Add(m_pButtonRow, 0, wxEXPAND | wxALL, kButtonGap);
     SetSizer(sizer);
-    m_pReopen->Hide();
-    m_pChoiceLabel->Hide();
-    for (wxRadioButton* radio : m_pChoice)
-        radio->Hide();
 
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { Store(); }, wxID_OK);
@@ -258,6 +226,57 @@ CQxSpecSheet::CQxSpecSheet(wxWindow* parent)
         ToWx(WM_CLOSE_MODELESS));
 }
 
+wxButton* CQxSpecSheet::MakeButton(int id, uint32_t text)
+{
+    return new wxButton(this, id, wxString(LoadStringResource(text)));
+}
+
+void CQxSpecSheet::MakeSubmitControls()
+{
+    if (m_pUpdate) return;
+    // Update stands after Submit, in the row and in the tab order.
+    m_pUpdate = MakeButton(ToWx(IDC_SPEC_UPDATE), IDS_FORM_BUTTON_UPDATE);
+    m_pUpdate->Hide();
+    m_pUpdate->MoveAfterInTabOrder(m_pOk);
+    m_pReopen = new wxCheckBox(this, ToWx(IDC_SPEC_REOPEN),
+                               wxString(LoadStringResource(IDS_FORM_REOPEN_FILES)));
+    m_pReopen->Hide();
+    m_pChoiceLabel = new wxStaticText(this, ToWx(IDC_SPEC_UNCHANGED_LABEL),
+                                      wxString(LoadStringResource(IDS_FORM_UNCHANGED_FILES_LABEL)));
+    m_pChoiceLabel->Hide();
+    const uint32_t choiceIds[] = {IDC_SPEC_SUBMIT_UNCHANGED, IDC_SPEC_REVERT_UNCHANGED,
+                                  IDC_SPEC_LEAVE_UNCHANGED};
+    const uint32_t choiceTexts[] = {IDS_FORM_UNCHANGED_SUBMIT, IDS_FORM_UNCHANGED_REVERT,
+                                    IDS_FORM_UNCHANGED_LEAVE};
+    for (int i = 0; i < 3; ++i)
+    {
+        m_pChoice[i] = new wxRadioButton(this, ToWx(choiceIds[i]),
+                                         wxString(LoadStringResource(choiceTexts[i])),
+                                         wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
+        m_pChoice[i]->Hide();
+        m_pChoice[i]->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnSubmitChoice(); });
+    }
+    size_t at = 0;
+    m_pButtonRow->Insert(at++, m_pReopen, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, kButtonGap);
+    m_pButtonRow->Insert(at++, m_pChoiceLabel, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, kButtonGap);
+    for (wxRadioButton* radio : m_pChoice)
+        m_pButtonRow->Insert(at++, radio, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, kButtonGap);
+    // After the stretch and Submit.
+    m_pButtonRow->Insert(at + 2, m_pUpdate, 0, wxRIGHT, kButtonGap);
+}
+
+void CQxSpecSheet::MakeSendingRow()
+{
+    if (m_pProgress) return;
+    m_pProgress = new wxStaticText(this, ToWx(IDC_SPEC_PROGRESS), wxString(), wxDefaultPosition,
+                                   wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
+    m_pCancelSend = MakeButton(ToWx(IDC_SPEC_CANCEL_SENDING), IDS_FORM_CANCEL_SENDING);
+    m_pProgress->Hide();
+    m_pCancelSend->Hide();
+    GetSizer()->Insert(1, m_pProgress, 1, wxEXPAND | wxALL, kButtonGap);
+    GetSizer()->Insert(2, m_pCancelSend, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, kButtonGap);
+}
+
 CQxSpecSheet::~CQxSpecSheet()
 {
     // A store still running answers to nobody.
@@ -296,7 +315,7 @@ bool CQxSpecSheet::SetSpec(const std::wstring& form, const std::wstring& definit
     m_pPlaced = std::make_unique<CQxPlacedDialog>(this);
     m_pPlacement = std::make_unique<CDialogPlacement>();
     m_pPlacement->Init(m_pPlaced.get(), PlacementName(type));
-    ShowSubmitOptions();
+    ShowSubmitOptions(false); // the fit lays the sheet out
     FitToPage();
     return true;
 }
@@ -328,7 +347,7 @@ void CQxSpecSheet::SetChangeOptions(bool checkJobs, bool submit, bool changedOnl
     m_pPage->m_bSelectedFilesOnly = selectedOnly;
     if (IQxPaneHost* host = QxPaneHost(); host && m_bSubmit)
         m_pPage->SetSubmitFiles(host->GetPaneOperations().GetSubmitFiles());
-    ShowSubmitOptions();
+    ShowSubmitOptions(true);
     // The lists' ticks follow the options; a Files list shown or left
     // out builds the page again.
     if (m_bBuilt && m_Type == CCmd_Describe::kChange && !m_pPage->ApplyChangeOptions())
@@ -338,32 +357,38 @@ void CQxSpecSheet::SetChangeOptions(bool checkJobs, bool submit, bool changedOnl
     }
 }
 
-void CQxSpecSheet::ShowSubmitOptions()
+void CQxSpecSheet::ShowSubmitOptions(bool layout)
 {
-    m_pOk->SetLabel(
-        wxString(LoadStringResource(m_bSubmit ? IDS_FORM_BUTTON_SUBMIT : IDS_FORM_BUTTON_UPDATE)));
-    // A submit keeps Update beside it and leaves the console out.
-    m_pUpdate->Show(m_bSubmit);
-    m_pConsole->Show(!m_bSubmit);
+    if (m_bSubmit || m_Type == CCmd_Describe::kChange) MakeSubmitControls();
+    const wxString ok =
+        LoadStringResource(m_bSubmit ? IDS_FORM_BUTTON_SUBMIT : IDS_FORM_BUTTON_UPDATE);
+    if (m_pOk->GetLabel() != ok) m_pOk->SetLabel(ok);
     SubmitOptions o;
     CQxAppState* app = GetAppState();
     if (m_bSubmit && app)
         o = SubmitOptionsFor(ServerLevel(), app->m_Settings, app->m_SubmitOptions.load());
-    m_pReopen->Show(o.reopenShown);
-    m_pReopen->SetValue(o.reopen);
-    m_pChoiceLabel->Show(o.choiceShown);
-    for (int i = 0; i < 3; ++i)
+    // A submit keeps Update beside it and leaves the console out.
+    m_pConsole->Show(!m_bSubmit);
+    if (m_pUpdate)
     {
-        m_pChoice[i]->Show(o.choiceShown);
-        m_pChoice[i]->SetValue(i == o.choice);
+        m_pUpdate->Show(m_bSubmit);
+        m_pReopen->Show(o.reopenShown);
+        m_pReopen->SetValue(o.reopen);
+        m_pChoiceLabel->Show(o.choiceShown);
+        for (int i = 0; i < 3; ++i)
+        {
+            m_pChoice[i]->Show(o.choiceShown);
+            m_pChoice[i]->SetValue(i == o.choice);
+        }
     }
     m_Choice = o.choice;
     m_pPage->m_OnSubmitMode = o.choice;
-    Layout();
+    if (layout) Layout();
 }
 
 void CQxSpecSheet::ApplySubmitOptions()
 {
+    if (!m_pUpdate) return;
     for (int i = 0; i < 3; ++i)
         if (m_pChoice[i]->GetValue()) m_Choice = i;
 }
@@ -472,6 +497,7 @@ void CQxSpecSheet::CloseWith(int result)
 void CQxSpecSheet::SetSending(bool sending)
 {
     m_bSending = sending;
+    MakeSendingRow();
     // While the form is sent only its cancel shows.
     m_pProgress->SetLabel(
         wxString(LoadStringResource(m_bSentSubmit ? IDS_FORM_SUBMITTING : IDS_FORM_UPDATING)));
@@ -491,8 +517,9 @@ void CQxSpecSheet::SetSending(bool sending)
 
 void CQxSpecSheet::SetChangeOptionsShown()
 {
-    m_pUpdate->Show(m_bSubmit);
     m_pConsole->Show(!m_bSubmit);
+    if (!m_pUpdate) return;
+    m_pUpdate->Show(m_bSubmit);
     SubmitOptions o;
     CQxAppState* app = GetAppState();
     if (m_bSubmit && app)
@@ -531,7 +558,8 @@ bool CQxSpecSheet::Send(bool submit)
     if (submit)
     {
         ApplySubmitOptions();
-        SentSubmitOptions(ServerLevel(), m_pReopen->GetValue(), m_Choice, reopen, mode);
+        SentSubmitOptions(ServerLevel(), m_pReopen && m_pReopen->GetValue(), m_Choice, reopen,
+                          mode);
     }
     auto send = std::make_unique<CCmd_SendSpec>();
     // The edit command gives its key back when the sheet has closed.

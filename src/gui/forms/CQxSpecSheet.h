@@ -81,6 +81,8 @@ public:
 
     CQxSpecDlg* GetPage() const { return m_pPage; }
     wxButton* GetOkButton() const { return m_pOk; }
+    // The submit controls exist for a changelist form only, the sending
+    // row from the first store on.
     wxButton* GetUpdateButton() const { return m_pUpdate; }
     wxButton* GetConsoleButton() const { return m_pConsole; }
     wxButton* GetFieldsButton() const { return m_pFields; }
@@ -107,7 +109,10 @@ private:
     // A radio of the unchanged-files choice was chosen.
     void OnSubmitChoice();
     // The submit controls the form, the level and the settings offer.
-    void ShowSubmitOptions();
+    void ShowSubmitOptions(bool layout);
+    wxButton* MakeButton(int id, uint32_t text);
+    void MakeSubmitControls();
+    void MakeSendingRow();
     void SetChangeOptionsShown();
     // The sheet's size for the page as built.
     void FitToPage();

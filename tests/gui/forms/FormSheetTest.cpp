@@ -191,6 +191,34 @@ TEST_F(FormSheet, TheSheetShowsOnlyTheSubmitControlsItsLevelKnows)
     }
 }
 
+TEST_F(FormSheet, OnlyAChangelistSheetGetsTheSubmitControlsAndUpdateStandsAfterSubmit)
+{
+    app.m_ServerState.m_ServerLevel = 24;
+    OpenSheet(kClientForm, kClientDef, CCmd_Describe::kClient, false);
+    SaveScreenshot("form-sheet-client.png", sheet);
+    EXPECT_EQ(sheet->GetOkButton()->GetLabelText(), "Update");
+    EXPECT_FALSE(sheet->GetUpdateButton());
+    EXPECT_FALSE(sheet->GetReopenBox());
+    EXPECT_FALSE(sheet->GetCancelSendingButton());
+    const wxRect inside(wxPoint(0, 0), sheet->GetClientSize());
+    for (wxButton* b : {sheet->GetOkButton(), sheet->GetConsoleButton(), sheet->GetFieldsButton()})
+    {
+        EXPECT_TRUE(b->IsShownOnScreen()) << b->GetLabelText();
+        EXPECT_TRUE(inside.Contains(b->GetRect())) << b->GetLabelText();
+    }
+
+    OpenSheet(kChangeForm, kChangeDef, CCmd_Describe::kChange, true);
+    wxButton* submit = sheet->GetOkButton();
+    wxButton* update = sheet->GetUpdateButton();
+    ASSERT_TRUE(update);
+    EXPECT_TRUE(update->IsShownOnScreen());
+    // In the row and in the tab order: Submit, Update, then the others.
+    EXPECT_EQ(update->GetPrevSibling(), submit);
+    EXPECT_LT(submit->GetRect().GetRight(), update->GetPosition().x);
+    EXPECT_LT(update->GetRect().GetRight(), sheet->GetFieldsButton()->GetPosition().x);
+    EXPECT_LT(sheet->GetChoiceButton(0)->GetRect().GetRight(), submit->GetPosition().x);
+}
+
 TEST_F(FormSheet, TheFilesTicksFollowTheChangeOptions)
 {
     // The files the pending pane gathered; a.txt and README.txt opened

@@ -43,6 +43,10 @@ std::wstring Lower(std::wstring s)
 std::wstring Joined(const std::vector<std::wstring>& lines)
 {
     std::wstring out;
+    size_t size = 0;
+    for (const std::wstring& line : lines)
+        size += line.size() + 2;
+    out.reserve(size);
     for (size_t i = 0; i < lines.size(); ++i)
     {
         if (i) out += L"\r\n";
@@ -250,6 +254,11 @@ std::wstring CQxSpecModel::ListText(int field) const
     if (tag == L"Reviews") return Joined(d.m_Reviews);
     if (tag == L"Jobs") return Joined(d.m_Jobs);
     std::wstring out;
+    size_t size = 0;
+    for (const auto& line : d.m_WordLines)
+        for (const std::wstring& w : line)
+            size += w.size() + 1;
+    out.reserve(size + 2 * d.m_WordLines.size());
     for (size_t i = 0; i < d.m_WordLines.size(); ++i)
     {
         if (i) out += L"\r\n";

@@ -48,6 +48,8 @@ public:
     // for a select the chosen value when its list holds it, for lists
     // their lines joined with CR LF, a text with CR LF line ends.
     std::wstring DisplayText(int field) const;
+    // The View's display text as the form was read.
+    const std::wstring& ShownView() const { return m_ShownView; }
     // The page may show another password than the fetched one (the
     // connection's); what it showed tells whether the user typed a new one.
     void SetShownPassword(const std::wstring& shown) { m_ShownPassword = shown; }

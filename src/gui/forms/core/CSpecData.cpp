@@ -18,14 +18,6 @@ bool IsBlank(wchar_t c)
     return c == L' ' || c == L'\t';
 }
 
-std::wstring Trim(const std::wstring& s)
-{
-    size_t b = s.find_first_not_of(L" \t\r\n");
-    if (b == std::wstring::npos) return std::wstring();
-    size_t e = s.find_last_not_of(L" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
 std::wstring Quoted(const std::wstring& word)
 {
     return word.find(L' ') == std::wstring::npos ? word : L"\"" + word + L"\"";
@@ -412,8 +404,19 @@ void CSpecData::SetViewLines(int words, const std::wstring& text)
 
 void CSpecData::AddWordLine(int words, const std::wstring& text)
 {
-    std::wstring line = Trim(text) + L" ";
+    // A View runs to thousands of lines: one copy of the line, and the
+    // words moved, not copied.
+    std::wstring line;
+    const size_t first = text.find_first_not_of(L" \t\r\n");
+    if (first != std::wstring::npos)
+    {
+        const size_t last = text.find_last_not_of(L" \t\r\n");
+        line.reserve(last - first + 2);
+        line.assign(text, first, last - first + 1);
+    }
+    line += L' ';
     std::vector<std::wstring> out;
+    out.reserve(size_t(std::max(words, 0)));
     size_t at = 0;
     for (int i = 0; i < words; ++i)
     {
@@ -440,7 +443,7 @@ void CSpecData::AddWordLine(int words, const std::wstring& text)
         if (end >= line.size()) // an unclosed quote took the rest
             while (!word.empty() && word.back() == L' ')
                 word.pop_back();
-        out.push_back(word);
+        out.push_back(std::move(word));
         at = end;
     }
     m_WordLines.push_back(std::move(out));
