@@ -343,8 +343,9 @@ bool CIntegFileSpecPage::Create()
         // their own sizes in the default theme, which the dialog's first
         // size still counts), so that mode 0 never measures them; here
         // they take their measured sizes.
-        for (uint32_t id : {IDC_INTEGDLG_SOURCE_SIDE, IDC_INTEGDLG_TARGET_SIDE,
-                            IDC_INTEGDLG_REVERSE, IDC_INTEGDLG_OTHER_BRANCH})
+        for (uint32_t id :
+             {IDC_INTEGDLG_SOURCE_SIDE, IDC_INTEGDLG_TARGET_SIDE, IDC_INTEGDLG_REVERSE,
+              IDC_INTEGDLG_OTHER_BRANCH, IDC_INTEGDLG_VIEW_LABEL})
             if (wxWindow* w = Control(id))
             {
                 w->InvalidateBestSize();
@@ -453,8 +454,11 @@ bool CIntegFileSpecPage::Create()
     {
         Enable(IDC_INTEGDLG_OTHER_BRANCH, false);
         Show(IDC_INTEGDLG_OTHER_BRANCH, false);
-        if (auto* b = dynamic_cast<wxButton*>(Control(IDC_INTEGDLG_INTEGRATE)))
-            b->SetLabel(LoadStringResource(IDS_INTEGDLG_INTEGRATE));
+        // Relabelled only when the template's label differs: a new label
+        // has the button measured again.
+        const wxString integrate = LoadStringResource(IDS_INTEGDLG_INTEGRATE);
+        auto* b = dynamic_cast<wxButton*>(Control(IDC_INTEGDLG_INTEGRATE));
+        if (b && b->GetLabel() != integrate) b->SetLabel(integrate);
     }
     // No help file is installed with the program.
     if (wxWindow* help = dialog->FindWindow(wxID_HELP)) help->Disable();
