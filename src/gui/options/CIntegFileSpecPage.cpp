@@ -82,9 +82,9 @@ std::wstring Join(const std::vector<std::wstring>& list)
 bool SameText(std::wstring_view a, std::wstring_view b, bool noCase)
 {
     if (a.size() != b.size()) return false;
+    if (!noCase) return a == b;
     for (size_t i = 0; i < a.size(); ++i)
-        if (noCase ? std::towlower(wint_t(a[i])) != std::towlower(wint_t(b[i])) : a[i] != b[i])
-            return false;
+        if (std::towlower(wint_t(a[i])) != std::towlower(wint_t(b[i]))) return false;
     return true;
 }
 
