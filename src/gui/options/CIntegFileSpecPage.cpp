@@ -82,9 +82,9 @@ std::wstring Join(const std::vector<std::wstring>& list)
 bool SameText(std::wstring_view a, std::wstring_view b, bool noCase)
 {
     if (a.size() != b.size()) return false;
+    if (!noCase) return a == b;
     for (size_t i = 0; i < a.size(); ++i)
-        if (noCase ? std::towlower(wint_t(a[i])) != std::towlower(wint_t(b[i])) : a[i] != b[i])
-            return false;
+        if (std::towlower(wint_t(a[i])) != std::towlower(wint_t(b[i]))) return false;
     return true;
 }
 
@@ -232,6 +232,13 @@ wxWindow* CIntegFileSpecPage::Control(uint32_t id) const
     return m_pWnd ? m_pWnd->FindWindow(CommandIds::ToWx(id)) : nullptr;
 }
 
+wxSize CIntegFileSpecPage::HolderSize(uint32_t id) const
+{
+    wxWindow* holder =
+        m_pWnd ? m_pWnd->FindWindow(wxString::Format("ctl%u_container", unsigned(id))) : nullptr;
+    return holder ? holder->GetSize() : wxDefaultSize;
+}
+
 void CIntegFileSpecPage::PlaceBox(uint32_t id, wxWindow* control) const
 {
     wxWindow* holder =
@@ -321,14 +328,29 @@ bool CIntegFileSpecPage::Create()
     // than set afterwards), mode 0's target takes files dropped from the
     // depot pane, and the branch modes' boxes, which mode 0 never shows,
     // are made only for a branch mode (a multi-line box is slow to make).
-    const auto box = [dialog](uint32_t id, long style, const std::wstring& text) -> wxTextCtrl*
+    // Made at their places' sizes: a multi-line box measured for a best
+    // size lays out its text first.
+    const auto box = [this, dialog](uint32_t id, long style,
+                                    const std::wstring& text) -> wxTextCtrl*
     {
-        return new wxTextCtrl(dialog, CommandIds::ToWx(id), text, wxDefaultPosition, wxDefaultSize,
+        return new wxTextCtrl(dialog, CommandIds::ToWx(id), text, wxDefaultPosition, HolderSize(id),
                               style);
     };
     PlaceBox(IDC_INTEGDLG_SOURCE, box(IDC_INTEGDLG_SOURCE, kSpecBoxStyle, m_SourceText));
     if (m_bBranchMode)
     {
+        // The template sizes the controls only a branch mode shows (at
+        // their own sizes in the default theme, which the dialog's first
+        // size still counts), so that mode 0 never measures them; here
+        // they take their measured sizes.
+        for (uint32_t id :
+             {IDC_INTEGDLG_SOURCE_SIDE, IDC_INTEGDLG_TARGET_SIDE, IDC_INTEGDLG_REVERSE,
+              IDC_INTEGDLG_OTHER_BRANCH, IDC_INTEGDLG_VIEW_LABEL})
+            if (wxWindow* w = Control(id))
+            {
+                w->InvalidateBestSize();
+                w->SetInitialSize();
+            }
         PlaceBox(IDC_INTEGDLG_TARGET, box(IDC_INTEGDLG_TARGET, kSpecBoxStyle, m_TargetText));
         PlaceBox(IDC_INTEGDLG_BRANCH_SIDE,
                  box(IDC_INTEGDLG_BRANCH_SIDE, kSpecBoxStyle, m_BranchSideText));
@@ -339,7 +361,7 @@ bool CIntegFileSpecPage::Create()
     {
         auto* edit = new CQxEditBox();
         edit->Create(dialog, CommandIds::ToWx(IDC_INTEGDLG_TARGET), m_TargetText, wxDefaultPosition,
-                     wxDefaultSize, kSpecBoxStyle);
+                     HolderSize(IDC_INTEGDLG_TARGET), kSpecBoxStyle);
         edit->EnableDrops(0);
         m_pTargetEdit = edit;
         PlaceBox(IDC_INTEGDLG_TARGET, edit);
@@ -432,8 +454,11 @@ bool CIntegFileSpecPage::Create()
     {
         Enable(IDC_INTEGDLG_OTHER_BRANCH, false);
         Show(IDC_INTEGDLG_OTHER_BRANCH, false);
-        if (auto* b = dynamic_cast<wxButton*>(Control(IDC_INTEGDLG_INTEGRATE)))
-            b->SetLabel(LoadStringResource(IDS_INTEGDLG_INTEGRATE));
+        // Relabelled only when the template's label differs: a new label
+        // has the button measured again.
+        const wxString integrate = LoadStringResource(IDS_INTEGDLG_INTEGRATE);
+        auto* b = dynamic_cast<wxButton*>(Control(IDC_INTEGDLG_INTEGRATE));
+        if (b && b->GetLabel() != integrate) b->SetLabel(integrate);
     }
     // No help file is installed with the program.
     if (wxWindow* help = dialog->FindWindow(wxID_HELP)) help->Disable();

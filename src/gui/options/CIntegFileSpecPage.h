@@ -97,6 +97,9 @@ private:
     void OnOtherBranch();
     void Post(uintptr_t button);
     wxWindow* Control(uint32_t id) const;
+    // The size of the template's place for the box id; the default size
+    // without a place.
+    wxSize HolderSize(uint32_t id) const;
     // Puts control where the template holds a place for the box id, or,
     // without a control, takes the place away.
     void PlaceBox(uint32_t id, wxWindow* control) const;
