@@ -12,11 +12,14 @@ jobs=$(nproc)
 # Each test run gets a temporary folder of its own: the copies the
 # program's commands leave in the default temporary-files folder would
 # otherwise pile up from run to run until their numbered names run out.
+# Open to others as /tmp is: a test runs part of itself as another user.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorl-test-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+chmod 755 "$scratch"
 run_ctest() {
   local run
   run=$(mktemp -d "$scratch/run-XXXXXX")
+  chmod 755 "$run"
   TMPDIR="$run" ctest "$@"
 }
 
