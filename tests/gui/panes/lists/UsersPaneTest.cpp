@@ -250,6 +250,8 @@ TEST_F(UsersFixture, SwitchingAndMakingDefault)
     ASSERT_TRUE(changed(1));
     EXPECT_EQ(List()->GetRowImage(List()->FindInList("bob")), GetUserImageIndex(true, true));
     EXPECT_TRUE(boxes.empty());
+    // The change's reload reads the settings on a worker: it ends first.
+    ASSERT_TRUE(PumpUntil([] { return CQxCommandRunner::Get().Running() == 0; }, 10000));
     app.m_Settings.SetClientEnviro(nullptr);
 }
 
