@@ -3,17 +3,21 @@
 // and does the same with a bare virtual wxListCtrl in a frame over the
 // same rows (filled, then sorted with std::sort), alternating the two in
 // every round; prints the median milliseconds of each step and the
-// ratios (above 1: the dialog is slower; the goal is at most 2). Without
-// a display it runs itself under xvfb-run.
+// ratios (above 1: the dialog is slower; the goal is at most 2). A third
+// line shows what the toolkit alone costs: the dialog's template loaded
+// and shown with the bare list in it, none of the dialog's own work.
+// Without a display it runs itself under xvfb-run.
 #include "../WxBench.h"
 #include "CCmd_History.h"
 #include "CHistList.h"
 #include "CHistoryDlg.h"
 #include "CQxAppState.h"
 #include "CRevision.h"
+#include "QxResourceIds.h"
 #include "ResourceModule.h"
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 
@@ -69,7 +73,7 @@ int main(int argc, char** argv)
     if (home.empty()) return 1;
 
     wxEntryStart(argc, argv);
-    double openOurs = 0, openBare = 0, sortOurs = 0, sortBare = 0;
+    double openOurs = 0, openBare = 0, sortOurs = 0, sortBare = 0, openFloor = 0;
     {
         guiplatform::LanguageModule module;
         std::string error;
@@ -98,7 +102,7 @@ int main(int argc, char** argv)
         auto* owner = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(0, 0), wxSize(200, 100));
         owner->Show();
         Settle();
-        std::vector<double> a, b, c, d;
+        std::vector<double> a, b, c, d, e;
         for (int r = 0; r < rounds; ++r)
         {
             CHistoryDlg* dialog = nullptr;
@@ -138,11 +142,25 @@ int main(int argc, char** argv)
                                       }));
             bare->Destroy();
             Settle();
+            wxDialog* floor = nullptr;
+            e.push_back(PaintedMillis(owner,
+                                      [&]
+                                      {
+                                          floor = new wxDialog;
+                                          guiplatform::LoadDialogResource(floor, owner,
+                                                                          IDD_HISTORY);
+                                          new BareList(floor, rows);
+                                          floor->Show();
+                                          floor->Update();
+                                      }));
+            floor->Destroy();
+            Settle();
         }
         openOurs = Median(a);
         openBare = Median(b);
         sortOurs = Median(c);
         sortBare = Median(d);
+        openFloor = Median(e);
         owner->Destroy();
         Settle();
         SetAppState(nullptr);
@@ -156,8 +174,11 @@ int main(int argc, char** argv)
                 openOurs, sortOurs, kRevisions, rounds);
     std::printf("bare list         %8.2f ms filled,          %8.2f ms sorted\n", openBare,
                 sortBare);
+    std::printf("template + bare list %8.2f ms shown (the toolkit's part)\n", openFloor);
     std::printf("%-28s quorl/std = %.2f\n", "history open",
                 openBare > 0 ? openOurs / openBare : 0.0);
+    std::printf("%-28s floor/std = %.2f\n", "history template",
+                openBare > 0 ? openFloor / openBare : 0.0);
     std::printf("%-28s quorl/std = %.2f\n", "history sort",
                 sortBare > 0 ? sortOurs / sortBare : 0.0);
     return 0;
