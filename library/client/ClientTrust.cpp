@@ -82,8 +82,8 @@ void ClientTrust::Run(Client& client, ClientUser& ui, int argc, StrPtr* args, Er
     }
 
     StrBuf host(client.PeerAddress(2));
-    std::string display =
-        "'" + std::string(client.GetPort().Text()) + "' (" + std::string(host.Text()) + ")";
+    std::string display(1, '\'');
+    display.append(client.GetPort().Text()).append("' (").append(host.Text()).append(")");
     auto notKnown = [&]
     {
         Write(ui, "The fingerprint of the server of your QXPORT setting\n" + display +

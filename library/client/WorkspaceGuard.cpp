@@ -55,7 +55,7 @@ bool Walk(std::string& at, bool& exists, const std::string& text, bool followFin
 {
     if (!text.empty() && text[0] == '/')
     {
-        at = "/";
+        at.assign(1, '/');
         exists = true;
     }
     std::vector<std::string> parts = Split(text.data(), text.size());
@@ -111,7 +111,7 @@ std::string Start(const StrPtr& path, const StrPtr& base)
 int WorkspaceGuard::Resolve(const StrPtr& path, const StrPtr& base, int followFinal, StrBuf& out)
 {
     std::string start = Start(path, base);
-    std::string at = "/";
+    std::string at(1, '/');
     bool exists = true;
     int links = 0;
     // The starting folder is resolved too: it may itself hold links.
@@ -126,7 +126,7 @@ int WorkspaceGuard::ResolveBoth(const StrPtr& path, const StrPtr& base, StrBuf& 
                                 StrBuf& followed)
 {
     std::string start = Start(path, base);
-    std::string at = "/";
+    std::string at(1, '/');
     bool exists = true;
     bool finalLink = false;
     int links = 0;
@@ -185,7 +185,7 @@ void WorkspaceGuard::Normalize(const StrPtr& path, const StrPtr& base, StrBuf& o
     }
     std::string at = Start(path, base);
     std::string whole = at + "/" + std::string(path.Text(), size_t(path.Length()));
-    at = "/";
+    at.assign(1, '/');
     for (const std::string& part : Split(whole.data(), whole.size()))
     {
         if (part == ".") continue;
