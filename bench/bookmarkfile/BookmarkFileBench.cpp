@@ -1,11 +1,12 @@
 // bench_bookmarkfile [rounds [megabytes]]: imports a bookmarks file of 4
 // MB (unless given) into the bookmarks editor (CBookmarks, from its
-// Import: the file read and decoded, the list full after 128 entries and
-// the rest refused in one message) and exports the 128 entries again,
-// against iconv converting the same file from UTF-16LE to UTF-8,
-// alternating the two in every round; prints the median milliseconds of
-// each and the ratio (above 1: the editor is slower; the goal is at most
-// 2). Without a display it runs itself under xvfb-run.
+// Import: the file read, and decoded up to the line at which the list is
+// full after 128 entries, the rest refused in one message) and exports
+// the 128 entries again, against iconv converting the same file from
+// UTF-16LE to UTF-8, alternating the two in every round; prints the
+// median milliseconds of each and the ratio (above 1: the editor is
+// slower; the goal is at most 2). Without a display it runs itself
+// under xvfb-run.
 #include "../WxBench.h"
 #include "CBookmarks.h"
 #include "CQxAppState.h"
@@ -155,7 +156,7 @@ int main(int argc, char** argv)
                 "%d rounds)\n",
                 ours, megabytes, listed, refusals, rounds);
     std::printf("  of which the export     %8.2f ms\n", exported);
-    std::printf("  the file's decoding     %8.2f ms\n", decoded);
+    std::printf("decoding the whole file   %8.2f ms\n", decoded);
     std::printf("iconv from UTF-16LE       %8.2f ms\n", bare);
     std::printf("%-28s quorl/std = %.2f\n", "bookmarks file", bare > 0 ? ours / bare : 0.0);
     return 0;

@@ -187,8 +187,7 @@ void CQxEntryEditor::OnImport()
         return;
     }
     const CQxMenuListFile::ImportResult result = CQxMenuListFile::Parse(
-        CQxToolsFile::Decode(bytes), m_Texts.header, Text(m_Texts.userLine),
-        m_List.Slots() - m_List.Count(),
+        bytes, m_Texts.header, Text(m_Texts.userLine), m_List.Slots() - m_List.Count(),
         [this](const std::wstring& shown)
         {
             return ShowAppMessageBox(this, FormatStringResource(IDS_ENTRY_FILE_NO_HEADING, {shown}),

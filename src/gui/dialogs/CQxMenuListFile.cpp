@@ -1,5 +1,9 @@
 #include "CQxMenuListFile.h"
 
+#include "CQxToolsFile.h"
+
+#include <algorithm>
+
 namespace
 {
 std::wstring Format(const std::wstring& pattern, const std::wstring& text)
@@ -59,14 +63,31 @@ std::wstring CQxMenuListFile::FirstLineCut(std::wstring_view text)
 }
 
 CQxMenuListFile::ImportResult
-CQxMenuListFile::Parse(const std::wstring& text, const std::wstring& header,
+CQxMenuListFile::Parse(const std::string& bytes, const std::wstring& header,
                        const std::wstring& userTemplate, int room,
                        const std::function<bool(const std::wstring& shown)>& ask)
 {
     ImportResult result;
-    size_t pos = 0;
+    // The text decoded so far, from the line being read on; a full list
+    // leaves the rest of a long file undecoded.
+    std::wstring text;
+    size_t decoded = 0, pos = 0;
+    auto more = [&]
+    {
+        if (decoded >= bytes.size()) return false;
+        decoded = CQxToolsFile::DecodeLine(bytes, decoded, text);
+        return true;
+    };
+    // True when text holds the character at index i.
+    auto has = [&](size_t i)
+    {
+        while (i >= text.size())
+            if (!more()) return false;
+        return true;
+    };
     if (!header.empty())
     {
+        has(std::max(header.size(), kShownLength));
         if (text.compare(0, header.size(), header) != 0)
         {
             if (!ask(text.substr(0, kShownLength)))
@@ -78,16 +99,19 @@ CQxMenuListFile::Parse(const std::wstring& text, const std::wstring& header,
         else
         {
             pos = header.size();
-            while (pos < text.size() && text[pos] < L' ')
+            while (has(pos) && text[pos] < L' ')
                 ++pos;
         }
     }
     bool headingSeen = false, asked = false, first = true;
-    while (pos < text.size())
+    while (has(pos))
     {
-        const size_t end = text.find(L'\n', pos);
-        std::wstring line =
-            text.substr(pos, end == std::wstring::npos ? std::wstring::npos : end - pos);
+        text.erase(0, pos);
+        pos = 0;
+        size_t end = text.find(L'\n');
+        while (end == std::wstring::npos && more())
+            end = text.find(L'\n');
+        std::wstring line = text.substr(0, end);
         const size_t next = end == std::wstring::npos ? text.size() : end + 1;
         if (!line.empty() && line.back() == L'\r') line.pop_back();
         const bool firstLine = first;
@@ -100,7 +124,7 @@ CQxMenuListFile::Parse(const std::wstring& text, const std::wstring& header,
         }
         if (int(result.added.size()) >= room)
         {
-            result.full = FirstLineCut(std::wstring_view(text).substr(pos));
+            result.full = FirstLineCut(text);
             return result;
         }
         CQxEntryList::Entry entry;

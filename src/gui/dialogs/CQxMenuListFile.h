@@ -39,12 +39,13 @@ public:
         // The line at which the list was full (cut), empty when none.
         std::wstring full;
     };
-    // Reads text into at most room entries. With a header, a text
-    // without it asks first (ask gets the text's first characters; false
-    // declines); either way the first entry line before any heading asks
-    // once. userTemplate (with %1) names the exporter's line, skipped
-    // wherever a line of that form stands first.
-    static ImportResult Parse(const std::wstring& text, const std::wstring& header,
+    // Reads the file's bytes into at most room entries, decoding them
+    // (as CQxToolsFile::Decode) only as far as it reads. With a header, a
+    // text without it asks first (ask gets the text's first characters;
+    // false declines); either way the first entry line before any heading
+    // asks once. userTemplate (with %1) names the exporter's line,
+    // skipped wherever a line of that form stands first.
+    static ImportResult Parse(const std::string& bytes, const std::wstring& header,
                               const std::wstring& userTemplate, int room,
                               const std::function<bool(const std::wstring& shown)>& ask);
     // True when line was made from the template's %1 with some name.

@@ -2,6 +2,8 @@
 
 #include "QxServerText.h"
 
+#include <cstring>
+
 namespace
 {
 bool HasBreakOrTab(const std::wstring& text)
@@ -57,21 +59,36 @@ std::string CQxToolsFile::EncodeUtf16(const std::wstring& text)
     return out;
 }
 
-std::wstring CQxToolsFile::Decode(const std::string& bytes)
+namespace
 {
-    if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
-        static_cast<unsigned char>(bytes[1]) != 0xFE)
-        return AnsiToWide(bytes.data(), bytes.size());
-    std::wstring out;
-    out.reserve(bytes.size() / 2);
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+bool HasMark(const std::string& bytes)
+{
+    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+           static_cast<unsigned char>(bytes[1]) == 0xFE;
+}
+
+unsigned Unit(const std::string& bytes, size_t i)
+{
+    return static_cast<unsigned char>(bytes[i]) |
+           (unsigned(static_cast<unsigned char>(bytes[i + 1])) << 8);
+}
+
+// The bytes from..to appended as text. Callers cut only after a line
+// feed, which is never part of a surrogate pair or a multibyte character.
+void DecodeRange(const std::string& bytes, bool utf16, size_t from, size_t to, std::wstring& out)
+{
+    if (!utf16)
     {
-        unsigned u = static_cast<unsigned char>(bytes[i]) |
-                     (unsigned(static_cast<unsigned char>(bytes[i + 1])) << 8);
-        if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size())
+        out += AnsiToWide(bytes.data() + from, to - from);
+        return;
+    }
+    out.reserve(out.size() + (to - from) / 2);
+    for (size_t i = from; i + 1 < to; i += 2)
+    {
+        const unsigned u = Unit(bytes, i);
+        if (u >= 0xD800 && u < 0xDC00 && i + 3 < to)
         {
-            unsigned low = static_cast<unsigned char>(bytes[i + 2]) |
-                           (unsigned(static_cast<unsigned char>(bytes[i + 3])) << 8);
+            const unsigned low = Unit(bytes, i + 2);
             if (low >= 0xDC00 && low < 0xE000)
             {
                 out += wchar_t(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
@@ -81,7 +98,36 @@ std::wstring CQxToolsFile::Decode(const std::string& bytes)
         }
         out += wchar_t(u);
     }
+}
+} // namespace
+
+std::wstring CQxToolsFile::Decode(const std::string& bytes)
+{
+    std::wstring out;
+    const bool utf16 = HasMark(bytes);
+    DecodeRange(bytes, utf16, utf16 ? 2 : 0, bytes.size(), out);
     return out;
+}
+
+size_t CQxToolsFile::DecodeLine(const std::string& bytes, size_t position, std::wstring& text)
+{
+    const bool utf16 = HasMark(bytes);
+    if (utf16 && position < 2) position = 2;
+    if (position >= bytes.size()) return bytes.size();
+    size_t end = bytes.size();
+    if (utf16)
+    {
+        for (size_t i = position; i + 1 < bytes.size(); i += 2)
+            if (bytes[i] == '\n' && bytes[i + 1] == '\0')
+            {
+                end = i + 2;
+                break;
+            }
+    }
+    else if (const void* lf = std::memchr(bytes.data() + position, '\n', bytes.size() - position))
+        end = size_t(static_cast<const char*>(lf) - bytes.data()) + 1;
+    DecodeRange(bytes, utf16, position, end, text);
+    return end;
 }
 
 size_t CQxToolsFile::ReadToolField(const std::wstring& text, size_t position, std::wstring& field)

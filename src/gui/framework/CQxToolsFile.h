@@ -39,6 +39,12 @@ public:
     // File bytes as text: UTF-16LE after a mark, otherwise the locale's
     // character set.
     static std::wstring Decode(const std::string& bytes);
+    // Decodes as Decode does, one line at a time, so that a reader which
+    // stops early leaves the rest of a long file undecoded: appends the
+    // line at position (a byte offset; 0 is the file's start), its line
+    // feed included, to text and returns the offset after it, which is
+    // the size of bytes once all is decoded.
+    static size_t DecodeLine(const std::string& bytes, size_t position, std::wstring& text);
 
     // Reads entry lines into entries, at most room of them; stops at the
     // first error, keeping the entries read before it.
