@@ -54,25 +54,51 @@ void SyncDirectory(const std::string& dir)
 }
 } // namespace
 
+namespace
+{
+// Reads into [at, at + size) until it is full or the file ends; the
+// bytes read, or -1 with errno.
+ssize_t ReadFully(int fd, char* at, size_t size)
+{
+    size_t done = 0;
+    while (done < size)
+    {
+        ssize_t r = read(fd, at + done, size - done);
+        if (r < 0)
+        {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (r == 0) break;
+        done += size_t(r);
+    }
+    return ssize_t(done);
+}
+} // namespace
+
 int ReadWholeFile(const std::string& path, std::string& out)
 {
     out.clear();
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno;
-    char buffer[16384];
+    // The size the file has now is read straight into place; whatever
+    // follows (a file that grew meanwhile, or one whose size says
+    // nothing, as a pipe's) is read on in steps until its end.
+    struct stat st;
+    out.resize(fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? size_t(st.st_size) : 0);
     int rc = 0;
-    for (;;)
+    ssize_t got = ReadFully(fd, out.data(), out.size());
+    if (got < 0)
+        rc = errno;
+    else
     {
-        ssize_t r = read(fd, buffer, sizeof buffer);
-        if (r < 0)
-        {
-            if (errno == EINTR) continue;
-            rc = errno;
-            break;
-        }
-        if (r == 0) break;
-        out.append(buffer, size_t(r));
+        out.resize(size_t(got));
+        char buffer[16384];
+        while ((got = ReadFully(fd, buffer, sizeof buffer)) > 0)
+            out.append(buffer, size_t(got));
+        if (got < 0) rc = errno;
     }
+    if (rc) out.clear();
     close(fd);
     return rc;
 }
