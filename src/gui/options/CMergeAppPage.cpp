@@ -5,6 +5,7 @@
 
 namespace
 {
+// m_Internal beside kOwnProgram: the program's merge tool, the maker's.
 constexpr int kOwnTool = 1, kMakerTool = 2;
 const std::initializer_list<uint32_t> kChoices = {IDC_PREF_MERGE_OWN, IDC_PREF_MERGE_BUILTIN,
                                                   IDC_PREF_MERGE_MAKER_TOOL};

@@ -22,6 +22,5 @@ protected:
     void StoreValues() override;
 
 private:
-    // m_Internal: 0 own program, 1 the program's merge tool, 2 the maker's.
     int m_bNsf = 0;
 };
