@@ -1,7 +1,11 @@
 // Helpers of the wx benchmark programs: a run under a virtual display
-// when there is none, a configuration home of their own, the event
-// steps between measurements, the time to a painted window and the median of the rounds.
+// when there is none, a configuration home of their own, the program's
+// language module, templates and state, the event steps between
+// measurements, the time to a painted window and the median of the rounds.
 #pragma once
+
+#include "CQxAppState.h"
+#include "ResourceModule.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -44,6 +48,43 @@ inline std::string MakeBenchHome(const char* prefix)
     setenv("XDG_CONFIG_DIRS", (pattern + "/machine").c_str(), 1);
     return pattern;
 }
+
+// The program's language module with its dialog templates, and an
+// application state whose settings come from the configuration home, for
+// as long as it lives: made after wxEntryStart, gone before
+// wxEntryCleanup. ok is false, and nothing left set, when the module or
+// its templates do not load.
+struct BenchProgram
+{
+    BenchProgram()
+    {
+        if (!module.LoadFile(QUORL_BIN_DIR "/quorl409.so")) return;
+        guiplatform::SetCurrentLanguageModule(&module);
+        std::string error;
+        if (!guiplatform::LoadXrcResources(module, error))
+        {
+            guiplatform::SetCurrentLanguageModule(nullptr);
+            return;
+        }
+        state.m_Settings.Profile().SetRegistryKey("Tessaryn");
+        state.m_Settings.LoadSettings();
+        SetAppState(&state);
+        ok = true;
+    }
+    ~BenchProgram()
+    {
+        if (!ok) return;
+        SetAppState(nullptr);
+        guiplatform::UnloadXrcResources();
+        guiplatform::SetCurrentLanguageModule(nullptr);
+    }
+    BenchProgram(const BenchProgram&) = delete;
+    BenchProgram& operator=(const BenchProgram&) = delete;
+
+    guiplatform::LanguageModule module;
+    CQxAppState state;
+    bool ok = false;
+};
 
 inline void Settle()
 {

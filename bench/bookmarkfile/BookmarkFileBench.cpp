@@ -79,15 +79,8 @@ int main(int argc, char** argv)
     int listed = 0;
     size_t refusals = 0;
     {
-        guiplatform::LanguageModule module;
-        std::string error;
-        if (!module.LoadFile(QUORL_BIN_DIR "/quorl409.so")) return 1;
-        guiplatform::SetCurrentLanguageModule(&module);
-        if (!guiplatform::LoadXrcResources(module, error)) return 1;
-        CQxAppState state;
-        state.m_Settings.Profile().SetRegistryKey("Tessaryn");
-        state.m_Settings.LoadSettings();
-        SetAppState(&state);
+        BenchProgram program;
+        if (!program.ok) return 1;
         // The full list's message and any question are answered at once.
         guiplatform::SetMessageBoxHook(
             [&](const wxString&, const wxString&, unsigned)
@@ -146,9 +139,6 @@ int main(int argc, char** argv)
         guiplatform::SetMessageBoxHook(nullptr);
         owner->Destroy();
         Settle();
-        SetAppState(nullptr);
-        guiplatform::UnloadXrcResources();
-        guiplatform::SetCurrentLanguageModule(nullptr);
     }
     wxEntryCleanup();
     std::filesystem::remove_all(home);

@@ -88,21 +88,14 @@ int main(int argc, char** argv)
     double ours = 0, theirs = 0;
     long shown = 0;
     {
-        guiplatform::LanguageModule module;
-        std::string error;
-        if (!module.LoadFile(QUORL_BIN_DIR "/quorl409.so")) return 1;
-        guiplatform::SetCurrentLanguageModule(&module);
-        if (!guiplatform::LoadXrcResources(module, error)) return 1;
+        BenchProgram program;
+        if (!program.ok) return 1;
         guiplatform::WxMessageBus bus;
         guiplatform::MessageBus::SetCurrent(&bus);
-        CQxAppState state;
-        state.m_Settings.Profile().SetRegistryKey("Tessaryn");
-        state.m_Settings.LoadSettings();
         // A filter that keeps three rows in four: the rows are built twice
         // only when it hides them all.
-        state.m_Settings.SetClientFilteredFlags(CQxListFilters::kOwnerIsNamed);
-        state.m_Settings.SetClientFilterOwner(L"dave");
-        SetAppState(&state);
+        program.state.m_Settings.SetClientFilteredFlags(CQxListFilters::kOwnerIsNamed);
+        program.state.m_Settings.SetClientFilterOwner(L"dave");
 
         std::vector<std::vector<std::wstring>> bareRows;
         for (const auto& client : Listing()->GetList())
@@ -163,10 +156,7 @@ int main(int argc, char** argv)
         ours = Median(a);
         theirs = Median(b);
         Settle();
-        SetAppState(nullptr);
         guiplatform::MessageBus::SetCurrent(nullptr);
-        guiplatform::UnloadXrcResources();
-        guiplatform::SetCurrentLanguageModule(nullptr);
     }
     wxEntryCleanup();
     std::filesystem::remove_all(home);

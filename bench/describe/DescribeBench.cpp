@@ -49,15 +49,8 @@ int main(int argc, char** argv)
     double ours = 0, theirs = 0;
     size_t links = 0;
     {
-        guiplatform::LanguageModule module;
-        std::string error;
-        if (!module.LoadFile(QUORL_BIN_DIR "/quorl409.so")) return 1;
-        guiplatform::SetCurrentLanguageModule(&module);
-        if (!guiplatform::LoadXrcResources(module, error)) return 1;
-        CQxAppState state;
-        state.m_Settings.Profile().SetRegistryKey("Tessaryn");
-        state.m_Settings.LoadSettings();
-        SetAppState(&state);
+        BenchProgram program;
+        if (!program.ok) return 1;
 
         const wxString text = Description();
         auto* owner = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(0, 0), wxSize(200, 100));
@@ -98,9 +91,6 @@ int main(int argc, char** argv)
         theirs = Median(b);
         owner->Destroy();
         Settle();
-        SetAppState(nullptr);
-        guiplatform::UnloadXrcResources();
-        guiplatform::SetCurrentLanguageModule(nullptr);
     }
     wxEntryCleanup();
     std::filesystem::remove_all(home);

@@ -130,16 +130,9 @@ int main(int argc, char** argv)
     wxEntryStart(argc, argv);
     Pair change, client;
     {
-        guiplatform::LanguageModule module;
-        std::string error;
-        if (!module.LoadFile(QUORL_BIN_DIR "/quorl409.so")) return 1;
-        guiplatform::SetCurrentLanguageModule(&module);
-        if (!guiplatform::LoadXrcResources(module, error)) return 1;
-        CQxAppState state;
-        state.m_Settings.Profile().SetRegistryKey("Tessaryn");
-        state.m_Settings.LoadSettings();
-        state.m_ServerState.m_ServerLevel = kServerLevel;
-        SetAppState(&state);
+        BenchProgram program;
+        if (!program.ok) return 1;
+        program.state.m_ServerState.m_ServerLevel = kServerLevel;
 
         auto* owner = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(0, 0), wxSize(200, 100));
         owner->Show();
@@ -170,9 +163,6 @@ int main(int argc, char** argv)
                              });
         owner->Destroy();
         Settle();
-        SetAppState(nullptr);
-        guiplatform::UnloadXrcResources();
-        guiplatform::SetCurrentLanguageModule(nullptr);
     }
     wxEntryCleanup();
     std::filesystem::remove_all(home);

@@ -75,15 +75,8 @@ int main(int argc, char** argv)
     wxEntryStart(argc, argv);
     double openOurs = 0, openBare = 0, sortOurs = 0, sortBare = 0, openFloor = 0;
     {
-        guiplatform::LanguageModule module;
-        std::string error;
-        if (!module.LoadFile(QUORL_BIN_DIR "/quorl409.so")) return 1;
-        guiplatform::SetCurrentLanguageModule(&module);
-        if (!guiplatform::LoadXrcResources(module, error)) return 1;
-        CQxAppState state;
-        state.m_Settings.Profile().SetRegistryKey("Tessaryn");
-        state.m_Settings.LoadSettings();
-        SetAppState(&state);
+        BenchProgram program;
+        if (!program.ok) return 1;
 
         // As the filelog prints them: the newest first.
         CCmd_History command;
@@ -163,9 +156,6 @@ int main(int argc, char** argv)
         openFloor = Median(e);
         owner->Destroy();
         Settle();
-        SetAppState(nullptr);
-        guiplatform::UnloadXrcResources();
-        guiplatform::SetCurrentLanguageModule(nullptr);
     }
     wxEntryCleanup();
     std::filesystem::remove_all(home);

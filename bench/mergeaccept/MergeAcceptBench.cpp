@@ -121,15 +121,8 @@ int main(int argc, char** argv)
     double ours = 0, theirs = 0;
     int wrong = 0;
     {
-        guiplatform::LanguageModule module;
-        std::string error;
-        if (!module.LoadFile(QUORL_BIN_DIR "/quorl409.so")) return 1;
-        guiplatform::SetCurrentLanguageModule(&module);
-        if (!guiplatform::LoadXrcResources(module, error)) return 1;
-        CQxAppState state;
-        state.m_Settings.Profile().SetRegistryKey("Tessaryn");
-        state.m_Settings.LoadSettings();
-        SetAppState(&state);
+        BenchProgram program;
+        if (!program.ok) return 1;
         FileMerge merge(dir);
         std::vector<double> a, b;
         // A first md5sum brings the files into the page cache.
@@ -161,9 +154,6 @@ int main(int argc, char** argv)
         Settle();
         ours = Median(a);
         theirs = Median(b);
-        SetAppState(nullptr);
-        guiplatform::UnloadXrcResources();
-        guiplatform::SetCurrentLanguageModule(nullptr);
     }
     wxEntryCleanup();
     std::filesystem::remove_all(home);

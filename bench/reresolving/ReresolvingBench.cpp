@@ -63,15 +63,8 @@ int main(int argc, char** argv)
     wxEntryStart(argc, argv);
     double ours = 0, theirs = 0;
     {
-        guiplatform::LanguageModule module;
-        std::string error;
-        if (!module.LoadFile(QUORL_BIN_DIR "/quorl409.so")) return 1;
-        guiplatform::SetCurrentLanguageModule(&module);
-        if (!guiplatform::LoadXrcResources(module, error)) return 1;
-        CQxAppState state;
-        state.m_Settings.Profile().SetRegistryKey("Tessaryn");
-        state.m_Settings.LoadSettings();
-        SetAppState(&state);
+        BenchProgram program;
+        if (!program.ok) return 1;
 
         // What the pane collects: its resolved files in tree order.
         std::vector<std::wstring> resolved;
@@ -111,9 +104,6 @@ int main(int argc, char** argv)
         theirs = Median(b);
         owner->Destroy();
         Settle();
-        SetAppState(nullptr);
-        guiplatform::UnloadXrcResources();
-        guiplatform::SetCurrentLanguageModule(nullptr);
     }
     wxEntryCleanup();
     std::filesystem::remove_all(home);

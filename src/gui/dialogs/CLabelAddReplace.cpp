@@ -1,9 +1,7 @@
 #include "CLabelAddReplace.h"
 
 #include "CQxListBox.h"
-#include "CQxPlacedDialog.h"
 #include "CommandIds.h"
-#include "IQxWindowHost.h"
 #include "QxMessageBox.h"
 #include "QxResourceIds.h"
 #include "ResourceModule.h"
@@ -19,7 +17,6 @@ using guiplatform::CommandIds::ToWx;
 
 namespace
 {
-constexpr uintptr_t kReplyRun = 1, kReplyCancel = 2;
 constexpr const wchar_t* kPlacementName = L"LabelAddReplace";
 const uint32_t kScopeButtons[] = {IDC_LABEL_ADD_SCOPE_ALL, IDC_LABEL_ADD_SCOPE_LISTED,
                                   IDC_LABEL_ADD_SCOPE_ADD};
@@ -54,7 +51,7 @@ void Check(wxWindow& dialog, const uint32_t (&ids)[3], int index)
 }
 } // namespace
 
-CLabelAddReplace::CLabelAddReplace(wxWindow* owner) : m_pOwner(owner) {}
+CLabelAddReplace::CLabelAddReplace(wxWindow* owner) : CQxModelessDlg(owner, kPlacementName) {}
 
 CLabelAddReplace::~CLabelAddReplace() = default;
 
@@ -90,34 +87,21 @@ wxWindow* CLabelAddReplace::Item(uint32_t id) const
 bool CLabelAddReplace::Create()
 {
     if (!OnInitDialog()) return false;
-    if (IQxWindowHost* host = IQxWindowHost::Get()) host->AddModelessWindow(this);
-    m_Placement.Restore();
-    Show();
+    ShowModeless();
     if (m_Scope != kScopeAll && m_pFileList->IsEmpty())
         ShowMessageBox(this, LoadStringResource(IDS_LABEL_NO_DEPOT_SELECTION), GetTitle(),
                        MB_OK | MB_ICONINFORMATION);
     return true;
 }
 
-void CLabelAddReplace::DestroyWindow()
-{
-    IQxWindowHost* host = IQxWindowHost::Get();
-    if (host && m_pOwner)
-        host->ModelessClosed(this);
-    else
-        Destroy();
-}
-
 bool CLabelAddReplace::OnInitDialog()
 {
-    if (!LoadDialogResource(this, m_pOwner, IDD_LABEL_ADD_REPLACE)) return false;
+    if (!LoadModeless(IDD_LABEL_ADD_REPLACE)) return false;
     m_pFileList = new CQxListBox(this, ToWx(IDC_LABEL_ADD_FILES), wxDefaultPosition, wxDefaultSize,
                                  wxLB_EXTENDED | wxLB_HSCROLL | wxBORDER_SUNKEN);
     if (!AttachDialogControl(this, "ctl1284", m_pFileList)) return false;
     auto* kind = dynamic_cast<wxChoice*>(Item(IDC_LABEL_ADD_AT_KIND));
     if (!kind) return false;
-    if (m_pOwner && MessageBus::Current())
-        m_OwnerTarget = WindowTarget::Attach(m_pOwner, *MessageBus::Current());
     SetTitle(GetTitle() + " " + m_LabelName);
     if (m_InitialFiles)
         for (const std::wstring& file : *m_InitialFiles)
@@ -128,8 +112,6 @@ bool CLabelAddReplace::OnInitDialog()
     FillControls();
     EnableListControls(m_Scope != kScopeAll, false);
     if (wxWindow* hint = Item(IDC_LABEL_ADD_AT_HINT)) hint->Hide();
-    // The program has no help file on this platform.
-    if (wxWindow* help = Item(ID_HELP)) help->Hide();
     for (int i = 0; i < 3; ++i)
     {
         Bind(
@@ -148,14 +130,8 @@ bool CLabelAddReplace::OnInitDialog()
         wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(false); }, wxID_OK);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(true); }, ToWx(IDC_LABEL_PREVIEW));
-    Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, wxID_CANCEL);
-    Bind(wxEVT_CLOSE_WINDOW, &CLabelAddReplace::OnClose, this);
     Bind(wxEVT_QX_MESSAGE, &CLabelAddReplace::OnMessage, this);
-    Fit();
-    SetMinSize(GetSize());
-    m_pPlaced = std::make_unique<CQxPlacedDialog>(this);
-    m_Placement.Init(m_pPlaced.get(), kPlacementName);
+    FitAndPlace();
     return true;
 }
 
@@ -269,7 +245,6 @@ void CLabelAddReplace::OnRemove()
 
 void CLabelAddReplace::Finish(bool preview)
 {
-    m_Placement.Save();
     ReadControls();
     std::vector<std::wstring> rows;
     for (unsigned i = 0; i < m_pFileList->GetCount(); ++i)
@@ -277,28 +252,10 @@ void CLabelAddReplace::Finish(bool preview)
     std::vector<std::wstring> files = BuildFileList(
         m_Scope, m_RevisionMode, m_RevisionText.ToStdWstring(), m_AtText.ToStdWstring(), rows);
     if (m_Result) *m_Result = std::move(files);
-    Reply(kReplyRun, preview ? 1 : 0);
+    ReplyFinished(preview);
 }
 
-void CLabelAddReplace::OnCancel()
+uint32_t CLabelAddReplace::ReplyMessage() const
 {
-    Reply(kReplyCancel, 0);
-}
-
-void CLabelAddReplace::Reply(uintptr_t button, intptr_t preview)
-{
-    MessageBus* bus = MessageBus::Current();
-    if (bus && m_OwnerTarget) bus->Post(m_OwnerTarget, WM_LABEL_ADD_DONE, button, preview);
-}
-
-void CLabelAddReplace::OnClose(wxCloseEvent& event)
-{
-    if (!event.CanVeto())
-    {
-        event.Skip();
-        return;
-    }
-    // The owner ends the window after the reply.
-    event.Veto();
-    OnCancel();
+    return WM_LABEL_ADD_DONE;
 }

@@ -9,25 +9,21 @@
 // User-interface thread only.
 #pragma once
 
-#include "CDialogPlacement.h"
+#include "CQxModelessDlg.h"
 #include "MessageBus.h"
 
-#include <wx/dialog.h>
-
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 class CQxListBox;
-class CQxPlacedDialog;
 
 namespace guiplatform
 {
 class QxMessageEvent;
 }
 
-class CLabelAddReplace : public wxDialog
+class CLabelAddReplace : public CQxModelessDlg
 {
 public:
     // m_Scope: every workspace file, the listed ones in place of the
@@ -44,8 +40,6 @@ public:
     // Makes and shows the window; false when it cannot be made (the
     // opener then calls DestroyWindow).
     bool Create();
-    // The owner's answer to the reply.
-    void DestroyWindow();
 
     // The file arguments of the label sync: "//..." for every file,
     // else each row cut after its revision, with the revision or "@"
@@ -72,28 +66,25 @@ public:
     std::function<guiplatform::TargetId(int kind)> m_PaneOfKind;
 
     CQxListBox* GetFileList() const { return m_pFileList; }
-    // The handlers, also for tests that drive them directly.
+    // The handlers, also for tests that drive them directly (and
+    // OnCancel).
     void OnScope(int scope);
     void OnRevisionMode(int mode);
     void OnKindChanged();
     void OnBrowse();
     void OnRemove();
     void Finish(bool preview);
-    void OnCancel();
+
+protected:
+    uint32_t ReplyMessage() const override;
 
 private:
     bool OnInitDialog();
     void ReadControls();
     void FillControls();
     void EnableListControls(bool enable, bool warnEmpty);
-    void Reply(uintptr_t button, intptr_t preview);
     void OnMessage(guiplatform::QxMessageEvent& event);
-    void OnClose(wxCloseEvent& event);
     wxWindow* Item(uint32_t id) const;
 
-    wxWindow* m_pOwner;
-    guiplatform::TargetId m_OwnerTarget = 0;
     CQxListBox* m_pFileList = nullptr;
-    std::unique_ptr<CQxPlacedDialog> m_pPlaced;
-    CDialogPlacement m_Placement;
 };

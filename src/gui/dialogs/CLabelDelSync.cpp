@@ -3,7 +3,6 @@
 #include "CCmd_Fstat.h"
 #include "CLabelAddReplace.h"
 #include "CQxAppState.h"
-#include "CQxPlacedDialog.h"
 #include "CReviewList.h"
 #include "CommandIds.h"
 #include "IQxWindowHost.h"
@@ -19,7 +18,6 @@ using guiplatform::CommandIds::ToWx;
 
 namespace
 {
-constexpr uintptr_t kReplyRun = 1, kReplyCancel = 2;
 constexpr const wchar_t* kPlacementName = L"LabelDelSync";
 
 void StatusBar(const wxString& text)
@@ -49,16 +47,14 @@ bool CLabelDelSync::SpecIndex::Matches(const std::wstring& path) const
     return false;
 }
 
-CLabelDelSync::CLabelDelSync(wxWindow* owner) : m_pOwner(owner) {}
+CLabelDelSync::CLabelDelSync(wxWindow* owner) : CQxModelessDlg(owner, kPlacementName) {}
 
 CLabelDelSync::~CLabelDelSync() = default;
 
 bool CLabelDelSync::Create()
 {
     if (!OnInitDialog()) return false;
-    if (IQxWindowHost* host = IQxWindowHost::Get()) host->AddModelessWindow(this);
-    m_Placement.Restore();
-    Show();
+    ShowModeless();
     m_pReviewList->GetList()->SetFocus();
     // The label's files, every one of them, not only those in the view.
     MessageBus* bus = MessageBus::Current();
@@ -75,18 +71,9 @@ bool CLabelDelSync::Create()
     return true;
 }
 
-void CLabelDelSync::DestroyWindow()
-{
-    IQxWindowHost* host = IQxWindowHost::Get();
-    if (host && m_pOwner)
-        host->ModelessClosed(this);
-    else
-        Destroy();
-}
-
 bool CLabelDelSync::OnInitDialog()
 {
-    if (!LoadDialogResource(this, m_pOwner, IDD_LABEL_DEL_SYNC)) return false;
+    if (!LoadModeless(IDD_LABEL_DEL_SYNC)) return false;
     wxWindow* place = FindWindow(ToWx(IDC_LABEL_DEL_SYNC_PLACE));
     if (!place) return false;
     m_pReviewList = new CReviewList(place, ToWx(IDC_LABEL_DEL_SYNC_LIST), wxPoint(0, 0),
@@ -101,32 +88,22 @@ bool CLabelDelSync::OnInitDialog()
     wxFont fixed = GetFont();
     fixed.SetFamily(wxFONTFAMILY_TELETYPE);
     m_pReviewList->GetList()->SetFont(fixed);
-    if (m_pOwner && MessageBus::Current())
-        m_OwnerTarget = WindowTarget::Attach(m_pOwner, *MessageBus::Current());
     SetTitle(m_Caption);
     if (auto* ok = dynamic_cast<wxButton*>(FindWindow(wxID_OK)); ok && !m_OkText.empty())
         ok->SetLabel(m_OkText);
-    // The program has no help file on this platform.
-    if (wxWindow* help = FindWindow(ToWx(ID_HELP))) help->Hide();
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(false); }, wxID_OK);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(true); }, ToWx(IDC_LABEL_PREVIEW));
-    Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, wxID_CANCEL);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnSelectAllOrNone(); },
         ToWx(IDC_REVIEW_SELECT_ALL));
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnSelectAllOrNone(); },
         ToWx(IDC_REVIEW_SELECT_NONE));
-    Bind(wxEVT_CLOSE_WINDOW, &CLabelDelSync::OnClose, this);
     Bind(wxEVT_SET_CURSOR, &CLabelDelSync::OnSetCursor, this);
     Bind(wxEVT_QX_MESSAGE, &CLabelDelSync::OnMessage, this);
-    Fit();
-    SetMinSize(GetSize());
-    m_pPlaced = std::make_unique<CQxPlacedDialog>(this);
-    m_Placement.Init(m_pPlaced.get(), kPlacementName);
+    FitAndPlace();
     return true;
 }
 
@@ -226,7 +203,6 @@ void CLabelDelSync::OnSelectAllOrNone()
 
 void CLabelDelSync::Finish(bool preview)
 {
-    m_Placement.Save();
     if (m_Result)
     {
         m_Result->clear();
@@ -236,30 +212,7 @@ void CLabelDelSync::Finish(bool preview)
                 m_Result->push_back(
                     CLabelAddReplace::CutAfterRevision(list->GetString(i).ToStdWstring()));
     }
-    Reply(kReplyRun, preview ? 1 : 0);
-}
-
-void CLabelDelSync::OnCancel()
-{
-    Reply(kReplyCancel, 0);
-}
-
-void CLabelDelSync::Reply(uintptr_t button, intptr_t preview)
-{
-    MessageBus* bus = MessageBus::Current();
-    if (bus && m_OwnerTarget) bus->Post(m_OwnerTarget, m_ReplyMessage, button, preview);
-}
-
-void CLabelDelSync::OnClose(wxCloseEvent& event)
-{
-    if (!event.CanVeto())
-    {
-        event.Skip();
-        return;
-    }
-    // The owner ends the window after the reply.
-    event.Veto();
-    OnCancel();
+    ReplyFinished(preview);
 }
 
 void CLabelDelSync::OnSetCursor(wxSetCursorEvent& event)

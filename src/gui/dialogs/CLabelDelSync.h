@@ -12,11 +12,9 @@
 // arrive and put into the list once, after the last.
 #pragma once
 
-#include "CDialogPlacement.h"
-#include "MessageBus.h"
+#include "CQxModelessDlg.h"
 
 #include <wx/arrstr.h>
-#include <wx/dialog.h>
 
 #include <memory>
 #include <string>
@@ -24,7 +22,6 @@
 #include <vector>
 
 class CCmd_Fstat;
-class CQxPlacedDialog;
 class CReviewList;
 struct CQxFstatBatch;
 
@@ -33,7 +30,7 @@ namespace guiplatform
 class QxMessageEvent;
 }
 
-class CLabelDelSync : public wxDialog
+class CLabelDelSync : public CQxModelessDlg
 {
 public:
     // m_RowKinds: some rows ticked as under the selection, some not.
@@ -46,7 +43,6 @@ public:
     // files; false when the window cannot be made (the opener then calls
     // DestroyWindow).
     bool Create();
-    void DestroyWindow();
 
     // Whether a file path is named by a spec of the selection (exactly,
     // or below a spec ending "/..."); the specs are indexed once.
@@ -76,7 +72,8 @@ public:
     int m_RowKinds = 0;
 
     CReviewList* GetReviewList() const { return m_pReviewList; }
-    // The handlers, also for tests that drive them directly.
+    // The handlers, also for tests that drive them directly (and
+    // OnCancel).
     void OnFstatBatch(const CQxFstatBatch& batch);
     void OnFstatDone(std::unique_ptr<CCmd_Fstat> command);
     // The rows into the list: under the selection first and ticked.
@@ -84,22 +81,18 @@ public:
     // Asked by the review list before it ticks or unticks every row.
     void OnSelectAllOrNone();
     void Finish(bool preview);
-    void OnCancel();
+
+protected:
+    uint32_t ReplyMessage() const override { return m_ReplyMessage; }
 
 private:
     bool OnInitDialog();
     // The rows into the review list in one insert, the first ticked ones
     // ticked.
     void PutRows(const wxArrayString& rows, size_t ticked);
-    void Reply(uintptr_t button, intptr_t preview);
     void OnMessage(guiplatform::QxMessageEvent& event);
-    void OnClose(wxCloseEvent& event);
     void OnSetCursor(wxSetCursorEvent& event);
 
-    wxWindow* m_pOwner;
-    guiplatform::TargetId m_OwnerTarget = 0;
     CCmd_Fstat* m_pFetch = nullptr;
     CReviewList* m_pReviewList = nullptr;
-    std::unique_ptr<CQxPlacedDialog> m_pPlaced;
-    CDialogPlacement m_Placement;
 };
