@@ -7,6 +7,15 @@
 #include <wx/image.h>
 #include <wx/mstream.h>
 #include <wx/xml/xml.h>
+#include <wx/xrc/xh_bttn.h>
+#include <wx/xrc/xh_chckb.h>
+#include <wx/xrc/xh_dlg.h>
+#include <wx/xrc/xh_menu.h>
+#include <wx/xrc/xh_radbt.h>
+#include <wx/xrc/xh_sizer.h>
+#include <wx/xrc/xh_sttxt.h>
+#include <wx/xrc/xh_text.h>
+#include <wx/xrc/xh_unkwn.h>
 #include <wx/xrc/xmlres.h>
 
 #include <atomic>
@@ -117,7 +126,21 @@ bool LoadXrcResources(const LanguageModule& module, std::string& error)
     }
     if (!RegisterTree(doc->GetRoot()->GetChildren(), error)) return false;
     wxXmlResource* res = wxXmlResource::Get();
+    // Made anew on each load, so that reloading does not pile them up.
+    // Every object of a template asks the handlers in turn which one
+    // makes it; the kinds the templates use most answer first, the full
+    // set behind them for the rest.
+    res->ClearHandlers();
     res->InitAllHandlers();
+    res->InsertHandler(new wxUnknownWidgetXmlHandler);
+    res->InsertHandler(new wxMenuXmlHandler);
+    res->InsertHandler(new wxDialogXmlHandler);
+    res->InsertHandler(new wxTextCtrlXmlHandler);
+    res->InsertHandler(new wxCheckBoxXmlHandler);
+    res->InsertHandler(new wxStaticTextXmlHandler);
+    res->InsertHandler(new wxRadioButtonXmlHandler);
+    res->InsertHandler(new wxButtonXmlHandler);
+    res->InsertHandler(new wxSizerXmlHandler);
     res->Unload(kXrcDocumentName);
     if (!res->LoadDocument(doc.release(), kXrcDocumentName))
     {
