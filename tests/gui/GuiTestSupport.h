@@ -138,3 +138,59 @@ inline int StartTestServer(std::vector<std::string> args, const std::string& por
     }
     return port;
 }
+
+#include <dlfcn.h>
+
+#include <algorithm>
+
+// The spread between the lightest and the darkest pixel of the window's
+// part of the screen: a control's text against its face. -1 when the
+// screen cannot be read.
+inline int DrawnContrast(wxWindow* window)
+{
+    using Root = void* (*)();
+    using Grab = void* (*)(void* gdkWindow, int x, int y, int width, int height);
+    using Number = int (*)(void* pixbuf);
+    using Pixels = unsigned char* (*)(void* pixbuf);
+    using Unref = void (*)(void* object);
+    static const auto root =
+        reinterpret_cast<Root>(dlsym(RTLD_DEFAULT, "gdk_get_default_root_window"));
+    static const auto grab =
+        reinterpret_cast<Grab>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_from_window"));
+    static const auto stride =
+        reinterpret_cast<Number>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_rowstride"));
+    static const auto channels =
+        reinterpret_cast<Number>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_n_channels"));
+    static const auto pixels =
+        reinterpret_cast<Pixels>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_pixels"));
+    static const auto unref = reinterpret_cast<Unref>(dlsym(RTLD_DEFAULT, "g_object_unref"));
+    if (!root || !grab || !stride || !channels || !pixels || !unref) return -1;
+    const wxRect r = window->GetScreenRect();
+    if (r.IsEmpty()) return -1;
+    void* image = grab(root(), r.x, r.y, r.width, r.height);
+    if (!image) return -1;
+    int darkest = 255, lightest = 0;
+    const unsigned char* data = pixels(image);
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x)
+        {
+            const unsigned char* p = data + y * stride(image) + x * channels(image);
+            const int grey = (p[0] + p[1] + p[2]) / 3;
+            darkest = std::min(darkest, grey);
+            lightest = std::max(lightest, grey);
+        }
+    unref(image);
+    return lightest - darkest;
+}
+
+// The control is drawn as enabled, as the enabled reference of the same
+// kind beside it is: a disabled one's text is faint on its face in any
+// theme. The theme fades a control between the two looks over a few
+// frames, so a caller waits on this (PumpUntil) after a change.
+inline bool DrawnAsEnabled(wxWindow* control, wxWindow* enabledReference)
+{
+    // Grey levels the two may differ by (the texts differ).
+    constexpr int kTolerance = 16;
+    const int drawn = DrawnContrast(control), reference = DrawnContrast(enabledReference);
+    return drawn >= 0 && reference >= 0 && std::abs(drawn - reference) <= kTolerance;
+}

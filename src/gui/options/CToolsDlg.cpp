@@ -123,22 +123,6 @@ bool CToolsDlg::OnInitDialog()
         !dynamic_cast<wxRadioButton*>(Control(IDC_TOOLS_EDITOR_KIND_SUBMENU)))
         return false;
     BindControls();
-    // A button disabled before the dialog is on the screen stays drawn
-    // disabled when it is enabled again (GTK 3): the controls take their
-    // states once the dialog is up.
-    Bind(wxEVT_SHOW,
-         [this](wxShowEvent& event)
-         {
-             event.Skip();
-             if (event.IsShown() && !m_bShown)
-                 CallAfter(
-                     [this]
-                     {
-                         m_bShown = true;
-                         if (m_nCurrent >= 0) EnableEntry();
-                         if (!m_bSingleEntry) UpdateButtons();
-                     });
-         });
     // The program has no help file: the button would do nothing.
     if (wxWindow* help = FindWindow(wxID_HELP)) help->Hide();
     m_nCurrent = 0;
@@ -169,6 +153,7 @@ bool CToolsDlg::OnInitDialog()
     FillList();
     if (m_List.Count() > 0) m_pList->SetSelection(0);
     ShowCurrentEntry();
+    UpdateButtons();
     Fit();
     SetMinSize(GetSize());
     CentreOnParent();
@@ -256,7 +241,7 @@ void CToolsDlg::FillList()
     const wxString suffix = LoadStringResource(IDS_ENTRY_HEADING_SUFFIX);
     for (int i = 0; i < m_List.Count(); ++i)
         m_pList->AddString(m_List.RowText(i, suffix.ToStdWstring()));
-    if (m_bShown) Control(IDC_TOOLS_EDITOR_ADD)->Enable(!m_List.Full());
+    if (wxWindow* add = Control(IDC_TOOLS_EDITOR_ADD)) add->Enable(!m_List.Full());
 }
 
 void CToolsDlg::ShowCurrentEntry()
@@ -266,12 +251,6 @@ void CToolsDlg::ShowCurrentEntry()
     m_Entry = m_Slots[size_t(m_nCurrent)];
     if (m_Entry.isSubMenu) m_Entry = Normalised(m_Entry);
     WriteControls();
-    if (m_bShown) EnableEntry();
-    if (m_Layout != int(m_bSingleEntry)) SwitchLayout();
-}
-
-void CToolsDlg::EnableEntry()
-{
     const bool tool = !m_Entry.isSubMenu;
     // The list shows the values; only the form changes them.
     const bool form = m_bSingleEntry;
@@ -293,6 +272,7 @@ void CToolsDlg::EnableEntry()
         {IDC_TOOLS_EDITOR_ON_CONTEXT, true}};
     for (const auto& [id, enable] : flags)
         Control(id)->Enable(form && enable);
+    if (m_Layout != int(m_bSingleEntry)) SwitchLayout();
     if (form)
         for (uint32_t id : kBrowses)
             if (wxWindow* browse = Control(id)) browse->Enable(tool);
@@ -339,7 +319,6 @@ void CToolsDlg::StoreCurrentEntry()
 
 void CToolsDlg::UpdateButtons()
 {
-    if (!m_bShown) return;
     const int count = m_List.Count();
     Control(IDC_TOOLS_EDITOR_UP)->Enable(m_nCurrent > 0 && m_nCurrent < count);
     Control(IDC_TOOLS_EDITOR_DOWN)->Enable(m_nCurrent >= 0 && m_nCurrent + 1 < count);

@@ -84,8 +84,6 @@ private:
     void ClearCurrentEntry();
     void FillList();
     void ShowCurrentEntry();
-    // The controls enabled for the current entry and the mode.
-    void EnableEntry();
     void StoreCurrentEntry();
     void SwitchLayout();
     void UpdateButtons();
@@ -121,6 +119,4 @@ private:
     bool m_bClosing = false;
     // A check's message is up: the focus it takes starts no other check.
     bool m_bChecking = false;
-    // Up on the screen, the controls take their enabled states.
-    bool m_bShown = false;
 };

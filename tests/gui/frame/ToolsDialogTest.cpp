@@ -332,6 +332,13 @@ TEST_F(ToolsDialog, MovingTheFirstHeadingBelowAnItemUnindentsThatItem)
                       before = Rows(dialog);
                       dialog.Select(2);
                       PumpIdle();
+                      // Move Up, disabled on the first row, is drawn enabled again.
+                      EXPECT_TRUE(PumpUntil(
+                          [&]
+                          {
+                              return DrawnAsEnabled(dialog.FindWindow(ToWx(IDC_TOOLS_EDITOR_UP)),
+                                                    dialog.FindWindow(wxID_OK));
+                          }));
                       SaveScreenshot(Picture("quorl-tools-editor-headings"), &dialog);
                       dialog.Select(1);
                       Click(&dialog, ToWx(IDC_TOOLS_EDITOR_DOWN));

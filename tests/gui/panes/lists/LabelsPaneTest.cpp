@@ -540,8 +540,14 @@ TEST_F(LabelFilesFixture, TheDeleteAndSyncDialogTicksTheSelectionFirstAndRunsIts
     EXPECT_EQ(Rows(dialog),
               (std::vector<wxString>{"//depot/src/main.c#1", "//depot/README.txt#1"}));
     EXPECT_EQ(Rows(dialog, true), (std::vector<wxString>{"//depot/src/main.c#1"}));
-    EXPECT_TRUE(dialog->GetReviewList()->GetSelectAllButton()->IsEnabled());
-    EXPECT_TRUE(dialog->GetReviewList()->GetSelectNoneButton()->IsEnabled());
+    wxButton* selectAll = dialog->GetReviewList()->GetSelectAllButton();
+    wxButton* selectNone = dialog->GetReviewList()->GetSelectNoneButton();
+    EXPECT_TRUE(selectAll->IsEnabled());
+    EXPECT_TRUE(selectNone->IsEnabled());
+    // Disabled until the rows came, the two are drawn enabled as OK is.
+    wxWindow* ok = dialog->FindWindow(wxID_OK);
+    EXPECT_TRUE(
+        PumpUntil([&] { return DrawnAsEnabled(selectAll, ok) && DrawnAsEnabled(selectNone, ok); }));
     SaveScreenshot("quorl-label-del-sync.png", dialog);
     // A sync preview goes through the depot pane and keeps the dialog.
     Press(dialog, ToWx(IDC_LABEL_PREVIEW));
@@ -560,6 +566,12 @@ TEST_F(LabelFilesFixture, TheDeleteAndSyncDialogTicksTheSelectionFirstAndRunsIts
     dialog->GetReviewList()->OnSelectAll();
     EXPECT_EQ(Rows(dialog, true),
               (std::vector<wxString>{"//depot/README.txt#1", "//depot/src/main.c#1"}));
+    // With every row ticked only Select None is drawn enabled.
+    selectAll = dialog->GetReviewList()->GetSelectAllButton();
+    selectNone = dialog->GetReviewList()->GetSelectNoneButton();
+    ok = dialog->FindWindow(wxID_OK);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return !DrawnAsEnabled(selectAll, ok) && DrawnAsEnabled(selectNone, ok); }));
     dialog->GetReviewList()->OnSelectNone();
     dialog->GetReviewList()->SetCheck(1, true);
     // Deleting from the label turns the revision into "#none".
