@@ -43,8 +43,11 @@
 using namespace guiplatform;
 using guiplatform::CommandIds::ToWx;
 
+using namespace std::string_view_literals;
+
 namespace
 {
+constexpr std::wstring_view kSeparator = L" - "sv, kContent = L" content"sv;
 constexpr const wchar_t* kMissingMark = L"   ";
 constexpr size_t kMissingMarkLength = 3;
 constexpr const char* kWidthsName = "Column Widths";
@@ -58,6 +61,10 @@ constexpr size_t kMeasuredCells = 200;
 // Of those, this many of the widest by their characters' widths are
 // measured whole.
 constexpr size_t kWholeMeasured = 8;
+// After this many rows the rest are reckoned from the text they took, and
+// room for them made at once: growing the rows step by step to a large
+// compare's count costs as much as reading it.
+constexpr size_t kSampledRows = 64;
 
 std::string LayoutSection()
 {
@@ -98,12 +105,23 @@ template <class Trimmed> std::wstring_view TrimRightView(std::wstring_view text,
     return text.substr(0, size);
 }
 
-// The first place of word in text from from on, npos without one.
+// The first place of word (at least two characters, the first a space)
+// in text from from on, npos without one. It is looked for by its second
+// character with the library's fast scan, as spaces are common in a line.
 size_t FindWord(std::wstring_view text, std::wstring_view word, size_t from)
 {
-    const wchar_t first = word[0];
-    for (size_t at = from; at + word.size() <= text.size(); ++at)
-        if (text[at] == first && text.compare(at, word.size(), word) == 0) return at;
+    if (text.size() < from + word.size()) return std::wstring_view::npos;
+    const wchar_t* const base = text.data();
+    const wchar_t* at = base + from + 1;
+    const wchar_t* const end = base + text.size() - word.size() + 2;
+    while (at < end)
+    {
+        const wchar_t* key = std::wmemchr(at, word[1], size_t(end - at));
+        if (!key) break;
+        if (key[-1] == word[0] && std::equal(word.begin() + 2, word.end(), key + 1))
+            return size_t(key - 1 - base);
+        at = key + 1;
+    }
     return std::wstring_view::npos;
 }
 
@@ -112,7 +130,8 @@ size_t FindWord(std::wstring_view text, std::wstring_view word, size_t from)
 std::wstring_view CutCell(std::wstring_view part, const std::wstring& prefix, bool& missing)
 {
     missing = part.empty() || part[0] != L'/';
-    if (!missing && !prefix.empty() && part.compare(0, prefix.size(), prefix) == 0)
+    if (!missing && part.size() >= prefix.size() &&
+        std::equal(prefix.begin(), prefix.end(), part.begin()))
         part.remove_prefix(prefix.size());
     return part;
 }
@@ -230,14 +249,14 @@ void CDiff2Output::ParseCells(std::wstring_view all, const std::array<std::wstri
         size_t start = 0;
         if (!line.empty() && line[0] == L'/')
             if (const size_t hash = line.find(L'#'); hash != std::wstring_view::npos) start = hash;
-        const size_t separator = FindWord(line, L" - ", start);
+        const size_t separator = FindWord(line, kSeparator, start);
         // A line without the separator pairs nothing.
         if (separator == std::wstring_view::npos) continue;
         const std::wstring_view left = line.substr(0, separator);
         std::wstring_view right = TrimLeftView(line.substr(separator + 3), IsSpace);
         if (!right.empty() && right[0] == L'/')
             if (const size_t hash = right.find(L'#'); hash != std::wstring_view::npos)
-                if (const size_t content = FindWord(right, L" content", hash);
+                if (const size_t content = FindWord(right, kContent, hash);
                     content != std::wstring_view::npos)
                     right = right.substr(0, content);
         right = TrimRightView(right, IsPadding);
@@ -434,6 +453,12 @@ void CDiff2Output::FillRows()
                        }
                    }
                    m_Rows.push_back(row);
+                   if (m_Rows.size() == kSampledRows)
+                   {
+                       const size_t read = row.from[1] + row.size[1];
+                       const size_t expected = all.size() * kSampledRows / read + 1;
+                       m_Rows.reserve(expected + expected / 8);
+                   }
                });
     m_pList->SetItemCount(long(m_Rows.size()));
     std::vector<wxString> texts{wxString(m_Specs[1])};
