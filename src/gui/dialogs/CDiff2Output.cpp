@@ -199,11 +199,12 @@ int WidestText(wxWindow* list, const std::vector<wxString>& texts)
 class CDiff2Output::RowList : public wxListCtrl
 {
 public:
-    RowList(CDiff2Output* window)
-        : wxListCtrl(window, int(ToWx(IDC_DIFF2_OUTPUT_LIST)), wxDefaultPosition, wxDefaultSize,
+    RowList(CDiff2Output* window, const wxSize& size)
+        : wxListCtrl(window, int(ToWx(IDC_DIFF2_OUTPUT_LIST)), wxDefaultPosition, size,
                      wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL),
           m_pWindow(window)
     {
+        SetMinSize(wxDefaultSize);
     }
     wxString OnGetItemText(long item, long column) const override
     {
@@ -374,7 +375,8 @@ bool CDiff2Output::Create()
 bool CDiff2Output::OnInitDialog()
 {
     if (!LoadDialogResource(this, m_pOwner, IDD_DIFF2_OUTPUT)) return false;
-    auto* list = new RowList(this);
+    const wxWindow* holder = FindWindow("ctl1284_container");
+    auto* list = new RowList(this, holder ? holder->GetSize() : wxDefaultSize);
     if (!guiplatform::AttachDialogControl(this, "ctl1284", list))
     {
         delete list;
