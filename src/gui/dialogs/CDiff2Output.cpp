@@ -157,11 +157,25 @@ int WidestText(wxWindow* list, const std::vector<wxString>& texts)
 {
     wxClientDC dc(list);
     dc.SetFont(list->GetFont());
-    std::unordered_map<wxUniChar::value_type, int> advance;
+    // The characters' widths, a path's ASCII ones in a table (the texts
+    // are read twice, a character at a time); kUnseen until met.
+    constexpr int kUnseen = -1;
+    std::array<int, 128> ascii;
+    ascii.fill(kUnseen);
+    std::unordered_map<wxUniChar::value_type, int> other;
+    const auto advance = [&](wxUniChar::value_type c) -> int&
+    {
+        if (c < ascii.size()) return ascii[c];
+        return other.emplace(c, kUnseen).first->second;
+    };
     wxString chars;
     for (const wxString& text : texts)
         for (const wxUniChar c : text)
-            if (advance.emplace(c.GetValue(), 0).second) chars += c;
+            if (int& width = advance(c.GetValue()); width == kUnseen)
+            {
+                width = 0;
+                chars += c;
+            }
     wxArrayInt extents;
     const bool split = !chars.empty() && dc.GetPartialTextExtents(chars, extents) &&
                        extents.size() == chars.length();
@@ -173,7 +187,7 @@ int WidestText(wxWindow* list, const std::vector<wxString>& texts)
         int before = 0;
         for (const wxUniChar c : chars)
         {
-            advance[c.GetValue()] = extents[at] - before;
+            advance(c.GetValue()) = extents[at] - before;
             before = extents[at++];
         }
     }
@@ -182,7 +196,7 @@ int WidestText(wxWindow* list, const std::vector<wxString>& texts)
         int sum = 0;
         if (split)
             for (const wxUniChar c : texts[i])
-                sum += advance[c.GetValue()];
+                sum += advance(c.GetValue());
         sums.emplace_back(sum, i);
     }
     std::sort(sums.begin(), sums.end(), std::greater<>());
