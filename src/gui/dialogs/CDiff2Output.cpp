@@ -389,9 +389,10 @@ bool CDiff2Output::Create()
 bool CDiff2Output::OnInitDialog()
 {
     if (!LoadDialogResource(this, m_pOwner, IDD_DIFF2_OUTPUT)) return false;
-    const wxWindow* holder = FindWindow("ctl1284_container");
+    const wxString placeholder = wxString::Format("ctl%u", unsigned(IDC_DIFF2_OUTPUT_LIST));
+    const wxWindow* holder = FindWindow(placeholder + "_container");
     auto* list = new RowList(this, holder ? holder->GetSize() : wxDefaultSize);
-    if (!guiplatform::AttachDialogControl(this, "ctl1284", list))
+    if (!guiplatform::AttachDialogControl(this, placeholder, list))
     {
         delete list;
         return false;
