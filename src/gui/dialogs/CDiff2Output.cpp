@@ -77,12 +77,14 @@ std::wstring TrimRight(const std::wstring& text, const wchar_t* set)
     return at == std::wstring::npos ? std::wstring() : text.substr(0, at + 1);
 }
 
-// The output's padding around a line's parts: " =\t\r\n", compared
-// here rather than looked up in a set, as the parse reads every line of
-// a large compare.
+// The output's padding around a line's parts: " =\t\r\n", all below 64,
+// tested as one bit of a mask rather than looked up in a set or compared
+// one by one, as the parse reads every line of a large compare.
+constexpr uint64_t kPaddingMask = uint64_t(1) << L' ' | uint64_t(1) << L'=' | uint64_t(1) << L'\t' |
+                                  uint64_t(1) << L'\r' | uint64_t(1) << L'\n';
 inline bool IsPadding(wchar_t c)
 {
-    return c == L' ' || c == L'=' || c == L'\t' || c == L'\r' || c == L'\n';
+    return uint32_t(c) < 64 && (kPaddingMask >> uint32_t(c) & 1) != 0;
 }
 inline bool IsSpace(wchar_t c)
 {
