@@ -560,7 +560,10 @@ void CDiff2Output::OnClose(wxCloseEvent& event)
 
 long CDiff2Output::SelectedRow() const
 {
-    return m_pList ? m_pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) : -1;
+    // The count first: the search walks the rows up to the selected one,
+    // all of a large compare's when none is (as when the list opens).
+    if (!m_pList || m_pList->GetSelectedItemCount() == 0) return -1;
+    return m_pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
 }
 
 CDiff2Output::File CDiff2Output::CellFile(long row, int column) const
