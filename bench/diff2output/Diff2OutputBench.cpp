@@ -1,16 +1,20 @@
 // bench_diff2output [rounds]: opens the folder-diff list (CDiff2Output) on
 // the summary output of a compare of two folders with 50 000 differing
-// files, parsed and filled, and a bare virtual wxListCtrl in a dialog with
-// the same two-column rows made beforehand, alternating the two in every
+// files, parsed and filled, a bare virtual wxListCtrl in a dialog with the
+// same two-column rows made beforehand, and the toolkit's floor for the
+// window (its controls made by code: the bare list above the row of three
+// buttons, in the template's sizers), alternating the three in every
 // round, and prints the median milliseconds to the first paint of each and
-// their ratio (above 1: the list is slower; the goal is at most 2).
-// Without a display it runs itself under xvfb-run.
+// the ratio of the list to the bare one (above 1: the list is slower; the
+// goal is at most 2) and to the floor. Without a display it runs itself
+// under xvfb-run.
 #include "../WxBench.h"
 #include "CDiff2Output.h"
 #include "CQxAppState.h"
 #include "ResourceModule.h"
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
@@ -68,6 +72,28 @@ protected:
 private:
     const std::vector<CDiff2Output::Row>& m_Rows;
 };
+
+// The window's controls made by code as the template places them, over
+// the bare list: what the toolkit costs for it without the template, the
+// parse and the sizing.
+wxDialog* FloorWindow(wxWindow* owner, const std::vector<CDiff2Output::Row>& rows)
+{
+    constexpr int kBorder = 10, kGap = 6;
+    auto* dialog =
+        new wxDialog(owner, wxID_ANY, "floor", wxDefaultPosition, wxDefaultSize,
+                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new BareList(dialog, rows), 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, kBorder);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(new wxButton(dialog, wxID_ANY, "Show &Whole Output"));
+    buttons->AddStretchSpacer();
+    buttons->Add(new wxButton(dialog, wxID_ANY, "&Compare Files"));
+    buttons->Add(new wxButton(dialog, wxID_CANCEL, "Close"), 0, wxLEFT, kGap);
+    sizer->Add(buttons, 0, wxEXPAND | wxALL, kBorder);
+    dialog->SetSizerAndFit(sizer);
+    dialog->Show();
+    return dialog;
+}
 } // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);
@@ -80,7 +106,7 @@ int main(int argc, char** argv)
     if (home.empty()) return 1;
 
     wxEntryStart(argc, argv);
-    double ours = 0, theirs = 0;
+    double ours = 0, theirs = 0, floor = 0;
     size_t shown = 0;
     {
         BenchProgram program;
@@ -92,7 +118,7 @@ int main(int argc, char** argv)
         auto* owner = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(0, 0), wxSize(200, 100));
         owner->Show();
         Settle();
-        std::vector<double> a, b;
+        std::vector<double> a, b, c;
         for (int r = 0; r < rounds; ++r)
         {
             CDiff2Output* window = nullptr;
@@ -124,9 +150,19 @@ int main(int argc, char** argv)
                                       }));
             bare->Destroy();
             Settle();
+            wxDialog* least = nullptr;
+            c.push_back(PaintedMillis(owner,
+                                      [&]
+                                      {
+                                          least = FloorWindow(owner, rows);
+                                          least->Update();
+                                      }));
+            least->Destroy();
+            Settle();
         }
         ours = Median(a);
         theirs = Median(b);
+        floor = Median(c);
         owner->Destroy();
         Settle();
     }
@@ -135,6 +171,8 @@ int main(int argc, char** argv)
     std::printf("folder-diff list   %8.2f ms to the first paint (%zu rows, %d rounds)\n", ours,
                 shown, rounds);
     std::printf("bare virtual list  %8.2f ms\n", theirs);
+    std::printf("toolkit floor      %8.2f ms (the window's controls by code, list/floor = %.2f)\n",
+                floor, floor > 0 ? ours / floor : 0.0);
     std::printf("%-28s quorl/std = %.2f\n", "diff2output", theirs > 0 ? ours / theirs : 0.0);
     return 0;
 }

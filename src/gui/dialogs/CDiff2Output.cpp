@@ -43,8 +43,11 @@
 using namespace guiplatform;
 using guiplatform::CommandIds::ToWx;
 
+using namespace std::string_view_literals;
+
 namespace
 {
+constexpr std::wstring_view kSeparator = L" - "sv, kContent = L" content"sv;
 constexpr const wchar_t* kMissingMark = L"   ";
 constexpr size_t kMissingMarkLength = 3;
 constexpr const char* kWidthsName = "Column Widths";
@@ -58,6 +61,10 @@ constexpr size_t kMeasuredCells = 200;
 // Of those, this many of the widest by their characters' widths are
 // measured whole.
 constexpr size_t kWholeMeasured = 8;
+// After this many rows the rest are reckoned from the text they took, and
+// room for them made at once: growing the rows step by step to a large
+// compare's count costs as much as reading it.
+constexpr size_t kSampledRows = 64;
 
 std::string LayoutSection()
 {
@@ -70,12 +77,14 @@ std::wstring TrimRight(const std::wstring& text, const wchar_t* set)
     return at == std::wstring::npos ? std::wstring() : text.substr(0, at + 1);
 }
 
-// The output's padding around a line's parts: " =\t\r\n", compared
-// here rather than looked up in a set, as the parse reads every line of
-// a large compare.
+// The output's padding around a line's parts: " =\t\r\n", all below 64,
+// tested as one bit of a mask rather than looked up in a set or compared
+// one by one, as the parse reads every line of a large compare.
+constexpr uint64_t kPaddingMask = uint64_t(1) << L' ' | uint64_t(1) << L'=' | uint64_t(1) << L'\t' |
+                                  uint64_t(1) << L'\r' | uint64_t(1) << L'\n';
 inline bool IsPadding(wchar_t c)
 {
-    return c == L' ' || c == L'=' || c == L'\t' || c == L'\r' || c == L'\n';
+    return uint32_t(c) < 64 && (kPaddingMask >> uint32_t(c) & 1) != 0;
 }
 inline bool IsSpace(wchar_t c)
 {
@@ -98,12 +107,23 @@ template <class Trimmed> std::wstring_view TrimRightView(std::wstring_view text,
     return text.substr(0, size);
 }
 
-// The first place of word in text from from on, npos without one.
+// The first place of word (at least two characters, the first a space)
+// in text from from on, npos without one. It is looked for by its second
+// character with the library's fast scan, as spaces are common in a line.
 size_t FindWord(std::wstring_view text, std::wstring_view word, size_t from)
 {
-    const wchar_t first = word[0];
-    for (size_t at = from; at + word.size() <= text.size(); ++at)
-        if (text[at] == first && text.compare(at, word.size(), word) == 0) return at;
+    if (text.size() < from + word.size()) return std::wstring_view::npos;
+    const wchar_t* const base = text.data();
+    const wchar_t* at = base + from + 1;
+    const wchar_t* const end = base + text.size() - word.size() + 2;
+    while (at < end)
+    {
+        const wchar_t* key = std::wmemchr(at, word[1], size_t(end - at));
+        if (!key) break;
+        if (key[-1] == word[0] && std::equal(word.begin() + 2, word.end(), key + 1))
+            return size_t(key - 1 - base);
+        at = key + 1;
+    }
     return std::wstring_view::npos;
 }
 
@@ -112,7 +132,8 @@ size_t FindWord(std::wstring_view text, std::wstring_view word, size_t from)
 std::wstring_view CutCell(std::wstring_view part, const std::wstring& prefix, bool& missing)
 {
     missing = part.empty() || part[0] != L'/';
-    if (!missing && !prefix.empty() && part.compare(0, prefix.size(), prefix) == 0)
+    if (!missing && part.size() >= prefix.size() &&
+        std::equal(prefix.begin(), prefix.end(), part.begin()))
         part.remove_prefix(prefix.size());
     return part;
 }
@@ -138,11 +159,25 @@ int WidestText(wxWindow* list, const std::vector<wxString>& texts)
 {
     wxClientDC dc(list);
     dc.SetFont(list->GetFont());
-    std::unordered_map<wxUniChar::value_type, int> advance;
+    // The characters' widths, a path's ASCII ones in a table (the texts
+    // are read twice, a character at a time); kUnseen until met.
+    constexpr int kUnseen = -1;
+    std::array<int, 128> ascii;
+    ascii.fill(kUnseen);
+    std::unordered_map<wxUniChar::value_type, int> other;
+    const auto advance = [&](wxUniChar::value_type c) -> int&
+    {
+        if (c < ascii.size()) return ascii[c];
+        return other.emplace(c, kUnseen).first->second;
+    };
     wxString chars;
     for (const wxString& text : texts)
         for (const wxUniChar c : text)
-            if (advance.emplace(c.GetValue(), 0).second) chars += c;
+            if (int& width = advance(c.GetValue()); width == kUnseen)
+            {
+                width = 0;
+                chars += c;
+            }
     wxArrayInt extents;
     const bool split = !chars.empty() && dc.GetPartialTextExtents(chars, extents) &&
                        extents.size() == chars.length();
@@ -154,7 +189,7 @@ int WidestText(wxWindow* list, const std::vector<wxString>& texts)
         int before = 0;
         for (const wxUniChar c : chars)
         {
-            advance[c.GetValue()] = extents[at] - before;
+            advance(c.GetValue()) = extents[at] - before;
             before = extents[at++];
         }
     }
@@ -163,7 +198,7 @@ int WidestText(wxWindow* list, const std::vector<wxString>& texts)
         int sum = 0;
         if (split)
             for (const wxUniChar c : texts[i])
-                sum += advance[c.GetValue()];
+                sum += advance(c.GetValue());
         sums.emplace_back(sum, i);
     }
     std::sort(sums.begin(), sums.end(), std::greater<>());
@@ -180,11 +215,12 @@ int WidestText(wxWindow* list, const std::vector<wxString>& texts)
 class CDiff2Output::RowList : public wxListCtrl
 {
 public:
-    RowList(CDiff2Output* window)
-        : wxListCtrl(window, int(ToWx(IDC_DIFF2_OUTPUT_LIST)), wxDefaultPosition, wxDefaultSize,
+    RowList(CDiff2Output* window, const wxSize& size)
+        : wxListCtrl(window, int(ToWx(IDC_DIFF2_OUTPUT_LIST)), wxDefaultPosition, size,
                      wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL),
           m_pWindow(window)
     {
+        SetMinSize(wxDefaultSize);
     }
     wxString OnGetItemText(long item, long column) const override
     {
@@ -230,14 +266,14 @@ void CDiff2Output::ParseCells(std::wstring_view all, const std::array<std::wstri
         size_t start = 0;
         if (!line.empty() && line[0] == L'/')
             if (const size_t hash = line.find(L'#'); hash != std::wstring_view::npos) start = hash;
-        const size_t separator = FindWord(line, L" - ", start);
+        const size_t separator = FindWord(line, kSeparator, start);
         // A line without the separator pairs nothing.
         if (separator == std::wstring_view::npos) continue;
         const std::wstring_view left = line.substr(0, separator);
         std::wstring_view right = TrimLeftView(line.substr(separator + 3), IsSpace);
         if (!right.empty() && right[0] == L'/')
             if (const size_t hash = right.find(L'#'); hash != std::wstring_view::npos)
-                if (const size_t content = FindWord(right, L" content", hash);
+                if (const size_t content = FindWord(right, kContent, hash);
                     content != std::wstring_view::npos)
                     right = right.substr(0, content);
         right = TrimRightView(right, IsPadding);
@@ -355,8 +391,10 @@ bool CDiff2Output::Create()
 bool CDiff2Output::OnInitDialog()
 {
     if (!LoadDialogResource(this, m_pOwner, IDD_DIFF2_OUTPUT)) return false;
-    auto* list = new RowList(this);
-    if (!guiplatform::AttachDialogControl(this, "ctl1284", list))
+    const wxString placeholder = wxString::Format("ctl%u", unsigned(IDC_DIFF2_OUTPUT_LIST));
+    const wxWindow* holder = FindWindow(placeholder + "_container");
+    auto* list = new RowList(this, holder ? holder->GetSize() : wxDefaultSize);
+    if (!guiplatform::AttachDialogControl(this, placeholder, list))
     {
         delete list;
         return false;
@@ -434,6 +472,12 @@ void CDiff2Output::FillRows()
                        }
                    }
                    m_Rows.push_back(row);
+                   if (m_Rows.size() == kSampledRows)
+                   {
+                       const size_t read = row.from[1] + row.size[1];
+                       const size_t expected = all.size() * kSampledRows / read + 1;
+                       m_Rows.reserve(expected + expected / 8);
+                   }
                });
     m_pList->SetItemCount(long(m_Rows.size()));
     std::vector<wxString> texts{wxString(m_Specs[1])};
@@ -516,7 +560,10 @@ void CDiff2Output::OnClose(wxCloseEvent& event)
 
 long CDiff2Output::SelectedRow() const
 {
-    return m_pList ? m_pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) : -1;
+    // The count first: the search walks the rows up to the selected one,
+    // all of a large compare's when none is (as when the list opens).
+    if (!m_pList || m_pList->GetSelectedItemCount() == 0) return -1;
+    return m_pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
 }
 
 CDiff2Output::File CDiff2Output::CellFile(long row, int column) const

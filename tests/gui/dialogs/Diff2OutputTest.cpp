@@ -347,22 +347,25 @@ TEST_F(Diff2OutputWindow, WholeOutputAndClosingKeepTheWidths)
 
 // The right column is sized from the longest cells without shaping each:
 // a cell drawn widest though shorter in characters than many narrow ones
-// must still fit.
+// must still fit, whether its characters are ASCII or not.
 TEST_F(Diff2OutputWindow, TheRightColumnFitsTheWidestDrawnCell)
 {
-    const std::wstring wide = L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW#1 (text)";
-    std::wstring text;
-    for (int i = 0; i < 30; ++i)
-        text += L"==== //depot/x/a" + std::to_wstring(i) + L"#1 (text) - //depot/y/" +
-                std::wstring(60, L'i') + std::to_wstring(i) + L"#1 (text) ====\n";
-    text += L"==== //depot/x/w#1 (text) - //depot/y/" + wide + L" ====\n";
-    CDiff2Output* window = Open(text);
-    ASSERT_NE(window, nullptr);
-    wxListCtrl* list = window->GetList();
-    ASSERT_EQ(list->GetItemCount(), 31);
-    EXPECT_EQ(list->GetItemText(30, 1), wxString(wide));
-    EXPECT_GE(list->GetColumnWidth(1), list->GetTextExtent(wxString(wide)).GetWidth());
-    EXPECT_GE(list->GetColumnWidth(1), list->GetTextExtent(list->GetItemText(0, 1)).GetWidth());
+    for (const std::wstring& wide :
+         {std::wstring(30, L'W') + L"#1 (text)", std::wstring(30, L'\u0416') + L"#1 (text)"})
+    {
+        std::wstring text;
+        for (int i = 0; i < 30; ++i)
+            text += L"==== //depot/x/a" + std::to_wstring(i) + L"#1 (text) - //depot/y/" +
+                    std::wstring(60, L'i') + std::to_wstring(i) + L"#1 (text) ====\n";
+        text += L"==== //depot/x/w#1 (text) - //depot/y/" + wide + L" ====\n";
+        CDiff2Output* window = Open(text);
+        ASSERT_NE(window, nullptr);
+        wxListCtrl* list = window->GetList();
+        ASSERT_EQ(list->GetItemCount(), 31);
+        EXPECT_EQ(list->GetItemText(30, 1), wxString(wide));
+        EXPECT_GE(list->GetColumnWidth(1), list->GetTextExtent(wxString(wide)).GetWidth());
+        EXPECT_GE(list->GetColumnWidth(1), list->GetTextExtent(list->GetItemText(0, 1)).GetWidth());
+    }
 }
 
 namespace
