@@ -3,9 +3,11 @@
 // workspaces, as the fetch would, and times the rows built, filtered by
 // the stored client filter and shown in the chooser until it has painted;
 // beside it a bare virtual wxListCtrl in a dialog shows the same rows,
-// alternating the two in every round. Prints the median milliseconds of
-// each and their ratio (above 1: the chooser is slower; the goal is at
-// most 2). Without a display it runs itself under xvfb-run.
+// and the toolkit's floor for the chooser: the same list with the
+// chooser's buttons and sizers made by code, all three in every round.
+// Prints the median milliseconds of each and the ratio of the chooser to
+// the bare list (above 1: the chooser is slower; the goal is at most 2).
+// Without a display it runs itself under xvfb-run.
 #include "../WxBench.h"
 #include "CCmd_Clients.h"
 #include "CNewWindowDlg.h"
@@ -17,6 +19,7 @@
 #include "WxMessageBus.h"
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
@@ -73,6 +76,34 @@ protected:
 private:
     const std::vector<std::vector<std::wstring>>& m_Rows;
 };
+
+// The chooser's window made by code: its list, then a row of the button
+// that shows all rows, a space, the hidden alternative, Describe, OK and
+// Cancel, with the template's borders; shown.
+wxDialog* FloorDialog(const std::vector<std::vector<std::wstring>>& rows)
+{
+    auto* dialog = new wxDialog(nullptr, wxID_ANY, "floor", wxDefaultPosition, wxSize(460, 320),
+                                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new BareList(dialog, rows), 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(new wxButton(dialog, wxID_ANY, "Show &All"));
+    buttons->AddStretchSpacer();
+    auto* alternative = new wxButton(dialog, wxID_ANY, "&New...");
+    alternative->Hide();
+    buttons->Add(alternative, 0, wxLEFT, 6);
+    buttons->Add(new wxButton(dialog, wxID_ANY, "&Describe"), 0, wxLEFT, 6);
+    auto* ok = new wxButton(dialog, wxID_OK, "OK");
+    ok->SetDefault();
+    buttons->Add(ok, 0, wxLEFT, 6);
+    buttons->Add(new wxButton(dialog, wxID_CANCEL, "Cancel"), 0, wxLEFT, 6);
+    sizer->Add(buttons, 0, wxEXPAND | wxALL, 8);
+    dialog->SetSizer(sizer);
+    dialog->Layout();
+    dialog->Show();
+    dialog->Update();
+    return dialog;
+}
 } // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);
@@ -85,7 +116,7 @@ int main(int argc, char** argv)
     if (home.empty()) return 1;
 
     wxEntryStart(argc, argv);
-    double ours = 0, theirs = 0;
+    double ours = 0, theirs = 0, floor = 0;
     long shown = 0;
     {
         BenchProgram program;
@@ -106,7 +137,7 @@ int main(int argc, char** argv)
         CNewWindowDlg::Host host;
         host.clientColumns = {"Client", "Owner", "Host", "Date", "Root", "Description"};
         CNewWindowDlg dialog(nullptr, host);
-        std::vector<double> a, b;
+        std::vector<double> a, b, f;
         wxTimer watch;
         Clock::time_point start;
         int round = 0;
@@ -145,6 +176,10 @@ int main(int argc, char** argv)
                                       }));
             bare->Destroy();
             Settle();
+            wxDialog* made = nullptr;
+            f.push_back(PaintedMillis(&dialog, [&] { made = FloorDialog(bareRows); }));
+            made->Destroy();
+            Settle();
             std::unique_ptr<CCmd_Clients> listing = Listing();
             watch.Start(1);
             start = Clock::now();
@@ -155,6 +190,7 @@ int main(int argc, char** argv)
         dialog.DoModal();
         ours = Median(a);
         theirs = Median(b);
+        floor = Median(f);
         Settle();
         guiplatform::MessageBus::SetCurrent(nullptr);
     }
@@ -163,6 +199,9 @@ int main(int argc, char** argv)
     std::printf("connection chooser %8.2f ms to the first paint (%ld rows, %d rounds)\n", ours,
                 shown, rounds);
     std::printf("bare virtual list  %8.2f ms\n", theirs);
+    std::printf("toolkit floor      %8.2f ms (the chooser's controls made by code, shown; "
+                "%.2f of the bare list)\n",
+                floor, theirs > 0 ? floor / theirs : 0.0);
     std::printf("%-28s quorl/std = %.2f\n", "connection", theirs > 0 ? ours / theirs : 0.0);
     return 0;
 }

@@ -75,6 +75,24 @@ void SetStatus(const CNewWindowDlg::Host& host, const wxString& text)
 {
     if (host.setStatusText) host.setStatusText(text);
 }
+
+// How many clients ahead a pass over a listing asks for their memory.
+constexpr size_t kFetchAhead = 8;
+
+// Asks for a client's fields and its owner's text (which the filter
+// reads) ahead of their use; a hint only.
+void FetchClient(const CQxClient& client)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(&client.m_Name);
+    __builtin_prefetch(&client.m_Host);
+    __builtin_prefetch(&client.m_Root);
+    __builtin_prefetch(&client.m_Description);
+    __builtin_prefetch(client.m_Owner.data());
+#else
+    (void)client;
+#endif
+}
 } // namespace
 
 CNewWindowDlg::CNewWindowDlg(wxWindow* parent, Host host)
@@ -650,9 +668,12 @@ void CNewWindowDlg::OnClientsDone(QxMessageEvent& event)
         const CQxListFilters::ClientFilter clientFilter =
             filter ? CQxListFilters(Settings()).ReadClientFilter(m_User.c_str(), nullptr, nullptr)
                    : CQxListFilters::ClientFilter();
-        // Last first, as the list pane hands its rows over.
+        // Last first, as the list pane hands its rows over. The clients lie
+        // scattered over the heap: asked for some rows ahead, their fields
+        // are there when the row is made rather than each waited on.
         for (size_t c = clients.size(); c-- > 0;)
         {
+            if (c >= kFetchAhead) FetchClient(*clients[c - kFetchAhead]);
             CQxClient& client = *clients[c];
             if (filter && CQxListFilters::IsClientFilteredOut(client, clientFilter)) continue;
             const auto fields = fieldsOf(client);

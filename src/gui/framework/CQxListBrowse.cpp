@@ -91,6 +91,16 @@ bool SameName(const std::wstring& field, const std::wstring& wanted, bool noCase
     return true;
 }
 
+// Asks for the memory at p ahead of its use; a hint only.
+inline void Prefetch(const void* p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
 } // namespace
 
 // The dialog's list: virtual, over the dialog's shown rows.
@@ -347,16 +357,30 @@ void CQxListBrowse::SortShown(int column)
         }
         return 0;
     };
+    // The rows' texts lie scattered over the heap: a pass over them waits
+    // on the memory at every row unless it asks for the rows ahead (a row's
+    // fields first, its key text once they have come).
+    const auto fetchAhead = [&](size_t i)
+    {
+        if (i + 16 < m_Shown.size()) Prefetch(m_Shown[i + 16]->data());
+        if (i + 8 < m_Shown.size()) Prefetch(FieldOf(m_Shown[i + 8], chain[0].column).data());
+    };
     const auto inOrder = [&]
     {
         for (size_t i = 1; i < m_Shown.size(); ++i)
+        {
+            fetchAhead(i);
             if (rowCompare(m_Shown[i - 1], m_Shown[i]) > 0) return false;
+        }
         return true;
     };
     const auto reversed = [&]
     {
         for (size_t i = 1; i < m_Shown.size(); ++i)
+        {
+            fetchAhead(i);
             if (rowCompare(m_Shown[i - 1], m_Shown[i]) <= 0) return false;
+        }
         return true;
     };
     if (!numbers && reversed())
@@ -370,6 +394,8 @@ void CQxListBrowse::SortShown(int column)
         text.reserve(count * keys * 16);
         std::vector<std::pair<size_t, size_t>> spans(count * keys);
         for (size_t i = 0; i < count; ++i)
+        {
+            fetchAhead(i);
             for (size_t k = 0; k < keys; ++k)
             {
                 const size_t from = text.size();
@@ -378,6 +404,7 @@ void CQxListBrowse::SortShown(int column)
                                   chain[k].column == 0);
                 spans[i * keys + k] = {from, text.size() - from};
             }
+        }
         const std::wstring_view all(text);
         std::vector<size_t> order(count);
         std::iota(order.begin(), order.end(), size_t(0));

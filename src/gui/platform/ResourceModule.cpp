@@ -6,6 +6,7 @@
 #include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
+#include <wx/sizer.h>
 #include <wx/xml/xml.h>
 #include <wx/xrc/xh_bttn.h>
 #include <wx/xrc/xh_chckb.h>
@@ -172,12 +173,33 @@ bool LoadDialogResource(wxDialog* dialog, wxWindow* parent, uint32_t id)
 
 bool AttachDialogControl(wxWindow* dialog, const wxString& placeholder, wxWindow* control)
 {
+    wxWindow* holder = dialog->FindWindow(placeholder + "_container");
+    if (!holder) return false;
+    wxSizer* sizer = holder->GetContainingSizer();
+    if (sizer && control->GetParent() == holder->GetParent())
+    {
+        // The control takes the placeholder's place in its sizer and in the
+        // tab order, with its name, id and the size the template gives it
+        // as its least (a part it leaves open, the control's own). A move
+        // into the placeholder re-made the control's native windows, most
+        // of a list dialog's set-up.
+        control->SetName(placeholder);
+        control->SetId(wxXmlResource::GetXRCID(placeholder));
+        wxSize least = holder->GetMinSize();
+        const wxSize own = control->GetMinSize();
+        if (least.x == wxDefaultCoord) least.x = own.x;
+        if (least.y == wxDefaultCoord) least.y = own.y;
+        control->SetMinSize(least);
+        if (!sizer->Replace(holder, control)) return false;
+        control->MoveAfterInTabOrder(holder);
+        control->Show(holder->IsShown());
+        holder->Destroy();
+        return true;
+    }
     // A control moved into a window the toolkit already counts as visible
     // is hidden there and only shown in a later idle step; a modal dialog
     // draws and runs its first steps before one, with the control blank.
     // Moved into the placeholder while that is hidden, it stays shown.
-    wxWindow* holder = dialog->FindWindow(placeholder + "_container");
-    if (!holder) return false;
     const bool shown = holder->IsShown();
     holder->Hide();
     const bool attached = wxXmlResource::Get()->AttachUnknownControl(placeholder, control, dialog);

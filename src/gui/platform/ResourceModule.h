@@ -53,7 +53,8 @@ wxMenu* LoadMenuResource(uint32_t id);
 bool LoadDialogResource(wxDialog* dialog, wxWindow* parent, uint32_t id);
 // Puts control in the place of the dialog template's placeholder (an
 // "unknown" object named placeholder), shown as soon as the dialog is.
-// False when the template has no such placeholder.
+// Made in the placeholder's window (the dialog), it is not moved. False
+// when the template has no such placeholder.
 bool AttachDialogControl(wxWindow* dialog, const wxString& placeholder, wxWindow* control);
 // PNG image id of the current module; invalid when there is none.
 wxBitmap LoadBitmapResource(uint32_t id);

@@ -4,10 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/listbox.h>
 #include <wx/menu.h>
+#include <wx/mstream.h>
+#include <wx/sizer.h>
+#include <wx/xml/xml.h>
+#include <wx/xrc/xmlres.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <set>
+#include <vector>
 
 using namespace guiplatform;
 
@@ -73,4 +83,101 @@ TEST(ResourceModule, XrcNamesGetTheGivenIdsAndStringsFormat)
     UnloadXrcResources();
     SetCurrentLanguageModule(nullptr);
     EXPECT_EQ(LoadStringResource(IDS_APP_INIT_FAILED), "");
+}
+
+// A control made in the dialog takes its placeholder's place, not a move
+// into it: the same id, name, tab position and least size as the template
+// gives (a part it leaves open, the control's own), shown with the dialog;
+// one made in another window still lands in the placeholder.
+TEST(ResourceModule, AnAttachedControlTakesThePlaceholdersPlace)
+{
+    static const char kDoc[] =
+        "<?xml version=\"1.0\"?><resource xmlns=\"http://www.wxwidgets.org/wxxrc\" "
+        "version=\"2.5.3.0\"><object class=\"wxDialog\" name=\"dlg7701\">"
+        "<style>wxDEFAULT_DIALOG_STYLE|wxRESIZE_BORDER</style>"
+        "<object class=\"wxBoxSizer\"><orient>wxVERTICAL</orient>"
+        "<object class=\"sizeritem\"><option>1</option><flag>wxEXPAND|wxALL</flag>"
+        "<border>8</border><object class=\"unknown\" name=\"ctl7702\"><size>320,90</size>"
+        "</object></object>"
+        "<object class=\"sizeritem\"><flag>wxEXPAND</flag><object class=\"unknown\" "
+        "name=\"ctl7703\"><size>-1,90</size></object></object>"
+        "<object class=\"sizeritem\"><object class=\"unknown\" name=\"ctl7704\"/></object>"
+        "<object class=\"sizeritem\"><object class=\"unknown\" name=\"ctl7706\"/></object>"
+        "<object class=\"sizeritem\"><object class=\"wxButton\" name=\"ctl7705\">"
+        "<label>OK</label></object></object></object></object></resource>";
+    // The module's loading sets the loader up as the program has it.
+    LanguageModule module;
+    ASSERT_TRUE(module.LoadFile(QUORL_TEST_LANGMOD));
+    std::string error;
+    ASSERT_TRUE(LoadXrcResources(module, error)) << error;
+    for (const char* name : {"dlg7701", "ctl7702", "ctl7703", "ctl7704", "ctl7705", "ctl7706"})
+        RegisterNumberedName(name);
+    wxMemoryInputStream in(kDoc, std::strlen(kDoc));
+    auto doc = std::make_unique<wxXmlDocument>();
+    ASSERT_TRUE(doc->Load(in, "UTF-8"));
+    ASSERT_TRUE(wxXmlResource::Get()->LoadDocument(doc.release(), "attach-test"));
+    auto* dlg = new wxDialog;
+    ASSERT_TRUE(wxXmlResource::Get()->LoadDialog(dlg, nullptr, "dlg7701"));
+
+    struct Case
+    {
+        const char* placeholder;
+        int id;
+        wxSize made;  // the control's own size
+        wxSize least; // its least size once in place
+    };
+    const Case cases[] = {
+        {"ctl7702", 7702, wxDefaultSize, wxSize(320, 90)},
+        {"ctl7703", 7703, wxDefaultSize, wxSize(wxDefaultCoord, 90)},
+        {"ctl7704", 7704, wxSize(200, 150), wxSize(200, 150)},
+    };
+    std::vector<wxWindow*> controls;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.placeholder);
+        auto* list = new wxListBox(dlg, wxID_ANY, wxDefaultPosition, c.made);
+        list->Append("row");
+        ASSERT_TRUE(AttachDialogControl(dlg, c.placeholder, list));
+        EXPECT_EQ(list->GetParent(), dlg);
+        EXPECT_EQ(list->GetId(), c.id);
+        EXPECT_EQ(list->GetName(), c.placeholder);
+        EXPECT_EQ(list->GetMinSize(), c.least);
+        EXPECT_EQ(dlg->FindWindow(wxString(c.placeholder) + "_container"), nullptr);
+        controls.push_back(list);
+    }
+    // Made in another window: moved into the placeholder.
+    auto* other = new wxDialog(nullptr, wxID_ANY, "other");
+    auto* moved = new wxListBox(other, wxID_ANY);
+    ASSERT_TRUE(AttachDialogControl(dlg, "ctl7706", moved));
+    EXPECT_EQ(moved->GetId(), 7706);
+    EXPECT_EQ(wxGetTopLevelParent(moved), dlg);
+    other->Destroy();
+    EXPECT_FALSE(AttachDialogControl(dlg, "ctl7799", new wxListBox(dlg, wxID_ANY)));
+
+    // The tab order of the template: the placed lists, then the button.
+    const wxWindowList& children = dlg->GetChildren();
+    std::vector<wxWindow*> order(children.begin(), children.end());
+    const auto at = [&](wxWindow* w)
+    { return std::find(order.begin(), order.end(), w) - order.begin(); };
+    wxWindow* button = dlg->FindWindow(7705);
+    ASSERT_NE(button, nullptr);
+    EXPECT_LT(at(controls[0]), at(controls[1]));
+    EXPECT_LT(at(controls[1]), at(controls[2]));
+    EXPECT_LT(at(controls[2]), at(button));
+
+    dlg->GetSizer()->SetSizeHints(dlg);
+    dlg->Show();
+    for (size_t i = 0; i < controls.size(); ++i)
+    {
+        SCOPED_TRACE(cases[i].placeholder);
+        EXPECT_TRUE(controls[i]->IsShownOnScreen());
+        const wxSize size = controls[i]->GetSize(), least = cases[i].least;
+        EXPECT_GE(size.x, least.x);
+        EXPECT_GE(size.y, least.y);
+    }
+    // The sized placeholder's item keeps its border.
+    EXPECT_EQ(controls[0]->GetPosition(), wxPoint(8, 8));
+    dlg->Destroy();
+    wxXmlResource::Get()->Unload("attach-test");
+    UnloadXrcResources();
 }

@@ -560,11 +560,14 @@ protected:
                          shot = dialog->IsShownOnScreen();
                          if (dynamic_cast<CRemoveViewer*>(dialog))
                          {
-                             // The list sits in its template's place holder.
+                             // The list stands in its template's place holder.
                              wxListBox* list = nullptr;
                              for (wxWindow* child : dialog->GetChildren())
+                             {
+                                 if (!list) list = dynamic_cast<wxListBox*>(child);
                                  for (wxWindow* inner : child->GetChildren())
                                      if (!list) list = dynamic_cast<wxListBox*>(inner);
+                             }
                              if (list) list->SetSelection(list->FindString(m_Pick));
                              wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
                              ok.SetEventObject(dialog->FindWindow(wxID_OK));
