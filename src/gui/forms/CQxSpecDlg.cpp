@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <cwctype>
-#include <iterator>
 
 namespace
 {
@@ -103,12 +102,19 @@ std::wstring FromControl(const wxString& text)
     return out;
 }
 
+// In one copy: a View's text is long.
 wxString ToControl(const std::wstring& text)
 {
-    std::wstring out;
+    wxString out;
     out.reserve(text.size());
-    std::remove_copy(text.begin(), text.end(), std::back_inserter(out), L'\r');
-    return wxString(out);
+    for (size_t at = 0; at < text.size();)
+    {
+        size_t cr = text.find(L'\r', at);
+        if (cr == std::wstring::npos) cr = text.size();
+        out.append(text.data() + at, cr - at);
+        at = cr + 1;
+    }
+    return out;
 }
 
 std::vector<std::wstring> SplitAt(const std::wstring& text, wchar_t sep)
@@ -379,9 +385,11 @@ void CQxSpecDlg::AddTextField(int field)
     const CSpecData::Field& f = m_Model.Store().At(field);
     const int type = m_Model.FormType();
     const bool editable = !f.readOnly;
-    // The model made the View's text as it read the form: a long one costs.
-    std::wstring value =
-        f.tag == L"View" && m_bFreshSpec ? m_Model.ShownView() : m_Model.DisplayText(field);
+    // The model made the View's text as it read the form: a long one costs,
+    // also as a copy.
+    const bool shownView = f.tag == L"View" && m_bFreshSpec;
+    std::wstring value = shownView ? std::wstring() : m_Model.DisplayText(field);
+    const std::wstring& shown = shownView ? m_Model.ShownView() : value;
     long style = 0;
     if (f.tag == L"Password")
     {
@@ -452,11 +460,18 @@ void CQxSpecDlg::AddTextField(int field)
         style |= wxTE_MULTILINE;
         if (f.tag == L"View" || f.tag == L"Reviews") style |= wxTE_DONTWRAP | wxHSCROLL;
     }
+    // A multi-line edit takes the fixed font as the widget's own: the text
+    // control's SetFont would also tag the whole text with it, a second
+    // pass over a long View. A page font of its own is inherited that way
+    // at creation, so there the edit starts empty and drops that tag.
     auto* edit = new CQxEditBox(this);
-    edit->Create(this, wxID_ANY, wxString(), r.GetPosition(), r.GetSize(), style);
-    if (multi) edit->SetFont(m_FixedFont);
+    const bool inherits = multi && m_hasFont;
+    edit->Create(this, wxID_ANY, inherits ? wxString() : ToControl(shown), r.GetPosition(),
+                 r.GetSize(), style);
+    if (inherits) edit->SetDefaultStyle(wxTextAttr());
+    if (multi) edit->wxControl::SetFont(m_FixedFont);
+    if (inherits) edit->ChangeValue(ToControl(shown));
     if (!editable) edit->SetCanFocus(false);
-    edit->ChangeValue(ToControl(value));
     AddPlaced(edit, multi ? kMultiEdit : kSingleEdit, &f, grows);
     AddControl(field, label, edit, multi ? kMultiEdit : kSingleEdit);
     // The first root of a client form can be picked as a folder.
