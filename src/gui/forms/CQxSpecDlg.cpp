@@ -135,19 +135,28 @@ bool IsList(int type)
     return type == CSpecData::kWordList || type == CSpecData::kLineList;
 }
 
-// The height of a one-line edit in a font, measured once per font: a
-// probe edit costs as much as a field.
-int EditLineHeight(wxWindow* page)
+// What the layout measures of a font: a one-line edit's height and a
+// character's height and width, measured once per font: a probe edit
+// costs as much as a field.
+struct FontMetrics
 {
-    static std::map<std::wstring, int> heights;
+    int editHeight = 0, charHeight = 0, charWidth = 0;
+};
+
+const FontMetrics& MetricsOf(wxWindow* page)
+{
+    static std::map<std::wstring, FontMetrics> known;
     const std::wstring key = page->GetFont().GetNativeFontInfoDesc().ToStdWstring();
-    auto it = heights.find(key);
-    if (it != heights.end()) return it->second;
+    auto it = known.find(key);
+    if (it != known.end()) return it->second;
     auto* probe = new wxTextCtrl(page, wxID_ANY, "Xg");
     probe->SetFont(page->GetFont());
-    const int height = probe->GetBestSize().y;
+    FontMetrics m;
+    m.editHeight = probe->GetBestSize().y;
     probe->Destroy();
-    return heights[key] = height;
+    m.charHeight = page->GetCharHeight();
+    m.charWidth = page->GetCharWidth();
+    return known[key] = m;
 }
 } // namespace
 
@@ -198,7 +207,8 @@ bool CQxSpecDlg::SetSpec(const std::wstring& form, const std::wstring& definitio
 void CQxSpecDlg::SetMetrics()
 {
     // GTK sizes the probe by the theme's font; the page's may be larger.
-    m_M.line = std::max(EditLineHeight(this), GetCharHeight() + kEditPadding);
+    const FontMetrics& font = MetricsOf(this);
+    m_M.line = std::max(font.editHeight, font.charHeight + kEditPadding);
     const CSpecData& d = m_Model.Store();
     std::wstring longest;
     for (int i = 0; i < d.Count(); ++i)
@@ -209,7 +219,7 @@ void CQxSpecDlg::SetMetrics()
         if (tag.size() > longest.size()) longest = tag;
     }
     m_M.labelWidth = GetTextExtent(wxString(longest + L":*")).x + m_M.labelGap;
-    m_M.fieldWidth = std::max(kFieldColumns * GetCharWidth(), m_M.labelWidth * 3);
+    m_M.fieldWidth = std::max(kFieldColumns * font.charWidth, m_M.labelWidth * 3);
     m_M.controlWidth = m_M.fieldWidth - m_M.labelWidth;
     m_M.halfWidth = m_M.fieldWidth / 2 - 2 * m_M.labelGap - m_M.labelWidth;
 }
@@ -961,7 +971,8 @@ void CQxSpecDlg::AddBrowseButton(wxTextCtrl* edit)
     auto* button = new wxButton(this, guiplatform::CommandIds::ToWx(IDC_SPEC_BROWSE_ROOT),
                                 LoadStringResource(IDS_FORM_BROWSE_BUTTON), wxDefaultPosition,
                                 wxDefaultSize, wxBU_EXACTFIT);
-    button->SetFont(GetFont());
+    // Measured in the page's own font; the theme's it has already.
+    if (m_hasFont) button->SetFont(GetFont());
     const wxSize size(button->GetBestSize().x, std::max(button->GetBestSize().y, m_M.line));
     // The edit gives up the button's width; the button keeps to its right.
     Placed& placed = m_Layout.back();
