@@ -4,22 +4,31 @@
 // a multi-line wxTextCtrl with the same View, alternating in every round,
 // and prints the median milliseconds to the painted window of each and
 // their ratio (above 1: the sheet is slower; the goal is at most 2).
+// For the client form it also times the toolkit's floor: the sheet's
+// controls for that form (labels, edits, the drop-down, the browse and
+// the sheet's buttons, the View in the fixed font) made by plain code
+// with their sizes given, in a dialog of the sheet's size, shown.
 // A form type named runs only that one, for a profile of it.
 // Without a display it runs itself under xvfb-run.
 #include "../WxBench.h"
 #include "CCmd_Describe.h"
+#include "CQxAppHost.h"
 #include "CQxAppState.h"
 #include "CQxSpecSheet.h"
 #include "ResourceModule.h"
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/checklst.h>
+#include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -72,18 +81,103 @@ std::wstring ChangeForm()
     return text;
 }
 
-struct Pair
+// The program's texts for the sheet's buttons.
+struct StringHost : CQxAppHost
 {
-    double ours = 0, theirs = 0;
+    std::wstring LoadStringResource(int id) override
+    {
+        return guiplatform::LoadStringResource(uint32_t(id)).ToStdWstring();
+    }
+    bool AskPassword(std::wstring&, bool&) override { return false; }
+    void ShowMessage(const std::wstring&, Icon) override {}
+    void UpdateCaption(bool) override {}
+    void RefreshCursor() override {}
 };
 
-// The median of rounds of each: the sheet on form, and the bare dialog
-// that fill() fills.
-template <class Fill>
-Pair Measure(wxWindow* owner, int rounds, const std::wstring& form, const wchar_t* def, int type,
-             Fill fill)
+struct Times
 {
-    std::vector<double> a, b;
+    double ours = 0, theirs = 0, floor = 0;
+};
+
+// The client form's controls as the toolkit makes them at the least:
+// plain controls of the sheet's kinds and count in the sheet's rows,
+// sized at creation, the multi-line edits in the fixed font with their
+// text, in a dialog of the sheet's client size.
+wxDialog* ClientFloor(wxWindow* owner, const wxSize& size)
+{
+    auto* dialog = new wxDialog(owner, wxID_ANY, "floor", wxDefaultPosition, wxDefaultSize,
+                                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    dialog->SetClientSize(size);
+    const wxFont fixed(wxFontInfo().Family(wxFONTFAMILY_TELETYPE));
+    constexpr int kLine = 27, kGap = 4, kMargin = 8, kLabel = 95, kButtons = 40;
+    const int left = kMargin + kLabel, width = size.x - left - kMargin, half = width / 2;
+    int y = kMargin;
+    auto label = [&](const char* text, int x)
+    {
+        new wxStaticText(dialog, wxID_ANY, text, wxPoint(x, y + 3), wxSize(kLabel, kLine - 3),
+                         wxST_NO_AUTORESIZE);
+    };
+    auto edit = [&](const char* text, int x, int w)
+    { new wxTextCtrl(dialog, wxID_ANY, text, wxPoint(x, y), wxSize(w, kLine)); };
+    auto multi = [&](const wxString& text, int height, long style)
+    {
+        auto* box = new wxTextCtrl(dialog, wxID_ANY, text, wxPoint(left, y), wxSize(width, height),
+                                   wxTE_MULTILINE | style);
+        box->wxControl::SetFont(fixed);
+    };
+    label("Client:", kMargin);
+    edit("ws", left, width);
+    y += kLine + kGap;
+    label("Update:", kMargin);
+    edit("2024/01/02 03:04:05", left, width);
+    y += kLine + kGap;
+    label("Owner:", kMargin);
+    edit("bob", left, half - kLabel);
+    label("Host:", left + half - kLabel + 2 * kGap);
+    edit("h", left + half + 2 * kGap, half - 2 * kGap);
+    y += kLine + kGap;
+    label("Description:", kMargin);
+    multi("A workspace.", 3 * kLine - 15, 0);
+    y += 3 * kLine - 15 + kGap;
+    label("Root:*", kMargin);
+    edit("/tmp/ws", left, width - 40);
+    new wxButton(dialog, wxID_ANY, "...", wxPoint(left + width - 36, y), wxSize(36, kLine),
+                 wxBU_EXACTFIT);
+    y += kLine + kGap;
+    label("Options:", kMargin);
+    edit("noallwrite clobber nocompress unlocked nomodtime normdir", left, width);
+    y += kLine + kGap;
+    label("LineEnd:", kMargin);
+    wxArrayString ends;
+    for (const char* end : {"local", "unix", "mac", "win", "share"})
+        ends.Add(end);
+    (new wxChoice(dialog, wxID_ANY, wxPoint(left, y), wxSize(width, kLine), ends))->SetSelection(0);
+    y += kLine + kGap;
+    wxString view;
+    for (int i = 0; i < kRows; ++i)
+        view += wxString(ViewLine(i)) + "\n";
+    label("View:", kMargin);
+    multi(view, std::max(kLine, size.y - y - kButtons - kGap), wxTE_DONTWRAP | wxHSCROLL);
+    y = size.y - kButtons + kGap;
+    int x = size.x - kMargin;
+    for (const char* text : {"Field Descriptions...", "Cancel", "Edit in Console", "Update"})
+    {
+        const int w = 10 + 8 * int(strlen(text));
+        x -= w;
+        new wxButton(dialog, wxID_ANY, text, wxPoint(x, y), wxSize(w, kButtons - 2 * kGap));
+        x -= 6;
+    }
+    return dialog;
+}
+
+// The median of rounds of each: the sheet on form, the bare dialog that
+// fill() fills, and with floor, the dialog it makes at the sheet's size.
+template <class Fill>
+Times Measure(wxWindow* owner, int rounds, const std::wstring& form, const wchar_t* def, int type,
+              Fill fill, wxDialog* (*floor)(wxWindow*, const wxSize&) = nullptr)
+{
+    std::vector<double> a, b, c;
+    wxSize size;
     for (int r = 0; r < rounds; ++r)
     {
         CQxSpecSheet* sheet = nullptr;
@@ -95,6 +189,7 @@ Pair Measure(wxWindow* owner, int rounds, const std::wstring& form, const wchar_
                                       sheet->Show();
                                       sheet->Update();
                                   }));
+        size = sheet->GetClientSize();
         sheet->Destroy();
         Settle();
         wxDialog* bare = nullptr;
@@ -112,8 +207,19 @@ Pair Measure(wxWindow* owner, int rounds, const std::wstring& form, const wchar_
                                   }));
         bare->Destroy();
         Settle();
+        if (!floor) continue;
+        wxDialog* least = nullptr;
+        c.push_back(PaintedMillis(owner,
+                                  [&]
+                                  {
+                                      least = floor(owner, size);
+                                      least->Show();
+                                      least->Update();
+                                  }));
+        least->Destroy();
+        Settle();
     }
-    return {Median(a), Median(b)};
+    return {Median(a), Median(b), c.empty() ? 0.0 : Median(c)};
 }
 } // namespace
 
@@ -128,10 +234,12 @@ int main(int argc, char** argv)
     if (home.empty()) return 1;
 
     wxEntryStart(argc, argv);
-    Pair change, client;
+    Times change, client;
     {
+        StringHost host;
         BenchProgram program;
         if (!program.ok) return 1;
+        program.state.SetHost(&host);
         program.state.m_ServerState.m_ServerLevel = kServerLevel;
 
         auto* owner = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(0, 0), wxSize(200, 100));
@@ -151,16 +259,17 @@ int main(int argc, char** argv)
                                  return list;
                              });
         if (only != "change")
-            client = Measure(owner, rounds, ClientForm(), kClientDef, CCmd_Describe::kClient,
-                             [](wxWindow* parent)
-                             {
-                                 wxString view;
-                                 for (int i = 0; i < kRows; ++i)
-                                     view += wxString(ViewLine(i)) + "\n";
-                                 return new wxTextCtrl(parent, wxID_ANY, view, wxDefaultPosition,
-                                                       wxDefaultSize,
-                                                       wxTE_MULTILINE | wxTE_DONTWRAP | wxHSCROLL);
-                             });
+            client = Measure(
+                owner, rounds, ClientForm(), kClientDef, CCmd_Describe::kClient,
+                [](wxWindow* parent)
+                {
+                    wxString view;
+                    for (int i = 0; i < kRows; ++i)
+                        view += wxString(ViewLine(i)) + "\n";
+                    return new wxTextCtrl(parent, wxID_ANY, view, wxDefaultPosition, wxDefaultSize,
+                                          wxTE_MULTILINE | wxTE_DONTWRAP | wxHSCROLL);
+                },
+                ClientFloor);
         owner->Destroy();
         Settle();
     }
@@ -172,6 +281,8 @@ int main(int argc, char** argv)
     std::printf("client sheet       %8.2f ms to the painted window (%d View lines)\n", client.ours,
                 kRows);
     std::printf("bare multi-line    %8.2f ms\n", client.theirs);
+    std::printf("client floor       %8.2f ms (the sheet's controls by plain code, shown)\n",
+                client.floor);
     std::printf("%-28s quorl/std = %.2f\n", "form sheet changelist",
                 change.theirs > 0 ? change.ours / change.theirs : 0.0);
     std::printf("%-28s quorl/std = %.2f\n", "form sheet client",

@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <cwctype>
-#include <iterator>
 
 namespace
 {
@@ -103,12 +102,19 @@ std::wstring FromControl(const wxString& text)
     return out;
 }
 
+// In one copy: a View's text is long.
 wxString ToControl(const std::wstring& text)
 {
-    std::wstring out;
+    wxString out;
     out.reserve(text.size());
-    std::remove_copy(text.begin(), text.end(), std::back_inserter(out), L'\r');
-    return wxString(out);
+    for (size_t at = 0; at < text.size();)
+    {
+        size_t cr = text.find(L'\r', at);
+        if (cr == std::wstring::npos) cr = text.size();
+        out.append(text.data() + at, cr - at);
+        at = cr + 1;
+    }
+    return out;
 }
 
 std::vector<std::wstring> SplitAt(const std::wstring& text, wchar_t sep)
@@ -129,19 +135,28 @@ bool IsList(int type)
     return type == CSpecData::kWordList || type == CSpecData::kLineList;
 }
 
-// The height of a one-line edit in a font, measured once per font: a
-// probe edit costs as much as a field.
-int EditLineHeight(wxWindow* page)
+// What the layout measures of a font: a one-line edit's height and a
+// character's height and width, measured once per font: a probe edit
+// costs as much as a field.
+struct FontMetrics
 {
-    static std::map<std::wstring, int> heights;
+    int editHeight = 0, charHeight = 0, charWidth = 0;
+};
+
+const FontMetrics& MetricsOf(wxWindow* page)
+{
+    static std::map<std::wstring, FontMetrics> known;
     const std::wstring key = page->GetFont().GetNativeFontInfoDesc().ToStdWstring();
-    auto it = heights.find(key);
-    if (it != heights.end()) return it->second;
+    auto it = known.find(key);
+    if (it != known.end()) return it->second;
     auto* probe = new wxTextCtrl(page, wxID_ANY, "Xg");
     probe->SetFont(page->GetFont());
-    const int height = probe->GetBestSize().y;
+    FontMetrics m;
+    m.editHeight = probe->GetBestSize().y;
     probe->Destroy();
-    return heights[key] = height;
+    m.charHeight = page->GetCharHeight();
+    m.charWidth = page->GetCharWidth();
+    return known[key] = m;
 }
 } // namespace
 
@@ -192,7 +207,8 @@ bool CQxSpecDlg::SetSpec(const std::wstring& form, const std::wstring& definitio
 void CQxSpecDlg::SetMetrics()
 {
     // GTK sizes the probe by the theme's font; the page's may be larger.
-    m_M.line = std::max(EditLineHeight(this), GetCharHeight() + kEditPadding);
+    const FontMetrics& font = MetricsOf(this);
+    m_M.line = std::max(font.editHeight, font.charHeight + kEditPadding);
     const CSpecData& d = m_Model.Store();
     std::wstring longest;
     for (int i = 0; i < d.Count(); ++i)
@@ -203,7 +219,7 @@ void CQxSpecDlg::SetMetrics()
         if (tag.size() > longest.size()) longest = tag;
     }
     m_M.labelWidth = GetTextExtent(wxString(longest + L":*")).x + m_M.labelGap;
-    m_M.fieldWidth = std::max(kFieldColumns * GetCharWidth(), m_M.labelWidth * 3);
+    m_M.fieldWidth = std::max(kFieldColumns * font.charWidth, m_M.labelWidth * 3);
     m_M.controlWidth = m_M.fieldWidth - m_M.labelWidth;
     m_M.halfWidth = m_M.fieldWidth / 2 - 2 * m_M.labelGap - m_M.labelWidth;
 }
@@ -379,9 +395,11 @@ void CQxSpecDlg::AddTextField(int field)
     const CSpecData::Field& f = m_Model.Store().At(field);
     const int type = m_Model.FormType();
     const bool editable = !f.readOnly;
-    // The model made the View's text as it read the form: a long one costs.
-    std::wstring value =
-        f.tag == L"View" && m_bFreshSpec ? m_Model.ShownView() : m_Model.DisplayText(field);
+    // The model made the View's text as it read the form: a long one costs,
+    // also as a copy.
+    const bool shownView = f.tag == L"View" && m_bFreshSpec;
+    std::wstring value = shownView ? std::wstring() : m_Model.DisplayText(field);
+    const std::wstring& shown = shownView ? m_Model.ShownView() : value;
     long style = 0;
     if (f.tag == L"Password")
     {
@@ -452,11 +470,18 @@ void CQxSpecDlg::AddTextField(int field)
         style |= wxTE_MULTILINE;
         if (f.tag == L"View" || f.tag == L"Reviews") style |= wxTE_DONTWRAP | wxHSCROLL;
     }
+    // A multi-line edit takes the fixed font as the widget's own: the text
+    // control's SetFont would also tag the whole text with it, a second
+    // pass over a long View. A page font of its own is inherited that way
+    // at creation, so there the edit starts empty and drops that tag.
     auto* edit = new CQxEditBox(this);
-    edit->Create(this, wxID_ANY, wxString(), r.GetPosition(), r.GetSize(), style);
-    if (multi) edit->SetFont(m_FixedFont);
+    const bool inherits = multi && m_hasFont;
+    edit->Create(this, wxID_ANY, inherits ? wxString() : ToControl(shown), r.GetPosition(),
+                 r.GetSize(), style);
+    if (inherits) edit->SetDefaultStyle(wxTextAttr());
+    if (multi) edit->wxControl::SetFont(m_FixedFont);
+    if (inherits) edit->ChangeValue(ToControl(shown));
     if (!editable) edit->SetCanFocus(false);
-    edit->ChangeValue(ToControl(value));
     AddPlaced(edit, multi ? kMultiEdit : kSingleEdit, &f, grows);
     AddControl(field, label, edit, multi ? kMultiEdit : kSingleEdit);
     // The first root of a client form can be picked as a folder.
@@ -946,7 +971,8 @@ void CQxSpecDlg::AddBrowseButton(wxTextCtrl* edit)
     auto* button = new wxButton(this, guiplatform::CommandIds::ToWx(IDC_SPEC_BROWSE_ROOT),
                                 LoadStringResource(IDS_FORM_BROWSE_BUTTON), wxDefaultPosition,
                                 wxDefaultSize, wxBU_EXACTFIT);
-    button->SetFont(GetFont());
+    // Measured in the page's own font; the theme's it has already.
+    if (m_hasFont) button->SetFont(GetFont());
     const wxSize size(button->GetBestSize().x, std::max(button->GetBestSize().y, m_M.line));
     // The edit gives up the button's width; the button keeps to its right.
     Placed& placed = m_Layout.back();

@@ -322,6 +322,28 @@ TEST_F(FormPage, ALargerFormFontScalesThePage)
     SaveScreenshot("form-page-client-large.png", frame);
 }
 
+TEST_F(FormPage, LongTextsShowInTheFixedFontAtEitherFontSize)
+{
+    // A page font of its own reaches the edits too: it must not cover
+    // their text.
+    for (int size : {0, 24})
+    {
+        app.m_Settings.SetDialogFontSize(size);
+        Open(kClientForm, kClientDef, CCmd_Describe::kClient);
+        for (const wchar_t* tag : {L"View", L"Description"})
+        {
+            auto* edit = Control<wxTextCtrl>(tag);
+            ASSERT_TRUE(edit);
+            // The text's own style, if any, over the edit's font.
+            wxTextAttr shown;
+            edit->GetStyle(1, shown);
+            const wxFont font = shown.HasFont() ? shown.GetFont() : edit->GetFont();
+            EXPECT_TRUE(font.IsFixedWidth()) << size << " " << tag;
+        }
+        EXPECT_FALSE(Control<wxTextCtrl>(L"Root")->GetFont().IsFixedWidth()) << size;
+    }
+}
+
 TEST_F(FormPage, ASubmitWithEveryFileUncheckedWarnsAndSendsNothing)
 {
     auto* sheet = new CQxSpecSheet(frame);

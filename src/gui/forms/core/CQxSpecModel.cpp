@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <string_view>
 
 #include "CCmd_Describe.h"
 #include "CQxAppState.h"
@@ -125,6 +126,13 @@ bool FindPasswordLine(const std::wstring& text, size_t& line, size_t& end)
     if (end == std::wstring::npos) end = text.size();
     return true;
 }
+
+// A View's words are many: the length first.
+bool IsViewMarker(const std::wstring& word)
+{
+    constexpr std::wstring_view marker = CQxSpecModel::kViewMarker;
+    return word.size() == marker.size() && word.compare(marker) == 0;
+}
 } // namespace
 
 CQxSpecModel::CQxSpecModel() : m_pData(new CSpecData), m_pDef(new SpecDef) {}
@@ -241,7 +249,7 @@ bool CQxSpecModel::HasViewMarker() const
 {
     for (const auto& line : m_pData->m_WordLines)
         for (const std::wstring& w : line)
-            if (w == kViewMarker) return true;
+            if (IsViewMarker(w)) return true;
     return false;
 }
 
@@ -267,7 +275,7 @@ std::wstring CQxSpecModel::ListText(int field) const
         {
             // A lone "@" marks where the clients pane added lines: it
             // shows as an empty line.
-            if (w.empty() || w == kViewMarker) continue;
+            if (w.empty() || IsViewMarker(w)) continue;
             if (!first) out += L' ';
             out += w;
             first = false;

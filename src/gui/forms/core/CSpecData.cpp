@@ -284,7 +284,12 @@ void CSpecData::Set(SpecField* field, int, const char** words, Error*)
 
 void CSpecData::SetLine(SpecField* field, int index, const StrPtr* value, Error* e)
 {
-    std::wstring tag = FromServerCharSet(field->tag);
+    if (m_LineNarrowTag != field->tag.Text())
+    {
+        m_LineNarrowTag = field->tag.Text();
+        m_LineTag = FromServerCharSet(field->tag);
+    }
+    const std::wstring& tag = m_LineTag;
     if (field->type != kWordList || tag == L"Jobs" || tag == L"Reviews")
     {
         SpecData::SetLine(field, index, value, e);

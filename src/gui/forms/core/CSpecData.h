@@ -62,7 +62,12 @@ public:
     // Appends every piece of the definition before a ";;".
     void SplitDefinition(const std::wstring& definition);
     // Before each read: no tag remembered from an earlier one.
-    void BeginRead() { m_LastTag.clear(); }
+    void BeginRead()
+    {
+        m_LastTag.clear();
+        m_LineNarrowTag.clear();
+        m_LineTag.clear();
+    }
     // Adds every definition entry after the cursor that the text lacked.
     void AddRemainingFields();
     void AddField(const std::wstring& tag, const std::wstring& value, bool readOnly, bool required,
@@ -119,6 +124,9 @@ private:
     wchar_t m_PrevSecond = L'A';
     std::string m_LastTag;
     bool m_HasLastTag = false;
+    // The tag of the last SetLine, in both forms: a View calls once a line.
+    std::string m_LineNarrowTag;
+    std::wstring m_LineTag;
     int m_GetField = -1;              // where the last Get found its field
     std::deque<std::string> m_Narrow; // what the last Get handed out
     std::wstring m_User;

@@ -1,5 +1,7 @@
 #include "QxSpecRewrites.h"
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "CSpecData.h"
@@ -66,7 +68,16 @@ bool ReorderBySequence(std::wstring& text, std::wstring& definition, int* larges
     size_t headEnd = text.find(L"\n\n");
     if (headEnd == std::wstring::npos) return true;
 
-    std::vector<std::wstring> slots(20), plain, lists, blocks;
+    // The blocks are places in the text, one per entry, each with the
+    // lines in it that start unindented: only those can start a field,
+    // and a long list has but its first.
+    struct Block
+    {
+        size_t at, size;
+        std::vector<size_t> lines; // each a LF's place in the text
+    };
+    std::vector<std::wstring> slots(20), plain, lists;
+    std::vector<Block> blocks;
     size_t cursor = headEnd;
     size_t at = 0;
     for (size_t end; (end = definition.find(L";;", at)) != std::wstring::npos; at = end + 2)
@@ -101,39 +112,55 @@ bool ReorderBySequence(std::wstring& text, std::wstring& definition, int* larges
         {
             size_t next = text.find(L"\n\n", cursor + 2);
             if (next == std::wstring::npos) next = text.size();
-            if (next > cursor) blocks.push_back(text.substr(cursor, next - cursor));
+            Block block{cursor, next - cursor, {}};
+            for (size_t lf = cursor; (lf = text.find(L'\n', lf)) < next; ++lf)
+                if (lf + 1 < next && text[lf + 1] != L'\t' && text[lf + 1] != L'\n')
+                    block.lines.push_back(lf);
+            blocks.push_back(std::move(block));
             cursor = next;
         }
     }
     if (*count < *largest)
     {
-        std::wstring same = text.substr(0, headEnd);
-        for (const std::wstring& b : blocks)
-            same += b;
-        text = same;
+        text.erase(cursor);
         return false;
     }
     size_t p = 0, l = 0;
     for (int i = 1; i <= *count; ++i)
         if (slots[size_t(i)].empty())
             slots[size_t(i)] = p < plain.size() ? plain[p++] : l < lists.size() ? lists[l++] : L"";
-    std::wstring def, out = text.substr(0, headEnd);
+    // Whether the block holds "\n<tag>:" (a tag starting with a tab or
+    // LF is looked for in the whole block).
+    auto holds = [&text](const Block& b, const std::wstring& tag)
+    {
+        const std::wstring key = L"\n" + tag + L":";
+        if (tag.empty() || tag[0] == L'\t' || tag[0] == L'\n')
+            return std::wstring_view(text).substr(b.at, b.size).find(key) != std::wstring::npos;
+        return std::any_of(b.lines.begin(), b.lines.end(),
+                           [&](size_t lf) {
+                               return lf + key.size() <= b.at + b.size &&
+                                      text.compare(lf, key.size(), key) == 0;
+                           });
+    };
+    std::wstring def, out;
+    out.reserve(text.size());
+    out.append(text, 0, headEnd);
     std::vector<bool> used(blocks.size());
     for (int i = 1; i <= *count; ++i)
     {
         const std::wstring& entry = slots[size_t(i)];
         def += entry;
-        std::wstring key = L"\n" + entry.substr(0, entry.find(L';')) + L":";
+        const std::wstring tag = entry.substr(0, entry.find(L';'));
         for (size_t b = 0; b < blocks.size(); ++b)
-            if (!used[b] && blocks[b].find(key) != std::wstring::npos)
+            if (!used[b] && holds(blocks[b], tag))
             {
-                out += blocks[b];
+                out.append(text, blocks[b].at, blocks[b].size);
                 used[b] = true;
                 break;
             }
     }
     definition = def;
-    text = out;
+    text = std::move(out);
     return true;
 }
 

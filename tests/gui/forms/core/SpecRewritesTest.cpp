@@ -51,6 +51,7 @@ TEST_F(FormModel, SequenceNumbersOrderTheForm)
         std::wstring definition, text;
         bool reordered;
         std::vector<std::wstring> order;
+        size_t viewLines = 0;
     } rows[] = {
         {"numbered, then plain, then lists",
          L"View;type:wlist;words:2;;Five;seq:5;;Plain;;Two;seq:2;;One;seq:1;;"
@@ -59,6 +60,12 @@ TEST_F(FormModel, SequenceNumbersOrderTheForm)
          L"Three:\t3\n",
          true,
          {L"One", L"Two", L"Three", L"Four", L"Five", L"Plain", L"View"}},
+        {"a list keeps all its lines, one like a field's among them",
+         L"View;type:wlist;words:2;;Two;seq:2;;One;seq:1;;",
+         L"# c\n\nView:\n\ta b\n\tOne: c\n\td e\n\nTwo:\t2\n\nOne:\t1\n",
+         true,
+         {L"One", L"Two", L"View"},
+         3},
         {"a number used twice keeps both fields",
          L"A;seq:2;;B;seq:1;;C;seq:1;;",
          L"# c\n\nA:\ta\n\nB:\tb\n\nC:\tc\n",
@@ -80,6 +87,10 @@ TEST_F(FormModel, SequenceNumbersOrderTheForm)
         for (int i = 0; i < model.Store().Count(); ++i)
             tags.push_back(model.Store().GetTag(i));
         EXPECT_EQ(tags, row.order);
+        if (row.viewLines)
+        {
+            EXPECT_EQ(model.Store().m_WordLines.size(), row.viewLines);
+        }
         EXPECT_EQ(model.GetDefinition() == row.definition, !row.reordered);
         if (row.reordered)
         {
