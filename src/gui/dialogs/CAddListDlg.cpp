@@ -280,17 +280,14 @@ void CAddListDlg::UpdateRemove()
 
 void CAddListDlg::OnRemove()
 {
+    // The chosen rows in one step, which leaves none chosen: removed one
+    // by one, the list moved its selection to the row after a removed one.
     wxArrayInt rows;
-    m_pList->GetSelections(rows);
-    rows.Sort([](int* a, int* b) { return *b - *a; });
-    for (int row : rows)
+    if (m_pList->GetSelections(rows) > 0)
     {
-        m_pList->DeleteString(row);
+        m_pList->DeleteRows(rows);
         m_bModified = true;
     }
-    // The shown list moves its selection to the row after a removed one;
-    // nothing the user did not pick is left chosen for the next Remove.
-    m_pList->SetSelection(wxNOT_FOUND);
     UpdateRemove();
 }
 
