@@ -280,17 +280,14 @@ void CAddListDlg::UpdateRemove()
 
 void CAddListDlg::OnRemove()
 {
+    // The chosen rows in one step, which leaves none chosen: removed one
+    // by one, the list moved its selection to the row after a removed one.
     wxArrayInt rows;
-    m_pList->GetSelections(rows);
-    rows.Sort([](int* a, int* b) { return *b - *a; });
-    for (int row : rows)
+    if (m_pList->GetSelections(rows) > 0)
     {
-        m_pList->DeleteString(row);
+        m_pList->DeleteRows(rows);
         m_bModified = true;
     }
-    // The shown list moves its selection to the row after a removed one;
-    // nothing the user did not pick is left chosen for the next Remove.
-    m_pList->SetSelection(wxNOT_FOUND);
     UpdateRemove();
 }
 
@@ -301,17 +298,23 @@ void CAddListDlg::OnFilter()
     filter.m_FilterText = s ? wxString(s->m_AddFileExtFilter.Get()) : wxString();
     if (filter.DoModal() != IDOK) return;
     if (s) s->SetAddFileExtFilter(filter.m_FilterText.ToStdWstring());
-    for (int row = int(m_pList->GetCount()) - 1; row >= 0; --row)
+    wxArrayString endings;
+    for (const wxString& extension : filter.m_Extensions)
+        endings.Add("." + extension.Lower());
+    wxArrayInt gone;
+    for (unsigned row = 0; row < m_pList->GetCount(); ++row)
     {
-        const wxString text = m_pList->GetString(unsigned(row)).Lower();
+        const wxString text = m_pList->GetString(row).Lower();
         bool matches = false;
-        for (const wxString& extension : filter.m_Extensions)
-            if (text.EndsWith("." + extension.Lower())) matches = true;
-        if (matches == (filter.m_FilterMode == CAddFilterDlg::kRemoveListed))
-        {
-            m_pList->DeleteString(row);
-            m_bModified = true;
-        }
+        for (const wxString& ending : endings)
+            if (text.EndsWith(ending)) matches = true;
+        if (matches == (filter.m_FilterMode == CAddFilterDlg::kRemoveListed)) gone.Add(int(row));
+    }
+    // One removal for all of them: row by row measured the rest each time.
+    if (!gone.empty())
+    {
+        m_pList->DeleteRows(gone);
+        m_bModified = true;
     }
     UpdateRemove();
 }

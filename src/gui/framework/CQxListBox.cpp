@@ -5,6 +5,7 @@
 #include <wx/dcclient.h>
 
 #include <algorithm>
+#include <vector>
 
 CQxListBox::CQxListBox(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                        long style)
@@ -47,6 +48,51 @@ void CQxListBox::AppendRows(const wxArrayString& rows)
     if (rows.empty()) return;
     Append(rows);
     m_bExtentPending = true;
+}
+
+int CQxListBox::DeleteRows(const wxArrayInt& rows)
+{
+    const unsigned count = GetCount();
+    std::vector<bool> gone(count, false);
+    bool any = false;
+    for (const int row : rows)
+        if (row >= 0 && unsigned(row) < count)
+        {
+            gone[unsigned(row)] = true;
+            any = true;
+        }
+    if (!any) return int(count);
+    wxASSERT_MSG(!HasClientData(), "the rows' client data is not kept");
+    // The list is filled anew with the rows left: the toolkit's removal
+    // of one row takes time in proportion to the rows, so removing many
+    // one by one would take the square.
+    std::vector<bool> selected(count, false);
+    wxArrayInt chosen;
+    GetSelections(chosen);
+    for (const int row : chosen)
+        selected[unsigned(row)] = true;
+    const int top = GetTopItem();
+    wxArrayString kept;
+    kept.reserve(count - std::count(gone.begin(), gone.end(), true));
+    std::vector<int> reselect;
+    int newTop = -1;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        if (gone[i]) continue;
+        if (newTop < 0 && int(i) >= top) newTop = int(kept.size());
+        if (selected[i]) reselect.push_back(int(kept.size()));
+        kept.Add(GetString(i));
+    }
+    Clear();
+    // In their shown order already, which a sorted list keeps.
+    if (!kept.empty()) Append(kept);
+    for (const int row : reselect)
+        SetSelection(row);
+    // The view stays at the first row it showed, or the next one left.
+    if (newTop > 0) SetFirstItem(newTop);
+    m_nHorzExtent = 0;
+    m_bExtentPending = !kept.empty();
+    return int(GetCount());
 }
 
 int CQxListBox::GetHorzExtent()

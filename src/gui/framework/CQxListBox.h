@@ -4,7 +4,8 @@
 // GTK's list box takes no extent of its own (it scrolls with
 // wxLB_HSCROLL), so the extent is kept in m_nHorzExtent. Only items
 // added through these members are measured; rows added by AppendRows
-// are measured when the extent is asked for (GetHorzExtent).
+// or left by DeleteRows are measured when the extent is asked for
+// (GetHorzExtent).
 #pragma once
 
 #include <wx/listbox.h>
@@ -33,6 +34,12 @@ public:
     // widths wait for GetHorzExtent: measuring a hundred thousand rows
     // would take most of the fill, for an extent GTK does not use.
     void AppendRows(const wxArrayString& rows);
+    // Removes the rows at these indices in one step (in any order; those
+    // out of range are passed over): the rows left keep their order, their
+    // selection and the view's first row, and are measured once, when the
+    // extent is asked for. The number of rows left. Not for a list whose
+    // rows carry client data (the dialogs' lists carry none).
+    int DeleteRows(const wxArrayInt& rows);
     // The extent, after measuring the rows AppendRows left unmeasured.
     int GetHorzExtent();
     // Grows the extent to the item width of text when that is wider.

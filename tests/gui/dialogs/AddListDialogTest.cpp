@@ -1,6 +1,6 @@
 // The add list: the walk of files and folders (links, size warnings,
-// unreadable paths), the rows and what the opener reads after OK, and
-// the extension filter's parse.
+// unreadable paths), the rows, the extension filter and what the opener
+// reads after OK, and the filter's parse.
 #include "CAddFilterDlg.h"
 #include "CAddListDlg.h"
 #include "CQxListBox.h"
@@ -272,6 +272,69 @@ TEST_F(AddListDialog, RowsShowSortedAndOkHandsBackTheChoices)
         EXPECT_EQ(dialog.m_Action, 0);
         // Every new changelist is made under the opener's key.
         EXPECT_EQ(keys, int(r.made.size()) * 4);
+    }
+}
+
+// The extension filter, answered in its own dialog, drops its rows in
+// one step: the rows left keep their order and their selection, and OK
+// hands back what is shown.
+TEST_F(AddListDialog, TheFilterDropsItsRowsAndKeepsTheSelection)
+{
+    const Lines paths = {Make("d.txt"), Make("c.TMP"), Make("b.obj"), Make("a.txt")};
+    struct Row
+    {
+        int mode;
+        Lines shown; // a.txt and b.obj chosen before: the one left stays chosen
+    } rows[] = {
+        {CAddFilterDlg::kRemoveListed, {paths[3], paths[0]}},
+        {CAddFilterDlg::kKeepListed, {paths[2], paths[1]}},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.mode);
+        state->m_Settings.SetAddFileExtFilter(L"obj;tmp;");
+        state->m_Settings.SetAddFilterExclude(r.mode);
+        CAddListDlg dialog(nullptr);
+        ASSERT_TRUE(dialog.Setup(paths, {L"Default change"}, L"", CAddListDlg::kCommandMode, 0));
+        bool answered = false;
+        dialog.CallAfter(
+            [&]
+            {
+                [&]
+                {
+                    CQxListBox* list = Rows(&dialog);
+                    ASSERT_NE(list, nullptr);
+                    ASSERT_EQ(Shown(list), (Lines{paths[3], paths[2], paths[1], paths[0]}));
+                    list->SetSelection(0);
+                    list->SetSelection(1);
+                    // The filter dialog answers with its stored extensions.
+                    dialog.CallAfter(
+                        [&]
+                        {
+                            for (wxWindow* w : wxTopLevelWindows)
+                                if (auto* filter = dynamic_cast<CAddFilterDlg*>(w);
+                                    filter && filter->IsModal())
+                                {
+                                    answered = true;
+                                    Press(filter, wxID_OK);
+                                }
+                        });
+                    Press(&dialog, CommandIds::ToWx(IDC_ADD_LIST_FILTER));
+                    ASSERT_TRUE(answered);
+                    EXPECT_EQ(Shown(list), r.shown);
+                    wxArrayInt chosen;
+                    ASSERT_EQ(list->GetSelections(chosen), 1);
+                    EXPECT_EQ(chosen[0], 0);
+                    EXPECT_TRUE(
+                        dialog.FindWindow(CommandIds::ToWx(IDC_ADD_LIST_REMOVE))->IsEnabled());
+                    EXPECT_TRUE(PumpIdle());
+                    SaveScreenshot("quorl-add-list-filtered.png", &dialog);
+                }();
+                Press(&dialog, wxID_OK);
+                if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+            });
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.m_Files, r.shown);
     }
 }
 

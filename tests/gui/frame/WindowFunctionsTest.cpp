@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -111,6 +112,67 @@ TEST_F(ListBoxFixture, AppendedRowsAreMeasuredWhenTheExtentIsAskedFor)
     list->AppendRows(rows);
     EXPECT_EQ(list->ResetContent(), 0);
     EXPECT_EQ(list->GetHorzExtent(), 0);
+}
+
+// Rows removed in one step: the others keep their order and selection,
+// the view stays at the rows it showed, the extent follows the rows left.
+TEST_F(ListBoxFixture, RowsRemovedInOneStepKeepTheRestAsTheyWere)
+{
+    auto* sorted = new CQxListBox(top, wxID_ANY, wxDefaultPosition, wxSize(200, 150),
+                                  wxLB_SORT | wxLB_EXTENDED);
+    const wxString path = "/home/user/work/a/rather/long/path/to/some/file/in/the/workspace.cpp";
+    wxArrayString rows;
+    for (int i = 0; i < 40; ++i)
+        rows.Add(wxString::Format("row%02d", 39 - i));
+    rows.Add(path);
+    sorted->AppendRows(rows);
+    sorted->SetFirstItem(20);
+    ASSERT_TRUE(PumpUntil([&] { return sorted->GetTopItem() > 10; }));
+    const wxString first = sorted->GetString(unsigned(sorted->GetTopItem()));
+    for (const int row : {1, 22, 30})
+        sorted->SetSelection(row);
+    // The path (sorted first), a selected row, two rows above the first
+    // shown, one twice, and indices out of range.
+    wxArrayInt gone;
+    for (const int row : {0, 30, 5, 10, 5, 99, -1})
+        gone.Add(row);
+    EXPECT_EQ(sorted->DeleteRows(gone), 37);
+    ASSERT_EQ(sorted->GetCount(), 37u);
+    std::vector<wxString> expected;
+    for (int i = 0; i < 40; ++i)
+        if (i + 1 != 5 && i + 1 != 10 && i + 1 != 30)
+            expected.push_back(wxString::Format("row%02d", i));
+    for (unsigned i = 0; i < sorted->GetCount(); ++i)
+        EXPECT_EQ(sorted->GetString(i), expected[i]) << i;
+    wxArrayInt chosen;
+    sorted->GetSelections(chosen);
+    EXPECT_EQ(std::vector<int>(chosen.begin(), chosen.end()), (std::vector<int>{0, 19}))
+        << "row00 and row21 still chosen, row29 gone with its row";
+    // The view stays there, not at the top of the list (the toolkit may
+    // show a part of the row above).
+    const auto firstShown = [&]
+    {
+        const int at = sorted->GetTopItem();
+        return at >= 0 ? sorted->GetString(unsigned(at)) : wxString();
+    };
+    const auto at = std::find(expected.begin(), expected.end(), first);
+    ASSERT_NE(at, expected.end());
+    EXPECT_TRUE(PumpUntil([&] { return firstShown() == first || firstShown() == *(at - 1); }))
+        << firstShown() << " shown first, not " << first;
+    int widest = 0;
+    for (const wxString& text : expected)
+        widest = std::max(widest, sorted->ItemWidth(text));
+    EXPECT_EQ(sorted->GetHorzExtent(), widest) << "measured without the path";
+    // Nothing in range removes nothing; everything empties the list.
+    wxArrayInt outside;
+    outside.Add(37);
+    EXPECT_EQ(sorted->DeleteRows(outside), 37);
+    EXPECT_EQ(sorted->GetString(0), "row00");
+    wxArrayInt all;
+    for (int i = 0; i < 37; ++i)
+        all.Add(i);
+    EXPECT_EQ(sorted->DeleteRows(all), 0);
+    EXPECT_EQ(sorted->GetHorzExtent(), 0);
 }
 
 TEST_F(ListBoxFixture, RightButtonGoesToTheOwnersHook)

@@ -214,13 +214,14 @@ void CClientListCtrl::OnClientsDone(std::unique_ptr<CCmd_Clients> command)
         const std::wstring current = Client(kCurrentClient), def = Client(kDefaultClient);
         CQxAppState* app = App();
         const std::wstring user = app ? app->m_Settings.GetUser(false) : std::wstring();
+        const CQxListFilters::ClientFilter filter = ReadFilter(user.c_str(), current, def);
         auto& clients = command->GetList();
         const int count = int(clients.size());
         Freeze();
         int index = 0;
         for (auto& client : clients)
         {
-            AddClientRow(client.release(), index, current, def, user.c_str());
+            AddClientRow(client.release(), index, current, def, filter);
             if (index % kProgressStep == 0)
             {
                 const wxString text = FormatStringResource(IDS_CLIENT_ROWS_TO_COME,
@@ -247,13 +248,21 @@ void CClientListCtrl::OnClientsDone(std::unique_ptr<CCmd_Clients> command)
     StatusBar(wxString());
 }
 
-void CClientListCtrl::AddClientRow(CQxClient* client, int index, const std::wstring& current,
-                                   const std::wstring& defaultClient, const wchar_t* user)
+CQxListFilters::ClientFilter CClientListCtrl::ReadFilter(const wchar_t* user,
+                                                         const std::wstring& current,
+                                                         const std::wstring& defaultClient)
 {
     CQxAppState* app = App();
-    const bool hidden =
-        app && CQxListFilters(app->m_Settings)
-                   .IsClientFilteredOut(*client, user, current.c_str(), defaultClient.c_str());
+    return app ? CQxListFilters(app->m_Settings)
+                     .ReadClientFilter(user, current.c_str(), defaultClient.c_str())
+               : CQxListFilters::ClientFilter();
+}
+
+void CClientListCtrl::AddClientRow(CQxClient* client, int index, const std::wstring& current,
+                                   const std::wstring& defaultClient,
+                                   const CQxListFilters::ClientFilter& filter)
+{
+    const bool hidden = CQxListFilters::IsClientFilteredOut(*client, filter);
     const bool isCurrent = client->m_Name == current, isDefault = client->m_Name == defaultClient;
     if (isDefault) m_DefaultRowName = client->m_Name;
     if (isCurrent) m_CurrentRowName = client->m_Name;
@@ -659,7 +668,8 @@ void CClientListCtrl::OnClientChanged(int which)
             client->Create(columns[0][e], columns[1][e], columns[2][e], columns[3][e],
                            columns[4][e], columns[5][e]);
             columns[0][e] = kGoneEntry;
-            AddClientRow(client, m_ListAll.GetCount(), current, def, nullptr);
+            AddClientRow(client, m_ListAll.GetCount(), current, def,
+                         ReadFilter(nullptr, current, def));
             ReSort();
         }
     mark = now;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "CQxListCtrl.h"
+#include "CQxListFilters.h"
 
 #include <wx/dataobj.h>
 
@@ -51,7 +52,8 @@ public:
     // Adds the client at store position index (a row too unless the
     // filter hides it; a hidden client is deleted).
     void AddClientRow(CQxClient* client, int index, const std::wstring& current,
-                      const std::wstring& defaultClient, const wchar_t* user);
+                      const std::wstring& defaultClient,
+                      const CQxListFilters::ClientFilter& filter);
     CQxClient* GetClient(long row) const { return reinterpret_cast<CQxClient*>(GetRowData(row)); }
     wxString GetSelectedName() override { return GetSelectedItemText(); }
     int GetSelectedRow() override { return GetSelectedItem(); }
@@ -115,6 +117,10 @@ protected:
     void OnRowDeleted(uintptr_t data) override;
 
 private:
+    // The filter's values, read once for the rows to come (user null: the
+    // current user); without settings it hides nothing.
+    CQxListFilters::ClientFilter ReadFilter(const wchar_t* user, const std::wstring& current,
+                                            const std::wstring& defaultClient);
     bool MakeSelectedCurrent(bool force);
     void SaveExpandPath();
     void OnBusMessage(guiplatform::QxMessageEvent& event);

@@ -479,16 +479,15 @@ bool CClientListCtrl::UpdateRowAfterEdit(CQxClient* client, bool sentAtOnce)
     const std::wstring current = CurrentClient();
     const std::wstring def = app ? app->m_Settings.GetClient(true) : std::wstring();
     const std::wstring user = app ? app->m_Settings.GetUser(false) : std::wstring();
-    const bool hidden =
-        app && CQxListFilters(app->m_Settings)
-                   .IsClientFilteredOut(*client, user.c_str(), current.c_str(), def.c_str());
+    const CQxListFilters::ClientFilter filter = ReadFilter(user.c_str(), current, def);
+    const bool hidden = CQxListFilters::IsClientFilteredOut(*client, filter);
     bool refresh = false;
     const int entry = FindInNames(name);
     const int row = FindInList(name);
     if (entry < 0)
     {
         // A client the filter hides gets no row.
-        AddClientRow(client, m_ListAll.GetCount(), current, def, user.c_str());
+        AddClientRow(client, m_ListAll.GetCount(), current, def, filter);
         refresh = hidden && sentAtOnce;
     }
     else

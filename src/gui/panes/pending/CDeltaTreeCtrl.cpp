@@ -446,15 +446,31 @@ void CDeltaTreeCtrl::ResetRoots()
 // ---------------------------------------------------------------------------
 // Hover text
 
-void CDeltaTreeCtrl::ShowHoverInfo(const wxTreeItemId& item)
+bool CDeltaTreeCtrl::ShowsHoverInfo()
 {
     CQxSettings* s = Settings();
-    if (!s || !s->m_ShowClientPath.load() || QxServerLevel() < kLevelOpenedFstat) return;
+    return s && s->m_ShowClientPath.load() && QxServerLevel() >= kLevelOpenedFstat;
+}
+
+void CDeltaTreeCtrl::ShowHoverInfo(const wxTreeItemId& item)
+{
+    if (!ShowsHoverInfo()) return;
     wxString text = HoverText(item);
     if (text.empty())
         ShowSelectionCount();
     else
         SetPaneMessage(text);
+}
+
+void CDeltaTreeCtrl::RefreshSelectionMessage()
+{
+    if (CMultiSelTreeCtrl::GetSelectedCount() == 1 && ShowsHoverInfo())
+    {
+        const wxTreeItemId item = GetSelectedItem(0);
+        const CQxFileStats* f = GetFile(item);
+        if (f && !f->m_ClientPath.empty()) return ShowHoverInfo(item);
+    }
+    ShowSelectionCount();
 }
 
 wxString CDeltaTreeCtrl::HoverText(const wxTreeItemId& item)

@@ -635,6 +635,14 @@ private:
     void EndChainFailed(int key);
     void SetStatusText(const wxString& text);
     void SetPaneMessage(const wxString& text);
+    // The hover text is shown: by the setting, from the level that lists
+    // the workspace paths.
+    bool ShowsHoverInfo();
+    // After the marks changed under the selection: the message pane shows
+    // what selecting it shows, a single file's hover text with its new
+    // marks (when its path is known: no lookup from a reply), else the
+    // selection count.
+    void RefreshSelectionMessage();
     bool MainWindowClosing() const;
     std::vector<wxTreeItemId> Children(const wxTreeItemId& item) const;
     std::vector<wxTreeItemId> ChangeItems(const wxTreeItemId& root) const;

@@ -375,6 +375,7 @@ void CDeltaTreeCtrl::OnResolveDone(std::unique_ptr<CCmd_Resolve> command)
             f->m_Resolved = true;
             RefreshFileItem(item);
             UpdateChangeImage(GetItemParent(item));
+            RefreshSelectionMessage();
         }
     command.reset();
     SetStatusText(wxString());
@@ -530,6 +531,8 @@ void CDeltaTreeCtrl::OnUnresolvedDone(std::unique_ptr<CCmd_Unresolved> command)
         else
             ReleaseKey(key);
     }
+    // The unresolved marks are final here (cleared before the query).
+    if (!MainWindowClosing()) RefreshSelectionMessage();
     SetStatusText(wxString());
 }
 

@@ -1,9 +1,10 @@
 // The pending pane's resolves against the test server: interactive, file
 // by file through the merge dialogs (the stop button ends the queue), the
 // options asked first, automatic over every file through the program's
-// dialog with the marks renewed, its preview, the main window closing while
-// a worker waits, the source of a pending integration, the demo's
-// conflicting and binary files, and a file of mixed encodings.
+// dialog with the marks renewed (the selected file's text in the status
+// bar with them), its preview, the main window closing while a worker
+// waits, the source of a pending integration, the demo's conflicting and
+// binary files, and a file of mixed encodings.
 #include "CAutoResolveDlg.h"
 #include "CCmd_AutoResolve.h"
 #include "CCmd_Get.h"
@@ -26,6 +27,7 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <fstream>
@@ -148,6 +150,32 @@ struct ResolveFixture : PendingFixture
         return Tree()->FindFileItem(std::wstring(L"//depot/") + wxString(name).ToStdWstring());
     }
     CQxFileStats* Stats(const char* name) { return Tree()->GetFile(File(name)); }
+    // Points at the file and clicks it as the user does; the message pane
+    // then shows the file's hover text.
+    void ClickFile(const char* name)
+    {
+        CDeltaTreeCtrl* tree = Tree();
+        const wxTreeItemId file = File(name);
+        tree->wxTreeCtrl::EnsureVisible(file);
+        ASSERT_TRUE(PumpPending());
+        wxRect r;
+        ASSERT_TRUE(tree->GetBoundingRect(file, r, true));
+        wxUIActionSimulator sim;
+        tree->SetFocus();
+        sim.MouseMove(tree->ClientToScreen(r.GetPosition() + wxPoint(4, r.height / 2)));
+        ASSERT_TRUE(PumpPending());
+        sim.MouseClick();
+        ASSERT_TRUE(
+            PumpUntil([&] { return tree->GetSelectedCount() == 1 && NoEventsPending(); }, 5000));
+        ASSERT_EQ(tree->GetSelectedItem(0), file);
+    }
+    std::string Message() { return frame->GetStatusBar()->GetStatusText(0).utf8_string(); }
+    bool MessageSaysUnresolved()
+    {
+        return Message().find(
+                   guiplatform::LoadStringResource(IDS_DEPOT_HOVER_UNRESOLVED).utf8_string()) !=
+               std::string::npos;
+    }
     // No command runs, the lock is free and the last reply was handled.
     bool Settled()
     {
@@ -284,11 +312,14 @@ TEST_F(ResolveFixture, BinaryFilesMergeAsTextWithoutAskingOnlyWithAMergeProgram)
         const char* file;
         std::vector<std::pair<bool, bool>> asked;
     } rows[] = {{"x.png", {}}, {"y.dat", {{false, true}}}};
+    Tree()->Expand(Tree()->m_MyRoot);
+    Tree()->Expand(Tree()->FindChangeItem(17));
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.file);
         dialogs->flagsAsked.clear();
-        Select(File(row.file));
+        ClickFile(row.file);
+        EXPECT_TRUE(MessageSaysUnresolved()) << Message();
         Command(ID_PENDING_RESOLVE);
         ASSERT_TRUE(Settled());
         EXPECT_EQ(dialogs->flagsAsked, row.asked);
@@ -297,6 +328,9 @@ TEST_F(ResolveFixture, BinaryFilesMergeAsTextWithoutAskingOnlyWithAMergeProgram)
         ASSERT_FALSE(dialogs->threeWay.empty());
         EXPECT_FALSE(dialogs->threeWay.back());
         EXPECT_TRUE(Stats(row.file)->m_Resolved);
+        // The status bar no longer calls the selected file unresolved.
+        EXPECT_EQ(Message(), Tree()->HoverText(File(row.file)).utf8_string());
+        EXPECT_FALSE(MessageSaysUnresolved()) << Message();
     }
 }
 
@@ -330,10 +364,17 @@ TEST_F(ResolveFixture, AutoResolveOfAllFilesNamesNoneAndRenewsTheMarks)
             ChooseRadio(dialog, IDC_AUTO_RESOLVE_EVERY_FILE);
             Press(dialog, guiplatform::IDOK);
         });
-    Select(File("a.txt"));
+    Tree()->Expand(Tree()->m_MyRoot);
+    Tree()->Expand(Tree()->FindChangeItem(12));
+    ClickFile("a.txt");
+    EXPECT_TRUE(MessageSaysUnresolved()) << Message();
     Command(ID_PENDING_AUTO_RESOLVE);
     EXPECT_TRUE(shown);
     ASSERT_TRUE(Settled());
+    // The selected file's text in the status bar follows its new marks.
+    EXPECT_EQ(Message(), Tree()->HoverText(File("a.txt")).utf8_string());
+    EXPECT_FALSE(MessageSaysUnresolved()) << Message();
+    SaveScreenshot("quorl-pending-auto-resolved.png", frame);
     // "-am" merges a.txt and b.txt; d.txt (no base) stays unresolved.
     EXPECT_EQ(Resolves(), (std::vector<Args>{{"resolve", "-am"}}));
     EXPECT_TRUE(Stats("a.txt")->m_Resolved && !Stats("a.txt")->m_Unresolved);
