@@ -740,7 +740,7 @@ void CDiff2Output::RunCommand(int id)
     case IDC_DIFF2_OUTPUT_WHOLE:
         ShowWholeOutput();
         return;
-    case ID_DIFF2_OUTPUT_HISTORY:
+    case ID_FILE_HISTORY:
         History();
         return;
     case IDC_DIFF2_OUTPUT_VIEW:
@@ -753,9 +753,9 @@ void CDiff2Output::RunCommand(int id)
     const long row = SelectedRow();
     if (row < 0) return;
     const File file = CellFile(row, m_ClickedColumn);
-    if (id == ID_DIFF2_OUTPUT_COPY)
+    if (id == ID_EDIT_COPY)
         CopyTextToClipboard(wxString(CopyText(file)));
-    else if (id == ID_DIFF2_OUTPUT_LOCATE)
+    else if (id == ID_STATUS_FIND_IN_DEPOT)
     {
         if (IQxPaneHost* host = QxPaneHost()) host->ExpandDepotToPath(file.path, 1);
     }
@@ -788,8 +788,8 @@ wxMenu* CDiff2Output::BuildContextMenu(int column)
         const std::wstring cell = CellText(size_t(row), column);
         if (comparable || cell.find(L'<') == std::wstring::npos)
         {
-            menu->Append(ToWx(ID_DIFF2_OUTPUT_COPY), LoadStringResource(IDS_FORCE_SYNC_MENU_COPY));
-            menu->Append(ToWx(ID_DIFF2_OUTPUT_LOCATE),
+            menu->Append(ToWx(ID_EDIT_COPY), LoadStringResource(IDS_FORCE_SYNC_MENU_COPY));
+            menu->Append(ToWx(ID_STATUS_FIND_IN_DEPOT),
                          LoadStringResource(IDS_LOCATE_IN_DEPOT_PANE));
             menu->Append(ToWx(IDC_DIFF2_OUTPUT_VIEW), LoadStringResource(IDS_DIFF2_OUTPUT_VIEW));
             menu->Append(ToWx(IDC_DIFF2_OUTPUT_FILE_INFO),
@@ -804,8 +804,7 @@ wxMenu* CDiff2Output::BuildContextMenu(int column)
                              LoadStringResource(IDS_DEPOTCMD_ANNOTATE_COMPANION));
             // The history window belongs to the depot tree that opened the list.
             if (m_pOwner)
-                menu->Append(ToWx(ID_DIFF2_OUTPUT_HISTORY),
-                             LoadStringResource(IDS_DEPOTCMD_HISTORY));
+                menu->Append(ToWx(ID_FILE_HISTORY), LoadStringResource(IDS_DEPOTCMD_HISTORY));
             menu->AppendSeparator();
         }
     }

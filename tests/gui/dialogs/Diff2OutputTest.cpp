@@ -263,9 +263,9 @@ TEST_F(Diff2OutputWindow, TheRowsOfferWhatTheirCellsAllow)
     ASSERT_NE(compare, nullptr);
 
     // The companion client is not here: no revision graph, no annotation.
-    const std::vector<uint32_t> fileItems = {ID_DIFF2_OUTPUT_COPY, ID_DIFF2_OUTPUT_LOCATE,
+    const std::vector<uint32_t> fileItems = {ID_EDIT_COPY, ID_STATUS_FIND_IN_DEPOT,
                                              IDC_DIFF2_OUTPUT_VIEW, IDC_DIFF2_OUTPUT_FILE_INFO,
-                                             ID_DIFF2_OUTPUT_HISTORY};
+                                             ID_FILE_HISTORY};
     std::vector<uint32_t> comparable = {IDC_DIFF2_OUTPUT_COMPARE};
     comparable.insert(comparable.end(), fileItems.begin(), fileItems.end());
     comparable.push_back(IDC_DIFF2_OUTPUT_WHOLE);
@@ -313,7 +313,7 @@ TEST_F(Diff2OutputWindow, CopyWritesThePathAloneForACellWithoutRevision)
     {
         Select(*window, c.row);
         std::unique_ptr<wxMenu> menu(window->BuildContextMenu(c.column));
-        window->RunCommand(ID_DIFF2_OUTPUT_COPY);
+        window->RunCommand(ID_EDIT_COPY);
         ASSERT_TRUE(wxTheClipboard->Open());
         wxTextDataObject data;
         EXPECT_TRUE(wxTheClipboard->GetData(data));
