@@ -10,19 +10,21 @@ bool Continuation(unsigned char c)
 }
 } // namespace
 
-std::wstring WideFromUtf8(const std::string& utf8)
+std::wstring WideFromUtf8(std::string_view utf8)
 {
-    std::wstring out;
-    out.reserve(utf8.size());
-    size_t i = 0;
-    const size_t n = utf8.size();
-    while (i < n)
+    // At most a wide character a byte: the room is made once and written
+    // in place, trimmed at the end.
+    std::wstring out(utf8.size(), L'\0');
+    wchar_t* to = out.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const unsigned char* const end = p + utf8.size();
+    while (p < end)
     {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        const unsigned char c = *p;
         if (c < 0x80)
         {
-            out += static_cast<wchar_t>(c);
-            ++i;
+            *to++ = static_cast<wchar_t>(c);
+            ++p;
             continue;
         }
         int extra = 0;
@@ -35,55 +37,65 @@ std::wstring WideFromUtf8(const std::string& utf8)
             extra = 3, cp = c & 0x07, least = 0x10000;
         else
         {
-            out += kReplacement;
-            ++i;
+            *to++ = kReplacement;
+            ++p;
             continue;
         }
-        size_t j = i + 1;
-        for (int k = 0; k < extra && j < n && Continuation(static_cast<unsigned char>(utf8[j]));
-             ++k, ++j)
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[j]) & 0x3F);
+        const unsigned char* q = p + 1;
+        for (int k = 0; k < extra && q < end && Continuation(*q); ++k, ++q)
+            cp = (cp << 6) | (*q & 0x3F);
         // Overlong forms and surrogates are not UTF-8 either.
-        if (j - i != static_cast<size_t>(extra) + 1 || cp < least || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
+        if (q - p != extra + 1 || cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         {
-            out += kReplacement;
-            ++i;
+            *to++ = kReplacement;
+            ++p;
             continue;
         }
-        out += static_cast<wchar_t>(cp);
-        i = j;
+        *to++ = static_cast<wchar_t>(cp);
+        p = q;
     }
+    out.resize(size_t(to - out.data()));
     return out;
 }
 
 std::string Utf8FromWide(const std::wstring& wide)
 {
-    std::string out;
-    out.reserve(wide.size());
-    for (wchar_t w : wide)
+    auto codePoint = [](wchar_t w)
     {
         char32_t cp = static_cast<char32_t>(w);
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
+        return cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? char32_t(kReplacement) : cp;
+    };
+    // The length first, so the text is written in place in one pass.
+    size_t length = 0;
+    for (wchar_t w : wide)
+    {
+        const char32_t cp = codePoint(w);
+        length += cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+    }
+    std::string out(length, '\0');
+    char* to = out.data();
+    for (wchar_t w : wide)
+    {
+        const char32_t cp = codePoint(w);
         if (cp < 0x80)
-            out += static_cast<char>(cp);
+            *to++ = static_cast<char>(cp);
         else if (cp < 0x800)
         {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
+            *to++ = static_cast<char>(0xC0 | (cp >> 6));
+            *to++ = static_cast<char>(0x80 | (cp & 0x3F));
         }
         else if (cp < 0x10000)
         {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
+            *to++ = static_cast<char>(0xE0 | (cp >> 12));
+            *to++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *to++ = static_cast<char>(0x80 | (cp & 0x3F));
         }
         else
         {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
+            *to++ = static_cast<char>(0xF0 | (cp >> 18));
+            *to++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *to++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *to++ = static_cast<char>(0x80 | (cp & 0x3F));
         }
     }
     return out;

@@ -90,13 +90,13 @@ std::wstring FromServerCharSet(const char* text)
 {
     if (!text) return {};
     size_t length = std::strlen(text);
-    return UnicodeMode() ? WideFromUtf8(std::string(text, length)) : AnsiToWide(text, length);
+    return UnicodeMode() ? WideFromUtf8(std::string_view(text, length)) : AnsiToWide(text, length);
 }
 
 std::wstring FromServerCharSet(const StrPtr& text)
 {
     size_t length = size_t(text.Length());
-    return UnicodeMode() ? WideFromUtf8(std::string(text.Text(), length))
+    return UnicodeMode() ? WideFromUtf8(std::string_view(text.Text(), length))
                          : AnsiToWide(text.Text(), length);
 }
 

@@ -177,3 +177,38 @@ TEST(TextHelpers, CommandFromAWorkerIsPostedAndFromTheUiThreadSent)
     SendCommandFromAnyThread(&bus, 0, ID_CLOSE_MODELESS_WINDOWS);
     EXPECT_EQ(bus.DispatchPending(), 0u);
 }
+
+// UTF-8 read into wide text and back: whatever the bytes, every bad one
+// reads as U+FFFD and the good ones around it survive.
+TEST(WideText, Utf8ReadsWhatIsValidAndMarksEachBadByte)
+{
+    const std::wstring bad(1, wchar_t(0xFFFD));
+    struct Row
+    {
+        std::string in;
+        std::wstring out;
+    } rows[] = {
+        {"", L""},
+        {"plain ascii", L"plain ascii"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", L"caf\u00E9 \u20AC \U0001F600"},
+        {"a\x80z", L"a" + bad + L"z"},               // a lone continuation byte
+        {"a\xC3", L"a" + bad},                       // cut at the end
+        {"\xE2\x82z", bad + bad + L"z"},             // cut before an ASCII byte
+        {"\xC0\xAF", bad + bad},                     // overlong
+        {"\xED\xA0\x80", bad + bad + bad},           // a surrogate
+        {"\xF4\x90\x80\x80", bad + bad + bad + bad}, // beyond U+10FFFF
+        {"\xFF!", bad + L"!"},                       // never a lead byte
+        {std::string("nul\0in", 6), std::wstring(L"nul\0in", 6)},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(WideFromUtf8(r.in), r.out) << testing::PrintToString(r.in);
+    // What is valid comes back byte for byte; what UTF-8 cannot hold
+    // goes out as U+FFFD.
+    for (const Row& r : rows)
+    {
+        if (r.out.find(bad) != std::wstring::npos) continue;
+        EXPECT_EQ(Utf8FromWide(r.out), r.in);
+    }
+    EXPECT_EQ(Utf8FromWide(std::wstring(1, wchar_t(0xD800)) + L"x"), "\xEF\xBF\xBDx");
+    EXPECT_EQ(Utf8FromWide(std::wstring(1, wchar_t(0x110000))), "\xEF\xBF\xBD");
+}
