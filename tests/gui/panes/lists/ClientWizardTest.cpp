@@ -416,6 +416,8 @@ TEST_F(WizardFixture, TheTutorialButtonShowsThePictureAndOpensTheDocumentWithThe
                     return bool(std::getline(in, opened));
                 },
                 5000);
+            // The status line is posted; the stub may write before it lands.
+            PumpUntil([&] { return lastLine() != missing; }, 5000);
             opening = lastLine();
             std::filesystem::remove(beside);
             sheet.EndModal(wxID_CANCEL);
