@@ -8,6 +8,7 @@
 #include "CQxAppState.h"
 #include "CQxViewImageList.h"
 #include "ResourceModule.h"
+#include "WxBench.h"
 #include "WxMessageBus.h"
 
 #include <cstdio>
@@ -32,18 +33,6 @@
 namespace depotbench
 {
 using Clock = std::chrono::steady_clock;
-
-struct Host : CQxAppHost
-{
-    std::wstring LoadStringResource(int id) override
-    {
-        return guiplatform::LoadStringResource(uint32_t(id)).ToStdWstring();
-    }
-    bool AskPassword(std::wstring&, bool&) override { return false; }
-    void ShowMessage(const std::wstring&, Icon) override {}
-    void UpdateCaption(bool) override {}
-    void RefreshCursor() override {}
-};
 
 // The test server over the depot text (JSON); its port, 0 on failure.
 inline int StartServer(const std::string& home, const std::string& depot, pid_t& pid)
@@ -170,7 +159,7 @@ struct Environment
     guiplatform::LanguageModule module;
     guiplatform::WxMessageBus bus;
     CQxAppState app;
-    Host host;
+    StringHost host;
     CQxViewImageList images;
     bool ok = false;
     wxFrame* frame = nullptr;

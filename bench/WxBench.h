@@ -4,6 +4,7 @@
 // measurements, the time to a painted window and the median of the rounds.
 #pragma once
 
+#include "CQxAppHost.h"
 #include "CQxAppState.h"
 #include "ResourceModule.h"
 
@@ -84,6 +85,20 @@ struct BenchProgram
     guiplatform::LanguageModule module;
     CQxAppState state;
     bool ok = false;
+};
+
+// An application host that gives the program's texts from the language
+// module and asks nothing.
+struct StringHost : CQxAppHost
+{
+    std::wstring LoadStringResource(int id) override
+    {
+        return guiplatform::LoadStringResource(uint32_t(id)).ToStdWstring();
+    }
+    bool AskPassword(std::wstring&, bool&) override { return false; }
+    void ShowMessage(const std::wstring&, Icon) override {}
+    void UpdateCaption(bool) override {}
+    void RefreshCursor() override {}
 };
 
 inline void Settle()

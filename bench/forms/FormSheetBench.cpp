@@ -81,19 +81,6 @@ std::wstring ChangeForm()
     return text;
 }
 
-// The program's texts for the sheet's buttons.
-struct StringHost : CQxAppHost
-{
-    std::wstring LoadStringResource(int id) override
-    {
-        return guiplatform::LoadStringResource(uint32_t(id)).ToStdWstring();
-    }
-    bool AskPassword(std::wstring&, bool&) override { return false; }
-    void ShowMessage(const std::wstring&, Icon) override {}
-    void UpdateCaption(bool) override {}
-    void RefreshCursor() override {}
-};
-
 struct Times
 {
     double ours = 0, theirs = 0, floor = 0;

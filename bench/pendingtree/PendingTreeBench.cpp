@@ -34,18 +34,6 @@ namespace
 constexpr int kChanges = 50;
 constexpr int kFilesChange = 25;
 
-struct StringHost : CQxAppHost
-{
-    std::wstring LoadStringResource(int id) override
-    {
-        return guiplatform::LoadStringResource(uint32_t(id)).ToStdWstring();
-    }
-    bool AskPassword(std::wstring&, bool&) override { return false; }
-    void ShowMessage(const std::wstring&, Icon) override {}
-    void UpdateCaption(bool) override {}
-    void RefreshCursor() override {}
-};
-
 std::unique_ptr<CQxFileStats> MakeFile(int i)
 {
     auto f = std::make_unique<CQxFileStats>();

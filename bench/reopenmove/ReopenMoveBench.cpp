@@ -38,18 +38,6 @@ constexpr int kChanges = 20;
 constexpr int kFrom = 7;
 constexpr int kTo = 12;
 
-struct StringHost : CQxAppHost
-{
-    std::wstring LoadStringResource(int id) override
-    {
-        return guiplatform::LoadStringResource(uint32_t(id)).ToStdWstring();
-    }
-    bool AskPassword(std::wstring&, bool&) override { return false; }
-    void ShowMessage(const std::wstring&, Icon) override {}
-    void UpdateCaption(bool) override {}
-    void RefreshCursor() override {}
-};
-
 std::wstring DepotPath(int i)
 {
     // Scrambled, so that the sorted insertion has work to do.
