@@ -1,13 +1,15 @@
 // bench_diff2output [rounds]: opens the folder-diff list (CDiff2Output) on
 // the summary output of a compare of two folders with 50 000 differing
-// files, parsed and filled, a bare virtual wxListCtrl in a dialog with the
-// same two-column rows made beforehand, and the toolkit's floor for the
-// window (its controls made by code: the bare list above the row of three
-// buttons, in the template's sizers), alternating the three in every
-// round, and prints the median milliseconds to the first paint of each and
-// the ratio of the list to the bare one (above 1: the list is slower; the
-// goal is at most 2) and to the floor. Without a display it runs itself
-// under xvfb-run.
+// files, its clock started with the output in hand as the server sends it
+// (UTF-8 bytes) and stopped at the painted list, so it holds the parse and
+// the fill; a bare virtual wxListCtrl in a dialog with the same two-column
+// rows made as wide strings before its clock starts; and the toolkit's
+// floor for the window (its controls made by code: the bare list above
+// the row of three buttons, in the template's sizers), alternating the
+// three in every round, and prints the median milliseconds to the first
+// paint of each and the ratio of the list to the bare one (above 1: the
+// list is slower; the goal is at most 2) and to the floor. Without a
+// display it runs itself under xvfb-run.
 #include "../WxBench.h"
 #include "CDiff2Output.h"
 #include "CQxAppState.h"
@@ -31,19 +33,20 @@ namespace
 constexpr int kFiles = 50000;
 const std::wstring kLeft = L"//depot/main/...", kRight = L"//depot/rel/...";
 
-std::wstring Output()
+// The compare's collected lines, in UTF-8.
+std::string Output()
 {
-    std::wstring text;
+    std::string text;
     for (int i = 0; i < kFiles; ++i)
     {
-        const std::wstring file =
-            L"src/mod" + std::to_wstring(i % 500) + L"/file" + std::to_wstring(i) + L".cpp";
+        const std::string file =
+            "src/mod" + std::to_string(i % 500) + "/file" + std::to_string(i) + ".cpp";
         if (i % 10 == 9)
-            text += L"==== <none> - //depot/rel/" + file + L"#1 (text) ====\n";
+            text += "==== <none> - //depot/rel/" + file + "#1 (text) ====\n";
         else
-            text += L"==== //depot/main/" + file + L"#" + std::to_wstring(1 + i % 7) +
-                    L" (text) - //depot/rel/" + file + L"#" + std::to_wstring(2 + i % 7) +
-                    L" (text) ==== content\n";
+            text += "==== //depot/main/" + file + "#" + std::to_string(1 + i % 7) +
+                    " (text) - //depot/rel/" + file + "#" + std::to_string(2 + i % 7) +
+                    " (text) ==== content\n";
     }
     return text;
 }
@@ -112,7 +115,7 @@ int main(int argc, char** argv)
         BenchProgram program;
         if (!program.ok) return 1;
 
-        const std::wstring output = Output();
+        const std::string output = Output();
         const std::vector<CDiff2Output::Row> rows =
             CDiff2Output::ParseRows(output, {L"//depot/main/", L"//depot/rel/"});
         auto* owner = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(0, 0), wxSize(200, 100));
@@ -123,7 +126,7 @@ int main(int argc, char** argv)
         {
             CDiff2Output* window = nullptr;
             // The opener moves the compare's text into the window.
-            std::wstring text = output;
+            std::string text = output;
             a.push_back(PaintedMillis(owner,
                                       [&]
                                       {

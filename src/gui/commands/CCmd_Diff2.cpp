@@ -1,5 +1,6 @@
 #include "CCmd_Diff2.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "CCmd_Diff.h"
@@ -44,9 +45,23 @@ void CCmd_Diff2::OnOutputInfo(char level, const std::wstring& match, const std::
     if (QuitNow()) return;
     if (!m_QuickCheck || level != '0') return CQxCommand::OnOutputInfo(level, match, display);
     if (m_Collect)
-        m_Output += display + L"\n";
+        m_Collected += Utf8FromWide(display) + '\n';
     else
         PostStatusMsg(display, kStatusInfo);
+}
+
+void CCmd_Diff2::OnOutputInfoBytes(char level, const StrPtr& match, const StrPtr& display)
+{
+    if (!Collects(level)) return CQxCommand::OnOutputInfoBytes(level, match, display);
+    if (QuitNow()) return;
+    // UTF-8 as it came in Unicode mode; other character sets through the
+    // wide text, as every other line is read.
+    CQxAppState* app = GetAppState();
+    if (!app || app->m_ServerState.m_UnicodeMode.load(std::memory_order_relaxed))
+        m_Collected.append(display.Text(), size_t(std::max(display.Length(), 0)));
+    else
+        m_Collected += Utf8FromWide(FromServerCharSet(display));
+    m_Collected += '\n';
 }
 
 bool CCmd_Diff2::HandleSpecificError(const std::wstring& match, const std::wstring& display)

@@ -19,21 +19,26 @@ void CGuiClientUser::Message(Error* err)
     m_pOwner->ReadServerProtocol();
     CQxCommand* command = m_pOwner->HeadCommand();
     bool info = err->GetSeverity() == E_INFO;
-    std::wstring match = ErrorToString(*err, EF_NOXLATE | (info ? 0 : EF_NEWLINE));
-    std::wstring display;
-    if (m_pOwner->GetLanguage().Length()) display = ErrorToString(*err, info ? 0 : EF_NEWLINE);
-    if (display.empty()) display = match;
     char level = char('0' + err->GetGeneric());
-
     if (info)
     {
+        // Handed on in the server's bytes: a command that collects a large
+        // output keeps it so, the rest have it made wide by the default.
+        StrBuf matchBytes, displayBytes;
+        err->Format(matchBytes, EF_NOXLATE);
+        if (m_pOwner->GetLanguage().Length()) err->Format(displayBytes, 0);
+        const StrBuf& shown = displayBytes.Length() ? displayBytes : matchBytes;
         // A trigger's output is for the user, not for the command.
         if (qxmsg::Is(err->IdAt(0), qxmsg::kServerSubsystem, qxmsg::kTriggerOutput))
-            PostStatusMsg(display, kStatusInfo);
+            PostStatusMsg(FromServerCharSet(shown), kStatusInfo);
         else if (command)
-            command->OnOutputInfo(level, match, display);
+            command->OnOutputInfoBytes(level, matchBytes, shown);
         return;
     }
+    std::wstring match = ErrorToString(*err, EF_NOXLATE | EF_NEWLINE);
+    std::wstring display;
+    if (m_pOwner->GetLanguage().Length()) display = ErrorToString(*err, EF_NEWLINE);
+    if (display.empty()) display = match;
     for (int i = 0; i < err->IdCount(); ++i)
     {
         const MessageId* id = err->IdAt(i);
@@ -72,8 +77,11 @@ void CGuiClientUser::WriteError(const char* text)
 void CGuiClientUser::WriteInfo(char level, const char* text)
 {
     m_pOwner->ReadServerProtocol();
-    std::wstring t = FromServerCharSet(text);
-    if (CQxCommand* command = m_pOwner->HeadCommand()) command->OnOutputInfo(level, t, t);
+    if (CQxCommand* command = m_pOwner->HeadCommand())
+    {
+        const StrPtr bytes(text ? text : "");
+        command->OnOutputInfoBytes(level, bytes, bytes);
+    }
 }
 
 void CGuiClientUser::WriteBinary(const char* data, int length)

@@ -135,6 +135,13 @@ void CQxCommand::OnOutputInfo(char, const std::wstring&, const std::wstring& dis
     PostStatusMsg(display, kStatusWarning);
 }
 
+void CQxCommand::OnOutputInfoBytes(char level, const StrPtr& match, const StrPtr& display)
+{
+    const std::wstring wideMatch = FromServerCharSet(match);
+    if (&display == &match) return OnOutputInfo(level, wideMatch, wideMatch);
+    OnOutputInfo(level, wideMatch, FromServerCharSet(display));
+}
+
 void CQxCommand::OnOutputTagged(StrDict*) {}
 void CQxCommand::OnOutputText(const std::wstring&, int) {}
 bool CQxCommand::HandleSpecificError(const std::wstring&, const std::wstring&)

@@ -75,6 +75,11 @@ public:
     // one to compare; display the one to show (the same without a
     // message language).
     virtual void OnOutputInfo(char level, const std::wstring& match, const std::wstring& display);
+    // The same line in the server's character set, before it is made
+    // wide (display the same object as match without a message
+    // language). The default converts it and calls OnOutputInfo; a
+    // command that keeps a large output as it came takes it here.
+    virtual void OnOutputInfoBytes(char level, const StrPtr& match, const StrPtr& display);
     virtual void OnOutputTagged(StrDict* record);
     virtual void OnOutputText(const std::wstring& text, int length);
     // Recognises the server errors every command shares (password and

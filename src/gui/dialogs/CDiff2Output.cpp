@@ -34,6 +34,12 @@
 #include <wx/xrc/xmlres.h>
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <functional>
 #include <sstream>
@@ -47,7 +53,7 @@ using namespace std::string_view_literals;
 
 namespace
 {
-constexpr std::wstring_view kSeparator = L" - "sv, kContent = L" content"sv;
+constexpr std::string_view kSeparator = " - "sv, kContent = " content"sv;
 constexpr const wchar_t* kMissingMark = L"   ";
 constexpr size_t kMissingMarkLength = 3;
 constexpr const char* kWidthsName = "Column Widths";
@@ -79,19 +85,22 @@ std::wstring TrimRight(const std::wstring& text, const wchar_t* set)
 
 // The output's padding around a line's parts: " =\t\r\n", all below 64,
 // tested as one bit of a mask rather than looked up in a set or compared
-// one by one, as the parse reads every line of a large compare.
-constexpr uint64_t kPaddingMask = uint64_t(1) << L' ' | uint64_t(1) << L'=' | uint64_t(1) << L'\t' |
-                                  uint64_t(1) << L'\r' | uint64_t(1) << L'\n';
-inline bool IsPadding(wchar_t c)
+// one by one, as the parse reads every line of a large compare. The
+// parts the parse looks for are ASCII, so the UTF-8 bytes of other
+// characters never match them.
+constexpr uint64_t kPaddingMask = uint64_t(1) << ' ' | uint64_t(1) << '=' | uint64_t(1) << '\t' |
+                                  uint64_t(1) << '\r' | uint64_t(1) << '\n';
+inline bool IsPadding(char c)
 {
-    return uint32_t(c) < 64 && (kPaddingMask >> uint32_t(c) & 1) != 0;
+    return static_cast<unsigned char>(c) < 64 &&
+           (kPaddingMask >> static_cast<unsigned char>(c) & 1) != 0;
 }
-inline bool IsSpace(wchar_t c)
+inline bool IsSpace(char c)
 {
-    return c == L' ';
+    return c == ' ';
 }
 
-template <class Trimmed> std::wstring_view TrimLeftView(std::wstring_view text, Trimmed trimmed)
+template <class Trimmed> std::string_view TrimLeftView(std::string_view text, Trimmed trimmed)
 {
     size_t at = 0;
     while (at < text.size() && trimmed(text[at]))
@@ -99,7 +108,7 @@ template <class Trimmed> std::wstring_view TrimLeftView(std::wstring_view text, 
     return text.substr(at);
 }
 
-template <class Trimmed> std::wstring_view TrimRightView(std::wstring_view text, Trimmed trimmed)
+template <class Trimmed> std::string_view TrimRightView(std::string_view text, Trimmed trimmed)
 {
     size_t size = text.size();
     while (size > 0 && trimmed(text[size - 1]))
@@ -107,46 +116,113 @@ template <class Trimmed> std::wstring_view TrimRightView(std::wstring_view text,
     return text.substr(0, size);
 }
 
-// The first place of word (at least two characters, the first a space)
-// in text from from on, npos without one. It is looked for by its second
-// character with the library's fast scan, as spaces are common in a line.
-size_t FindWord(std::wstring_view text, std::wstring_view word, size_t from)
+// The scans of a line read it sixteen bytes at a time where the processor
+// compares them at once, else eight: a library call per part of each of a
+// large compare's lines costs more than the few dozen bytes it reads.
+constexpr bool kWordScan = std::endian::native == std::endian::little;
+constexpr uint64_t kLowBits = 0x0101010101010101u, kHighBits = 0x8080808080808080u;
+
+inline uint64_t LoadWord(const char* at)
 {
-    if (text.size() < from + word.size()) return std::wstring_view::npos;
-    const wchar_t* const base = text.data();
-    const wchar_t* at = base + from + 1;
-    const wchar_t* const end = base + text.size() - word.size() + 2;
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// The first c in [at, end), or end.
+inline const char* FindByte(const char* at, const char* const end, char c)
+{
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(c);
+    for (; end - at >= 16; at += 16)
+        if (const int hits = _mm_movemask_epi8(
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), wanted)))
+            return at + std::countr_zero(unsigned(hits));
+#endif
+    if constexpr (kWordScan)
+    {
+        if (end - at >= 8)
+        {
+            const uint64_t pattern = kLowBits * static_cast<unsigned char>(c);
+            // The high bit of each byte that is zero; the lowest one is
+            // exact (a borrow only marks bytes above it).
+            const auto zeros = [](uint64_t x) { return (x - kLowBits) & ~x & kHighBits; };
+            for (; end - at > 8; at += 8)
+                if (const uint64_t hits = zeros(LoadWord(at) ^ pattern))
+                    return at + std::countr_zero(hits) / 8;
+            // The last word ends at end, over bytes already read.
+            at = end - 8;
+            const uint64_t hits = zeros(LoadWord(at) ^ pattern);
+            return hits ? at + std::countr_zero(hits) / 8 : end;
+        }
+    }
+    for (; at < end; ++at)
+        if (*at == c) return at;
+    return end;
+}
+
+inline size_t FindByte(std::string_view text, char c)
+{
+    const char* const end = text.data() + text.size();
+    const char* const at = FindByte(text.data(), end, c);
+    return at == end ? std::string_view::npos : size_t(at - text.data());
+}
+
+// The first place of word (at least two characters, the first a space)
+// in text from from on, npos without one, looked for by its second
+// character, rarer in a line than a space.
+[[gnu::always_inline]] inline size_t FindWord(std::string_view text, std::string_view word,
+                                              size_t from)
+{
+    if (text.size() < from + word.size()) return std::string_view::npos;
+    const char* const base = text.data();
+    const char* at = base + from + 1;
+    const char* const end = base + text.size() - word.size() + 2;
     while (at < end)
     {
-        const wchar_t* key = std::wmemchr(at, word[1], size_t(end - at));
-        if (!key) break;
+        const char* key = FindByte(at, end, word[1]);
+        if (key == end) break;
         if (key[-1] == word[0] && std::equal(word.begin() + 2, word.end(), key + 1))
             return size_t(key - 1 - base);
         at = key + 1;
     }
-    return std::wstring_view::npos;
+    return std::string_view::npos;
+}
+
+// Whether text begins with prefix, compared a word at a time.
+[[gnu::always_inline]] inline bool StartsWith(std::string_view text, const std::string& prefix)
+{
+    if (text.size() < prefix.size()) return false;
+    const size_t size = prefix.size();
+    if (size < 8) return std::equal(prefix.begin(), prefix.end(), text.begin());
+    for (size_t i = 0; i + 8 < size; i += 8)
+        if (LoadWord(text.data() + i) != LoadWord(prefix.data() + i)) return false;
+    // The last word ends with the prefix, over bytes already compared.
+    return LoadWord(text.data() + size - 8) == LoadWord(prefix.data() + size - 8);
 }
 
 // A side's part cut to its cell: a missing file's text (no path) is marked,
 // a path loses the side's prefix.
-std::wstring_view CutCell(std::wstring_view part, const std::wstring& prefix, bool& missing)
+std::string_view CutCell(std::string_view part, const std::string& prefix, bool& missing)
 {
-    missing = part.empty() || part[0] != L'/';
-    if (!missing && part.size() >= prefix.size() &&
-        std::equal(prefix.begin(), prefix.end(), part.begin()))
-        part.remove_prefix(prefix.size());
+    missing = part.empty() || part[0] != '/';
+    if (!missing && StartsWith(part, prefix)) part.remove_prefix(prefix.size());
     return part;
 }
 
-// A right cell's length in characters, its mark counted.
-template <class Cells> size_t RightLength(const Cells& cells)
+// The characters of UTF-8 text: its bytes but the continuing ones (a byte
+// that is not UTF-8 counts as one, as it reads as U+FFFD).
+size_t Utf8Length(std::string_view text)
 {
-    return cells.size[1] + (cells.missing[1] ? kMissingMarkLength : 0);
+    size_t continuing = 0;
+    for (const char c : text)
+        continuing += (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    return text.size() - continuing;
 }
 
-std::wstring MarkedCell(std::wstring_view cell, bool missing)
+std::wstring MarkedCell(std::string_view cell, bool missing)
 {
-    return missing ? kMissingMark + std::wstring(cell) : std::wstring(cell);
+    return missing ? kMissingMark + WideFromUtf8(cell) : WideFromUtf8(cell);
 }
 
 // The widest of texts as drawn on the list. Shaping a text costs more
@@ -249,47 +325,48 @@ size_t CDiff2Output::PrefixLength(const std::wstring& spec)
 }
 
 template <class Take>
-void CDiff2Output::ParseCells(std::wstring_view all, const std::array<std::wstring, 2>& prefixes,
+void CDiff2Output::ParseCells(std::string_view all, const std::array<std::string, 2>& prefixes,
                               Take take)
 {
     // One pass over the output, each line looked at while it is in the
     // cache; the cells are views into it, not copies.
-    const wchar_t* at = all.data();
-    const wchar_t* const end = at + all.size();
+    const char* at = all.data();
+    const char* const end = at + all.size();
     while (at < end)
     {
-        const wchar_t* lf = std::wmemchr(at, L'\n', size_t(end - at));
+        const auto* lf = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
         if (!lf) break;
-        const std::wstring_view line =
-            TrimLeftView(std::wstring_view(at, size_t(lf - at)), IsPadding);
+        const std::string_view line =
+            TrimLeftView(std::string_view(at, size_t(lf - at)), IsPadding);
         at = lf + 1;
         size_t start = 0;
-        if (!line.empty() && line[0] == L'/')
-            if (const size_t hash = line.find(L'#'); hash != std::wstring_view::npos) start = hash;
+        if (!line.empty() && line[0] == '/')
+            if (const size_t hash = FindByte(line, '#'); hash != std::string_view::npos)
+                start = hash;
         const size_t separator = FindWord(line, kSeparator, start);
         // A line without the separator pairs nothing.
-        if (separator == std::wstring_view::npos) continue;
-        const std::wstring_view left = line.substr(0, separator);
-        std::wstring_view right = TrimLeftView(line.substr(separator + 3), IsSpace);
-        if (!right.empty() && right[0] == L'/')
-            if (const size_t hash = right.find(L'#'); hash != std::wstring_view::npos)
+        if (separator == std::string_view::npos) continue;
+        const std::string_view left = line.substr(0, separator);
+        std::string_view right = TrimLeftView(line.substr(separator + 3), IsSpace);
+        if (!right.empty() && right[0] == '/')
+            if (const size_t hash = FindByte(right, '#'); hash != std::string_view::npos)
                 if (const size_t content = FindWord(right, kContent, hash);
-                    content != std::wstring_view::npos)
+                    content != std::string_view::npos)
                     right = right.substr(0, content);
         right = TrimRightView(right, IsPadding);
         bool missing[2];
-        const std::wstring_view cells[2] = {CutCell(left, prefixes[0], missing[0]),
-                                            CutCell(right, prefixes[1], missing[1])};
+        const std::string_view cells[2] = {CutCell(left, prefixes[0], missing[0]),
+                                           CutCell(right, prefixes[1], missing[1])};
         take(cells, missing);
     }
 }
 
-std::vector<CDiff2Output::Row> CDiff2Output::ParseRows(const std::wstring& output,
+std::vector<CDiff2Output::Row> CDiff2Output::ParseRows(std::string_view output,
                                                        const std::array<std::wstring, 2>& prefixes)
 {
     std::vector<Row> rows;
-    ParseCells(output, prefixes,
-               [&rows](const std::wstring_view* cells, const bool* missing)
+    ParseCells(output, {Utf8FromWide(prefixes[0]), Utf8FromWide(prefixes[1])},
+               [&rows](const std::string_view* cells, const bool* missing)
                {
                    Row row;
                    row.left = MarkedCell(cells[0], missing[0]);
@@ -304,19 +381,13 @@ std::wstring CDiff2Output::CellText(size_t row, int column) const
 {
     const Cells& cells = m_Rows[row];
     const size_t side = column == 0 ? 0 : 1;
-    return MarkedCell(std::wstring_view(m_Output).substr(cells.from[side], cells.size[side]),
+    return MarkedCell(std::string_view(m_Output).substr(cells.from[side], cells.size[side]),
                       cells.missing[side]);
 }
 
 wxString CDiff2Output::CellWxText(size_t row, int column) const
 {
-    const Cells& cells = m_Rows[row];
-    const size_t side = column == 0 ? 0 : 1;
-    const wchar_t* text = m_Output.data() + cells.from[side];
-    if (!cells.missing[side]) return wxString(text, cells.size[side]);
-    wxString marked(kMissingMark);
-    marked.append(text, cells.size[side]);
-    return marked;
+    return wxString(CellText(row, column));
 }
 
 CDiff2Output::File CDiff2Output::CellToFile(const std::wstring& cell, const std::wstring& prefix)
@@ -443,15 +514,15 @@ void CDiff2Output::InsertColumns()
 void CDiff2Output::FillRows()
 {
     m_Rows.clear();
-    const std::wstring_view all(m_Output);
+    const std::string_view all(m_Output);
     // The longest right cells by characters, kept while parsing (the
     // shortest of them on top), so that the rows are read once.
     using Length = std::pair<size_t, size_t>; // characters, row
     std::vector<Length> longest;
     longest.reserve(kMeasuredCells + 1);
     const auto longer = [](const Length& a, const Length& b) { return a.first > b.first; };
-    ParseCells(all, m_Prefixes,
-               [&](const std::wstring_view* cells, const bool* missing)
+    ParseCells(all, {Utf8FromWide(m_Prefixes[0]), Utf8FromWide(m_Prefixes[1])},
+               [&](const std::string_view* cells, const bool* missing)
                {
                    Cells row;
                    for (size_t side = 0; side < 2; ++side)
@@ -460,8 +531,14 @@ void CDiff2Output::FillRows()
                        row.size[side] = cells[side].size();
                        row.missing[side] = missing[side];
                    }
-                   const size_t length = RightLength(row);
-                   if (longest.size() < kMeasuredCells || length > longest.front().first)
+                   const size_t mark = row.missing[1] ? kMissingMarkLength : 0;
+                   // A cell has no more characters than bytes: most are
+                   // passed over without being counted.
+                   const bool full = longest.size() >= kMeasuredCells;
+                   const size_t length = full && cells[1].size() + mark <= longest.front().first
+                                             ? 0
+                                             : Utf8Length(cells[1]) + mark;
+                   if (!full || length > longest.front().first)
                    {
                        longest.emplace_back(length, m_Rows.size());
                        std::push_heap(longest.begin(), longest.end(), longer);
@@ -723,7 +800,7 @@ void CDiff2Output::ShowWholeOutput()
     auto* window = new CSpecDescDlg(m_pOwner);
     window->m_bModeless = true;
     window->m_ServerKey = m_ServerKey;
-    window->SetDescription(wxString(m_Output), true);
+    window->SetDescription(wxString(WideFromUtf8(m_Output)), true);
     window->m_Subject = wxString(m_Roots[0]) + "... <> " + wxString(m_Roots[1]) + "...";
     window->m_Caption = m_Caption;
     window->m_ObjectKind = CCmd_Describe::kChangeDescription;

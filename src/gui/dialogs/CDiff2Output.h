@@ -66,7 +66,8 @@ public:
 
     // --- Set by the opener before Create --------------------------------
     wxString m_Caption;
-    std::wstring m_Output;
+    // The compare's summary lines in UTF-8, as the server sent them.
+    std::string m_Output;
     int m_ServerKey = 0;
     std::array<std::wstring, 2> m_Specs;
 
@@ -74,9 +75,9 @@ public:
     // The length of a spec's part up to and including the "/" before its
     // first "..." (0 without one).
     static size_t PrefixLength(const std::wstring& spec);
-    // The rows of a summary output; text after the last line feed is not
-    // a line yet.
-    static std::vector<Row> ParseRows(const std::wstring& output,
+    // The rows of a summary output in UTF-8; text after the last line
+    // feed is not a line yet.
+    static std::vector<Row> ParseRows(std::string_view output,
                                       const std::array<std::wstring, 2>& prefixes);
     static File CellToFile(const std::wstring& cell, const std::wstring& prefix);
     // What the copy puts on the clipboard: the path and its revision, or
@@ -103,7 +104,8 @@ public:
 private:
     class RowList;
     // A row as places in m_Output, so that a large compare's cells are not
-    // copied; a cell with its mark is a missing file's text.
+    // copied nor made wide until shown; a cell with its mark is a missing
+    // file's text.
     struct Cells
     {
         size_t from[2] = {0, 0}, size[2] = {0, 0};
@@ -111,7 +113,7 @@ private:
         bool Comparable() const { return !missing[0] && !missing[1]; }
     };
     template <class Take>
-    static void ParseCells(std::wstring_view output, const std::array<std::wstring, 2>& prefixes,
+    static void ParseCells(std::string_view output, const std::array<std::string, 2>& prefixes,
                            Take take);
     std::wstring CellText(size_t row, int column) const;
     wxString CellWxText(size_t row, int column) const;

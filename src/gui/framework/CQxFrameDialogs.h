@@ -347,11 +347,13 @@ public:
     // (WM_DIFF2_OUTPUT_CLOSED, WM_FILE_INFO_CLOSED); null when the window
     // cannot be made (always here: both are the program's). The output
     // is taken by value so that a large compare's text is moved, not
-    // copied, into the window.
+    // copied, into the window; it stays in UTF-8 (the compare's collected
+    // lines) until the list asks for a cell.
     struct Diff2Output
     {
         int serverKey = 0;
-        std::wstring text, leftPath, rightPath, title;
+        std::string text;
+        std::wstring leftPath, rightPath, title;
     };
     virtual wxWindow* OpenDiff2Output(wxWindow* /*owner*/, Diff2Output /*output*/)
     {

@@ -12,7 +12,9 @@
 #include "CCmd_Diff.h"
 #include "CCmd_Diff2.h"
 #include "CCmd_DiffText.h"
+#include "CharSetApi.h"
 #include "QxRunApp.h"
+#include "StrPtr.h"
 
 namespace
 {
@@ -155,7 +157,22 @@ TEST_F(DiffCommand, Diff2QuickCheckAndTwoRevisionsInTheProgram)
     ASSERT_TRUE(
         quick.Run(L"//depot/m.c#1", L"//depot/m.c#2", 0, 0, L"text", L"text", false, false, true));
     EXPECT_FALSE(quick.GetError()) << Utf8FromWide(quick.GetErrorText());
-    EXPECT_NE(quick.GetOutput().find(L"//depot/m.c#1 (text) - //depot/m.c#2"), std::wstring::npos);
+    EXPECT_NE(quick.GetCollected().find("//depot/m.c#1 (text) - //depot/m.c#2"), std::string::npos);
+    // The lines are collected in UTF-8 from a server in another character
+    // set too; a Unicode server's bytes are kept as they came.
+    const bool unicode = app.m_ServerState.m_UnicodeMode.load();
+    const size_t before = quick.GetCollected().size();
+    CharSetApi::SetLocaleCodeset("ISO-8859-1");
+    app.m_ServerState.m_UnicodeMode = false;
+    const StrPtr latin("//depot/caf\xE9.c#1");
+    quick.OnOutputInfoBytes('0', latin, latin);
+    app.m_ServerState.m_UnicodeMode = true;
+    const StrPtr utf8("//depot/caf\xC3\xA9.c#2");
+    quick.OnOutputInfoBytes('0', utf8, utf8);
+    CharSetApi::SetLocaleCodeset(nullptr);
+    app.m_ServerState.m_UnicodeMode = unicode;
+    EXPECT_EQ(quick.GetCollected().substr(before),
+              "//depot/caf\xC3\xA9.c#1\n//depot/caf\xC3\xA9.c#2\n");
 
     std::filesystem::create_directories(dir + "/temp");
     std::filesystem::permissions(dir + "/temp", std::filesystem::perms::owner_all);

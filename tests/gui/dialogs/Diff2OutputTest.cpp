@@ -14,6 +14,7 @@
 #include "IQxWindowHost.h"
 #include "QxResourceIds.h"
 #include "QxSound.h"
+#include "QxWideText.h"
 #include "ResourceModule.h"
 #include "WxMessageBus.h"
 
@@ -71,25 +72,34 @@ struct RecordingHost : IQxWindowHost
 
 TEST(Diff2OutputRows, EachSideLosesItsPrefixAndAMissingSideIsNotComparable)
 {
+    const std::wstring bad(1, wchar_t(0xFFFD));
     const struct
     {
-        const wchar_t* line;
+        std::string line; // UTF-8, as the compare collects it
         Row row;
     } cases[] = {
-        {L"==== //depot/x/a.txt#1 (text) - //depot/y/a.txt#2 (text) ====\n",
+        {"==== //depot/x/a.txt#1 (text) - //depot/y/a.txt#2 (text) ====\n",
          {L"a.txt#1 (text)", L"a.txt#2 (text)", true}},
-        {L"==== //depot/x/a.txt#1 (text) - <none> ====\n",
-         {L"a.txt#1 (text)", L"   <none>", false}},
-        {L"==== <none> - //depot/y/new.txt#1 (text) ====\n",
+        {"==== //depot/x/a.txt#1 (text) - <none> ====\n", {L"a.txt#1 (text)", L"   <none>", false}},
+        {"==== <none> - //depot/y/new.txt#1 (text) ====\n",
          {L"   <none>", L"new.txt#1 (text)", false}},
         // A file of another folder keeps its full path.
-        {L"==== //other/x/b.c#3 (text) - //other/y/b.c#1 (ktext) ====\n",
+        {"==== //other/x/b.c#3 (text) - //other/y/b.c#1 (ktext) ====\n",
          {L"//other/x/b.c#3 (text)", L"//other/y/b.c#1 (ktext)", true}},
         // The separator is looked for after the '#', past a " - " in a name.
-        {L"==== //depot/x/a - b.txt#1 (text) - //depot/y/a - b.txt#1 (text) ==== content\n",
+        {"==== //depot/x/a - b.txt#1 (text) - //depot/y/a - b.txt#1 (text) ==== content\n",
          {L"a - b.txt#1 (text)", L"a - b.txt#1 (text)", true}},
-        {L"==== //depot/x/c.txt#4 (binary) - //depot/y/c.txt#4 (binary) ==== content\r\n",
+        {"==== //depot/x/c.txt#4 (binary) - //depot/y/c.txt#4 (binary) ==== content\r\n",
          {L"c.txt#4 (binary)", L"c.txt#4 (binary)", true}},
+        // Names beyond ASCII come out whole, in two, three and four bytes.
+        {"==== //depot/x/gr\xC3\xBC\xC3\x9F/\xE6\x97\xA5.txt#1 (text) - "
+         "//depot/y/\xF0\x9F\x98\x80 - \xE2\x82\xAC.txt#2 (text) ==== content\n",
+         {L"gr\u00FC\u00DF/\u65E5.txt#1 (text)", L"\U0001F600 - \u20AC.txt#2 (text)", true}},
+        // A character cut in the middle reads as one mark per byte; the
+        // parts around it are found as before.
+        {"==== //depot/x/a\xE6\x97#1 (text) - //depot/y/b\xC3#1 (text) ====\n",
+         {L"a" + bad + bad + L"#1 (text)", L"b" + bad + L"#1 (text)", true}},
+        {"==== <none> - //depot/y/\xE6\x97\n", {L"   <none>", bad + bad, false}},
     };
     for (const auto& c : cases)
     {
@@ -99,13 +109,22 @@ TEST(Diff2OutputRows, EachSideLosesItsPrefixAndAMissingSideIsNotComparable)
         EXPECT_EQ(rows[0].right, c.row.right) << c.line;
         EXPECT_EQ(rows[0].comparable, c.row.comparable) << c.line;
     }
-    // Text after the last line feed is not a line yet; an empty line
-    // pairs nothing.
+    // Text after the last line feed is not a line yet, even one cut in a
+    // character; an empty line pairs nothing.
+    for (const char* last :
+         {"==== <none> - //depot/y/b#1 (text) ====", "==== <none> - //depot/y/\xE6"})
+    {
+        const std::vector<Row> rows = CDiff2Output::ParseRows(
+            std::string("==== //depot/x/a.txt#1 (text) - <none> ====\n\n") + last, kPrefixes);
+        ASSERT_EQ(rows.size(), 1u) << last;
+        EXPECT_EQ(rows[0].left, L"a.txt#1 (text)");
+    }
+    // A prefix beyond ASCII is cut from its paths.
     const std::vector<Row> rows = CDiff2Output::ParseRows(
-        L"==== //depot/x/a.txt#1 (text) - <none> ====\n\n==== <none> - //depot/y/b#1 (text) ====",
-        kPrefixes);
+        "==== //d\xC3\xA9p\xC3\xB4t/a.c#1 (text) - //depot/y/a.c#1 (text) ====\n",
+        {L"//d\u00E9p\u00F4t/", L"//depot/y/"});
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].left, L"a.txt#1 (text)");
+    EXPECT_EQ(rows[0].left, L"a.c#1 (text)");
 }
 
 TEST(Diff2OutputCells, ACellReadsBackAsAFileAndItsCopyNeverWritesRevisionZero)
@@ -176,11 +195,11 @@ TEST(Diff2OutputWidths, StoredWidthsWithTheirDefaultsAndFloor)
 
 namespace
 {
-const std::wstring kOutput =
-    L"==== //depot/x/a.txt#1 (text) - //depot/y/a.txt#2 (text) ==== content\n"
-    L"==== //depot/x/gone.txt#1 (text) - <none> ====\n"
-    L"==== <none> - //depot/y/new.txt#1 (text) ====\n"
-    L"==== //depot/x/nohash - <none> ====\n";
+const std::string kOutput =
+    "==== //depot/x/a.txt#1 (text) - //depot/y/a.txt#2 (text) ==== content\n"
+    "==== //depot/x/gone.txt#1 (text) - <none> ====\n"
+    "==== <none> - //depot/y/new.txt#1 (text) ====\n"
+    "==== //depot/x/nohash - <none> ====\n";
 
 class Diff2OutputWindow : public DialogsFixture
 {
@@ -215,7 +234,7 @@ protected:
         bus.reset();
         DialogsFixture::TearDown();
     }
-    CDiff2Output* Open(const std::wstring& text = kOutput)
+    CDiff2Output* Open(const std::string& text = kOutput)
     {
         CQxOperationDialogs dialogs(*owner);
         CQxFrameDialogs::Diff2Output output;
@@ -358,7 +377,7 @@ TEST_F(Diff2OutputWindow, TheRightColumnFitsTheWidestDrawnCell)
             text += L"==== //depot/x/a" + std::to_wstring(i) + L"#1 (text) - //depot/y/" +
                     std::wstring(60, L'i') + std::to_wstring(i) + L"#1 (text) ====\n";
         text += L"==== //depot/x/w#1 (text) - //depot/y/" + wide + L" ====\n";
-        CDiff2Output* window = Open(text);
+        CDiff2Output* window = Open(Utf8FromWide(text));
         ASSERT_NE(window, nullptr);
         wxListCtrl* list = window->GetList();
         ASSERT_EQ(list->GetItemCount(), 31);
@@ -410,7 +429,7 @@ TEST_F(Diff2OutputCompare, ADoubleClickComparesTheRowLikeTheButton)
 {
     CQxOperationDialogs dialogs(*owner);
     CQxFrameDialogs::Diff2Output output;
-    output.text = L"==== //depot/src/main.c#1 (text) - //depot/src/main.c#2 (text) ==== content\n";
+    output.text = "==== //depot/src/main.c#1 (text) - //depot/src/main.c#2 (text) ==== content\n";
     output.leftPath = L"//depot/src/...";
     output.rightPath = L"//depot/src/...";
     auto* window = dynamic_cast<CDiff2Output*>(dialogs.OpenDiff2Output(owner, output));
@@ -429,7 +448,7 @@ TEST_F(Diff2OutputCompare, ALocalFolderIsShownInItsDepotFormAndARowOpensItsFileI
 {
     CQxOperationDialogs dialogs(*owner);
     CQxFrameDialogs::Diff2Output output;
-    output.text = L"==== //depot/src/main.c#1 (text) - //depot/src/main.c#2 (text) ==== content\n";
+    output.text = "==== //depot/src/main.c#1 (text) - //depot/src/main.c#2 (text) ==== content\n";
     output.leftPath = L"//depot/src/...";
     output.rightPath = std::wstring(wxString(home + "/ws/depot/src/...").ToStdWstring());
     auto* window = dynamic_cast<CDiff2Output*>(dialogs.OpenDiff2Output(owner, output));
@@ -465,7 +484,7 @@ TEST_F(Diff2OutputCompare, ViewHandsTheRevisionsCopyToTheChosenProgram)
     state->m_Settings.AddRecentViewer(wxString(script).ToStdWstring());
     CQxOperationDialogs dialogs(*owner);
     CQxFrameDialogs::Diff2Output output;
-    output.text = L"==== //depot/src/main.c#1 (text) - //depot/src/main.c#2 (text) ====\n";
+    output.text = "==== //depot/src/main.c#1 (text) - //depot/src/main.c#2 (text) ====\n";
     output.leftPath = output.rightPath = L"//depot/src/...";
     auto* window = dynamic_cast<CDiff2Output*>(dialogs.OpenDiff2Output(owner, output));
     ASSERT_NE(window, nullptr);

@@ -367,13 +367,15 @@ void CDepotTreeCtrl::OnDiffTwo()
 void CDepotTreeCtrl::OnDiff2Done(std::unique_ptr<CCmd_Diff2> command)
 {
     IQxPaneHost* host = QxPaneHost();
-    if (command && host && !command->GetOutput().empty())
+    // The list's lines were collected apart from the message text.
+    if (command && host &&
+        !(command->m_CallerValue ? command->GetCollected().empty() : command->GetOutput().empty()))
     {
         if (command->m_CallerValue)
         {
             CQxFrameDialogs::Diff2Output output;
             output.serverKey = command->GetServerKey();
-            output.text = command->GetOutput();
+            output.text = command->TakeCollected();
             const wxString paths = command->m_CallerText;
             output.leftPath = paths.BeforeFirst('\n').ToStdWstring();
             output.rightPath = paths.AfterFirst('\n').ToStdWstring();

@@ -91,7 +91,7 @@ TEST_F(DepotDiff, DiffTwoRefusesTextAgainstBinaryAndComparesFolders)
     ASSERT_TRUE(PumpUntil([&] { return !dialogs->outputs.empty(); }, 10000));
     EXPECT_EQ(FirstCommand("diff2"), "diff2 -q //depot/main/sub1/...#have //depot/main/sub2/...");
     const CQxFrameDialogs::Diff2Output& output = dialogs->outputs[0];
-    EXPECT_NE(output.text.find(L"//depot/main/sub1/x.txt#1 (text) - <none>"), std::wstring::npos)
+    EXPECT_NE(output.text.find("//depot/main/sub1/x.txt#1 (text) - <none>"), std::string::npos)
         << output.text;
     EXPECT_EQ(output.title, LoadStringResource(IDS_DEPOT_DIFF2_TITLE).ToStdWstring() +
                                 L" //depot/main/sub1/...#have <> //depot/main/sub2/...");
