@@ -171,8 +171,7 @@ inline size_t FindByte(std::string_view text, char c)
 // The first place of word (at least two characters, the first a space)
 // in text from from on, npos without one, looked for by its second
 // character, rarer in a line than a space.
-[[gnu::always_inline]] inline size_t FindWord(std::string_view text, std::string_view word,
-                                              size_t from)
+inline size_t FindWord(std::string_view text, std::string_view word, size_t from)
 {
     if (text.size() < from + word.size()) return std::string_view::npos;
     const char* const base = text.data();
@@ -190,7 +189,7 @@ inline size_t FindByte(std::string_view text, char c)
 }
 
 // Whether text begins with prefix, compared a word at a time.
-[[gnu::always_inline]] inline bool StartsWith(std::string_view text, const std::string& prefix)
+inline bool StartsWith(std::string_view text, const std::string& prefix)
 {
     if (text.size() < prefix.size()) return false;
     const size_t size = prefix.size();
