@@ -1,5 +1,7 @@
 #include "SpecTokenizer.h"
 
+#include <cstring>
+
 #include "DebugTrace.h"
 #include "Error.h"
 #include "MsgParse.h"
@@ -171,27 +173,26 @@ const Transition kTable[S_COUNT][C_COUNT] = {
      {S_START, A_ERROR}},
 };
 
+// The class of every byte, looked up instead of tested.
+constexpr struct ClassTable
+{
+    unsigned char of[256];
+    constexpr ClassTable() : of()
+    {
+        for (unsigned char& c : of)
+            c = C_ANY;
+        of[' '] = of['\t'] = of['\r'] = C_SP;
+        of['\n'] = C_NL;
+        of[':'] = C_COLON;
+        of['#'] = C_HASH;
+        of['"'] = C_QUOTE;
+        of[0] = C_EOS;
+    }
+} kClasses;
+
 int ClassOf(char c)
 {
-    switch (c)
-    {
-    case ' ':
-    case '\t':
-    case '\r':
-        return C_SP;
-    case '\n':
-        return C_NL;
-    case ':':
-        return C_COLON;
-    case '#':
-        return C_HASH;
-    case '"':
-        return C_QUOTE;
-    case 0:
-        return C_EOS;
-    default:
-        return C_ANY;
-    }
+    return kClasses.of[static_cast<unsigned char>(c)];
 }
 
 void AppendNewlines(StrBuf& out, int& pending)
@@ -224,6 +225,22 @@ int SpecTokenizer::Next(int mode, StrBuf& out, Error* e)
 
     for (;;)
     {
+        // A value's run of plain bytes goes in one step: the table would
+        // only advance over them, and none of them ends a line.
+        if (!trace && state == S_TVAL)
+        {
+            const char* q = cursor;
+            for (int c = cls; c == C_ANY || c == C_COLON || c == C_SP; c = ClassOf(*++q))
+                if (c != C_SP) p = q + 1;
+            cursor = q;
+            cls = ClassOf(*q);
+        }
+        else if (!trace && state == S_BVAL && cls != C_NL && cls != C_EOS)
+        {
+            cursor += std::strcspn(cursor, "\n");
+            p = cursor;
+            cls = ClassOf(*cursor);
+        }
         const Transition& t = kTable[state][cls];
         if (trace)
             DebugTrace::Printf("x[%s][%s] -> %s\n", kStateNames[state], kClassNames[cls],
