@@ -229,11 +229,15 @@ int SpecTokenizer::Next(int mode, StrBuf& out, Error* e)
         // only advance over them, and none of them ends a line.
         if (!trace && state == S_TVAL)
         {
-            const char* q = cursor;
-            for (int c = cls; c == C_ANY || c == C_COLON || c == C_SP; c = ClassOf(*++q))
-                if (c != C_SP) p = q + 1;
-            cursor = q;
-            cls = ClassOf(*q);
+            // The run ends at a newline, comment, quote or the end; its
+            // value ends at its last byte that is not blank.
+            const char* end = cursor + std::strcspn(cursor, "\n#\"");
+            const char* last = end;
+            while (last > cursor && ClassOf(last[-1]) == C_SP)
+                --last;
+            if (last > cursor) p = last;
+            cursor = end;
+            cls = ClassOf(*cursor);
         }
         else if (!trace && state == S_BVAL && cls != C_NL && cls != C_EOS)
         {
