@@ -110,12 +110,21 @@ bool ReorderBySequence(std::wstring& text, std::wstring& definition, int* larges
             plain.push_back(entry); // a number used twice keeps the entry too
         if (cursor < text.size())
         {
-            size_t next = text.find(L"\n\n", cursor + 2);
-            if (next == std::wstring::npos) next = text.size();
-            Block block{cursor, next - cursor, {}};
-            for (size_t lf = cursor; (lf = text.find(L'\n', lf)) < next; ++lf)
-                if (lf + 1 < next && text[lf + 1] != L'\t' && text[lf + 1] != L'\n')
-                    block.lines.push_back(lf);
+            // One pass over the block's line ends: the first blank line
+            // after its start ends it.
+            Block block{cursor, 0, {}};
+            size_t next = text.size();
+            for (size_t lf = cursor; (lf = text.find(L'\n', lf)) != std::wstring::npos; ++lf)
+            {
+                const wchar_t after = lf + 1 < text.size() ? text[lf + 1] : L'\t';
+                if (after == L'\n' && lf >= cursor + 2)
+                {
+                    next = lf;
+                    break;
+                }
+                if (after != L'\t' && after != L'\n') block.lines.push_back(lf);
+            }
+            block.size = next - cursor;
             blocks.push_back(std::move(block));
             cursor = next;
         }
