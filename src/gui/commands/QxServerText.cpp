@@ -45,11 +45,14 @@ std::wstring WideFromLatin1(const char* text, size_t length)
 std::string Utf8FromWideText(const std::wstring& text)
 {
     std::string out(text.size(), '\0');
+    // Through plain pointers, so that the loop is vectorised.
+    const wchar_t* from = text.data();
+    char* to = out.data();
     unsigned seen = 0;
-    for (size_t i = 0; i < text.size(); ++i)
+    for (size_t i = 0, n = text.size(); i < n; ++i)
     {
-        seen |= unsigned(text[i]);
-        out[i] = char(text[i]);
+        seen |= unsigned(from[i]);
+        to[i] = char(from[i]);
     }
     if (seen < 0x80) return out;
     return Utf8FromWide(text);
