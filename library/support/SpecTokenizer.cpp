@@ -1,5 +1,7 @@
 #include "SpecTokenizer.h"
 
+#include <cstring>
+
 #include "DebugTrace.h"
 #include "Error.h"
 #include "MsgParse.h"
@@ -171,27 +173,26 @@ const Transition kTable[S_COUNT][C_COUNT] = {
      {S_START, A_ERROR}},
 };
 
+// The class of every byte, looked up instead of tested.
+constexpr struct ClassTable
+{
+    unsigned char of[256];
+    constexpr ClassTable() : of()
+    {
+        for (unsigned char& c : of)
+            c = C_ANY;
+        of[' '] = of['\t'] = of['\r'] = C_SP;
+        of['\n'] = C_NL;
+        of[':'] = C_COLON;
+        of['#'] = C_HASH;
+        of['"'] = C_QUOTE;
+        of[0] = C_EOS;
+    }
+} kClasses;
+
 int ClassOf(char c)
 {
-    switch (c)
-    {
-    case ' ':
-    case '\t':
-    case '\r':
-        return C_SP;
-    case '\n':
-        return C_NL;
-    case ':':
-        return C_COLON;
-    case '#':
-        return C_HASH;
-    case '"':
-        return C_QUOTE;
-    case 0:
-        return C_EOS;
-    default:
-        return C_ANY;
-    }
+    return kClasses.of[static_cast<unsigned char>(c)];
 }
 
 void AppendNewlines(StrBuf& out, int& pending)
@@ -224,6 +225,26 @@ int SpecTokenizer::Next(int mode, StrBuf& out, Error* e)
 
     for (;;)
     {
+        // A value's run of plain bytes goes in one step: the table would
+        // only advance over them, and none of them ends a line.
+        if (!trace && state == S_TVAL)
+        {
+            // The run ends at a newline, comment, quote or the end; its
+            // value ends at its last byte that is not blank.
+            const char* end = cursor + std::strcspn(cursor, "\n#\"");
+            const char* last = end;
+            while (last > cursor && ClassOf(last[-1]) == C_SP)
+                --last;
+            if (last > cursor) p = last;
+            cursor = end;
+            cls = ClassOf(*cursor);
+        }
+        else if (!trace && state == S_BVAL && cls != C_NL && cls != C_EOS)
+        {
+            cursor += std::strcspn(cursor, "\n");
+            p = cursor;
+            cls = ClassOf(*cursor);
+        }
         const Transition& t = kTable[state][cls];
         if (trace)
             DebugTrace::Printf("x[%s][%s] -> %s\n", kStateNames[state], kClassNames[cls],

@@ -26,27 +26,43 @@ int AnsiId()
 
 std::string Latin1FromWide(const std::wstring& text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t c : text)
-        out += unsigned(c) < 0x100 ? char(c) : '?';
+    std::string out(text.size(), '\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        out[i] = unsigned(text[i]) < 0x100 ? char(text[i]) : '?';
     return out;
 }
 
 std::wstring WideFromLatin1(const char* text, size_t length)
 {
-    std::wstring out;
-    out.reserve(length);
+    std::wstring out(length, L'\0');
     for (size_t i = 0; i < length; ++i)
-        out += wchar_t(static_cast<unsigned char>(text[i]));
+        out[i] = wchar_t(static_cast<unsigned char>(text[i]));
     return out;
+}
+
+// A form's text is mostly plain ASCII: that is narrowed in one pass with
+// no look at each character, and only other text takes the full encoder.
+std::string Utf8FromWideText(const std::wstring& text)
+{
+    std::string out(text.size(), '\0');
+    // Through plain pointers, so that the loop is vectorised.
+    const wchar_t* from = text.data();
+    char* to = out.data();
+    unsigned seen = 0;
+    for (size_t i = 0, n = text.size(); i < n; ++i)
+    {
+        seen |= unsigned(from[i]);
+        to[i] = char(from[i]);
+    }
+    if (seen < 0x80) return out;
+    return Utf8FromWide(text);
 }
 } // namespace
 
 std::string WideToAnsi(const std::wstring& text)
 {
     int id = AnsiId();
-    if (id == CharSetApi::Utf8) return Utf8FromWide(text);
+    if (id == CharSetApi::Utf8) return Utf8FromWideText(text);
     if (id == CharSetApi::None) return Latin1FromWide(text);
     std::string utf8 = Utf8FromWide(text);
     if (utf8.empty()) return utf8;
@@ -71,7 +87,7 @@ std::wstring AnsiToWide(const char* text, size_t length)
 
 void CNarrowText::SetWide(const std::wstring& text)
 {
-    m_Buffer = m_CodePage == kUtf8 ? Utf8FromWide(text) : WideToAnsi(text);
+    m_Buffer = m_CodePage == kUtf8 ? Utf8FromWideText(text) : WideToAnsi(text);
     m_Set = true;
 }
 
@@ -79,6 +95,11 @@ void CNarrowText::CopyText(const CNarrowText& other)
 {
     m_Buffer = other.m_Buffer;
     m_Set = other.m_Set;
+}
+
+bool ServerTextIsUtf8()
+{
+    return UnicodeMode();
 }
 
 CNarrowText ToServerCharSet(const std::wstring& text)

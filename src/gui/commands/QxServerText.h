@@ -59,6 +59,8 @@ public:
 CNarrowText ToServerCharSet(const std::wstring& text);
 std::wstring FromServerCharSet(const char* text);
 std::wstring FromServerCharSet(const StrPtr& text);
+// True while that character set is UTF-8 (the server in Unicode mode).
+bool ServerTextIsUtf8();
 
 // The "ANSI" code page conversions by themselves.
 std::string WideToAnsi(const std::wstring& text);

@@ -151,8 +151,11 @@ std::wstring CQxSpecSheet::PlacementName(int type)
     }
 }
 
+// Made with a size of its own until the fit sizes it to its page within
+// the work area: a default size would ask the work area a second time.
 CQxSpecSheet::CQxSpecSheet(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, wxString(), wxDefaultPosition,
+               wxSize(CQxSpecDlg::kMinHeight, CQxSpecDlg::kMinHeight),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
     SetName("SpecSheet");

@@ -42,6 +42,13 @@ TEST_F(CommandFixture, ServerTextFollowsUnicodeMode)
     app.m_ServerState.m_UnicodeMode = true;
     EXPECT_EQ(ToServerCharSet(L"\u00e9").Bytes(), "\xC3\xA9");
     EXPECT_EQ(FromServerCharSet("\xC3\xA9"), L"\u00e9");
+    // Plain text is narrowed as it is; one other character, however late,
+    // sends the whole text through the encoder.
+    const std::wstring plain(100, L'a');
+    EXPECT_EQ(ToServerCharSet(plain).Bytes(), std::string(100, 'a'));
+    EXPECT_EQ(ToServerCharSet(plain + L"\u00e9").Bytes(), std::string(100, 'a') + "\xC3\xA9");
+    EXPECT_EQ(ToServerCharSet(plain + wchar_t(0xD800)).Bytes(),
+              std::string(100, 'a') + "\xEF\xBF\xBD");
     app.m_ServerState.m_UnicodeMode = false;
     EXPECT_EQ(ToServerCharSet(L"\u00e9").Bytes(), "\xE9");
     EXPECT_EQ(FromServerCharSet("\xE9"), L"\u00e9");

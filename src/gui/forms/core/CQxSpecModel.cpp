@@ -266,21 +266,24 @@ std::wstring CQxSpecModel::ListText(int field) const
     for (const auto& line : d.m_WordLines)
         for (const std::wstring& w : line)
             size += w.size() + 1;
-    out.reserve(size + 2 * d.m_WordLines.size());
+    // Written in place: a View's words are many.
+    out.resize(size + 2 * d.m_WordLines.size());
+    wchar_t* to = out.data();
     for (size_t i = 0; i < d.m_WordLines.size(); ++i)
     {
-        if (i) out += L"\r\n";
+        if (i) *to++ = L'\r', *to++ = L'\n';
         bool first = true;
         for (const std::wstring& w : d.m_WordLines[i])
         {
             // A lone "@" marks where the clients pane added lines: it
             // shows as an empty line.
             if (w.empty() || IsViewMarker(w)) continue;
-            if (!first) out += L' ';
-            out += w;
+            if (!first) *to++ = L' ';
+            to = std::copy(w.begin(), w.end(), to);
             first = false;
         }
     }
+    out.resize(size_t(to - out.data()));
     return out;
 }
 

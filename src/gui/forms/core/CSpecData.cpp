@@ -7,15 +7,56 @@
 #include "QxAppServices.h"
 #include "QxResourceIds.h"
 #include "QxServerText.h"
+#include "QxWideText.h"
 #include "SpecField.h"
 
 const wchar_t* const CSpecData::kBlankPreset = L"<enter description here>";
 
 namespace
 {
-bool IsBlank(wchar_t c)
+template <class Char> bool IsBlank(Char c)
 {
-    return c == L' ' || c == L'\t';
+    return c == Char(' ') || c == Char('\t');
+}
+
+// A line's first words as the form holds them: blanks around the line
+// dropped, words split at blanks, a quoted word kept whole with its
+// quotes (an unclosed one takes the rest), missing words empty. Make
+// turns a piece of the line into a word: a View runs to thousands of
+// lines, so nothing else is copied.
+template <class Char, class Make>
+std::vector<std::wstring> SplitWords(std::basic_string_view<Char> line, int words, Make make)
+{
+    const Char ends[] = {Char(' '), Char('\t'), Char('\r'), Char('\n')};
+    const std::basic_string_view<Char> trim(ends, 4);
+    const size_t first = line.find_first_not_of(trim);
+    line = first == line.npos ? line.substr(0, 0)
+                              : line.substr(first, line.find_last_not_of(trim) - first + 1);
+    std::vector<std::wstring> out;
+    out.reserve(size_t(std::max(words, 0)));
+    size_t at = 0;
+    for (int i = 0; i < words; ++i)
+    {
+        while (at < line.size() && IsBlank(line[at]))
+            ++at;
+        if (at >= line.size())
+        {
+            out.emplace_back();
+            continue;
+        }
+        size_t end = at;
+        if (line[at] == Char('"'))
+        {
+            end = line.find(Char('"'), at + 1);
+            end = end == line.npos ? line.size() : end + 1;
+        }
+        else
+            while (end < line.size() && !IsBlank(line[end]))
+                ++end;
+        out.push_back(make(line.substr(at, end - at)));
+        at = end;
+    }
+    return out;
 }
 
 std::wstring Quoted(const std::wstring& word)
@@ -296,7 +337,14 @@ void CSpecData::SetLine(SpecField* field, int index, const StrPtr* value, Error*
         return;
     }
     bool first = Reach(field);
-    AddWordLine(field->words, FromServerCharSet(*value));
+    // The blanks and quotes that split a line are the same bytes in
+    // UTF-8, so each word is made wide by itself, with no wide copy of
+    // the line.
+    if (ServerTextIsUtf8())
+        m_WordLines.push_back(SplitWords(std::string_view(value->Text(), size_t(value->Length())),
+                                         field->words, WideFromUtf8));
+    else
+        AddWordLine(field->words, FromServerCharSet(*value));
     if (first) Finish(field, std::wstring());
 }
 
@@ -402,54 +450,14 @@ void CSpecData::SetViewLines(int words, const std::wstring& text)
         size_t end = text.find(L"\r\n", at);
         if (end == std::wstring::npos) end = text.size();
         // Blank lines are left out: one pass, however many there are.
-        if (text.find_first_not_of(L" \t", at) < end) AddWordLine(words, text.substr(at, end - at));
+        if (text.find_first_not_of(L" \t", at) < end)
+            AddWordLine(words, std::wstring_view(text).substr(at, end - at));
         at = end + 2;
     }
 }
 
-void CSpecData::AddWordLine(int words, const std::wstring& text)
+void CSpecData::AddWordLine(int words, std::wstring_view line)
 {
-    // A View runs to thousands of lines: one copy of the line, and the
-    // words moved, not copied.
-    std::wstring line;
-    const size_t first = text.find_first_not_of(L" \t\r\n");
-    if (first != std::wstring::npos)
-    {
-        const size_t last = text.find_last_not_of(L" \t\r\n");
-        line.reserve(last - first + 2);
-        line.assign(text, first, last - first + 1);
-    }
-    line += L' ';
-    std::vector<std::wstring> out;
-    out.reserve(size_t(std::max(words, 0)));
-    size_t at = 0;
-    for (int i = 0; i < words; ++i)
-    {
-        while (at < line.size() && IsBlank(line[at]))
-            ++at;
-        if (at >= line.size())
-        {
-            out.emplace_back();
-            continue;
-        }
-        size_t end;
-        if (line[at] == L'"')
-        {
-            end = line.find(L'"', at + 1);
-            end = end == std::wstring::npos ? line.size() : end + 1;
-        }
-        else
-        {
-            end = at;
-            while (end < line.size() && !IsBlank(line[end]))
-                ++end;
-        }
-        std::wstring word = line.substr(at, end - at);
-        if (end >= line.size()) // an unclosed quote took the rest
-            while (!word.empty() && word.back() == L' ')
-                word.pop_back();
-        out.push_back(std::move(word));
-        at = end;
-    }
-    m_WordLines.push_back(std::move(out));
+    m_WordLines.push_back(
+        SplitWords(line, words, [](std::wstring_view w) { return std::wstring(w); }));
 }

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SpecData.h"
@@ -104,7 +105,7 @@ public:
     static void SplitLines(std::vector<std::wstring>& store, const std::wstring& text);
     // The word lines become the text's lines, each of that many words.
     void SetViewLines(int words, const std::wstring& text);
-    void AddWordLine(int words, const std::wstring& line);
+    void AddWordLine(int words, std::wstring_view line);
 
     // The definition entries, in definition order.
     const std::vector<std::wstring>& Entries() const { return m_Entries; }

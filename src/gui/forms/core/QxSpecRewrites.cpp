@@ -110,12 +110,21 @@ bool ReorderBySequence(std::wstring& text, std::wstring& definition, int* larges
             plain.push_back(entry); // a number used twice keeps the entry too
         if (cursor < text.size())
         {
-            size_t next = text.find(L"\n\n", cursor + 2);
-            if (next == std::wstring::npos) next = text.size();
-            Block block{cursor, next - cursor, {}};
-            for (size_t lf = cursor; (lf = text.find(L'\n', lf)) < next; ++lf)
-                if (lf + 1 < next && text[lf + 1] != L'\t' && text[lf + 1] != L'\n')
-                    block.lines.push_back(lf);
+            // One pass over the block's line ends: the first blank line
+            // after its start ends it.
+            Block block{cursor, 0, {}};
+            size_t next = text.size();
+            for (size_t lf = cursor; (lf = text.find(L'\n', lf)) != std::wstring::npos; ++lf)
+            {
+                const wchar_t after = lf + 1 < text.size() ? text[lf + 1] : L'\t';
+                if (after == L'\n' && lf >= cursor + 2)
+                {
+                    next = lf;
+                    break;
+                }
+                if (after != L'\t' && after != L'\n') block.lines.push_back(lf);
+            }
+            block.size = next - cursor;
             blocks.push_back(std::move(block));
             cursor = next;
         }
@@ -142,9 +151,8 @@ bool ReorderBySequence(std::wstring& text, std::wstring& definition, int* larges
                                       text.compare(lf, key.size(), key) == 0;
                            });
     };
-    std::wstring def, out;
-    out.reserve(text.size());
-    out.append(text, 0, headEnd);
+    std::wstring def;
+    std::vector<size_t> order; // the blocks as they go
     std::vector<bool> used(blocks.size());
     for (int i = 1; i <= *count; ++i)
     {
@@ -154,13 +162,38 @@ bool ReorderBySequence(std::wstring& text, std::wstring& definition, int* larges
         for (size_t b = 0; b < blocks.size(); ++b)
             if (!used[b] && holds(blocks[b], tag))
             {
-                out.append(text, blocks[b].at, blocks[b].size);
+                order.push_back(b);
                 used[b] = true;
                 break;
             }
     }
     definition = def;
-    text = std::move(out);
+
+    // Rearranged in the text itself: the blocks already in place stay, the
+    // others but the largest are copied aside, and that one (a long View)
+    // is moved once within the text. What no entry took is dropped.
+    size_t kept = 0;
+    while (kept < order.size() && order[kept] == kept)
+        ++kept;
+    const size_t start = kept < blocks.size() ? blocks[kept].at : cursor;
+    size_t end = start;
+    if (kept < order.size())
+    {
+        size_t big = kept;
+        for (size_t k = kept; k < order.size(); ++k)
+            if (blocks[order[k]].size > blocks[order[big]].size) big = k;
+        std::wstring before, after;
+        for (size_t k = kept; k < order.size(); ++k)
+            if (k != big)
+                (k < big ? before : after).append(text, blocks[order[k]].at, blocks[order[k]].size);
+        const Block& moved = blocks[order[big]];
+        const size_t to = start + before.size();
+        std::char_traits<wchar_t>::move(text.data() + to, text.data() + moved.at, moved.size);
+        std::copy(before.begin(), before.end(), text.begin() + std::ptrdiff_t(start));
+        std::copy(after.begin(), after.end(), text.begin() + std::ptrdiff_t(to + moved.size));
+        end = to + moved.size + after.size();
+    }
+    text.erase(end);
     return true;
 }
 

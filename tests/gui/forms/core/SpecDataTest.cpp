@@ -85,6 +85,35 @@ TEST_F(FormModel, WordLinesKeepTheirWordCountAndQuotedWordsReadBack)
     EXPECT_EQ(text.find("extra"), std::string::npos) << text;
 }
 
+TEST_F(FormModel, ViewWordsReadFromTheServerAsFromTheEdit)
+{
+    // The server's lines are split as bytes, the edit's as wide text:
+    // both give the same words, whatever the characters around the blanks.
+    struct Row
+    {
+        const char* line;
+        std::vector<std::wstring> words;
+    } rows[] = {
+        {"//depot/\xc3\xa9/... //ws/\xc3\xa9/...", {L"//depot/\u00e9/...", L"//ws/\u00e9/..."}},
+        {"  \"//depot/a b/...\"\t//ws/\xc3\xbc/...  \r",
+         {L"\"//depot/a b/...\"", L"//ws/\u00fc/..."}},
+        {"//a/\xff... //b/...", {L"//a/\ufffd...", L"//b/..."}},
+        {"\xc3 x y", {L"\ufffd", L"x"}},
+        {"//depot/c/...", {L"//depot/c/...", L""}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.line);
+        Read r("View;type:wlist;words:2;;", (std::string("View:\n\t") + row.line + "\n").c_str());
+        ASSERT_LT(r.e.GetSeverity(), E_WARN) << Utf8FromWide(ErrorToString(r.e, 0));
+        ASSERT_EQ(r.data.m_WordLines.size(), 1u);
+        EXPECT_EQ(r.data.m_WordLines[0], row.words);
+        r.data.SetViewLines(2, WideFromUtf8(row.line));
+        ASSERT_EQ(r.data.m_WordLines.size(), 1u);
+        EXPECT_EQ(r.data.m_WordLines[0], row.words);
+    }
+}
+
 TEST_F(FormModel, PositionLettersAndRows)
 {
     CSpecData d;

@@ -110,6 +110,39 @@ TEST_F(FormModel, SequenceNumbersOrderTheForm)
     }
 }
 
+TEST_F(FormModel, SequenceOrderMovesWholeBlocks)
+{
+    // The text as the fields' order leaves it: a long block moved either
+    // way past the short ones, a form already in order, and a block that
+    // no entry takes.
+    struct Row
+    {
+        const char* name;
+        const wchar_t *definition, *text, *ordered;
+    } rows[] = {
+        {"the long block goes last", L"A;seq:1;;V;type:wlist;;B;seq:2;;",
+         L"# c\n\nA:\ta\n\nV:\n\tv1\n\tv2\n\tv3\n\nB:\tb\n",
+         L"# c\n\nA:\ta\n\nB:\tb\n\n\nV:\n\tv1\n\tv2\n\tv3"},
+        {"the long block goes first", L"A;seq:2;;V;type:wlist;seq:1;;",
+         L"# c\n\nA:\ta\n\nV:\n\tv1\n\tv2\n", L"# c\n\nV:\n\tv1\n\tv2\n\n\nA:\ta"},
+        {"short blocks on both sides", L"A;seq:3;;V;type:wlist;seq:2;;B;seq:1;;",
+         L"# c\n\nA:\ta\n\nV:\n\tv1\n\tv2\n\nB:\tb\n",
+         L"# c\n\nB:\tb\n\n\nV:\n\tv1\n\tv2\n\nA:\ta"},
+        {"in order already", L"A;seq:1;;B;seq:2;;", L"# c\n\nA:\ta\n\nB:\tb\n",
+         L"# c\n\nA:\ta\n\nB:\tb\n"},
+        {"a block no entry takes", L"A;seq:1;;B;seq:2;;", L"# c\n\nB:\tb\n\nX:\tx\n",
+         L"# c\n\nB:\tb"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        std::wstring text = row.text, definition = row.definition;
+        int largest = 0, count = 0;
+        ASSERT_TRUE(QxSpecRewrites::ReorderBySequence(text, definition, &largest, &count));
+        EXPECT_EQ(text, row.ordered);
+    }
+}
+
 TEST_F(FormModel, AnOptionLineIsSplitIntoGroupsAndJoinedBack)
 {
     CQxSpecModel model;
