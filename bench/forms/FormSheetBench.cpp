@@ -8,6 +8,8 @@
 // controls for that form (labels, edits, the drop-down, the browse and
 // the sheet's buttons, the View in the fixed font) made by plain code
 // with their sizes given, in a dialog of the sheet's size, shown.
+// Every side starts its clock with its text in hand: the sheet its form
+// text as the server sends it, the others their rows or View.
 // A form type named runs only that one, for a profile of it.
 // Without a display it runs itself under xvfb-run.
 #include "../WxBench.h"
@@ -81,6 +83,32 @@ std::wstring ChangeForm()
     return text;
 }
 
+// The bare dialogs' and the floor's contents, made once before any
+// clock starts: the sheet too is handed its form text ready.
+const wxString& ViewText()
+{
+    static const wxString view = []
+    {
+        wxString text;
+        for (int i = 0; i < kRows; ++i)
+            text += wxString(ViewLine(i)) + "\n";
+        return text;
+    }();
+    return view;
+}
+
+const wxArrayString& FileRows()
+{
+    static const wxArrayString rows = []
+    {
+        wxArrayString all;
+        for (int i = 0; i < kRows; ++i)
+            all.Add(wxString(FileRow(i)));
+        return all;
+    }();
+    return rows;
+}
+
 struct Times
 {
     double ours = 0, theirs = 0, floor = 0;
@@ -140,11 +168,8 @@ wxDialog* ClientFloor(wxWindow* owner, const wxSize& size)
         ends.Add(end);
     (new wxChoice(dialog, wxID_ANY, wxPoint(left, y), wxSize(width, kLine), ends))->SetSelection(0);
     y += kLine + kGap;
-    wxString view;
-    for (int i = 0; i < kRows; ++i)
-        view += wxString(ViewLine(i)) + "\n";
     label("View:", kMargin);
-    multi(view, std::max(kLine, size.y - y - kButtons - kGap), wxTE_DONTWRAP | wxHSCROLL);
+    multi(ViewText(), std::max(kLine, size.y - y - kButtons - kGap), wxTE_DONTWRAP | wxHSCROLL);
     y = size.y - kButtons + kGap;
     int x = size.x - kMargin;
     for (const char* text : {"Field Descriptions...", "Cancel", "Edit in Console", "Update"})
@@ -229,6 +254,8 @@ int main(int argc, char** argv)
         program.state.SetHost(&host);
         program.state.m_ServerState.m_ServerLevel = kServerLevel;
 
+        ViewText();
+        FileRows();
         auto* owner = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(0, 0), wxSize(200, 100));
         owner->Show();
         Settle();
@@ -236,11 +263,9 @@ int main(int argc, char** argv)
             change = Measure(owner, rounds, ChangeForm(), kChangeDef, CCmd_Describe::kChange,
                              [](wxWindow* parent)
                              {
-                                 wxArrayString rows;
-                                 for (int i = 0; i < kRows; ++i)
-                                     rows.Add(wxString(FileRow(i)));
-                                 auto* list = new wxCheckListBox(
-                                     parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, rows);
+                                 auto* list =
+                                     new wxCheckListBox(parent, wxID_ANY, wxDefaultPosition,
+                                                        wxDefaultSize, FileRows());
                                  for (int i = 0; i < kRows; ++i)
                                      list->Check(unsigned(i));
                                  return list;
@@ -250,10 +275,8 @@ int main(int argc, char** argv)
                 owner, rounds, ClientForm(), kClientDef, CCmd_Describe::kClient,
                 [](wxWindow* parent)
                 {
-                    wxString view;
-                    for (int i = 0; i < kRows; ++i)
-                        view += wxString(ViewLine(i)) + "\n";
-                    return new wxTextCtrl(parent, wxID_ANY, view, wxDefaultPosition, wxDefaultSize,
+                    return new wxTextCtrl(parent, wxID_ANY, ViewText(), wxDefaultPosition,
+                                          wxDefaultSize,
                                           wxTE_MULTILINE | wxTE_DONTWRAP | wxHSCROLL);
                 },
                 ClientFloor);
@@ -268,8 +291,9 @@ int main(int argc, char** argv)
     std::printf("client sheet       %8.2f ms to the painted window (%d View lines)\n", client.ours,
                 kRows);
     std::printf("bare multi-line    %8.2f ms\n", client.theirs);
-    std::printf("client floor       %8.2f ms (the sheet's controls by plain code, shown)\n",
-                client.floor);
+    std::printf("client floor       %8.2f ms (the sheet's controls by plain code, shown; "
+                "floor/bare = %.2f)\n",
+                client.floor, client.theirs > 0 ? client.floor / client.theirs : 0.0);
     std::printf("%-28s quorl/std = %.2f\n", "form sheet changelist",
                 change.theirs > 0 ? change.ours / change.theirs : 0.0);
     std::printf("%-28s quorl/std = %.2f\n", "form sheet client",

@@ -14,6 +14,7 @@
 #include "QxMessages.h"
 #include "QxRecordText.h"
 #include "QxRunApp.h"
+#include "QxServerText.h"
 #include "QxWideText.h"
 
 CCmd_Diff2::CCmd_Diff2(CGuiClient* shared) : CQxCommand(shared)
@@ -56,8 +57,7 @@ void CCmd_Diff2::OnOutputInfoBytes(char level, const StrPtr& match, const StrPtr
     if (QuitNow()) return;
     // UTF-8 as it came in Unicode mode; other character sets through the
     // wide text, as every other line is read.
-    CQxAppState* app = GetAppState();
-    if (!app || app->m_ServerState.m_UnicodeMode.load(std::memory_order_relaxed))
+    if (ServerTextIsUtf8())
         m_Collected.append(display.Text(), size_t(std::max(display.Length(), 0)));
     else
         m_Collected += Utf8FromWide(FromServerCharSet(display));
