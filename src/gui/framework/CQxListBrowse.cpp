@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cwctype>
 #include <numeric>
 #include <string_view>
@@ -73,8 +74,12 @@ int CompareFolded(const std::wstring& x, const std::wstring& y)
 {
     const size_t n = std::min(x.size(), y.size());
     // Neighbours of a listing share most of their names: the equal
-    // characters before the first difference fold alike.
-    size_t i = size_t(std::mismatch(x.begin(), x.begin() + long(n), y.begin()).first - x.begin());
+    // characters before the first difference fold alike, and are passed
+    // over a block at a time.
+    constexpr size_t kBlock = 16 / sizeof(wchar_t);
+    size_t i = 0;
+    while (i + kBlock <= n && std::memcmp(x.data() + i, y.data() + i, 16) == 0)
+        i += kBlock;
     for (; i < n; ++i)
     {
         const wchar_t fx = Fold(x[i]), fy = Fold(y[i]);
