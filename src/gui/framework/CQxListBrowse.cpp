@@ -167,6 +167,12 @@ int CQxListBrowse::DoModal()
     for (int& w : m_ColumnWidths)
         w = std::max(w, 5);
     m_nFirstSelected = OrderRows();
+    // Each size change of the loading and the set-up would lay the window
+    // out, its placeholder, the list's scroll bars and text measures with
+    // it: the set-up's last step lays it out once at its size. Bound
+    // first, this handler runs after the placement's, which records the
+    // sizes.
+    Bind(wxEVT_SIZE, &CQxListBrowse::HoldLayout, this);
     if (!guiplatform::LoadDialogResource(this, m_pParent, IDD_LIST_BROWSE)) return wxID_CANCEL;
     auto* list = new RowList(this, this);
     if (!guiplatform::AttachDialogControl(this, "ctl1444", list))
@@ -180,11 +186,6 @@ int CQxListBrowse::DoModal()
     m_List->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) { OnColumnClick(e.GetColumn()); });
     m_List->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnOK(); });
     SetEscapeId(wxID_CANCEL);
-    // Each size change of the set-up would lay the window out, the list's
-    // scroll bars and text measures with it: the set-up's last step lays
-    // it out once at its size. Bound first, this handler runs after the
-    // placement's, which records the sizes.
-    Bind(wxEVT_SIZE, &CQxListBrowse::HoldLayout, this);
     m_pPlaced = std::make_unique<CQxPlacedDialog>(this);
     m_Placement.Init(m_pPlaced.get(), m_Placement.m_strName);
     if (!OnInitDialog()) return wxID_CANCEL;
