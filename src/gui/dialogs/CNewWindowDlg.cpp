@@ -76,19 +76,31 @@ void SetStatus(const CNewWindowDlg::Host& host, const wxString& text)
     if (host.setStatusText) host.setStatusText(text);
 }
 
-// How many clients ahead a pass over a listing asks for their memory.
+// How many clients ahead a pass over a listing asks for their texts; their
+// objects are asked for twice as far ahead.
 constexpr size_t kFetchAhead = 8;
 
-// Asks for a client's fields and its owner's text (which the filter
-// reads) ahead of their use; a hint only.
-void FetchClient(const CQxClient& client)
+// Asks for a client object's fields ahead of their use, without reading
+// it; a hint only.
+void FetchClient(const CQxClient* client)
 {
 #if defined(__GNUC__)
-    __builtin_prefetch(&client.m_Name);
-    __builtin_prefetch(&client.m_Host);
-    __builtin_prefetch(&client.m_Root);
-    __builtin_prefetch(&client.m_Description);
+    __builtin_prefetch(&client->m_Name);
+    __builtin_prefetch(&client->m_Host);
+    __builtin_prefetch(&client->m_Root);
+    __builtin_prefetch(&client->m_Description);
+#else
+    (void)client;
+#endif
+}
+
+// Asks for the texts of a client whose object has come: the owner, which
+// the filter reads, and the name, which the chooser orders and looks up.
+void FetchClientTexts(const CQxClient& client)
+{
+#if defined(__GNUC__)
     __builtin_prefetch(client.m_Owner.data());
+    __builtin_prefetch(client.m_Name.data());
 #else
     (void)client;
 #endif
@@ -669,11 +681,13 @@ void CNewWindowDlg::OnClientsDone(QxMessageEvent& event)
             filter ? CQxListFilters(Settings()).ReadClientFilter(m_User.c_str(), nullptr, nullptr)
                    : CQxListFilters::ClientFilter();
         // Last first, as the list pane hands its rows over. The clients lie
-        // scattered over the heap: asked for some rows ahead, their fields
-        // are there when the row is made rather than each waited on.
+        // scattered over the heap: asked for some rows ahead (an object
+        // before its texts, whose places it holds), their fields are there
+        // when the row is made rather than each waited on.
         for (size_t c = clients.size(); c-- > 0;)
         {
-            if (c >= kFetchAhead) FetchClient(*clients[c - kFetchAhead]);
+            if (c >= 2 * kFetchAhead) FetchClient(clients[c - 2 * kFetchAhead].get());
+            if (c >= kFetchAhead) FetchClientTexts(*clients[c - kFetchAhead]);
             CQxClient& client = *clients[c];
             if (filter && CQxListFilters::IsClientFilteredOut(client, clientFilter)) continue;
             const auto fields = fieldsOf(client);

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cwctype>
 #include <numeric>
 #include <string_view>
@@ -72,7 +73,14 @@ void AppendSortKey(std::wstring& keys, const std::wstring& field, bool number)
 int CompareFolded(const std::wstring& x, const std::wstring& y)
 {
     const size_t n = std::min(x.size(), y.size());
-    for (size_t i = 0; i < n; ++i)
+    // Neighbours of a listing share most of their names: the equal
+    // characters before the first difference fold alike, and are passed
+    // over a block at a time.
+    constexpr size_t kBlock = 16 / sizeof(wchar_t);
+    size_t i = 0;
+    while (i + kBlock <= n && std::memcmp(x.data() + i, y.data() + i, 16) == 0)
+        i += kBlock;
+    for (; i < n; ++i)
     {
         const wchar_t fx = Fold(x[i]), fy = Fold(y[i]);
         if (fx != fy) return fx < fy ? -1 : 1;
@@ -143,6 +151,28 @@ const std::vector<std::wstring>* CQxListBrowse::GetShownRow(long i) const
 
 int CQxListBrowse::DoModal()
 {
+    // The rows are filtered, put in order and looked through before the
+    // window is made: just handed over, they are still at hand in the
+    // processor's cache, which making the controls would clear.
+    if (m_bTitled)
+    {
+        if (CQxAppState* state = GetAppState()) m_strHost = state->m_Settings.GetHost();
+        m_bFilterByHost = true;
+    }
+    // Widths: ten of 90 and six of 0, then the stored ones, at least 5;
+    // the stored sort keys come with them.
+    for (size_t i = 0; i < m_ColumnWidths.size(); ++i)
+        m_ColumnWidths[i] = i < 10 ? 90 : 0;
+    ReadLayout(m_ColumnWidths);
+    for (int& w : m_ColumnWidths)
+        w = std::max(w, 5);
+    m_nFirstSelected = OrderRows();
+    // Each size change of the loading and the set-up would lay the window
+    // out, its placeholder, the list's scroll bars and text measures with
+    // it: the set-up's last step lays it out once at its size. Bound
+    // first, this handler runs after the placement's, which records the
+    // sizes.
+    Bind(wxEVT_SIZE, &CQxListBrowse::HoldLayout, this);
     if (!guiplatform::LoadDialogResource(this, m_pParent, IDD_LIST_BROWSE)) return wxID_CANCEL;
     auto* list = new RowList(this, this);
     if (!guiplatform::AttachDialogControl(this, "ctl1444", list))
@@ -192,7 +222,6 @@ bool CQxListBrowse::OnInitDialog()
     // The template's size once its list stands in it; also the least the
     // user can make it.
     if (GetSizer()) GetSizer()->SetSizeHints(this);
-    Layout();
     m_InitialSize = GetSize();
     SetMinSize(m_InitialSize);
     // Opens where the user left it; a titled browse at the template's place.
@@ -214,8 +243,6 @@ bool CQxListBrowse::OnInitDialog()
             alternative->Enable();
         }
         if (ok) ok->SetLabel(guiplatform::LoadStringResource(IDS_LIST_BROWSE_USE));
-        if (CQxAppState* state = GetAppState()) m_strHost = state->m_Settings.GetHost();
-        m_bFilterByHost = true;
         if (!m_bMoreRows && more)
         {
             more->Disable();
@@ -233,18 +260,13 @@ bool CQxListBrowse::OnInitDialog()
     }
     if (m_bMoreRows && more)
         more->SetLabel(guiplatform::LoadStringResource(IDS_LIST_BROWSE_SHOW_ALL));
+    Unbind(wxEVT_SIZE, &CQxListBrowse::HoldLayout, this);
     Layout();
     // Shared, not owned: the application keeps it.
     if (CQxViewImageList* images = GetViewImageList())
         m_List->SetImageList(images, wxIMAGE_LIST_SMALL);
 
-    // Widths: ten of 90 and six of 0, then the stored ones, at least 5.
-    std::array<int, 16> widths{};
-    for (size_t i = 0; i < widths.size(); ++i)
-        widths[i] = i < 10 ? 90 : 0;
-    ReadLayout(widths);
-    for (int& w : widths)
-        w = std::max(w, 5);
+    const std::array<int, 16>& widths = m_ColumnWidths;
     const int count = m_pColumnNames ? std::min(int(m_pColumnNames->size()), 16) : 0;
     int others = 0;
     for (int i = 0; i + 1 < count; ++i)
@@ -257,7 +279,7 @@ bool CQxListBrowse::OnInitDialog()
                                         wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_List) - 4);
         m_List->InsertColumn(i, (*m_pColumnNames)[size_t(i)], wxLIST_FORMAT_LEFT, width);
     }
-    FillRows();
+    ShowRows(m_nFirstSelected);
     if (IQxPaneHost* host = QxPaneHost()) host->SetPanesRedraw(true);
     return true;
 }
@@ -278,114 +300,166 @@ void CQxListBrowse::ReadLayout(std::array<int, 16>& widths)
 
 void CQxListBrowse::FillRows()
 {
+    ShowRows(OrderRows());
+}
+
+void CQxListBrowse::ShowRows(long selected)
+{
+    m_List->SetItemCount(long(m_Shown.size()));
+    m_List->Refresh();
+    SelectShown(selected);
+    m_List->SetFocus();
+}
+
+long CQxListBrowse::OrderRows()
+{
     m_Shown.clear();
-    if (m_pRows)
+    if (!m_pRows || m_pRows->empty()) return -1;
+    g_nBrowseSpecType = m_nSpecType;
+    const std::vector<SortKey> chain = SortChain(m_nSortColumn);
+    std::wstring host;
+    if (m_bFilterByHost)
     {
-        std::wstring host = m_strHost.ToStdWstring();
+        host = m_strHost.ToStdWstring();
         std::transform(host.begin(), host.end(), host.begin(), Fold);
-        m_Shown.reserve(m_pRows->size());
-        for (const auto& row : *m_pRows)
+    }
+    const bool seek = m_pInitialName && !m_pInitialName->empty();
+    bool noCase = false;
+    std::wstring wanted;
+    if (seek)
+    {
+        const CQxAppState* app = GetAppState();
+        noCase = app && app->m_ServerState.m_NoCase.load(std::memory_order_relaxed);
+        wanted = m_pInitialName->Left(1023).ToStdWstring();
+        if (noCase) std::transform(wanted.begin(), wanted.end(), wanted.begin(), Fold);
+    }
+    // One pass over the rows: each row's host, its order against the row
+    // shown before it and whether it is the name to select. A server's
+    // list comes in order by name, or reversed: seen here, it needs no
+    // sort keys. Numbered rows sort by their padded numbers, which the
+    // texts do not compare as.
+    bool inOrder = !IsNumbered(chain), reversed = inOrder, compare = inOrder;
+    size_t firstMatch = 0, lastMatch = 0, matches = 0;
+    const Rows& rows = *m_pRows;
+    const size_t count = rows.size();
+    m_Shown.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        // The rows' texts lie scattered over the heap: asked for some rows
+        // ahead (a row's fields first, its key text once they have come),
+        // they are there when the row is read rather than each waited on.
+        if (i + 16 < count) Prefetch(rows[i + 16].data());
+        if (i + 8 < count) Prefetch(FieldOf(&rows[i + 8], chain[0].column).data());
+        const std::vector<std::wstring>& row = rows[i];
+        if (m_bFilterByHost)
         {
             // A row without a host field counts as one of no host.
             const std::wstring& rowHost = FieldOf(&row, 2);
-            if (m_bFilterByHost && !rowHost.empty() && !SameName(rowHost, host, true)) continue;
-            m_Shown.push_back(&row);
+            if (!rowHost.empty() && !SameName(rowHost, host, true)) continue;
         }
+        if (compare && !m_Shown.empty())
+        {
+            const int r = CompareRows(m_Shown.back(), &row, chain);
+            inOrder = inOrder && r <= 0;
+            reversed = reversed && r > 0;
+            compare = inOrder || reversed;
+        }
+        if (seek && SameName(FieldOf(&row, 0), wanted, noCase))
+        {
+            if (matches++ == 0) firstMatch = m_Shown.size();
+            lastMatch = m_Shown.size();
+        }
+        m_Shown.push_back(&row);
     }
-    if (!m_pRows || m_pRows->empty())
-    {
-        m_List->SetItemCount(0);
-        m_List->SetFocus();
-        return;
-    }
-    g_nBrowseSpecType = m_nSpecType;
-    SortShown(m_nSortColumn);
+    const std::vector<std::wstring>* matched = matches ? m_Shown[firstMatch] : nullptr;
+    ArrangeShown(chain, inOrder, reversed);
+    // The first shown row of the name, else the first row.
     long chosen = m_Shown.empty() ? -1 : 0;
-    if (m_pInitialName && !m_pInitialName->empty())
+    if (matches > 0)
     {
-        const CQxAppState* app = GetAppState();
-        const bool noCase = app && app->m_ServerState.m_NoCase.load(std::memory_order_relaxed);
-        std::wstring wanted = m_pInitialName->Left(1023).ToStdWstring();
-        if (noCase) std::transform(wanted.begin(), wanted.end(), wanted.begin(), Fold);
-        for (size_t i = 0; i < m_Shown.size(); ++i)
-            if (SameName(FieldOf(m_Shown[i], 0), wanted, noCase))
-            {
-                chosen = long(i);
-                break;
-            }
+        if (reversed)
+            chosen = long(m_Shown.size() - 1 - lastMatch);
+        else if (inOrder)
+            chosen = long(firstMatch);
+        else if (matches == 1)
+            chosen = long(std::find(m_Shown.begin(), m_Shown.end(), matched) - m_Shown.begin());
+        else
+            for (size_t i = 0; i < m_Shown.size(); ++i)
+                if (SameName(FieldOf(m_Shown[i], 0), wanted, noCase))
+                {
+                    chosen = long(i);
+                    break;
+                }
     }
-    SelectShown(chosen);
-    m_List->SetFocus();
+    return chosen;
+}
+
+std::vector<CQxListBrowse::SortKey> CQxListBrowse::SortChain(int column) const
+{
+    // The column, then, while rows tie on a column other than the first,
+    // the stored key after it (each column once, so that a chain that
+    // comes back to a column ends).
+    std::vector<SortKey> chain = {{column, m_bSortAscending}};
+    for (int at = column; at != 0;)
+    {
+        const int next = NextSortKey(at);
+        if (next == 0) break;
+        at = std::abs(next) - 1;
+        if (std::any_of(chain.begin(), chain.end(),
+                        [at](const SortKey& k) { return k.column == at; }))
+            break;
+        chain.push_back({at, next > 0});
+    }
+    return chain;
+}
+
+bool CQxListBrowse::IsNumbered(const std::vector<SortKey>& chain)
+{
+    return g_nBrowseSpecType == CQxListCtrl::kSpecChange &&
+           std::any_of(chain.begin(), chain.end(), [](const SortKey& k) { return k.column == 0; });
+}
+
+int CQxListBrowse::CompareRows(const std::vector<std::wstring>* a,
+                               const std::vector<std::wstring>* b,
+                               const std::vector<SortKey>& chain)
+{
+    // The fields folded as they are read, so that no keys are made.
+    for (const SortKey& key : chain)
+    {
+        int r = CompareFolded(FieldOf(a, key.column), FieldOf(b, key.column));
+        if (!key.ascending) r = -r;
+        if (r != 0) return r;
+    }
+    return 0;
 }
 
 void CQxListBrowse::SortShown(int column)
 {
     const auto* selected =
         GetShownRow(m_List ? m_List->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) : -1);
-    // The chain of keys: the column, then, while rows tie on a column other
-    // than the first, the stored key after it (each column once, so that a
-    // chain that comes back to a column ends).
-    struct Key
-    {
-        int column;
-        bool ascending;
-    };
-    std::vector<Key> chain = {{column, m_bSortAscending}};
-    for (int at = column; at != 0;)
-    {
-        const int next = NextSortKey(at);
-        if (next == 0) break;
-        at = std::abs(next) - 1;
-        if (std::any_of(chain.begin(), chain.end(), [at](const Key& k) { return k.column == at; }))
-            break;
-        chain.push_back({at, next > 0});
-    }
-    // A server's list comes in order by name, or reversed: that is seen by
-    // comparing neighbours with their fields folded as they are read, so
-    // that no keys are made for it.
-    const bool numbers =
-        g_nBrowseSpecType == CQxListCtrl::kSpecChange &&
-        std::any_of(chain.begin(), chain.end(), [](const Key& k) { return k.column == 0; });
-    const auto rowCompare =
-        [&](const std::vector<std::wstring>* a, const std::vector<std::wstring>* b)
-    {
-        for (const Key& key : chain)
-        {
-            int r = CompareFolded(FieldOf(a, key.column), FieldOf(b, key.column));
-            if (!key.ascending) r = -r;
-            if (r != 0) return r;
-        }
-        return 0;
-    };
-    // The rows' texts lie scattered over the heap: a pass over them waits
-    // on the memory at every row unless it asks for the rows ahead (a row's
-    // fields first, its key text once they have come).
-    const auto fetchAhead = [&](size_t i)
+    const std::vector<SortKey> chain = SortChain(column);
+    bool inOrder = !IsNumbered(chain), reversed = inOrder;
+    for (size_t i = 1; i < m_Shown.size() && (inOrder || reversed); ++i)
     {
         if (i + 16 < m_Shown.size()) Prefetch(m_Shown[i + 16]->data());
         if (i + 8 < m_Shown.size()) Prefetch(FieldOf(m_Shown[i + 8], chain[0].column).data());
-    };
-    const auto inOrder = [&]
-    {
-        for (size_t i = 1; i < m_Shown.size(); ++i)
-        {
-            fetchAhead(i);
-            if (rowCompare(m_Shown[i - 1], m_Shown[i]) > 0) return false;
-        }
-        return true;
-    };
-    const auto reversed = [&]
-    {
-        for (size_t i = 1; i < m_Shown.size(); ++i)
-        {
-            fetchAhead(i);
-            if (rowCompare(m_Shown[i - 1], m_Shown[i]) <= 0) return false;
-        }
-        return true;
-    };
-    if (!numbers && reversed())
+        const int r = CompareRows(m_Shown[i - 1], m_Shown[i], chain);
+        inOrder = inOrder && r <= 0;
+        reversed = reversed && r > 0;
+    }
+    ArrangeShown(chain, inOrder, reversed);
+    m_List->SetItemCount(long(m_Shown.size()));
+    m_List->Refresh();
+    if (selected)
+        for (size_t i = 0; i < m_Shown.size(); ++i)
+            if (m_Shown[i] == selected) SelectShown(long(i));
+}
+
+void CQxListBrowse::ArrangeShown(const std::vector<SortKey>& chain, bool inOrder, bool reversed)
+{
+    if (reversed)
         std::reverse(m_Shown.begin(), m_Shown.end());
-    else if (numbers || !inOrder())
+    else if (!inOrder)
     {
         // Every row's keys made once into one text: folding a pair of fields
         // at each comparison cost most of a large list's opening.
@@ -395,7 +469,8 @@ void CQxListBrowse::SortShown(int column)
         std::vector<std::pair<size_t, size_t>> spans(count * keys);
         for (size_t i = 0; i < count; ++i)
         {
-            fetchAhead(i);
+            if (i + 16 < count) Prefetch(m_Shown[i + 16]->data());
+            if (i + 8 < count) Prefetch(FieldOf(m_Shown[i + 8], chain[0].column).data());
             for (size_t k = 0; k < keys; ++k)
             {
                 const size_t from = text.size();
@@ -436,11 +511,6 @@ void CQxListBrowse::SortShown(int column)
             sorted[i] = m_Shown[order[i]];
         m_Shown.swap(sorted);
     }
-    m_List->SetItemCount(long(m_Shown.size()));
-    m_List->Refresh();
-    if (selected)
-        for (size_t i = 0; i < m_Shown.size(); ++i)
-            if (m_Shown[i] == selected) SelectShown(long(i));
 }
 
 void CQxListBrowse::SelectShown(long row)

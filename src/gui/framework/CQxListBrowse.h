@@ -25,6 +25,7 @@ class CQxListCtrl;
 class CQxPlacedDialog;
 class wxListCtrl;
 class wxListEvent;
+class wxSizeEvent;
 
 class CQxListBrowse : public wxDialog
 {
@@ -45,6 +46,8 @@ public:
 
     int NextSortKey(int column) const;
     void ReadLayout(std::array<int, 16>& widths);
+    // Filters and orders the rows and shows them with the first row of the
+    // initial name selected (else the first row).
     void FillRows();
     // The list's rows as shown (sorted, filtered): the row object of
     // shown row i.
@@ -91,11 +94,33 @@ public:
 
 private:
     class RowList;
+    // A sort key of the chain: a column and its direction.
+    struct SortKey
+    {
+        int column;
+        bool ascending;
+    };
     bool OnInitDialog();
+    // Keeps a size change from laying the window out (while it is set up).
+    void HoldLayout(wxSizeEvent&) {}
+    std::vector<SortKey> SortChain(int column) const;
+    // Whether the chain sorts changelist numbers as numbers.
+    static bool IsNumbered(const std::vector<SortKey>& chain);
+    static int CompareRows(const std::vector<std::wstring>* a, const std::vector<std::wstring>* b,
+                           const std::vector<SortKey>& chain);
+    // The rows filtered and in order as shown; the shown row to select
+    // first, -1 for none.
+    long OrderRows();
+    void ShowRows(long selected);
     void SortShown(int column);
+    // Puts the shown rows in the chain's order; inOrder and reversed tell
+    // what comparing neighbours found (both false: not known, keys made).
+    void ArrangeShown(const std::vector<SortKey>& chain, bool inOrder, bool reversed);
     void SelectShown(long row);
     void OnButton(wxCommandEvent& event);
 
     std::vector<const std::vector<std::wstring>*> m_Shown;
+    std::array<int, 16> m_ColumnWidths{};
+    long m_nFirstSelected = -1;
     std::unique_ptr<CQxPlacedDialog> m_pPlaced;
 };

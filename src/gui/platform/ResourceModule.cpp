@@ -1,5 +1,6 @@
 #include "ResourceModule.h"
 
+#include "CQxDialogXmlHandler.h"
 #include "CommandIds.h"
 #include "MessageFormat.h"
 
@@ -10,7 +11,6 @@
 #include <wx/xml/xml.h>
 #include <wx/xrc/xh_bttn.h>
 #include <wx/xrc/xh_chckb.h>
-#include <wx/xrc/xh_dlg.h>
 #include <wx/xrc/xh_menu.h>
 #include <wx/xrc/xh_radbt.h>
 #include <wx/xrc/xh_sizer.h>
@@ -135,7 +135,7 @@ bool LoadXrcResources(const LanguageModule& module, std::string& error)
     res->InitAllHandlers();
     res->InsertHandler(new wxUnknownWidgetXmlHandler);
     res->InsertHandler(new wxMenuXmlHandler);
-    res->InsertHandler(new wxDialogXmlHandler);
+    res->InsertHandler(new CQxDialogXmlHandler);
     res->InsertHandler(new wxTextCtrlXmlHandler);
     res->InsertHandler(new wxCheckBoxXmlHandler);
     res->InsertHandler(new wxStaticTextXmlHandler);

@@ -1221,6 +1221,87 @@ TEST_F(ListFixture, BrowseSortKeepsTiesInOrderAndEndsACircularChain)
     bus->Unregister(from);
 }
 
+// The name asked for is selected at its first shown row, however the rows
+// came (in order, reversed, neither) and whether the server ignores case;
+// without it the first row is.
+TEST_F(ListFixture, BrowseSelectsTheFirstShownRowOfTheName)
+{
+    using Names = std::vector<std::wstring>;
+    struct Case
+    {
+        const char* what;
+        Names rows;
+        const wchar_t* sort;
+        bool noCase;
+        const wchar_t* name;
+        Names shown;
+        long selected;
+    };
+    const Case cases[] = {
+        {"in order",
+         {L"d", L"c", L"b", L"a"},
+         L"-1,0,0,0",
+         false,
+         L"b",
+         {L"d", L"c", L"b", L"a"},
+         2},
+        {"reversed",
+         {L"a", L"b", L"c", L"d"},
+         L"-1,0,0,0",
+         false,
+         L"c",
+         {L"d", L"c", L"b", L"a"},
+         1},
+        {"reversed, another case",
+         {L"a", L"B", L"c"},
+         L"-1,0,0,0",
+         true,
+         L"b",
+         {L"c", L"B", L"a"},
+         1},
+        {"sorted", {L"b", L"d", L"a", L"c"}, L"1,0,0,0", false, L"c", {L"a", L"b", L"c", L"d"}, 2},
+        {"sorted, two of the name",
+         {L"a", L"b", L"B", L"c"},
+         L"-1,0,0,0",
+         true,
+         L"B",
+         {L"c", L"b", L"B", L"a"},
+         1},
+        {"case kept", {L"a", L"b", L"c"}, L"1,0,0,0", false, L"B", {L"a", L"b", L"c"}, 0},
+        {"no such name", {L"c", L"a", L"b"}, L"1,0,0,0", false, L"z", {L"a", L"b", L"c"}, 0},
+    };
+    const std::vector<wxString> columns = {"Name"};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        settings().Profile().WriteProfileString("Layout\\Chooser Test", "Sort Columns", c.sort);
+        state.m_ServerState.m_NoCase.store(c.noCase);
+        CQxListBrowse::Rows rows;
+        for (const std::wstring& name : c.rows)
+            rows.push_back({name});
+        const wxString name(c.name);
+        Names shown;
+        long selected = -2;
+        CQxListBrowse dialog(nullptr, false, false);
+        dialog.SetObjectList(&rows);
+        dialog.SetColumnNames(&columns);
+        dialog.SetInitialName(&name);
+        dialog.m_strLayoutName = L"Chooser Test";
+        WhenBrowseShown(
+            [&](CQxListBrowse& shownDialog)
+            {
+                shown = ShownColumn(shownDialog, 0);
+                selected =
+                    shownDialog.GetList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+                Press(shownDialog, wxID_CANCEL);
+            });
+        dialog.DoModal();
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(selected, c.selected);
+    }
+    state.m_ServerState.m_NoCase.store(false);
+}
+
 // The dialog opens where it was left: its normal rectangle is stored
 // under its layout name when it closes and restored when it opens again.
 TEST_F(ListFixture, BrowseReopensAtItsSavedPlace)
