@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -296,12 +297,20 @@ struct RegistryStore::Document
             if (SameNoCase(s.key, key)) return &s;
         return nullptr;
     }
+    const Section* Find(const std::string& key) const
+    {
+        return const_cast<Document*>(this)->Find(key);
+    }
 
     static Line* FindValue(Section& s, const std::string& name)
     {
         for (Line& l : s.lines)
             if (l.isValue && SameNoCase(l.name, name)) return &l;
         return nullptr;
+    }
+    static const Line* FindValue(const Section& s, const std::string& name)
+    {
+        return FindValue(const_cast<Section&>(s), name);
     }
 };
 
@@ -398,7 +407,9 @@ bool SettledLongEnough(const FileState& state)
 }
 
 // The last state read of each store file, for lookups while it is
-// unchanged (a lookup otherwise reads and parses the whole file).
+// unchanged (a lookup otherwise reads and parses the whole file). The
+// state is shared with the readers, never copied: a change writes a new
+// file and makes a new state.
 template <class Doc> class ReadCache
 {
 public:
@@ -408,10 +419,11 @@ public:
         return cache;
     }
 
-    int Load(const std::string& path, Doc& doc)
+    int Load(const std::string& path, std::shared_ptr<const Doc>& doc)
     {
         FileState before;
-        if (!StateOf(path, before)) return LoadFile(path, doc);
+        const bool stated = StateOf(path, before);
+        if (stated)
         {
             std::lock_guard<std::mutex> hold(mutex);
             auto it = entries.find(path);
@@ -421,10 +433,10 @@ public:
                 return 0;
             }
         }
-        Doc read;
-        if (int rc = LoadFile(path, read)) return rc;
+        auto read = std::make_shared<Doc>();
+        if (int rc = LoadFile(path, *read)) return rc;
         FileState after;
-        if (StateOf(path, after) && after == before && SettledLongEnough(after))
+        if (stated && StateOf(path, after) && after == before && SettledLongEnough(after))
         {
             std::lock_guard<std::mutex> hold(mutex);
             entries[path] = {after, read};
@@ -443,14 +455,15 @@ private:
     struct Entry
     {
         FileState state;
-        Doc doc;
+        std::shared_ptr<const Doc> doc;
     };
     std::mutex mutex;
     std::unordered_map<std::string, Entry> entries;
 };
 } // namespace
 
-int RegistryStore::Read(const std::string& key, std::string& normalized, Document& doc) const
+int RegistryStore::Read(const std::string& key, std::string& normalized,
+                        std::shared_ptr<const Document>& doc) const
 {
     if (!NormalizeKey(key, normalized)) return EINVAL;
     return ReadCache<Document>::Get().Load(path, doc);
@@ -459,10 +472,10 @@ int RegistryStore::Read(const std::string& key, std::string& normalized, Documen
 int RegistryStore::Get(const std::string& key, const std::string& name, RegistryValue& out) const
 {
     std::string k;
-    Document doc;
+    std::shared_ptr<const Document> doc;
     if (int rc = Read(key, k, doc)) return rc;
-    Document::Section* s = doc.Find(k);
-    Document::Line* l = s ? Document::FindValue(*s, name) : nullptr;
+    const Document::Section* s = doc->Find(k);
+    const Document::Line* l = s ? Document::FindValue(*s, name) : nullptr;
     if (!l) return ENOENT;
     out = l->value;
     return 0;
@@ -490,9 +503,9 @@ int RegistryStore::GetNumber(const std::string& key, const std::string& name, ui
 bool RegistryStore::KeyExists(const std::string& key) const
 {
     std::string k;
-    Document doc;
+    std::shared_ptr<const Document> doc;
     if (Read(key, k, doc) != 0) return false;
-    for (const Document::Section& s : doc.sections)
+    for (const Document::Section& s : doc->sections)
         if (AtOrBelow(s.key, k)) return true;
     return false;
 }
@@ -502,9 +515,9 @@ int RegistryStore::ListValues(const std::string& key,
 {
     out.clear();
     std::string k;
-    Document doc;
+    std::shared_ptr<const Document> doc;
     if (int rc = Read(key, k, doc)) return rc;
-    Document::Section* s = doc.Find(k);
+    const Document::Section* s = doc->Find(k);
     if (s)
         for (const Document::Line& l : s->lines)
             if (l.isValue) out.emplace_back(l.name, l.value);
@@ -514,9 +527,9 @@ int RegistryStore::ListValues(const std::string& key,
 int RegistryStore::ListKeys(std::vector<std::string>& out) const
 {
     out.clear();
-    Document doc;
+    std::shared_ptr<const Document> doc;
     if (int rc = ReadCache<Document>::Get().Load(path, doc)) return rc;
-    for (const Document::Section& s : doc.sections)
+    for (const Document::Section& s : doc->sections)
         out.push_back(s.key);
     return 0;
 }
@@ -626,9 +639,9 @@ int RegistryStore::DeleteValue(const std::string& key, const std::string& name)
 int RegistryStore::DeleteKey(const std::string& key)
 {
     std::string k;
-    Document current;
+    std::shared_ptr<const Document> current;
     if (int rc = Read(key, k, current)) return rc;
-    if (std::none_of(current.sections.begin(), current.sections.end(),
+    if (std::none_of(current->sections.begin(), current->sections.end(),
                      [&](const Document::Section& s) { return AtOrBelow(s.key, k); }))
         return ENOENT;
     return Modify(

@@ -32,6 +32,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,7 +121,8 @@ public:
 private:
     struct Document;
     // The key normalised and the store as it is now.
-    int Read(const std::string& key, std::string& normalized, Document& doc) const;
+    int Read(const std::string& key, std::string& normalized,
+             std::shared_ptr<const Document>& doc) const;
     template <class Change> int Modify(Change change);
 
     std::string path;
