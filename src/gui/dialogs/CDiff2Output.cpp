@@ -290,8 +290,8 @@ int WidestText(wxWindow* list, const std::vector<wxString>& texts)
 class CDiff2Output::RowList : public wxListCtrl
 {
 public:
-    RowList(CDiff2Output* window, const wxSize& size)
-        : wxListCtrl(window, int(ToWx(IDC_DIFF2_OUTPUT_LIST)), wxDefaultPosition, size,
+    RowList(CDiff2Output* window, const wxPoint& at, const wxSize& size)
+        : wxListCtrl(window, int(ToWx(IDC_DIFF2_OUTPUT_LIST)), at, size,
                      wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL),
           m_pWindow(window)
     {
@@ -463,18 +463,22 @@ bool CDiff2Output::OnInitDialog()
     if (!LoadDialogResource(this, m_pOwner, IDD_DIFF2_OUTPUT)) return false;
     const wxString placeholder = wxString::Format("ctl%u", unsigned(IDC_DIFF2_OUTPUT_LIST));
     const wxWindow* holder = FindWindow(placeholder + "_container");
-    auto* list = new RowList(this, holder ? holder->GetSize() : wxDefaultSize);
+    if (!holder) return false;
+    Fit();
+    SetMinSize(GetSize());
+    // Placed while the template's placeholder holds the list's room: a list
+    // laid out before the window is first shown measures its parts the slow
+    // way, so it is made in the room the placement leaves it.
+    m_pPlaced = std::make_unique<CQxPlacedDialog>(this);
+    m_Placement.Init(m_pPlaced.get(), kPlacementName);
+    m_Placement.Restore();
+    auto* list = new RowList(this, holder->GetPosition(), holder->GetSize());
     if (!guiplatform::AttachDialogControl(this, placeholder, list))
     {
         delete list;
         return false;
     }
     m_pList = list;
-    Fit();
-    SetMinSize(GetSize());
-    m_pPlaced = std::make_unique<CQxPlacedDialog>(this);
-    m_Placement.Init(m_pPlaced.get(), kPlacementName);
-    m_Placement.Restore();
     SetTitle(m_Caption);
     if (m_pOwner) m_pList->SetFont(m_pOwner->GetFont());
     for (size_t i = 0; i < 2; ++i)

@@ -387,6 +387,31 @@ TEST_F(Diff2OutputWindow, TheRightColumnFitsTheWidestDrawnCell)
     }
 }
 
+// The list's own layout waits for the show; the size it is shown at must
+// still reach it: its parts fill it and it scrolls to its last row.
+TEST_F(Diff2OutputWindow, TheShownListIsLaidOutForItsSizeAndScrolls)
+{
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "==== //depot/x/f" + std::to_string(i) + "#1 (text) - //depot/y/f" +
+                std::to_string(i) + "#2 (text) ==== content\n";
+    CDiff2Output* window = Open(text);
+    ASSERT_NE(window, nullptr);
+    wxListCtrl* list = window->GetList();
+    ASSERT_TRUE(PumpUntil([&] { return list->IsShownOnScreen() && NoEventsPending(); }));
+    PumpIdle();
+    const int width = list->GetClientSize().GetWidth();
+    ASSERT_GT(width, 100);
+    for (const wxWindow* part : list->GetChildren())
+        if (part->IsShown()) EXPECT_EQ(part->GetSize().GetWidth(), width) << part->GetName();
+    const int page = list->GetCountPerPage();
+    EXPECT_GT(page, 0);
+    EXPECT_LT(page, 300);
+    list->EnsureVisible(299);
+    PumpIdle();
+    EXPECT_GE(list->GetTopItem(), 300 - page - 1);
+}
+
 namespace
 {
 // The demo depot's server as alice on ws, for the compare of a row.
