@@ -579,7 +579,9 @@ int CNewWindowDlg::RunChooser(std::vector<std::vector<std::wstring>>& rows, bool
     chooser.SetObjectList(&rows);
     chooser.SetColumnNames(&names);
     chooser.SetInitialName(&initial);
-    chooser.m_Font = GetFont();
+    // Only a font of its own: without one both windows show the toolkit's
+    // default, which reading it here would ask the toolkit for anew.
+    if (m_hasFont) chooser.m_Font = GetFont();
     chooser.m_strTitle = LoadStringResource(clients ? IDS_CLIENT_TYPE_NAME : IDS_USER_TYPE_NAME);
     if (filtered) chooser.m_strTitle += LoadStringResource(IDS_NEWWIN_FILTERED);
     chooser.m_strLayoutName = clients ? L"Client List" : L"User List";

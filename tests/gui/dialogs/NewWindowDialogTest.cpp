@@ -392,10 +392,21 @@ TEST_F(NewWindowSecondServer, BrowsingAnotherServerLeavesThisRunsConnection)
             {
                 SetPort(d, far);
                 SetText(d, IDC_NEWWIN_USER, "carol");
+                // The chooser shows the dialog's font, its own or the default.
+                if (clients) d.SetFont(d.GetFont().Larger());
+                // It opens on the row of the dialog's client or user.
+                const std::wstring current = clients ? L"far-locked" : L"dave";
+                SetText(d, clients ? IDC_NEWWIN_CLIENT : IDC_NEWWIN_USER, current);
                 bool answered = false;
                 WhenChooserShows(
                     [&](CQxListBrowse* chooser)
                     {
+                        EXPECT_EQ(chooser->GetFont(), d.GetFont());
+                        EXPECT_EQ(chooser->GetList()->GetFont(), d.GetFont());
+                        const long selected = chooser->GetList()->GetNextItem(
+                            -1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+                        const auto* row = chooser->GetShownRow(selected);
+                        EXPECT_EQ(row ? row->at(0) : std::wstring(), current);
                         for (long i = 0; i < chooser->GetShownCount(); ++i)
                             names.push_back(chooser->GetShownRow(i)->at(0));
                         if (clients)
