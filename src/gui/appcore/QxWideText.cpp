@@ -60,6 +60,21 @@ std::wstring WideFromUtf8(std::string_view utf8)
 
 std::string Utf8FromWide(const std::wstring& wide)
 {
+    // Most text is plain ASCII: that is narrowed in one pass with no look
+    // at each character (through plain pointers, so that the loop is
+    // vectorised); only other text takes the encoder below.
+    {
+        std::string out(wide.size(), '\0');
+        const wchar_t* from = wide.data();
+        char* to = out.data();
+        unsigned seen = 0;
+        for (size_t i = 0, n = wide.size(); i < n; ++i)
+        {
+            seen |= unsigned(from[i]);
+            to[i] = char(from[i]);
+        }
+        if (seen < 0x80) return out;
+    }
     auto codePoint = [](wchar_t w)
     {
         char32_t cp = static_cast<char32_t>(w);

@@ -40,29 +40,12 @@ std::wstring WideFromLatin1(const char* text, size_t length)
     return out;
 }
 
-// A form's text is mostly plain ASCII: that is narrowed in one pass with
-// no look at each character, and only other text takes the full encoder.
-std::string Utf8FromWideText(const std::wstring& text)
-{
-    std::string out(text.size(), '\0');
-    // Through plain pointers, so that the loop is vectorised.
-    const wchar_t* from = text.data();
-    char* to = out.data();
-    unsigned seen = 0;
-    for (size_t i = 0, n = text.size(); i < n; ++i)
-    {
-        seen |= unsigned(from[i]);
-        to[i] = char(from[i]);
-    }
-    if (seen < 0x80) return out;
-    return Utf8FromWide(text);
-}
 } // namespace
 
 std::string WideToAnsi(const std::wstring& text)
 {
     int id = AnsiId();
-    if (id == CharSetApi::Utf8) return Utf8FromWideText(text);
+    if (id == CharSetApi::Utf8) return Utf8FromWide(text);
     if (id == CharSetApi::None) return Latin1FromWide(text);
     std::string utf8 = Utf8FromWide(text);
     if (utf8.empty()) return utf8;
@@ -87,7 +70,7 @@ std::wstring AnsiToWide(const char* text, size_t length)
 
 void CNarrowText::SetWide(const std::wstring& text)
 {
-    m_Buffer = m_CodePage == kUtf8 ? Utf8FromWideText(text) : WideToAnsi(text);
+    m_Buffer = m_CodePage == kUtf8 ? Utf8FromWide(text) : WideToAnsi(text);
     m_Set = true;
 }
 
